@@ -1,0 +1,75 @@
+// The key-value store: JSON settings files ("window-settings.json", ...) in the application data
+// folder. One open store per file name for the whole process, shared by the core and the pages, so a
+// save writes every writer's latest values. Failures throw StoreError with a user-facing sentence.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lq {
+
+struct StoreError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One change of a key, reported to the shell, which emits it to every window as "store://change".
+struct StoreChange {
+  std::filesystem::path path;
+  std::string key;
+  std::optional<nlohmann::json> value;  // none when the key was deleted
+};
+
+class KvStore {
+ public:
+  using Json = nlohmann::json;
+
+  std::optional<Json> get(const std::string& key) const;
+  bool has(const std::string& key) const;
+  void set(const std::string& key, Json value);
+  bool erase(const std::string& key);  // true when the key existed
+  void clear();
+  void reset();  // back to the store's defaults (none here: the same as clear)
+  std::vector<std::string> keys() const;
+  std::vector<Json> values() const;
+  std::vector<std::pair<std::string, Json>> entries() const;
+  std::size_t length() const;
+  void save() const;  // writes the whole store atomically; throws StoreError
+  void reload();      // rereads the file; throws StoreError
+  const std::filesystem::path& path() const { return path_; }
+
+  // Use KvStores::open; public only for std::make_shared.
+  KvStore(std::filesystem::path path, std::function<void(const StoreChange&)> on_change);
+
+ private:
+  void notify(const std::string& key, std::optional<Json> value) const;
+
+  std::filesystem::path path_;
+  std::function<void(const StoreChange&)> on_change_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Json> values_;
+};
+
+class KvStores {
+ public:
+  KvStores(std::filesystem::path base_dir, std::function<void(const StoreChange&)> on_change);
+
+  // Opens (once per file name) the store "<base_dir>/<file_name>". A missing file is an empty store; an
+  // unreadable or unparsable file, or a name that leaves the folder, throws StoreError.
+  std::shared_ptr<KvStore> open(const std::string& file_name);
+
+ private:
+  std::filesystem::path base_dir_;
+  std::function<void(const StoreChange&)> on_change_;
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<KvStore>> open_;
+};
+
+}  // namespace lq
