@@ -5,10 +5,14 @@
 #pragma once
 
 #include <QPointer>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "lib/command_dispatch.h"
+#include "lib/kv_store.h"
 
 namespace lq::shell {
 
@@ -30,6 +34,58 @@ class Facility {
   virtual std::string name() const = 0;
   // Called on the main thread; long work goes to the blocking pool and answers from there.
   virtual void call(FacilityCall call) = 0;
+  // A window is gone: end what it owned (child processes, handles).
+  virtual void window_closed(const std::string& /*label*/) {}
 };
+
+// Handles that pages hold by number ("rid"): open files, stores. Owned by the window that opened them;
+// "resources:close" and window close drop them. Thread-safe.
+class Resources {
+ public:
+  std::uint32_t add(std::shared_ptr<void> resource, const std::string& owner_label) {
+    std::lock_guard lock(mutex_);
+    const auto rid = next_++;
+    entries_[rid] = Entry{std::move(resource), owner_label};
+    return rid;
+  }
+  // The resource when it exists and belongs to the label; null otherwise.
+  template <typename T>
+  std::shared_ptr<T> get(std::uint32_t rid, const std::string& label) const {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(rid);
+    if (it == entries_.end() || it->second.owner != label) return nullptr;
+    return std::static_pointer_cast<T>(it->second.resource);
+  }
+  bool close(std::uint32_t rid, const std::string& label) {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(rid);
+    if (it == entries_.end() || it->second.owner != label) return false;
+    entries_.erase(it);
+    return true;
+  }
+  void close_all(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const auto& e) { return e.second.owner == label; });
+  }
+
+ private:
+  struct Entry {
+    std::shared_ptr<void> resource;
+    std::string owner;
+  };
+  mutable std::mutex mutex_;
+  std::uint32_t next_ = 1;
+  std::map<std::uint32_t, Entry> entries_;
+};
+
+// The facilities of the files, dialogs, processes, opener and store (src/shell/*_facility.cpp).
+std::unique_ptr<Facility> make_fs_facility(std::shared_ptr<TaskRunner> pool,
+                                           std::shared_ptr<Resources> resources);
+std::unique_ptr<Facility> make_dialog_facility();
+std::unique_ptr<Facility> make_process_facility();
+std::unique_ptr<Facility> make_opener_facility();
+// Emits "store://change" through emit_all(event, payload) for every change.
+std::unique_ptr<Facility> make_store_facility(std::shared_ptr<KvStores> stores,
+                                              std::shared_ptr<Resources> resources);
 
 }  // namespace lq::shell
