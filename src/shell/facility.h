@@ -84,7 +84,7 @@ std::unique_ptr<Facility> make_fs_facility(std::shared_ptr<TaskRunner> pool,
 std::unique_ptr<Facility> make_dialog_facility();
 std::unique_ptr<Facility> make_process_facility();
 std::unique_ptr<Facility> make_opener_facility();
-// Emits "store://change" through emit_all(event, payload) for every change.
+// Changes reach the pages as "store://change" through the change callback the shell gave `stores`.
 std::unique_ptr<Facility> make_store_facility(std::shared_ptr<KvStores> stores,
                                               std::shared_ptr<Resources> resources);
 
