@@ -1,0 +1,40 @@
+// Small operations every tool family relies on: the shared data folder, tool results, required text
+// arguments, the wall clock in milliseconds and cutting a text to a number of characters.
+// Stateless; safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "json_text.h"
+#include "result.h"
+
+namespace lq::agent {
+
+inline constexpr std::string_view kAppIdentifier = "com.harrowmint.lumenquill";
+inline constexpr std::string_view kAppDataOverrideVar = "LUMENQUILL_APP_DATA_DIR";
+inline constexpr std::string_view kAppDataUnavailable = "APPDATA is unavailable";
+
+// The folder the desktop application and the tool server share, read from the environment each
+// time: LUMENQUILL_APP_DATA_DIR as it stands when set and valid UTF-8; else the application's
+// folder in $XDG_DATA_HOME (default ~/.local/share), where the desktop application keeps it.
+Result<std::filesystem::path> app_data_dir();
+
+// {"content":[{"text": <value as compact JSON>,"type":"text"}]}
+Json json_text_result(Json value);
+Json text_part(std::string text);
+// The result of a failed call: its one text part and "isError": true.
+Json error_result(std::string message);
+
+// The string under `key` when `args` is an object holding a string there; else "Missing <key>".
+Result<std::string> required_string_arg(const Json& args, std::string_view key);
+
+// Milliseconds since the Unix epoch, 0 before 1970.
+std::uint64_t now_unix_ms();
+
+// The first n Unicode scalar values of a UTF-8 text; never splits a character.
+std::string truncate_chars(std::string_view text, std::size_t n);
+
+}  // namespace lq::agent

@@ -1,0 +1,21 @@
+// The tool server's one JSON writer: compact text, object keys in name order (byte order), strings
+// escaped as JSON requires (quotation mark, backslash, control characters) and every other
+// character written as itself in UTF-8; numbers with a fraction in their shortest round-trip form,
+// whole-valued doubles with ".0", and non-finite numbers as null.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace lq::agent {
+
+using Json = nlohmann::json;
+
+std::string write_json(const Json& value);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace lq::agent

@@ -1,0 +1,31 @@
+// A value or the sentence that tells the assistant what went wrong. Tool code returns these; the
+// dispatcher turns a failure into an error tool result.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace lq::agent {
+
+struct Failure {
+  std::string message;
+};
+
+template <typename T>
+class Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}            // NOLINT: implicit by design
+  Result(Failure failure) : state_(std::move(failure)) {}  // NOLINT: implicit by design
+
+  bool ok() const { return std::holds_alternative<T>(state_); }
+  explicit operator bool() const { return ok(); }
+  const T& value() const& { return std::get<T>(state_); }
+  T&& value() && { return std::get<T>(std::move(state_)); }
+  const std::string& error() const { return std::get<Failure>(state_).message; }
+
+ private:
+  std::variant<T, Failure> state_;
+};
+
+}  // namespace lq::agent

@@ -1,0 +1,42 @@
+// Runs the built tool server as a real child process with pipes on its standard input and output:
+// send a line, read a line with a time-out, close input, wait for the exit status. Each process
+// gets its own data folder through LUMENQUILL_APP_DATA_DIR.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lq::test {
+
+class AgentProcess {
+ public:
+  AgentProcess(const std::filesystem::path& program, const std::filesystem::path& data_dir);
+  ~AgentProcess();
+  AgentProcess(const AgentProcess&) = delete;
+  AgentProcess& operator=(const AgentProcess&) = delete;
+
+  // Writes the bytes as they are (add "\n" for a line).
+  void send(std::string_view bytes);
+  void send_line(std::string_view line) { send(std::string(line) + "\n"); }
+  // The next output line without its line feed, or none when nothing came within the time-out or
+  // the output ended.
+  std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  void close_input();
+  // Closes our end of the process's output, as a client that stops reading would.
+  void close_output();
+  // The exit status, or none when the process did not end within the time-out (it is then killed).
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+ private:
+  pid_t pid_ = -1;
+  int in_fd_ = -1;
+  int out_fd_ = -1;
+  std::string pending_;
+};
+
+}  // namespace lq::test

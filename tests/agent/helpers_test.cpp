@@ -1,0 +1,195 @@
+#include "helpers.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace lq::agent {
+namespace {
+
+// Sets or clears an environment variable for one test and puts the old value back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(WriteJson, CompactSortedAndEscaped) {
+  const Json value = Json::parse(R"({"b": 1, "a": [true, null], "Z": "x"})");
+  EXPECT_EQ(write_json(value), R"({"Z":"x","a":[true,null],"b":1})");
+
+  const Json text = std::string("tab\tline\nquote\"back\\bell\x07 é ✓");
+  EXPECT_EQ(write_json(text), "\"tab\\tline\\nquote\\\"back\\\\bell\\u0007 é ✓\"");
+}
+
+TEST(WriteJson, Numbers) {
+  struct Case {
+    Json value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1.0, "1.0"},
+      {0.1, "0.1"},
+      {2.5e-7, "2.5e-07"},
+      {-3, "-3"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {18446744073709551615ULL, "18446744073709551615"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(write_json(c.value), c.text);
+  // The shortest form reads back to the same double.
+  const double third = 1.0 / 3.0;
+  EXPECT_EQ(Json::parse(write_json(third)).get<double>(), third);
+}
+
+TEST(WriteJson, InvalidUtf8InAStringDoesNotFail) {
+  const Json text = std::string(
+      "a\xff"
+      "b");
+  EXPECT_EQ(write_json(text),
+            "\"a\xEF\xBF\xBD"
+            "b\"");
+}
+
+TEST(IsValidUtf8, Table) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"plain", true},
+      {"\xC3\xA9", true},           // é
+      {"\xF0\x9F\x8E\xAC", true},   // 🎬
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong "/"
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xFF", false},
+      {"\x80", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(AppDataDir, OverrideIsTakenAsItStands) {
+  ScopedEnv override_dir("LUMENQUILL_APP_DATA_DIR", " /no/such/folder ");
+  const auto dir = app_data_dir();
+  ASSERT_TRUE(dir.ok());
+  EXPECT_EQ(dir.value(), " /no/such/folder ");
+}
+
+TEST(AppDataDir, InvalidUnicodeOverrideFallsBackToTheUsualFolder) {
+  ScopedEnv override_dir("LUMENQUILL_APP_DATA_DIR", "/tmp/\xff");
+  ScopedEnv data_home("XDG_DATA_HOME", "/data/home");
+  const auto dir = app_data_dir();
+  ASSERT_TRUE(dir.ok());
+  EXPECT_EQ(dir.value(), "/data/home/com.harrowmint.lumenquill");
+}
+
+TEST(AppDataDir, LinuxDefaults) {
+  ScopedEnv override_dir("LUMENQUILL_APP_DATA_DIR", nullptr);
+  {
+    ScopedEnv data_home("XDG_DATA_HOME", "/xdg");
+    EXPECT_EQ(app_data_dir().value(), "/xdg/com.harrowmint.lumenquill");
+  }
+  {
+    // A relative XDG_DATA_HOME is invalid by the XDG rules and ignored.
+    ScopedEnv data_home("XDG_DATA_HOME", "relative");
+    ScopedEnv home("HOME", "/home/u");
+    EXPECT_EQ(app_data_dir().value(), "/home/u/.local/share/com.harrowmint.lumenquill");
+  }
+  {
+    ScopedEnv data_home("XDG_DATA_HOME", nullptr);
+    ScopedEnv home("HOME", nullptr);
+    const auto dir = app_data_dir();
+    ASSERT_FALSE(dir.ok());
+    EXPECT_EQ(dir.error(), "APPDATA is unavailable");
+  }
+}
+
+TEST(RequiredStringArg, Table) {
+  struct Case {
+    const char* args;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {R"({"projectId": "p1"})", "p1"},
+      {R"({"projectId": ""})", ""},
+      {R"({"projectId": "  padded "})", "  padded "},
+      {R"({"projectId": 5})", std::nullopt},
+      {R"({"projectId": null})", std::nullopt},
+      {R"({"projectId": ["p1"]})", std::nullopt},
+      {R"({"projectId": {"id": "p1"}})", std::nullopt},
+      {R"({"project_id": "p1"})", std::nullopt},
+      {R"(["projectId"])", std::nullopt},
+      {"null", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto result = required_string_arg(Json::parse(c.args), "projectId");
+    if (c.value) {
+      ASSERT_TRUE(result.ok()) << c.args;
+      EXPECT_EQ(result.value(), *c.value);
+    } else {
+      ASSERT_FALSE(result.ok()) << c.args;
+      EXPECT_EQ(result.error(), "Missing projectId");
+    }
+  }
+}
+
+TEST(JsonTextResult, WrapsCompactJsonInOneTextPart) {
+  const Json result = json_text_result(Json::parse(R"({"b": 1, "a": [true, null]})"));
+  EXPECT_EQ(write_json(result),
+            R"({"content":[{"text":"{\"a\":[true,null],\"b\":1}","type":"text"}]})");
+  EXPECT_FALSE(result.contains("isError"));
+  EXPECT_EQ(json_text_result("hi")["content"][0]["text"], "\"hi\"");
+}
+
+TEST(ErrorResult, OneTextPartMarkedAsError) {
+  EXPECT_EQ(write_json(error_result("Missing folder")),
+            R"({"content":[{"text":"Missing folder","type":"text"}],"isError":true})");
+}
+
+TEST(TruncateChars, CountsCharactersNotBytes) {
+  const std::string ascii81(81, 'a');
+  EXPECT_EQ(truncate_chars(ascii81, 80), std::string(80, 'a'));
+
+  std::string multi;
+  for (int i = 0; i < 80; ++i) multi += "é";
+  EXPECT_EQ(truncate_chars(multi, 80), multi);
+  EXPECT_EQ(truncate_chars(multi + "🎬", 80), multi);
+  EXPECT_EQ(truncate_chars("🎬🎬", 1), "🎬");
+  EXPECT_EQ(truncate_chars("abc", 0), "");
+  EXPECT_EQ(truncate_chars("", 3), "");
+}
+
+TEST(NowUnixMs, IsTheWallClockInMilliseconds) {
+  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const auto now = now_unix_ms();
+  EXPECT_GE(now, static_cast<std::uint64_t>(before));
+  EXPECT_LT(now, static_cast<std::uint64_t>(before) + 1000);
+}
+
+}  // namespace
+}  // namespace lq::agent
