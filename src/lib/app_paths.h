@@ -1,5 +1,6 @@
 // Where the desktop application keeps its files on this platform. Every folder is resolved from the
-// environment each time it is asked for, so tests can point XDG_* at their own folders.
+// environment each time it is asked for, so tests can point XDG_* at their own folders. The folders
+// under home throw std::runtime_error when neither $HOME nor the user database names a home folder.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +11,8 @@ namespace lq {
 
 inline constexpr std::string_view kAppIdentifier = "com.harrowmint.lumenquill";
 
-// $XDG_DATA_HOME/<id> (default ~/.local/share/<id>): the application data folder; also the local one.
+// $XDG_DATA_HOME/<id> (default ~/.local/share/<id>): the application data folder; also the local
+// one.
 std::filesystem::path app_data_dir();
 std::filesystem::path app_local_data_dir();
 // $XDG_CACHE_HOME/<id> (default ~/.cache/<id>).

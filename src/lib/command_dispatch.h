@@ -5,13 +5,17 @@
 // on the blocking pool it is given.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace lq {
@@ -33,7 +37,8 @@ class Channel {
   virtual void send(Json message) = 0;
 };
 
-// Runs blocking work off the calling thread. The shell supplies a thread pool; tests supply their own.
+// Runs blocking work off the calling thread. The shell supplies a thread pool; tests supply their
+// own.
 class TaskRunner {
  public:
   virtual ~TaskRunner() = default;
@@ -45,8 +50,8 @@ struct Invocation {
   Json args = Json::object();
   std::string window_label;
   std::shared_ptr<Responder> responder;
-  // Turns a channel argument of the page ({"__lqChannel": id}) into a live channel; null in tests that
-  // need none.
+  // Turns a channel argument of the page ({"__lqChannel": id}) into a live channel; null in tests
+  // that need none.
   std::function<std::shared_ptr<Channel>(const Json&)> open_channel;
 };
 
@@ -85,7 +90,8 @@ enum class Arm { kSync, kAsync };
 struct CommandSpec {
   std::string name;
   Arm arm = Arm::kSync;
-  // When set, only the window labelled "main" may call the command; any other window gets this text.
+  // When set, only the window labelled "main" may call the command; any other window gets this
+  // text.
   std::optional<std::string> main_window_only_error;
   // Returns the command's JSON result (null for none) or throws CommandError.
   std::function<Json(const Args&)> body;
@@ -95,12 +101,13 @@ class CommandRouter {
  public:
   explicit CommandRouter(std::shared_ptr<TaskRunner> runner);
 
-  // Names are 12 to 40 bytes; a spec outside that range or a second spec of one name is a programming
-  // error and throws std::logic_error.
+  // Names are 12 to 40 bytes; a spec outside that range or a second spec of one name is a
+  // programming error and throws std::logic_error.
   void add(CommandSpec spec);
 
-  // Returns false, answering nothing, when no command has this exact name; the caller then rejects the
-  // request with not_found_text(). Otherwise the command has answered (sync) or its task has started.
+  // Returns false, answering nothing, when no command has this exact name; the caller then rejects
+  // the request with not_found_text(). Otherwise the command has answered (sync) or its task has
+  // started.
   bool handle_invoke(Invocation invocation) const;
 
   static std::string not_found_text(std::string_view name);
@@ -109,5 +116,67 @@ class CommandRouter {
   std::shared_ptr<TaskRunner> runner_;
   std::vector<CommandSpec> commands_;  // kept sorted by (length, name) for the exact-match lookup
 };
+
+namespace detail {
+
+// The reader's own sentence of a JSON error, without the library's "[json.exception...] " tag.
+std::string json_reason(const nlohmann::json::exception& error);
+
+// The JSON reader converts between numbers and booleans without complaint (-1 read as 4294967295,
+// 1.5 as 1, true as 1), so numeric parameters are checked here first: a wrapped or truncated id
+// would reach the wrong job or process.
+template <typename T>
+std::optional<std::string> number_mismatch(const Json& value) {
+  if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+    if (value.is_boolean()) return "type must be number, but is boolean";
+  }
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    using Limits = std::numeric_limits<T>;
+    const auto out_of_range = [&] { return "number out of range: " + value.dump(); };
+    if (value.is_number_float()) {
+      const double d = value.get<double>();
+      if (std::trunc(d) != d) return "number must be a whole number, but is " + value.dump();
+      const double upper = std::ldexp(1.0, Limits::digits);  // exclusive, exact in a double
+      const double lower = Limits::is_signed ? -upper : 0.0;
+      if (!(d >= lower && d < upper)) return out_of_range();
+    } else if (value.is_number_unsigned()) {
+      if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(Limits::max())) {
+        return out_of_range();
+      }
+    } else if (value.is_number_integer()) {
+      const auto v = value.get<std::int64_t>();
+      if constexpr (Limits::is_signed) {
+        if (v < static_cast<std::int64_t>(Limits::min()) ||
+            v > static_cast<std::int64_t>(Limits::max())) {
+          return out_of_range();
+        }
+      } else if (v < 0 || static_cast<std::uint64_t>(v) > Limits::max()) {
+        return out_of_range();
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace detail
+
+template <typename T>
+T Args::required(std::string_view key) const {
+  auto value = optional<T>(key);
+  if (!value) missing(key);
+  return std::move(*value);
+}
+
+template <typename T>
+std::optional<T> Args::optional(std::string_view key) const {
+  const Json* value = find(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  if (auto reason = detail::number_mismatch<T>(*value)) invalid(key, *reason);
+  try {
+    return value->get<T>();
+  } catch (const nlohmann::json::exception& error) {
+    invalid(key, detail::json_reason(error));
+  }
+}
 
 }  // namespace lq

@@ -1,0 +1,18 @@
+// The core commands the pages call, in one table. Each area of the application registers its rows
+// here, in its own register_* section of command_table.cpp, so that every served name, its arm and
+// its argument keys can be read in one place. The shell calls register_shell_commands once at
+// start-up, before the first page loads.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/command_dispatch.h"
+
+namespace lq {
+
+void register_shell_commands(CommandRouter& router);
+
+// The number of logical processors this process may run on; 0 when the system does not say.
+std::uint32_t available_logical_cores();
+
+}  // namespace lq
