@@ -1,0 +1,5 @@
+import { currentWindowLabel } from './core';
+
+export function App() {
+  return <div className="app" data-window={currentWindowLabel() ?? 'browser'} />;
+}

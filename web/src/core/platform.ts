@@ -1,0 +1,14 @@
+// Where the page runs, from the values the desktop shell injects. Outside the shell (a plain browser
+// in development, page tests without a fake core) pages take their browser path.
+
+import { findIpc } from './ipc';
+
+/** True when the page runs inside the desktop shell (its bridge is present). */
+export function isDesktop(): boolean {
+  return findIpc() !== undefined;
+}
+
+/** The label of the window this page is in; null outside the desktop shell. */
+export function currentWindowLabel(): string | null {
+  return findIpc()?.label ?? null;
+}

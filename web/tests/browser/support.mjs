@@ -1,0 +1,96 @@
+// What the browser tests share: the built pages (the CMake build's dist, or a fresh build of our own),
+// a loopback static server for them, and a headless Chromium with a fresh profile.
+
+import { createServer } from 'node:http';
+import { existsSync, rmSync } from 'node:fs';
+import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { extname, join, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const webDir = fileURLToPath(new URL('../..', import.meta.url));
+
+const chromiumPath = process.env.LQ_CHROMIUM ?? '/usr/bin/chromium';
+
+let builtDist;
+
+/** The folder of the built pages: $LQ_WEB_DIST_DIR when set (the CMake build), else a build of our own. */
+export async function distDir() {
+  const fromBuild = process.env.LQ_WEB_DIST_DIR;
+  if (fromBuild) {
+    if (!existsSync(join(fromBuild, 'index.html'))) {
+      throw new Error(`LQ_WEB_DIST_DIR=${fromBuild} holds no index.html: build the target lq_web_dist first`);
+    }
+    return fromBuild;
+  }
+  if (!builtDist) {
+    const outDir = await mkdtemp(join(tmpdir(), 'lq-web-dist-'));
+    const { build } = await import('vite');
+    await build({ root: webDir, logLevel: 'warn', build: { outDir, emptyOutDir: true } });
+    process.on('exit', () => rmSync(outDir, { recursive: true, force: true }));
+    builtDist = outDir;
+  }
+  return builtDist;
+}
+
+const contentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.woff2': 'font/woff2',
+};
+
+/** Serves `root` on 127.0.0.1 at a free port; `headers` go on every answer. */
+export async function serveStatic(root, headers = {}) {
+  const base = resolve(root);
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url ?? '/', 'http://127.0.0.1').pathname);
+    const file = resolve(base, `.${path === '/' ? '/index.html' : path}`);
+    try {
+      if (!file.startsWith(base + sep) || !(await stat(file)).isFile()) throw new Error('not a file');
+      const body = await readFile(file);
+      response.writeHead(200, {
+        'content-type': contentTypes[extname(file)] ?? 'application/octet-stream',
+        ...headers,
+      });
+      response.end(body);
+    } catch {
+      response.writeHead(404, { 'content-type': 'text/plain' });
+      response.end('not found');
+    }
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}`,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+/** Debian's Chromium, headless, with a profile folder of its own that `close` removes. */
+export async function launchChromium() {
+  const { chromium } = await import('playwright-core');
+  const profile = await mkdtemp(join(tmpdir(), 'lq-chromium-profile-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
