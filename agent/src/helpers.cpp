@@ -3,26 +3,17 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app_folders.h"
+
 namespace lq::agent {
 
-namespace {
-
-const char* env(std::string_view name) {
-  return std::getenv(std::string(name).c_str());
-}
-
-}  // namespace
-
 Result<std::filesystem::path> app_data_dir() {
-  if (const char* value = env(kAppDataOverrideVar); value && is_valid_utf8(value)) {
+  if (const char* value = std::getenv(std::string(kAppDataOverrideVar).c_str());
+      value && is_valid_utf8(value)) {
     return std::filesystem::path(value);
   }
-  if (const char* data_home = env("XDG_DATA_HOME"); data_home && *data_home == '/') {
-    return std::filesystem::path(data_home) / kAppIdentifier;
-  }
-  if (const char* home = env("HOME"); home && *home) {
-    return std::filesystem::path(home) / ".local" / "share" / kAppIdentifier;
-  }
+  // The desktop application keeps its data here; both programs must meet in the same folder.
+  if (auto folder = app_data_folder()) return *folder;
   return Failure{std::string(kAppDataUnavailable)};
 }
 

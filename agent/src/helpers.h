@@ -13,7 +13,6 @@
 
 namespace lq::agent {
 
-inline constexpr std::string_view kAppIdentifier = "com.harrowmint.lumenquill";
 inline constexpr std::string_view kAppDataOverrideVar = "LUMENQUILL_APP_DATA_DIR";
 inline constexpr std::string_view kAppDataUnavailable = "APPDATA is unavailable";
 

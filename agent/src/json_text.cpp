@@ -12,6 +12,22 @@ std::string write_json(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::optional<Json> read_json(std::string_view text) {
+  bool too_deep = false;
+  // `depth` counts the arrays and objects around the one that starts; returning false skips it
+  // without building its contents.
+  const Json::parser_callback_t limit_depth = [&too_deep](int depth, Json::parse_event_t event,
+                                                          Json&) {
+    const bool starts =
+        event == Json::parse_event_t::array_start || event == Json::parse_event_t::object_start;
+    if (starts && depth >= kMaxJsonDepth) too_deep = true;
+    return !too_deep;
+  };
+  Json value = Json::parse(text, limit_depth, false);
+  if (too_deep || value.is_discarded()) return std::nullopt;
+  return value;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
   const std::size_t n = bytes.size();

@@ -1,10 +1,12 @@
 // The tool server's one JSON writer: compact text, object keys in name order (byte order), strings
 // escaped as JSON requires (quotation mark, backslash, control characters) and every other
 // character written as itself in UTF-8; numbers with a fraction in their shortest round-trip form,
-// whole-valued doubles with ".0", and non-finite numbers as null.
+// whole-valued doubles with ".0", and non-finite numbers as null. Its one reader takes exactly one
+// JSON value of bounded nesting.
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,14 @@ namespace lq::agent {
 using Json = nlohmann::json;
 
 std::string write_json(const Json& value);
+
+// Arrays and objects may nest this deep. Writing a value walks it recursively, so a deeper one
+// (an echoed request id, say) could overflow the stack.
+inline constexpr int kMaxJsonDepth = 128;
+
+// The one JSON value the text holds, white space around it allowed; none when the text is not
+// JSON, holds more than one value, or nests deeper than kMaxJsonDepth.
+std::optional<Json> read_json(std::string_view text);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).

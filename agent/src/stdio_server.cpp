@@ -26,13 +26,6 @@ void write_line(int fd, std::string line) {
   }
 }
 
-std::optional<Json> parse_message(const std::string& line) {
-  // The parser rejects two values on one line as trailing garbage and never throws here.
-  Json message = Json::parse(line, nullptr, false);
-  if (message.is_discarded()) return std::nullopt;
-  return message;
-}
-
 }  // namespace
 
 bool LineReader::fill() {
@@ -78,7 +71,7 @@ int run_stdio_server(int in_fd, int out_fd) {
   LineReader reader(in_fd);
   while (auto line = reader.next()) {
     if (!is_valid_utf8(*line)) break;
-    const auto message = parse_message(*line);
+    const auto message = read_json(*line);
     if (!message) continue;
     if (auto reply = handle_request(*message)) write_line(out_fd, write_json(*reply));
   }

@@ -1,30 +1,20 @@
 #include "lib/app_paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <vector>
+
+#include "app_folders.h"
 
 namespace lq {
 namespace {
 
 namespace fs = std::filesystem;
 
-// An XDG variable counts only when it holds an absolute path; the XDG rules say a relative one is
-// invalid and must be ignored.
-std::optional<fs::path> xdg_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value != '/') return std::nullopt;
-  return fs::path(value);
-}
-
 fs::path xdg_base(const char* name, const char* home_relative) {
-  if (auto dir = xdg_env(name)) return *dir;
-  return home_dir() / home_relative;
+  if (auto dir = xdg_base_folder(name, home_relative)) return *dir;
+  throw std::runtime_error("could not find the home folder");
 }
 
 struct UserFolderName {
@@ -92,20 +82,13 @@ std::optional<fs::path> user_dirs_value(std::string_view line, std::string_view 
 }  // namespace
 
 fs::path home_dir() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') return home;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-    return found->pw_dir;
-  }
+  if (auto home = home_folder()) return *home;
   throw std::runtime_error("could not find the home folder");
 }
 
 fs::path app_data_dir() {
-  return xdg_base("XDG_DATA_HOME", ".local/share") / kAppIdentifier;
+  if (auto folder = app_data_folder()) return *folder;
+  throw std::runtime_error("could not find the home folder");
 }
 
 fs::path app_local_data_dir() {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-namespace lq {
+#include "app_folders.h"
 
-inline constexpr std::string_view kAppIdentifier = "com.harrowmint.lumenquill";
+namespace lq {
 
 // $XDG_DATA_HOME/<id> (default ~/.local/share/<id>): the application data folder; also the local
 // one.

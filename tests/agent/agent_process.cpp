@@ -27,6 +27,8 @@ std::runtime_error os_error(const char* what) {
 
 AgentProcess::AgentProcess(const std::filesystem::path& program,
                            const std::filesystem::path& data_dir) {
+  // A process that stopped reading must show up as a failed write, not end the test program.
+  ::signal(SIGPIPE, SIG_IGN);
   int in_pipe[2];
   int out_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) {
@@ -48,7 +50,17 @@ AgentProcess::AgentProcess(const std::filesystem::path& program,
   std::string program_text = program.string();
   char* argv[] = {program_text.data(), nullptr};
 
-  const int rc = posix_spawn(&pid_, program_text.c_str(), &actions, nullptr, argv, envp.data());
+  // The tool server must start with the default SIGPIPE action, not the one ignored here.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &default_signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+  const int rc = posix_spawn(&pid_, program_text.c_str(), &actions, &attributes, argv, envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
@@ -69,13 +81,15 @@ AgentProcess::~AgentProcess() {
   }
 }
 
-void AgentProcess::send(std::string_view bytes) {
+bool AgentProcess::send(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(in_fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) return false;
     if (n < 0) throw os_error("write to the tool server");
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 std::optional<std::string> AgentProcess::read_line(std::chrono::milliseconds timeout) {

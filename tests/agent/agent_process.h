@@ -20,9 +20,10 @@ class AgentProcess {
   AgentProcess(const AgentProcess&) = delete;
   AgentProcess& operator=(const AgentProcess&) = delete;
 
-  // Writes the bytes as they are (add "\n" for a line).
-  void send(std::string_view bytes);
-  void send_line(std::string_view line) { send(std::string(line) + "\n"); }
+  // Writes the bytes as they are (add "\n" for a line). False when the process no longer reads its
+  // input (it has ended or closed it); other write failures throw.
+  bool send(std::string_view bytes);
+  bool send_line(std::string_view line) { return send(std::string(line) + "\n"); }
   // The next output line without its line feed, or none when nothing came within the time-out or
   // the output ended.
   std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(5));

@@ -1,7 +1,9 @@
 #include "helpers.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -72,6 +74,35 @@ TEST(WriteJson, InvalidUtf8InAStringDoesNotFail) {
             "b\"");
 }
 
+TEST(ReadJson, OneValueOfBoundedDepth) {
+  struct Case {
+    std::string text;
+    bool reads;
+  };
+  const auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+  };
+  const Case cases[] = {
+      {R"({"a":1})", true},
+      {" \t[1, {\"b\": null}]\r ", true},
+      {"\"text\"", true},
+      {"", false},
+      {"  ", false},
+      {R"({"a":1} {"b":2})", false},
+      {"1 2", false},
+      {R"({"a":)", false},
+      {nested(kMaxJsonDepth), true},
+      {nested(kMaxJsonDepth + 1), false},
+      {R"({"k":)" + nested(kMaxJsonDepth) + "}", false},
+      {nested(1000000), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_json(c.text).has_value(), c.reads) << c.text.substr(0, 40);
+  }
+  EXPECT_EQ(read_json(R"( {"b":[1,2.5]} )"), Json::parse(R"({"b":[1,2.5]})"));
+}
+
 TEST(IsValidUtf8, Table) {
   struct Case {
     std::string bytes;
@@ -121,9 +152,14 @@ TEST(AppDataDir, LinuxDefaults) {
   {
     ScopedEnv data_home("XDG_DATA_HOME", nullptr);
     ScopedEnv home("HOME", nullptr);
+    // Without $HOME the user database names the home folder, as it does for the desktop
+    // application.
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
     const auto dir = app_data_dir();
-    ASSERT_FALSE(dir.ok());
-    EXPECT_EQ(dir.error(), "APPDATA is unavailable");
+    ASSERT_TRUE(dir.ok());
+    EXPECT_EQ(dir.value(),
+              std::filesystem::path(user->pw_dir) / ".local/share/com.harrowmint.lumenquill");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "agent_process.h"
+#include "protocol.h"
 #include "temp_dir.h"
 
 namespace lq::test {
@@ -35,12 +36,14 @@ TEST_F(StdioServer, LinesThatAreNotMessagesGetNoReplyAndTheNextRequestIsAnswered
       R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
       "[1,2]",
       "42",
+      // Nested past what the server reads: echoing an id this deep would overflow its stack.
+      R"({"id":)" + std::string(100000, '[') + std::string(100000, ']') + R"(,"method":"ping"})",
   };
   for (const auto& line : dropped) {
     auto agent = start();
     agent.send_line(line);
     agent.send_line(kPing);
-    EXPECT_EQ(agent.read_line(), kPong) << "after: " << line;
+    EXPECT_EQ(agent.read_line(), kPong) << "after: " << line.substr(0, 80);
     agent.close_input();
     EXPECT_EQ(agent.wait_exit(), 0);
   }
@@ -61,20 +64,41 @@ TEST_F(StdioServer, InvalidUtf8EndsTheServerWithoutAnsweringLaterLines) {
   agent.send_line(kPing);
   EXPECT_EQ(agent.read_line(), kPong);
   agent.send("{\"id\":2,\"method\":\"ping\",\"x\":\"\xff\"}\n");
+  // The server may have gone already; then this write fails, which is as good as unanswered.
   agent.send_line(R"({"id":3,"method":"ping"})");
   EXPECT_EQ(agent.wait_exit(), 0);
   EXPECT_EQ(agent.read_line(200ms), std::nullopt);
 }
 
 TEST_F(StdioServer, IdsOfEveryJsonTypeAreEchoed) {
-  const std::vector<std::string> ids = {"7",    R"("abc")",     "1.5",        "null", "-2",
-                                        "true", R"({"k":[1]})", R"([1,"a"])", "0.0",  R"("")"};
+  struct Case {
+    std::string sent;
+    std::string echoed;
+  };
+  // The message itself is the outermost of the 128 levels a line may nest.
+  const std::string deepest = std::string(127, '[') + std::string(127, ']');
+  const std::vector<Case> cases = {
+      {"7", "7"},
+      {"-2", "-2"},
+      {R"("abc")", R"("abc")"},
+      {R"("")", R"("")"},
+      {"1.5", "1.5"},
+      {"0.0", "0.0"},
+      {"null", "null"},
+      {"true", "true"},
+      {R"({"k":[1]})", R"({"k":[1]})"},
+      {R"([1,"a"])", R"([1,"a"])"},
+      {R"({ "b" : 1 , "a" : 2 })", R"({"a":2,"b":1})"},
+      // Control characters stay escaped; everything else comes out as itself in UTF-8.
+      {R"("tab\there\u0001\u001f\/é\u00e9")", R"("tab\there\u0001\u001f/éé")"},
+      {deepest, deepest},
+  };
   auto agent = start();
-  for (const auto& id : ids) {
-    agent.send_line(R"({"jsonrpc":"2.0","method":"ping","id":)" + id + "}");
+  for (const auto& c : cases) {
+    agent.send_line(R"({"jsonrpc":"2.0","method":"ping","id":)" + c.sent + "}");
     const auto line = agent.read_line();
-    ASSERT_TRUE(line) << id;
-    EXPECT_EQ(*line, R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{}})");
+    ASSERT_TRUE(line) << c.sent;
+    EXPECT_EQ(*line, R"({"id":)" + c.echoed + R"(,"jsonrpc":"2.0","result":{}})");
   }
 }
 
@@ -119,23 +143,25 @@ TEST_F(StdioServer, InitializeAnswersTheHandshakeWhateverVersionTheClientAsks) {
       R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","clientInfo":{"name":"t","version":"1"}}})");
   const auto line = agent.read_line();
   ASSERT_TRUE(line);
-  const Json reply = Json::parse(*line);
-  const Json& result = reply["result"];
-  EXPECT_EQ(result["protocolVersion"], "2025-06-18");
-  EXPECT_EQ(result["serverInfo"], Json::parse(R"({"name":"lumenquill-agent","version":"1.9.0"})"));
-  EXPECT_EQ(
-      result["capabilities"],
-      Json::parse(R"({"experimental":{"lumenquill":{"capabilityRevision":2,"schemaRevision":2}},
-                           "prompts":{"listChanged":false},"tools":{"listChanged":false}})"));
-
-  const std::string instructions = result["instructions"];
-  EXPECT_EQ(instructions.size(), 1899u);
-  EXPECT_TRUE(instructions.starts_with("Lumenquill edits the user's videos on their computer."));
-  EXPECT_TRUE(instructions.ends_with("No tool names, no list of features.\n"));
-  EXPECT_NE(instructions.find("\n\n  Lumenquill is ready. You can:\n  - **Let me edit it**"),
-            std::string::npos);
-  // The line feeds of the text travel escaped inside the one reply line.
-  EXPECT_NE(line->find(R"(at the size it was asked:\n- One change)"), std::string::npos);
+  // The text is ASCII, so quotation marks and line feeds are all it escapes.
+  std::string escaped;
+  for (const char c : std::string(agent::kInstructions)) {
+    if (c == '"') {
+      escaped += "\\\"";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else {
+      escaped += c;
+    }
+  }
+  EXPECT_EQ(*line,
+            R"({"id":1,"jsonrpc":"2.0","result":{"capabilities":{"experimental":{"lumenquill":)"
+            R"({"capabilityRevision":2,"schemaRevision":2}},"prompts":{"listChanged":false},)"
+            R"("tools":{"listChanged":false}},"instructions":")" +
+                escaped +
+                R"(","protocolVersion":"2025-06-18","serverInfo":{"name":"lumenquill-agent",)"
+                R"("version":"1.9.0"}}})");
+  const Json result = Json::parse(*line)["result"];
 
   // A second initialize gets the same answer.
   agent.send_line(R"({"jsonrpc":"2.0","id":2,"method":"initialize"})");
