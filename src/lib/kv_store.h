@@ -1,8 +1,10 @@
 // The key-value store: JSON settings files ("window-settings.json", ...) in the application data
-// folder. One open store per file name for the whole process, shared by the core and the pages, so a
-// save writes every writer's latest values. Failures throw StoreError with a user-facing sentence.
+// folder. One open store per file name for the whole process, shared by the core and the pages, so
+// a save writes every writer's latest values. Failures throw StoreError with a user-facing
+// sentence.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lq {
@@ -23,9 +26,15 @@ struct StoreError : std::runtime_error {
 // One change of a key, reported to the shell, which emits it to every window as "store://change".
 struct StoreChange {
   std::filesystem::path path;
+  std::optional<std::uint32_t> resource_id;  // the pages' handle of the store, when they hold one
   std::string key;
   std::optional<nlohmann::json> value;  // none when the key was deleted
 };
+
+// Writes `bytes` to "<path>.part", flushes it to the disk and renames it over `path`, so a reader
+// sees the old file or the new one, never a torn one. The mode of a file it replaces is kept.
+// Throws std::system_error with the errno of the step that failed (the part file is removed).
+void write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 class KvStore {
  public:
@@ -44,6 +53,9 @@ class KvStore {
   void save() const;  // writes the whole store atomically; throws StoreError
   void reload();      // rereads the file; throws StoreError
   const std::filesystem::path& path() const { return path_; }
+  // The store's handle on the pages' side, reported with every change; set by the store facility.
+  void set_resource_id(std::optional<std::uint32_t> rid);
+  std::optional<std::uint32_t> resource_id() const;
 
   // Use KvStores::open; public only for std::make_shared.
   KvStore(std::filesystem::path path, std::function<void(const StoreChange&)> on_change);
@@ -55,15 +67,18 @@ class KvStore {
   std::function<void(const StoreChange&)> on_change_;
   mutable std::mutex mutex_;
   std::map<std::string, Json> values_;
+  std::optional<std::uint32_t> resource_id_;
 };
 
 class KvStores {
  public:
   KvStores(std::filesystem::path base_dir, std::function<void(const StoreChange&)> on_change);
 
-  // Opens (once per file name) the store "<base_dir>/<file_name>". A missing file is an empty store; an
-  // unreadable or unparsable file, or a name that leaves the folder, throws StoreError.
+  // Opens (once per file name) the store "<base_dir>/<file_name>". A missing file is an empty
+  // store; an unreadable or unparsable file, or a name that leaves the folder, throws StoreError.
   std::shared_ptr<KvStore> open(const std::string& file_name);
+  // The store of that file name when it is open already; null otherwise (never reads the file).
+  std::shared_ptr<KvStore> find(const std::string& file_name);
 
  private:
   std::filesystem::path base_dir_;

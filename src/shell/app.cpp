@@ -1,0 +1,167 @@
+#include "shell/app.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lib/app_paths.h"
+#include "lib/command_table.h"
+#include "shell/app_context.h"
+#include "shell/app_shell.h"
+#include "shell/bridge.h"
+#include "shell/local_file_protocol.h"
+#include "shell/page_server.h"
+#include "shell/setup.h"
+#include "shell/shell_facilities.h"
+#include "shell/single_instance.h"
+
+// Resources of a static library are registered by hand; the macro cannot sit in a namespace.
+static void register_shell_resources() {
+  Q_INIT_RESOURCE(shell_scripts);
+}
+
+namespace lq::shell {
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+constexpr int kFatalExitCode = 101;
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(kFatalExitCode);
+}
+
+// Page engine settings are read once, when the application object is created.
+void configure_page_engine() {
+  // Chromium's sandbox cannot start as root (containers, CI); it then needs --no-sandbox, which
+  // this variable passes.
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // The DevTools port is for tests only: without our variable no start opens it, even when the
+  // engine's own variable is set in the environment.
+  qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+  const QByteArray requested = qgetenv("LUMENQUILL_DEVTOOLS_PORT");
+  if (requested.isEmpty()) return;
+  bool ok = false;
+  const int port = requested.toInt(&ok);
+  if (!ok || port < 1 || port > 65535) {
+    std::fprintf(stderr, "LUMENQUILL_DEVTOOLS_PORT is not a port number: %s\n",
+                 requested.constData());
+    return;
+  }
+  qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray("127.0.0.1:") + QByteArray::number(port));
+}
+
+struct ContextJob {
+  std::optional<AppContext> context;
+  std::string failure;
+};
+
+void* build_context_entry(void* raw) {
+  auto& job = *static_cast<ContextJob*>(raw);
+  try {
+    job.context.emplace(build_app_context());
+  } catch (const std::exception& error) {
+    job.failure = error.what();
+  } catch (...) {
+    job.failure = "unknown error";
+  }
+  return nullptr;
+}
+
+// The generated context is one very large constructor; the default thread stack is too small.
+AppContext build_context_on_large_stack() {
+  ContextJob job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  int rc = pthread_attr_setstacksize(&attributes, kContextStackBytes);
+  pthread_t thread{};
+  if (rc == 0) rc = pthread_create(&thread, &attributes, build_context_entry, &job);
+  pthread_attr_destroy(&attributes);
+  if (rc != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  pthread_join(thread, nullptr);
+  if (!job.context) fatal("building the generated application context panicked: " + job.failure);
+  return std::move(*job.context);
+}
+
+QString folder(const std::filesystem::path& path) {
+  return QString::fromStdString(path.string());
+}
+
+void configure_profile(QWebEngineProfile& profile, const AppContext& context) {
+  // Browser storage (local storage, IndexedDB) survives restarts in the application data folder.
+  profile.setPersistentStoragePath(folder(app_data_dir() / "webview"));
+  profile.setCachePath(folder(app_cache_dir() / "webview"));
+  QWebEngineScript guard;
+  guard.setName(QStringLiteral("lq-context-menu-guard"));
+  guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  guard.setWorldId(QWebEngineScript::MainWorld);
+  guard.setRunsOnSubFrames(true);
+  guard.setSourceCode(context_menu_guard_script());
+  profile.scripts()->insert(guard);
+  install_scheme_handlers(profile, context);
+}
+
+void add_facilities(AppShell& shell, const AppContext& context) {
+  shell.add_facility(make_process_facility());
+  shell.add_facility(make_opener_facility());
+  shell.add_facility(make_dialog_facility());
+  shell.add_facility(make_fs_facility(shell.pool(), shell.resources()));
+  shell.add_facility(make_store_facility(shell.stores(), shell.resources()));
+  shell.add_facility(make_event_facility(shell.events()));
+  shell.add_facility(make_window_facility(shell));
+  shell.add_facility(make_webview_facility(shell));
+  shell.add_facility(make_path_facility());
+  shell.add_facility(make_app_facility(context));
+  shell.add_facility(make_resources_facility(shell.resources()));
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  configure_page_engine();
+  register_schemes();
+  QApplication app(argc, argv);
+  register_shell_resources();
+
+  std::unique_ptr<AppShell> shell;
+  SingleInstance instance([&shell] {
+    if (shell) handle_second_instance(*shell);
+  });
+  if (!instance.claim(SingleInstance::default_socket_path())) return 0;
+
+  const AppContext context = build_context_on_large_stack();
+  QApplication::setApplicationName(QString::fromStdString(context.product_name));
+  QApplication::setApplicationVersion(QString::fromStdString(context.version));
+  QWebEngineProfile profile(QStringLiteral("lumenquill"));
+  configure_profile(profile, context);
+
+  shell = std::make_unique<AppShell>(profile, local_file_base());
+  add_facilities(*shell, context);
+  register_shell_commands(shell->router());
+
+  QTimer::singleShot(0, &app, [&shell, &context] {
+    try {
+      setup_app(*shell, context);
+    } catch (const std::exception& error) {
+      fatal(std::string("the application could not start: ") + error.what());
+    }
+  });
+  const int code = QApplication::exec();
+  shell.reset();  // its pages go before the profile
+  return code;
+}
+
+}  // namespace lq::shell

@@ -1,0 +1,132 @@
+#include "shell/app_context.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "shell/local_file_protocol.h"
+#include "shell/logging.h"
+
+namespace lq::shell {
+namespace {
+
+constexpr std::string_view kUpdateEndpointVariable = "LUMENQUILL_UPDATE_ENDPOINT";
+constexpr std::string_view kUpdatePubkeyVariable = "LUMENQUILL_UPDATE_PUBKEY";
+constexpr std::string_view kDefaultUpdateEndpoint =
+    "https://download.harrowmint.com/updates/latest.json";
+// Base64 of the two-line minisign public key file.
+constexpr std::size_t kPubkeyLength = 152;
+
+// The command channel is a web channel here, not a network origin; connect-src still lists its
+// http form as the configuration does.
+constexpr std::string_view kCommandChannelOrigin = "http://ipc.localhost";
+// The cloud speech-to-text services the transcription pages call with the user's own keys.
+constexpr std::string_view kCloudApiOrigins[] = {
+    "https://generativelanguage.googleapis.com",
+    "https://api.elevenlabs.io",
+    "https://openrouter.ai",
+};
+
+std::string environment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  return value != nullptr ? value : "";
+}
+
+bool is_base64_key(std::string_view text) {
+  if (text.size() != kPubkeyLength) return false;
+  const std::size_t padding = text.size() - text.find_last_not_of('=') - 1;
+  if (padding > 2) return false;
+  return std::all_of(text.begin(), text.end() - static_cast<std::ptrdiff_t>(padding), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+  });
+}
+
+UpdaterConfig updater_settings() {
+  UpdaterConfig updater;
+  const std::string endpoint = environment(kUpdateEndpointVariable);
+  updater.endpoints.push_back(endpoint.empty() ? std::string(kDefaultUpdateEndpoint) : endpoint);
+  updater.pubkey = environment(kUpdatePubkeyVariable);
+  if (!updater.pubkey.empty() && !is_base64_key(updater.pubkey)) {
+    warn(app_log(), "[updater] " + std::string(kUpdatePubkeyVariable) + " is not a " +
+                        std::to_string(kPubkeyLength) +
+                        "-character Base64 key; updates are not configured");
+    updater.pubkey.clear();
+  }
+  updater.windows_install_mode = "passive";
+  return updater;
+}
+
+std::vector<PolicyDirective> security_policy() {
+  const std::string local_files(local_file_origin());
+  std::vector<std::string> connect = {"'self'", "ipc:", std::string(kCommandChannelOrigin)};
+  connect.insert(connect.end(), std::begin(kCloudApiOrigins), std::end(kCloudApiOrigins));
+  return {
+      {"connect-src", connect},
+      {"default-src", {"'self'"}},
+      {"img-src", {"'self'", "asset:", local_files, "data:", "blob:"}},
+      {"media-src", {"'self'", "asset:", local_files, "blob:"}},
+      {"style-src", {"'self'", "'unsafe-inline'"}},
+      {"worker-src", {"'self'", "blob:"}},
+  };
+}
+
+void append_directive(std::string& policy, std::string_view name,
+                      const std::vector<std::string>& sources) {
+  if (!policy.empty()) policy += "; ";
+  policy += name;
+  for (const auto& source : sources) {
+    policy += ' ';
+    policy += source;
+  }
+}
+
+}  // namespace
+
+const WindowConfig* AppContext::window(std::string_view label) const {
+  const auto found = std::find_if(windows.begin(), windows.end(),
+                                  [label](const WindowConfig& w) { return w.label == label; });
+  return found != windows.end() ? &*found : nullptr;
+}
+
+std::string AppContext::content_security_policy() const {
+  std::string policy;
+  for (const auto& directive : security_policy)
+    append_directive(policy, directive.name, directive.sources);
+  return policy;
+}
+
+std::string AppContext::page_security_policy() const {
+  std::string policy = content_security_policy();
+  std::vector<std::string> scripts = {"'self'"};
+  scripts.insert(scripts.end(), script_hashes.begin(), script_hashes.end());
+  append_directive(policy, "script-src", scripts);
+  return policy;
+}
+
+AppContext build_app_context() {
+  AppContext context;
+  context.product_name = "Lumenquill";
+  context.version = "1.9.0";
+  context.identifier = "com.harrowmint.lumenquill";
+  context.summary = "Edit video by editing its transcript";
+  context.package_name = "lumen-quill";
+  context.windows.push_back(WindowConfig{.label = "main",
+                                         .page = "index.html",
+                                         .title = context.product_name,
+                                         .width = 1280,
+                                         .height = 820,
+                                         .min_width = 900,
+                                         .min_height = 600});
+  context.security_policy = security_policy();
+  context.updater = updater_settings();
+  context.bundle = BundleConfig{
+      .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                "icons/icon.ico"},
+      .sidecars = {"binaries/ffmpeg", "binaries/ffprobe", "binaries/lumenquill-agent"},
+  };
+  context.assets = embedded_assets();
+  context.script_hashes = embedded_script_hashes();
+  return context;
+}
+
+}  // namespace lq::shell

@@ -1,0 +1,73 @@
+#include "shell/app_window.h"
+
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include "shell/bridge.h"
+
+namespace lq::shell {
+
+AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile& profile,
+                     const std::string& local_file_base, PageCall on_call)
+    : label_(spec.label),
+      page_scheme_(spec.url.scheme()),
+      view_(new QWebEngineView(this)),
+      channel_(new QWebChannel(this)),
+      bridge_(nullptr) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(spec.title);
+  setMinimumSize(spec.minimum_size);
+  resize(spec.size);
+
+  bridge_ = new Bridge(
+      [this, on_call = std::move(on_call)](int call_id, std::string command, Json args) {
+        // Another site that the view may have been led to never speaks for this window.
+        if (view_->url().scheme() != page_scheme_) {
+          bridge_->answer(
+              call_id, false,
+              QString::fromStdString(to_page_json(CommandRouter::not_found_text(command))));
+          return;
+        }
+        on_call(*this, call_id, std::move(command), std::move(args));
+      },
+      this);
+  channel_->registerObject(QStringLiteral("lqBridge"), bridge_);
+
+  auto* page = new QWebEnginePage(&profile, view_);
+  QWebEngineScript bootstrap;
+  bootstrap.setName(QStringLiteral("lq-bridge"));
+  bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  bootstrap.setWorldId(QWebEngineScript::MainWorld);
+  bootstrap.setRunsOnSubFrames(false);
+  bootstrap.setSourceCode(bootstrap_script(label_, local_file_base));
+  page->scripts().insert(bootstrap);
+  page->setWebChannel(channel_, QWebEngineScript::MainWorld);
+  view_->setPage(page);
+  setCentralWidget(view_);
+
+  set_background(spec.background);
+  view_->setUrl(spec.url);
+}
+
+AppWindow::~AppWindow() {
+  // The page must go before the profile it was made from; the view owns it.
+  delete view_;
+}
+
+void AppWindow::set_background(const QColor& color) {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, color);
+  setPalette(palette);
+  setAutoFillBackground(true);
+  set_webview_background(color);
+}
+
+void AppWindow::set_webview_background(const QColor& color) {
+  view_->page()->setBackgroundColor(color);
+}
+
+}  // namespace lq::shell

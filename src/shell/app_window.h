@@ -1,0 +1,62 @@
+// A window of the application: a top-level widget with one web view, one web channel and one
+// command bridge. Its label is fixed at creation and is how the core knows it; a call from its
+// page counts as a call of this label, and only while the page is one of the application's own.
+#pragma once
+
+#include <QColor>
+#include <QMainWindow>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <string>
+
+#include "lib/command_dispatch.h"
+
+class QWebEngineProfile;
+class QWebEngineView;
+class QWebChannel;
+
+namespace lq::shell {
+
+class Bridge;
+
+struct WindowSpec {
+  std::string label;
+  QString title;
+  QUrl url;
+  QSize size;
+  QSize minimum_size;
+  QColor background;
+};
+
+class AppWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Receives each page call on the main thread.
+  using PageCall =
+      std::function<void(AppWindow& from, int call_id, std::string command, Json args)>;
+
+  // The page is loaded at once; the window is shown by the caller.
+  AppWindow(const WindowSpec& spec, QWebEngineProfile& profile, const std::string& local_file_base,
+            PageCall on_call);
+  ~AppWindow() override;
+
+  const std::string& label() const { return label_; }
+  QWebEngineView& view() const { return *view_; }
+  Bridge& bridge() const { return *bridge_; }
+
+  // The background of the window and of its web view, seen wherever the page is transparent.
+  void set_background(const QColor& color);
+  void set_webview_background(const QColor& color);
+
+ private:
+  std::string label_;
+  QString page_scheme_;
+  QWebEngineView* view_;
+  QWebChannel* channel_;
+  Bridge* bridge_;
+};
+
+}  // namespace lq::shell

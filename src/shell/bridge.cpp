@@ -1,0 +1,118 @@
+#include "shell/bridge.h"
+
+#include <QFile>
+#include <atomic>
+#include <limits>
+
+#include "shell/task_pool.h"
+
+namespace lq::shell {
+namespace {
+
+constexpr std::string_view kChannelKey = "__lqChannel";
+
+QString read_resource(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    // Both scripts are part of the build; without them no page could reach the core.
+    qFatal("missing built-in script %s", qPrintable(path));
+  }
+  return QString::fromUtf8(file.readAll());
+}
+
+class BridgeResponder final : public Responder {
+ public:
+  BridgeResponder(QPointer<Bridge> bridge, int call_id)
+      : bridge_(std::move(bridge)), call_id_(call_id) {}
+
+  void resolve(Json result) override { finish(true, to_page_json(result)); }
+  void reject(std::string error) override { finish(false, to_page_json(Json(std::move(error)))); }
+
+ private:
+  void finish(bool ok, std::string json) {
+    if (answered_.exchange(true)) return;
+    post_to_main([bridge = bridge_, id = call_id_, ok, json = std::move(json)] {
+      if (bridge) bridge->answer(id, ok, QString::fromStdString(json));
+    });
+  }
+
+  QPointer<Bridge> bridge_;
+  int call_id_;
+  std::atomic<bool> answered_{false};
+};
+
+class BridgeChannel final : public Channel {
+ public:
+  BridgeChannel(QPointer<Bridge> bridge, int callback_id)
+      : bridge_(std::move(bridge)), callback_id_(callback_id) {}
+
+  void send(Json message) override { call_page_callback(bridge_, callback_id_, message); }
+
+ private:
+  QPointer<Bridge> bridge_;
+  int callback_id_;
+};
+
+}  // namespace
+
+Bridge::Bridge(InvokeHandler handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)) {}
+
+void Bridge::invoke(int callId, const QString& command, const QString& argsJson) {
+  Json args = Json::parse(argsJson.toStdString(), nullptr, false);
+  if (args.is_discarded()) {
+    answer(
+        callId, false,
+        QString::fromStdString(to_page_json("invalid args for command " + command.toStdString())));
+    return;
+  }
+  handler_(callId, command.toStdString(), std::move(args));
+}
+
+void Bridge::answer(int call_id, bool ok, const QString& json) {
+  emit answered(call_id, ok, json);
+}
+
+void Bridge::call_back(int callback_id, const QString& json) {
+  emit called(callback_id, json);
+}
+
+std::shared_ptr<Responder> make_responder(QPointer<Bridge> bridge, int call_id) {
+  return std::make_shared<BridgeResponder>(std::move(bridge), call_id);
+}
+
+std::shared_ptr<Channel> make_channel(QPointer<Bridge> bridge, const Json& argument) {
+  if (!argument.is_object()) return nullptr;
+  const auto id = argument.find(kChannelKey);
+  if (id == argument.end() || !id->is_number_integer()) return nullptr;
+  const auto value = id->get<std::int64_t>();
+  if (value < 1 || value > std::numeric_limits<int>::max()) return nullptr;
+  return std::make_shared<BridgeChannel>(std::move(bridge), static_cast<int>(value));
+}
+
+void call_page_callback(QPointer<Bridge> bridge, int callback_id, const Json& payload) {
+  post_to_main([bridge = std::move(bridge), callback_id, json = to_page_json(payload)] {
+    if (bridge) bridge->call_back(callback_id, QString::fromStdString(json));
+  });
+}
+
+QString bootstrap_script(const std::string& label, const std::string& local_file_base) {
+  static const QString channel_client =
+      read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  static const QString bootstrap = read_resource(QStringLiteral(":/lq/bridge_bootstrap.js"));
+  const Json config = {{"label", label}, {"platform", "linux"}, {"localFileBase", local_file_base}};
+  return QStringLiteral("(function () {\n") + channel_client + QStringLiteral("\n") + bootstrap +
+         QStringLiteral("\nlqInstallBridge(") + QString::fromStdString(to_page_json(config)) +
+         QStringLiteral(", QWebChannel);\n})();\n");
+}
+
+QString context_menu_guard_script() {
+  static const QString guard = read_resource(QStringLiteral(":/lq/context_menu_guard.js"));
+  return guard;
+}
+
+std::string to_page_json(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace lq::shell

@@ -1,0 +1,49 @@
+#include "shell/event_hub.h"
+
+#include <algorithm>
+
+namespace lq::shell {
+
+void EventHub::attach(const std::string& label, QPointer<Bridge> bridge) {
+  windows_[label] = Window{std::move(bridge), {}};
+}
+
+void EventHub::detach(const std::string& label) {
+  windows_.erase(label);
+}
+
+std::uint32_t EventHub::listen(const std::string& label, const std::string& event, int handler) {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) throw CommandError{"window " + label + " not found"};
+  const auto id = next_id_++;
+  it->second.listeners.push_back(Listener{event, id, handler});
+  return id;
+}
+
+void EventHub::unlisten(const std::string& label, const std::string& event,
+                        std::uint32_t event_id) {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  std::erase_if(it->second.listeners, [&](const Listener& listener) {
+    return listener.id == event_id && listener.event == event;
+  });
+}
+
+void EventHub::deliver(const Window& window, const std::string& event, const Json& payload) {
+  for (const auto& listener : window.listeners) {
+    if (listener.event != event) continue;
+    call_page_callback(window.bridge, listener.handler,
+                       Json{{"event", event}, {"id", listener.id}, {"payload", payload}});
+  }
+}
+
+void EventHub::emit_all(const std::string& event, const Json& payload) {
+  for (const auto& [label, window] : windows_) deliver(window, event, payload);
+}
+
+void EventHub::emit_to(const std::string& label, const std::string& event, const Json& payload) {
+  if (const auto it = windows_.find(label); it != windows_.end())
+    deliver(it->second, event, payload);
+}
+
+}  // namespace lq::shell

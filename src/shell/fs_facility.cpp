@@ -1,0 +1,342 @@
+// "fs": the pages' file system. Every path is absolute and inside the window's scope; every failure
+// is one sentence, "failed to <action> at path: <path> with error: <OS text> (os error <errno>)".
+// The work runs on the blocking pool and answers from there. Binary data crosses as base64.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QString>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+#include "shell/capabilities.h"
+#include "shell/facility.h"
+#include "shell/shell_facilities.h"
+
+namespace lq::shell {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+[[noreturn]] void fail(std::string_view action, const std::string& path, int error) {
+  throw CommandError{"failed to " + std::string(action) + " at path: " + path + " with error: " +
+                     std::strerror(error) + " (os error " + std::to_string(error) + ")"};
+}
+
+// A file descriptor that closes itself.
+struct Fd {
+  explicit Fd(int value) : fd(value) {}
+  ~Fd() { ::close(fd); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int fd;
+};
+
+void write_all(const Fd& file, const QByteArray& bytes, const std::string& path) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const auto n =
+        ::write(file.fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("write file", path, errno);
+    }
+    done += n;
+  }
+}
+
+// An open file of the pages ("open" gives its rid; "write" writes through it).
+class OpenFile {
+ public:
+  OpenFile(int fd, std::string path) : file_(fd), path_(std::move(path)) {}
+
+  std::size_t write(const QByteArray& bytes) {
+    std::lock_guard lock(mutex_);
+    write_all(file_, bytes, path_);
+    return static_cast<std::size_t>(bytes.size());
+  }
+
+ private:
+  Fd file_;
+  std::string path_;
+  std::mutex mutex_;
+};
+
+QByteArray decode_base64(const std::string& text, const Args& args) {
+  auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
+                                                QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) {
+    throw CommandError{"invalid args `data` for command `" + args.command() +
+                       "`: the data is not base64 text"};
+  }
+  return *decoded;
+}
+
+std::string read_whole(const std::string& path) {
+  const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) fail("open file", path, errno);
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const auto n = ::read(file.fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("read file", path, errno);
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+double ms(const struct statx_timestamp& t) {
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec / 1000000);
+}
+
+// The operations, with the table of the files they opened. Shared with the tasks on the pool, so a
+// task that is still running when the facility goes keeps what it works on.
+class FileOps {
+ public:
+  explicit FileOps(std::shared_ptr<Resources> resources) : resources_(std::move(resources)) {}
+
+  void serve(const FacilityCall& call) {
+    answer_call(call, "fs", [&](const Args& args) { return run(args, call.operation); });
+  }
+
+ private:
+  // The path argument, refused unless absolute and inside the window's scope.
+  std::string path_arg(const Args& args, std::string_view key, std::string_view operation) const {
+    auto path = args.required<std::string>(key);
+    if (!path.starts_with('/')) {
+      throw CommandError{"the path " + path +
+                         " is not absolute; the file system takes only "
+                         "absolute paths"};
+    }
+    if (!CapabilityTable::app().path_in_scope(args.window_label(), "fs", path)) {
+      throw CommandError{CapabilityTable::refusal_text("fs", operation) + ": " + path};
+    }
+    return path;
+  }
+
+  static bool option(const Args& args, const char* name, bool fallback) {
+    const auto options = args.optional<Json>("options").value_or(Json::object());
+    const auto it = options.find(name);
+    if (it == options.end() || it->is_null()) return fallback;
+    if (!it->is_boolean()) {
+      throw CommandError{"invalid args `options` for command `" + args.command() + "`: `" + name +
+                         "` must be a boolean"};
+    }
+    return it->get<bool>();
+  }
+
+  Json run(const Args& args, const std::string& op) {
+    if (op == "exists") return exists(path_arg(args, "path", op));
+    if (op == "mkdir") return mkdir(path_arg(args, "path", op), option(args, "recursive", false));
+    if (op == "open") return open(args, path_arg(args, "path", op));
+    if (op == "write") return write(args);
+    if (op == "read_dir") return read_dir(path_arg(args, "path", op));
+    if (op == "read_file") {
+      const auto bytes = read_whole(path_arg(args, "path", op));
+      return QByteArray::fromStdString(bytes).toBase64().toStdString();
+    }
+    if (op == "read_text_file") {
+      // Text crosses as JSON, so bytes that are not UTF-8 become U+FFFD rather than breaking it.
+      const auto bytes = read_whole(path_arg(args, "path", op));
+      return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+    }
+    if (op == "remove") return remove(path_arg(args, "path", op), option(args, "recursive", false));
+    if (op == "rename") return rename(path_arg(args, "oldPath", op), path_arg(args, "newPath", op));
+    if (op == "stat") return stat(path_arg(args, "path", op));
+    if (op == "write_file" || op == "write_text_file") {
+      const auto path = path_arg(args, "path", op);
+      const auto data = args.required<std::string>("data");
+      return write_file(
+          path, op == "write_file" ? decode_base64(data, args) : QByteArray::fromStdString(data),
+          option(args, "append", false), option(args, "create", true));
+    }
+    throw UnknownOperation{};
+  }
+
+  static Json exists(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    fail("check existence", path, errno);
+  }
+
+  static Json mkdir(const std::string& path, bool recursive) {
+    if (recursive) {
+      std::error_code ec;
+      stdfs::create_directories(path, ec);
+      if (ec) fail("create directory", path, ec.value());
+    } else if (::mkdir(path.c_str(), 0777) != 0) {
+      fail("create directory", path, errno);
+    }
+    return nullptr;
+  }
+
+  Json open(const Args& args, const std::string& path) {
+    const bool append = option(args, "append", false);
+    const bool truncate = option(args, "truncate", false);
+    const bool create = option(args, "create", false);
+    const bool create_new = option(args, "createNew", false);
+    const bool write = option(args, "write", false) || append;
+    const bool read = option(args, "read", !write);
+    int flags = O_CLOEXEC;
+    flags |= read && write ? O_RDWR : (write ? O_WRONLY : O_RDONLY);
+    if (append) flags |= O_APPEND;
+    // Changing or creating a file needs write access, as the OS would refuse it anyway.
+    if ((truncate || create || create_new) && !write) fail("open file", path, EINVAL);
+    if (truncate && !append) flags |= O_TRUNC;
+    if (create_new) {
+      flags |= O_CREAT | O_EXCL;
+    } else if (create) {
+      flags |= O_CREAT;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) fail("open file", path, errno);
+    const auto rid = resources_->add(std::make_shared<OpenFile>(fd, path), args.window_label());
+    std::lock_guard lock(rids_mutex_);
+    file_rids_.insert(rid);
+    return rid;
+  }
+
+  Json write(const Args& args) {
+    const auto rid = args.required<std::uint32_t>("rid");
+    // The resource table holds other facilities' handles too and does not know their types, so only
+    // a rid this facility gave out is read as a file.
+    const bool ours = [&] {
+      std::lock_guard lock(rids_mutex_);
+      return file_rids_.contains(rid);
+    }();
+    const auto file = ours ? resources_->get<OpenFile>(rid, args.window_label()) : nullptr;
+    if (!file) throw CommandError{"no open file with the resource id " + std::to_string(rid)};
+    return file->write(decode_base64(args.required<std::string>("data"), args));
+  }
+
+  static Json read_dir(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) fail("read directory", path, errno);
+    const std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
+    Json entries = Json::array();
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      const int at = ::dirfd(dir);
+      struct stat link {};
+      const bool have_link = ::fstatat(at, entry->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0;
+      const bool is_link = have_link && S_ISLNK(link.st_mode);
+      // A link counts as what it points to, so a linked folder can be browsed; a broken one as
+      // neither.
+      struct stat target = link;
+      const bool have_target = is_link ? ::fstatat(at, entry->d_name, &target, 0) == 0 : have_link;
+      entries.push_back({{"name", QString::fromLocal8Bit(name.c_str()).toStdString()},
+                         {"isDirectory", have_target && S_ISDIR(target.st_mode)},
+                         {"isFile", have_target && S_ISREG(target.st_mode)},
+                         {"isSymlink", is_link}});
+      errno = 0;
+    }
+    if (errno != 0) fail("read directory", path, errno);
+    return entries;
+  }
+
+  static Json remove(const std::string& path, bool recursive) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) fail("remove", path, errno);
+    if (recursive && S_ISDIR(st.st_mode)) {
+      std::error_code ec;
+      stdfs::remove_all(path, ec);
+      if (ec) fail("remove", path, ec.value());
+    } else if ((S_ISDIR(st.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) != 0) {
+      fail("remove", path, errno);
+    }
+    return nullptr;
+  }
+
+  static Json rename(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) fail("rename to " + to, from, errno);
+    return nullptr;
+  }
+
+  static Json stat(const std::string& path) {
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+      fail("get information", path, errno);
+    }
+    struct stat link {};
+    const bool is_link = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    return Json{{"isFile", S_ISREG(st.stx_mode)},
+                {"isDirectory", S_ISDIR(st.stx_mode)},
+                {"isSymlink", is_link},
+                {"size", st.stx_size},
+                {"mtime", ms(st.stx_mtime)},
+                {"atime", ms(st.stx_atime)},
+                {"birthtime", (st.stx_mask & STATX_BTIME) != 0 ? Json(ms(st.stx_btime)) : Json()},
+                {"readonly", (st.stx_mode & 0222) == 0}};
+  }
+
+  // A whole-file write goes through a part file and a rename, so a project file is never left
+  // half written; an append writes in place.
+  static Json write_file(const std::string& path, const QByteArray& bytes, bool append,
+                         bool create) {
+    if (append) {
+      const Fd file(
+          ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0666));
+      if (file.fd < 0) fail("open file", path, errno);
+      write_all(file, bytes, path);
+      return nullptr;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT || !create) fail("open file", path, errno);
+    } else if (S_ISDIR(st.st_mode)) {
+      fail("open file", path, EISDIR);
+    }
+    // Through a link, the file it points to is replaced, not the link.
+    std::error_code ec;
+    const auto target = stdfs::weakly_canonical(path, ec);
+    try {
+      write_file_atomically(ec ? stdfs::path(path) : target,
+                            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const std::system_error& e) {
+      fail("write file", path, e.code().value());
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<Resources> resources_;
+  std::mutex rids_mutex_;
+  std::set<std::uint32_t> file_rids_;  // rids are never reused, so closed ones may stay here
+};
+
+class FsFacility final : public Facility {
+ public:
+  FsFacility(std::shared_ptr<TaskRunner> pool, std::shared_ptr<Resources> resources)
+      : pool_(std::move(pool)), ops_(std::make_shared<FileOps>(std::move(resources))) {}
+
+  std::string name() const override { return "fs"; }
+
+  void call(FacilityCall call) override {
+    pool_->post([ops = ops_, call = std::move(call)] { ops->serve(call); });
+  }
+
+ private:
+  std::shared_ptr<TaskRunner> pool_;
+  std::shared_ptr<FileOps> ops_;
+};
+
+}  // namespace
+
+std::unique_ptr<Facility> make_fs_facility(std::shared_ptr<TaskRunner> pool,
+                                           std::shared_ptr<Resources> resources) {
+  return std::make_unique<FsFacility>(std::move(pool), std::move(resources));
+}
+
+}  // namespace lq::shell

@@ -1,0 +1,162 @@
+#include "shell/page_server.h"
+
+#include <brotli/decode.h>
+
+#include <QBuffer>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "shell/content_types.h"
+#include "shell/logging.h"
+
+namespace lq::shell {
+namespace {
+
+QByteArray bytes_of(std::string_view text) {
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void register_scheme(std::string_view name) {
+  QWebEngineUrlScheme scheme(bytes_of(name));
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  // Secure, so the pages are a secure context; CORS-enabled, so module scripts (which always load
+  // in CORS mode) and media with crossorigin load, and canvases that draw local files stay
+  // readable.
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Where the first start tag of this name begins ("<head" but not "<header"), or npos.
+std::size_t find_start_tag(std::string_view html, std::string_view name) {
+  for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+    const std::size_t end = at + 1 + name.size();
+    if (end > html.size() || !equal_ignoring_case(html.substr(at + 1, name.size()), name)) continue;
+    if (end == html.size() || html[end] == '>' || html[end] == '/' ||
+        std::isspace(static_cast<unsigned char>(html[end])))
+      return at;
+  }
+  return std::string_view::npos;
+}
+
+std::string attribute_text(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+QByteArray decompress(const EmbeddedAsset& asset) {
+  QByteArray out(static_cast<qsizetype>(asset.size), Qt::Uninitialized);
+  std::size_t size = asset.size;
+  const auto result = BrotliDecoderDecompress(
+      asset.brotli.size(), reinterpret_cast<const std::uint8_t*>(asset.brotli.data()), &size,
+      reinterpret_cast<std::uint8_t*>(out.data()));
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || size != asset.size)
+    throw std::runtime_error("[pages] the embedded asset " + std::string(asset.path) +
+                             " does not decompress");
+  return out;
+}
+
+}  // namespace
+
+void register_schemes() {
+  register_scheme(kPageScheme);
+  register_scheme(kLocalFileScheme);
+}
+
+void install_scheme_handlers(QWebEngineProfile& profile, const AppContext& context) {
+  profile.installUrlSchemeHandler(
+      bytes_of(kPageScheme),
+      new PageSchemeHandler(context.assets, context.page_security_policy(), &profile));
+  profile.installUrlSchemeHandler(bytes_of(kLocalFileScheme), new LocalFileSchemeHandler(&profile));
+}
+
+QUrl page_url(std::string_view page) {
+  return QUrl(QString::fromStdString(std::string(kPageScheme) + "://" + std::string(kPageHost) +
+                                     "/" + std::string(page)));
+}
+
+std::string with_policy_meta(std::string_view html, std::string_view policy) {
+  const std::string meta =
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"" + attribute_text(policy) + "\">";
+  const std::size_t script = find_start_tag(html, "script");
+  std::size_t at = std::string_view::npos;
+  if (const std::size_t head = find_start_tag(html, "head"); head != std::string_view::npos) {
+    const std::size_t head_end = html.find('>', head);
+    if (head_end != std::string_view::npos && head_end < script) at = head_end + 1;
+  }
+  if (at == std::string_view::npos) at = script;
+  if (at == std::string_view::npos) {
+    // No head and no script: the policy still governs pictures and media, and must come before
+    // the content but after a doctype, which has to stay first.
+    const std::size_t doctype = find_start_tag(html, "!doctype");
+    const std::size_t doctype_end =
+        doctype == std::string_view::npos ? std::string_view::npos : html.find('>', doctype);
+    at = doctype_end == std::string_view::npos ? 0 : doctype_end + 1;
+  }
+  std::string out(html.substr(0, at));
+  out += meta;
+  out += html.substr(at);
+  return out;
+}
+
+PageSchemeHandler::PageSchemeHandler(std::span<const EmbeddedAsset> assets, std::string policy,
+                                     QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), assets_(assets), policy_(std::move(policy)) {}
+
+std::optional<QByteArray> PageSchemeHandler::body(std::string_view key) {
+  const auto found = std::lower_bound(
+      assets_.begin(), assets_.end(), key,
+      [](const EmbeddedAsset& asset, std::string_view k) { return asset.path < k; });
+  if (found == assets_.end() || found->path != key) return std::nullopt;
+  if (!key.ends_with(".html")) return decompress(*found);
+  if (const auto cached = pages_.find(key); cached != pages_.end()) return cached->second;
+  const QByteArray raw = decompress(*found);
+  QByteArray page = bytes_of(with_policy_meta(std::string_view(raw.data(), raw.size()), policy_));
+  pages_.emplace(std::string(key), page);
+  return page;
+}
+
+void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  const QUrl url = job->requestUrl();
+  if (url.host().toStdString() != kPageHost) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  const std::string key = url.path().toStdString();
+  std::optional<QByteArray> answer;
+  try {
+    answer = body(key);
+  } catch (const std::exception& error) {
+    warn(app_log(), error.what());
+    job->fail(QWebEngineUrlRequestJob::RequestFailed);
+    return;
+  }
+  if (!answer) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  auto* buffer = new QBuffer(job);  // owned by the job
+  buffer->setData(*answer);
+  buffer->open(QIODevice::ReadOnly);
+  job->reply(bytes_of(content_type(key)), buffer);
+}
+
+}  // namespace lq::shell

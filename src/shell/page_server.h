@@ -1,0 +1,58 @@
+// The page server: the built pages are served from the custom scheme "lumenquill://app/" out of the
+// embedded page table, each HTML page carrying the application's content security policy as a meta
+// element written before any of its scripts (the engine's scheme jobs cannot set headers). Local
+// files come from the local-file protocol beside it (shell/local_file_protocol.h).
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+#include <QWebEngineUrlSchemeHandler>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shell/app_assets.h"
+#include "shell/app_context.h"
+#include "shell/local_file_protocol.h"
+
+class QWebEngineProfile;
+
+namespace lq::shell {
+
+inline constexpr std::string_view kPageScheme = "lumenquill";
+inline constexpr std::string_view kPageHost = "app";
+
+// Registers every custom scheme of the shell; must run before the application object exists.
+void register_schemes();
+// Installs the page and local-file handlers on the profile; they live as long as the profile.
+void install_scheme_handlers(QWebEngineProfile& profile, const AppContext& context);
+// The URL of a built page: page_url("index.html") is "lumenquill://app/index.html".
+QUrl page_url(std::string_view page);
+
+// The page with <meta http-equiv="Content-Security-Policy" content="policy"> as the first element
+// of its head, or, in a page without a head, before its first script.
+std::string with_policy_meta(std::string_view html, std::string_view policy);
+
+class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
+  Q_OBJECT
+ public:
+  // `assets` sorted by path, as the generated table is.
+  PageSchemeHandler(std::span<const EmbeddedAsset> assets, std::string policy,
+                    QObject* parent = nullptr);
+
+  // What a request for the key ("/index.html") is answered with: the decompressed bytes, HTML
+  // pages with the policy; nothing for a key outside the table. Throws std::runtime_error when the
+  // embedded bytes do not decompress to the recorded size.
+  std::optional<QByteArray> body(std::string_view key);
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  std::span<const EmbeddedAsset> assets_;
+  std::string policy_;
+  std::map<std::string, QByteArray, std::less<>> pages_;  // HTML with the policy, made once
+};
+
+}  // namespace lq::shell

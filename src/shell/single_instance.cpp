@@ -1,0 +1,95 @@
+#include "shell/single_instance.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+
+#include "lib/app_paths.h"
+#include "shell/logging.h"
+
+namespace lq::shell {
+namespace {
+
+constexpr QByteArrayView kActivate = "activate\n";
+constexpr QByteArrayView kAcknowledge = "ok\n";
+constexpr int kConnectMs = 1000;
+constexpr int kReplyMs = 3000;
+
+bool peer_is_same_user(const QLocalSocket& socket) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  const auto fd = static_cast<int>(socket.socketDescriptor());
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
+  return credentials.uid == getuid();
+}
+
+// Asks the instance behind `socket_path` to come forward. True when an instance of this user
+// answers the connection (it has the launch from then on).
+bool hand_over(const QString& socket_path) {
+  QLocalSocket socket;
+  socket.connectToServer(socket_path);
+  if (!socket.waitForConnected(kConnectMs)) return false;
+  if (!peer_is_same_user(socket)) return false;
+  socket.write(kActivate.data(), kActivate.size());
+  socket.waitForBytesWritten(kReplyMs);
+  // A running instance that does not answer in time still owns the socket: a second event loop
+  // must not start beside it.
+  socket.waitForReadyRead(kReplyMs);
+  return true;
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(std::function<void()> on_second_instance)
+    : on_second_instance_(std::move(on_second_instance)) {
+  connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
+}
+
+QString SingleInstance::default_socket_path() {
+  const QString name = QString::fromUtf8(kAppIdentifier.data(), kAppIdentifier.size());
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
+    return QDir(runtime).filePath(name + QStringLiteral(".instance"));
+  }
+  return QDir(QDir::tempPath())
+      .filePath(name + QStringLiteral("-%1.instance").arg(static_cast<qulonglong>(getuid())));
+}
+
+bool SingleInstance::claim(const QString& socket_path) {
+  if (hand_over(socket_path)) return false;
+  // Nobody answers: the socket file, if any, is left over from an instance that ended abruptly.
+  QLocalServer::removeServer(socket_path);
+  server_.setSocketOptions(QLocalServer::UserAccessOption);
+  if (server_.listen(socket_path)) return true;
+  // Another launch may have started listening in the meantime.
+  if (hand_over(socket_path)) return false;
+  warn(app_log(), "[single-instance] could not listen on " + socket_path.toStdString() + ": " +
+                      server_.errorString().toStdString());
+  return true;
+}
+
+void SingleInstance::accept() {
+  while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!peer_is_same_user(*socket)) {
+      socket->abort();
+      continue;
+    }
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+      if (!socket->canReadLine()) return;
+      const QByteArray line = socket->readLine();
+      if (line != kActivate) {
+        socket->abort();
+        return;
+      }
+      socket->write(kAcknowledge.data(), kAcknowledge.size());
+      socket->flush();
+      if (on_second_instance_) on_second_instance_();
+    });
+  }
+}
+
+}  // namespace lq::shell

@@ -1,0 +1,28 @@
+// The shell's pool for blocking work (file, process and network jobs of commands and facilities).
+// Results go back to the main thread through post_to_main.
+#pragma once
+
+#include <QThreadPool>
+#include <functional>
+
+#include "lib/command_dispatch.h"
+
+namespace lq::shell {
+
+class ThreadPoolRunner final : public TaskRunner {
+ public:
+  ThreadPoolRunner();
+  ~ThreadPoolRunner() override;  // waits for running tasks
+
+  void post(std::function<void()> task) override;
+  void wait_for_done();
+
+ private:
+  QThreadPool pool_;
+};
+
+// Runs `work` on the main thread's event loop, after what is already queued from the calling
+// thread. Dropped when `context` (by default the application object) is gone by then.
+void post_to_main(std::function<void()> work, QObject* context = nullptr);
+
+}  // namespace lq::shell

@@ -1,0 +1,188 @@
+#include "lib/kv_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace lq {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+class KvStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "lq-kv-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  KvStores stores() {
+    return KvStores(dir_, [this](const StoreChange& change) { changes_.push_back(change); });
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  fs::path dir_;
+  std::vector<StoreChange> changes_;
+};
+
+TEST_F(KvStoreTest, SavedValuesComeBackInAFreshProcessAndNoPartFileIsLeft) {
+  {
+    auto s = stores();
+    auto store = s.open("window-settings.json");
+    store->set("windowBackground", "#336699");
+    store->set("minimizeToTray", true);
+    store->set("nested", Json{{"a", Json::array({1, 2})}});
+    store->save();
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "window-settings.json.part"));
+  EXPECT_EQ(Json::parse(read("window-settings.json")), (Json{{"windowBackground", "#336699"},
+                                                             {"minimizeToTray", true},
+                                                             {"nested", {{"a", {1, 2}}}}}));
+
+  auto s = stores();
+  auto store = s.open("window-settings.json");
+  EXPECT_EQ(store->get("windowBackground"), Json("#336699"));
+  EXPECT_EQ(store->keys(),
+            (std::vector<std::string>{"minimizeToTray", "nested", "windowBackground"}));
+  EXPECT_EQ(store->length(), 3u);
+  EXPECT_FALSE(store->get("absent").has_value());
+}
+
+TEST_F(KvStoreTest, OneStorePerFileNameSharesWritesBetweenWriters) {
+  auto s = stores();
+  auto core_side = s.open("window-settings.json");
+  auto page_side = s.open("./window-settings.json");
+  EXPECT_EQ(core_side, page_side);
+  core_side->set("minimizeToTray", true);
+  page_side->set("windowBackground", "#101010");
+  page_side->save();
+  const auto saved = Json::parse(read("window-settings.json"));
+  EXPECT_EQ(saved.at("minimizeToTray"), true);
+  EXPECT_EQ(saved.at("windowBackground"), "#101010");
+  EXPECT_EQ(s.find("window-settings.json"), core_side);
+  EXPECT_EQ(s.find("other.json"), nullptr);
+}
+
+TEST_F(KvStoreTest, MissingFileIsAnEmptyStoreAndCreatesItsFolderOnSave) {
+  auto s = KvStores(dir_ / "not" / "yet", nullptr);
+  auto store = s.open("usage-stats.json");
+  EXPECT_EQ(store->length(), 0u);
+  store->set("enabled", false);
+  store->save();
+  EXPECT_TRUE(fs::exists(dir_ / "not" / "yet" / "usage-stats.json"));
+}
+
+TEST_F(KvStoreTest, UnusableFilesAndNamesThrowSentences) {
+  write("broken.json", "{\"a\": ");
+  write("array.json", "[1, 2]");
+  fs::create_directory(dir_ / "folder.json");
+  struct Case {
+    std::string name;
+    std::string message_part;
+  };
+  const std::vector<Case> cases = {
+      {"broken.json", "is not valid JSON"},
+      {"array.json", "does not hold a JSON object"},
+      {"folder.json", "Is a directory (os error 21)"},
+      {"../escape.json", "must be a file name inside"},
+      {"sub/../../escape.json", "must be a file name inside"},
+      {"/etc/passwd", "must be a file name inside"},
+      {"", "must be a file name inside"},
+      {".", "must be a file name inside"},
+  };
+  for (const auto& c : cases) {
+    auto s = stores();
+    try {
+      s.open(c.name);
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const StoreError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)
+          << c.name << ": " << e.what();
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_.parent_path() / "escape.json"));
+}
+
+TEST_F(KvStoreTest, ReloadReadsTheFileAgainAndAFailedReloadKeepsTheValues) {
+  auto s = stores();
+  auto store = s.open("a.json");
+  store->set("k", 1);
+  write("a.json", R"({"other": "x"})");
+  store->reload();
+  EXPECT_FALSE(store->has("k"));
+  EXPECT_EQ(store->get("other"), Json("x"));
+  write("a.json", "not json");
+  EXPECT_THROW(store->reload(), StoreError);
+  EXPECT_EQ(store->get("other"), Json("x"));
+}
+
+TEST_F(KvStoreTest, FailedSaveKeepsTheOldFileWhole) {
+  write("a.json", R"({"old": true})");
+  auto s = stores();
+  auto store = s.open("a.json");
+  store->set("new", 1);
+  // A folder in the part file's place makes the write fail before anything is renamed.
+  fs::create_directory(dir_ / "a.json.part");
+  try {
+    store->save();
+    ADD_FAILURE() << "save succeeded";
+  } catch (const StoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("(os error 21)"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Json::parse(read("a.json")), (Json{{"old", true}}));
+}
+
+TEST_F(KvStoreTest, ChangeCallbackCarriesKeyValueAndHandle) {
+  auto s = stores();
+  auto store = s.open("a.json");
+  store->set_resource_id(7);
+  store->set("a", 1);
+  store->set("b", "two");
+  EXPECT_TRUE(store->erase("a"));
+  EXPECT_FALSE(store->erase("a"));  // nothing changed: no report
+  store->set_resource_id(std::nullopt);
+  store->clear();
+  ASSERT_EQ(changes_.size(), 4u);
+  EXPECT_EQ(changes_[0].path, dir_ / "a.json");
+  EXPECT_EQ(changes_[0].resource_id, 7u);
+  EXPECT_EQ(changes_[0].key, "a");
+  EXPECT_EQ(changes_[0].value, Json(1));
+  EXPECT_EQ(changes_[1].value, Json("two"));
+  EXPECT_EQ(changes_[2].key, "a");
+  EXPECT_FALSE(changes_[2].value.has_value());
+  EXPECT_EQ(changes_[3].key, "b");
+  EXPECT_FALSE(changes_[3].value.has_value());
+  EXPECT_FALSE(changes_[3].resource_id.has_value());
+  EXPECT_EQ(store->length(), 0u);
+}
+
+TEST_F(KvStoreTest, AtomicWriteKeepsTheModeOfTheFileItReplaces) {
+  const auto path = dir_ / "project.json";
+  write("project.json", "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  write_file_atomically(path, "new contents");
+  EXPECT_EQ(read("project.json"), "new contents");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_THROW(write_file_atomically(dir_ / "no" / "such" / "x", "x"), std::system_error);
+}
+
+}  // namespace
+}  // namespace lq

@@ -1,0 +1,259 @@
+// A private desktop for end-to-end runs of the real application: an X server on a free display
+// (Xvfb picks it), a D-Bus session, the openbox window manager, and lumen_quill with its own
+// XDG data, cache, config and runtime folders and its DevTools port on loopback. Every process is
+// started in a process group of its own and the whole group is killed when the desktop stops, when
+// the test process exits, and when it is interrupted.
+
+import { execFileSync, spawn } from 'node:child_process';
+import { chmodSync, mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+const webDir = process.env.LQ_WEB_DIR ?? path.resolve(import.meta.dirname, '../../web');
+const require = createRequire(path.join(webDir, 'package.json'));
+const CDP = require('chrome-remote-interface');
+
+export const APP_ID = 'com.harrowmint.lumenquill';
+export const appPath = process.env.LQ_APP ?? path.resolve(import.meta.dirname, '../../build/src/lumen_quill');
+
+const groups = new Set();
+
+function killGroup(pid, signal) {
+  try {
+    process.kill(-pid, signal);
+  } catch {
+    // already gone
+  }
+}
+
+function killAllNow() {
+  for (const pid of groups) killGroup(pid, 'SIGKILL');
+  groups.clear();
+}
+
+process.on('exit', killAllNow);
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.on(signal, () => {
+    killAllNow();
+    process.exit(1);
+  });
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Polls `probe` until it returns a value other than undefined/false, or fails after `timeoutMs`. */
+export async function waitFor(what, probe, timeoutMs = 30_000, everyMs = 100) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      const value = await probe();
+      if (value !== undefined && value !== false && value !== null) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    await sleep(everyMs);
+  }
+  throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
+}
+
+function readLine(stream, what) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const onData = (chunk) => {
+      text += chunk.toString();
+      const end = text.indexOf('\n');
+      if (end >= 0) {
+        stream.off('data', onData);
+        resolve(text.slice(0, end).trim());
+      }
+    };
+    stream.on('data', onData);
+    stream.once('end', () => reject(new Error(`${what} ended before it printed a line`)));
+  });
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/** Exit code and signal of a child, once it ends. */
+function exited(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) {
+      resolve({ code: child.exitCode, signal: child.signalCode });
+    } else {
+      child.once('exit', (code, signal) => resolve({ code, signal }));
+    }
+  });
+}
+
+export class Desktop {
+  constructor(root) {
+    this.root = root;
+    this.home = path.join(root, 'home');
+    this.dataHome = path.join(root, 'data');
+    this.cacheHome = path.join(root, 'cache');
+    this.configHome = path.join(root, 'config');
+    this.runtimeDir = path.join(root, 'runtime');
+    for (const dir of [this.home, this.dataHome, this.cacheHome, this.configHome, this.runtimeDir]) {
+      mkdirSync(dir, { recursive: true });
+    }
+    chmodSync(this.runtimeDir, 0o700);
+    this.appDataDir = path.join(this.dataHome, APP_ID);
+    this.children = [];
+    this.env = {
+      PATH: process.env.PATH,
+      HOME: this.home,
+      LANG: 'C.UTF-8',
+      XDG_DATA_HOME: this.dataHome,
+      XDG_CACHE_HOME: this.cacheHome,
+      XDG_CONFIG_HOME: this.configHome,
+      XDG_RUNTIME_DIR: this.runtimeDir,
+      TMPDIR: os.tmpdir(),
+    };
+  }
+
+  start(command, args, { env = this.env, stdio, name = path.basename(command) } = {}) {
+    const log = openSync(path.join(this.root, `${name}.log`), 'a');
+    const child = spawn(command, args, {
+      env,
+      detached: true,
+      stdio: stdio ?? ['ignore', log, log],
+    });
+    groups.add(child.pid);
+    this.children.push(child);
+    child.once('exit', () => groups.delete(child.pid));
+    return child;
+  }
+
+  async startX() {
+    const xvfb = this.start('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', openSync(path.join(this.root, 'Xvfb.log'), 'a'), 'pipe'],
+    });
+    const display = await readLine(xvfb.stdio[3], 'Xvfb');
+    this.env.DISPLAY = `:${display}`;
+
+    const bus = this.start(
+      'dbus-daemon',
+      ['--session', '--nofork', '--nopidfile', `--address=unix:path=${this.runtimeDir}/bus`, '--print-address=1'],
+      { stdio: ['ignore', 'pipe', 'ignore'] },
+    );
+    this.env.DBUS_SESSION_BUS_ADDRESS = await readLine(bus.stdout, 'dbus-daemon');
+
+    this.start('openbox', ['--sm-disable']);
+    await waitFor('the window manager', () =>
+      /window id #/.test(this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])),
+    );
+  }
+
+  /** Runs an X tool on this desktop; its standard output, or '' when it fails. */
+  x(tool, args) {
+    try {
+      return execFileSync(tool, args, { env: this.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch {
+      return '';
+    }
+  }
+
+  writeAppFile(name, content) {
+    mkdirSync(this.appDataDir, { recursive: true });
+    writeFileSync(path.join(this.appDataDir, name), content);
+  }
+
+  /** Starts lumen_quill; `devtools` opens its DevTools port on loopback. */
+  async launch({ devtools = true } = {}) {
+    const env = { ...this.env };
+    let port;
+    if (devtools) {
+      port = await freePort();
+      env.LUMENQUILL_DEVTOOLS_PORT = String(port);
+    }
+    const child = this.start(appPath, [], { env, name: `lumen_quill-${this.children.length}` });
+    return { child, port, exited: exited(child) };
+  }
+
+  /** Connects to the page of `port` whose URL ends with `page` once its bridge is up. */
+  async connect(port, page = '/index.html') {
+    const target = await waitFor(`a DevTools target for ${page}`, async () => {
+      const targets = await CDP.List({ host: '127.0.0.1', port });
+      return targets.find((t) => t.type === 'page' && new URL(t.url).pathname === page);
+    });
+    const client = await CDP({ host: '127.0.0.1', port, target });
+    this.clients = [...(this.clients ?? []), client];
+    const evaluate = async (expression) => {
+      const { result, exceptionDetails } = await client.Runtime.evaluate({
+        expression,
+        awaitPromise: true,
+        returnByValue: true,
+      });
+      if (exceptionDetails) {
+        throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
+      }
+      return result.value;
+    };
+    await waitFor('the page and its bridge', () =>
+      evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`),
+    );
+    return { client, evaluate, target };
+  }
+
+  /** Visible top-level windows titled exactly `title`. */
+  windows(title = 'Lumenquill') {
+    return this.x('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`])
+      .split('\n')
+      .filter(Boolean);
+  }
+
+  windowInfo(id) {
+    const text = this.x('xwininfo', ['-id', id]);
+    const field = (name) => text.match(new RegExp(`${name}:\\s+(.*)`))?.[1]?.trim();
+    return {
+      x: Number(field('Absolute upper-left X')),
+      y: Number(field('Absolute upper-left Y')),
+      width: Number(field('Width')),
+      height: Number(field('Height')),
+      mapState: field('Map State'),
+    };
+  }
+
+  /** The colour of one screen pixel as "#rrggbb". */
+  pixel(x, y) {
+    const text = this.x('import', ['-window', 'root', '-crop', `1x1+${x}+${y}`, '+repage', '-depth', '8', 'txt:-']);
+    return text.match(/#[0-9A-Fa-f]{6}\b/)?.[0]?.toLowerCase();
+  }
+
+  async stop() {
+    for (const client of this.clients ?? []) await client.close().catch(() => {});
+    const running = this.children.filter((c) => c.exitCode === null && c.signalCode === null);
+    // The application first, so it is not left without its X server.
+    for (const child of running.reverse()) {
+      killGroup(child.pid, 'SIGTERM');
+      const done = await Promise.race([exited(child), sleep(5000).then(() => null)]);
+      if (!done) killGroup(child.pid, 'SIGKILL');
+      groups.delete(child.pid);
+    }
+    rmSync(this.root, { recursive: true, force: true });
+  }
+}
+
+export async function startDesktop() {
+  const desktop = new Desktop(mkdtempSync(path.join(os.tmpdir(), 'lq-e2e-')));
+  try {
+    await desktop.startX();
+  } catch (error) {
+    await desktop.stop();
+    throw error;
+  }
+  return desktop;
+}
+

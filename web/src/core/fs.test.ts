@@ -1,0 +1,109 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { bytesToBase64 } from './base64';
+import * as fs from './fs';
+import { CoreError } from './invoke';
+import { installFakeCore, type FakeCore } from './testing';
+
+let fake: FakeCore;
+afterEach(() => fake.uninstall());
+
+// A fake file system: a map of absolute paths to base64 contents, as the core keeps them on the wire.
+function fakeFiles(): Map<string, string> {
+  const files = new Map<string, string>();
+  fake = installFakeCore()
+    .handle('fs:write_file', ({ path, data }) => {
+      files.set(path as string, data as string);
+      return null;
+    })
+    .handle('fs:read_file', ({ path }) => {
+      const data = files.get(path as string);
+      if (data === undefined) {
+        throw `failed to open file at path: ${path} with error: No such file or directory (os error 2)`;
+      }
+      return data;
+    });
+  return files;
+}
+
+describe('fs', () => {
+  it('sends binary data as base64 and reads it back as bytes', async () => {
+    const files = fakeFiles();
+    const bytes = new Uint8Array([0, 1, 2, 250, 255]);
+    await fs.writeFile('/p/a.bin', bytes, { append: false });
+    expect(files.get('/p/a.bin')).toBe(bytesToBase64(bytes));
+    expect(fake.callsTo('fs:write_file')[0]?.args.options).toEqual({ append: false });
+    expect([...(await fs.readFile('/p/a.bin'))]).toEqual([...bytes]);
+  });
+
+  it("rejects with the core's sentence unchanged", async () => {
+    fakeFiles();
+    const error = await fs.readFile('/p/missing').catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(CoreError);
+    expect((error as CoreError).message).toBe(
+      'failed to open file at path: /p/missing with error: No such file or directory (os error 2)',
+    );
+  });
+
+  it('turns the times of a status into dates and keeps a missing birth time null', async () => {
+    fake = installFakeCore().handle('fs:stat', () => ({
+      isFile: true,
+      isDirectory: false,
+      isSymlink: false,
+      size: 12,
+      mtime: 1_700_000_000_000,
+      atime: 1_700_000_001_000,
+      birthtime: null,
+      readonly: false,
+    }));
+    const info = await fs.stat('/p/a.bin');
+    expect(info.mtime.getTime()).toBe(1_700_000_000_000);
+    expect(info.atime.toISOString()).toBe('2023-11-14T22:13:21.000Z');
+    expect(info.birthtime).toBeNull();
+    expect(info.size).toBe(12);
+  });
+
+  it('writes through an open handle by rid and closes it as a resource', async () => {
+    fake = installFakeCore()
+      .handle('fs:open', () => 7)
+      .handle('fs:write', ({ data }) => atob(data as string).length)
+      .handle('resources:close', () => null);
+    const file = await fs.open('/p/log.txt', { write: true, create: true });
+    expect(await file.write(new TextEncoder().encode('hello'))).toBe(5);
+    await file.close();
+    expect(fake.calls.map((c) => [c.command, c.args])).toEqual([
+      ['fs:open', { path: '/p/log.txt', options: { write: true, create: true } }],
+      ['fs:write', { rid: 7, data: 'aGVsbG8=' }],
+      ['resources:close', { rid: 7 }],
+    ]);
+  });
+
+  it('passes paths and options of the other operations as the core names them', async () => {
+    const results: Record<string, unknown> = {
+      exists: true,
+      mkdir: null,
+      read_dir: [],
+      read_text_file: 'text',
+      remove: null,
+      rename: null,
+      write_text_file: null,
+    };
+    fake = installFakeCore();
+    for (const [op, result] of Object.entries(results)) fake.handle(`fs:${op}`, () => result);
+    expect(await fs.exists('/p')).toBe(true);
+    await fs.mkdir('/p/q', { recursive: true });
+    expect(await fs.readDir('/p')).toEqual([]);
+    expect(await fs.readTextFile('/p/a.txt')).toBe('text');
+    await fs.remove('/p/q', { recursive: true });
+    await fs.rename('/p/a.txt', '/p/b.txt');
+    await fs.writeTextFile('/p/b.txt', 'more', { append: true });
+    expect(fake.calls.map((c) => c.args)).toEqual([
+      { path: '/p' },
+      { path: '/p/q', options: { recursive: true } },
+      { path: '/p' },
+      { path: '/p/a.txt' },
+      { path: '/p/q', options: { recursive: true } },
+      { oldPath: '/p/a.txt', newPath: '/p/b.txt' },
+      { path: '/p/b.txt', data: 'more', options: { append: true } },
+    ]);
+  });
+});

@@ -1,0 +1,114 @@
+// The file system of the desktop core ("fs"): absolute paths only; errors are the core's sentences
+// (with the OS text). Whole-file writes replace the file in one step; appends write in place.
+
+import { base64ToBytes, bytesToBase64 } from './base64';
+import { facility, invoke } from './invoke';
+
+const fs = facility('fs');
+
+export interface DirEntry {
+  name: string;
+  isDirectory: boolean;
+  isFile: boolean;
+  isSymlink: boolean;
+}
+
+export interface FileInfo {
+  isFile: boolean;
+  isDirectory: boolean;
+  isSymlink: boolean;
+  size: number;
+  mtime: Date;
+  atime: Date;
+  /** Null where the file system does not record it. */
+  birthtime: Date | null;
+  readonly: boolean;
+}
+
+interface RawFileInfo extends Omit<FileInfo, 'mtime' | 'atime' | 'birthtime'> {
+  mtime: number;
+  atime: number;
+  birthtime: number | null;
+}
+
+export interface OpenOptions {
+  read?: boolean;
+  write?: boolean;
+  append?: boolean;
+  truncate?: boolean;
+  create?: boolean;
+  createNew?: boolean;
+}
+
+export interface WriteFileOptions {
+  append?: boolean;
+  /** Create the file when it is missing (default true). */
+  create?: boolean;
+}
+
+export const exists = (path: string): Promise<boolean> => fs<boolean>('exists', { path });
+
+export async function mkdir(path: string, options: { recursive?: boolean } = {}): Promise<void> {
+  await fs('mkdir', { path, options });
+}
+
+export const readDir = (path: string): Promise<DirEntry[]> => fs<DirEntry[]>('read_dir', { path });
+
+export async function readFile(path: string): Promise<Uint8Array> {
+  return base64ToBytes(await fs<string>('read_file', { path }));
+}
+
+export const readTextFile = (path: string): Promise<string> =>
+  fs<string>('read_text_file', { path });
+
+export async function remove(path: string, options: { recursive?: boolean } = {}): Promise<void> {
+  await fs('remove', { path, options });
+}
+
+export async function rename(oldPath: string, newPath: string): Promise<void> {
+  await fs('rename', { oldPath, newPath });
+}
+
+export async function stat(path: string): Promise<FileInfo> {
+  const raw = await fs<RawFileInfo>('stat', { path });
+  return {
+    ...raw,
+    mtime: new Date(raw.mtime),
+    atime: new Date(raw.atime),
+    birthtime: raw.birthtime === null ? null : new Date(raw.birthtime),
+  };
+}
+
+export async function writeFile(
+  path: string,
+  data: Uint8Array,
+  options: WriteFileOptions = {},
+): Promise<void> {
+  await fs('write_file', { path, data: bytesToBase64(data), options });
+}
+
+export async function writeTextFile(
+  path: string,
+  data: string,
+  options: WriteFileOptions = {},
+): Promise<void> {
+  await fs('write_text_file', { path, data, options });
+}
+
+/** An open file of the core; close it when done. */
+export class FileHandle {
+  constructor(readonly rid: number) {}
+
+  /** Writes all of `data`; resolves with the number of bytes written. */
+  write(data: Uint8Array): Promise<number> {
+    return fs<number>('write', { rid: this.rid, data: bytesToBase64(data) });
+  }
+
+  async close(): Promise<void> {
+    await invoke('resources:close', { rid: this.rid });
+  }
+}
+
+export async function open(path: string, options: OpenOptions = {}): Promise<FileHandle> {
+  return new FileHandle(await fs<number>('open', { path, options }));
+}

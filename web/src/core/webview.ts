@@ -1,0 +1,20 @@
+// The calling window's web view ("webview" facility): its background colour (seen wherever the page
+// is transparent) and where it sits in its window, in physical pixels.
+
+import { facility } from './invoke';
+import type { Color, PhysicalPosition, PhysicalSize } from './window';
+
+const call = facility('webview');
+
+export interface WebviewInfo {
+  label: string;
+  windowLabel: string;
+}
+
+export async function setWebviewBackgroundColor(color: Color): Promise<void> {
+  await call('set_webview_background_color', { color });
+}
+
+export const webviewSize = () => call<PhysicalSize>('webview_size');
+export const webviewPosition = () => call<PhysicalPosition>('webview_position');
+export const allWebviews = () => call<WebviewInfo[]>('get_all_webviews');
