@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../dispatch_test_support.h"
 #include "shell/facility.h"
 
 namespace lq::shell::testing {
@@ -58,16 +59,8 @@ class RecordingResponder final : public Responder {
   std::optional<std::string> error_;
 };
 
-class RecordingChannel final : public Channel {
+class RecordingChannel final : public test_support::RecordingChannel {
  public:
-  void send(Json message) override {
-    std::lock_guard lock(mutex_);
-    messages_.push_back(std::move(message));
-  }
-  std::vector<Json> messages() const {
-    std::lock_guard lock(mutex_);
-    return messages_;
-  }
   // Waits (running the event loop) for a message with this "event"; false on time-out.
   bool wait_for(const std::string& event, int timeout_ms = 10000) const {
     return QTest::qWaitFor(
@@ -86,26 +79,9 @@ class RecordingChannel final : public Channel {
     }
     return out;
   }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Json> messages_;
 };
 
-class ThreadRunner final : public TaskRunner {
- public:
-  ~ThreadRunner() override {
-    for (auto& thread : threads_) thread.join();
-  }
-  void post(std::function<void()> task) override {
-    std::lock_guard lock(mutex_);
-    threads_.emplace_back(std::move(task));
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::thread> threads_;
-};
+using test_support::ThreadRunner;
 
 // One facility call from a window, answered into the returned responder. Channels named in the
 // arguments ({"__lqChannel": n}) are handed out from `channels`.
