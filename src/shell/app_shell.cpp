@@ -51,11 +51,15 @@ void AppShell::add_facility(std::unique_ptr<Facility> facility) {
 AppWindow& AppShell::open_window(const WindowSpec& spec) {
   if (window(spec.label) != nullptr)
     throw std::runtime_error("a window labelled " + spec.label + " exists");
-  auto* created =
-      new AppWindow(spec, profile_, local_file_base_,
-                    [this](AppWindow& from, int call_id, std::string command, Json args) {
-                      invoke(from, call_id, std::move(command), std::move(args));
-                    });
+  auto* created = new AppWindow(
+      spec, profile_, local_file_base_,
+      [this](AppWindow& from, int call_id, std::string command, Json args) {
+        invoke(from, call_id, std::move(command), std::move(args));
+      },
+      // The listeners of the document before are gone with it.
+      [this](AppWindow& window) {
+        events_.attach(window.label(), QPointer<Bridge>(&window.bridge()));
+      });
   windows_[spec.label] = created;
   events_.attach(spec.label, QPointer<Bridge>(&created->bridge()));
   connect(created, &QObject::destroyed, this,
@@ -99,9 +103,9 @@ void AppShell::emit_to(std::string label, std::string event, Json payload) {
 }
 
 void AppShell::invoke(AppWindow& from, int call_id, std::string command, Json args) {
-  const QPointer<Bridge> bridge(&from.bridge());
-  auto responder = make_responder(bridge, call_id);
-  auto open_channel = [bridge](const Json& argument) { return make_channel(bridge, argument); };
+  const PageRef page = from.bridge().page();
+  auto responder = make_responder(page, call_id);
+  auto open_channel = [page](const Json& argument) { return make_channel(page, argument); };
   const std::string& label = from.label();
 
   if (const auto colon = command.find(':'); colon != std::string::npos) {

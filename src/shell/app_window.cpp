@@ -12,7 +12,8 @@
 namespace lq::shell {
 
 AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile& profile,
-                     const std::string& local_file_base, PageCall on_call)
+                     const std::string& local_file_base, PageCall on_call,
+                     std::function<void(AppWindow&)> on_new_document)
     : label_(spec.label),
       page_scheme_(spec.url.scheme()),
       view_(new QWebEngineView(this)),
@@ -28,13 +29,13 @@ AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile& profile,
         // Another site that the view may have been led to never speaks for this window.
         if (view_->url().scheme() != page_scheme_) {
           bridge_->answer(
-              call_id, false,
+              bridge_->page(), call_id, false,
               QString::fromStdString(to_page_json(CommandRouter::not_found_text(command))));
           return;
         }
         on_call(*this, call_id, std::move(command), std::move(args));
       },
-      this);
+      [this, on_new_document = std::move(on_new_document)] { on_new_document(*this); }, this);
   channel_->registerObject(QStringLiteral("lqBridge"), bridge_);
 
   auto* page = new QWebEnginePage(&profile, view_);

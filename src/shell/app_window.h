@@ -38,9 +38,10 @@ class AppWindow : public QMainWindow {
   using PageCall =
       std::function<void(AppWindow& from, int call_id, std::string command, Json args)>;
 
-  // The page is loaded at once; the window is shown by the caller.
+  // The page is loaded at once; the window is shown by the caller. `on_new_document` runs when a
+  // new document of the page has connected to the bridge.
   AppWindow(const WindowSpec& spec, QWebEngineProfile& profile, const std::string& local_file_base,
-            PageCall on_call);
+            PageCall on_call, std::function<void(AppWindow&)> on_new_document);
   ~AppWindow() override;
 
   const std::string& label() const { return label_; }

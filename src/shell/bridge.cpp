@@ -22,8 +22,7 @@ QString read_resource(const QString& path) {
 
 class BridgeResponder final : public Responder {
  public:
-  BridgeResponder(QPointer<Bridge> bridge, int call_id)
-      : bridge_(std::move(bridge)), call_id_(call_id) {}
+  BridgeResponder(PageRef page, int call_id) : page_(std::move(page)), call_id_(call_id) {}
 
   void resolve(Json result) override { finish(true, to_page_json(result)); }
   void reject(std::string error) override { finish(false, to_page_json(Json(std::move(error)))); }
@@ -31,68 +30,77 @@ class BridgeResponder final : public Responder {
  private:
   void finish(bool ok, std::string json) {
     if (answered_.exchange(true)) return;
-    post_to_main([bridge = bridge_, id = call_id_, ok, json = std::move(json)] {
-      if (bridge) bridge->answer(id, ok, QString::fromStdString(json));
+    post_to_main([page = page_, id = call_id_, ok, json = std::move(json)] {
+      if (page.bridge) page.bridge->answer(page, id, ok, QString::fromStdString(json));
     });
   }
 
-  QPointer<Bridge> bridge_;
+  PageRef page_;
   int call_id_;
   std::atomic<bool> answered_{false};
 };
 
 class BridgeChannel final : public Channel {
  public:
-  BridgeChannel(QPointer<Bridge> bridge, int callback_id)
-      : bridge_(std::move(bridge)), callback_id_(callback_id) {}
+  BridgeChannel(PageRef page, int callback_id)
+      : page_(std::move(page)), callback_id_(callback_id) {}
 
-  void send(Json message) override { call_page_callback(bridge_, callback_id_, message); }
+  void send(Json message) override { call_page_callback(page_, callback_id_, message); }
 
  private:
-  QPointer<Bridge> bridge_;
+  PageRef page_;
   int callback_id_;
 };
 
 }  // namespace
 
-Bridge::Bridge(InvokeHandler handler, QObject* parent)
-    : QObject(parent), handler_(std::move(handler)) {}
+Bridge::Bridge(InvokeHandler handler, std::function<void()> on_new_document, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)), on_new_document_(std::move(on_new_document)) {}
+
+void Bridge::hello() {
+  ++document_;
+  on_new_document_();
+}
+
+PageRef Bridge::page() {
+  return PageRef{QPointer<Bridge>(this), document_};
+}
 
 void Bridge::invoke(int callId, const QString& command, const QString& argsJson) {
   Json args = Json::parse(argsJson.toStdString(), nullptr, false);
   if (args.is_discarded()) {
     answer(
-        callId, false,
+        page(), callId, false,
         QString::fromStdString(to_page_json("invalid args for command " + command.toStdString())));
     return;
   }
   handler_(callId, command.toStdString(), std::move(args));
 }
 
-void Bridge::answer(int call_id, bool ok, const QString& json) {
-  emit answered(call_id, ok, json);
+void Bridge::answer(const PageRef& page, int call_id, bool ok, const QString& json) {
+  if (page.document == document_) emit answered(call_id, ok, json);
 }
 
-void Bridge::call_back(int callback_id, const QString& json) {
-  emit called(callback_id, json);
+void Bridge::call_back(const PageRef& page, int callback_id, const QString& json) {
+  if (page.document == document_) emit called(callback_id, json);
 }
 
-std::shared_ptr<Responder> make_responder(QPointer<Bridge> bridge, int call_id) {
-  return std::make_shared<BridgeResponder>(std::move(bridge), call_id);
+std::shared_ptr<Responder> make_responder(PageRef page, int call_id) {
+  return std::make_shared<BridgeResponder>(std::move(page), call_id);
 }
 
-std::shared_ptr<Channel> make_channel(QPointer<Bridge> bridge, const Json& argument) {
+std::shared_ptr<Channel> make_channel(PageRef page, const Json& argument) {
   if (!argument.is_object()) return nullptr;
   const auto id = argument.find(kChannelKey);
   if (id == argument.end() || !id->is_number_integer()) return nullptr;
   const auto value = id->get<std::int64_t>();
   if (value < 1 || value > std::numeric_limits<int>::max()) return nullptr;
-  return std::make_shared<BridgeChannel>(std::move(bridge), static_cast<int>(value));
+  return std::make_shared<BridgeChannel>(std::move(page), static_cast<int>(value));
 }
 
-void call_page_callback(QPointer<Bridge> bridge, int callback_id, const Json& payload) {
-  post_to_main([bridge = std::move(bridge), callback_id, json = to_page_json(payload)] {
-    if (bridge) bridge->call_back(callback_id, QString::fromStdString(json));
+void call_page_callback(PageRef page, int callback_id, const Json& payload) {
+  post_to_main([page = std::move(page), callback_id, json = to_page_json(payload)] {
+    if (page.bridge) page.bridge->call_back(page, callback_id, QString::fromStdString(json));
   });
 }
 

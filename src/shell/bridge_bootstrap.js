@@ -54,6 +54,8 @@ function lqInstallBridge(config, QWebChannel) {
       bridge = channel.objects.lqBridge;
       bridge.answered.connect(onAnswer);
       bridge.called.connect(onCallback);
+      // Ids start again in this document: the core forgets the listeners of the one before.
+      bridge.hello();
       const waiting = queued;
       queued = null;
       for (const [id, command, args] of waiting) send(id, command, args);

@@ -30,9 +30,10 @@ void EventHub::unlisten(const std::string& label, const std::string& event,
 }
 
 void EventHub::deliver(const Window& window, const std::string& event, const Json& payload) {
+  if (!window.bridge) return;
   for (const auto& listener : window.listeners) {
     if (listener.event != event) continue;
-    call_page_callback(window.bridge, listener.handler,
+    call_page_callback(window.bridge->page(), listener.handler,
                        Json{{"event", event}, {"id", listener.id}, {"payload", payload}});
   }
 }

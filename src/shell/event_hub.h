@@ -16,7 +16,7 @@ namespace lq::shell {
 
 class EventHub {
  public:
-  // A window's page can listen from now on.
+  // A window's page can listen from now on; attaching again (a new document) drops its listeners.
   void attach(const std::string& label, QPointer<Bridge> bridge);
   // The window is gone: its listeners go with it.
   void detach(const std::string& label);

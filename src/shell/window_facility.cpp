@@ -1,8 +1,7 @@
 // The "window" and "webview" facilities: operations on the calling window and its web view, and the
-// list of every window. Sizes and positions cross in
-// physical pixels, as {"width", "height"} and {"x", "y"}; set_size takes logical pixels. Colours
-// are
-// "#rrggbb" texts or [r, g, b] / [r, g, b, a] arrays of bytes.
+// list of every window. Sizes and positions cross in physical pixels, as {"width", "height"} and
+// {"x", "y"}; set_size takes logical pixels. Colours are "#rrggbb" texts or [r, g, b] and
+// [r, g, b, a] arrays of bytes.
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -80,56 +79,34 @@ void toggle_maximize(AppWindow& window) {
   }
 }
 
+// An operation without arguments or result.
+Operation act(void (*change)(AppWindow&)) {
+  return [change](AppWindow& window, const Args&) -> Json {
+    change(window);
+    return nullptr;
+  };
+}
+
 const std::map<std::string, Operation, std::less<>>& window_operations() {
   static const std::map<std::string, Operation, std::less<>> operations = {
-      {"show",
-       [](AppWindow& w, const Args&) -> Json {
-         w.show();
-         return nullptr;
-       }},
-      {"close",
-       [](AppWindow& w, const Args&) -> Json {
-         w.close();
-         return nullptr;
-       }},
-      {"set_focus",
-       [](AppWindow& w, const Args&) -> Json {
+      {"show", act([](AppWindow& w) { w.show(); })},
+      {"close", act([](AppWindow& w) { w.close(); })},
+      {"set_focus", act([](AppWindow& w) {
          w.raise();
          w.activateWindow();
          native(w).requestActivate();
-         return nullptr;
-       }},
-      {"minimize",
-       [](AppWindow& w, const Args&) -> Json {
-         w.showMinimized();
-         return nullptr;
-       }},
-      {"unminimize",
-       [](AppWindow& w, const Args&) -> Json {
+       })},
+      {"minimize", act([](AppWindow& w) { w.showMinimized(); })},
+      {"unminimize", act([](AppWindow& w) {
          w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
          w.show();
-         return nullptr;
-       }},
-      {"maximize",
-       [](AppWindow& w, const Args&) -> Json {
-         w.showMaximized();
-         return nullptr;
-       }},
-      {"unmaximize",
-       [](AppWindow& w, const Args&) -> Json {
+       })},
+      {"maximize", act([](AppWindow& w) { w.showMaximized(); })},
+      {"unmaximize", act([](AppWindow& w) {
          if (w.isMaximized()) w.showNormal();
-         return nullptr;
-       }},
-      {"toggle_maximize",
-       [](AppWindow& w, const Args&) -> Json {
-         toggle_maximize(w);
-         return nullptr;
-       }},
-      {"internal_toggle_maximize",
-       [](AppWindow& w, const Args&) -> Json {
-         toggle_maximize(w);
-         return nullptr;
-       }},
+       })},
+      {"toggle_maximize", act([](AppWindow& w) { toggle_maximize(w); })},
+      {"internal_toggle_maximize", act([](AppWindow& w) { toggle_maximize(w); })},
       {"set_fullscreen",
        [](AppWindow& w, const Args& args) -> Json {
          if (args.required<bool>("fullscreen")) {
@@ -144,13 +121,11 @@ const std::map<std::string, Operation, std::less<>>& window_operations() {
          w.set_background(color_arg(args, "color"));
          return nullptr;
        }},
-      {"start_dragging",
-       [](AppWindow& w, const Args&) -> Json {
+      {"start_dragging", act([](AppWindow& w) {
          if (!native(w).startSystemMove()) {
            throw CommandError{"the window manager cannot move this window now"};
          }
-         return nullptr;
-       }},
+       })},
       {"set_size",
        [](AppWindow& w, const Args& args) -> Json {
          const auto width = args.required<int>("width");

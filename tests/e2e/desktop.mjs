@@ -214,6 +214,15 @@ export class Desktop {
       .filter(Boolean);
   }
 
+  /** The one visible application window, once it is on screen. */
+  async mainWindow() {
+    const [id] = await waitFor('the main window on screen', () => {
+      const ids = this.windows();
+      return ids.length > 0 ? ids : undefined;
+    });
+    return id;
+  }
+
   windowInfo(id) {
     const text = this.x('xwininfo', ['-id', id]);
     const field = (name) => text.match(new RegExp(`${name}:\\s+(.*)`))?.[1]?.trim();
@@ -224,6 +233,28 @@ export class Desktop {
       height: Number(field('Height')),
       mapState: field('Map State'),
     };
+  }
+
+  /**
+   * The colour at the centre of window `id` once the page paints nothing itself: what shows is the
+   * window's and its web view's own background.
+   */
+  async backgroundOf(id, page, expected) {
+    await page.evaluate(`(() => {
+      const style = document.createElement('style');
+      style.textContent = 'html, body, #root { background: transparent !important } #root { visibility: hidden !important }';
+      document.head.append(style);
+      return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));
+    })()`);
+    const info = this.windowInfo(id);
+    const x = info.x + Math.floor(info.width / 2);
+    const y = info.y + Math.floor(info.height / 2);
+    let seen;
+    // The compositor may take a few frames to show the change.
+    await waitFor(`the colour ${expected}`, () => (seen = this.pixel(x, y)) === expected, 10_000, 250).catch(
+      () => {},
+    );
+    return seen;
   }
 
   /** The colour of one screen pixel as "#rrggbb". */

@@ -64,33 +64,13 @@ const invoke = (command, args = {}) =>
        .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`,
   );
 
-async function mainWindow() {
-  const [id] = await waitFor('the main window on screen', () => {
-    const ids = desktop.windows();
-    return ids.length > 0 ? ids : undefined;
-  });
-  return id;
-}
+const mainWindow = () => desktop.mainWindow();
 
 test('the main window opens at 1280x820 with the saved background behind its transparent page', async () => {
   const info = desktop.windowInfo(await mainWindow());
   assert.equal(info.width, 1280);
   assert.equal(info.height, 820);
-
-  // Whatever the page paints itself is taken away: what shows is the window's and the web view's
-  // own background.
-  await page.evaluate(`(() => {
-    const style = document.createElement('style');
-    style.textContent = 'html, body, #root { background: transparent !important } #root { visibility: hidden !important }';
-    document.head.append(style);
-    return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));
-  })()`);
-  const centre = { x: info.x + info.width / 2, y: info.y + info.height / 2 };
-  let seen;
-  await waitFor(`the colour ${SAVED_BACKGROUND}`, () => {
-    seen = desktop.pixel(centre.x, centre.y);
-    return seen === SAVED_BACKGROUND;
-  }, 10_000, 250).catch(() => {});
+  const seen = await desktop.backgroundOf(await mainWindow(), page, SAVED_BACKGROUND);
   assert.equal(seen, SAVED_BACKGROUND);
 });
 
@@ -269,8 +249,32 @@ test('store changes reach the pages as store://change, on the store the core rea
   assert.deepEqual(JSON.parse(readFileSync(file, 'utf8')), { windowBackground: SAVED_BACKGROUND.toUpperCase() });
 });
 
-test('calls made while the page is still being created are queued until the bridge is up', async () => {
+test('window operations act on the calling window', async () => {
+  const id = await mainWindow();
+  assert.deepEqual(await invoke('window:toggle_maximize'), { ok: true, value: null });
+  await waitFor('the window maximised', () => desktop.windowInfo(id).width > 1280, 10_000);
+  assert.deepEqual(await invoke('window:is_maximized'), { ok: true, value: true });
+  assert.deepEqual(await invoke('window:unmaximize'), { ok: true, value: null });
+  await waitFor('the window back at its size', () => desktop.windowInfo(id).width === 1280, 10_000);
+  assert.deepEqual(await invoke('window:is_maximized'), { ok: true, value: false });
+  const bad = await invoke('window:set_background_color', { color: '#12345' });
+  assert.equal(bad.ok, false);
+  assert.match(bad.error, /^invalid args `color` for command `window:set_background_color`/);
+  const monitors = await invoke('window:available_monitors');
+  assert.deepEqual(
+    monitors.value.map((m) => m.size),
+    [{ width: 1920, height: 1080 }],
+  );
+});
+
+test('a reloaded page gets its early calls answered and none of the old document\'s events', async () => {
   const { Page } = page.client;
+  // A listener of the document that is about to go; its callback id comes back in the next one.
+  const staleHandler = await page.evaluate(`(async () => {
+    const handler = window.__LQ_IPC__.registerCallback(() => {});
+    await window.__LQ_IPC__.invoke('event:listen', { event: 'e2e-stale', handler });
+    return handler;
+  })()`);
   await Page.enable();
   const { identifier } = await Page.addScriptToEvaluateOnNewDocument({
     // Runs as the document is created; the first task after it finds the bridge, long before its
@@ -286,6 +290,21 @@ test('calls made while the page is still being created are queued until the brid
       page.evaluate(`document.readyState === 'complete' && window.__e2eEarly !== undefined`),
     );
     assert.match(await page.evaluate('window.__e2eEarly'), /^resolved [1-9]\d*$/);
+
+    const stale = await page.evaluate(`(async () => {
+      const ipc = window.__LQ_IPC__;
+      const seen = [];
+      let id;
+      do id = ipc.registerCallback((message) => seen.push(message)); while (id < ${staleHandler});
+      let done;
+      const sentinel = new Promise((resolve) => { done = resolve; });
+      await ipc.invoke('event:listen', { event: 'e2e-sentinel', handler: ipc.registerCallback(() => done()) });
+      await ipc.invoke('event:emit', { event: 'e2e-stale', payload: 'for the old document' });
+      await ipc.invoke('event:emit', { event: 'e2e-sentinel', payload: null });
+      await sentinel;
+      return { id, seen };
+    })()`);
+    assert.deepEqual(stale, { id: staleHandler, seen: [] });
   } finally {
     await Page.removeScriptToEvaluateOnNewDocument({ identifier });
   }
