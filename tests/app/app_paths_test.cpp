@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace lq {
 namespace {
 
@@ -23,10 +25,6 @@ class AppPathsTest : public ::testing::Test {
       saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
       unsetenv(name);
     }
-    root_ = fs::temp_directory_path() /
-            ("lq-app-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "home");
     home_ = root_ / "home";
     setenv("HOME", home_.c_str(), 1);
@@ -39,7 +37,6 @@ class AppPathsTest : public ::testing::Test {
         unsetenv(name.c_str());
       }
     }
-    fs::remove_all(root_);
   }
 
   void write_user_dirs(const fs::path& config, const std::string& text) {
@@ -48,7 +45,8 @@ class AppPathsTest : public ::testing::Test {
   }
 
   std::map<std::string, std::optional<std::string>> saved_;
-  fs::path root_;
+  test::TempDir temp_{"lq-app-paths-"};
+  const fs::path& root_ = temp_.path();
   fs::path home_;
 };
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace lq {
 namespace {
 
@@ -17,13 +19,6 @@ using Json = nlohmann::json;
 
 class KvStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lq-kv-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   KvStores stores() {
     return KvStores(dir_, [this](const StoreChange& change) { changes_.push_back(change); });
   }
@@ -37,7 +32,8 @@ class KvStoreTest : public ::testing::Test {
     return out.str();
   }
 
-  fs::path dir_;
+  test::TempDir temp_{"lq-kv-"};
+  const fs::path& dir_ = temp_.path();
   std::vector<StoreChange> changes_;
 };
 

@@ -17,6 +17,7 @@
 
 #include "../dispatch_test_support.h"
 #include "shell/facility.h"
+#include "temp_dir.h"
 
 namespace lq::shell::testing {
 
@@ -126,23 +127,6 @@ class ManualRunner final : public TaskRunner {
   std::vector<std::function<void()>> tasks_;
 };
 
-// A fresh folder under the temporary folder, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lq-fac-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using lq::test::TempDir;
 
 }  // namespace lq::shell::testing

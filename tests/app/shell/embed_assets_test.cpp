@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "asset_fixture.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -65,15 +66,7 @@ int main(int, char** argv) {
 
 class EmbedAssetsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("lq-embed-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    std::ofstream(root_ / "dump.cpp") << kDumper;
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { std::ofstream(root_ / "dump.cpp") << kDumper; }
 
   // Runs the generator on `pages` and the compiled dumper on its output; returns the dump folder.
   fs::path embed_and_dump(const fs::path& pages) {
@@ -92,7 +85,8 @@ class EmbedAssetsTest : public ::testing::Test {
     return dump;
   }
 
-  fs::path root_;
+  lq::test::TempDir temp_{"lq-embed-"};
+  const fs::path& root_ = temp_.path();
 };
 
 std::map<std::string, std::string> tree(const fs::path& folder) {

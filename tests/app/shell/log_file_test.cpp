@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace lq::shell {
 namespace {
 
@@ -15,14 +17,6 @@ namespace fs = std::filesystem;
 
 class LogFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("lq-log-test-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   static std::string read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -30,7 +24,8 @@ class LogFileTest : public ::testing::Test {
     return text.str();
   }
 
-  fs::path dir_;
+  test::TempDir temp_{"lq-log-"};
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(LogFileTest, CreatesTheFolderAndAppendsLines) {
