@@ -1,7 +1,8 @@
-// A shell facility (file system, dialogs, child processes, events, windows, ...) as the command bridge
-// sees it. Pages call "<facility>:<operation>" through invoke; the bridge checks the operation against
-// the capability table by the calling window's label, then hands the call to the facility, which
-// checks its own scope (path, program, URL) with the same table and answers through the responder.
+// A shell facility (file system, dialogs, child processes, events, windows, ...) as the command
+// bridge sees it. Pages call "<facility>:<operation>" through invoke; the bridge checks the
+// operation against the capability table by the calling window's label, then hands the call to the
+// facility, which checks its own scope (path, program, URL) with the same table and answers through
+// the responder.
 #pragma once
 
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeindex>
 
 #include "lib/command_dispatch.h"
 #include "lib/kv_store.h"
@@ -30,7 +32,8 @@ struct FacilityCall {
 class Facility {
  public:
   virtual ~Facility() = default;
-  // The facility's name in "<facility>:<operation>" ("fs", "dialog", "process", "opener", "store", ...).
+  // The facility's name in "<facility>:<operation>" ("fs", "dialog", "process", "opener", "store",
+  // ...).
   virtual std::string name() const = 0;
   // Called on the main thread; long work goes to the blocking pool and answers from there.
   virtual void call(FacilityCall call) = 0;
@@ -38,22 +41,26 @@ class Facility {
   virtual void window_closed(const std::string& /*label*/) {}
 };
 
-// Handles that pages hold by number ("rid"): open files, stores. Owned by the window that opened them;
-// "resources:close" and window close drop them. Thread-safe.
+// Handles that pages hold by number ("rid"): open files, stores. Owned by the window that opened
+// them; "resources:close" and window close drop them. Each remembers its type, so a rid of one kind
+// is never read as another. Thread-safe.
 class Resources {
  public:
-  std::uint32_t add(std::shared_ptr<void> resource, const std::string& owner_label) {
+  template <typename T>
+  std::uint32_t add(std::shared_ptr<T> resource, const std::string& owner_label) {
     std::lock_guard lock(mutex_);
     const auto rid = next_++;
-    entries_[rid] = Entry{std::move(resource), owner_label};
+    entries_.emplace(rid, Entry{std::move(resource), typeid(T), owner_label});
     return rid;
   }
-  // The resource when it exists and belongs to the label; null otherwise.
+  // The resource when it exists, is a T and belongs to the label; null otherwise.
   template <typename T>
   std::shared_ptr<T> get(std::uint32_t rid, const std::string& label) const {
     std::lock_guard lock(mutex_);
     const auto it = entries_.find(rid);
-    if (it == entries_.end() || it->second.owner != label) return nullptr;
+    if (it == entries_.end() || it->second.owner != label || it->second.type != typeid(T)) {
+      return nullptr;
+    }
     return std::static_pointer_cast<T>(it->second.resource);
   }
   bool close(std::uint32_t rid, const std::string& label) {
@@ -71,6 +78,7 @@ class Resources {
  private:
   struct Entry {
     std::shared_ptr<void> resource;
+    std::type_index type;
     std::string owner;
   };
   mutable std::mutex mutex_;

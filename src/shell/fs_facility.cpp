@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <system_error>
 
 #include "shell/capabilities.h"
@@ -201,21 +200,12 @@ class FileOps {
     }
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) fail("open file", path, errno);
-    const auto rid = resources_->add(std::make_shared<OpenFile>(fd, path), args.window_label());
-    std::lock_guard lock(rids_mutex_);
-    file_rids_.insert(rid);
-    return rid;
+    return resources_->add(std::make_shared<OpenFile>(fd, path), args.window_label());
   }
 
   Json write(const Args& args) {
     const auto rid = args.required<std::uint32_t>("rid");
-    // The resource table holds other facilities' handles too and does not know their types, so only
-    // a rid this facility gave out is read as a file.
-    const bool ours = [&] {
-      std::lock_guard lock(rids_mutex_);
-      return file_rids_.contains(rid);
-    }();
-    const auto file = ours ? resources_->get<OpenFile>(rid, args.window_label()) : nullptr;
+    const auto file = resources_->get<OpenFile>(rid, args.window_label());
     if (!file) throw CommandError{"no open file with the resource id " + std::to_string(rid)};
     return file->write(decode_base64(args.required<std::string>("data"), args));
   }
@@ -312,8 +302,6 @@ class FileOps {
   }
 
   std::shared_ptr<Resources> resources_;
-  std::mutex rids_mutex_;
-  std::set<std::uint32_t> file_rids_;  // rids are never reused, so closed ones may stay here
 };
 
 class FsFacility final : public Facility {

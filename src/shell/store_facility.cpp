@@ -1,7 +1,6 @@
 // "store": the pages' side of the key-value stores. A page loads a store by its file name in the
 // application data folder and then works on it through the rid it got; the store object is the one
 // the core uses too, so both see every change.
-#include <algorithm>
 #include <map>
 
 #include "shell/facility.h"
@@ -81,13 +80,7 @@ class StoreFacility final : public Facility {
 
   std::shared_ptr<KvStore> by_rid(const Args& args) const {
     const auto rid = args.required<std::uint32_t>("rid");
-    // The resource table holds other facilities' handles too and does not know their types, so only
-    // a rid this facility gave out is read as a store.
-    const auto held = handles_.find(args.window_label());
-    const bool ours =
-        held != handles_.end() &&
-        std::ranges::any_of(held->second, [&](const auto& e) { return e.second == rid; });
-    auto store = ours ? resources_->get<KvStore>(rid, args.window_label()) : nullptr;
+    auto store = resources_->get<KvStore>(rid, args.window_label());
     if (!store) throw CommandError{"no store with the resource id " + std::to_string(rid)};
     return store;
   }
