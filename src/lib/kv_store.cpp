@@ -1,19 +1,16 @@
 #include "lib/kv_store.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "lib/atomic_write.h"
+
 namespace lq {
 namespace {
-
-[[noreturn]] void throw_errno(int error, const std::string& what) {
-  throw std::system_error(error, std::generic_category(), what);
-}
 
 // "No such file or directory (os error 2)": the form every error sentence of the stores ends with.
 std::string os_text(const std::error_code& code) {
@@ -60,43 +57,6 @@ std::optional<std::string> read_if_present(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-void write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-  auto part = path;
-  part += ".part";
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw_errno(errno, "open " + part.string());
-  const auto fail = [&](const std::string& step) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(part.c_str());
-    throw_errno(error, step + " " + part.string());
-  };
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-    fail("chmod");
-  }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const auto n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("write");
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail("flush");
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(part.c_str());
-    throw_errno(error, "close " + part.string());
-  }
-  if (::rename(part.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(part.c_str());
-    throw_errno(error, "rename " + part.string());
-  }
-}
 
 KvStore::KvStore(std::filesystem::path path, std::function<void(const StoreChange&)> on_change)
     : path_(std::move(path)), on_change_(std::move(on_change)) {}

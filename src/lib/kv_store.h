@@ -31,11 +31,6 @@ struct StoreChange {
   std::optional<nlohmann::json> value;  // none when the key was deleted
 };
 
-// Writes `bytes` to "<path>.part", flushes it to the disk and renames it over `path`, so a reader
-// sees the old file or the new one, never a torn one. The mode of a file it replaces is kept.
-// Throws std::system_error with the errno of the step that failed (the part file is removed).
-void write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
-
 class KvStore {
  public:
   using Json = nlohmann::json;

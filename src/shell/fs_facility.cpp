@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "lib/atomic_write.h"
 #include "shell/capabilities.h"
 #include "shell/facility.h"
 #include "shell/shell_facilities.h"

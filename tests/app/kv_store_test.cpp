@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/atomic_write.h"
 #include "temp_dir.h"
 
 namespace lq {
