@@ -4,19 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include "lib/atomic_write.h"
+#include "lib/os_error.h"
 
 namespace lq {
 namespace {
-
-// "No such file or directory (os error 2)": the form every error sentence of the stores ends with.
-std::string os_text(const std::error_code& code) {
-  return std::strerror(code.value()) + std::string(" (os error ") + std::to_string(code.value()) +
-         ")";
-}
 
 // A store name stays inside the store folder: relative, and no ".." that climbs out of it.
 std::optional<std::filesystem::path> name_inside_folder(const std::string& file_name) {
@@ -35,8 +29,7 @@ std::optional<std::string> read_if_present(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
-    throw StoreError("failed to read the store at " + path.string() + ": " +
-                     os_text(std::error_code(errno, std::generic_category())));
+    throw StoreError("failed to read the store at " + path.string() + ": " + os_error_text(errno));
   }
   std::string text;
   char buffer[65536];
@@ -48,7 +41,7 @@ std::optional<std::string> read_if_present(const std::filesystem::path& path) {
       const int error = errno;
       ::close(fd);
       throw StoreError("failed to read the store at " + path.string() + ": " +
-                       os_text(std::error_code(error, std::generic_category())));
+                       os_error_text(error));
     }
     text.append(buffer, static_cast<std::size_t>(n));
   }
@@ -138,7 +131,8 @@ void KvStore::save() const {
     std::filesystem::create_directories(path_.parent_path(), ignored);
     write_file_atomically(path_, Json(values_).dump(2));
   } catch (const std::system_error& e) {
-    throw StoreError("failed to save the store at " + path_.string() + ": " + os_text(e.code()));
+    throw StoreError("failed to save the store at " + path_.string() + ": " +
+                     os_error_text(e.code().value()));
   }
 }
 

@@ -9,12 +9,12 @@
 #include <QByteArray>
 #include <QString>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
 #include "lib/atomic_write.h"
+#include "lib/os_error.h"
 #include "shell/capabilities.h"
 #include "shell/facility.h"
 #include "shell/shell_facilities.h"
@@ -25,8 +25,7 @@ namespace {
 namespace stdfs = std::filesystem;
 
 [[noreturn]] void fail(std::string_view action, const std::string& path, int error) {
-  throw CommandError{"failed to " + std::string(action) + " at path: " + path + " with error: " +
-                     std::strerror(error) + " (os error " + std::to_string(error) + ")"};
+  throw CommandError{path_error_text(action, path, error)};
 }
 
 // A file descriptor that closes itself.

@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <cerrno>
-#include <cstring>
 
+#include "lib/os_error.h"
 #include "shell/capabilities.h"
 #include "shell/facility.h"
 #include "shell/shell_facilities.h"
@@ -97,8 +97,7 @@ class OpenerFacility final : public Facility {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
       const int error = errno;
-      throw CommandError{"failed to reveal at path: " + path + " with error: " +
-                         std::strerror(error) + " (os error " + std::to_string(error) + ")"};
+      throw CommandError{path_error_text("reveal", path, error)};
     }
     return path;
   }
