@@ -77,10 +77,13 @@ class Args {
   const std::string& command() const { return invocation_.command; }
   const std::string& window_label() const { return invocation_.window_label; }
 
+  // Throws the extraction text for a value that is there but unusable; arms that check a value
+  // further than its type use it too, so every such refusal reads alike.
+  [[noreturn]] void invalid(std::string_view key, std::string_view reason) const;
+
  private:
   const Json* find(std::string_view key) const;
   [[noreturn]] void missing(std::string_view key) const;
-  [[noreturn]] void invalid(std::string_view key, std::string_view reason) const;
 
   const Invocation& invocation_;
 };

@@ -70,10 +70,7 @@ class OpenFile {
 QByteArray decode_base64(const std::string& text, const Args& args) {
   auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
                                                 QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded) {
-    throw CommandError{"invalid args `data` for command `" + args.command() +
-                       "`: the data is not base64 text"};
-  }
+  if (!decoded) args.invalid("data", "the data is not base64 text");
   return *decoded;
 }
 
@@ -127,10 +124,7 @@ class FileOps {
     const auto options = args.optional<Json>("options").value_or(Json::object());
     const auto it = options.find(name);
     if (it == options.end() || it->is_null()) return fallback;
-    if (!it->is_boolean()) {
-      throw CommandError{"invalid args `options` for command `" + args.command() + "`: `" + name +
-                         "` must be a boolean"};
-    }
+    if (!it->is_boolean()) args.invalid("options", "`" + std::string(name) + "` must be a boolean");
     return it->get<bool>();
   }
 

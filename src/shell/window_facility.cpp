@@ -42,19 +42,18 @@ Json monitor_json(const QScreen* screen) {
 QColor color_arg(const Args& args, std::string_view key) {
   const Json value = args.required<Json>(key);
   const auto invalid = [&] {
-    return CommandError{"invalid args `" + std::string(key) + "` for command `" + args.command() +
-                        "`: expected \"#rrggbb\" or [r, g, b, a], but is " + value.dump()};
+    args.invalid(key, "expected \"#rrggbb\" or [r, g, b, a], but is " + value.dump());
   };
   if (value.is_string()) {
     const QColor color(QString::fromStdString(value.get<std::string>()));
-    if (!color.isValid() || !value.get<std::string>().starts_with('#')) throw invalid();
+    if (!color.isValid() || !value.get<std::string>().starts_with('#')) invalid();
     return color;
   }
-  if (!value.is_array() || value.size() < 3 || value.size() > 4) throw invalid();
+  if (!value.is_array() || value.size() < 3 || value.size() > 4) invalid();
   int parts[4] = {0, 0, 0, 255};
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (!value[i].is_number_integer() || value[i].get<int>() < 0 || value[i].get<int>() > 255) {
-      throw invalid();
+      invalid();
     }
     parts[i] = value[i].get<int>();
   }
