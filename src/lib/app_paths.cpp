@@ -12,9 +12,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path xdg_base(const char* name, const char* home_relative) {
-  if (auto dir = xdg_base_folder(name, home_relative)) return *dir;
+// Every folder here hangs off the home folder unless the environment names it.
+fs::path found(std::optional<fs::path> folder) {
+  if (folder) return std::move(*folder);
   throw std::runtime_error("could not find the home folder");
+}
+
+fs::path xdg_base(const char* name, const char* home_relative) {
+  return found(xdg_base_folder(name, home_relative));
 }
 
 struct UserFolderName {
@@ -82,13 +87,11 @@ std::optional<fs::path> user_dirs_value(std::string_view line, std::string_view 
 }  // namespace
 
 fs::path home_dir() {
-  if (auto home = home_folder()) return *home;
-  throw std::runtime_error("could not find the home folder");
+  return found(home_folder());
 }
 
 fs::path app_data_dir() {
-  if (auto folder = app_data_folder()) return *folder;
-  throw std::runtime_error("could not find the home folder");
+  return found(app_data_folder());
 }
 
 fs::path app_local_data_dir() {

@@ -55,9 +55,8 @@ void LocalFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  job->reply(
-      QByteArray(content_type(*path).data(), static_cast<qsizetype>(content_type(*path).size())),
-      file);
+  const auto type = content_type(*path);
+  job->reply(QByteArray(type.data(), static_cast<qsizetype>(type.size())), file);
 }
 
 }  // namespace lq::shell
