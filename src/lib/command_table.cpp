@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "usage_stats/settings.h"
+
 namespace lq {
 namespace {
 
@@ -20,6 +22,34 @@ void register_render_commands(CommandRouter& router) {
 }
 
 }  // namespace
+
+// Usage statistics. Switching off waits for the cross-process usage lock, so it runs on the
+// blocking pool like the other usage file work rather than holding the thread of every page call.
+void register_usage_commands(CommandRouter& router, const usage::UsageEnvironment& env) {
+  router.add({.name = "usage_stats_settings", .arm = Arm::kSync, .body = [env](const Args&) {
+                return usage::usage_stats_settings(env);
+              }});
+  router.add({.name = "usage_stats_set_enabled",
+              .arm = Arm::kAsync,
+              .body = [env](const Args& args) -> Json {
+                usage::usage_stats_set_enabled(env, args.required<bool>("enabled"));
+                return nullptr;
+              }});
+}
+
+void register_usage_session_commands(CommandRouter& router, const usage::UsageEnvironment& env,
+                                     usage::UsageSessionWork work) {
+  router.add({.name = "usage_stats_begin", .arm = Arm::kAsync, .body = [env, work](const Args&) {
+                return usage::answer_usage_begin(env, work);
+              }});
+  router.add(
+      {.name = "usage_stats_checkpoint", .arm = Arm::kAsync, .body = [env, work](const Args& args) {
+         return usage::answer_usage_checkpoint(env, work, args);
+       }});
+  router.add({.name = "usage_stats_retry", .arm = Arm::kAsync, .body = [env, work](const Args&) {
+                return usage::answer_usage_retry(env, work);
+              }});
+}
 
 void register_shell_commands(CommandRouter& router) {
   register_render_commands(router);

@@ -7,10 +7,19 @@
 #include <cstdint>
 
 #include "lib/command_dispatch.h"
+#include "usage_stats/commands.h"
+#include "usage_stats/switches.h"
 
 namespace lq {
 
 void register_shell_commands(CommandRouter& router);
+
+// The usage-statistics commands the core answers itself: settings and the user's switch.
+void register_usage_commands(CommandRouter& router, const usage::UsageEnvironment& env);
+
+// The three usage-session commands, around the work of the session and delivery side.
+void register_usage_session_commands(CommandRouter& router, const usage::UsageEnvironment& env,
+                                     usage::UsageSessionWork work);
 
 // The number of logical processors this process may run on; 0 when the system does not say.
 std::uint32_t available_logical_cores();

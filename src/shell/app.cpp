@@ -8,6 +8,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/app_paths.h"
 #include "lib/command_table.h"
@@ -131,6 +133,8 @@ void add_facilities(AppShell& shell, const AppContext& context) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Taken before Qt removes the arguments it understands.
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   configure_page_engine();
   register_schemes();
   QApplication app(argc, argv);
@@ -151,6 +155,10 @@ int run(int argc, char** argv) {
   shell = std::make_unique<AppShell>(profile, local_file_base());
   add_facilities(*shell, context);
   register_shell_commands(shell->router());
+  register_usage_commands(shell->router(), {.stores = shell->stores(),
+                                            .data_dir = [] { return app_data_dir(); },
+                                            .arguments = arguments,
+                                            .version = context.version});
 
   QTimer::singleShot(0, &app, [&shell, &context] {
     try {

@@ -1,0 +1,58 @@
+#include "usage_stats/commands.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "lib/os_error.h"
+#include "usage_stats/usage_error.h"
+#include "usage_stats/usage_lock.h"
+
+namespace lq::usage {
+
+void usage_stats_set_enabled(const UsageEnvironment& env, bool enabled) {
+  const auto settings = open_usage_settings(env);
+  settings->set("enabled", enabled);
+  if (!enabled) {
+    settings->erase("dailyId");
+    settings->erase("dailyIdDay");
+  }
+  try {
+    settings->save();
+  } catch (const StoreError& error) {
+    throw UsageError(error.what());
+  }
+  if (enabled) return;
+  const auto outbox = usage_outbox_path(env);
+  const UsageLock lock = acquire_usage_lock(outbox);
+  std::error_code ec;
+  std::filesystem::remove(outbox, ec);  // a missing outbox counts as deleted
+  if (ec) throw UsageError(os_error_text(ec.value()));
+}
+
+Json answer_usage_begin(const UsageEnvironment& env, const UsageSessionWork& work) {
+  if (!usage_stats_enabled(env)) return false;
+  work.begin(env);
+  return true;
+}
+
+Json answer_usage_checkpoint(const UsageEnvironment& env, const UsageSessionWork& work,
+                             const Args& args) {
+  const auto raw = args.required<Json>("snapshot");
+  Snapshot snapshot;
+  try {
+    snapshot = read_snapshot(raw);
+  } catch (const UsageError& error) {
+    args.invalid("snapshot", error.what());
+  }
+  const bool finished = args.required<bool>("finished");
+  if (!usage_stats_enabled(env)) return nullptr;
+  work.checkpoint(env, std::move(snapshot), finished);
+  return nullptr;
+}
+
+Json answer_usage_retry(const UsageEnvironment& env, const UsageSessionWork& work) {
+  if (usage_stats_enabled(env)) work.retry(env);
+  return nullptr;
+}
+
+}  // namespace lq::usage
