@@ -60,8 +60,11 @@ FirstLaunchRecord read_first_launch(const KvStore& settings) {
       .first_version = stored_text(settings, "installationFirstVersion", "unknown")};
   // 0 is what a clock before 1970 recorded: taking it as recorded would make the installation
   // identity refuse every checkpoint for good, so it is recorded again instead.
+  // A signed integer can hold the same whole number when the value was set in memory, not read.
   const auto stored = settings.get("firstLaunchMs");
-  if (stored && stored->is_number_unsigned() && stored->get<std::uint64_t>() != 0) {
+  if (stored && stored->is_number_integer() &&
+      (stored->is_number_unsigned() || stored->get<std::int64_t>() > 0) &&
+      stored->get<std::uint64_t>() != 0) {
     record.first_launch_ms = stored->get<std::uint64_t>();
   }
   return record;

@@ -52,22 +52,28 @@ double read_f64(const Json& value) {
   return value.get<double>();
 }
 
+// A value the pages sent as text reads as unsigned; one built in the core may be a signed integer
+// holding the same whole number.
+bool is_negative_integer(const Json& value) {
+  return value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() < 0;
+}
+
 std::uint64_t read_u64(const Json& value) {
-  if (value.is_number_integer() && !value.is_number_unsigned()) {
+  if (is_negative_integer(value)) {
     throw UsageError("invalid value: integer `" + value.dump() + "`, expected u64");
   }
-  if (!value.is_number_unsigned()) invalid_type(value, "u64");
+  if (!value.is_number_integer()) invalid_type(value, "u64");
   return value.get<std::uint64_t>();
 }
 
 std::optional<std::uint32_t> read_count(const Json& value) {
   if (value.is_null()) return std::nullopt;
-  const bool too_large = value.is_number_unsigned() &&
+  const bool too_large = value.is_number_integer() && !is_negative_integer(value) &&
                          value.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max();
-  if (too_large || (value.is_number_integer() && !value.is_number_unsigned())) {
+  if (too_large || is_negative_integer(value)) {
     throw UsageError("invalid value: integer `" + value.dump() + "`, expected u32");
   }
-  if (!value.is_number_unsigned()) invalid_type(value, "u32");
+  if (!value.is_number_integer()) invalid_type(value, "u32");
   return static_cast<std::uint32_t>(value.get<std::uint64_t>());
 }
 
