@@ -1,6 +1,8 @@
 #include "usage_stats/commands.h"
 
 #include <cerrno>
+#include <exception>
+#include <string>
 #include <system_error>
 
 #include "lib/os_error.h"
@@ -23,15 +25,32 @@ void usage_stats_set_enabled(const UsageEnvironment& env, bool enabled) {
   }
   if (enabled) return;
   const auto outbox = usage_outbox_path(env);
-  const UsageLock lock = acquire_usage_lock(outbox);
-  std::error_code ec;
-  std::filesystem::remove(outbox, ec);  // a missing outbox counts as deleted
-  if (ec) throw UsageError(os_error_text(ec.value()));
+  with_usage_lock(outbox, [&] {
+    std::error_code ec;
+    std::filesystem::remove(outbox, ec);  // a missing outbox counts as deleted
+    if (ec) throw UsageError(os_error_text(ec.value()));
+  });
 }
+
+namespace {
+
+// Runs a session command's work: its own errors pass unchanged; a fault is named with its task.
+template <typename Work>
+void run_task(const char* command, Work&& work) {
+  try {
+    work();
+  } catch (const UsageError&) {
+    throw;
+  } catch (const std::exception& fault) {
+    throw UsageError(std::string("task ") + command + " failed: " + fault.what());
+  }
+}
+
+}  // namespace
 
 Json answer_usage_begin(const UsageEnvironment& env, const UsageSessionWork& work) {
   if (!usage_stats_enabled(env)) return false;
-  work.begin(env);
+  run_task("usage_stats_begin", [&] { work.begin(env); });
   return true;
 }
 
@@ -46,12 +65,12 @@ Json answer_usage_checkpoint(const UsageEnvironment& env, const UsageSessionWork
   }
   const bool finished = args.required<bool>("finished");
   if (!usage_stats_enabled(env)) return nullptr;
-  work.checkpoint(env, std::move(snapshot), finished);
+  run_task("usage_stats_checkpoint", [&] { work.checkpoint(env, std::move(snapshot), finished); });
   return nullptr;
 }
 
 Json answer_usage_retry(const UsageEnvironment& env, const UsageSessionWork& work) {
-  if (usage_stats_enabled(env)) work.retry(env);
+  if (usage_stats_enabled(env)) run_task("usage_stats_retry", [&] { work.retry(env); });
   return nullptr;
 }
 

@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace lq::usage {
+
+// Beside "usage-outbox.json" in the usage folder.
+inline constexpr std::string_view kInstallationFile = "usage-installation.json";
 
 struct Installation {
   std::string id;

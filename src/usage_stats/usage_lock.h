@@ -3,17 +3,18 @@
 // the outbox, which orders this process against every other one using the same folder.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <string_view>
 
 #include "usage_stats/switches.h"
+#include "usage_stats/usage_error.h"
 
 namespace lq::usage {
 
 inline constexpr std::string_view kOutboxFile = "usage-outbox.json";
 inline constexpr std::string_view kLockFile = "usage-outbox.lock";
-inline constexpr std::string_view kInstallationFile = "usage-installation.json";
 
 // "<data folder>/usage-outbox.json"; throws UsageError with the path resolver's text. Creates
 // nothing.
@@ -21,7 +22,8 @@ std::filesystem::path usage_outbox_path(const UsageEnvironment& env);
 
 // The held usage lock. Releasing closes the lock file (ending the file lock; the file stays) and
 // then frees the mutex. A holder unwound by an exception leaves the mutex broken for the rest of
-// the process, so that later work does not run on files a fault may have left half-changed.
+// the process, so that later work does not run on files a fault may have left half-changed; work
+// whose own errors are UsageErrors runs through with_usage_lock, for which those are no fault.
 class UsageLock {
  public:
   UsageLock(UsageLock&& other) noexcept;
@@ -32,6 +34,7 @@ class UsageLock {
 
  private:
   friend UsageLock acquire_usage_lock(const std::filesystem::path& outbox_path);
+
   UsageLock(int fd, std::unique_lock<std::mutex> held);
 
   int fd_;
@@ -43,5 +46,22 @@ class UsageLock {
 // file when missing. Throws UsageError: "Usage lock unavailable", "Missing usage directory", or the
 // system's text of creating the folder, opening or locking the file.
 UsageLock acquire_usage_lock(const std::filesystem::path& outbox_path);
+
+// Runs `work` while holding the usage lock. A UsageError from the work is an orderly failure: the
+// lock is released as usual and the error passed on. Any other exception is a fault and leaves the
+// lock broken.
+template <typename Work>
+auto with_usage_lock(const std::filesystem::path& outbox_path, Work&& work) {
+  std::exception_ptr orderly;
+  {
+    const UsageLock lock = acquire_usage_lock(outbox_path);
+    try {
+      return work();
+    } catch (const UsageError&) {
+      orderly = std::current_exception();  // caught here, so the release is not an unwinding
+    }
+  }
+  std::rethrow_exception(orderly);
+}
 
 }  // namespace lq::usage

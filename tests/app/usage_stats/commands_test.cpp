@@ -182,6 +182,28 @@ TEST_F(UsageCommandsTest, OnSessionCommandsRunTheirWorkAndPassOnItsError) {
   EXPECT_EQ(call("usage_stats_checkpoint", snapshot_args(false)), error("Usage lock unavailable"));
 }
 
+TEST_F(UsageCommandsTest, AFaultInTheWorkIsNamedWithItsTask) {
+  UsageSessionWork faulty = work();
+  faulty.retry = [](const UsageEnvironment&) { throw std::logic_error("bad state"); };
+  auto runner = std::make_shared<ThreadRunner>();
+  CommandRouter router(runner);
+  register_usage_session_commands(router, env_, faulty);
+  auto responder = std::make_shared<RecordingResponder>();
+  router.handle_invoke(invocation("usage_stats_retry", Json::object(), responder));
+  EXPECT_EQ(responder->wait(), error("task usage_stats_retry failed: bad state"));
+}
+
+TEST_F(UsageCommandsTest, AnOutboxThatCannotBeDeletedFailsAndFreesTheLock) {
+  write(file("usage-outbox.json") / "inside", "x");  // a folder with content cannot be removed
+  const Answer failed = call("usage_stats_set_enabled", {{"enabled", false}});
+  EXPECT_EQ(failed, error("Directory not empty (os error 39)"));
+  EXPECT_EQ(settings_file()["enabled"], false);  // the switch was saved first
+  std::filesystem::remove_all(file("usage-outbox.json"));
+  write(file("usage-outbox.json"), "{}");
+  EXPECT_EQ(call("usage_stats_set_enabled", {{"enabled", false}}), ok(nullptr));
+  EXPECT_FALSE(exists("usage-outbox.json"));
+}
+
 TEST_F(UsageCommandsTest, AMalformedCheckpointIsRefusedEvenWhileOff) {
   env_.arguments = {"--no-usage-stats"};
   Json args = snapshot_args(false);

@@ -16,7 +16,7 @@ const std::string kId = "0123456789abcdef0123456789abcdef";
 
 class InstallationTest : public test::UsageTest {
  protected:
-  std::filesystem::path path() const { return file("usage-installation.json"); }
+  std::filesystem::path path() const { return file(std::string(kInstallationFile)); }
 
   std::string error_of(std::uint64_t opened, const std::string& origin,
                        const std::string& version) {

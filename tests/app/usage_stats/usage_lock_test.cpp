@@ -170,8 +170,7 @@ TEST_F(UsageLockTest, AHolderUnwoundByAFaultBreaksTheLockForTheProcess) {
   EXPECT_EXIT(
       {
         try {
-          const auto lock = acquire_usage_lock(path);
-          throw std::runtime_error("fault while holding the lock");
+          with_usage_lock(path, [] { throw std::runtime_error("fault while holding the lock"); });
         } catch (const std::runtime_error&) {
         }
         try {
@@ -182,9 +181,14 @@ TEST_F(UsageLockTest, AHolderUnwoundByAFaultBreaksTheLockForTheProcess) {
         std::_Exit(5);
       },
       ::testing::ExitedWithCode(3), "");
-  // An error returned by a holder is no fault: the lock works on.
-  { const auto lock = acquire_usage_lock(path); }
-  { const auto lock = acquire_usage_lock(path); }
+  // A holder's own error is no fault: the lock works on.
+  try {
+    with_usage_lock(path, [] { throw UsageError("Usage outbox exceeds local limit"); });
+    FAIL() << "the holder's error must pass on";
+  } catch (const UsageError& error) {
+    EXPECT_STREQ(error.what(), "Usage outbox exceeds local limit");
+  }
+  EXPECT_EQ(with_usage_lock(path, [] { return 7; }), 7);
 }
 
 }  // namespace
