@@ -170,15 +170,15 @@ export class Desktop {
     writeFileSync(path.join(this.appDataDir, name), content);
   }
 
-  /** Starts lumen_quill; `devtools` opens its DevTools port on loopback. */
-  async launch({ devtools = true } = {}) {
+  /** Starts lumen_quill with `args`; `devtools` opens its DevTools port on loopback. */
+  async launch({ devtools = true, args = [] } = {}) {
     const env = { ...this.env };
     let port;
     if (devtools) {
       port = await freePort();
       env.LUMENQUILL_DEVTOOLS_PORT = String(port);
     }
-    const child = this.start(appPath, [], { env, name: `lumen_quill-${this.children.length}` });
+    const child = this.start(appPath, args, { env, name: `lumen_quill-${this.children.length}` });
     return { child, port, exited: exited(child) };
   }
 
