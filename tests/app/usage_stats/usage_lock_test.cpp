@@ -81,8 +81,9 @@ class UsageLockTest : public test::UsageTest {
 TEST_F(UsageLockTest, FirstLockCreatesTheFolderAndAnEmptyLockFile) {
   const auto nested = data() / "a" / "b" / "usage-outbox.json";
   { const auto lock = acquire_usage_lock(nested); }
-  EXPECT_TRUE(std::filesystem::is_regular_file(data() / "a/b/usage-outbox.lock"));
-  EXPECT_EQ(std::filesystem::file_size(data() / "a/b/usage-outbox.lock"), 0u);
+  const auto lock_file = data() / "a" / "b" / kLockFile;
+  EXPECT_TRUE(std::filesystem::is_regular_file(lock_file));
+  EXPECT_EQ(std::filesystem::file_size(lock_file), 0u);
   EXPECT_FALSE(std::filesystem::exists(nested));
 }
 
