@@ -185,7 +185,12 @@ std::shared_ptr<KvStore> KvStores::open(const std::string& file_name) {
   std::lock_guard lock(mutex_);
   if (const auto it = open_.find(name->string()); it != open_.end()) return it->second;
   auto store = std::make_shared<KvStore>(base_dir_ / *name, on_change_);
-  store->reload();
+  // A damaged or unreadable file opens as an empty store and is replaced by the next save, so one
+  // bad file never locks the user out of the settings it holds.
+  try {
+    store->reload();
+  } catch (const StoreError&) {
+  }
   open_.emplace(name->string(), store);
   return store;
 }

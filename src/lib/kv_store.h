@@ -69,8 +69,9 @@ class KvStores {
  public:
   KvStores(std::filesystem::path base_dir, std::function<void(const StoreChange&)> on_change);
 
-  // Opens (once per file name) the store "<base_dir>/<file_name>". A missing file is an empty
-  // store; an unreadable or unparsable file, or a name that leaves the folder, throws StoreError.
+  // Opens (once per file name) the store "<base_dir>/<file_name>". A missing, unreadable or
+  // unparsable file, or one that holds no JSON object, is an empty store; a name that leaves the
+  // folder throws StoreError.
   std::shared_ptr<KvStore> open(const std::string& file_name);
   // The store of that file name when it is open already; null otherwise (never reads the file).
   std::shared_ptr<KvStore> find(const std::string& file_name);

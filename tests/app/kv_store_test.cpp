@@ -85,32 +85,36 @@ TEST_F(KvStoreTest, MissingFileIsAnEmptyStoreAndCreatesItsFolderOnSave) {
   EXPECT_TRUE(fs::exists(dir_ / "not" / "yet" / "usage-stats.json"));
 }
 
-TEST_F(KvStoreTest, UnusableFilesAndNamesThrowSentences) {
+TEST_F(KvStoreTest, DamagedFilesOpenEmptyAndAreReplacedOnSave) {
   write("broken.json", "{\"a\": ");
   write("array.json", "[1, 2]");
+  for (const std::string name : {"broken.json", "array.json"}) {
+    auto s = stores();
+    auto store = s.open(name);
+    EXPECT_EQ(store->length(), 0u) << name;
+    store->set("enabled", true);
+    store->save();
+    EXPECT_EQ(Json::parse(read(name)), (Json{{"enabled", true}})) << name;
+  }
+  // A folder in the file's place opens empty too; only saving over it fails.
   fs::create_directory(dir_ / "folder.json");
-  struct Case {
-    std::string name;
-    std::string message_part;
-  };
-  const std::vector<Case> cases = {
-      {"broken.json", "is not valid JSON"},
-      {"array.json", "does not hold a JSON object"},
-      {"folder.json", "Is a directory (os error 21)"},
-      {"../escape.json", "must be a file name inside"},
-      {"sub/../../escape.json", "must be a file name inside"},
-      {"/etc/passwd", "must be a file name inside"},
-      {"", "must be a file name inside"},
-      {".", "must be a file name inside"},
-  };
-  for (const auto& c : cases) {
+  auto s = stores();
+  auto store = s.open("folder.json");
+  EXPECT_EQ(store->length(), 0u);
+  store->set("k", 1);
+  EXPECT_THROW(store->save(), StoreError);
+}
+
+TEST_F(KvStoreTest, NamesOutsideTheFolderThrowSentences) {
+  for (const std::string name :
+       {"../escape.json", "sub/../../escape.json", "/etc/passwd", "", "."}) {
     auto s = stores();
     try {
-      s.open(c.name);
-      ADD_FAILURE() << c.name << " opened";
+      s.open(name);
+      ADD_FAILURE() << name << " opened";
     } catch (const StoreError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)
-          << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("must be a file name inside"), std::string::npos)
+          << name << ": " << e.what();
     }
   }
   EXPECT_FALSE(fs::exists(dir_.parent_path() / "escape.json"));

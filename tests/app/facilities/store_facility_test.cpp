@@ -102,9 +102,9 @@ TEST_F(StoreFacilityTest, HandlesAreTheWindowsOwnAndOfTheirOwnKind) {
 }
 
 TEST_F(StoreFacilityTest, UnusableStoresAndArgumentsAreSentences) {
+  // A damaged file is an empty store, not an error: the user's next change replaces it.
   std::ofstream(data_.path() / "broken.json") << "{";
-  EXPECT_NE(Call(*store_, "load", {{"path", "broken.json"}}).error().find("is not valid JSON"),
-            std::string::npos);
+  EXPECT_EQ(call("length", {{"rid", call("load", {{"path", "broken.json"}})}}), 0);
   EXPECT_NE(Call(*store_, "load", {{"path", "../outside.json"}})
                 .error()
                 .find("must be a file name inside"),

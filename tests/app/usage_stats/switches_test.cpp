@@ -134,21 +134,18 @@ TEST_F(UsageEnabledTest, ReadsOnlyABooleanAsTheUsersSwitch) {
 }
 
 TEST_F(UsageEnabledTest, SuppressedIsOffWithoutOpeningTheStore) {
-  write(file("usage-stats.json"), "not json");  // would fail to open
+  write(file("usage-stats.json"), "{\"enabled\": true}");
   env_.arguments = {"--no-usage-stats"};
   EXPECT_FALSE(usage_stats_enabled(env_));
   EXPECT_EQ(env_.stores->find("usage-stats.json"), nullptr);
 }
 
-TEST_F(UsageEnabledTest, PassesOnTheStoresErrorText) {
+TEST_F(UsageEnabledTest, ADamagedSettingsFileReadsAsEmpty) {
   write(file("usage-stats.json"), "not json");
-  try {
-    usage_stats_enabled(env_);
-    FAIL() << "an unreadable store must fail";
-  } catch (const UsageError& error) {
-    EXPECT_NE(std::string(error.what()).find("usage-stats.json"), std::string::npos)
-        << error.what();
-  }
+  EXPECT_TRUE(usage_stats_enabled(env_));
+  const auto settings = env_.stores->find("usage-stats.json");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->length(), 0u);
 }
 
 TEST(UsageLabel, ChecksAndLowersLabels) {
