@@ -307,7 +307,8 @@ export async function writeViaPart(target: string, text: string): Promise<void> 
   }
 }
 
-async function discardPart(part: string): Promise<void> {
+/** Removes a part file left by a failed write; "not found" is fine, other failures are logged. */
+export async function discardPart(part: string): Promise<void> {
   try {
     await removeFile(part);
   } catch (error) {

@@ -2,7 +2,16 @@
 // the two side files (undo history and AI history). Every write goes through "<name>.part" and a
 // rename, so the core's list reader and the tool server never see a half-written file.
 
-import { fileExists, projectsFolder, readText, removeFile, writeViaPart } from './files';
+import {
+  discardPart,
+  fileExists,
+  projectsFolder,
+  readText,
+  removeFile,
+  renameWithRetry,
+  writeText,
+  writeViaPart,
+} from './files';
 import { checkSaveSize, type ProjectFile } from './projectFile';
 import { isSafePath } from './values';
 
@@ -41,13 +50,20 @@ export async function saveProjectJson(project: ProjectFile, text: string): Promi
     }
   }
   const target = await projectPath(project.id, '.json');
+  const part = `${target}.part`;
+  const failed = async (step: string, error: unknown) => {
+    await discardPart(part);
+    return new Error(`saveProjectJson: failed to ${step} part file for project ${project.id}: ${errorText(error)}`);
+  };
   try {
-    await writeViaPart(target, text);
+    await writeText(part, text);
   } catch (error) {
-    const step = /rename/i.test(errorText(error)) ? 'rename' : 'write';
-    throw new Error(
-      `saveProjectJson: failed to ${step} part file for project ${project.id}: ${errorText(error)}`,
-    );
+    throw await failed('write', error);
+  }
+  try {
+    await renameWithRetry(part, target);
+  } catch (error) {
+    throw await failed('rename', error);
   }
 }
 
