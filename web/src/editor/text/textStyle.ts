@@ -127,7 +127,7 @@ function setSpan<R extends TextRange>(
     if (range.start < start) cut.push({ ...range, end: start });
     if (range.end > end) cut.push({ ...range, start: end });
   }
-  if (value !== undefined) cut.push({ ...value, start, end } as R);
+  if (value !== undefined) cut.push({ start, end, ...value } as R);
   cut.sort((a, b) => a.start - b.start);
   const merged: R[] = [];
   for (const range of cut) {
