@@ -63,7 +63,8 @@ describe('saving a project file', () => {
     );
     expect(memory.files.get(`${FOLDER}/p1.json`)).toBe(base);
     expect(memory.core.callsTo('fs:write_text_file')).toEqual([]);
-  });
+    // 128 MB of text crosses the fake bridge as JSON several times; that takes seconds on a busy machine.
+  }, 120_000);
 
   it.each<[string, (p: ProjectFile) => ProjectFile, string]>([
     ['an unsafe id', (p) => ({ ...p, id: '../x' }), 'Invalid project id: ../x'],
