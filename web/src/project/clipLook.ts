@@ -480,3 +480,40 @@ export const playingSoundPath = (clip: { audioEnhancement?: AudioEnhancement }) 
 /** The processed picture that plays in place of the clip's picture, unless bypassed. */
 export const playingPicturePath = (clip: { backgroundRemoval?: BackgroundRemoval }) =>
   clip.backgroundRemoval && !clip.backgroundRemoval.bypassed ? clip.backgroundRemoval.path : undefined;
+
+// ---- auto-fit -------------------------------------------------------------------------------
+
+const TINY = 1e-9;
+
+/**
+ * The transform scale (percent) that fits a w x h picture inside a W x H canvas, or makes it cover
+ * the canvas ("fill"), at a rotation of `angle` degrees.
+ */
+export function autoFitScale(w: number, h: number, W: number, H: number, angle: number, mode: 'fit' | 'fill'): number {
+  const a = w / h;
+  const b = W / H;
+  const cover = mode === 'fill' ? Math.max(a / b, b / a) : 1;
+  const k = Math.min(W / w, H / h);
+  const d = w * k * cover;
+  const f = h * k * cover;
+  const radians = (angle * Math.PI) / 180;
+  const m = Math.abs(Math.cos(radians)) < TINY ? 0 : Math.abs(Math.cos(radians));
+  const n = Math.abs(Math.sin(radians)) < TINY ? 0 : Math.abs(Math.sin(radians));
+  const factor =
+    mode === 'fill'
+      ? Math.max((W * m + H * n) / d, (W * n + H * m) / f)
+      : Math.min(W / (d * m + f * n), H / (d * n + f * m));
+  return roundTo(clampNumber(factor * 100, 1, 1000, 100), 3);
+}
+
+/** Whether a transform sits where the fit or fill button would put it. */
+export function isAutoFitted(
+  transform: Transform | undefined,
+  picture: { w: number; h: number },
+  canvas: { W: number; H: number },
+  mode: 'fit' | 'fill',
+): boolean {
+  const t = transform ?? DEFAULT_TRANSFORM;
+  const scale = autoFitScale(picture.w, picture.h, canvas.W, canvas.H, t.rotation, mode);
+  return Math.abs(t.x) < 0.01 && Math.abs(t.y) < 0.01 && Math.abs(t.scale - scale) <= 0.05;
+}
