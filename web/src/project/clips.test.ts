@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeClips, normalizeLiftedClips, normalizeColorGrade, normalizeSpotlight } from './clips';
+import {
+  newEffectClipLength,
+  newOverlayTrack,
+  normalizeClips,
+  normalizeColorGrade,
+  normalizeLiftedClips,
+  normalizeSpotlight,
+  zoomLength,
+} from './clips';
 
 const bare = { transcript: null, mask: null, trimmedGaps: [] };
 
@@ -94,5 +102,33 @@ describe('lifted clips', () => {
     expect(normalizeSpotlight({ strength: 65, shape: 'ellipse' })).toBeUndefined();
     expect(normalizeSpotlight({ shape: 'rect', rounding: 0 })).toEqual({ strength: 65, shape: 'rect', x: 50, y: 50, w: 40, h: 40, feather: 20 });
     expect(normalizeColorGrade({ saturation: 100 })).toBeUndefined();
+  });
+});
+
+describe('new text and effect clips', () => {
+  const lifted = (clips: unknown[]) => normalizeLiftedClips(clips, []);
+
+  it.each<[string, Parameters<typeof newEffectClipLength>[0], unknown[], number | undefined, number]>([
+    ['a zoom in from 100 to 140', 'zoomIn', [], undefined, 1.822],
+    ['a zoom out from 120 to 100', 'zoomOut', [], undefined, 1.581],
+    ['a zoom in after a zoom to 200', 'zoomIn', [{ id: 'z', effect: 'zoomIn', in: 0, out: 2, connectStartSec: 1, zoom: { amount: 200 } }], 5, zoomLength(200, 140)],
+    ['a zoom in before any zoom', 'zoomIn', [{ id: 'z', effect: 'zoomIn', in: 0, out: 2, connectStartSec: 9, zoom: { amount: 200 } }], 5, 1.822],
+    ['a keyframe clip over nothing', 'keyframe', [], 4, 10],
+    ['a keyframe clip ends with the clip under it', 'keyframe', [{ id: 'm', sourceId: 's1', in: 0, out: 6, connectStartSec: 2 }], 4, 4],
+    ['a keyframe clip lasts at least 1 s', 'keyframe', [{ id: 'm', sourceId: 's1', in: 0, out: 6, connectStartSec: 2 }], 7.9, 1],
+    ['other effects last 3 s', 'spotlight', [], 1, 3],
+  ])('%s', (_name, effect, clips, start, length) => {
+    expect(newEffectClipLength(effect, lifted(clips), start)).toBeCloseTo(length, 9);
+  });
+
+  it('goes above media tracks and past overlapping text or effects', () => {
+    const clips = lifted([
+      { id: 'm', sourceId: 's1', in: 0, out: 10, videoTrack: 2 },
+      { id: 't', in: 0, out: 4, text: { content: 'A' }, videoTrack: 3, connectStartSec: 0 },
+      { id: 'e', effect: 'blur', in: 0, out: 4, videoTrack: 4, connectStartSec: 1 },
+    ]);
+    expect(newOverlayTrack(clips, 2, 3)).toBe(5);
+    expect(newOverlayTrack(clips, 6, 8)).toBe(3);
+    expect(newOverlayTrack([], 0, 1)).toBe(1);
   });
 });

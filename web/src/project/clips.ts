@@ -4,7 +4,7 @@
 
 import { normalizePictureAnimation } from '../editor/text/animationFlags';
 import { normalizeTextStyle, type TextStyle } from '../editor/text/textStyle';
-import { normalizeClipLook } from './clipLook';
+import { normalizeClipLook, timelineLength } from './clipLook';
 import { decodeMask, readLegacyTranscript, readTrimmedGaps, type LegacyTranscript } from './transcript';
 import { clampNumber, isFiniteNumber, isRecord, put, roundTo, safeText, truncated, uniqueId, type JsonRecord } from './values';
 
@@ -266,3 +266,52 @@ export function normalizeLiftedClips(value: unknown, storyline: readonly Project
 
 export const isTextClip = (clip: ProjectClip) => clip.sourceId === TEXT_SOURCE_ID && isRecord(clip.text);
 export const isEffectClip = (clip: ProjectClip) => clip.sourceId === EFFECT_SOURCE_ID && isEffectKind(clip.effect);
+
+// ---- placing new text and effect clips ------------------------------------------------------
+
+/** Seconds a zoom between two amounts takes. */
+export function zoomLength(a: number, b: number): number {
+  return Math.round((1 + 1.3 * Math.sqrt(Math.max(a, b) / Math.min(a, b) - 1)) * 1000) / 1000;
+}
+
+const ZOOM_DEFAULT_AMOUNT = 120;
+const clipEnd = (clip: LiftedClip) => clip.connectStartSec + timelineLength(clip);
+
+function zoomAmount(clip: LiftedClip): number {
+  const zoom = clip.zoom;
+  return isRecord(zoom) && isFiniteNumber(zoom.amount) ? zoom.amount : ZOOM_DEFAULT_AMOUNT;
+}
+
+/**
+ * The length of a new effect clip. A zoom continues from the amount of the latest zoom clip that starts
+ * before it; a keyframe clip ends no later than the clip on the highest track under its start.
+ */
+export function newEffectClipLength(effect: EffectKind, lifted: readonly LiftedClip[] = [], start?: number): number {
+  if (effect === 'zoomIn' || effect === 'zoomOut') {
+    const into = effect === 'zoomIn' ? 140 : 100;
+    const earlier =
+      start === undefined
+        ? undefined
+        : lifted
+            .filter((c) => (c.effect === 'zoomIn' || c.effect === 'zoomOut') && c.connectStartSec < start)
+            .sort((a, b) => b.connectStartSec - a.connectStartSec)[0];
+    const from = earlier ? zoomAmount(earlier) : effect === 'zoomIn' ? 100 : 120;
+    return zoomLength(from, into);
+  }
+  if (effect !== 'keyframe') return 3;
+  if (start === undefined) return 10;
+  const under = lifted
+    .filter((c) => c.connectStartSec <= start && clipEnd(c) > start)
+    .sort((a, b) => b.videoTrack - a.videoTrack)[0];
+  return under ? Math.max(1, Math.min(10, clipEnd(under) - start)) : 10;
+}
+
+/** The track of a new text or effect clip: above every media track, and above overlapping text and effects. */
+export function newOverlayTrack(lifted: readonly LiftedClip[], start: number, end: number): number {
+  const overlays = lifted.filter((c) => isTextClip(c) || isEffectClip(c));
+  const media = lifted.filter((c) => !overlays.includes(c));
+  let track = Math.max(1, ...media.map((c) => c.videoTrack + 1));
+  const busy = (t: number) => overlays.some((c) => c.videoTrack === t && c.connectStartSec < end && clipEnd(c) > start);
+  while (busy(track)) track += 1;
+  return track;
+}
