@@ -19,16 +19,24 @@ const LABEL_MAX = 160;
 const APP_MAX = 80;
 const CLIP_IDS_MAX = 200;
 
-const keepLast = (changes: AiChange[]) => changes.slice(Math.max(0, changes.length - AI_HISTORY_LIMIT));
+const keepLast = (changes: AiChange[]) =>
+  changes.slice(Math.max(0, changes.length - AI_HISTORY_LIMIT));
 
 function readChange(value: unknown): AiChange | undefined {
-  if (!isRecord(value) || typeof value.label !== 'string' || !isFiniteNumber(value.at) || value.at <= 0) {
+  if (
+    !isRecord(value) ||
+    typeof value.label !== 'string' ||
+    !isFiniteNumber(value.at) ||
+    value.at <= 0
+  ) {
     return undefined;
   }
   const label = value.label.trim().slice(0, LABEL_MAX);
   if (label === '') return undefined;
   const clipIds = Array.isArray(value.clipIds)
-    ? value.clipIds.filter((id): id is string => typeof id === 'string' && id !== '').slice(0, CLIP_IDS_MAX)
+    ? value.clipIds
+        .filter((id): id is string => typeof id === 'string' && id !== '')
+        .slice(0, CLIP_IDS_MAX)
     : [];
   const change: AiChange = { label, at: value.at, clipIds };
   if (typeof value.app === 'string') {

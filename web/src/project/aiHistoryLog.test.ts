@@ -23,7 +23,9 @@ function memoryFiles(stored?: string) {
 
 describe('AI history of the open project', () => {
   it('merges changes that arrived while loading and writes the merged list back', async () => {
-    const { files, saved, finishLoading } = memoryFiles(JSON.stringify({ version: 1, changes: [change('old')] }));
+    const { files, saved, finishLoading } = memoryFiles(
+      JSON.stringify({ version: 1, changes: [change('old')] }),
+    );
     const log = new AiHistoryLog('p1', files);
     const loading = log.load();
     log.record(change('during'));
@@ -43,7 +45,10 @@ describe('AI history of the open project', () => {
     log.record(change('a'));
     log.record(change('b'));
     await log.settled();
-    expect(saved.map((t) => JSON.parse(t).changes.map((c: AiChange) => c.label))).toEqual([['a'], ['a', 'b']]);
+    expect(saved.map((t) => JSON.parse(t).changes.map((c: AiChange) => c.label))).toEqual([
+      ['a'],
+      ['a', 'b'],
+    ]);
   });
 
   it('keeps going after a failed read or save', async () => {
@@ -63,11 +68,17 @@ describe('AI history of the open project', () => {
       },
     });
     await log.load();
-    expect(warn).toHaveBeenCalledWith("[ai-history] could not read the project's AI history", expect.any(Error));
+    expect(warn).toHaveBeenCalledWith(
+      "[ai-history] could not read the project's AI history",
+      expect.any(Error),
+    );
     log.record(change('a'));
     log.record(change('b'));
     await log.settled();
-    expect(warn).toHaveBeenCalledWith("[ai-history] could not save the project's AI history", expect.any(Error));
+    expect(warn).toHaveBeenCalledWith(
+      "[ai-history] could not save the project's AI history",
+      expect.any(Error),
+    );
     expect(saved).toHaveLength(1);
     expect(JSON.parse(saved[0]).changes).toHaveLength(2);
   });
@@ -75,10 +86,21 @@ describe('AI history of the open project', () => {
 
 describe('clips an assistant changed', () => {
   const clip = (id: string, volume?: number): ProjectClip =>
-    ({ id, sourceId: 's1', in: 0, out: 1, transcript: null, mask: null, trimmedGaps: [], ...(volume ? { volume } : {}) }) as ProjectClip;
+    ({
+      id,
+      sourceId: 's1',
+      in: 0,
+      out: 1,
+      transcript: null,
+      mask: null,
+      trimmedGaps: [],
+      ...(volume ? { volume } : {}),
+    }) as ProjectClip;
 
   it('lists changed, added and removed clips, at most 200', () => {
-    expect(changedClipIds([clip('a'), clip('b'), clip('gone')], [clip('a'), clip('b', 50), clip('new')])).toEqual(['b', 'new', 'gone']);
+    expect(
+      changedClipIds([clip('a'), clip('b'), clip('gone')], [clip('a'), clip('b', 50), clip('new')]),
+    ).toEqual(['b', 'new', 'gone']);
     const many = Array.from({ length: 300 }, (_, i) => clip(`c${i}`));
     expect(changedClipIds([], many)).toHaveLength(200);
   });

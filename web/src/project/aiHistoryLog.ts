@@ -2,7 +2,13 @@
 // assistant change, and saved one write after another in its own chain, so a slow or failed save never
 // reorders or loses later changes. Changes that arrive while the file is still loading are merged in.
 
-import { appendAiChange, parseAiHistory, serializeAiHistory, type AiChange, type AiHistory } from './aiHistory';
+import {
+  appendAiChange,
+  parseAiHistory,
+  serializeAiHistory,
+  type AiChange,
+  type AiHistory,
+} from './aiHistory';
 import type { ProjectClip } from './clips';
 import { loadProjectAiHistory, saveProjectAiHistory } from './projectFiles';
 
@@ -11,7 +17,10 @@ export interface AiHistoryFiles {
   save(id: string, text: string): Promise<void>;
 }
 
-const projectFolderFiles: AiHistoryFiles = { load: loadProjectAiHistory, save: saveProjectAiHistory };
+const projectFolderFiles: AiHistoryFiles = {
+  load: loadProjectAiHistory,
+  save: saveProjectAiHistory,
+};
 
 export class AiHistoryLog {
   #history: AiHistory = { changes: [] };
@@ -72,7 +81,8 @@ export function changedClipIds(
   before: readonly ProjectClip[],
   after: readonly ProjectClip[],
 ): string[] {
-  const text = (clips: readonly ProjectClip[]) => new Map(clips.map((c) => [c.id, JSON.stringify(c)]));
+  const text = (clips: readonly ProjectClip[]) =>
+    new Map(clips.map((c) => [c.id, JSON.stringify(c)]));
   const was = text(before);
   const now = text(after);
   const ids = [...now.keys(), ...[...was.keys()].filter((id) => !now.has(id))];

@@ -17,47 +17,122 @@ describe('clip look fields', () => {
   it.each<[string, Record<string, unknown>, Record<string, unknown>]>([
     ['speed 100 is not stored', { speed: 100 }, {}],
     ['speed 10 reads as 25', { speed: 10 }, { speed: 25 }],
-    ['speed rounds to one decimal, keepPitch false kept with it', { speed: 150.06, keepPitch: false }, { speed: 150.1, keepPitch: false }],
+    [
+      'speed rounds to one decimal, keepPitch false kept with it',
+      { speed: 150.06, keepPitch: false },
+      { speed: 150.1, keepPitch: false },
+    ],
     ['keepPitch alone is dropped', { keepPitch: false }, {}],
     ['a freeze frame has no speed', { speed: 200, freezeSec: 0.01234 }, { freezeSec: 0.1 }],
     ['freeze is rounded to milliseconds and capped', { freezeSec: 1000.12345 }, { freezeSec: 600 }],
     ['default transform is not stored', { transform: { x: 0, y: 0, scale: 100, rotation: 0 } }, {}],
-    ['transform clamps and rounds', { transform: { x: 300, y: -1.23456, scale: 0, rotation: 'a' } }, { transform: { x: 200, y: -1.235, scale: 1, rotation: 0 } }],
-    ['fit only as fill, which drops the blurred background', { fit: 'fill', blurBackground: true }, { fit: 'fill' }],
-    ['an unknown fit reads as fit inside', { fit: 'stretch', blurBackground: true }, { blurBackground: true }],
-    ['crop keeps 5 % of the picture', { crop: { left: 60, right: 50 } }, { crop: { left: 60, right: 35 } }],
-    ['zero crop sides are left out', { crop: { left: 0, top: 10.04, bottom: 100 } }, { crop: { top: 10, bottom: 85 } }],
+    [
+      'transform clamps and rounds',
+      { transform: { x: 300, y: -1.23456, scale: 0, rotation: 'a' } },
+      { transform: { x: 200, y: -1.235, scale: 1, rotation: 0 } },
+    ],
+    [
+      'fit only as fill, which drops the blurred background',
+      { fit: 'fill', blurBackground: true },
+      { fit: 'fill' },
+    ],
+    [
+      'an unknown fit reads as fit inside',
+      { fit: 'stretch', blurBackground: true },
+      { blurBackground: true },
+    ],
+    [
+      'crop keeps 5 % of the picture',
+      { crop: { left: 60, right: 50 } },
+      { crop: { left: 60, right: 35 } },
+    ],
+    [
+      'zero crop sides are left out',
+      { crop: { left: 0, top: 10.04, bottom: 100 } },
+      { crop: { top: 10, bottom: 85 } },
+    ],
     ['flips true only', { flipH: true, flipV: 'yes' }, { flipH: true }],
-    ['colour keeps non-zero keys', { color: { brightness: 12.34, contrast: 0, tint: -500 } }, { color: { brightness: 12.3, tint: -100 } }],
+    [
+      'colour keeps non-zero keys',
+      { color: { brightness: 12.34, contrast: 0, tint: -500 } },
+      { color: { brightness: 12.3, tint: -100 } },
+    ],
     ['neutral colour is absent', { color: { brightness: 0 } }, {}],
     ['opacity and volume defaults absent', { opacity: 100, volume: 100 }, {}],
     ['volume clamps to 400', { volume: 900, opacity: -5 }, { volume: 400, opacity: 0 }],
     ['sound fades', { audioFadeInSec: 0.12345, audioFadeOutSec: -1 }, { audioFadeInSec: 0.123 }],
     [
       'eases only beside their fade and when not the default',
-      { fadeInSec: 1, fadeInEase: 'linear', fadeInSoundEase: 'easeOut', fadeOutEase: 'easeIn', fadeOutSec: 0 },
+      {
+        fadeInSec: 1,
+        fadeInEase: 'linear',
+        fadeInSoundEase: 'easeOut',
+        fadeOutEase: 'easeIn',
+        fadeOutSec: 0,
+      },
       { fadeInSec: 1, fadeInSoundEase: 'easeOut' },
     ],
     ['an unknown ease is dropped', { fadeOutSec: 90, fadeOutEase: 'bounce' }, { fadeOutSec: 60 }],
     ['animation fades need a fade', { fadeEffects: { fadeInEase: 'easeIn' } }, {}],
-    ['animation fades', { fadeEffects: { fadeOutSec: 0.5, fadeOutEase: 'easeIn' } }, { fadeEffects: { fadeOutSec: 0.5, fadeOutEase: 'easeIn' } }],
+    [
+      'animation fades',
+      { fadeEffects: { fadeOutSec: 0.5, fadeOutEase: 'easeIn' } },
+      { fadeEffects: { fadeOutSec: 0.5, fadeOutEase: 'easeIn' } },
+    ],
     [
       'sound settings keep what differs from the default',
-      { audioSettings: { muted: true, compressorRatio: 4, pan: -150, lowCut: 80.06, channels: 'left', limiter: 1 } },
+      {
+        audioSettings: {
+          muted: true,
+          compressorRatio: 4,
+          pan: -150,
+          lowCut: 80.06,
+          channels: 'left',
+          limiter: 1,
+        },
+      },
       { audioSettings: { muted: true, pan: -100, lowCut: 80.1, channels: 'left' } },
     ],
-    ['default sound settings are absent', { audioSettings: { channels: 'mono', noiseThreshold: -45 } }, {}],
+    [
+      'default sound settings are absent',
+      { audioSettings: { channels: 'mono', noiseThreshold: -45 } },
+      {},
+    ],
     [
       'processed sound at full strength has no strength',
       { audioEnhancement: { version: 1, path: '/a/clean.wav', strength: 100 } },
       { audioEnhancement: { version: 1, path: '/a/clean.wav' } },
     ],
-    ['processed sound with a parent component is dropped', { audioEnhancement: { version: 1, path: '..\\x.wav' } }, {}],
-    ['processed sound with a relative path is dropped', { audioEnhancement: { version: 1, path: 'x.wav' } }, {}],
+    [
+      'processed sound with a parent component is dropped',
+      { audioEnhancement: { version: 1, path: '..\\x.wav' } },
+      {},
+    ],
+    [
+      'processed sound with a relative path is dropped',
+      { audioEnhancement: { version: 1, path: 'x.wav' } },
+      {},
+    ],
     [
       'processed sound keeps strength, bypass and the denoised file',
-      { audioEnhancement: { version: 1, path: 'C:\\p\\a.wav', strength: 40.4, bypassed: true, denoisedPath: '\\\\nas\\d.wav' } },
-      { audioEnhancement: { version: 1, path: 'C:\\p\\a.wav', bypassed: true, strength: 40, denoisedPath: '\\\\nas\\d.wav' } },
+      {
+        audioEnhancement: {
+          version: 1,
+          path: 'C:\\p\\a.wav',
+          strength: 40.4,
+          bypassed: true,
+          denoisedPath: '\\\\nas\\d.wav',
+        },
+      },
+      {
+        audioEnhancement: {
+          version: 1,
+          path: 'C:\\p\\a.wav',
+          bypassed: true,
+          strength: 40,
+          denoisedPath: '\\\\nas\\d.wav',
+        },
+      },
     ],
     [
       'background removal needs a positive integer size',
@@ -66,26 +141,70 @@ describe('clip look fields', () => {
     ],
     [
       'background removal',
-      { backgroundRemoval: { version: 1, path: '/c/cutout-1.webm', width: 640, height: 360, bypassed: false } },
+      {
+        backgroundRemoval: {
+          version: 1,
+          path: '/c/cutout-1.webm',
+          width: 640,
+          height: 360,
+          bypassed: false,
+        },
+      },
       { backgroundRemoval: { version: 1, path: '/c/cutout-1.webm', width: 640, height: 360 } },
     ],
     [
       'a disabled chroma key reads as a green key with the defaults',
       { chromaKey: { enabled: false } },
-      { chromaKey: { enabled: false, target: 'green', color: '#00ff00', range: 12, softness: 8, spill: 0 } },
+      {
+        chromaKey: {
+          enabled: false,
+          target: 'green',
+          color: '#00ff00',
+          range: 12,
+          softness: 8,
+          spill: 0,
+        },
+      },
     ],
     ['a record without chroma key fields is no key', { chromaKey: { foo: 1 } }, {}],
     [
       'a blue key defaults to blue; chroma model keeps distinct samples',
-      { chromaKey: { target: 'blue', edgeShift: -9, model: 'chroma', samples: ['#ABC', '#aabbcc', 'red', '#010203'] } },
       {
         chromaKey: {
-          enabled: true, target: 'blue', color: '#0000ff', range: 12, softness: 8, spill: 0, edgeShift: -4,
-          model: 'chroma', samples: ['#aabbcc', '#010203'],
+          target: 'blue',
+          edgeShift: -9,
+          model: 'chroma',
+          samples: ['#ABC', '#aabbcc', 'red', '#010203'],
+        },
+      },
+      {
+        chromaKey: {
+          enabled: true,
+          target: 'blue',
+          color: '#0000ff',
+          range: 12,
+          softness: 8,
+          spill: 0,
+          edgeShift: -4,
+          model: 'chroma',
+          samples: ['#aabbcc', '#010203'],
         },
       },
     ],
-    ['an unknown target reads green', { chromaKey: { target: 'red', color: '#F0F' } }, { chromaKey: { enabled: true, target: 'green', color: '#ff00ff', range: 12, softness: 8, spill: 0 } }],
+    [
+      'an unknown target reads green',
+      { chromaKey: { target: 'red', color: '#F0F' } },
+      {
+        chromaKey: {
+          enabled: true,
+          target: 'green',
+          color: '#ff00ff',
+          range: 12,
+          softness: 8,
+          spill: 0,
+        },
+      },
+    ],
   ])('%s', (_name, stored, expected) => {
     expect(normalizeClipLook(stored)).toEqual(expected);
   });
@@ -138,7 +257,9 @@ describe('colour and processed pictures', () => {
   });
 
   it('builds the identity matrix for no correction', () => {
-    expect(colorCorrectionMatrix(undefined)).toEqual([1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0]);
+    expect(colorCorrectionMatrix(undefined)).toEqual([
+      1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0,
+    ]);
   });
 
   it('names a processed picture by two hashes of its path', () => {

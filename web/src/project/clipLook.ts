@@ -232,7 +232,11 @@ export function colorCorrectionMatrix(color: ColorCorrection | undefined): numbe
   const g = colorCorrectionGains(color);
   const cr = g.crShift;
   const cb = g.cbShift;
-  const shifts = [1.5748 * cr, -(1.8556 * 0.0722 * cb + 1.5748 * 0.2126 * cr) / 0.7152, 1.8556 * cb];
+  const shifts = [
+    1.5748 * cr,
+    -(1.8556 * 0.0722 * cb + 1.5748 * 0.2126 * cr) / 0.7152,
+    1.8556 * cb,
+  ];
   const matrix: number[] = [];
   for (let e = 0; e < 3; e += 1) {
     for (let n = 0; n < 3; n += 1) {
@@ -253,7 +257,8 @@ export function normalizeVolume(value: unknown): number | undefined {
   return volume === 100 ? undefined : volume;
 }
 
-export const volumeToDb = (volume: number) => (volume <= 0 ? -Infinity : 20 * Math.log10(volume / 100));
+export const volumeToDb = (volume: number) =>
+  volume <= 0 ? -Infinity : 20 * Math.log10(volume / 100);
 export const dbToVolume = (db: number) => 10 ** (clampNumber(db, -60, 12, 0) / 20) * 100;
 
 const fadeSeconds = (value: unknown) => {
@@ -294,7 +299,11 @@ export function normalizeAudioSettings(value: unknown): AudioSettings | undefine
     const v = roundTo(clampNumber(value[key], spec.min, spec.max, spec.fallback), 1);
     if (v !== spec.fallback) out[key] = v;
   }
-  if (typeof value.channels === 'string' && CHANNELS.includes(value.channels) && value.channels !== 'both') {
+  if (
+    typeof value.channels === 'string' &&
+    CHANNELS.includes(value.channels) &&
+    value.channels !== 'both'
+  ) {
     out.channels = value.channels;
   }
   return Object.keys(out).length > 0 ? out : undefined;
@@ -318,7 +327,8 @@ export function normalizeAudioEnhancement(value: unknown): AudioEnhancement | un
   if (!isRecord(value) || value.version !== 1 || !isAbsoluteProcessedPath(value.path)) {
     return undefined;
   }
-  if (value.denoisedPath !== undefined && !isAbsoluteProcessedPath(value.denoisedPath)) return undefined;
+  if (value.denoisedPath !== undefined && !isAbsoluteProcessedPath(value.denoisedPath))
+    return undefined;
   const out: AudioEnhancement = { version: 1, path: value.path };
   if (value.bypassed === true) out.bypassed = true;
   if (isFiniteNumber(value.strength)) {
@@ -378,9 +388,15 @@ export interface BackgroundRemoval {
 const positiveInteger = (v: unknown): v is number => Number.isInteger(v) && (v as number) > 0;
 
 export function normalizeBackgroundRemoval(value: unknown): BackgroundRemoval | undefined {
-  if (!isRecord(value) || value.version !== 1 || !isAbsoluteProcessedPath(value.path)) return undefined;
+  if (!isRecord(value) || value.version !== 1 || !isAbsoluteProcessedPath(value.path))
+    return undefined;
   if (!positiveInteger(value.width) || !positiveInteger(value.height)) return undefined;
-  const out: BackgroundRemoval = { version: 1, path: value.path, width: value.width, height: value.height };
+  const out: BackgroundRemoval = {
+    version: 1,
+    path: value.path,
+    width: value.width,
+    height: value.height,
+  };
   if (value.bypassed === true) out.bypassed = true;
   return out;
 }
@@ -433,13 +449,27 @@ export function normalizeChromaKey(value: unknown): ChromaKey | undefined {
     spill: oneDecimal(value.spill, 0, 100, 0),
   };
   put(key as unknown as JsonRecord, 'feather', oneDecimal(value.feather, 0, 5, 0) || undefined);
-  put(key as unknown as JsonRecord, 'edgeShift', oneDecimal(value.edgeShift, -4, 4, 0) || undefined);
-  put(key as unknown as JsonRecord, 'cleanBackground', oneDecimal(value.cleanBackground, 0, 100, 0) || undefined);
-  put(key as unknown as JsonRecord, 'restoreSubject', oneDecimal(value.restoreSubject, 0, 100, 0) || undefined);
+  put(
+    key as unknown as JsonRecord,
+    'edgeShift',
+    oneDecimal(value.edgeShift, -4, 4, 0) || undefined,
+  );
+  put(
+    key as unknown as JsonRecord,
+    'cleanBackground',
+    oneDecimal(value.cleanBackground, 0, 100, 0) || undefined,
+  );
+  put(
+    key as unknown as JsonRecord,
+    'restoreSubject',
+    oneDecimal(value.restoreSubject, 0, 100, 0) || undefined,
+  );
   if (value.model === 'chroma') {
     key.model = 'chroma';
     const samples = Array.isArray(value.samples)
-      ? [...new Set(value.samples.map(normalizeColor).filter((c): c is string => c !== undefined))].slice(0, 5)
+      ? [
+          ...new Set(value.samples.map(normalizeColor).filter((c): c is string => c !== undefined)),
+        ].slice(0, 5)
       : [];
     if (samples.length > 0) key.samples = samples;
   }
@@ -479,7 +509,9 @@ export const playingSoundPath = (clip: { audioEnhancement?: AudioEnhancement }) 
 
 /** The processed picture that plays in place of the clip's picture, unless bypassed. */
 export const playingPicturePath = (clip: { backgroundRemoval?: BackgroundRemoval }) =>
-  clip.backgroundRemoval && !clip.backgroundRemoval.bypassed ? clip.backgroundRemoval.path : undefined;
+  clip.backgroundRemoval && !clip.backgroundRemoval.bypassed
+    ? clip.backgroundRemoval.path
+    : undefined;
 
 // ---- auto-fit -------------------------------------------------------------------------------
 
@@ -489,7 +521,14 @@ const TINY = 1e-9;
  * The transform scale (percent) that fits a w x h picture inside a W x H canvas, or makes it cover
  * the canvas ("fill"), at a rotation of `angle` degrees.
  */
-export function autoFitScale(w: number, h: number, W: number, H: number, angle: number, mode: 'fit' | 'fill'): number {
+export function autoFitScale(
+  w: number,
+  h: number,
+  W: number,
+  H: number,
+  angle: number,
+  mode: 'fit' | 'fill',
+): number {
   const a = w / h;
   const b = W / H;
   const cover = mode === 'fill' ? Math.max(a / b, b / a) : 1;

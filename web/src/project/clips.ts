@@ -5,8 +5,23 @@
 import { normalizePictureAnimation } from '../editor/text/animationFlags';
 import { normalizeTextStyle, type TextStyle } from '../editor/text/textStyle';
 import { normalizeClipLook, timelineLength } from './clipLook';
-import { decodeMask, readLegacyTranscript, readTrimmedGaps, type LegacyTranscript } from './transcript';
-import { clampNumber, isFiniteNumber, isRecord, put, roundTo, safeText, truncated, uniqueId, type JsonRecord } from './values';
+import {
+  decodeMask,
+  readLegacyTranscript,
+  readTrimmedGaps,
+  type LegacyTranscript,
+} from './transcript';
+import {
+  clampNumber,
+  isFiniteNumber,
+  isRecord,
+  put,
+  roundTo,
+  safeText,
+  truncated,
+  uniqueId,
+  type JsonRecord,
+} from './values';
 
 export interface ProjectClip {
   id: string;
@@ -30,7 +45,14 @@ export const TEXT_SOURCE_ID = 'text';
 export const EFFECT_SOURCE_ID = 'effect';
 export const TEXT_WINDOW_START = 3600;
 
-export const EFFECT_KINDS = ['zoomIn', 'zoomOut', 'blur', 'spotlight', 'colorGrade', 'keyframe'] as const;
+export const EFFECT_KINDS = [
+  'zoomIn',
+  'zoomOut',
+  'blur',
+  'spotlight',
+  'colorGrade',
+  'keyframe',
+] as const;
 export type EffectKind = (typeof EFFECT_KINDS)[number];
 export const EFFECT_LABELS: Record<EffectKind, string> = {
   zoomIn: 'Zoom In',
@@ -40,7 +62,8 @@ export const EFFECT_LABELS: Record<EffectKind, string> = {
   colorGrade: 'Color Grading',
   keyframe: 'Keyframes',
 };
-export const isEffectKind = (value: unknown): value is EffectKind => EFFECT_KINDS.includes(value as EffectKind);
+export const isEffectKind = (value: unknown): value is EffectKind =>
+  EFFECT_KINDS.includes(value as EffectKind);
 
 // ---- effect records -------------------------------------------------------------------------
 
@@ -55,11 +78,20 @@ export interface Spotlight {
   rounding?: number;
 }
 
-export const DEFAULT_SPOTLIGHT: Spotlight = { strength: 65, shape: 'ellipse', x: 50, y: 50, w: 40, h: 40, feather: 20 };
+export const DEFAULT_SPOTLIGHT: Spotlight = {
+  strength: 65,
+  shape: 'ellipse',
+  x: 50,
+  y: 50,
+  w: 40,
+  h: 40,
+  feather: 20,
+};
 /** A new spotlight clip starts as a rectangle. */
 export const NEW_SPOTLIGHT: Spotlight = { ...DEFAULT_SPOTLIGHT, shape: 'rect' };
 
-const tenth = (v: unknown, min: number, max: number, fallback: number) => roundTo(clampNumber(v, min, max, fallback), 1);
+const tenth = (v: unknown, min: number, max: number, fallback: number) =>
+  roundTo(clampNumber(v, min, max, fallback), 1);
 
 export function normalizeSpotlight(value: unknown): Spotlight | undefined {
   if (!isRecord(value)) return undefined;
@@ -75,7 +107,8 @@ export function normalizeSpotlight(value: unknown): Spotlight | undefined {
   };
   const rounding = tenth(value.rounding, 0, 100, 0);
   if (rounding > 0) spot.rounding = rounding;
-  const isDefault = (Object.keys(d) as (keyof Spotlight)[]).every((k) => spot[k] === d[k]) && !spot.rounding;
+  const isDefault =
+    (Object.keys(d) as (keyof Spotlight)[]).every((k) => spot[k] === d[k]) && !spot.rounding;
   return isDefault ? undefined : spot;
 }
 
@@ -88,7 +121,14 @@ export interface ColorGrade {
   vignette: number;
 }
 
-export const DEFAULT_COLOR_GRADE: ColorGrade = { brightness: 0, contrast: 0, temperature: 0, tint: 0, saturation: 100, vignette: 0 };
+export const DEFAULT_COLOR_GRADE: ColorGrade = {
+  brightness: 0,
+  contrast: 0,
+  temperature: 0,
+  tint: 0,
+  saturation: 100,
+  vignette: 0,
+};
 
 export function normalizeColorGrade(value: unknown): ColorGrade | undefined {
   if (!isRecord(value)) return undefined;
@@ -124,7 +164,11 @@ function keyframeTracks(value: unknown, keep: (track: string) => boolean): JsonR
  * One stored clip, or undefined when it has no length. `position` (from 1) names a clip without id;
  * `taken` holds the ids already used in its list.
  */
-export function normalizeClip(raw: unknown, position: number, taken: Set<string>): ProjectClip | undefined {
+export function normalizeClip(
+  raw: unknown,
+  position: number,
+  taken: Set<string>,
+): ProjectClip | undefined {
   if (!isRecord(raw)) return undefined;
   const sourceId = safeText(raw.sourceId, 256);
   const start = clampNumber(raw.in, 0, DAY, 0);
@@ -143,7 +187,8 @@ export function normalizeClip(raw: unknown, position: number, taken: Set<string>
     in: start,
     out,
     transcript: legacy,
-    mask: legacy && typeof raw.mask === 'string' && decodeMask(raw.mask, wordCount) ? raw.mask : null,
+    mask:
+      legacy && typeof raw.mask === 'string' && decodeMask(raw.mask, wordCount) ? raw.mask : null,
     trimmedGaps: readTrimmedGaps(raw.trimmedGaps, wordCount),
   };
   if (raw.windowFinal === true) clip.windowFinal = true;
@@ -163,9 +208,14 @@ export function normalizeClip(raw: unknown, position: number, taken: Set<string>
     clip.linkGroupId = raw.linkGroupId;
     put(clip, 'groupLook', objectOrUndefined(raw.groupLook));
   }
-  if (isFiniteNumber(raw.gapAfterSec) && raw.gapAfterSec > 0) clip.gapAfterSec = Math.min(MAX_GAP, raw.gapAfterSec);
+  if (isFiniteNumber(raw.gapAfterSec) && raw.gapAfterSec > 0)
+    clip.gapAfterSec = Math.min(MAX_GAP, raw.gapAfterSec);
   Object.assign(clip, normalizeClipLook(raw));
-  put(clip, 'keyframes', keyframeTracks(raw.keyframes, () => true));
+  put(
+    clip,
+    'keyframes',
+    keyframeTracks(raw.keyframes, () => true),
+  );
   put(clip, 'transition', objectOrUndefined(raw.transition));
   put(clip, 'edgeTransitions', objectOrUndefined(raw.edgeTransitions));
   put(clip, 'animation', normalizePictureAnimation(raw.animation));
@@ -187,14 +237,54 @@ export function normalizeClips(value: unknown): ProjectClip[] {
 // ---- lifted clips ---------------------------------------------------------------------------
 
 const TEXT_DROPS = [
-  'effect', 'zoom', 'audioTrack', 'audioOffsetSec', 'volume', 'transform', 'fit', 'blurBackground', 'color',
-  'crop', 'flipH', 'flipV', 'linked', 'speed', 'keepPitch', 'freezeSec', 'videoEnabled', 'windowFinal',
+  'effect',
+  'zoom',
+  'audioTrack',
+  'audioOffsetSec',
+  'volume',
+  'transform',
+  'fit',
+  'blurBackground',
+  'color',
+  'crop',
+  'flipH',
+  'flipV',
+  'linked',
+  'speed',
+  'keepPitch',
+  'freezeSec',
+  'videoEnabled',
+  'windowFinal',
 ];
 const EFFECT_DROPS = [
-  'text', 'audioTrack', 'audioOffsetSec', 'volume', 'transform', 'fit', 'blurBackground', 'color', 'crop',
-  'flipH', 'flipV', 'linked', 'videoEnabled', 'windowFinal', 'fadeInSec', 'fadeOutSec', 'fadeInEase',
-  'fadeOutEase', 'fadeInSoundEase', 'fadeOutSoundEase', 'fadeEffects', 'speed', 'keepPitch', 'freezeSec',
-  'zoom', 'opacity', 'keyframes', 'animation',
+  'text',
+  'audioTrack',
+  'audioOffsetSec',
+  'volume',
+  'transform',
+  'fit',
+  'blurBackground',
+  'color',
+  'crop',
+  'flipH',
+  'flipV',
+  'linked',
+  'videoEnabled',
+  'windowFinal',
+  'fadeInSec',
+  'fadeOutSec',
+  'fadeInEase',
+  'fadeOutEase',
+  'fadeInSoundEase',
+  'fadeOutSoundEase',
+  'fadeEffects',
+  'speed',
+  'keepPitch',
+  'freezeSec',
+  'zoom',
+  'opacity',
+  'keyframes',
+  'animation',
 ];
 const MOTION_TRACKS = ['x', 'y', 'scale', 'rotation'];
 const BLUR_TRACKS = ['blur', 'blurX', 'blurY', 'blurW', 'blurH'];
@@ -214,7 +304,11 @@ function liftedText(clip: ProjectClip, raw: JsonRecord, text: TextStyle): void {
   clip.in = TEXT_WINDOW_START;
   clip.out = TEXT_WINDOW_START + length;
   clip.text = text;
-  put(clip, 'keyframes', keyframeTracks(raw.keyframes, (t) => ['x', 'y', 'opacity'].includes(t) || t.startsWith('text')));
+  put(
+    clip,
+    'keyframes',
+    keyframeTracks(raw.keyframes, (t) => ['x', 'y', 'opacity'].includes(t) || t.startsWith('text')),
+  );
 }
 
 function liftedEffect(clip: ProjectClip, raw: JsonRecord, effect: EffectKind): void {
@@ -223,18 +317,30 @@ function liftedEffect(clip: ProjectClip, raw: JsonRecord, effect: EffectKind): v
   if (effect === 'zoomIn' || effect === 'zoomOut') put(clip, 'zoom', objectOrUndefined(raw.zoom));
   if (effect === 'keyframe') {
     put(clip, 'transform', normalizeClipLook({ transform: raw.transform }).transform);
-    put(clip, 'keyframes', keyframeTracks(raw.keyframes, (t) => MOTION_TRACKS.includes(t)));
+    put(
+      clip,
+      'keyframes',
+      keyframeTracks(raw.keyframes, (t) => MOTION_TRACKS.includes(t)),
+    );
   }
   if (effect === 'blur') {
     put(clip, 'blur', objectOrUndefined(raw.blur));
-    put(clip, 'keyframes', keyframeTracks(raw.keyframes, (t) => BLUR_TRACKS.includes(t)));
+    put(
+      clip,
+      'keyframes',
+      keyframeTracks(raw.keyframes, (t) => BLUR_TRACKS.includes(t)),
+    );
   }
   if (effect === 'spotlight') put(clip, 'spotlight', normalizeSpotlight(raw.spotlight));
   if (effect === 'colorGrade') put(clip, 'colorGrade', normalizeColorGrade(raw.colorGrade));
 }
 
 /** One stored lifted clip, or undefined when it has no length. */
-export function normalizeLiftedClip(raw: unknown, position: number, taken: Set<string>): LiftedClip | undefined {
+export function normalizeLiftedClip(
+  raw: unknown,
+  position: number,
+  taken: Set<string>,
+): LiftedClip | undefined {
   const clip = normalizeClip(raw, position, taken);
   if (!clip) return undefined;
   const stored = raw as JsonRecord;
@@ -246,13 +352,19 @@ export function normalizeLiftedClip(raw: unknown, position: number, taken: Set<s
   else if (isEffectKind(stored.effect)) liftedEffect(clip, stored, stored.effect);
   else if (clip.audioEnabled !== false) clip.audioTrack = truncated(stored.audioTrack) ?? 1;
   const lifted = clip as LiftedClip;
-  lifted.connectStartSec = isFiniteNumber(stored.connectStartSec) && stored.connectStartSec > 0 ? stored.connectStartSec : 0;
+  lifted.connectStartSec =
+    isFiniteNumber(stored.connectStartSec) && stored.connectStartSec > 0
+      ? stored.connectStartSec
+      : 0;
   lifted.videoTrack = truncated(stored.videoTrack) || 1;
   return lifted;
 }
 
 /** Lifted clips; one that shares an id with a storyline clip is dropped. */
-export function normalizeLiftedClips(value: unknown, storyline: readonly ProjectClip[]): LiftedClip[] {
+export function normalizeLiftedClips(
+  value: unknown,
+  storyline: readonly ProjectClip[],
+): LiftedClip[] {
   if (!Array.isArray(value)) return [];
   const storylineIds = new Set(storyline.map((c) => c.id));
   const taken = new Set<string>();
@@ -264,8 +376,10 @@ export function normalizeLiftedClips(value: unknown, storyline: readonly Project
   return clips;
 }
 
-export const isTextClip = (clip: ProjectClip) => clip.sourceId === TEXT_SOURCE_ID && isRecord(clip.text);
-export const isEffectClip = (clip: ProjectClip) => clip.sourceId === EFFECT_SOURCE_ID && isEffectKind(clip.effect);
+export const isTextClip = (clip: ProjectClip) =>
+  clip.sourceId === TEXT_SOURCE_ID && isRecord(clip.text);
+export const isEffectClip = (clip: ProjectClip) =>
+  clip.sourceId === EFFECT_SOURCE_ID && isEffectKind(clip.effect);
 
 // ---- placing new text and effect clips ------------------------------------------------------
 
@@ -286,14 +400,20 @@ function zoomAmount(clip: LiftedClip): number {
  * The length of a new effect clip. A zoom continues from the amount of the latest zoom clip that starts
  * before it; a keyframe clip ends no later than the clip on the highest track under its start.
  */
-export function newEffectClipLength(effect: EffectKind, lifted: readonly LiftedClip[] = [], start?: number): number {
+export function newEffectClipLength(
+  effect: EffectKind,
+  lifted: readonly LiftedClip[] = [],
+  start?: number,
+): number {
   if (effect === 'zoomIn' || effect === 'zoomOut') {
     const into = effect === 'zoomIn' ? 140 : 100;
     const earlier =
       start === undefined
         ? undefined
         : lifted
-            .filter((c) => (c.effect === 'zoomIn' || c.effect === 'zoomOut') && c.connectStartSec < start)
+            .filter(
+              (c) => (c.effect === 'zoomIn' || c.effect === 'zoomOut') && c.connectStartSec < start,
+            )
             .sort((a, b) => b.connectStartSec - a.connectStartSec)[0];
     const from = earlier ? zoomAmount(earlier) : effect === 'zoomIn' ? 100 : 120;
     return zoomLength(from, into);
@@ -311,7 +431,8 @@ export function newOverlayTrack(lifted: readonly LiftedClip[], start: number, en
   const overlays = lifted.filter((c) => isTextClip(c) || isEffectClip(c));
   const media = lifted.filter((c) => !overlays.includes(c));
   let track = Math.max(1, ...media.map((c) => c.videoTrack + 1));
-  const busy = (t: number) => overlays.some((c) => c.videoTrack === t && c.connectStartSec < end && clipEnd(c) > start);
+  const busy = (t: number) =>
+    overlays.some((c) => c.videoTrack === t && c.connectStartSec < end && clipEnd(c) > start);
   while (busy(track)) track += 1;
   return track;
 }

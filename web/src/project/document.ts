@@ -6,7 +6,13 @@ import { clipRate, timelineLength } from './clipLook';
 import { normalizeClips, normalizeLiftedClips, type LiftedClip, type ProjectClip } from './clips';
 import { sourceOffsets, sourcesDuration } from './files';
 import { defaultExportSettings, normalizeExportSettings, type ExportSettings } from './output';
-import { mediaOf, parseProjectSources, readMediaRecord, type MediaRecord, type ProjectSource } from './sources';
+import {
+  mediaOf,
+  parseProjectSources,
+  readMediaRecord,
+  type MediaRecord,
+  type ProjectSource,
+} from './sources';
 import {
   buildSegments,
   convertLegacyClips,
@@ -78,9 +84,11 @@ function readDocumentLegacy(raw: JsonRecord): DocumentLegacy {
   const transcript = readLegacyTranscript(stored, sourceId, 0);
   if (!transcript) return { transcript: null, mask: null, trimmedGaps: [] };
   const lastEnd = transcript.words[transcript.words.length - 1]?.end ?? 0;
-  transcript.duration = isFiniteNumber(stored.duration) && stored.duration > 0 ? stored.duration : Math.max(0, lastEnd);
+  transcript.duration =
+    isFiniteNumber(stored.duration) && stored.duration > 0 ? stored.duration : Math.max(0, lastEnd);
   const count = transcript.words.length;
-  const mask = count > 0 && typeof raw.mask === 'string' && decodeMask(raw.mask, count) ? raw.mask : null;
+  const mask =
+    count > 0 && typeof raw.mask === 'string' && decodeMask(raw.mask, count) ? raw.mask : null;
   return { transcript, mask, trimmedGaps: readTrimmedGaps(raw.trimmedGaps, count) };
 }
 
@@ -88,12 +96,20 @@ function renumbered(words: readonly LegacyWord[]): LegacyWord[] {
   return words.map((word, i) => ({ ...word, i }));
 }
 
-function legacyClip(id: string, sourceId: string, out: number, transcript: LegacyTranscript | null): ProjectClip {
+function legacyClip(
+  id: string,
+  sourceId: string,
+  out: number,
+  transcript: LegacyTranscript | null,
+): ProjectClip {
   return { id, sourceId, in: 0, out, transcript, mask: null, trimmedGaps: [] };
 }
 
 /** Clips of a document that kept one transcript for all its media and no clip list. */
-function clipsFromDocumentLegacy(sources: readonly ProjectSource[], legacy: DocumentLegacy): ProjectClip[] {
+function clipsFromDocumentLegacy(
+  sources: readonly ProjectSource[],
+  legacy: DocumentLegacy,
+): ProjectClip[] {
   const transcript = legacy.transcript;
   const words = transcript?.words ?? [];
   if (sources.length === 0) {
@@ -128,7 +144,9 @@ function clipsFromDocumentLegacy(sources: readonly ProjectSource[], legacy: Docu
     const lastEnd = indexes.length > 0 ? words[indexes[indexes.length - 1]].end - start : 0;
     const out = duration > 0 ? duration : lastEnd;
     const limit = (t: number) => Math.min(out, Math.max(0, t - start));
-    const clipWords = renumbered(indexes.map((i) => ({ ...words[i], start: limit(words[i].start), end: limit(words[i].end) })));
+    const clipWords = renumbered(
+      indexes.map((i) => ({ ...words[i], start: limit(words[i].start), end: limit(words[i].end) })),
+    );
     const clipTranscript: LegacyTranscript = {
       sourceId: source.id,
       duration: Math.max(0, out),
@@ -151,7 +169,8 @@ function clipsFromDocumentLegacy(sources: readonly ProjectSource[], legacy: Docu
 
 /** The document-level legacy fields, derived from clips that still carry per-clip transcripts. */
 function deriveDocumentLegacy(clips: readonly ProjectClip[], headGapSec: number): DocumentLegacy {
-  if (!clips.some((clip) => clip.transcript)) return { transcript: null, mask: null, trimmedGaps: [] };
+  if (!clips.some((clip) => clip.transcript))
+    return { transcript: null, mask: null, trimmedGaps: [] };
   const words: LegacyWord[] = [];
   const flags: boolean[] = [];
   const gaps = new Set<number>();
@@ -160,12 +179,18 @@ function deriveDocumentLegacy(clips: readonly ProjectClip[], headGapSec: number)
   for (const clip of clips) {
     const start = at;
     const rate = clipRate(clip);
-    const toTimeline = (x: number) => start + (Math.min(clip.out, Math.max(clip.in, x)) - clip.in) / rate;
+    const toTimeline = (x: number) =>
+      start + (Math.min(clip.out, Math.max(clip.in, x)) - clip.in) / rate;
     const clipWords = clip.transcript?.words ?? [];
     const before = words.length;
     const clipFlags = decodeMask(clip.mask, clipWords.length);
     clipWords.forEach((word, index) => {
-      words.push({ ...word, i: words.length, start: toTimeline(word.start), end: toTimeline(word.end) });
+      words.push({
+        ...word,
+        i: words.length,
+        start: toTimeline(word.start),
+        end: toTimeline(word.end),
+      });
       flags.push(clipFlags ? clipFlags[index] : true);
     });
     for (const g of clip.trimmedGaps) if (clip.transcript) gaps.add(before + g);
@@ -222,9 +247,12 @@ export function normalizeDocument(value: unknown): DocumentReading {
         : 'video';
   let legacy = readDocumentLegacy(raw);
   const output = normalizeExportSettings(raw.output);
-  const clips = Array.isArray(raw.clips) ? normalizeClips(raw.clips) : clipsFromDocumentLegacy(sources, legacy);
+  const clips = Array.isArray(raw.clips)
+    ? normalizeClips(raw.clips)
+    : clipsFromDocumentLegacy(sources, legacy);
   const words = readWords(raw, clips);
-  const headGapSec = isFiniteNumber(raw.headGapSec) && raw.headGapSec > 0 ? Math.min(MAX_GAP, raw.headGapSec) : 0;
+  const headGapSec =
+    isFiniteNumber(raw.headGapSec) && raw.headGapSec > 0 ? Math.min(MAX_GAP, raw.headGapSec) : 0;
   const lifted = normalizeLiftedClips(raw.liftedClips, clips);
   if (clips.length > 0) legacy = deriveDocumentLegacy(clips, headGapSec);
   const document: ProjectDocument = {
@@ -244,7 +272,8 @@ export function normalizeDocument(value: unknown): DocumentReading {
   if (headGapSec > 0) document.headGapSec = headGapSec;
   if (lifted.length > 0) document.liftedClips = lifted;
   // Caption settings keep their stored form; their own reader lays them out.
-  if (isRecord(raw.captions) && Object.keys(raw.captions).length > 0) document.captions = raw.captions;
+  if (isRecord(raw.captions) && Object.keys(raw.captions).length > 0)
+    document.captions = raw.captions;
   return { document };
 }
 
@@ -253,7 +282,13 @@ export function normalizeDocument(value: unknown): DocumentReading {
 /** JSON with object keys in name order, so two records with the same fields compare equal. */
 function canonical(value: unknown): string {
   return JSON.stringify(value, (_key, v: unknown) =>
-    isRecord(v) ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, v[k]])) : v,
+    isRecord(v)
+      ? Object.fromEntries(
+          Object.keys(v)
+            .sort()
+            .map((k) => [k, v[k]]),
+        )
+      : v,
   );
 }
 

@@ -70,18 +70,21 @@ describe('path rules', () => {
 });
 
 describe('media facts', () => {
-  it.each([[[], 'No media selected'], [['a.mp4'], 'a.mp4'], [['a.mp4', 'b.mp4', 'c.wav'], 'a.mp4 +2 more']])(
-    'labels %j as "%s"',
-    (names, label) => {
-      expect(mediaLabel(names)).toBe(label);
-    },
-  );
+  it.each([
+    [[], 'No media selected'],
+    [['a.mp4'], 'a.mp4'],
+    [['a.mp4', 'b.mp4', 'c.wav'], 'a.mp4 +2 more'],
+  ])('labels %j as "%s"', (names, label) => {
+    expect(mediaLabel(names)).toBe(label);
+  });
 
   it('tells pictures, video and sound apart and refuses media with neither', () => {
     expect(infoKind({ hasVideo: true, isImage: true })).toBe('image');
     expect(infoKind({ hasVideo: true, hasAudio: true })).toBe('video');
     expect(infoKind({ hasVideo: false, hasAudio: true })).toBe('audio');
-    expect(() => infoKind({ hasVideo: false, hasAudio: false })).toThrow('has no picture or sound to edit');
+    expect(() => infoKind({ hasVideo: false, hasAudio: false })).toThrow(
+      'has no picture or sound to edit',
+    );
   });
 
   it('lays sources end to end, counting only positive durations', () => {
@@ -110,10 +113,22 @@ describe('folders', () => {
   it("walks each folder's files before its sub-folders, skipping hidden names, within depth and count", async () => {
     memory = installMemoryFs();
     for (const f of ['/r', '/r/a', '/r/a/deep', '/r/.git']) memory.folders.add(f);
-    for (const p of ['/r/z.mp4', '/r/b.mp4', '/r/.hidden.mp4', '/r/a/1.mp4', '/r/a/deep/2.mp4', '/r/.git/x']) {
+    for (const p of [
+      '/r/z.mp4',
+      '/r/b.mp4',
+      '/r/.hidden.mp4',
+      '/r/a/1.mp4',
+      '/r/a/deep/2.mp4',
+      '/r/.git/x',
+    ]) {
       memory.files.set(p, '');
     }
-    expect(await walkFolder('/r')).toEqual(['/r/b.mp4', '/r/z.mp4', '/r/a/1.mp4', '/r/a/deep/2.mp4']);
+    expect(await walkFolder('/r')).toEqual([
+      '/r/b.mp4',
+      '/r/z.mp4',
+      '/r/a/1.mp4',
+      '/r/a/deep/2.mp4',
+    ]);
     expect(await walkFolder('/r', 1)).toEqual(['/r/b.mp4', '/r/z.mp4', '/r/a/1.mp4']);
     expect(await walkFolder('/r', 5, 3)).toEqual(['/r/b.mp4', '/r/z.mp4', '/r/a/1.mp4']);
   });
@@ -131,7 +146,8 @@ describe('file facts', () => {
 });
 
 describe('rename with retry', () => {
-  const LOCKED = 'The process cannot access the file because it is being used by another process. (os error 32)';
+  const LOCKED =
+    'The process cannot access the file because it is being used by another process. (os error 32)';
 
   async function renameLockedFor(ms: number) {
     memory = installMemoryFs();

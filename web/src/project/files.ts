@@ -42,21 +42,64 @@ export function isPlainName(name: unknown): name is string {
 }
 
 export const VIDEO_EXTENSIONS: readonly string[] = [
-  'mp4', 'mov', 'mkv', 'avi', 'webm', 'm4v', 'mts', 'm2ts', 'wmv', 'flv', '3gp', 'f4v', 'mxf',
-  'mpg', 'mpeg', 'vob', 'ogv', 'ogg', 'dv',
+  'mp4',
+  'mov',
+  'mkv',
+  'avi',
+  'webm',
+  'm4v',
+  'mts',
+  'm2ts',
+  'wmv',
+  'flv',
+  '3gp',
+  'f4v',
+  'mxf',
+  'mpg',
+  'mpeg',
+  'vob',
+  'ogv',
+  'ogg',
+  'dv',
 ];
 export const AUDIO_EXTENSIONS: readonly string[] = [
-  'mp3', 'wav', 'flac', 'm4a', 'aac', 'ogg', 'opus', 'm4b', 'oga', 'weba', 'mka', 'aif', 'aiff',
-  'aifc', 'wma', 'caf', 'ac3', 'wv', 'amr',
+  'mp3',
+  'wav',
+  'flac',
+  'm4a',
+  'aac',
+  'ogg',
+  'opus',
+  'm4b',
+  'oga',
+  'weba',
+  'mka',
+  'aif',
+  'aiff',
+  'aifc',
+  'wma',
+  'caf',
+  'ac3',
+  'wv',
+  'amr',
 ];
 export const PICTURE_EXTENSIONS: readonly string[] = [
-  'png', 'jpg', 'jpeg', 'jfif', 'webp', 'gif', 'bmp', 'avif', 'svg',
+  'png',
+  'jpg',
+  'jpeg',
+  'jfif',
+  'webp',
+  'gif',
+  'bmp',
+  'avif',
+  'svg',
 ];
 export const MEDIA_EXTENSIONS: readonly string[] = [
   ...new Set([...VIDEO_EXTENSIONS, ...AUDIO_EXTENSIONS, ...PICTURE_EXTENSIONS]),
 ];
 
-const lastComponent = (path: string): string => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+const lastComponent = (path: string): string =>
+  path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 
 /** The lower-cased text after the last "." of the last component; "" when the name starts or ends with its only "." or has none. */
 export function extension(path: string): string {
@@ -66,7 +109,8 @@ export function extension(path: string): string {
   return name.slice(dot + 1).toLowerCase();
 }
 
-export const isPicturePath = (path: string): boolean => PICTURE_EXTENSIONS.includes(extension(path));
+export const isPicturePath = (path: string): boolean =>
+  PICTURE_EXTENSIONS.includes(extension(path));
 export const isMediaPath = (path: string): boolean => MEDIA_EXTENSIONS.includes(extension(path));
 
 /** The last path component without its extension. */
@@ -82,7 +126,8 @@ export function folderOf(path: string): string | undefined {
   if (cut < 0) return undefined;
   if (cut === 0) return path.length > 1 ? path[0] : undefined;
   // "C:\clip.mp4" lives in "C:\", not in "C:".
-  if (cut === 2 && /^[A-Za-z]:/.test(path)) return path.slice(0, 3) === path ? undefined : path.slice(0, 3);
+  if (cut === 2 && /^[A-Za-z]:/.test(path))
+    return path.slice(0, 3) === path ? undefined : path.slice(0, 3);
   return path.slice(0, cut);
 }
 
@@ -151,7 +196,11 @@ export async function listFolder(path: string): Promise<FolderEntry[] | undefine
  * symbolic links and names that start with "."; stops at `maxEntries` files and does not enter
  * folders more than `maxDepth` levels below the start.
  */
-export async function walkFolder(path: string, maxDepth = 5, maxEntries = 20000): Promise<string[]> {
+export async function walkFolder(
+  path: string,
+  maxDepth = 5,
+  maxEntries = 20000,
+): Promise<string[]> {
   const found: string[] = [];
   const visit = async (folder: string, depth: number): Promise<void> => {
     const entries = await listFolder(folder);
@@ -232,7 +281,8 @@ export async function fileSize(path: string): Promise<number | undefined> {
 export async function fileVersionStamp(path: string): Promise<string | undefined> {
   const info = await statOf(path, 'statFileVersion');
   const modified = info ? validMs(info.mtime) : undefined;
-  if (!info || !Number.isFinite(info.size) || info.size < 0 || modified === undefined) return undefined;
+  if (!info || !Number.isFinite(info.size) || info.size < 0 || modified === undefined)
+    return undefined;
   return `${info.size}:${modified}`;
 }
 
@@ -263,7 +313,8 @@ export async function revealInFolder(path: string): Promise<void> {
 
 // ---- renames and the ".part" write ----------------------------------------------------------
 
-const LOCKED = /os error 32\b|os error 33\b|sharing violation|lock violation|being used by another process/i;
+const LOCKED =
+  /os error 32\b|os error 33\b|sharing violation|lock violation|being used by another process/i;
 export const RENAME_RETRIES = 3;
 export const RENAME_RETRY_DELAY_MS = 25;
 
@@ -279,7 +330,11 @@ const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
  * Renames `from` over `to`. A failure because another program briefly holds the file is tried again
  * 25 ms later, up to 3 more times; any other failure, and the last one, is thrown.
  */
-export async function renameWithRetry(from: string, to: string, signal?: AbortSignal): Promise<void> {
+export async function renameWithRetry(
+  from: string,
+  to: string,
+  signal?: AbortSignal,
+): Promise<void> {
   for (let attempt = 0; ; attempt += 1) {
     if (signal?.aborted) throw cancelled();
     try {

@@ -51,7 +51,8 @@ export const HISTORY_STACK_LIMIT = 100;
 const HISTORY_VERSION = 1;
 
 /** "<length>:<FNV-1a hash>" of a document text, over its UTF-16 code units. */
-export const documentFingerprint = (documentText: string) => `${documentText.length}:${fnv1a32(documentText)}`;
+export const documentFingerprint = (documentText: string) =>
+  `${documentText.length}:${fnv1a32(documentText)}`;
 
 /** The fingerprint of the document inside a project file's text, or undefined when it is unreadable. */
 export function projectTextFingerprint(projectText: string): string | undefined {
@@ -180,7 +181,10 @@ class Encoder {
 export function encodeHistory(history: UndoHistory, fingerprint: string): string {
   const e = new Encoder();
   const legacy = { s: history.legacy.stack.map((x) => e.legacyEntry(x)), p: history.legacy.pos };
-  const anchored: JsonRecord = { s: history.anchored.stack.map((x) => e.anchoredEntry(x)), p: history.anchored.pos };
+  const anchored: JsonRecord = {
+    s: history.anchored.stack.map((x) => e.anchoredEntry(x)),
+    p: history.anchored.pos,
+  };
   const base = history.anchored.legacyBase;
   if (base) {
     anchored.base = { s: base.stack.map((x) => e.legacyEntry(x)), p: base.pos };
@@ -225,7 +229,9 @@ function decodeRuns<T>(runs: unknown, table: readonly T[]): T[] {
   const out: T[] = [];
   for (let k = 0; k < runs.length; k += 2) {
     const [first, count] = [runs[k], runs[k + 1]];
-    check(isInt(first) && isInt(count) && count >= 1 && first >= 0 && first + count <= table.length);
+    check(
+      isInt(first) && isInt(count) && count >= 1 && first >= 0 && first + count <= table.length,
+    );
     for (let r = first; r < first + count; r += 1) out.push(table[r]);
   }
   return out;
@@ -280,11 +286,25 @@ function readSegmentRow(row: unknown): TranscriptSegment {
 function readClipRow(row: unknown, transcripts: readonly LegacyTranscript[]): ProjectClip {
   check(isRecord(row));
   const { t, id, sourceId, in: start, out, mask, trimmedGaps, ...rest } = row;
-  check(typeof id === 'string' && typeof sourceId === 'string' && isFiniteNumber(start) && isFiniteNumber(out));
+  check(
+    typeof id === 'string' &&
+      typeof sourceId === 'string' &&
+      isFiniteNumber(start) &&
+      isFiniteNumber(out),
+  );
   check(isStringOrNull(mask) && Array.isArray(trimmedGaps) && trimmedGaps.every(isInt));
   check(isInt(t) && t >= -1 && t < transcripts.length);
   const transcript = t === -1 ? null : transcripts[t];
-  return { id, sourceId, in: start, out, transcript, mask: mask as string | null, trimmedGaps, ...rest };
+  return {
+    id,
+    sourceId,
+    in: start,
+    out,
+    transcript,
+    mask: mask as string | null,
+    trimmedGaps,
+    ...rest,
+  };
 }
 
 const countLegacyWords = (clips: readonly ProjectClip[]) =>
@@ -344,7 +364,9 @@ function decode(text: string, fingerprint: string): UndoHistory {
     return { clips: c, liftedClips: l, mask, trimmed: row.t as number[], headGapSec: row.h };
   });
   const ae = tableOf(file.ae, (row): AnchoredEntry => {
-    check(isRecord(row) && isFiniteNumber(row.h) && isInt(row.x) && row.x >= -1 && row.x < v6.length);
+    check(
+      isRecord(row) && isFiniteNumber(row.h) && isInt(row.x) && row.x >= -1 && row.x < v6.length,
+    );
     const entry: AnchoredEntry = {
       clips: rowIn(lists, row.c),
       liftedClips: rowIn(lists, row.l) as LiftedClip[],

@@ -15,7 +15,14 @@ export interface LookValue {
   default: number;
 }
 
-const v = (record: LookValue['record'], key: string, label: string, min: number, max: number, fallback: number): LookValue => ({
+const v = (
+  record: LookValue['record'],
+  key: string,
+  label: string,
+  min: number,
+  max: number,
+  fallback: number,
+): LookValue => ({
   record,
   key,
   label,
@@ -39,7 +46,14 @@ export const LOOK_VALUES = {
   mid: v('audioSettings', 'mid', 'Mid', -12, 12, 0),
   treble: v('audioSettings', 'treble', 'Treble', -12, 12, 0),
   lowCut: v('audioSettings', 'lowCut', 'Low cut', 0, 300, 0),
-  compressorThreshold: v('audioSettings', 'compressorThreshold', 'Compressor threshold', -60, 0, -24),
+  compressorThreshold: v(
+    'audioSettings',
+    'compressorThreshold',
+    'Compressor threshold',
+    -60,
+    0,
+    -24,
+  ),
   compressorRatio: v('audioSettings', 'compressorRatio', 'Compressor ratio', 1, 12, 4),
   compressorMakeup: v('audioSettings', 'compressorMakeup', 'Compressor makeup', 0, 12, 0),
   noiseThreshold: v('audioSettings', 'noiseThreshold', 'Noise threshold', -80, -20, -45),
@@ -65,7 +79,10 @@ export function readLookValue(clip: JsonRecord, name: LookValueName): number {
   return isFiniteNumber(stored) ? stored : spec.default;
 }
 
-const RENORMALISE: Record<Exclude<LookValue['record'], 'text'>, (value: unknown) => object | undefined> = {
+const RENORMALISE: Record<
+  Exclude<LookValue['record'], 'text'>,
+  (value: unknown) => object | undefined
+> = {
   color: normalizeColorCorrection,
   crop: normalizeCrop,
   audioSettings: normalizeAudioSettings,

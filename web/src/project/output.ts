@@ -43,7 +43,12 @@ export interface ExportSettings {
   quality: QualityTier;
 }
 
-export const defaultExportSettings = (): ExportSettings => ({ width: 1920, height: 1080, fps: 30, quality: 'balanced' });
+export const defaultExportSettings = (): ExportSettings => ({
+  width: 1920,
+  height: 1080,
+  fps: 30,
+  quality: 'balanced',
+});
 
 const CANVAS_SHORT = 1080;
 const SIDE_MAX = 16384;
@@ -82,9 +87,12 @@ export function normalizeExportFormat(value: unknown): ExportFormat | undefined 
     videoCodec: allowed.video.includes(videoCodec) ? videoCodec : allowed.video[0],
     videoAudioCodec: allowed.audio.includes(soundCodec) ? soundCodec : allowed.audio[0],
     audioContainer: oneOf(value.audioContainer, AUDIO_CONTAINERS, 'm4a'),
-    sampleRate: Number.isInteger(value.sampleRate) && (value.sampleRate as number) >= 8000 && (value.sampleRate as number) <= 192000
-      ? (value.sampleRate as number)
-      : null,
+    sampleRate:
+      Number.isInteger(value.sampleRate) &&
+      (value.sampleRate as number) >= 8000 &&
+      (value.sampleRate as number) <= 192000
+        ? (value.sampleRate as number)
+        : null,
     channels: value.channels === 1 || value.channels === 2 ? value.channels : null,
     bitDepth: value.bitDepth === 24 ? 24 : 16,
     proresProfile: oneOf(value.proresProfile, PRORES_PROFILES, 'standard'),
@@ -93,7 +101,6 @@ export function normalizeExportFormat(value: unknown): ExportFormat | undefined 
 
 /** The scratch-name rule file names share: no character a file system refuses, no "..", no leading "-" or ".". */
 function cleanScratchName(text: string): string {
-  // eslint-disable-next-line no-control-regex
   let name = text.replace(/[\u0000-\u001f\u007f<>:"/\\|?*]/g, '_').replace(/\.\./g, '__');
   if (name.startsWith('-')) name = `_${name.slice(1)}`;
   if (name.startsWith('.')) name = `_${name.slice(1)}`;
@@ -105,7 +112,8 @@ export function cleanExportFileName(value: unknown): string {
   if (typeof value !== 'string') return '';
   let name = value.replace(/\s+/g, ' ').trim();
   const dot = name.lastIndexOf('.');
-  if (dot > 0 && KNOWN_EXTENSIONS.includes(name.slice(dot + 1).toLowerCase())) name = name.slice(0, dot);
+  if (dot > 0 && KNOWN_EXTENSIONS.includes(name.slice(dot + 1).toLowerCase()))
+    name = name.slice(0, dot);
   name = name.slice(0, 120).replace(/[. ]+$/, '');
   if (name === '') return '';
   name = cleanScratchName(name.replace(/:/g, '.'));
@@ -132,22 +140,33 @@ export function normalizeExportSettings(value: unknown): ExportSettings {
   const quality = oneOf(value.quality, ['high', 'balanced', 'small'] as const, 'balanced');
   let width = 1920;
   let height = 1080;
-  if (isFiniteNumber(value.width) && isFiniteNumber(value.height) && value.width > 0 && value.height > 0) {
+  if (
+    isFiniteNumber(value.width) &&
+    isFiniteNumber(value.height) &&
+    value.width > 0 &&
+    value.height > 0
+  ) {
     width = evenSide(value.width);
     height = evenSide(value.height);
   }
   const given = Math.min(width, height);
   const scale = Math.min(CANVAS_SHORT / given, SIDE_MAX / Math.max(width, height));
-  const out = { width: evenSide(width * scale), height: evenSide(height * scale) } as ExportSettings;
+  const out = {
+    width: evenSide(width * scale),
+    height: evenSide(height * scale),
+  } as ExportSettings;
   if (isRecord(value.encoding)) out.encoding = normalizeEncoding(value.encoding, quality);
-  if (PRESETS.includes(value.exportPreset as string)) out.exportPreset = value.exportPreset as string;
-  if (isFiniteNumber(value.exportTargetMb) && value.exportTargetMb > 0) out.exportTargetMb = value.exportTargetMb;
+  if (PRESETS.includes(value.exportPreset as string))
+    out.exportPreset = value.exportPreset as string;
+  if (isFiniteNumber(value.exportTargetMb) && value.exportTargetMb > 0)
+    out.exportTargetMb = value.exportTargetMb;
   put(out as unknown as JsonRecord, 'format', normalizeExportFormat(value.format));
   if (LOUDNESS.includes(value.loudness as string)) out.loudness = value.loudness as string;
   if (value.subtitleTrack === true) out.subtitleTrack = true;
   const fileName = cleanExportFileName(value.fileName);
   if (fileName !== '') out.fileName = fileName;
-  if (isSafePath(value.saveFolder, 4096) && value.saveFolder.trim() !== '') out.saveFolder = value.saveFolder;
+  if (isSafePath(value.saveFolder, 4096) && value.saveFolder.trim() !== '')
+    out.saveFolder = value.saveFolder;
   if (isFiniteNumber(value.exportShortEdge) && value.exportShortEdge > 0) {
     out.exportShortEdge = evenSide(value.exportShortEdge);
   } else if (given !== CANVAS_SHORT) {

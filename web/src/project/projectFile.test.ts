@@ -10,7 +10,11 @@ import {
 } from './projectFile';
 
 // Hand-written project files, read as the text a file would hold.
-const FIXTURES = import.meta.glob<string>('./__fixtures__/*.json', { query: '?raw', import: 'default', eager: true });
+const FIXTURES = import.meta.glob<string>('./__fixtures__/*.json', {
+  query: '?raw',
+  import: 'default',
+  eager: true,
+});
 const fixture = (name: string) => {
   const text = FIXTURES[`./__fixtures__/${name}`];
   if (text === undefined) throw new Error(`no fixture ${name}`);
@@ -30,20 +34,40 @@ describe('project file text', () => {
     expect(serializeProject(parsed('current.json'))).toBe(JSON.stringify(JSON.parse(text)));
   });
 
-  it.each(['name-order.json', 'unknown-enums.json', 'duplicate-ids.json', 'legacy-clips.json', 'legacy-media.json'])(
-    '%s serialises the same after a second read',
-    (name) => {
-      const once = serializeProject(parsed(name));
-      expect(serializeProject(parse(once)!)).toBe(once);
-    },
-  );
+  it.each([
+    'name-order.json',
+    'unknown-enums.json',
+    'duplicate-ids.json',
+    'legacy-clips.json',
+    'legacy-media.json',
+  ])('%s serialises the same after a second read', (name) => {
+    const once = serializeProject(parsed(name));
+    expect(serializeProject(parse(once)!)).toBe(once);
+  });
 
   it('writes a file in key-name order back with the summary keys first, and version 5 after an edit', () => {
     const project = parsed('name-order.json');
-    expect(Object.keys(JSON.parse(serializeProject(project)))).toEqual(['id', 'name', 'createdAt', 'updatedAt', 'version', 'transcript']);
+    expect(Object.keys(JSON.parse(serializeProject(project)))).toEqual([
+      'id',
+      'name',
+      'createdAt',
+      'updatedAt',
+      'version',
+      'transcript',
+    ]);
     expect(Object.keys(project.transcript)).toEqual([
-      'media', 'kind', 'sources', 'clips', 'mediaLabel', 'transcript', 'mask', 'trimmedGaps', 'output',
-      'projectTranscript', 'cutIds', 'trimmedGapIds',
+      'media',
+      'kind',
+      'sources',
+      'clips',
+      'mediaLabel',
+      'transcript',
+      'mask',
+      'trimmedGaps',
+      'output',
+      'projectTranscript',
+      'cutIds',
+      'trimmedGapIds',
     ]);
     expect(project.version).toBe(7);
     expect(project.transcript.sources[0].proxyPath).toBe('/f/interview.mov');
@@ -55,19 +79,49 @@ describe('project file text', () => {
   it('reads unknown enum values as their defaults', () => {
     const project = parsed('unknown-enums.json');
     const doc = project.transcript;
-    expect(project).toMatchObject({ name: 'Untitled project', updatedAt: 1700000000000, version: 5 });
+    expect(project).toMatchObject({
+      name: 'Untitled project',
+      updatedAt: 1700000000000,
+      version: 5,
+    });
     expect(doc.kind).toBe('audio');
     expect(doc.sources[0].info).toEqual({ duration: 30, hasAudio: true, hasVideo: false });
     expect(doc.sources[0]).not.toHaveProperty('captureOrderKey');
     expect(doc.sources[0].gradient?.type).toBe('linear');
     expect(doc.clips[0]).toEqual({
-      id: 'c1', sourceId: 's1', in: 0, out: 30, transcript: null, mask: null, trimmedGaps: [], fadeInSec: 1,
-      chromaKey: { enabled: true, target: 'green', color: '#00ff00', range: 12, softness: 8, spill: 0 },
+      id: 'c1',
+      sourceId: 's1',
+      in: 0,
+      out: 30,
+      transcript: null,
+      mask: null,
+      trimmedGaps: [],
+      fadeInSec: 1,
+      chromaKey: {
+        enabled: true,
+        target: 'green',
+        color: '#00ff00',
+        range: 12,
+        softness: 8,
+        spill: 0,
+      },
     });
     expect(doc.liftedClips?.[0]).toEqual({
-      id: 'x1', sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], audioTrack: 1, connectStartSec: 0, videoTrack: 1,
+      id: 'x1',
+      sourceId: 's1',
+      in: 0,
+      out: 2,
+      transcript: null,
+      mask: null,
+      trimmedGaps: [],
+      audioTrack: 1,
+      connectStartSec: 0,
+      videoTrack: 1,
     });
-    expect(doc.output).toMatchObject({ quality: 'balanced', format: { kind: 'video', videoContainer: 'mp4' } });
+    expect(doc.output).toMatchObject({
+      quality: 'balanced',
+      format: { kind: 'video', videoContainer: 'mp4' },
+    });
     expect(doc.output).not.toHaveProperty('exportPreset');
     expect(doc.output).not.toHaveProperty('loudness');
   });
@@ -79,9 +133,21 @@ describe('project file text', () => {
   });
 
   it.each([
-    ['source', (t: Record<string, any>) => (t.transcript.sources[0].sourcePath = `/${'v'.repeat(260)}`), 'unsafe source path'],
-    ['proxy', (t: Record<string, any>) => (t.transcript.sources[1].proxyPath = '/v/../../etc/shadow'), 'unsafe source path'],
-    ['legacy media', (t: Record<string, any>) => (t.transcript.media.audioPath = '\\\\host\\x.wav'), 'unsafe media path'],
+    [
+      'source',
+      (t: Record<string, any>) => (t.transcript.sources[0].sourcePath = `/${'v'.repeat(260)}`),
+      'unsafe source path',
+    ],
+    [
+      'proxy',
+      (t: Record<string, any>) => (t.transcript.sources[1].proxyPath = '/v/../../etc/shadow'),
+      'unsafe source path',
+    ],
+    [
+      'legacy media',
+      (t: Record<string, any>) => (t.transcript.media.audioPath = '\\\\host\\x.wav'),
+      'unsafe media path',
+    ],
   ])('refuses the whole document for an unsafe %s path', (_name, spoil, reason) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const top = JSON.parse(fixture('current.json'));
@@ -111,7 +177,10 @@ describe('project file text', () => {
 
   it.each([
     ['a sequence kind', { id: 'q', kind: 'sequence' }],
-    ['another kind with sequence clips and no words', { id: 'q', kind: 'edit', sequence: { sequence: { clips: [{}] } }, transcript: {} }],
+    [
+      'another kind with sequence clips and no words',
+      { id: 'q', kind: 'edit', sequence: { sequence: { clips: [{}] } }, transcript: {} },
+    ],
   ])('ignores a legacy sequence project: %s', (_name, top) => {
     vi.spyOn(console, 'debug').mockImplementation(() => {});
     expect(parse(JSON.stringify(top))).toBeUndefined();
@@ -119,8 +188,19 @@ describe('project file text', () => {
 
   it('reads a file without a document object with the empty document', () => {
     const project = parse('{"id": "a", "transcript": 5}');
-    expect(project).toMatchObject({ id: 'a', name: 'Untitled project', createdAt: NOW, updatedAt: NOW, version: 5 });
-    expect(project?.transcript).toMatchObject({ media: null, clips: [], mediaLabel: 'No media selected', output: { fps: 30 } });
+    expect(project).toMatchObject({
+      id: 'a',
+      name: 'Untitled project',
+      createdAt: NOW,
+      updatedAt: NOW,
+      version: 5,
+    });
+    expect(project?.transcript).toMatchObject({
+      media: null,
+      clips: [],
+      mediaLabel: 'No media selected',
+      output: { fps: 30 },
+    });
   });
 });
 
@@ -144,12 +224,21 @@ describe('bringing older documents up to date', () => {
   it('derives the document-level transcript on the timeline from the clips', () => {
     const doc = parsed('legacy-clips.json').transcript;
     const words = doc.transcript?.words ?? [];
-    expect(words.map((w) => [w.i, w.text])).toEqual([[0, 'Hello'], [1, 'there.'], [2, 'Um'], [3, 'Hello'], [4, 'Bye.']]);
+    expect(words.map((w) => [w.i, w.text])).toEqual([
+      [0, 'Hello'],
+      [1, 'there.'],
+      [2, 'Um'],
+      [3, 'Hello'],
+      [4, 'Bye.'],
+    ]);
     expect(words[3].start).toBeCloseTo(4.015, 9);
     expect(words[3].end).toBeCloseTo(4.26, 9);
     expect([words[4].start, words[4].end]).toEqual([5.5, 6]);
     expect(doc.transcript?.duration).toBe(7.5);
-    expect(doc.transcript?.segments.map((s) => [s.wordStart, s.wordEnd])).toEqual([[0, 2], [2, 5]]);
+    expect(doc.transcript?.segments.map((s) => [s.wordStart, s.wordEnd])).toEqual([
+      [0, 2],
+      [2, 5],
+    ]);
     expect(doc.mask).toBe('2,2,1');
     expect(doc.trimmedGaps).toEqual([-1, 3, 4]);
     expect(projectDuration(doc)).toBe(7.5);
@@ -159,9 +248,13 @@ describe('bringing older documents up to date', () => {
     const project = parsed('legacy-media.json');
     const doc = project.transcript;
     expect(project.version).toBe(3);
-    expect(doc.sources.map((s) => [s.id, s.sourcePath, s.proxyPath])).toEqual([['s1', '/v/talk.mp4', '/v/talk.mp4']]);
+    expect(doc.sources.map((s) => [s.id, s.sourcePath, s.proxyPath])).toEqual([
+      ['s1', '/v/talk.mp4', '/v/talk.mp4'],
+    ]);
     expect(doc.media?.sourcePath).toBe('/v/talk.mp4');
-    expect(doc.clips.map((c) => [c.id, c.sourceId, c.in, c.out, c.mask, c.trimmedGaps])).toEqual([['c1', 's1', 0, 8, '1,1,1', [0]]]);
+    expect(doc.clips.map((c) => [c.id, c.sourceId, c.in, c.out, c.mask, c.trimmedGaps])).toEqual([
+      ['c1', 's1', 0, 8, '1,1,1', [0]],
+    ]);
     expect(doc.cutIds).toEqual(['c1:1']);
     expect(doc.trimmedGapIds).toEqual(['c1:0']);
     expect(doc.output.fps).toBe(24);
@@ -190,18 +283,27 @@ describe('records and builders', () => {
   });
 
   it('refuses to save a list summary', () => {
-    expect(() => serializeProject({ ...parsed('current.json'), listSummary: { durationSec: 1 } })).toThrow(
-      'A project list summary cannot be saved.',
-    );
+    expect(() =>
+      serializeProject({ ...parsed('current.json'), listSummary: { durationSec: 1 } }),
+    ).toThrow('A project list summary cannot be saved.');
   });
 
   it('renames only to a new, non-blank name and makes duplicate names unique', () => {
     const project = parsed('current.json');
     expect(renamedProjectFile(project, '   ', NOW)).toBe(project);
     expect(renamedProjectFile(project, ' Trip to the coast ', NOW)).toBe(project);
-    expect(renamedProjectFile(project, ' Coast ', NOW)).toMatchObject({ name: 'Coast', updatedAt: NOW });
+    expect(renamedProjectFile(project, ' Coast ', NOW)).toMatchObject({
+      name: 'Coast',
+      updatedAt: NOW,
+    });
     const copy = duplicatedProjectFile(project, 'p2', ['trip to the coast COPY', 'Other'], NOW);
-    expect(copy).toMatchObject({ id: 'p2', name: 'Trip to the coast copy 2', createdAt: NOW, updatedAt: NOW, version: 5 });
+    expect(copy).toMatchObject({
+      id: 'p2',
+      name: 'Trip to the coast copy 2',
+      createdAt: NOW,
+      updatedAt: NOW,
+      version: 5,
+    });
     expect(copy.transcript).toBe(project.transcript);
   });
 

@@ -22,7 +22,8 @@ export const UNTITLED_PROJECT = 'Untitled project';
 export const PROJECT_TEXT_CAP = 128_000_000;
 /** The largest project text accepted from elsewhere (a project package). */
 export const DEFAULT_TEXT_CAP = 20_000_000;
-export const TOO_LARGE_TO_SAVE = 'This project is too large to save. Your previous save is still available.';
+export const TOO_LARGE_TO_SAVE =
+  'This project is too large to save. Your previous save is still available.';
 export const SUMMARY_NOT_SAVABLE = 'A project list summary cannot be saved.';
 
 const warn = (text: string) => console.warn(`[project] parseProject: ${text}`);
@@ -55,7 +56,11 @@ export function readSummary(top: JsonRecord, now = Date.now()) {
 }
 
 /** A project text to its record, or undefined when it is unusable. `cap` is in UTF-16 code units. */
-export function parseProject(text: string, cap = DEFAULT_TEXT_CAP, now = Date.now()): ProjectFile | undefined {
+export function parseProject(
+  text: string,
+  cap = DEFAULT_TEXT_CAP,
+  now = Date.now(),
+): ProjectFile | undefined {
   if (text.length > cap) {
     warn('file exceeds size cap; ignoring');
     return undefined;
@@ -96,7 +101,9 @@ export function parseProject(text: string, cap = DEFAULT_TEXT_CAP, now = Date.no
 export function lostDocumentBody(text: string): boolean {
   try {
     const top: unknown = JSON.parse(text);
-    return isRecord(top) && typeof top.id === 'string' && top.id !== '' && !isRecord(top.transcript);
+    return (
+      isRecord(top) && typeof top.id === 'string' && top.id !== '' && !isRecord(top.transcript)
+    );
   } catch {
     return false;
   }
@@ -121,7 +128,10 @@ function arrayText(values: readonly unknown[]): string {
   return `[${values.map((v) => valueText(v) ?? 'null').join(',')}]`;
 }
 
-function objectText(record: object, write: (key: string, value: unknown) => string | undefined): string {
+function objectText(
+  record: object,
+  write: (key: string, value: unknown) => string | undefined,
+): string {
   const parts: string[] = [];
   for (const [key, value] of Object.entries(record)) {
     const text = write(key, value);
@@ -132,7 +142,9 @@ function objectText(record: object, write: (key: string, value: unknown) => stri
 
 function documentText(document: ProjectDocument): string {
   return objectText(document, (key, value) =>
-    (key === 'clips' || key === 'liftedClips') && Array.isArray(value) ? arrayText(value) : valueText(value),
+    (key === 'clips' || key === 'liftedClips') && Array.isArray(value)
+      ? arrayText(value)
+      : valueText(value),
   );
 }
 
@@ -143,7 +155,9 @@ export const serializeDocument = documentText;
 export function serializeProject(project: ProjectFile): string {
   if (project.listSummary !== undefined) throw new Error(SUMMARY_NOT_SAVABLE);
   return objectText(project, (key, value) =>
-    key === 'transcript' && isRecord(value) ? documentText(value as unknown as ProjectDocument) : valueText(value),
+    key === 'transcript' && isRecord(value)
+      ? documentText(value as unknown as ProjectDocument)
+      : valueText(value),
   );
 }
 
@@ -154,11 +168,27 @@ export function checkSaveSize(text: string): void {
 
 // ---- builders -------------------------------------------------------------------------------
 
-export function newProjectFile(id: string, name: string, document?: ProjectDocument, now = Date.now()): ProjectFile {
-  return { id, name, createdAt: now, updatedAt: now, version: FILE_VERSION, transcript: document ?? emptyDocument() };
+export function newProjectFile(
+  id: string,
+  name: string,
+  document?: ProjectDocument,
+  now = Date.now(),
+): ProjectFile {
+  return {
+    id,
+    name,
+    createdAt: now,
+    updatedAt: now,
+    version: FILE_VERSION,
+    transcript: document ?? emptyDocument(),
+  };
 }
 
-export function updatedProjectFile(project: ProjectFile, document: ProjectDocument, now = Date.now()): ProjectFile {
+export function updatedProjectFile(
+  project: ProjectFile,
+  document: ProjectDocument,
+  now = Date.now(),
+): ProjectFile {
   return {
     id: project.id,
     name: project.name,
@@ -170,7 +200,11 @@ export function updatedProjectFile(project: ProjectFile, document: ProjectDocume
 }
 
 /** The record under a new name; a blank or unchanged name leaves it as it is. */
-export function renamedProjectFile(project: ProjectFile, name: string, now = Date.now()): ProjectFile {
+export function renamedProjectFile(
+  project: ProjectFile,
+  name: string,
+  now = Date.now(),
+): ProjectFile {
   const trimmed = name.trim();
   if (trimmed === '' || trimmed === project.name) return project;
   return { ...project, name: trimmed, updatedAt: now };

@@ -1,7 +1,13 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { installMemoryFs, type MemoryFs } from './__fixtures__/memoryFs';
 import { emptyDocument } from './document';
-import { newProjectFile, parseProject, PROJECT_TEXT_CAP, serializeProject, type ProjectFile } from './projectFile';
+import {
+  newProjectFile,
+  parseProject,
+  PROJECT_TEXT_CAP,
+  serializeProject,
+  type ProjectFile,
+} from './projectFile';
 import {
   copyProjectAiHistory,
   copyProjectHistory,
@@ -70,12 +76,39 @@ describe('saving a project file', () => {
     ['an unsafe id', (p) => ({ ...p, id: '../x' }), 'Invalid project id: ../x'],
     [
       'a source path with a parent component',
-      (p) => ({ ...p, transcript: { ...p.transcript, sources: [{ id: 's1', sourcePath: '/v/../a.mp4', proxyPath: '/v/a.mp4', info: { duration: 1, hasVideo: true, hasAudio: true } }] } }),
+      (p) => ({
+        ...p,
+        transcript: {
+          ...p.transcript,
+          sources: [
+            {
+              id: 's1',
+              sourcePath: '/v/../a.mp4',
+              proxyPath: '/v/a.mp4',
+              info: { duration: 1, hasVideo: true, hasAudio: true },
+            },
+          ],
+        },
+      }),
       'Invalid sourcePath: /v/../a.mp4',
     ],
     [
       'a network audio path',
-      (p) => ({ ...p, transcript: { ...p.transcript, sources: [{ id: 's1', sourcePath: '/v/a.mp4', proxyPath: '/v/a.mp4', audioPath: '//host/a.wav', info: { duration: 1, hasVideo: true, hasAudio: true } }] } }),
+      (p) => ({
+        ...p,
+        transcript: {
+          ...p.transcript,
+          sources: [
+            {
+              id: 's1',
+              sourcePath: '/v/a.mp4',
+              proxyPath: '/v/a.mp4',
+              audioPath: '//host/a.wav',
+              info: { duration: 1, hasVideo: true, hasAudio: true },
+            },
+          ],
+        },
+      }),
       'Invalid audioPath: //host/a.wav',
     ],
   ])('refuses %s and leaves the old file untouched', async (_name, spoil, message) => {

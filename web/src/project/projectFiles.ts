@@ -21,7 +21,6 @@ export function isSafeProjectId(id: unknown): id is string {
     typeof id === 'string' &&
     id.length >= 1 &&
     id.length <= 260 &&
-    // eslint-disable-next-line no-control-regex
     !/[\u0000-\u001f\u007f/\\:]/.test(id) &&
     id !== '..'
   );
@@ -53,7 +52,9 @@ export async function saveProjectJson(project: ProjectFile, text: string): Promi
   const part = `${target}.part`;
   const failed = async (step: string, error: unknown) => {
     await discardPart(part);
-    return new Error(`saveProjectJson: failed to ${step} part file for project ${project.id}: ${errorText(error)}`);
+    return new Error(
+      `saveProjectJson: failed to ${step} part file for project ${project.id}: ${errorText(error)}`,
+    );
   };
   try {
     await writeText(part, text);
@@ -99,7 +100,9 @@ async function deleteSide(id: string, suffix: string): Promise<void> {
 }
 
 /** The texts of the undo history and its project file, or undefined when either is missing. */
-export async function loadProjectHistory(id: string): Promise<{ history: string; project: string } | undefined> {
+export async function loadProjectHistory(
+  id: string,
+): Promise<{ history: string; project: string } | undefined> {
   const history = await loadSide(id, HISTORY);
   const project = history === undefined ? undefined : await loadProjectText(id);
   return history !== undefined && project !== undefined ? { history, project } : undefined;
@@ -111,5 +114,6 @@ export const deleteProjectHistory = (id: string) => deleteSide(id, HISTORY);
 
 export const loadProjectAiHistory = (id: string) => loadSide(id, AI_HISTORY);
 export const saveProjectAiHistory = (id: string, text: string) => saveSide(id, AI_HISTORY, text);
-export const copyProjectAiHistory = (fromId: string, toId: string) => copySide(fromId, toId, AI_HISTORY);
+export const copyProjectAiHistory = (fromId: string, toId: string) =>
+  copySide(fromId, toId, AI_HISTORY);
 export const deleteProjectAiHistory = (id: string) => deleteSide(id, AI_HISTORY);

@@ -2,7 +2,15 @@
 // fact is kept only when it is plausible, so the preview and the encoder never act on a broken value.
 
 import { isPicturePath } from './files';
-import { integerIn, isFiniteNumber, isRecord, numberIn, put, spacedText, type JsonRecord } from './values';
+import {
+  integerIn,
+  isFiniteNumber,
+  isRecord,
+  numberIn,
+  put,
+  spacedText,
+  type JsonRecord,
+} from './values';
 
 export interface AudioStreamInfo {
   index: number;
@@ -103,9 +111,13 @@ function readSubtitleStreams(value: unknown): SubtitleStreamInfo[] | undefined {
     if (index === undefined || seen.has(index)) continue;
     seen.add(index);
     const stream: SubtitleStreamInfo = { index };
-    if (typeof raw.codec === 'string' && /^[a-z0-9_]{1,40}$/.test(raw.codec)) stream.codec = raw.codec;
+    if (typeof raw.codec === 'string' && /^[a-z0-9_]{1,40}$/.test(raw.codec))
+      stream.codec = raw.codec;
     const language = spacedText(raw.language, 120);
-    if (/^[A-Za-z]{2,8}(?:[-_][A-Za-z0-9]{1,8})*$/.test(language) && !NO_LANGUAGE.has(language.toLowerCase())) {
+    if (
+      /^[A-Za-z]{2,8}(?:[-_][A-Za-z0-9]{1,8})*$/.test(language) &&
+      !NO_LANGUAGE.has(language.toLowerCase())
+    ) {
       stream.language = language;
     }
     const title = spacedText(raw.title, 120);
@@ -143,7 +155,8 @@ export function normalizeSourceInfo(value: unknown, path: string): SourceInfo {
   if (raw.colorRange === 'pc' || raw.colorRange === 'tv') out.colorRange = raw.colorRange;
   put(out, 'videoStreamIndex', integerIn(raw.videoStreamIndex, 0, STREAM_INDEX_MAX));
   put(out, 'audioStreamIndex', integerIn(raw.audioStreamIndex, 0, STREAM_INDEX_MAX));
-  if (raw.audioStreamOnly === true && out.audioStreamIndex !== undefined) out.audioStreamOnly = true;
+  if (raw.audioStreamOnly === true && out.audioStreamIndex !== undefined)
+    out.audioStreamOnly = true;
   put(out, 'audioStreams', readAudioStreams(raw.audioStreams));
   put(out, 'subtitleStreams', readSubtitleStreams(raw.subtitleStreams));
   const codedWidth = integerIn(raw.codedWidth, 1, 16384);
@@ -152,9 +165,15 @@ export function normalizeSourceInfo(value: unknown, path: string): SourceInfo {
   put(out, 'codedHeight', codedHeight);
   const sar = numberIn(raw.sampleAspectRatio, 0, 16, true);
   put(out, 'sampleAspectRatio', sar);
-  const rotation = [0, 90, 180, 270].includes(raw.rotation as number) ? (raw.rotation as number) : undefined;
+  const rotation = [0, 90, 180, 270].includes(raw.rotation as number)
+    ? (raw.rotation as number)
+    : undefined;
   put(out, 'rotation', rotation);
-  if (codedWidth !== undefined && codedHeight !== undefined && (raw.sampleAspectRatio === undefined || sar !== undefined)) {
+  if (
+    codedWidth !== undefined &&
+    codedHeight !== undefined &&
+    (raw.sampleAspectRatio === undefined || sar !== undefined)
+  ) {
     const width = Math.round(codedWidth * (sar ?? 1));
     if (width > 0) {
       const turned = rotation === 90 || rotation === 270;
@@ -162,13 +181,18 @@ export function normalizeSourceInfo(value: unknown, path: string): SourceInfo {
       out.height = turned ? width : codedHeight;
     }
   }
-  if (typeof raw.sourceVersion === 'string' && raw.sourceVersion.length >= 1 && raw.sourceVersion.length <= 256) {
+  if (
+    typeof raw.sourceVersion === 'string' &&
+    raw.sourceVersion.length >= 1 &&
+    raw.sourceVersion.length <= 256
+  ) {
     out.sourceVersion = raw.sourceVersion;
   }
   if (typeof raw.hasAlpha === 'boolean') out.hasAlpha = raw.hasAlpha;
   const silentVideo = out.hasVideo === true && out.hasAudio === false;
   const isImage = raw.isImage === true || (silentVideo && isPicturePath(path));
   if (isImage) out.isImage = true;
-  if (out.hasVideo === true && !isImage && [90, 180, 270].includes(raw.turn as number)) out.turn = raw.turn;
+  if (out.hasVideo === true && !isImage && [90, 180, 270].includes(raw.turn as number))
+    out.turn = raw.turn;
   return out as unknown as SourceInfo;
 }

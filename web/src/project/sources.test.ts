@@ -4,12 +4,32 @@ import { gradientKey, normalizeGradient, parseProjectSources } from './sources';
 
 describe('source info', () => {
   it.each<[string, unknown, string, Record<string, unknown>]>([
-    ['a non-object is an empty info', null, '/a.mp4', { duration: 0, hasAudio: false, hasVideo: false }],
+    [
+      'a non-object is an empty info',
+      null,
+      '/a.mp4',
+      { duration: 0, hasAudio: false, hasVideo: false },
+    ],
     [
       'video is inferred from a width or codec; implausible facts are dropped',
-      { duration: -1, width: 20000, height: 1080, frameRate: 1000, videoCodec: 'h264', audioSampleRate: 44100.5, videoBitrate: 8e6 + 0.4 },
+      {
+        duration: -1,
+        width: 20000,
+        height: 1080,
+        frameRate: 1000,
+        videoCodec: 'h264',
+        audioSampleRate: 44100.5,
+        videoBitrate: 8e6 + 0.4,
+      },
       '/a.mp4',
-      { duration: 0, hasAudio: false, hasVideo: true, height: 1080, videoCodec: 'h264', videoBitrate: 8000000 },
+      {
+        duration: 0,
+        hasAudio: false,
+        hasVideo: true,
+        height: 1080,
+        videoCodec: 'h264',
+        videoBitrate: 8000000,
+      },
     ],
     [
       'audio presence "unknown" replaces hasAudio',
@@ -19,15 +39,48 @@ describe('source info', () => {
     ],
     [
       'the display size follows coded size, aspect and rotation',
-      { hasVideo: true, width: 1, height: 1, codedWidth: 1440, codedHeight: 1080, sampleAspectRatio: 1.3333, rotation: 90 },
+      {
+        hasVideo: true,
+        width: 1,
+        height: 1,
+        codedWidth: 1440,
+        codedHeight: 1080,
+        sampleAspectRatio: 1.3333,
+        rotation: 90,
+      },
       '/a.mov',
-      { duration: 0, hasAudio: false, hasVideo: true, width: 1080, height: 1920, codedWidth: 1440, codedHeight: 1080, sampleAspectRatio: 1.3333, rotation: 90 },
+      {
+        duration: 0,
+        hasAudio: false,
+        hasVideo: true,
+        width: 1080,
+        height: 1920,
+        codedWidth: 1440,
+        codedHeight: 1080,
+        sampleAspectRatio: 1.3333,
+        rotation: 90,
+      },
     ],
     [
       'an invalid stored aspect keeps the stored size',
-      { hasVideo: true, width: 640, height: 480, codedWidth: 1440, codedHeight: 1080, sampleAspectRatio: 99 },
+      {
+        hasVideo: true,
+        width: 640,
+        height: 480,
+        codedWidth: 1440,
+        codedHeight: 1080,
+        sampleAspectRatio: 99,
+      },
       '/a.mov',
-      { duration: 0, hasAudio: false, hasVideo: true, width: 640, height: 480, codedWidth: 1440, codedHeight: 1080 },
+      {
+        duration: 0,
+        hasAudio: false,
+        hasVideo: true,
+        width: 640,
+        height: 480,
+        codedWidth: 1440,
+        codedHeight: 1080,
+      },
     ],
     [
       'a silent picture file is an image and cannot be turned',
@@ -37,7 +90,15 @@ describe('source info', () => {
     ],
     [
       'colour names, ranges, stream indexes and a turn of video',
-      { hasVideo: true, colorSpace: 'bt709', colorTransfer: 'unknown', colorPrimaries: 'BT709', colorRange: 'full', audioStreamOnly: true, turn: 270 },
+      {
+        hasVideo: true,
+        colorSpace: 'bt709',
+        colorTransfer: 'unknown',
+        colorPrimaries: 'BT709',
+        colorRange: 'full',
+        audioStreamOnly: true,
+        turn: 270,
+      },
       '/a.mp4',
       { duration: 0, hasAudio: false, hasVideo: true, colorSpace: 'bt709', turn: 270 },
     ],
@@ -47,7 +108,11 @@ describe('source info', () => {
         hasVideo: true,
         audioStreamIndex: 2,
         audioStreamOnly: true,
-        audioStreams: [{ index: 1, audioChannels: 2 }, { index: 1, audioChannels: 6 }, { index: -1 }],
+        audioStreams: [
+          { index: 1, audioChannels: 2 },
+          { index: 1, audioChannels: 6 },
+          { index: -1 },
+        ],
         subtitleStreams: [
           { index: 3, codec: 'subrip', language: ' en-US ', title: ' Main\u0007 ', default: true },
           { index: 4, language: 'und', forced: false },
@@ -56,9 +121,16 @@ describe('source info', () => {
       },
       '/a.mkv',
       {
-        duration: 0, hasAudio: false, hasVideo: true, audioStreamIndex: 2, audioStreamOnly: true,
+        duration: 0,
+        hasAudio: false,
+        hasVideo: true,
+        audioStreamIndex: 2,
+        audioStreamOnly: true,
         audioStreams: [{ index: 1, audioChannels: 2 }],
-        subtitleStreams: [{ index: 3, codec: 'subrip', language: 'en-US', title: 'Main', default: true }, { index: 4 }],
+        subtitleStreams: [
+          { index: 3, codec: 'subrip', language: 'en-US', title: 'Main', default: true },
+          { index: 4 },
+        ],
       },
     ],
   ])('%s', (_name, stored, path, expected) => {
@@ -90,7 +162,12 @@ describe('source list', () => {
     ['a parent component in the proxy', { sourcePath: '/a.mp4', proxyPath: '/p/../x.mp4' }],
     ['a network audio path', { sourcePath: '/a.mp4', audioPath: '\\\\host\\a.wav' }],
   ])('refuses the whole list for %s', (_name, source) => {
-    expect(parseProjectSources([{ id: 'ok', sourcePath: '/ok.mp4', info }, { ...source, info }])).toEqual({ reject: true, sources: [] });
+    expect(
+      parseProjectSources([
+        { id: 'ok', sourcePath: '/ok.mp4', info },
+        { ...source, info },
+      ]),
+    ).toEqual({ reject: true, sources: [] });
   });
 
   it('keeps optional fields only when valid', () => {
@@ -100,13 +177,23 @@ describe('source list', () => {
         sourcePath: '/a.mp4',
         info: { ...info, audioStreamOnly: true },
         audioStreamOf: 'main',
-        silences: [{ start: 1, end: 2 }, { start: 3, end: 3 }, { start: 'x', end: 5 }],
+        silences: [
+          { start: 1, end: 2 },
+          { start: 3, end: 3 },
+          { start: 'x', end: 5 },
+        ],
         addedAt: 1700000000000.7,
         fileCreatedAt: -5,
         captureOrderKey: '20240102030405',
         captureTimeSource: 'guess',
         solidColor: '#FFF',
-        elementGraphic: { id: 'arrow-v3', version: 2, box: [0, 0, 10, 0], paddingScale: 2, look: { color: '#000', thickness: 10 } },
+        elementGraphic: {
+          id: 'arrow-v3',
+          version: 2,
+          box: [0, 0, 10, 0],
+          paddingScale: 2,
+          look: { color: '#000', thickness: 10 },
+        },
         stillLook: { of: 's0', paddingScale: 1 },
       },
     ]).sources;
@@ -124,9 +211,17 @@ describe('source list', () => {
 
   it('keeps a capture key with its source', () => {
     const [source] = parseProjectSources([
-      { sourcePath: '/a.mp4', info, captureOrderKey: '20240102030405', captureTimeSource: 'embedded' },
+      {
+        sourcePath: '/a.mp4',
+        info,
+        captureOrderKey: '20240102030405',
+        captureTimeSource: 'embedded',
+      },
     ]).sources;
-    expect(source).toMatchObject({ captureOrderKey: '20240102030405', captureTimeSource: 'embedded' });
+    expect(source).toMatchObject({
+      captureOrderKey: '20240102030405',
+      captureTimeSource: 'embedded',
+    });
   });
 });
 
@@ -135,18 +230,32 @@ describe('gradients', () => {
     const gradient = normalizeGradient({
       type: 'conic',
       angle: -90,
-      stops: [{ color: '#fff', position: 50 }, { color: 'bad' }, { color: '#000' }, { color: '#111', position: 50 }],
+      stops: [
+        { color: '#fff', position: 50 },
+        { color: 'bad' },
+        { color: '#000' },
+        { color: '#111', position: 50 },
+      ],
     });
     expect(gradient).toEqual({
       type: 'linear',
       angle: 270,
       centerX: 50,
       centerY: 50,
-      stops: [{ color: '#000000', position: 0 }, { color: '#ffffff', position: 50 }, { color: '#111111', position: 50 }],
+      stops: [
+        { color: '#000000', position: 0 },
+        { color: '#ffffff', position: 50 },
+        { color: '#111111', position: 50 },
+      ],
     });
     expect(gradientKey(gradient!)).toBe('linear:270|#000000@0,#ffffff@50,#111111@50');
     expect(normalizeGradient({ stops: [{ color: '#fff' }] })).toBeUndefined();
-    const radial = normalizeGradient({ type: 'radial', angle: 33, centerX: 10.006, stops: [{ color: '#fff' }, { color: '#000', position: 100 }] });
+    const radial = normalizeGradient({
+      type: 'radial',
+      angle: 33,
+      centerX: 10.006,
+      stops: [{ color: '#fff' }, { color: '#000', position: 100 }],
+    });
     expect(gradientKey(radial!)).toBe('radial:10.01,50|#ffffff@0,#000000@100');
   });
 });

@@ -99,7 +99,9 @@ export function normalizeGradient(value: unknown): SourceGradient | undefined {
 export function gradientKey(gradient: SourceGradient): string {
   const r = (v: number) => String(roundTo(v, 2));
   const head =
-    gradient.type === 'radial' ? `radial:${r(gradient.centerX)},${r(gradient.centerY)}` : `linear:${r(gradient.angle)}`;
+    gradient.type === 'radial'
+      ? `radial:${r(gradient.centerX)},${r(gradient.centerY)}`
+      : `linear:${r(gradient.angle)}`;
   return `${head}|${gradient.stops.map((s) => `${s.color}@${r(s.position)}`).join(',')}`;
 }
 
@@ -115,7 +117,8 @@ function normalizeElementGraphic(value: unknown): ElementGraphicRef | undefined 
   const box = value.box;
   const boxOk =
     Array.isArray(box) && box.length === 4 && box.every(isFiniteNumber) && box[2] > 0 && box[3] > 0;
-  const padding = isFiniteNumber(value.paddingScale) && value.paddingScale >= 1 && value.paddingScale <= 100;
+  const padding =
+    isFiniteNumber(value.paddingScale) && value.paddingScale >= 1 && value.paddingScale <= 100;
   if (boxOk && padding) {
     graphic.box = [box[0], box[1], box[2], box[3]];
     graphic.paddingScale = value.paddingScale as number;
@@ -128,7 +131,9 @@ function normalizeElementGraphic(value: unknown): ElementGraphicRef | undefined 
 export function normalizeSilences(value: unknown): Silence[] | undefined {
   if (!Array.isArray(value)) return undefined;
   return value
-    .filter((s) => isRecord(s) && isFiniteNumber(s.start) && isFiniteNumber(s.end) && s.end > s.start)
+    .filter(
+      (s) => isRecord(s) && isFiniteNumber(s.start) && isFiniteNumber(s.end) && s.end > s.start,
+    )
     .map((s) => ({ start: (s as Silence).start, end: (s as Silence).end }));
 }
 
@@ -156,7 +161,11 @@ export function readMediaRecord(value: unknown): MediaRecord | 'refused' | undef
 
 /** The mirror of a source kept under the document's `media`. */
 export function mediaOf(source: ProjectSource): MediaRecord {
-  const media: MediaRecord = { sourcePath: source.sourcePath, proxyPath: source.proxyPath, info: source.info };
+  const media: MediaRecord = {
+    sourcePath: source.sourcePath,
+    proxyPath: source.proxyPath,
+    info: source.info,
+  };
   if (source.audioPath !== undefined) media.audioPath = source.audioPath;
   if (source.silences !== undefined) media.silences = source.silences;
   return media;
@@ -178,9 +187,15 @@ export function parseProjectSources(value: unknown): SourceList {
     const media = readMediaRecord(raw);
     if (media === 'refused' || media === undefined) return { reject: true, sources: [] };
     const id = uniqueId(safeText(raw.id, 256) || `s${index + 1}`, taken);
-    const source = { id, sourcePath: media.sourcePath, proxyPath: media.proxyPath, info: media.info } as ProjectSource;
+    const source = {
+      id,
+      sourcePath: media.sourcePath,
+      proxyPath: media.proxyPath,
+      info: media.info,
+    } as ProjectSource;
     const record = source as unknown as JsonRecord;
-    if (source.info.audioStreamOnly) setIf(record, 'audioStreamOf', safeText(raw.audioStreamOf, 256) || undefined);
+    if (source.info.audioStreamOnly)
+      setIf(record, 'audioStreamOf', safeText(raw.audioStreamOf, 256) || undefined);
     setIf(record, 'audioPath', media.audioPath);
     setIf(record, 'silences', media.silences);
     setIf(record, 'addedAt', epochMs(raw.addedAt));
@@ -225,7 +240,13 @@ export function newSourceFromProbe(
   probe: ProbedMedia,
   now = Date.now(),
 ): ProjectSource {
-  const source: ProjectSource = { id, sourcePath, proxyPath, info: probe.info, addedAt: Math.floor(now) };
+  const source: ProjectSource = {
+    id,
+    sourcePath,
+    proxyPath,
+    info: probe.info,
+    addedAt: Math.floor(now),
+  };
   if (probe.fileCreatedAt !== undefined) source.fileCreatedAt = probe.fileCreatedAt;
   if (probe.capture) {
     source.captureOrderKey = probe.capture.captureOrderKey;

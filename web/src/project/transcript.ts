@@ -77,7 +77,8 @@ export function referenceBase(reference: string): string {
   return at < 0 ? reference : reference.slice(0, at);
 }
 
-export const sharedReference = (wordId: string, clipId: string) => `${wordId}${SHARED_MARK}${clipId}`;
+export const sharedReference = (wordId: string, clipId: string) =>
+  `${wordId}${SHARED_MARK}${clipId}`;
 
 // ---- the project transcript -----------------------------------------------------------------
 
@@ -105,7 +106,11 @@ export function mergeCoverage(ranges: readonly unknown[]): CoverageRange[] {
   }
   const kept: CoverageRange[] = [];
   for (const range of ranges.slice(0, COVERAGE_CAP)) {
-    if (!isRecord(range) || !isFiniteNumber(range.sourceStart) || !isFiniteNumber(range.sourceEnd)) {
+    if (
+      !isRecord(range) ||
+      !isFiniteNumber(range.sourceStart) ||
+      !isFiniteNumber(range.sourceEnd)
+    ) {
       continue;
     }
     if (!(range.sourceEnd > range.sourceStart)) continue;
@@ -273,7 +278,12 @@ export function readLegacyTranscript(
   const segments = storedSegmentsFit(value.segments, words.length)
     ? value.segments.map(copySegment)
     : buildSegments(words);
-  const transcript: LegacyTranscript = { sourceId, duration: Math.max(0, duration), words, segments };
+  const transcript: LegacyTranscript = {
+    sourceId,
+    duration: Math.max(0, duration),
+    words,
+    segments,
+  };
   if (Array.isArray(value.languages)) {
     const languages = value.languages
       .filter((l): l is string => typeof l === 'string')
@@ -290,8 +300,21 @@ const OPENING = `"'“‘”’([`;
 const CLOSING = `"'”’)]`;
 const TITLES = new Set(['mr.', 'mrs.', 'ms.', 'dr.', 'prof.', 'st.', 'jr.', 'sr.']);
 const ABBREVIATIONS = new Set([
-  'e.g.', 'i.e.', 'etc.', 'vs.', 'a.m.', 'p.m.', 'approx.', 'u.s.', 'u.k.', 'no.', 'fig.', 'cf.',
-  'inc.', 'ltd.', 'co.',
+  'e.g.',
+  'i.e.',
+  'etc.',
+  'vs.',
+  'a.m.',
+  'p.m.',
+  'approx.',
+  'u.s.',
+  'u.k.',
+  'no.',
+  'fig.',
+  'cf.',
+  'inc.',
+  'ltd.',
+  'co.',
 ]);
 
 function stripOpening(text: string): string {
@@ -327,7 +350,12 @@ interface SegmentWord {
 
 const PAUSE_TIE = 1e-9;
 
-function splitRun(words: readonly SegmentWord[], from: number, to: number, maxWords: number): number[][] {
+function splitRun(
+  words: readonly SegmentWord[],
+  from: number,
+  to: number,
+  maxWords: number,
+): number[][] {
   if (to - from <= maxWords) return [[from, to]];
   const middle = (from + to) / 2;
   let best = -1;
@@ -460,4 +488,3 @@ export function convertLegacyClips(clips: readonly LegacyClip[]): ConvertedWords
 export function wordIdsOf(transcript: ProjectTranscript | null): Set<string> {
   return new Set(transcript?.words.map((w) => w.id) ?? []);
 }
-

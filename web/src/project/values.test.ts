@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { fnv1a32, isAbsoluteProcessedPath, isSafePath, normalizeColor, roundTo, safeText, uniqueId } from './values';
+import {
+  fnv1a32,
+  isAbsoluteProcessedPath,
+  isSafePath,
+  normalizeColor,
+  roundTo,
+  safeText,
+  uniqueId,
+} from './values';
 
 describe('safe paths', () => {
   it.each([

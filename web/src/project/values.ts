@@ -46,9 +46,7 @@ export function numberIn(
 }
 
 // Code points 0 to 31 and 127.
-// eslint-disable-next-line no-control-regex
 const CONTROL = /[\u0000-\u001f\u007f]/g;
-// eslint-disable-next-line no-control-regex
 const HAS_CONTROL = /[\u0000-\u001f\u007f]/;
 
 export function hasControlCharacter(text: string): boolean {

@@ -60,7 +60,8 @@ export function normalizeGraphicLook(value: unknown): ElementGraphicLook | undef
   const stored = isRecord(value.shape) ? value.shape : {};
   const shape: GraphicShape = {};
   for (const key of SHAPE_KEYS) {
-    const v = key in stored ? stored[key] : LEGACY_SHAPE_KEYS.includes(key) ? value[key] : undefined;
+    const v =
+      key in stored ? stored[key] : LEGACY_SHAPE_KEYS.includes(key) ? value[key] : undefined;
     if (integerIn(v, -1000, 1000)) shape[key] = v;
   }
   if (Object.keys(shape).length > 0) look.shape = shape;

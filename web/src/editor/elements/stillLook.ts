@@ -2,7 +2,12 @@
 // it under `stillLook`.
 
 import { isFiniteNumber, isRecord } from '../../project/values';
-import { normalizeLookOutline, normalizeLookShadow, type LookOutline, type LookShadow } from './graphicLook';
+import {
+  normalizeLookOutline,
+  normalizeLookShadow,
+  type LookOutline,
+  type LookShadow,
+} from './graphicLook';
 
 export interface StillLook {
   of: string;

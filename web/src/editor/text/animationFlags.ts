@@ -34,7 +34,14 @@ const FLAG_KEYS: readonly (readonly [string, Rule])[] = [
 
 export const ANIMATION_FLAG_KEYS: readonly string[] = FLAG_KEYS.map(([key]) => key);
 
-const TEXT_ONLY = new Set(['animateByIn', 'animateByOut', 'typewriterIn', 'typewriterOut', 'staggerIn', 'staggerOut']);
+const TEXT_ONLY = new Set([
+  'animateByIn',
+  'animateByOut',
+  'typewriterIn',
+  'typewriterOut',
+  'staggerIn',
+  'staggerOut',
+]);
 
 function valid(rule: Rule, value: unknown): boolean {
   switch (rule) {

@@ -1,5 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeAnimationFlags, normalizePictureAnimation, sameAnimationFlags } from './animationFlags';
+import {
+  normalizeAnimationFlags,
+  normalizePictureAnimation,
+  sameAnimationFlags,
+} from './animationFlags';
 import { normalizeFontFamily } from './fontCatalogue';
 import { normalizeTextStyle, normalizeWeight } from './textStyle';
 
@@ -25,8 +29,25 @@ describe('text record', () => {
     ['an empty record takes every default', {}, BASE],
     [
       'values are clamped and colours read with blanks around them',
-      { content: 'a\r\nb\rc', color: ' #ABC ', fontSize: 1000, x: -5, lineHeight: 0.1, letterSpacing: 99, outlineWidth: 21 },
-      { ...BASE, content: 'a\nb\nc', color: '#aabbcc', fontSize: 600, x: 0, lineHeight: 0.8, letterSpacing: 40, outlineWidth: 20 },
+      {
+        content: 'a\r\nb\rc',
+        color: ' #ABC ',
+        fontSize: 1000,
+        x: -5,
+        lineHeight: 0.1,
+        letterSpacing: 99,
+        outlineWidth: 21,
+      },
+      {
+        ...BASE,
+        content: 'a\nb\nc',
+        color: '#aabbcc',
+        fontSize: 600,
+        x: 0,
+        lineHeight: 0.8,
+        letterSpacing: 40,
+        outlineWidth: 20,
+      },
     ],
     [
       'an unknown font reads as Inter; weight rounds to hundreds',
@@ -38,11 +59,28 @@ describe('text record', () => {
       { customFont: { id: FONT_A, label: '  My\u0001Font  ' }, fontFamily: 'lora' },
       { ...BASE, fontFamily: 'lora', customFont: { id: FONT_A, label: 'MyFont' } },
     ],
-    ['a custom font id in upper case is no custom font', { customFont: { id: 'A'.repeat(64), label: 'x' } }, BASE],
+    [
+      'a custom font id in upper case is no custom font',
+      { customFont: { id: 'A'.repeat(64), label: 'x' } },
+      BASE,
+    ],
     [
       'shadow and background keep booleans, valid colours and finite numbers',
-      { dropShadow: false, dropShadowColor: 'red', dropShadowIntensity: 300, background: true, backgroundOpacity: -1, backgroundPaddingY: 'x' },
-      { ...BASE, dropShadow: false, dropShadowIntensity: 200, background: true, backgroundOpacity: 0 },
+      {
+        dropShadow: false,
+        dropShadowColor: 'red',
+        dropShadowIntensity: 300,
+        background: true,
+        backgroundOpacity: -1,
+        backgroundPaddingY: 'x',
+      },
+      {
+        ...BASE,
+        dropShadow: false,
+        dropShadowIntensity: 200,
+        background: true,
+        backgroundOpacity: 0,
+      },
     ],
     [
       'ranges are clamped into the content, later entries win, equal neighbours merge',
@@ -56,16 +94,33 @@ describe('text record', () => {
           { start: 0, end: 2, color: 'nope' },
         ],
       },
-      { ...BASE, content: 'hello world', colorRanges: [{ start: 0, end: 3, color: '#ff0000' }, { start: 3, end: 11, color: '#0000ff' }] },
+      {
+        ...BASE,
+        content: 'hello world',
+        colorRanges: [
+          { start: 0, end: 3, color: '#ff0000' },
+          { start: 3, end: 11, color: '#0000ff' },
+        ],
+      },
     ],
     [
-      'the style\'s own font and weight clear their span; touching equal spans merge',
+      "the style's own font and weight clear their span; touching equal spans merge",
       {
         content: 'abcdef',
         fontWeight: 400,
-        fontWeightRanges: [{ start: 0, end: 2, fontWeight: 800 }, { start: 2, end: 4, fontWeight: 800 }, { start: 1, end: 2, fontWeight: 400 }],
-        fontFamilyRanges: [{ start: 0, end: 3, fontFamily: 'inter' }, { start: 3, end: 6, fontFamily: 'lora' }],
-        fontSizeRanges: [{ start: 0, end: 1, fontSize: 96 }, { start: 1, end: 2, fontSize: 120, baseFontSize: 96 }],
+        fontWeightRanges: [
+          { start: 0, end: 2, fontWeight: 800 },
+          { start: 2, end: 4, fontWeight: 800 },
+          { start: 1, end: 2, fontWeight: 400 },
+        ],
+        fontFamilyRanges: [
+          { start: 0, end: 3, fontFamily: 'inter' },
+          { start: 3, end: 6, fontFamily: 'lora' },
+        ],
+        fontSizeRanges: [
+          { start: 0, end: 1, fontSize: 96 },
+          { start: 1, end: 2, fontSize: 120, baseFontSize: 96 },
+        ],
       },
       {
         ...BASE,
@@ -73,7 +128,10 @@ describe('text record', () => {
         fontWeight: 400,
         fontSizeRanges: [{ start: 1, end: 2, fontSize: 120, baseFontSize: 96 }],
         fontFamilyRanges: [{ start: 3, end: 6, fontFamily: 'lora' }],
-        fontWeightRanges: [{ start: 0, end: 1, fontWeight: 800 }, { start: 2, end: 4, fontWeight: 800 }],
+        fontWeightRanges: [
+          { start: 0, end: 1, fontWeight: 800 },
+          { start: 2, end: 4, fontWeight: 800 },
+        ],
       },
     ],
     [
@@ -96,14 +154,21 @@ describe('text record', () => {
   });
 
   it('keeps catalogue ids and reads anything else as the default font', () => {
-    expect(['pt-serif', 'Lora', 3].map(normalizeFontFamily)).toEqual(['pt-serif', 'inter', 'inter']);
+    expect(['pt-serif', 'Lora', 3].map(normalizeFontFamily)).toEqual([
+      'pt-serif',
+      'inter',
+      'inter',
+    ]);
   });
 });
 
 describe('animation flags', () => {
   it.each<[unknown, Record<string, unknown> | undefined]>([
     [{ typewriterIn: true, staggerOut: true, animateByOut: 'line' }, undefined],
-    [{ wipeIn: 'left', typewriterIn: true, outMatchesIn: true }, { wipeIn: 'left', outMatchesIn: true }],
+    [
+      { wipeIn: 'left', typewriterIn: true, outMatchesIn: true },
+      { wipeIn: 'left', outMatchesIn: true },
+    ],
     [{ loop: 'spin', blurOut: 1 }, undefined],
     [[], undefined],
   ])('picture animation %j reads %j', (stored, expected) => {

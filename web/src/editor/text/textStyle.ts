@@ -2,7 +2,14 @@
 // shadow, background box, the rich-text ranges that give parts of the text their own colour, size,
 // font or weight, and the animation flags. `normalizeTextStyle` is the one reader of that record.
 
-import { clampNumber, isFiniteNumber, isRecord, normalizeColor, put, type JsonRecord } from '../../project/values';
+import {
+  clampNumber,
+  isFiniteNumber,
+  isRecord,
+  normalizeColor,
+  put,
+  type JsonRecord,
+} from '../../project/values';
 import { normalizeAnimationFlags } from './animationFlags';
 import { DEFAULT_FONT_FAMILY, fontEntry, normalizeFontFamily } from './fontCatalogue';
 
@@ -87,7 +94,6 @@ export function normalizeWeight(value: unknown): number | undefined {
   return Math.min(900, Math.max(100, Math.round(value / 100) * 100));
 }
 
-// eslint-disable-next-line no-control-regex
 const CONTROL = /[\u0000-\u001f\u007f]/g;
 
 /** A stored custom font reference; undefined unless its id is 64 lower-case hex digits. */
@@ -95,7 +101,8 @@ export function normalizeCustomFont(value: unknown): CustomFontRef | undefined {
   if (!isRecord(value) || typeof value.id !== 'string' || !/^[0-9a-f]{64}$/.test(value.id)) {
     return undefined;
   }
-  const label = typeof value.label === 'string' ? value.label.replace(CONTROL, '').trim().slice(0, 160) : '';
+  const label =
+    typeof value.label === 'string' ? value.label.replace(CONTROL, '').trim().slice(0, 160) : '';
   return { id: value.id, label: label || 'Custom font' };
 }
 
@@ -147,7 +154,8 @@ function readRanges<R extends TextRange>(
   if (!Array.isArray(stored)) return [];
   let ranges: R[] = [];
   for (const entry of stored.slice(0, RANGE_CAP)) {
-    if (!isRecord(entry) || !Number.isInteger(entry.start) || !Number.isInteger(entry.end)) continue;
+    if (!isRecord(entry) || !Number.isInteger(entry.start) || !Number.isInteger(entry.end))
+      continue;
     // undefined: no valid value, skip; null: the style's own value, which clears the span.
     const value = readValue(entry);
     if (value === undefined) continue;
@@ -203,7 +211,9 @@ export function normalizeTextStyle(raw: unknown): TextStyle | null {
     (e) => {
       if (!isFiniteNumber(e.fontSize)) return undefined;
       const size = clampNumber(e.fontSize, 8, 600, fontSize);
-      const base = isFiniteNumber(e.baseFontSize) ? clampNumber(e.baseFontSize, 8, 600, fontSize) : fontSize;
+      const base = isFiniteNumber(e.baseFontSize)
+        ? clampNumber(e.baseFontSize, 8, 600, fontSize)
+        : fontSize;
       return size === base ? null : { fontSize: size, baseFontSize: base };
     },
     (a, b) => a.fontSize === b.fontSize && a.baseFontSize === b.baseFontSize,
@@ -214,7 +224,8 @@ export function normalizeTextStyle(raw: unknown): TextStyle | null {
     length,
     (e) => {
       const custom = normalizeCustomFont(e.customFont);
-      const family = typeof e.fontFamily === 'string' && fontEntry(e.fontFamily) ? e.fontFamily : undefined;
+      const family =
+        typeof e.fontFamily === 'string' && fontEntry(e.fontFamily) ? e.fontFamily : undefined;
       const value: Omit<FontFamilyRange, 'start' | 'end'> | undefined = custom
         ? { customFont: custom }
         : family
@@ -248,7 +259,12 @@ export function normalizeTextStyle(raw: unknown): TextStyle | null {
   }
   if (typeof raw.background === 'boolean') style.background = raw.background;
   put(style, 'backgroundColor', parseHexColor(raw.backgroundColor));
-  for (const key of ['backgroundOpacity', 'backgroundRadius', 'backgroundPaddingX', 'backgroundPaddingY'] as const) {
+  for (const key of [
+    'backgroundOpacity',
+    'backgroundRadius',
+    'backgroundPaddingX',
+    'backgroundPaddingY',
+  ] as const) {
     if (isFiniteNumber(raw[key])) style[key] = limit(raw[key], key);
   }
   Object.assign(style, normalizeAnimationFlags(raw));

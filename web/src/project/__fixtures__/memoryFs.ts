@@ -38,12 +38,14 @@ export function installMemoryFs(appData = '/data/app'): MemoryFs {
     })
     .handle('fs:read_dir', ({ path }) => {
       const folder = path as string;
-      if (files.has(folder)) throw `failed to read directory ${folder}: Not a directory (os error 20)`;
+      if (files.has(folder))
+        throw `failed to read directory ${folder}: Not a directory (os error 20)`;
       if (!folders.has(folder)) throw notFound(folder);
       const prefix = folder.endsWith('/') ? folder : `${folder}/`;
       const names = new Set<string>();
       for (const p of [...files.keys(), ...folders]) {
-        if (p.startsWith(prefix) && p !== folder && !p.slice(prefix.length).includes('/')) names.add(p.slice(prefix.length));
+        if (p.startsWith(prefix) && p !== folder && !p.slice(prefix.length).includes('/'))
+          names.add(p.slice(prefix.length));
       }
       return [...names].sort().map((name) => ({
         name,
