@@ -275,6 +275,15 @@ describe('records and builders', () => {
     expect(documentsEqual(doc, edited.transcript)).toBe(false);
   });
 
+  it('freezes what it has written, so a record changed in place cannot miss the next save', () => {
+    const project = parsed('current.json');
+    serializeProject(project);
+    expect(() => {
+      project.transcript.clips[0].volume = 10;
+    }).toThrow(TypeError);
+    expect(() => project.transcript.sources.push(project.transcript.sources[0])).toThrow(TypeError);
+  });
+
   it('compares documents regardless of key order', () => {
     const a = parsed('current.json').transcript;
     const b = parse(serializeProject(parsed('current.json')))!.transcript;

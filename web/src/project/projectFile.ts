@@ -111,16 +111,28 @@ export function lostDocumentBody(text: string): boolean {
 
 // ---- serialising ----------------------------------------------------------------------------
 
-// Records are never changed in place once made (the editor replaces what it edits), so the text of
-// a record can be kept by its identity and reused on the next save.
+// The text of a record is kept by its identity and reused on the next save, which only holds while
+// the record never changes in place (the editor replaces what it edits). A cached record is frozen,
+// so an edit in place fails at once instead of being left out of every later save.
 const textCache = new WeakMap<object, string>();
+
+function deepFreeze(value: object): void {
+  if (Object.isFrozen(value)) return;
+  Object.freeze(value);
+  for (const child of Object.values(value)) {
+    if (typeof child === 'object' && child !== null) deepFreeze(child);
+  }
+}
 
 function valueText(value: unknown): string | undefined {
   if (typeof value !== 'object' || value === null) return JSON.stringify(value);
   const cached = textCache.get(value);
   if (cached !== undefined) return cached;
   const text = JSON.stringify(value);
-  if (text !== undefined) textCache.set(value, text);
+  if (text !== undefined) {
+    deepFreeze(value);
+    textCache.set(value, text);
+  }
   return text;
 }
 
