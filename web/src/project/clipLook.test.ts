@@ -7,6 +7,7 @@ import {
   easeCubic,
   easeQuadratic,
   normalizeClipLook,
+  sameLookGroup,
   tempoChain,
   timelineLength,
   type Ease,
@@ -280,5 +281,25 @@ describe('colour and processed pictures', () => {
 
   it('refuses a source without a size', () => {
     expect(() => cutoutWorkingSize(0, 720)).toThrow('Invalid source size 0x720');
+  });
+});
+
+describe('look group equality', () => {
+  it.each<
+    [Parameters<typeof sameLookGroup>[0], Record<string, unknown>, Record<string, unknown>, boolean]
+  >([
+    ['speed', { speed: 100 }, {}, true],
+    ['speed', { speed: 150, keepPitch: true }, { speed: 150 }, true],
+    ['speed', { speed: 150 }, { speed: 150, keepPitch: false }, false],
+    ['transform', { transform: { scale: 100 } }, {}, true],
+    ['crop', { crop: { left: 0 }, flipH: false }, {}, true],
+    ['crop', { flipV: true }, {}, false],
+    ['color', { color: { tint: 1, brightness: 2 } }, { color: { brightness: 2, tint: 1 } }, true],
+    ['fades', { fadeInSec: 1, fadeInEase: 'linear' }, { fadeInSec: 1 }, true],
+    ['chromaKey', { chromaKey: { target: 'green' } }, { chromaKey: { color: '#00FF00' } }, true],
+    ['volume', { volume: 100.04 }, {}, true],
+    ['volume', { volume: 99 }, {}, false],
+  ])('%s of %j and %j are the same: %s', (group, a, b, same) => {
+    expect(sameLookGroup(group, a, b)).toBe(same);
   });
 });

@@ -4,6 +4,7 @@
 // its defaults), and the timing and tempo rules that follow from speed and freeze.
 
 import {
+  canonicalJson,
   clampNumber,
   fnv1a32,
   isAbsoluteProcessedPath,
@@ -501,6 +502,44 @@ export function normalizeClipLook(clip: JsonRecord): JsonRecord {
   put(out, 'fadeEffects', normalizeFadeEffects(clip.fadeEffects));
   Object.assign(out, normalizeSpeedFields(clip));
   return out;
+}
+
+/** The normaliser of each field group, keyed by the group's leading field. */
+export const LOOK_GROUPS = {
+  speed: (clip: JsonRecord) => normalizeSpeedFields(clip),
+  transform: (clip: JsonRecord) => normalizeTransform(clip.transform),
+  fit: (clip: JsonRecord) =>
+    clip.fit === 'fill' ? 'fill' : clip.blurBackground === true ? 'blur' : undefined,
+  crop: (clip: JsonRecord) => ({
+    crop: normalizeCrop(clip.crop),
+    flipH: clip.flipH === true,
+    flipV: clip.flipV === true,
+  }),
+  color: (clip: JsonRecord) => normalizeColorCorrection(clip.color),
+  opacity: (clip: JsonRecord) => normalizeOpacity(clip.opacity),
+  volume: (clip: JsonRecord) => normalizeVolume(clip.volume),
+  fades: (clip: JsonRecord) => normalizeFades(clip),
+  audioSettings: (clip: JsonRecord) => normalizeAudioSettings(clip.audioSettings),
+  audioFades: (clip: JsonRecord) => [
+    normalizeAudioFade(clip.audioFadeInSec),
+    normalizeAudioFade(clip.audioFadeOutSec),
+  ],
+  audioEnhancement: (clip: JsonRecord) => normalizeAudioEnhancement(clip.audioEnhancement),
+  backgroundRemoval: (clip: JsonRecord) => normalizeBackgroundRemoval(clip.backgroundRemoval),
+  chromaKey: (clip: JsonRecord) => normalizeChromaKey(clip.chromaKey),
+} as const;
+
+/**
+ * Whether two clips agree on one field group. Normalised groups leave out what holds its default, so
+ * comparing them compares the groups with their defaults filled in.
+ */
+export function sameLookGroup(
+  group: keyof typeof LOOK_GROUPS,
+  a: JsonRecord,
+  b: JsonRecord,
+): boolean {
+  const normalise = LOOK_GROUPS[group];
+  return canonicalJson(normalise(a)) === canonicalJson(normalise(b));
 }
 
 /** The file that plays in place of the clip's sound, unless bypassed. */

@@ -27,7 +27,7 @@ import {
   type LegacyWord,
   type ProjectTranscript,
 } from './transcript';
-import { isFiniteNumber, isRecord, safeText, type JsonRecord } from './values';
+import { canonicalJson, isFiniteNumber, isRecord, safeText, type JsonRecord } from './values';
 
 export interface ProjectDocument {
   media: MediaRecord | null;
@@ -279,26 +279,13 @@ export function normalizeDocument(value: unknown): DocumentReading {
 
 // ---- equality and duration ------------------------------------------------------------------
 
-/** JSON with object keys in name order, so two records with the same fields compare equal. */
-function canonical(value: unknown): string {
-  return JSON.stringify(value, (_key, v: unknown) =>
-    isRecord(v)
-      ? Object.fromEntries(
-          Object.keys(v)
-            .sort()
-            .map((k) => [k, v[k]]),
-        )
-      : v,
-  );
-}
-
 /**
  * Whether two normalised documents hold the same edit. Normalised records leave out every field that
  * holds its default, so comparing them field by field regardless of key order compares them with
  * their defaults filled in.
  */
 export function documentsEqual(a: ProjectDocument, b: ProjectDocument): boolean {
-  return a === b || canonical(a) === canonical(b);
+  return a === b || canonicalJson(a) === canonicalJson(b);
 }
 
 /** The storyline length: head gap, each clip's timeline length and the gap after it. */

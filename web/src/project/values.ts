@@ -135,3 +135,18 @@ export function truncated(value: unknown): number | undefined {
 export function put<T extends JsonRecord>(record: T, key: string, value: unknown): void {
   if (value !== undefined) (record as JsonRecord)[key] = value;
 }
+
+/** JSON with object keys in name order, so two records with the same fields give the same text. */
+export function canonicalJson(value: unknown): string {
+  return (
+    JSON.stringify(value, (_key, v: unknown) =>
+      isRecord(v)
+        ? Object.fromEntries(
+            Object.keys(v)
+              .sort()
+              .map((k) => [k, v[k]]),
+          )
+        : v,
+    ) ?? 'undefined'
+  );
+}
