@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { documentsEqual, projectDuration } from './document';
 import {
   duplicatedProjectFile,
+  lostDocumentBody,
   parseProject,
   renamedProjectFile,
   serializeProject,
@@ -184,6 +185,16 @@ describe('project file text', () => {
   ])('ignores a legacy sequence project: %s', (_name, top) => {
     vi.spyOn(console, 'debug').mockImplementation(() => {});
     expect(parse(JSON.stringify(top))).toBeUndefined();
+  });
+
+  it.each([
+    ['{"id":"a","transcript":5}', true],
+    ['{"id":"a"}', true],
+    ['{"id":"a","transcript":{}}', false],
+    ['{"transcript":5}', false],
+    ['{', false],
+  ])('%s lost its document body: %s', (text, lost) => {
+    expect(lostDocumentBody(text)).toBe(lost);
   });
 
   it('reads a file without a document object with the empty document', () => {

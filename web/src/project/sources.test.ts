@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeSourceInfo } from './sourceInfo';
-import { gradientKey, normalizeGradient, parseProjectSources } from './sources';
+import { gradientKey, newSourceFromProbe, normalizeGradient, parseProjectSources } from './sources';
 
 describe('source info', () => {
   it.each<[string, unknown, string, Record<string, unknown>]>([
@@ -257,5 +257,31 @@ describe('gradients', () => {
       stops: [{ color: '#fff' }, { color: '#000', position: 100 }],
     });
     expect(gradientKey(radial!)).toBe('radial:10.01,50|#ffffff@0,#000000@100');
+  });
+});
+
+describe('new sources', () => {
+  it('takes the probe facts, and extracted sound only together with its silences', () => {
+    const probe = { info: { duration: 4, hasAudio: true, hasVideo: false }, audioPath: '/c/a.wav' };
+    expect(newSourceFromProbe('s1', '/a.m4a', '/a.m4a', probe, 1700000000000.9)).toEqual({
+      id: 's1',
+      sourcePath: '/a.m4a',
+      proxyPath: '/a.m4a',
+      info: probe.info,
+      addedAt: 1700000000000,
+    });
+    const full = newSourceFromProbe('s2', '/b.mp4', '/p/b.mp4', {
+      ...probe,
+      fileCreatedAt: 5,
+      capture: { captureOrderKey: '20240102030405', captureTimeSource: 'filename' },
+      silences: [{ start: 0, end: 1 }],
+    });
+    expect(full).toMatchObject({
+      fileCreatedAt: 5,
+      captureOrderKey: '20240102030405',
+      captureTimeSource: 'filename',
+      audioPath: '/c/a.wav',
+      silences: [{ start: 0, end: 1 }],
+    });
   });
 });
