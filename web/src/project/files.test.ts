@@ -9,6 +9,7 @@ import {
   isNotFoundError,
   listFolder,
   mediaLabel,
+  pickSubtitleFile,
   pathIdentity,
   projectsFolder,
   renameWithRetry,
@@ -194,5 +195,27 @@ describe('rename with retry', () => {
     await expect(writeViaPart('/p/a.json', 'new')).rejects.toThrow('os error 13');
     expect([...memory.files.keys()]).toEqual(['/p/a.json']);
     expect(memory.files.get('/p/a.json')).toBe('old');
+  });
+});
+
+describe('subtitle picker', () => {
+  it('reads the chosen file, refuses one over 2 MB and gives nothing when cancelled', async () => {
+    memory = installMemoryFs();
+    let chosen: string | null = '/s/talk.srt';
+    memory.core.handle('dialog:open', (args) => {
+      expect(args.filters).toEqual([{ name: 'Subtitles', extensions: ['srt', 'vtt', 'sbv'] }]);
+      return chosen;
+    });
+    memory.files.set('/s/talk.srt', '1\n00:00:00,000 --> 00:00:01,000\nHi\n');
+    expect(await pickSubtitleFile()).toEqual({
+      name: 'talk.srt',
+      text: '1\n00:00:00,000 --> 00:00:01,000\nHi\n',
+    });
+    memory.files.set('/s/talk.srt', 'x'.repeat(2_000_001));
+    await expect(pickSubtitleFile()).rejects.toThrow('Subtitle files must be 2 MB or smaller.');
+    memory.files.set('/s/talk.srt', 'x'.repeat(2_000_000));
+    expect((await pickSubtitleFile())?.text).toHaveLength(2_000_000);
+    chosen = null;
+    expect(await pickSubtitleFile()).toBeUndefined();
   });
 });
