@@ -127,23 +127,25 @@ function clipsFromDocumentLegacy(
       .filter((clip) => clip.out > 0);
   }
   const offsets = sourceOffsets(sources);
-  const owner: number[] = [];
-  let floor = 0;
-  for (const word of words) {
-    let k = floor;
-    for (let s = floor; s < sources.length; s += 1) if (offsets[s] <= word.start) k = s;
-    owner.push(k);
-    floor = k;
-  }
+  // Each word goes to the last source starting at or before it, never to one before the previous word's.
+  const wordsOf: number[][] = sources.map(() => []);
+  let at = 0;
+  words.forEach((word, i) => {
+    while (at + 1 < sources.length && offsets[at + 1] <= word.start) at += 1;
+    wordsOf[at].push(i);
+  });
   const flags = decodeMask(legacy.mask, words.length);
   const clips: ProjectClip[] = [];
   sources.forEach((source, k) => {
-    const indexes = owner.flatMap((o, i) => (o === k ? [i] : []));
+    const owned = wordsOf[k];
     const duration = source.info.duration;
     const start = offsets[k];
-    const lastEnd = indexes.length > 0 ? words[indexes[indexes.length - 1]].end - start : 0;
+    const lastEnd = owned.length > 0 ? words[owned[owned.length - 1]].end - start : 0;
     const out = duration > 0 ? duration : lastEnd;
     const limit = (t: number) => Math.min(out, Math.max(0, t - start));
+    // A word that lies outside its source once clamped has no time left to play; it is left out with
+    // its keep flag and trimmed gap, as the next read would drop it and its mask would no longer fit.
+    const indexes = owned.filter((i) => limit(words[i].end) > limit(words[i].start));
     const clipWords = renumbered(
       indexes.map((i) => ({ ...words[i], start: limit(words[i].start), end: limit(words[i].end) })),
     );
@@ -157,10 +159,11 @@ function clipsFromDocumentLegacy(
     const clip = legacyClip(`c${k + 1}`, source.id, out, clipTranscript);
     const clipFlags = flags ? indexes.map((i) => flags[i]) : [];
     if (clipFlags.some((keep) => !keep)) clip.mask = encodeMask(clipFlags);
+    const localIndex = new Map(indexes.map((i, local) => [i, local]));
     clip.trimmedGaps = legacy.trimmedGaps.flatMap((g) => {
       if (g === -1) return k === 0 ? [-1] : [];
-      const local = indexes.indexOf(g);
-      return local >= 0 ? [local] : [];
+      const local = localIndex.get(g);
+      return local === undefined ? [] : [local];
     });
     if (out > 0) clips.push(clip);
   });

@@ -273,6 +273,48 @@ describe('bringing older documents up to date', () => {
   });
 });
 
+describe('one transcript over several sources', () => {
+  it('lays the sources end to end and gives each its words, mask and trimmed gaps', () => {
+    const info = (duration: number) => ({ duration, hasAudio: true, hasVideo: true });
+    const project = parse(
+      JSON.stringify({
+        id: 'multi',
+        transcript: {
+          sources: [
+            { id: 'a', sourcePath: '/v/a.mp4', info: info(2) },
+            { id: 'b', sourcePath: '/v/b.mp4', info: info(3) },
+          ],
+          transcript: {
+            words: [
+              { text: 'one', start: 0.5, end: 1 },
+              { text: 'two', start: 2.5, end: 3 },
+              { text: 'late', start: 1.2, end: 1.4 },
+              { text: 'three', start: 4, end: 6 },
+            ],
+          },
+          mask: '1,1,2',
+          trimmedGaps: [-1, 0, 3],
+        },
+      }),
+    )!;
+    const clips = project.transcript.clips;
+    expect(clips.map((c) => [c.id, c.sourceId, c.in, c.out, c.mask, c.trimmedGaps])).toEqual([
+      ['c1', 'a', 0, 2, null, [-1, 0]],
+      ['c2', 'b', 0, 3, '0,1,1', [1]],
+    ]);
+    // A word never goes back to an earlier source; times are clamped into the source, and "late",
+    // which lies before its source once clamped, is left out with its keep flag.
+    expect(clips[1].transcript?.words.map((w) => [w.i, w.text, w.start, w.end])).toEqual([
+      [0, 'two', 0.5, 1],
+      [1, 'three', 2, 3],
+    ]);
+    expect(project.transcript.cutIds).toEqual(['c2:0']);
+    expect(project.transcript.trimmedGapIds).toEqual(['__v6_leading__', 'c1:0', 'c2:1']);
+    const once = serializeProject(project);
+    expect(serializeProject(parse(once)!)).toBe(once);
+  });
+});
+
 describe('records and builders', () => {
   it('serialises edited records to the standard text, reusing unchanged ones', () => {
     const project = parsed('current.json');

@@ -416,6 +416,39 @@ export interface ConvertedWords {
 }
 
 const SHARE_TOLERANCE = 0.05 + 1e-9;
+const BUCKET_SECONDS = 0.05;
+
+/** Made words by source, text and start, so a repeated word is found without scanning them all. */
+class MadeWords {
+  readonly #buckets = new Map<string, { word: ProjectWord; order: number }[]>();
+  #count = 0;
+
+  #key(sourceId: string, text: string, bucket: number): string {
+    return `${sourceId}\u0000${text}\u0000${bucket}`;
+  }
+
+  add(word: ProjectWord): void {
+    const key = this.#key(word.sourceId, word.text, Math.floor(word.sourceStart / BUCKET_SECONDS));
+    const list = this.#buckets.get(key) ?? [];
+    list.push({ word, order: this.#count++ });
+    this.#buckets.set(key, list);
+  }
+
+  /** The first made word of the source with the same text whose times are within the tolerance. */
+  find(sourceId: string, text: string, start: number, end: number): ProjectWord | undefined {
+    const bucket = Math.floor(start / BUCKET_SECONDS);
+    let best: { word: ProjectWord; order: number } | undefined;
+    for (let b = bucket - 2; b <= bucket + 2; b += 1) {
+      for (const entry of this.#buckets.get(this.#key(sourceId, text, b)) ?? []) {
+        const near =
+          Math.abs(entry.word.sourceStart - start) <= SHARE_TOLERANCE &&
+          Math.abs(entry.word.sourceEnd - end) <= SHARE_TOLERANCE;
+        if (near && (!best || entry.order < best.order)) best = entry;
+      }
+    }
+    return best?.word;
+  }
+}
 
 /**
  * The project transcript of clips that still carry per-clip transcripts. A word that a later clip
@@ -425,7 +458,7 @@ const SHARE_TOLERANCE = 0.05 + 1e-9;
 export function convertLegacyClips(clips: readonly LegacyClip[]): ConvertedWords {
   const words: ProjectWord[] = [];
   const owners = new Map<string, string>();
-  const bySource = new Map<string, ProjectWord[]>();
+  const made = new MadeWords();
   const coverage: CoverageRange[] = [];
   const cuts = new Set<string>();
   const trims = new Set<string>();
@@ -438,32 +471,25 @@ export function convertLegacyClips(clips: readonly LegacyClip[]): ConvertedWords
     const legacy = clip.transcript.words;
     if (legacy.length === 0) continue;
     const previousBeforeClip = previous;
-    const sourceWords = bySource.get(clip.sourceId) ?? [];
-    bySource.set(clip.sourceId, sourceWords);
     const references = legacy.map((word) => {
-      const shared = sourceWords.find(
-        (made) =>
-          made.text === word.text &&
-          Math.abs(made.sourceStart - word.start) <= SHARE_TOLERANCE &&
-          Math.abs(made.sourceEnd - word.end) <= SHARE_TOLERANCE,
-      );
+      const shared = made.find(clip.sourceId, word.text, word.start, word.end);
       if (shared) {
         return owners.get(shared.id) === clip.id ? shared.id : sharedReference(shared.id, clip.id);
       }
-      const made: ProjectWord = {
+      const fresh: ProjectWord = {
         id: `${clip.id}:${word.i}`,
         text: word.text,
         sourceId: clip.sourceId,
         sourceStart: word.start,
         sourceEnd: word.end,
       };
-      if (word.speaker !== undefined) made.speaker = word.speaker;
-      if (word.hidden) made.hidden = true;
-      words.push(made);
-      sourceWords.push(made);
-      owners.set(made.id, clip.id);
-      previous = made.id;
-      return made.id;
+      if (word.speaker !== undefined) fresh.speaker = word.speaker;
+      if (word.hidden) fresh.hidden = true;
+      words.push(fresh);
+      made.add(fresh);
+      owners.set(fresh.id, clip.id);
+      previous = fresh.id;
+      return fresh.id;
     });
     const flags = decodeMask(clip.mask, legacy.length);
     flags?.forEach((keep, index) => {
