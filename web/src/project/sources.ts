@@ -12,6 +12,7 @@ import {
   isRecord,
   isSafePath,
   normalizeColor,
+  put,
   roundTo,
   safeText,
   uniqueId,
@@ -139,10 +140,6 @@ export function normalizeSilences(value: unknown): Silence[] | undefined {
 
 const epochMs = (v: unknown) => (isFiniteNumber(v) && v >= 0 ? Math.floor(v) : undefined);
 
-function setIf(record: JsonRecord, key: string, value: unknown): void {
-  if (value !== undefined) record[key] = value;
-}
-
 /** A stored media record, or "refused" when it names an unsafe path. */
 export function readMediaRecord(value: unknown): MediaRecord | 'refused' | undefined {
   if (!isRecord(value) || typeof value.sourcePath !== 'string') return undefined;
@@ -154,8 +151,8 @@ export function readMediaRecord(value: unknown): MediaRecord | 'refused' | undef
     proxyPath,
     info: normalizeSourceInfo(value.info, value.sourcePath),
   };
-  setIf(media as unknown as JsonRecord, 'audioPath', value.audioPath);
-  setIf(media as unknown as JsonRecord, 'silences', normalizeSilences(value.silences));
+  put(media as unknown as JsonRecord, 'audioPath', value.audioPath);
+  put(media as unknown as JsonRecord, 'silences', normalizeSilences(value.silences));
   return media;
 }
 
@@ -195,11 +192,11 @@ export function parseProjectSources(value: unknown): SourceList {
     } as ProjectSource;
     const record = source as unknown as JsonRecord;
     if (source.info.audioStreamOnly)
-      setIf(record, 'audioStreamOf', safeText(raw.audioStreamOf, 256) || undefined);
-    setIf(record, 'audioPath', media.audioPath);
-    setIf(record, 'silences', media.silences);
-    setIf(record, 'addedAt', epochMs(raw.addedAt));
-    setIf(record, 'fileCreatedAt', epochMs(raw.fileCreatedAt));
+      put(record, 'audioStreamOf', safeText(raw.audioStreamOf, 256) || undefined);
+    put(record, 'audioPath', media.audioPath);
+    put(record, 'silences', media.silences);
+    put(record, 'addedAt', epochMs(raw.addedAt));
+    put(record, 'fileCreatedAt', epochMs(raw.fileCreatedAt));
     const captureSource = raw.captureTimeSource;
     if (
       typeof raw.captureOrderKey === 'string' &&
@@ -209,10 +206,10 @@ export function parseProjectSources(value: unknown): SourceList {
       source.captureOrderKey = raw.captureOrderKey;
       source.captureTimeSource = captureSource;
     }
-    setIf(record, 'solidColor', normalizeColor(raw.solidColor));
-    setIf(record, 'gradient', normalizeGradient(raw.gradient));
-    setIf(record, 'elementGraphic', normalizeElementGraphic(raw.elementGraphic));
-    setIf(record, 'stillLook', normalizeStillLook(raw.stillLook));
+    put(record, 'solidColor', normalizeColor(raw.solidColor));
+    put(record, 'gradient', normalizeGradient(raw.gradient));
+    put(record, 'elementGraphic', normalizeElementGraphic(raw.elementGraphic));
+    put(record, 'stillLook', normalizeStillLook(raw.stillLook));
     sources.push(source);
   }
   return { reject: false, sources };
