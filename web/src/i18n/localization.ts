@@ -147,7 +147,9 @@ export function createLocalization(options: LocalizationOptions = {}) {
     return task;
   }
 
-  async function whenLocalizationReady(): Promise<void> {
+  // Waits until the newest language request has finished (a newer one that replaces it while
+  // waiting is waited for too). Never rejects.
+  async function whenRequestSettled(): Promise<void> {
     for (;;) {
       const waitingFor = latest;
       try {
@@ -157,6 +159,16 @@ export function createLocalization(options: LocalizationOptions = {}) {
         await loadSet(i18n.language || 'en', required).catch(() => undefined);
       }
       if (waitingFor === latest) return;
+    }
+  }
+
+  const namespaceLoads = new Set<Promise<void>>();
+
+  async function whenLocalizationReady(): Promise<void> {
+    for (;;) {
+      await whenRequestSettled();
+      if (namespaceLoads.size === 0) return;
+      await Promise.allSettled([...namespaceLoads]);
     }
   }
 
@@ -179,6 +191,7 @@ export function createLocalization(options: LocalizationOptions = {}) {
       revision++;
       pending = committed;
       latest = Promise.resolve();
+      namespaceLoads.clear();
       if (stopListening === stop) stopListening = null;
     };
     stopListening = stop;
@@ -191,13 +204,17 @@ export function createLocalization(options: LocalizationOptions = {}) {
 
   async function ensureNamespaces(namespaces: readonly Namespace[]): Promise<void> {
     const task = (async () => {
-      await whenLocalizationReady();
+      await whenRequestSettled();
       for (const ns of namespaces) required.add(ns);
       await loadSet(resolveLanguage(pending), namespaces);
       await i18n.loadNamespaces([...required]);
     })();
-    latest = task;
-    await task;
+    namespaceLoads.add(task);
+    try {
+      await task;
+    } finally {
+      namespaceLoads.delete(task);
+    }
   }
 
   function bindDocumentTitle(key: string): () => void {

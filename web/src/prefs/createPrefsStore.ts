@@ -61,16 +61,16 @@ export function createPrefsStore<T>(options: PrefsStoreOptions<T>): PrefsStore<T
 
   function usePrefs(): [T, (update: PrefsUpdate<T>) => void] {
     const [value, setValue] = useState<T>(load);
-    // The text last read from or written to storage: a value that encodes to it is not saved again.
+    // The text of the value last read or written: a value that encodes to it is not saved again, so
+    // reading (a mount, another window's write) never writes back.
     const lastText = useRef<string | null>(null);
-    if (lastText.current === null) lastText.current = readStored(key) ?? safeEncode(encode, value);
+    if (lastText.current === null) lastText.current = safeEncode(encode, value);
 
     useEffect(
       () =>
         onStoredChange(key, () => {
-          lastText.current = readStored(key);
-          const next = fromText(lastText.current);
-          lastText.current ??= safeEncode(encode, next);
+          const next = load();
+          lastText.current = safeEncode(encode, next);
           setValue(next);
         }),
       [],
