@@ -37,7 +37,10 @@ const flush = async () => {
   for (let i = 0; i < 10; i++) await Promise.resolve();
 };
 
-const greeting = (text: string) => (ns: Namespace) => (ns === 'common' ? { close: text } : {});
+const greeting =
+  (text: string) =>
+  (ns: Namespace): Dictionary =>
+    ns === 'common' ? { close: text } : {};
 
 let fake: FakeCore;
 let stops: (() => void)[] = [];
@@ -142,7 +145,7 @@ describe('language requests', () => {
   });
 
   it('shows the English text where a language lacks one, and the English set loads beside it', async () => {
-    const loader = vi.fn<DictionaryLoader>(async (language, ns) =>
+    const loader = vi.fn<DictionaryLoader>(async (language, ns): Promise<Dictionary> =>
       language === 'ko' && ns === 'common' ? { search: '검색', close: '' } : {},
     );
     const l10n = start(loader);
@@ -210,7 +213,7 @@ describe('ensureNamespaces', () => {
     await german;
     await flush();
     expect(pending.map((p) => `${p.language}/${p.namespace}`)).toEqual(['de/settings']);
-    await settle('de', (ns) => (ns === 'settings' ? { title: 'Einstellungen' } : {}));
+    await settle('de', (ns): Dictionary => (ns === 'settings' ? { title: 'Einstellungen' } : {}));
     await settings;
     expect(l10n.i18n.t('title', { ns: 'settings' })).toBe('Einstellungen');
   });
@@ -227,7 +230,7 @@ describe('texts', () => {
   });
 
   it('bind the window title to the native text and follow the language', async () => {
-    const loader = vi.fn<DictionaryLoader>(async (language, ns) =>
+    const loader = vi.fn<DictionaryLoader>(async (language, ns): Promise<Dictionary> =>
       language === 'de' && ns === 'native' ? { window: { drawHint: 'Zeichnen' } } : {},
     );
     const l10n = start(loader, ['native']);

@@ -88,7 +88,7 @@ describe('text and flag stores', () => {
     ['flag "0"', flag, '0', false],
     ['flag "true"', flag, 'true', true],
     ['an empty flag', flag, '', true],
-  ] as [string, PrefsStore<unknown>, string, unknown][])('%s', (_name, store, stored, expected) => {
+  ] as [string, { key: string; load(): unknown }, string, unknown][])('%s', (_name, store, stored, expected) => {
     localStorage.setItem(store.key, stored);
     expect(store.load()).toBe(expected);
   });

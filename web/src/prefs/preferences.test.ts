@@ -1,5 +1,4 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { PrefsStore } from './createPrefsStore';
 import {
   activityPanelPrefs,
   aiCursorPrefs,
@@ -28,7 +27,12 @@ const sizes = (left: number | null, right: number | null = null, timeline: numbe
 });
 
 // [key, stored text (null: absent), what it reads as]
-const cases: [PrefsStore<unknown>, string | null, unknown][] = [
+interface Readable {
+  key: string;
+  load(): unknown;
+}
+
+const cases: [Readable, string | null, unknown][] = [
   [appearancePrefs, null, 'dark'],
   [appearancePrefs, 'light', 'light'],
   [appearancePrefs, 'system', 'system'],

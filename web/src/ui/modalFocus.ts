@@ -39,8 +39,11 @@ function release(trap: Trap): void {
   const focusNowhere = active === null || active === document.body || !active.isConnected;
   const focusInDialog = active !== null && active.closest('[role="dialog"], [aria-modal="true"]') !== null;
   if (!focusNowhere && !focusInDialog) return;
-  const before = [...focusHistory()].reverse().find((entry) => !trap.dialog.contains(entry.element));
-  if (before && before.by === 'keyboard' && before.element.isConnected && before.element instanceof HTMLElement) {
+  // Elements that have left the page since (a stacked dialog that closed first) are passed over.
+  const before = [...focusHistory()]
+    .reverse()
+    .find((entry) => entry.element.isConnected && !trap.dialog.contains(entry.element));
+  if (before && before.by === 'keyboard' && before.element instanceof HTMLElement) {
     before.element.focus({ preventScroll: true });
   }
 }

@@ -62,14 +62,16 @@ export function SnackbarProvider({ children }: { children: ReactNode }) {
     timers.current.delete(id);
   };
 
+  const leaving = useRef(new Set<number>());
   const dismiss = useCallback((id: number) => {
     clearTimer(id);
-    setEntries((list) => {
-      const entry = list.find((e) => e.id === id);
-      if (!entry || entry.leaving) return list;
-      setTimeout(() => setEntries((now) => now.filter((e) => e.id !== id)), SNACKBAR_LEAVE_MS);
-      return list.map((e) => (e.id === id ? { ...e, leaving: true } : e));
-    });
+    if (leaving.current.has(id)) return;
+    leaving.current.add(id);
+    setEntries((list) => list.map((e) => (e.id === id ? { ...e, leaving: true } : e)));
+    setTimeout(() => {
+      leaving.current.delete(id);
+      setEntries((now) => now.filter((e) => e.id !== id));
+    }, SNACKBAR_LEAVE_MS);
   }, []);
 
   const startTimer = useCallback(
