@@ -6,8 +6,9 @@ import '../styles/kit.css';
 import '../styles/app.css';
 import { StrictMode, type ComponentType } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
+import { I18nextProvider } from 'react-i18next';
 import { isDesktop } from '../core';
-import { initializeLocalization, whenLocalizationReady } from '../i18n/localization';
+import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
 import { App } from '../shell/App';
 import { loadPageSlot } from '../shell/slots';
 import { installWarningThrottle } from '../shell/warningThrottle';
@@ -34,9 +35,11 @@ installModalFocus();
 function render(Interface: ComponentType<Record<string, never>>, r: Root = root): void {
   r.render(
     <StrictMode>
-      <SnackbarProvider>
-        <Interface />
-      </SnackbarProvider>
+      <I18nextProvider i18n={i18n}>
+        <SnackbarProvider>
+          <Interface />
+        </SnackbarProvider>
+      </I18nextProvider>
     </StrictMode>,
   );
 }

@@ -3,7 +3,8 @@
 
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { bindDocumentTitle, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
+import { I18nextProvider } from 'react-i18next';
+import { i18n, bindDocumentTitle, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
 import { smallPageNamespaces } from '../i18n/namespaces';
 import { loadPageSlot, type PageSlots } from '../shell/slots';
 
@@ -16,7 +17,9 @@ export async function mountSmallPage(slot: keyof PageSlots, titleKey: string): P
   const Interface = await loadPageSlot(slot);
   createRoot(element).render(
     <StrictMode>
-      <Interface />
+      <I18nextProvider i18n={i18n}>
+        <Interface />
+      </I18nextProvider>
     </StrictMode>,
   );
 }

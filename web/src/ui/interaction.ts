@@ -95,7 +95,7 @@ export function isTextEntry(element: Element | null): boolean {
     return TEXT_INPUT_TYPES.has(element.type) || !wasPointerFocused(element);
   }
   if (element instanceof HTMLSelectElement) return !wasPointerFocused(element);
-  return element instanceof HTMLElement && element.isContentEditable;
+  return element instanceof HTMLElement && element.isContentEditable === true;
 }
 
 const isInert = (element: Element) => element.closest('[inert]') !== null;
