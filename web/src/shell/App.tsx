@@ -25,7 +25,14 @@ import {
 import { ErrorBoundary } from './ErrorBoundary';
 import { scheduleIdle } from './idle';
 import { beginCreate, createFailed, createSucceeded, markOnRender, NO_MARK, type MarkState } from './newProjectMark';
-import { appSlots, EMPTY_PROJECT_STORE, type DialogName, type DialogProps, type EditorProps } from './slots';
+import {
+  appSlots,
+  EMPTY_PROJECT_STORE,
+  type DialogName,
+  type DialogProps,
+  type EditorProps,
+  type ProjectsHomeProps,
+} from './slots';
 import { useInputLock } from './inputLock';
 
 export type AppView = 'projects' | 'editor';
@@ -41,7 +48,7 @@ const useExportAction = appSlots.useExportAction ?? useNoExportAction;
 const useConnectedAssistants = appSlots.useConnectedAssistants ?? useNoAssistants;
 const useUpdateInstalling = appSlots.useUpdateInstalling ?? useNever;
 
-const ProjectsHome = appSlots.projectsHome ? lazy(appSlots.projectsHome) : null;
+const ProjectsHome: ComponentType<ProjectsHomeProps> | null = appSlots.projectsHome ? lazy(appSlots.projectsHome) : null;
 const Editor: ComponentType<EditorProps> | null = appSlots.editor ? lazy(appSlots.editor) : null;
 
 /** The settings section the open-settings action shows first. */
@@ -123,7 +130,7 @@ export function App() {
       <main className="lq-main" inert={agentBusy || undefined}>
         {shown === 'projects' && ProjectsHome && (
           <Suspense fallback={null}>
-            <ProjectsHome />
+            <ProjectsHome showEditor={() => setView('editor')} createProject={createProject} />
           </Suspense>
         )}
         {shown === 'editor' && Editor && store.currentProjectId !== null && (

@@ -26,6 +26,13 @@ export interface ExportActionView {
   run(): void;
 }
 
+export interface ProjectsHomeProps {
+  /** Switches to the editor once the store reports the chosen project open. */
+  showEditor(): void;
+  /** The user's new-project action: creates, opens and marks the project as just created. */
+  createProject(): Promise<void>;
+}
+
 export interface EditorProps {
   projectId: string;
   /** The user has just created this project. */
@@ -41,7 +48,7 @@ export interface DialogProps {
 
 export interface AppSlots {
   useProjectStore?: () => ProjectStoreView;
-  projectsHome?: Lazy<Record<string, never>>;
+  projectsHome?: Lazy<ProjectsHomeProps>;
   editor?: Lazy<EditorProps>;
   menuBar?: Lazy<Record<string, never>>;
   updateNotices?: Lazy<Record<string, never>>;
