@@ -24,7 +24,9 @@ async function mount(): Promise<void> {
     installModalFocus();
     createRoot(element).render(
       <StrictMode>
-        <RecorderBar />
+        <I18nextProvider i18n={i18n}>
+          <RecorderBar />
+        </I18nextProvider>
       </StrictMode>,
     );
   } catch (error) {
