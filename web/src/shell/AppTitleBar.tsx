@@ -116,7 +116,12 @@ function WindowControls() {
   const fail = (what: string) => (error: unknown) => console.warn(`[window] could not ${what}`, error);
   return (
     <div className="lq-window-controls" role="group" aria-label={t('window.label')}>
-      <button type="button" aria-label={t('window.minimize')} title={t('window.minimize')} onClick={() => minimizeMainWindow().catch(fail('minimise the window'))}>
+      <button
+        type="button"
+        aria-label={t('window.minimize')}
+        title={t('window.minimize')}
+        onClick={() => minimizeMainWindow().catch(fail('minimise the window'))}
+      >
         <svg viewBox="0 0 10 10" width={10} height={10} aria-hidden="true">
           <path d="M0 5h10" stroke="currentColor" />
         </svg>
@@ -131,7 +136,13 @@ function WindowControls() {
           {maximized ? <path d="M2 0h8v8M0 2h8v8H0z" /> : <rect x="0.5" y="0.5" width="9" height="9" />}
         </svg>
       </button>
-      <button type="button" className="lq-window-close" aria-label={t('common:close')} title={t('common:close')} onClick={() => appWindow.close().catch(fail('close the window'))}>
+      <button
+        type="button"
+        className="lq-window-close"
+        aria-label={t('common:close')}
+        title={t('common:close')}
+        onClick={() => appWindow.close().catch(fail('close the window'))}
+      >
         <svg viewBox="0 0 10 10" width={10} height={10} aria-hidden="true" stroke="currentColor">
           <path d="M0 0l10 10M10 0L0 10" />
         </svg>

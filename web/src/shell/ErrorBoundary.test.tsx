@@ -6,7 +6,12 @@ import { ErrorBoundary, errorDetails } from './ErrorBoundary';
 
 describe('errorDetails', () => {
   it.each([
-    [Object.assign(new TypeError('x is undefined'), { stack: 'TypeError: x is undefined\n    at Editor (editor.tsx:10:3)\n    at render' }), 'TypeError: x is undefined\nat Editor (editor.tsx:10:3)'],
+    [
+      Object.assign(new TypeError('x is undefined'), {
+        stack: 'TypeError: x is undefined\n    at Editor (editor.tsx:10:3)\n    at render',
+      }),
+      'TypeError: x is undefined\nat Editor (editor.tsx:10:3)',
+    ],
     [{ name: '', message: '' }, 'Error: Unknown error'],
     ['plain text thrown', 'Error: Unknown error'],
     [null, 'Error: Unknown error'],
