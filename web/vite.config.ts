@@ -1,16 +1,33 @@
 // Builds the pages for the embedded browser engine (Chromium 102), so every chunk and style sheet is
 // lowered to what that engine runs. Each page of the application is one HTML entry here.
 import react from '@vitejs/plugin-react';
+import { createHash } from 'node:crypto';
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
 
 const engineTarget = 'chrome102';
 
 const page = (file: string) => fileURLToPath(new URL(file, import.meta.url));
+const { version } = JSON.parse(readFileSync(page('./package.json'), 'utf8')) as { version: string };
+
+// The brand images in the page heads carry a version query that changes with the file, so an
+// updated icon is never taken from a cache.
+const brandVersions = (): Plugin => ({
+  name: 'lq-brand-versions',
+  transformIndexHtml: (html) =>
+    html.replace(/(\/brand\/[\w.-]+\.png)\?v=BRAND/g, (_, file: string) => {
+      const bytes = readFileSync(page(`./public${file}`));
+      return `${file}?v=${createHash('sha256').update(bytes).digest('hex').slice(0, 10)}`;
+    }),
+});
 
 export default defineConfig({
   base: '/',
-  plugins: [react()],
+  plugins: [react(), brandVersions()],
+  define: {
+    'import.meta.env.VITE_LQ_APP_VERSION': JSON.stringify(version),
+  },
   build: {
     target: engineTarget,
     cssTarget: engineTarget,
@@ -19,6 +36,12 @@ export default defineConfig({
     rollupOptions: {
       input: {
         index: page('./index.html'),
+        recorder: page('./recorder.html'),
+        recorderWindow: page('./recorder-window.html'),
+        recordingCountdown: page('./recording-countdown.html'),
+        recordingDisplay: page('./recording-display.html'),
+        drawOverlay: page('./draw-overlay.html'),
+        drawHint: page('./draw-hint.html'),
       },
     },
   },

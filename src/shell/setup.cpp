@@ -41,7 +41,7 @@ void open_main_window(AppShell& shell, const AppContext& context) {
     return;
   }
   const Rgba background = saved_background(*shell.stores());
-  AppWindow& window = shell.open_window(WindowSpec{
+  shell.open_window(WindowSpec{
       .label = config->label,
       .title = QString::fromStdString(config->title),
       .url = page_url(config->page),
@@ -49,8 +49,8 @@ void open_main_window(AppShell& shell, const AppContext& context) {
       .minimum_size = QSize(config->min_width, config->min_height),
       .background = QColor(background.r, background.g, background.b, background.a),
   });
-  window.show();
-  platform::bring_to_front(window);
+  // The window stays hidden until its page knows its background colour: the page shows and focuses
+  // it then (or at once when its start-up fails), so the window never flashes another colour.
 }
 
 void keep_full_speed() {

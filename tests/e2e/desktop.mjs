@@ -242,6 +242,7 @@ export class Desktop {
   async backgroundOf(id, page, expected) {
     await page.evaluate(`(() => {
       const style = document.createElement('style');
+      style.id = 'e2e-see-through';
       style.textContent = 'html, body, #root { background: transparent !important } #root { visibility: hidden !important }';
       document.head.append(style);
       return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));
@@ -254,6 +255,8 @@ export class Desktop {
     await waitFor(`the colour ${expected}`, () => (seen = this.pixel(x, y)) === expected, 10_000, 250).catch(
       () => {},
     );
+    // The page looks as before again, so that what it reads of its own colours stays true.
+    await page.evaluate(`document.getElementById('e2e-see-through')?.remove() ?? true`);
     return seen;
   }
 

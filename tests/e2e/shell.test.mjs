@@ -11,6 +11,8 @@ import { after, before, test } from 'node:test';
 import { APP_ID, sleep, startDesktop, waitFor } from './desktop.mjs';
 
 const SAVED_BACKGROUND = '#336699';
+// The page reveals the window in its theme background (dark by default) and stores that colour.
+const PAGE_BACKGROUND = '#0f1115';
 const webDist = process.env.LQ_WEB_DIST ?? path.resolve(import.meta.dirname, '../../build/web/dist');
 
 // The policy every page is served with, but for the script hashes, which depend on the build.
@@ -52,6 +54,8 @@ before(async () => {
 
   first = await desktop.launch();
   page = await desktop.connect(first.port);
+  const file = path.join(desktop.appDataDir, 'window-settings.json');
+  await waitFor('the page to store its background', () => JSON.parse(readFileSync(file, 'utf8')).windowBackground === PAGE_BACKGROUND);
 });
 
 after(async () => {
@@ -66,12 +70,12 @@ const invoke = (command, args = {}) =>
 
 const mainWindow = () => desktop.mainWindow();
 
-test('the main window opens at 1280x820 with the saved background behind its transparent page', async () => {
+test('the main window opens at 1280x820 in the background colour its page gave it', async () => {
   const info = desktop.windowInfo(await mainWindow());
   assert.equal(info.width, 1280);
   assert.equal(info.height, 820);
-  const seen = await desktop.backgroundOf(await mainWindow(), page, SAVED_BACKGROUND);
-  assert.equal(seen, SAVED_BACKGROUND);
+  const seen = await desktop.backgroundOf(await mainWindow(), page, PAGE_BACKGROUND);
+  assert.equal(seen, PAGE_BACKGROUND);
 });
 
 test('/index.html is served with the policy as the first element of its head', async () => {
@@ -238,15 +242,15 @@ test('store changes reach the pages as store://change, on the store the core rea
     return { rid, before, changes, closed, again };
   })()`);
   const file = path.join(desktop.appDataDir, 'window-settings.json');
-  assert.deepEqual(result.before, [SAVED_BACKGROUND.toUpperCase(), true]);
+  assert.deepEqual(result.before, [PAGE_BACKGROUND, true]);
   assert.deepEqual(result.changes, [
     { path: file, resourceId: result.rid, key: 'windowBackground', value: '#112233', exists: true },
     { path: file, resourceId: result.rid, key: 'windowBackground', value: null, exists: false },
   ]);
   assert.equal(result.closed, null);
   assert.equal(result.again, `resource id ${result.rid} is invalid`);
-  // Nothing was saved: the file on disk is as the test wrote it.
-  assert.deepEqual(JSON.parse(readFileSync(file, 'utf8')), { windowBackground: SAVED_BACKGROUND.toUpperCase() });
+  // Nothing was saved: the file on disk is as the page last wrote it.
+  assert.deepEqual(JSON.parse(readFileSync(file, 'utf8')), { windowBackground: PAGE_BACKGROUND });
 });
 
 test('window operations act on the calling window', async () => {

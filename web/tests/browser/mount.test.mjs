@@ -1,25 +1,38 @@
-// The built main page mounts its React root in a real Chromium, served the way the shell serves it:
-// scripts only from the page's own origin (no inline script may be needed), with the bridge either
-// injected before any page script (the desktop shell) or absent (a plain browser).
+// The built pages mount in a real Chromium, served the way the shell serves them: scripts only from
+// the page's own origin (no inline script may be needed), with the bridge either injected before
+// any page script (the desktop shell) or absent (a plain browser).
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { distDir, launchChromium, serveStatic } from './support.mjs';
 
-// A minimal bridge in the shape the shell's bootstrap installs; it serves no command.
+// A bridge in the shape the shell's bootstrap installs. It answers the window, web view and store
+// operations and records every call in window.__lqCalls; any other command is refused.
 function installBridge(label) {
   let nextCallback = 1;
+  const calls = [];
+  window.__lqCalls = calls;
+  const answers = {
+    'store:load': 1,
+    'store:get': [null, false],
+    'window:is_maximized': false,
+  };
   window.__LQ_IPC__ = {
     label,
     platform: 'linux',
     localFileBase: 'http://127.0.0.1:9/local-file/',
-    invoke: (command) => Promise.reject(`Command ${command} not found`),
+    invoke: (command, args) => {
+      calls.push({ command, args });
+      if (command in answers) return Promise.resolve(answers[command]);
+      if (/^(window|webview|store|event):/.test(command)) return Promise.resolve(null);
+      return Promise.reject(`Command ${command} not found`);
+    },
     registerCallback: () => nextCallback++,
     unregisterCallback: () => {},
   };
 }
 
-describe('index.html in Chromium', () => {
+describe('the pages in Chromium', () => {
   let server;
   let browser;
 
@@ -34,37 +47,89 @@ describe('index.html in Chromium', () => {
     await server?.close();
   });
 
-  for (const { name, label, expected } of [
-    { name: 'inside the desktop shell', label: 'main', expected: 'main' },
-    { name: 'in a plain browser', label: null, expected: 'browser' },
+  async function open(pageName, label) {
+    const page = await browser.context.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+      // A failed load is reported below with its address.
+      if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
+        problems.push(`console error: ${message.text()}`);
+      }
+    });
+    page.on('response', (r) => {
+      // The browser asks for /favicon.ico by itself; the page never names it.
+      if (r.status() >= 400 && new URL(r.url()).pathname !== '/favicon.ico') {
+        problems.push(`${r.status()} for ${r.url()}`);
+      }
+    });
+    if (label) await page.addInitScript(installBridge, label);
+    const response = await page.goto(`${server.url}/${pageName}`);
+    assert.equal(response?.status(), 200);
+    return { page, problems };
+  }
+
+  for (const { name, page: pageName, label } of [
+    { name: 'index.html in a plain browser', page: 'index.html', label: null },
+    { name: 'index.html in the main window', page: 'index.html', label: 'main' },
+    { name: 'recorder.html in a window of another label', page: 'recorder.html', label: 'recorder-bar-test' },
   ]) {
-    it(`mounts #root ${name}`, async () => {
-      const page = await browser.context.newPage();
-      const problems = [];
-      page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-      page.on('console', (message) => {
-        // A failed load is reported below with its address.
-        if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
-          problems.push(`console error: ${message.text()}`);
-        }
-      });
-      page.on('response', (r) => {
-        // The browser asks for /favicon.ico by itself; the page never names it.
-        if (r.status() >= 400 && new URL(r.url()).pathname !== '/favicon.ico') {
-          problems.push(`${r.status()} for ${r.url()}`);
-        }
-      });
-      if (label) await page.addInitScript(installBridge, label);
-
-      const response = await page.goto(`${server.url}/index.html`);
-      assert.equal(response?.status(), 200);
-      const app = page.locator('#root > .app');
-      await app.waitFor({ state: 'attached', timeout: 10_000 });
-
-      assert.equal(await app.getAttribute('data-window'), expected);
+    it(`mounts the App from ${name}`, async () => {
+      const { page, problems } = await open(pageName, label);
+      await page.locator('#root > .lq-app').waitFor({ state: 'attached', timeout: 10_000 });
       assert.equal(await page.title(), 'Lumenquill');
+      assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
       assert.deepEqual(problems, []);
       await page.close();
     });
   }
+
+  it('reveals the main window in the theme background it has read, and stores that colour', async () => {
+    const { page } = await open('index.html', 'main');
+    await page.locator('#root > .lq-app').waitFor({ state: 'attached', timeout: 10_000 });
+    const calls = await page.evaluate(() => window.__lqCalls);
+    const windowSteps = calls.filter((c) => /^(window|webview):/.test(c.command) && c.command !== 'window:is_maximized');
+    assert.deepEqual(
+      windowSteps.map((c) => [c.command, c.args.color]),
+      [
+        ['window:is_visible', undefined],
+        ['window:set_background_color', '#0f1115'],
+        ['webview:set_webview_background_color', '#0f1115'],
+        ['window:show', undefined],
+        ['window:set_focus', undefined],
+      ],
+    );
+    const stored = calls.filter((c) => c.command === 'store:set').map((c) => c.args);
+    assert.deepEqual(stored, [{ rid: 1, key: 'windowBackground', value: '#0f1115' }]);
+    assert.ok(calls.some((c) => c.command === 'store:save'));
+    await page.close();
+  });
+
+  it('stops the recorder-settings window with its load error while the card is not built', async () => {
+    const { page, problems } = await open('recorder.html', 'recorder-settings');
+    await page.waitForFunction(() => document.readyState === 'complete');
+    await page.waitForTimeout(500);
+    assert.equal(await page.locator('#root > *').count(), 0);
+    assert.ok(
+      problems.some((p) => p.includes('[main] could not load recording settings: Error: recorderSettings is not part of this build')),
+      problems.join('\n'),
+    );
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgba(0, 0, 0, 0)');
+    await page.close();
+  });
+
+  it('gives the small pages their native window titles', async () => {
+    for (const [file, title] of [
+      ['recording-countdown.html', 'Recording countdown'],
+      ['recording-display.html', 'Recording this display'],
+      ['draw-overlay.html', 'Draw on screen'],
+      ['draw-hint.html', 'Drawing'],
+    ]) {
+      const { page } = await open(file, 'draw-overlay');
+      await page.waitForFunction(() => document.readyState === 'complete');
+      assert.equal(await page.title(), title, file);
+      await page.close();
+    }
+  });
 });

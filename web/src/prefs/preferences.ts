@@ -1,0 +1,224 @@
+// The stores of the preferences that the frame and the editor read from browser storage, each
+// validated on every read as the key table says. Keys with records of their own (projects, recorder
+// settings, encoders, media pool) are read by the modules that own those records.
+
+import { createFlagStore, createPrefsStore, createTextPrefsStore } from './createPrefsStore';
+import { asRecord, boolField, choiceField, numberField, requireRecord, wholeField } from './fields';
+import { STORAGE_KEYS as K } from './storageKeys';
+import { LANGUAGE_CODES, type LanguagePreference } from '../i18n/languages';
+
+export type AppearancePreference = 'dark' | 'light' | 'system';
+const APPEARANCES = ['dark', 'light', 'system'] as const;
+
+export const appearancePrefs = createTextPrefsStore({
+  key: K.appearance,
+  tag: 'appearance',
+  defaults: () => 'dark',
+  parse: (raw) => choiceField(raw, APPEARANCES, 'dark'),
+});
+
+export const languagePrefs = createTextPrefsStore({
+  key: K.language,
+  tag: 'language',
+  defaults: () => 'system',
+  parse: (raw) => choiceField<LanguagePreference>(raw, [...LANGUAGE_CODES, 'system'], 'system'),
+});
+
+/** Shortcut id to its key combinations; only the user's changes are stored. */
+export type ShortcutOverrides = Record<string, string[]>;
+
+export const keyboardShortcutPrefs = createPrefsStore<ShortcutOverrides>({
+  key: K.keyboardShortcuts,
+  tag: 'keyboard shortcuts',
+  defaults: () => ({}),
+  parse: (raw) => {
+    const overrides: ShortcutOverrides = {};
+    for (const [id, combos] of Object.entries(requireRecord(raw))) {
+      if (Array.isArray(combos)) overrides[id] = combos.filter((c): c is string => typeof c === 'string');
+    }
+    return overrides;
+  },
+});
+
+export interface AppUpdatesPrefs {
+  lastSeenVersion: string | null;
+}
+
+export const appUpdatesPrefs = createPrefsStore<AppUpdatesPrefs>({
+  key: K.appUpdates,
+  tag: 'app updates',
+  defaults: () => ({ lastSeenVersion: null }),
+  parse: (raw) => {
+    const version = asRecord(raw).lastSeenVersion;
+    return { lastSeenVersion: typeof version === 'string' ? version : null };
+  },
+});
+
+export interface ProjectViewPrefs {
+  layout: 'thumbnails' | 'list';
+}
+
+export const projectViewPrefs = createPrefsStore<ProjectViewPrefs>({
+  key: K.projectView,
+  tag: 'project view',
+  defaults: () => ({ layout: 'thumbnails' }),
+  parse: (raw) => ({ layout: choiceField(asRecord(raw).layout, ['thumbnails', 'list'] as const, 'thumbnails') }),
+});
+
+export const mediaPoolHintPrefs = createPrefsStore<{ dismissed: boolean }>({
+  key: K.mediaPoolHintDismissed,
+  tag: 'media pool hint',
+  defaults: () => ({ dismissed: false }),
+  // The older form stored the text "1".
+  decode: (text) => (text === '1' ? { dismissed: true } : (JSON.parse(text) as unknown)),
+  parse: (raw) => ({ dismissed: boolField(asRecord(raw).dismissed, false) }),
+});
+
+// editor
+
+export interface SilenceToolPrefs {
+  thresholdDb: number;
+  minSilenceSec: number;
+  padOutSec: number;
+  padInSec: number;
+  minSpeechSec: number;
+}
+
+export const silenceToolPrefs = createPrefsStore<SilenceToolPrefs>({
+  key: K.silenceTool,
+  tag: 'silence tool',
+  defaults: () => ({ thresholdDb: -36, minSilenceSec: 0.8, padOutSec: 0.15, padInSec: 0.1, minSpeechSec: 0.15 }),
+  parse: (raw) => {
+    const r = asRecord(raw);
+    return {
+      thresholdDb: numberField(r.thresholdDb, -36, -60, -20),
+      minSilenceSec: numberField(r.minSilenceSec, 0.8, 0.2, 10),
+      padOutSec: numberField(r.padOutSec, 0.15, 0, 3),
+      padInSec: numberField(r.padInSec, 0.1, 0, 3),
+      minSpeechSec: numberField(r.minSpeechSec, 0.15, 0, 3),
+    };
+  },
+});
+
+export const magneticTimelinePrefs = createFlagStore(K.magneticTimeline, true, 'magnetic timeline');
+export const sidebarCollapsedPrefs = createFlagStore(K.sidebarCollapsed, false, 'sidebar');
+export const inspectorCollapsedPrefs = createFlagStore(K.inspectorCollapsed, false, 'inspector');
+
+function boolRecordStore<F extends string>(key: string, tag: string, field: F, fallback: boolean) {
+  return createPrefsStore<Record<F, boolean>>({
+    key,
+    tag,
+    defaults: () => ({ [field]: fallback }) as Record<F, boolean>,
+    parse: (raw) => ({ [field]: boolField(asRecord(raw)[field], fallback) }) as Record<F, boolean>,
+  });
+}
+
+export const playheadPrefs = boolRecordStore(K.playheadPrefs, 'playhead', 'snapToClips', false);
+export const captionLanePrefs = boolRecordStore(K.captionLanePrefs, 'caption lane', 'show', true);
+export const timelineInsertPrefs = boolRecordStore(K.timelineInsertPrefs, 'timeline insert', 'detachVideoAudio', false);
+/** Only an explicit false turns the cursor off. */
+export const aiCursorPrefs = boolRecordStore(K.aiCursorPrefs, 'AI cursor', 'show', true);
+export const transcriptViewPrefs = boolRecordStore(K.transcriptViewPrefs, 'transcript view', 'showCutWords', true);
+
+export const ACTIVITY_PANELS = [
+  'transcript',
+  'media',
+  'text',
+  'elements',
+  'captions',
+  'special',
+  'transitions',
+  'effects',
+  'ai',
+] as const;
+export type ActivityPanel = (typeof ACTIVITY_PANELS)[number];
+
+export const activityPanelPrefs = createTextPrefsStore({
+  key: K.activityPanel,
+  tag: 'activity panel',
+  defaults: () => 'transcript',
+  parse: (raw) => choiceField(raw, ACTIVITY_PANELS, 'transcript'),
+});
+
+export interface EditorLayoutPrefs {
+  leftPanelFullHeight: boolean;
+  rightPanelFullHeight: boolean;
+}
+
+export const editorLayoutPrefs = createPrefsStore<EditorLayoutPrefs>({
+  key: K.editorLayoutPrefs,
+  tag: 'editor layout',
+  defaults: () => ({ leftPanelFullHeight: true, rightPanelFullHeight: false }),
+  parse: (raw) => {
+    const r = asRecord(raw);
+    return {
+      leftPanelFullHeight: boolField(r.leftPanelFullHeight, true),
+      rightPanelFullHeight: boolField(r.rightPanelFullHeight, false),
+    };
+  },
+});
+
+export interface EditorPanelSizes {
+  leftPanelWidthPx: number | null;
+  rightPanelWidthPx: number | null;
+  timelineHeightPx: number | null;
+}
+
+const MAX_PANEL_PX = 20_000;
+
+/** Null, or a positive size of at most 20,000 px raised to the panel's least size. */
+function panelSize(value: unknown, least: number): number | null {
+  if (typeof value !== 'number' || !Number.isFinite(value) || value <= 0 || value > MAX_PANEL_PX) return null;
+  return Math.max(least, value);
+}
+
+export const editorPanelSizesPrefs = createPrefsStore<EditorPanelSizes>({
+  key: K.editorPanelSizes,
+  tag: 'editor panel sizes',
+  defaults: () => ({ leftPanelWidthPx: null, rightPanelWidthPx: null, timelineHeightPx: null }),
+  parse: (raw) => {
+    const r = asRecord(raw);
+    return {
+      leftPanelWidthPx: panelSize(r.leftPanelWidthPx, 240),
+      rightPanelWidthPx: panelSize(r.rightPanelWidthPx, 240),
+      timelineHeightPx: panelSize(r.timelineHeightPx, 220),
+    };
+  },
+});
+
+export interface TipPrefs {
+  shown: number;
+  learned: boolean;
+}
+
+function tipStore(key: string, tag: string) {
+  return createPrefsStore<TipPrefs>({
+    key,
+    tag,
+    defaults: () => ({ shown: 0, learned: false }),
+    parse: (raw) => {
+      const r = asRecord(raw);
+      return { shown: wholeField(r.shown, 0, 0, 3), learned: boolField(r.learned, false) };
+    },
+  });
+}
+
+export const canvasZoomTipPrefs = tipStore(K.canvasZoomTip, 'canvas zoom tip');
+/** Offered at most 3 times, and never once learned. */
+export const magnetTipPrefs = tipStore(K.magnetTip, 'magnet tip');
+
+// export and transcription
+
+export const frameFormatPrefs = createTextPrefsStore({
+  key: K.frameFormat,
+  tag: 'frame format',
+  defaults: () => 'png',
+  parse: (raw) => choiceField(raw, ['png', 'jpg'] as const, 'png'),
+});
+
+export const transcriptionProviderPrefs = createTextPrefsStore({
+  key: K.transcriptionProvider,
+  tag: 'transcription provider',
+  defaults: () => 'local',
+  parse: (raw) => choiceField(raw, ['local', 'mai', 'scribe', 'gemini'] as const, 'local'),
+});

@@ -1,0 +1,137 @@
+import { useState } from 'react';
+import { I18nextProvider } from 'react-i18next';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { i18n } from '../i18n/localization';
+import { actAsync, render, type Rendered } from '../testing/render';
+import { SnackbarProvider } from '../ui/snackbar';
+import { appSlots, EMPTY_PROJECT_STORE, type EditorProps, type ProjectsHomeProps, type ProjectStoreView } from './slots';
+
+// A project store the test changes between renders.
+let store: ProjectStoreView = EMPTY_PROJECT_STORE;
+let rerenderStore: () => void = () => {};
+let home: ProjectsHomeProps;
+const editorRenders: EditorProps[] = [];
+let editorFails = false;
+
+function useTestStore(): ProjectStoreView {
+  const [, bump] = useState(0);
+  rerenderStore = () => bump((n) => n + 1);
+  return store;
+}
+
+function Home(props: ProjectsHomeProps) {
+  home = props;
+  return <p id="home">home</p>;
+}
+
+function Editor(props: EditorProps) {
+  editorRenders.push(props);
+  if (editorFails) throw new Error('editor broke');
+  return <p id="editor">{props.projectId}</p>;
+}
+
+let App: typeof import('./App').App;
+beforeAll(async () => {
+  appSlots.useProjectStore = useTestStore;
+  appSlots.projectsHome = async () => ({ default: Home });
+  appSlots.editor = async () => ({ default: Editor });
+  ({ App } = await import('./App'));
+});
+
+let rendered: Rendered | null = null;
+afterEach(async () => {
+  await rendered?.unmount();
+  rendered = null;
+  editorRenders.length = 0;
+  editorFails = false;
+});
+
+const storeWith = (change: Partial<ProjectStoreView>) => {
+  store = { ...EMPTY_PROJECT_STORE, ...change };
+};
+const setStore = (change: Partial<ProjectStoreView>) =>
+  actAsync(async () => {
+    storeWith(change);
+    rerenderStore();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  });
+const settle = () => actAsync(() => new Promise((resolve) => setTimeout(resolve, 10)));
+const text = (selector: string) => document.querySelector(selector)?.textContent ?? null;
+
+async function mount() {
+  rendered = await render(
+    <I18nextProvider i18n={i18n}>
+      <SnackbarProvider>
+        <App />
+      </SnackbarProvider>
+    </I18nextProvider>,
+  );
+  await settle();
+}
+
+describe('App', () => {
+  it('shows only a status line while the project store loads', async () => {
+    storeWith({ loading: true });
+    await mount();
+    expect(text('[role="status"]')).toBe('Opening Lumenquill…');
+    expect(document.querySelector('#home')).toBeNull();
+  });
+
+  it('switches to the editor when the home asks, one editor per project', async () => {
+    storeWith({ projectIds: ['a', 'b'] });
+    await mount();
+    expect(text('#home')).toBe('home');
+    await setStore({ projectIds: ['a', 'b'], currentProjectId: 'a', currentProjectName: 'A' });
+    await actAsync(() => home.showEditor());
+    await settle();
+    expect(text('#editor')).toBe('a');
+    expect(editorRenders.at(-1)).toEqual({ projectId: 'a', isNewProject: false });
+    await setStore({ projectIds: ['a', 'b'], currentProjectId: 'b', currentProjectName: 'B' });
+    await settle();
+    expect(text('#editor')).toBe('b');
+  });
+
+  it('marks a project the user has just created, and only while it stays open', async () => {
+    storeWith({ projectIds: ['a'] });
+    await mount();
+    let finish: (id: string) => void = () => {};
+    store.createProject = () => new Promise<string>((resolve) => (finish = resolve));
+    let creating: Promise<void> = Promise.resolve();
+    await actAsync(() => {
+      creating = home.createProject();
+    });
+    await setStore({ projectIds: ['a', 'n'], currentProjectId: 'n', currentProjectName: 'New', createProject: store.createProject });
+    await actAsync(async () => {
+      finish('n');
+      await creating;
+    });
+    await settle();
+    expect(editorRenders.at(-1)).toEqual({ projectId: 'n', isNewProject: true });
+    await setStore({ projectIds: ['a', 'n'], currentProjectId: 'a', currentProjectName: 'A' });
+    await settle();
+    expect(editorRenders.at(-1)).toEqual({ projectId: 'a', isNewProject: false });
+  });
+
+  it('goes back to the projects home when no project is left and none is open', async () => {
+    storeWith({ projectIds: ['a'], currentProjectId: 'a' });
+    await mount();
+    await actAsync(() => home.showEditor());
+    await settle();
+    expect(document.querySelector('#editor')).not.toBeNull();
+    await setStore({ projectIds: [], currentProjectId: null });
+    await settle();
+    expect(document.querySelector('#home')).not.toBeNull();
+    expect(document.querySelector('.lq-empty-card')).toBeNull();
+  });
+
+  it('keeps an editor failure inside the error card, with the rest of the app running', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    editorFails = true;
+    storeWith({ projectIds: ['a'], currentProjectId: 'a' });
+    await mount();
+    await actAsync(() => home.showEditor());
+    await settle();
+    expect(text('.lq-error-card h2')).toBe('Something went wrong');
+    expect(document.querySelector('.lq-main')).not.toBeNull();
+  });
+});

@@ -1,0 +1,242 @@
+// The main window's root: the title bar, the switch between the projects home and the editor, the
+// application dialogs, and the error boundary around the editor.
+
+import { lazy, Suspense, useEffect, useMemo, useRef, useState, type ComponentType } from 'react';
+import { useTranslation } from 'react-i18next';
+import { emitTo, isDesktop, listen } from '../core';
+import { ensureNamespaces } from '../i18n/localization';
+import type { Namespace } from '../i18n/namespaces';
+import { useAgentBusy } from '../ui/agentActivity';
+import { BrandIcon } from '../ui/BrandIcon';
+import { Modal } from '../ui/modal';
+import { Presence } from '../ui/presence';
+import { useSnackbar } from '../ui/snackbar';
+import { AppTitleBar } from './AppTitleBar';
+import {
+  closeAiGuide,
+  closeConnectAi,
+  closePrompts,
+  closeSettingsDialog,
+  closeShortcutsDialog,
+  closeWhatsNew,
+  useAppDialogs,
+  type AppDialogState,
+} from './appDialogs';
+import { ErrorBoundary } from './ErrorBoundary';
+import { scheduleIdle } from './idle';
+import { beginCreate, createFailed, createSucceeded, markOnRender, NO_MARK, type MarkState } from './newProjectMark';
+import {
+  appSlots,
+  EMPTY_PROJECT_STORE,
+  type DialogName,
+  type DialogProps,
+  type EditorProps,
+  type ProjectsHomeProps,
+} from './slots';
+import { useInputLock } from './inputLock';
+
+export type AppView = 'projects' | 'editor';
+
+const useNoProjectStore = () => EMPTY_PROJECT_STORE;
+const useNoExportAction = () => null;
+const NO_ASSISTANTS: readonly string[] = [];
+const useNoAssistants = () => NO_ASSISTANTS;
+const useNever = () => false;
+
+const useProjectStore = appSlots.useProjectStore ?? useNoProjectStore;
+const useExportAction = appSlots.useExportAction ?? useNoExportAction;
+const useConnectedAssistants = appSlots.useConnectedAssistants ?? useNoAssistants;
+const useUpdateInstalling = appSlots.useUpdateInstalling ?? useNever;
+
+const ProjectsHome: ComponentType<ProjectsHomeProps> | null = appSlots.projectsHome ? lazy(appSlots.projectsHome) : null;
+const Editor: ComponentType<EditorProps> | null = appSlots.editor ? lazy(appSlots.editor) : null;
+
+/** The settings section the open-settings action shows first. */
+export const settingsSectionFor = (updatePending: boolean) => (updatePending ? 'about' : 'general');
+
+/** The view shown: the editor only while a project is current. */
+export const shownView = (view: AppView, currentProjectId: string | null): AppView =>
+  view === 'editor' && currentProjectId !== null ? 'editor' : 'projects';
+
+export function App() {
+  const { t } = useTranslation(['projects', 'app']);
+  const store = useProjectStore();
+  const exportAction = useExportAction();
+  const assistants = useConnectedAssistants();
+  const installing = useUpdateInstalling();
+  const agentBusy = useAgentBusy();
+  const snackbar = useSnackbar();
+  const [view, setView] = useState<AppView>('projects');
+  const [mark, setMark] = useState<MarkState>(NO_MARK);
+
+  const shown = shownView(view, store.currentProjectId);
+  const editorOpen = shown === 'editor';
+
+  // With no projects and none open, the projects home is the only place to go.
+  useEffect(() => {
+    if (!store.loading && store.projectIds.length === 0 && store.currentProjectId === null) setView('projects');
+  }, [store.loading, store.projectIds.length, store.currentProjectId]);
+
+  const current = editorOpen ? store.currentProjectId : null;
+  useEffect(() => setMark((state) => markOnRender(state, current)), [current]);
+  const markNow = markOnRender(mark, current);
+
+  useInputLock(installing);
+
+  // The editor module is fetched at the first idle moment after the project list loads.
+  const loaded = !store.loading;
+  useEffect(() => {
+    if (!loaded || !isDesktop() || !appSlots.editor) return;
+    const preload = appSlots.editor;
+    return scheduleIdle(() => void preload().catch(() => undefined));
+  }, [loaded]);
+
+  const createProject = async () => {
+    setMark((state) => beginCreate(state, store.projectIds));
+    try {
+      const id = await store.createProject();
+      setMark((state) => createSucceeded(state, id));
+      setView('editor');
+    } catch (error) {
+      setMark(createFailed);
+      console.warn('[projects] create failed', error);
+    }
+  };
+
+  const rename = (name: string) => {
+    store.renameProject(name).catch((error: unknown) => {
+      console.warn('[projects] rename failed', error);
+      snackbar.show(t('app:feedback.renameProjectFailed'), { tone: 'error' });
+    });
+  };
+
+  if (store.loading) {
+    return (
+      <div className="lq-app lq-app-loading" role="status">
+        {t('loading.opening')}
+      </div>
+    );
+  }
+
+  return (
+    <div className="lq-app" inert={installing || undefined}>
+      <AppTitleBar
+        editorOpen={editorOpen}
+        projectName={store.currentProjectName}
+        onRename={rename}
+        exportAction={exportAction}
+        assistants={assistants}
+      />
+      <main className="lq-main" inert={agentBusy || undefined}>
+        {shown === 'projects' && ProjectsHome && (
+          <Suspense fallback={null}>
+            <ProjectsHome showEditor={() => setView('editor')} createProject={createProject} />
+          </Suspense>
+        )}
+        {shown === 'editor' && Editor && store.currentProjectId !== null && (
+          <ErrorBoundary>
+            <Suspense fallback={<div className="lq-app-loading">{t('loading.openingProject')}</div>}>
+              <Editor
+                key={store.currentProjectId}
+                projectId={store.currentProjectId}
+                isNewProject={markNow.marked === store.currentProjectId}
+              />
+            </Suspense>
+          </ErrorBoundary>
+        )}
+        {view === 'editor' && store.currentProjectId === null && (
+          <div className="lq-empty-card">
+            <BrandIcon size={52} />
+            <h2>{t('empty.noProjectOpen')}</h2>
+            <p>{t('empty.noProjectOpenBody')}</p>
+            <button type="button" onClick={() => void createProject()}>
+              {t('empty.createProject')}
+            </button>
+          </div>
+        )}
+      </main>
+      <RecorderSettingsBackdrop />
+      <AppDialogHost />
+    </div>
+  );
+}
+
+/** Dims the main window while the recorder's settings card is open; a click closes the card. */
+function RecorderSettingsBackdrop() {
+  const [visible, setVisible] = useState(false);
+  useEffect(() => {
+    if (!isDesktop()) return;
+    const stop = listen<boolean>('recorder-settings-visible', ({ payload }) => setVisible(payload === true));
+    stop.catch((error: unknown) => console.warn('[recorder-settings] could not synchronize backdrop', error));
+    return () => void stop.then((unlisten) => unlisten()).catch(() => undefined);
+  }, []);
+  const close = () => {
+    emitTo('recorder', 'recorder-settings-action', 'close').catch((error: unknown) =>
+      console.warn('[recorder-settings] could not synchronize backdrop', error),
+    );
+  };
+  return (
+    <Presence open={visible}>
+      <Modal backdrop onClose={close} />
+    </Presence>
+  );
+}
+
+const DIALOG_NAMESPACES: Record<DialogName, readonly Namespace[]> = {
+  settings: ['settings', 'common'],
+  mcp: ['app'],
+  prompts: ['app'],
+  connectAi: ['app'],
+  whatsNew: ['app'],
+  shortcuts: ['editor'],
+};
+
+const DIALOG_CLOSE: Record<DialogName, () => void> = {
+  settings: closeSettingsDialog,
+  mcp: closeAiGuide,
+  prompts: closePrompts,
+  connectAi: closeConnectAi,
+  whatsNew: closeWhatsNew,
+  shortcuts: closeShortcutsDialog,
+};
+
+const isOpen = (state: AppDialogState, name: DialogName) => {
+  const value = state[name];
+  return value !== null && value !== false;
+};
+
+function AppDialogHost() {
+  const state = useAppDialogs();
+  const names = Object.keys(DIALOG_NAMESPACES) as DialogName[];
+  return (
+    <>
+      {names.map((name) =>
+        appSlots.dialogs[name] ? <HostedDialog key={name} name={name} open={isOpen(state, name)} state={state} /> : null,
+      )}
+    </>
+  );
+}
+
+function HostedDialog({ name, open, state }: { name: DialogName; open: boolean; state: AppDialogState }) {
+  const load = appSlots.dialogs[name]!;
+  // The module loads on first use, and its texts with it.
+  const Dialog = useMemo(
+    () =>
+      lazy(async () => {
+        const [module] = await Promise.all([load(), ensureNamespaces(DIALOG_NAMESPACES[name])]);
+        return module;
+      }),
+    [load, name],
+  );
+  const used = useRef(false);
+  if (open) used.current = true;
+  if (!used.current) return null;
+  const props: DialogProps = { state, onClose: DIALOG_CLOSE[name] };
+  return (
+    <Presence open={open}>
+      <Suspense fallback={null}>
+        <Dialog {...props} />
+      </Suspense>
+    </Presence>
+  );
+}

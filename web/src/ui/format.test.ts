@@ -1,0 +1,68 @@
+import i18next from 'i18next';
+import { beforeAll, describe, expect, it } from 'vitest';
+import common from '../locales/en/common.json';
+import {
+  formatBitrate,
+  formatClock,
+  formatDurationShort,
+  formatFps,
+  formatHz,
+  formatMegabytes,
+  formatRelativeTime,
+  recordedOrCreatedLabel,
+} from './format';
+
+describe.each([
+  ['formatClock', formatClock, [[0, '0:00'], [75.9, '1:15'], [3725, '1:02:05'], [-5, '0:00'], [Number.NaN, '0:00'], [3599.9, '59:59']]],
+  ['formatDurationShort', formatDurationShort, [
+    [0, '0s'], [-1, '0s'], [Number.POSITIVE_INFINITY, '0s'], [4.04, '4.0s'], [9.96, '10.0s'], [42.6, '43s'],
+    [59.6, '60s'], [60, '1m 00s'], [125, '2m 05s'], [3599.6, '1h 00m'], [3725, '1h 02m'],
+  ]],
+  ['formatMegabytes', formatMegabytes, [
+    [0, '0 MB'], [4_500_000, '4.5 MB'], [640_000_000, '640 MB'], [999_600_000, '1000 MB'], [1_250_000_000, '1.3 GB'],
+  ]],
+  ['formatBitrate', formatBitrate, [[0, '0 kbps'], [2_000_000, '2 Mbps'], [2_500_000, '2.5 Mbps'], [128_000, '128 kbps'], [999_400, '999 kbps']]],
+  ['formatFps', formatFps, [[30, '30 fps'], [29.97, '29.97 fps'], [23.976, '23.976 fps'], [59.94006, '59.94 fps'], [0, null], [Number.NaN, null]]],
+  ['formatHz', formatHz, [[48_000, '48 kHz'], [44_100, '44.1 kHz'], [440.4, '440 Hz'], [-1, null]]],
+] as [string, (n: number) => string | null, [number, string | null][]][])('%s', (_name, format, cases) => {
+  it.each(cases)('%s gives %j', (input, expected) => {
+    expect(format(input)).toBe(expected);
+  });
+});
+
+describe('formatRelativeTime', () => {
+  const now = Date.UTC(2026, 2, 20, 12, 0, 0);
+  let t: typeof i18next.t;
+  beforeAll(async () => {
+    const instance = i18next.createInstance();
+    await instance.init({ lng: 'en', resources: { en: { common } }, defaultNS: 'common', interpolation: { escapeValue: false } });
+    t = instance.t;
+  });
+
+  it.each([
+    [0, 'just now'],
+    [-30, 'just now'],
+    [59.4, 'just now'],
+    [89, '1 min ago'],
+    [90, '2 min ago'],
+    [59 * 60, '59 min ago'],
+    [90 * 60, '2 hr ago'],
+    [36 * 3600, '2 days ago'],
+    [30 * 3600, '1 day ago'],
+    [8 * 86400, '3/12/2026'],
+  ])('%s seconds ago gives %s', (secondsAgo, expected) => {
+    expect(formatRelativeTime(now - secondsAgo * 1000, 'en-US', t, now)).toBe(expected);
+  });
+
+  it('writes the date in the language of the page', () => {
+    expect(formatRelativeTime(now - 8 * 86400_000, 'de', t, now)).toBe('12.3.2026');
+  });
+
+  it.each([
+    [{ capturedAt: now - 120_000, createdAt: now - 30 * 3600_000 }, 'Recorded 2 min ago'],
+    [{ capturedAt: null, createdAt: now - 30 * 3600_000 }, 'Created 1 day ago'],
+    [{}, null],
+  ])('labels a media item %j as %j', (item, expected) => {
+    expect(recordedOrCreatedLabel(item, 'en', t, now)).toBe(expected);
+  });
+});
