@@ -1,0 +1,28 @@
+// The saved-workflow document "workflows.json" and its records: the checks every document passes
+// before the store uses or writes it. The checks only read; a value that passes goes on unchanged.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "expected.h"
+
+namespace lq::workflows {
+
+using Json = nlohmann::json;
+
+inline constexpr std::size_t kMaxWorkflows = 100;
+
+// One record: the first broken rule of id, name, kind, description, instructions and settings
+// (a visual workflow's sampling settings included). "updatedAt" is not looked at.
+Problem validate_workflow(const Json& workflow);
+
+// The whole document: version 1, at most kMaxWorkflows valid records with unique ids, each with
+// an unsigned integer "updatedAt".
+Problem parse_workflow_file(const Json& document);
+
+// The number under `key` of `settings`, from `minimum` to `maximum` with both allowed.
+Problem check_number_setting(const Json& settings, std::string_view key, double minimum,
+                             double maximum);
+
+}  // namespace lq::workflows

@@ -1,0 +1,313 @@
+#include "workflow_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "builtin_workflows.h"
+#include "workflow_upgrade.h"
+
+namespace lq::workflows {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Arrays and objects in a stored file may nest this deep; writing a value back walks it
+// recursively, so a deeper one could overflow the stack.
+constexpr int kMaxFileDepth = 128;
+
+std::string os_error_text(int error) {
+  return std::generic_category().message(error) + " (os error " + std::to_string(error) + ")";
+}
+
+std::uint64_t now_unix_ms() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now, so a failure to close (a late write error) can be reported.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+// Held from an operation's read to its last write. Released when the descriptor closes, also when
+// the process dies, so a crashed tool server never leaves the store locked.
+class StoreLock {
+ public:
+  static Expected<StoreLock> acquire(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return Failure{os_error_text(ec.value())};
+    const fs::path path = folder / kWorkflowsLockFileName;
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (fd.get() < 0) {
+      // Where no lock file can be made, no temporary file can be made either: nothing can be
+      // written there, so reading unlocked is safe.
+      if (errno == EACCES || errno == EROFS) return StoreLock(std::move(fd));
+      return Failure{os_error_text(errno)};
+    }
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) return Failure{os_error_text(errno)};
+    }
+    return StoreLock(std::move(fd));
+  }
+
+ private:
+  explicit StoreLock(FileDescriptor fd) : fd_(std::move(fd)) {}
+  FileDescriptor fd_;
+};
+
+enum class ReadStatus { ok, not_found, failed };
+
+struct FileBytes {
+  ReadStatus status;
+  std::string bytes;  // the content, or the error text
+};
+
+FileBytes read_file(const fs::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return {ReadStatus::not_found, {}};
+    return {ReadStatus::failed, os_error_text(errno)};
+  }
+  std::string bytes;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {ReadStatus::failed, os_error_text(errno)};
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return {ReadStatus::ok, std::move(bytes)};
+}
+
+Expected<Json> parse_file_text(std::string_view text) {
+  const std::string prefix = "Could not read saved workflows: ";
+  // The JSON reader would skip a byte-order mark; the file format has none.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    return Failure{prefix + "parse error at line 1, column 1: unexpected byte-order mark"};
+  }
+  bool too_deep = false;
+  const Json::parser_callback_t limit_depth = [&too_deep](int depth, Json::parse_event_t event,
+                                                          Json&) {
+    const bool starts =
+        event == Json::parse_event_t::array_start || event == Json::parse_event_t::object_start;
+    if (starts && depth >= kMaxFileDepth) too_deep = true;
+    return !too_deep;
+  };
+  try {
+    Json value = Json::parse(text, limit_depth);
+    if (too_deep) {
+      return Failure{prefix + "arrays and objects nest deeper than " +
+                     std::to_string(kMaxFileDepth) + " levels"};
+    }
+    return value;
+  } catch (const Json::parse_error& error) {
+    // what() is "[json.exception.parse_error.N] parse error at line L, column C: ..."
+    std::string_view message = error.what();
+    if (const auto end = message.find("] "); message.starts_with("[") && end != message.npos) {
+      message.remove_prefix(end + 2);
+    }
+    return Failure{prefix + std::string(message)};
+  }
+}
+
+Problem write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return os_error_text(errno);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+// Replaces "workflows.json" whole with a checked document; the caller holds the store lock.
+Problem write_workflows(const fs::path& folder, const Json& document) {
+  if (Problem problem = parse_workflow_file(document)) return problem;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return os_error_text(ec.value());
+
+  const fs::path target = folder / kWorkflowsFileName;
+  const fs::path temporary =
+      folder / (std::string(kWorkflowsFileName) + "." + std::to_string(::getpid()) + "." +
+                std::to_string(now_unix_ms()) + ".part");
+  const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
+
+  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0) return os_error_text(errno);
+  if (Problem problem = write_all(fd.get(), text)) return problem;
+  // On disk before the rename, so a power cut leaves the old file or the new one, never an empty.
+  if (::fsync(fd.get()) != 0 || fd.close() != 0) return os_error_text(errno);
+
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return "Could not save workflows: " + os_error_text(error);
+  }
+  return std::nullopt;
+}
+
+Expected<Json> seed_workflows(const fs::path& folder) {
+  Expected<Json> builtins = builtin_workflows();
+  if (!builtins) return builtins;
+  Json document = std::move(builtins).value();
+  const std::uint64_t now = now_unix_ms();
+  const auto workflows = document.find("workflows");
+  if (workflows == document.end() || !workflows->is_array()) {
+    return Failure{"Default workflows are invalid"};
+  }
+  for (Json& workflow : *workflows) workflow["updatedAt"] = now;
+  if (Problem problem = write_workflows(folder, document)) return Failure{*problem};
+  return document;
+}
+
+// Loading while the caller holds the store lock.
+Expected<Json> load_locked(const fs::path& folder) {
+  FileBytes file = read_file(folder / kWorkflowsFileName);
+  Json document;
+  if (file.status == ReadStatus::not_found) {
+    Expected<Json> seeded = seed_workflows(folder);
+    if (!seeded) return seeded;
+    document = std::move(seeded).value();
+  } else if (file.status == ReadStatus::failed) {
+    return Failure{std::move(file.bytes)};
+  } else {
+    Expected<Json> parsed = parse_file_text(file.bytes);
+    if (!parsed) return parsed;
+    document = std::move(parsed).value();
+  }
+  if (Problem problem = parse_workflow_file(document)) return Failure{*problem};
+
+  Expected<Json> builtins = builtin_workflows();
+  if (!builtins) return builtins;
+  const Json& builtin_list = builtins.value().at("workflows");
+  if (builtin_list.size() < 2) return Failure{"Default workflows are invalid"};
+
+  if (upgrade_nonverbal_workflow(document, builtin_list[0], superseded_nonverbal_texts(),
+                                 now_unix_ms())) {
+    if (Problem problem = write_workflows(folder, document)) return Failure{*problem};
+  }
+  if (upgrade_talking_workflow(document, builtin_list[1], superseded_talking_texts(),
+                               now_unix_ms())) {
+    if (Problem problem = write_workflows(folder, document)) return Failure{*problem};
+  }
+  return document;
+}
+
+Json* workflow_list(Json& document) {
+  const auto found = document.find("workflows");
+  return found != document.end() && found->is_array() ? &*found : nullptr;
+}
+
+// The first entry that is an object with this string id.
+Json::iterator find_by_id(Json& workflows, std::string_view id) {
+  return std::find_if(workflows.begin(), workflows.end(), [id](const Json& workflow) {
+    if (!workflow.is_object()) return false;
+    const auto found = workflow.find("id");
+    return found != workflow.end() && found->is_string() && *found == id;
+  });
+}
+
+std::optional<std::uint64_t> stamp_of(const Json& workflow) {
+  const auto found = workflow.find("updatedAt");
+  if (found == workflow.end() || !found->is_number_unsigned()) return std::nullopt;
+  return found->get<std::uint64_t>();
+}
+
+}  // namespace
+
+Expected<Json> load_workflows(const fs::path& folder) {
+  Expected<StoreLock> lock = StoreLock::acquire(folder);
+  if (!lock) return Failure{lock.error()};
+  return load_locked(folder);
+}
+
+Expected<Json> find_workflow(const fs::path& folder, std::string_view id) {
+  Expected<Json> loaded = load_workflows(folder);
+  if (!loaded) return loaded;
+  Json document = std::move(loaded).value();
+  Json* workflows = workflow_list(document);
+  if (!workflows) return Failure{"Workflow file has no workflows array"};
+  const auto found = find_by_id(*workflows, id);
+  if (found == workflows->end()) return Failure{"Unknown workflow " + std::string(id)};
+  return std::move(*found);
+}
+
+Expected<Json> store_workflow(const fs::path& folder, Json workflow,
+                              std::optional<std::uint64_t> expected_updated_at) {
+  if (Problem problem = validate_workflow(workflow)) return Failure{*problem};
+  Expected<StoreLock> lock = StoreLock::acquire(folder);
+  if (!lock) return Failure{lock.error()};
+  Expected<Json> loaded = load_locked(folder);
+  if (!loaded) return loaded;
+  Json document = std::move(loaded).value();
+  Json* workflows = workflow_list(document);
+  if (!workflows) return Failure{"Workflow file has no workflows array"};
+
+  const Json& id = workflow.at("id");
+  const auto found = std::find_if(workflows->begin(), workflows->end(), [&id](const Json& entry) {
+    return entry.is_object() && entry.contains("id") && entry.at("id") == id;
+  });
+  std::uint64_t floor = 1;
+  if (found != workflows->end()) {
+    const std::optional<std::uint64_t> current = stamp_of(*found);
+    if (current != expected_updated_at) {
+      return Failure{"Workflow changed since it was read. Reload before saving."};
+    }
+    // A checked document stamps every entry.
+    floor = *current + 1;
+  } else if (expected_updated_at) {
+    return Failure{"Workflow no longer exists. Reload before saving."};
+  }
+  workflow["updatedAt"] = std::max(now_unix_ms(), floor);
+
+  if (found != workflows->end()) {
+    *found = workflow;
+  } else {
+    workflows->push_back(workflow);
+  }
+  if (Problem problem = write_workflows(folder, document)) return Failure{*problem};
+  return workflow;
+}
+
+Problem remove_workflow(const fs::path& folder, std::string_view id,
+                        std::uint64_t expected_updated_at) {
+  Expected<StoreLock> lock = StoreLock::acquire(folder);
+  if (!lock) return lock.error();
+  Expected<Json> loaded = load_locked(folder);
+  if (!loaded) return loaded.error();
+  Json document = std::move(loaded).value();
+  Json* workflows = workflow_list(document);
+  if (!workflows) return "Workflow file has no workflows array";
+  const auto found = find_by_id(*workflows, id);
+  if (found == workflows->end()) return "Unknown workflow " + std::string(id);
+  if (stamp_of(*found) != expected_updated_at) {
+    return "Workflow changed since it was read. Reload before deleting.";
+  }
+  workflows->erase(found);
+  return write_workflows(folder, document);
+}
+
+}  // namespace lq::workflows
