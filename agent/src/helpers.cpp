@@ -1,7 +1,14 @@
 #include "helpers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "app_folders.h"
 
@@ -19,6 +26,10 @@ Result<std::filesystem::path> app_data_dir() {
 
 Json text_part(std::string text) {
   return Json{{"type", "text"}, {"text", std::move(text)}};
+}
+
+Json text_result(std::string text) {
+  return Json{{"content", Json::array({text_part(std::move(text))})}};
 }
 
 Json json_text_result(Json value) {
@@ -53,6 +64,86 @@ std::string truncate_chars(std::string_view text, std::size_t n) {
     }
   }
   return std::string(text);
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t chars = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+  }
+  return chars;
+}
+
+namespace {
+
+bool is_white_space(std::uint32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
+}
+
+// The code point that starts at `i` and its length in bytes; the text is taken as valid UTF-8.
+std::pair<std::uint32_t, std::size_t> decode_at(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+  if (i + len > text.size()) len = text.size() - i;
+  std::uint32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+  for (std::size_t k = 1; k < len; ++k) {
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  }
+  return {cp, len};
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const auto [cp, len] = decode_at(text, begin);
+    if (!is_white_space(cp)) break;
+    begin += len;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    // Step back to the first byte of the last character.
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    if (!is_white_space(decode_at(text, start).first)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::string io_error_message(int error) {
+  return std::strerror(error) + std::string(" (os error ") + std::to_string(error) + ")";
+}
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failure{io_error_message(errno)};
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return Failure{io_error_message(error)};
+    }
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+Json json_page(const Json& list, std::uint64_t start, std::uint64_t count) {
+  Json page = Json::array();
+  if (!list.is_array() || start >= list.size()) return page;
+  const std::uint64_t end = start + std::min<std::uint64_t>(count, list.size() - start);
+  for (std::uint64_t i = start; i < end; ++i) page.push_back(list[i]);
+  return page;
 }
 
 }  // namespace lq::agent

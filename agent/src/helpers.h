@@ -1,12 +1,13 @@
 // Small operations every tool family relies on: the shared data folder, tool results, required text
-// arguments, the wall clock in milliseconds and cutting a text to a number of characters.
-// Stateless; safe from any thread.
+// arguments, the wall clock in milliseconds, cutting and trimming texts, the text of a system error
+// and one page of a JSON list. Stateless; safe from any thread.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json_text.h"
 #include "result.h"
@@ -24,6 +25,8 @@ Result<std::filesystem::path> app_data_dir();
 // {"content":[{"text": <value as compact JSON>,"type":"text"}]}
 Json json_text_result(Json value);
 Json text_part(std::string text);
+// {"content":[{"text": <text>,"type":"text"}]}
+Json text_result(std::string text);
 // The result of a failed call: its one text part and "isError": true.
 Json error_result(std::string message);
 
@@ -35,5 +38,21 @@ std::uint64_t now_unix_ms();
 
 // The first n Unicode scalar values of a UTF-8 text; never splits a character.
 std::string truncate_chars(std::string_view text, std::size_t n);
+
+// The number of Unicode scalar values of a UTF-8 text.
+std::size_t char_count(std::string_view text);
+
+// The text without the Unicode white space (the White_Space property) at both ends.
+std::string_view trim_white_space(std::string_view text);
+
+// "<system message> (os error <code>)" for an errno value.
+std::string io_error_message(int error);
+
+// The whole content of a file, or the system's error text (io_error_message).
+Result<std::string> read_file_bytes(const std::filesystem::path& path);
+
+// Copies of at most `count` elements of `list` from `start` on; empty when `list` is not an array
+// or `start` is at or past its end.
+Json json_page(const Json& list, std::uint64_t start, std::uint64_t count);
 
 }  // namespace lq::agent

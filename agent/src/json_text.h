@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "result.h"
+
 namespace lq::agent {
 
 using Json = nlohmann::json;
@@ -23,6 +25,10 @@ inline constexpr int kMaxJsonDepth = 128;
 // The one JSON value the text holds, white space around it allowed; none when the text is not
 // JSON, holds more than one value, or nests deeper than kMaxJsonDepth.
 std::optional<Json> read_json(std::string_view text);
+
+// The one JSON value of a file's text, like read_json, or the reader's message naming the problem
+// and where it lies ("syntax error ... at line 1, column 1").
+Result<Json> parse_json_text(std::string_view text);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
