@@ -10,32 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "scoped_env.h"
+
 namespace lq::agent {
 namespace {
 
-// Sets or clears an environment variable for one test and puts the old value back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(WriteJson, CompactSortedAndEscaped) {
   const Json value = Json::parse(R"({"b": 1, "a": [true, null], "Z": "x"})");
