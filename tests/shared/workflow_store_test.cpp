@@ -243,6 +243,11 @@ TEST_F(WorkflowStore, RefusedFilesFailEveryOperationAlikeAndAreNotReseeded) {
            Case{"empty", "", "Could not read saved workflows: parse error at line 1, column 1"},
            Case{"byte-order mark", "\xEF\xBB\xBF{\"version\": 1, \"workflows\": []}",
                 "Could not read saved workflows: "},
+           Case{"nested too deep",
+                R"({"version": 1, "workflows": [{"id": "a", "name": "A", "kind": "custom",
+                   "description": "", "instructions": "Go.", "updatedAt": 1, "settings": )" +
+                    std::string(200, '[') + std::string(200, ']') + "}]}",
+                "Could not read saved workflows: arrays and objects nest deeper than 128"},
            Case{"two values", "{\"version\": 1, \"workflows\": []} {}",
                 "Could not read saved workflows: parse error"},
        }) {
