@@ -143,7 +143,7 @@ This guide covers any text over the picture: names of places, people or things, 
 - Labels sit in the lower third, left-aligned, at the bottom left. Opening titles and chapter cards are centred, or in the lower third when the subject fills the middle.
 - Move titles to the top left when the bottom holds the subject or burned-in captions, and to the bottom right when the subject is on the left.
 - Side margins about 6% of the width; the text's bottom above about 92% of the height. Titles of one kind share their left edge and baseline.
-- Positions x and y are the text's centre. For a left-aligned title, x = margin + half its width, with the width estimated as characters × 0.54 × fontSize, in pixels of a 1920-wide frame (Montserrat). Check with capture_preview_frame and adjust x until the edges line up. A two-line title's y puts its bottom on the line of the one-line titles.
+- Positions x and y are the text's centre. For a left-aligned title, x = margin + half its width, with the width estimated as characters × fontSize times 0.54, in pixels of a 1920-wide frame (Montserrat). Check with capture_preview_frame and adjust x until the edges line up. A two-line title's y puts its bottom on the line of the one-line titles.
 
 ## 4. Look
 
