@@ -40,6 +40,13 @@ Json error_result(std::string message) {
   return Json{{"content", Json::array({text_part(std::move(message))})}, {"isError", true}};
 }
 
+const Json& json_member(const Json& object, std::string_view key) {
+  static const Json null_value = nullptr;
+  if (!object.is_object()) return null_value;
+  const auto it = object.find(key);
+  return it == object.end() ? null_value : *it;
+}
+
 Result<std::string> required_string_arg(const Json& args, std::string_view key) {
   if (args.is_object()) {
     const auto it = args.find(key);

@@ -30,6 +30,10 @@ Json text_result(std::string text);
 // The result of a failed call: its one text part and "isError": true.
 Json error_result(std::string message);
 
+// The value under `key` when `object` is an object holding it; else a JSON null (so a value that is
+// not an object reads as an object without keys).
+const Json& json_member(const Json& object, std::string_view key);
+
 // The string under `key` when `args` is an object holding a string there; else "Missing <key>".
 Result<std::string> required_string_arg(const Json& args, std::string_view key);
 

@@ -16,23 +16,15 @@ namespace lq::agent {
 
 namespace {
 
-const Json kNull = nullptr;
-
-const Json& argument(const Json& arguments, const char* key) {
-  if (!arguments.is_object()) return kNull;
-  const auto it = arguments.find(key);
-  return it == arguments.end() ? kNull : *it;
-}
-
 Json get_editing_guide(const Json& arguments) {
-  const Json& part = argument(arguments, "part");
+  const Json& part = json_member(arguments, "part");
   std::string_view text;
   if (part.is_string()) text = editing_guide_for_part(part.get_ref<const std::string&>());
   return text_result(text.empty() ? default_editing_guide() : std::string(text));
 }
 
 std::size_t list_length(const Json& transcript, const char* key) {
-  const Json& list = argument(transcript, key);
+  const Json& list = json_member(transcript, key);
   return list.is_array() ? list.size() : 0;
 }
 
@@ -52,10 +44,10 @@ Result<Json> list_projects() {
     if (!is_valid_utf8(id)) continue;
     auto project = load_project(id);
     if (!project) continue;
-    const Json& transcript = argument(project.value(), "transcript");
+    const Json& transcript = json_member(project.value(), "transcript");
     entries.push_back(Json{{"clips", list_length(transcript, "clips")},
                            {"id", id},
-                           {"name", argument(project.value(), "name")},
+                           {"name", json_member(project.value(), "name")},
                            {"openInEditor", open_project && *open_project == id},
                            {"sources", list_length(transcript, "sources")}});
   }
@@ -64,7 +56,7 @@ Result<Json> list_projects() {
 
 // A start index counts only as a whole number of 0 or more written without fraction or exponent.
 std::uint64_t index_argument(const Json& arguments, const char* key) {
-  const Json& value = argument(arguments, key);
+  const Json& value = json_member(arguments, key);
   return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
 }
 

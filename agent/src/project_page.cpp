@@ -19,17 +19,10 @@ constexpr std::size_t kMaxFootageFolders = 48;
 constexpr std::size_t kMaxFootageNotes = 12;
 constexpr std::size_t kAiChangeWindow = 20;
 
-const Json kNull = nullptr;
 const Json kEmptyList = Json::array();
 
-const Json& member(const Json& object, const char* key) {
-  if (!object.is_object()) return kNull;
-  const auto it = object.find(key);
-  return it == object.end() ? kNull : *it;
-}
-
 const Json& list_member(const Json& object, const char* key) {
-  const Json& value = member(object, key);
+  const Json& value = json_member(object, key);
   return value.is_array() ? value : kEmptyList;
 }
 
@@ -71,7 +64,7 @@ std::vector<std::filesystem::path> footage_folders(const Json& sources) {
   std::vector<std::vector<std::string>> seen;
   for (const Json& source : sources) {
     if (folders.size() >= kMaxFootageFolders) break;
-    const Json& path = member(source, "sourcePath");
+    const Json& path = json_member(source, "sourcePath");
     if (!path.is_string()) continue;
     const std::string_view text = path.get_ref<const std::string&>();
     const auto slash = text.find_last_of("/\\");
@@ -86,7 +79,7 @@ std::vector<std::filesystem::path> footage_folders(const Json& sources) {
 }
 
 std::optional<Json> read_ai_history(const Json& project) {
-  const Json& id = member(project, "id");
+  const Json& id = json_member(project, "id");
   if (!id.is_string()) return std::nullopt;
   auto path = project_path(id.get_ref<const std::string&>());
   if (!path) return std::nullopt;
@@ -103,10 +96,10 @@ Json recent_ai_changes(const Json& changes) {
   const std::size_t first = changes.size() > kAiChangeWindow ? changes.size() - kAiChangeWindow : 0;
   for (std::size_t i = first; i < changes.size(); ++i) {
     const Json& change = changes[i];
-    const Json& label = member(change, "label");
+    const Json& label = json_member(change, "label");
     if (!label.is_string()) continue;
-    Json summary{{"at", member(change, "at")}, {"label", label}};
-    if (const Json& app = member(change, "app"); app.is_string()) summary["app"] = app;
+    Json summary{{"at", json_member(change, "at")}, {"label", label}};
+    if (const Json& app = json_member(change, "app"); app.is_string()) summary["app"] = app;
     latest.push_back(std::move(summary));
   }
   return latest;
@@ -114,7 +107,7 @@ Json recent_ai_changes(const Json& changes) {
 
 Json project_page(const Json& project, std::uint64_t start_index, std::uint64_t clip_start_index,
                   std::uint64_t lifted_clip_start_index) {
-  const Json& transcript = member(project, "transcript");
+  const Json& transcript = json_member(project, "transcript");
   const Json& sources = list_member(transcript, "sources");
   const Json& clips = list_member(transcript, "clips");
   const Json& lifted = list_member(transcript, "liftedClips");
@@ -127,8 +120,8 @@ Json project_page(const Json& project, std::uint64_t start_index, std::uint64_t 
   Json lifted_page = json_page(lifted, lifted_clip_start_index, kClipsPerPage);
 
   Json page{
-      {"id", member(project, "id")},
-      {"name", member(project, "name")},
+      {"id", json_member(project, "id")},
+      {"name", json_member(project, "name")},
       {"counts",
        {{"clips", clips.size()}, {"liftedClips", lifted.size()}, {"sources", sources.size()}}},
       {"nextStartIndex", next_index(start_index, source_page.size(), sources.size())},
@@ -138,7 +131,7 @@ Json project_page(const Json& project, std::uint64_t start_index, std::uint64_t 
       {"startIndex", start_index},
       {"clipStartIndex", clip_start_index},
       {"liftedClipStartIndex", lifted_clip_start_index},
-      {"output", member(transcript, "output")},
+      {"output", json_member(transcript, "output")},
       {"supportsVisualPlan", uses_project_transcript(project)},
   };
   page["sources"] = std::move(source_page);
@@ -153,14 +146,14 @@ Json project_page(const Json& project, std::uint64_t start_index, std::uint64_t 
 
 Json add_project_history(const Json& project) {
   Json additions = Json::object();
-  const auto folders = footage_folders(list_member(member(project, "transcript"), "sources"));
+  const auto folders = footage_folders(list_member(json_member(project, "transcript"), "sources"));
   auto notes = folder_analysis_summary(folders, kMaxFootageNotes);
   if (!notes.empty()) {
     additions["footageNotes"] = std::move(notes);
     additions["footageNotesHint"] = kFootageNotesHint;
   }
   if (const auto history = read_ai_history(project)) {
-    const Json& changes = member(*history, "changes");
+    const Json& changes = json_member(*history, "changes");
     if (changes.is_array() && !changes.empty()) {
       additions["aiChanges"] = {{"latest", recent_ai_changes(changes)}, {"total", changes.size()}};
     }

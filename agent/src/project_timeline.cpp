@@ -1,16 +1,10 @@
 #include "project_timeline.h"
 
+#include "helpers.h"
+
 namespace lq::agent {
 
 namespace {
-
-const Json kNull = nullptr;
-
-const Json& member(const Json& object, const char* key) {
-  if (!object.is_object()) return kNull;
-  const auto it = object.find(key);
-  return it == object.end() ? kNull : *it;
-}
 
 // Any JSON number as a float of the same value, so it is written with its ".0".
 double as_float(const Json& value) {
@@ -18,19 +12,19 @@ double as_float(const Json& value) {
 }
 
 Json source_entry(const Json& source) {
-  return Json{{"duration", member(member(source, "info"), "duration")},
-              {"id", member(source, "id")},
-              {"sourcePath", member(source, "sourcePath")}};
+  return Json{{"duration", json_member(json_member(source, "info"), "duration")},
+              {"id", json_member(source, "id")},
+              {"sourcePath", json_member(source, "sourcePath")}};
 }
 
 // The editor's snapshot holds no speed or freeze length, so neither goes into the base: a clip that
 // stores them must still compare equal.
 Json clip_entry(const Json& clip) {
-  return Json{{"gapAfterSec", as_float(member(clip, "gapAfterSec"))},
-              {"id", member(clip, "id")},
-              {"in", member(clip, "in")},
-              {"out", member(clip, "out")},
-              {"sourceId", member(clip, "sourceId")}};
+  return Json{{"gapAfterSec", as_float(json_member(clip, "gapAfterSec"))},
+              {"id", json_member(clip, "id")},
+              {"in", json_member(clip, "in")},
+              {"out", json_member(clip, "out")},
+              {"sourceId", json_member(clip, "sourceId")}};
 }
 
 Json entries(const Json& list, Json (*entry)(const Json&)) {
@@ -44,10 +38,10 @@ Json entries(const Json& list, Json (*entry)(const Json&)) {
 }  // namespace
 
 Json project_timeline(const Json& project) {
-  const Json& transcript = member(project, "transcript");
-  return Json{{"clips", entries(member(transcript, "clips"), clip_entry)},
-              {"headGapSec", as_float(member(transcript, "headGapSec"))},
-              {"sources", entries(member(transcript, "sources"), source_entry)}};
+  const Json& transcript = json_member(project, "transcript");
+  return Json{{"clips", entries(json_member(transcript, "clips"), clip_entry)},
+              {"headGapSec", as_float(json_member(transcript, "headGapSec"))},
+              {"sources", entries(json_member(transcript, "sources"), source_entry)}};
 }
 
 }  // namespace lq::agent

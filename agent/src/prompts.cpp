@@ -23,10 +23,9 @@ Json prompt(const char* name, const char* title, const char* description, Json a
 
 // The argument's text trimmed, when it is a string that is not only white space.
 std::optional<std::string> text_argument(const Json& arguments, const char* key) {
-  if (!arguments.is_object()) return std::nullopt;
-  const auto it = arguments.find(key);
-  if (it == arguments.end() || !it->is_string()) return std::nullopt;
-  const std::string_view text = trim_white_space(it->get_ref<const std::string&>());
+  const Json& value = json_member(arguments, key);
+  if (!value.is_string()) return std::nullopt;
+  const std::string_view text = trim_white_space(value.get_ref<const std::string&>());
   if (text.empty()) return std::nullopt;
   return std::string(text);
 }

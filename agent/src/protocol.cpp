@@ -69,14 +69,9 @@ Json initialize_result() {
       {"serverInfo", {{"name", kServerName}, {"version", kServerVersion}}}};
 }
 
-const Json kNull = nullptr;
-
 // "params" when it is an object; anything else reads as an object without keys.
 const Json& param(const Json& request, const char* key) {
-  const auto params = request.find("params");
-  if (params == request.end() || !params->is_object()) return kNull;
-  const auto it = params->find(key);
-  return it == params->end() ? kNull : *it;
+  return json_member(json_member(request, "params"), key);
 }
 
 // A tool's failure is a tool result marked as an error, never a JSON-RPC error.

@@ -35,14 +35,6 @@ constexpr std::size_t kMaxTextChars = 1024;
 constexpr std::string_view kFootageResetTools[] = {"open_project", "import_folder",
                                                    "create_edit_project", "create_talking_project"};
 
-const Json kNull = nullptr;
-
-const Json& member(const Json& object, const char* key) {
-  if (!object.is_object()) return kNull;
-  const auto it = object.find(key);
-  return it == object.end() ? kNull : *it;
-}
-
 std::optional<std::string> write_all(const std::filesystem::path& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return io_error_message(errno);
@@ -69,8 +61,8 @@ std::uint64_t unix_nanos() {
 
 // The first file named by the call: "file", else the first usable element of "files".
 std::optional<std::string> named_file(const Json& arguments) {
-  if (auto file = bounded_text(member(arguments, "file"))) return file;
-  const Json& files = member(arguments, "files");
+  if (auto file = bounded_text(json_member(arguments, "file"))) return file;
+  const Json& files = json_member(arguments, "files");
   if (!files.is_array()) return std::nullopt;
   for (const Json& element : files) {
     if (auto file = bounded_text(element)) return file;
@@ -130,17 +122,17 @@ bool is_paused() {
 }
 
 std::unique_ptr<AssistantSession> AssistantSession::open(const Json& message) {
-  if (member(message, "method") != "initialize") return nullptr;
-  const Json& client = member(member(message, "params"), "clientInfo");
+  if (json_member(message, "method") != "initialize") return nullptr;
+  const Json& client = json_member(json_member(message, "params"), "clientInfo");
   if (!client.is_object()) return nullptr;
-  const Json& name = member(client, "name");
+  const Json& name = json_member(client, "name");
   if (!name.is_string() || name == kSelfCheckClient) return nullptr;
   const auto folder = app_data_dir();
   if (!folder) return nullptr;
 
   SessionLease record;
   record.client_name = truncate_chars(name.get_ref<const std::string&>(), kClientNameChars);
-  if (const Json& version = member(client, "version"); version.is_string()) {
+  if (const Json& version = json_member(client, "version"); version.is_string()) {
     record.client_version =
         truncate_chars(version.get_ref<const std::string&>(), kClientVersionChars);
   }
@@ -199,7 +191,7 @@ void AssistantSession::start_tool_call(std::string_view tool, const Json& argume
       std::end(kFootageResetTools)) {
     record.folder.reset();
     record.file.reset();
-  } else if (auto folder = bounded_text(member(arguments, "folder"))) {
+  } else if (auto folder = bounded_text(json_member(arguments, "folder"))) {
     auto file = named_file(arguments);
     if (folder == record.folder) {
       if (file) record.file = std::move(file);
@@ -225,14 +217,14 @@ void AssistantSession::end_tool_call() {
 }
 
 void AssistantSession::record_turn_state(const Json& arguments) {
-  const auto id = bounded_text(member(arguments, "sessionId"));
+  const auto id = bounded_text(json_member(arguments, "sessionId"));
   if (!id) return;
   // The hook reporting the hook tool itself, under a client's prefixed name.
-  if (const Json& tool = member(arguments, "toolName");
+  if (const Json& tool = json_member(arguments, "toolName");
       tool.is_string() && tool.get_ref<const std::string&>().ends_with("__record_turn_state")) {
     return;
   }
-  const Json& state = member(arguments, "state");
+  const Json& state = json_member(arguments, "state");
   if (!state.is_string()) return;
 
   std::lock_guard lock(shared_->mutex);

@@ -29,28 +29,20 @@ void write_line(int fd, std::string line) {
   }
 }
 
-const Json kNull = nullptr;
-
-const Json& member(const Json& object, const char* key) {
-  if (!object.is_object()) return kNull;
-  const auto it = object.find(key);
-  return it == object.end() ? kNull : *it;
-}
-
 // One message with the connection's own work around the methods: the session opens on the first
 // "initialize" that names a client, the turn-state hook and paused calls are answered here, and
 // every other tool call is marked busy on the lease while it runs.
 std::optional<Json> serve_message(std::unique_ptr<AssistantSession>& session, const Json& message) {
   if (!session) session = AssistantSession::open(message);
-  if (member(message, "method") != "tools/call") return handle_request(message);
+  if (json_member(message, "method") != "tools/call") return handle_request(message);
 
   const auto id = message.find("id");
   const bool has_id = id != message.end();
-  const Json& params = member(message, "params");
-  const Json& name = member(params, "name");
+  const Json& params = json_member(message, "params");
+  const Json& name = json_member(params, "name");
   if (name == kTurnStateTool) {
     if (!has_id) return std::nullopt;
-    if (session) session->record_turn_state(member(params, "arguments"));
+    if (session) session->record_turn_state(json_member(params, "arguments"));
     return rpc_result(*id, text_result("{}"));
   }
   // A message without an id runs nothing, so it is neither refused nor marked.
@@ -58,7 +50,7 @@ std::optional<Json> serve_message(std::unique_ptr<AssistantSession>& session, co
   if (is_paused()) return rpc_result(*id, error_result(std::string(kPauseText)));
   if (!session) return handle_request(message);
   session->start_tool_call(name.is_string() ? name.get_ref<const std::string&>() : "",
-                           member(params, "arguments"));
+                           json_member(params, "arguments"));
   auto reply = handle_request(message);
   session->end_tool_call();
   return reply;
