@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scoped_env.h"
+#include "temp_dir.h"
 
 namespace lq::agent {
 namespace {
@@ -205,6 +208,53 @@ TEST(NowUnixMs, IsTheWallClockInMilliseconds) {
   const auto now = now_unix_ms();
   EXPECT_GE(now, static_cast<std::uint64_t>(before));
   EXPECT_LT(now, static_cast<std::uint64_t>(before) + 1000);
+}
+
+TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"  a b  ", "a b"},
+      {"\t\n\v\f\r x \r\n", "x"},
+      {"\xC2\xA0x\xE3\x80\x80", "x"},      // no-break space, ideographic space
+      {"\xE2\x80\xA8x\xE2\x80\x8A", "x"},  // line separator, hair space
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // a zero-width space is not white space
+      {"\xC3\xA9 ", "\xC3\xA9"},
+      {"   ", ""},
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(trim_white_space(text), expected) << text;
+  }
+}
+
+TEST(ParseJsonText, OneValueOrTheReadersMessage) {
+  EXPECT_EQ(parse_json_text(" {\"a\":1} \n").value(), (Json{{"a", 1}}));
+  struct Case {
+    std::string text;
+    std::string message_start;
+  };
+  const std::vector<Case> cases = {
+      {"", "parse error at line 1, column 1"},
+      {"\xEF\xBB\xBF{}", "parse error at line 1, column 1"},
+      {"{} {}", "parse error at line 1, column 4"},
+      {"[1,\n2", "parse error at line 2, column 2"},
+      {"\"\xff\"", "parse error at line 1, column 2"},
+      {std::string(200, '[') + std::string(200, ']'), "JSON nests deeper than 128 levels"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_json_text(c.text);
+    ASSERT_FALSE(parsed) << c.text.substr(0, 20);
+    EXPECT_TRUE(parsed.error().starts_with(c.message_start)) << parsed.error();
+  }
+}
+
+TEST(ReadFileBytes, TheWholeFileOrTheSystemsError) {
+  test::TempDir dir;
+  const std::string content = std::string(200000, 'x') + std::string("\0end", 4);
+  std::ofstream(dir / "f", std::ios::binary) << content;
+  EXPECT_EQ(read_file_bytes(dir.path() / "f").value(), content);
+  EXPECT_EQ(read_file_bytes(dir.path() / "missing").error(),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(read_file_bytes(dir.path()).error(), "Is a directory (os error 21)");
 }
 
 }  // namespace
