@@ -1,6 +1,7 @@
 #include "editing_guides.h"
 
 #include "helpers.h"
+#include "unicode_text.h"
 
 namespace lq::agent {
 

@@ -1,6 +1,7 @@
 #include "editor_bridge.h"
 
 #include "helpers.h"
+#include "wall_clock.h"
 
 namespace lq::agent {
 

@@ -1,6 +1,5 @@
 // Small operations every tool family relies on: the shared data folder, tool results, required text
-// arguments, the wall clock in milliseconds, cutting and trimming texts, the text of a system error
-// and one page of a JSON list. Stateless; safe from any thread.
+// arguments, reading a whole file and one page of a JSON list. Stateless; safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -37,22 +36,7 @@ const Json& json_member(const Json& object, std::string_view key);
 // The string under `key` when `args` is an object holding a string there; else "Missing <key>".
 Result<std::string> required_string_arg(const Json& args, std::string_view key);
 
-// Milliseconds since the Unix epoch, 0 before 1970.
-std::uint64_t now_unix_ms();
-
-// The first n Unicode scalar values of a UTF-8 text; never splits a character.
-std::string truncate_chars(std::string_view text, std::size_t n);
-
-// The number of Unicode scalar values of a UTF-8 text.
-std::size_t char_count(std::string_view text);
-
-// The text without the Unicode white space (the White_Space property) at both ends.
-std::string_view trim_white_space(std::string_view text);
-
-// "<system message> (os error <code>)" for an errno value.
-std::string io_error_message(int error);
-
-// The whole content of a file, or the system's error text (io_error_message).
+// The whole content of a file, or the system's error text (os_error_text).
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
 
 // Copies of at most `count` elements of `list` from `start` on; empty when `list` is not an array

@@ -30,8 +30,4 @@ std::optional<Json> read_json(std::string_view text);
 // and where it lies ("syntax error ... at line 1, column 1").
 Result<Json> parse_json_text(std::string_view text);
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace lq::agent

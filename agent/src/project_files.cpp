@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "helpers.h"
+#include "unicode_text.h"
 
 namespace lq::agent {
 

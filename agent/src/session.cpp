@@ -12,6 +12,9 @@
 
 #include "editor_bridge.h"
 #include "helpers.h"
+#include "os_error.h"
+#include "unicode_text.h"
+#include "wall_clock.h"
 
 namespace lq::agent {
 
@@ -37,7 +40,7 @@ constexpr std::string_view kFootageResetTools[] = {"open_project", "import_folde
 
 std::optional<std::string> write_all(const std::filesystem::path& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return io_error_message(errno);
+  if (fd < 0) return os_error_text(errno);
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -45,11 +48,11 @@ std::optional<std::string> write_all(const std::filesystem::path& path, const st
     if (n < 0) {
       const int error = errno;
       ::close(fd);
-      return io_error_message(error);
+      return os_error_text(error);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) return io_error_message(errno);
+  if (::close(fd) != 0) return os_error_text(errno);
   return std::nullopt;
 }
 
@@ -99,7 +102,7 @@ std::optional<std::string> write_session_lease(const std::filesystem::path& path
   if (auto error = write_all(part, write_json(session_lease_json(lease, now_unix_ms())))) {
     return error;
   }
-  if (::rename(part.c_str(), path.c_str()) != 0) return io_error_message(errno);
+  if (::rename(part.c_str(), path.c_str()) != 0) return os_error_text(errno);
   return std::nullopt;
 }
 

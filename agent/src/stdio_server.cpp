@@ -9,6 +9,7 @@
 #include "json_text.h"
 #include "protocol.h"
 #include "session.h"
+#include "unicode_text.h"
 
 namespace lq::agent {
 

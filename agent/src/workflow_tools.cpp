@@ -12,16 +12,9 @@ namespace {
 
 namespace store = lq::workflows;
 
-const Json& member_or_null(const Json& object, std::string_view key) {
-  static const Json null_value;
-  if (!object.is_object()) return null_value;
-  const auto found = object.find(key);
-  return found == object.end() ? null_value : *found;
-}
-
 // "expectedUpdatedAt" counts only as an unsigned JSON integer: "123" or 12.0 is not a stamp.
 std::optional<std::uint64_t> expected_stamp(const Json& arguments) {
-  const Json& value = member_or_null(arguments, "expectedUpdatedAt");
+  const Json& value = json_member(arguments, "expectedUpdatedAt");
   if (!value.is_number_unsigned()) return std::nullopt;
   return value.get<std::uint64_t>();
 }
@@ -29,11 +22,11 @@ std::optional<std::uint64_t> expected_stamp(const Json& arguments) {
 Result<Json> list_workflows() {
   Result<std::filesystem::path> folder = app_data_dir();
   if (!folder) return Failure{folder.error()};
-  store::Expected<Json> document = store::load_workflows(folder.value());
+  Result<Json> document = store::load_workflows(folder.value());
   if (!document) return Failure{document.error()};
-  const Json& workflows = member_or_null(document.value(), "workflows");
+  const Json& workflows = json_member(document.value(), "workflows");
   if (!workflows.is_array()) return Failure{"workflows.json is malformed: no workflows array"};
-  return json_text_result(Json{{"version", member_or_null(document.value(), "version")},
+  return json_text_result(Json{{"version", json_member(document.value(), "version")},
                                {"workflows", workflow_summaries(workflows)}});
 }
 
@@ -42,7 +35,7 @@ Result<Json> get_workflow(const Json& arguments) {
   if (!folder) return Failure{folder.error()};
   Result<std::string> id = required_string_arg(arguments, "workflowId");
   if (!id) return Failure{id.error()};
-  store::Expected<Json> workflow = store::find_workflow(folder.value(), id.value());
+  Result<Json> workflow = store::find_workflow(folder.value(), id.value());
   if (!workflow) return Failure{workflow.error()};
   return json_text_result(std::move(workflow).value());
 }
@@ -54,8 +47,7 @@ Result<Json> save_workflow(const Json& arguments) {
   const std::optional<std::uint64_t> expected = expected_stamp(arguments);
   Result<std::filesystem::path> folder = app_data_dir();
   if (!folder) return Failure{folder.error()};
-  store::Expected<Json> stored =
-      store::store_workflow(folder.value(), arguments.at("workflow"), expected);
+  Result<Json> stored = store::store_workflow(folder.value(), arguments.at("workflow"), expected);
   if (!stored) return Failure{stored.error()};
   return json_text_result(std::move(stored).value());
 }
@@ -80,7 +72,7 @@ Json workflow_summaries(const Json& workflows) {
   for (const Json& workflow : workflows) {
     Json summary = Json::object();
     for (const char* key : {"description", "id", "kind", "name", "updatedAt"}) {
-      summary[key] = member_or_null(workflow, key);
+      summary[key] = json_member(workflow, key);
     }
     summaries.push_back(std::move(summary));
   }

@@ -115,7 +115,7 @@ There are two things to make. The normal edit keeps every complete useful though
 
 }  // namespace
 
-Expected<Json> builtin_workflows() {
+Result<Json> builtin_workflows() {
   Json document;
   try {
     document = Json::parse(kBuiltinDocument);

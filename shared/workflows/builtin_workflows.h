@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "expected.h"
+#include "result.h"
 #include "workflow_file.h"
 
 namespace lq::workflows {
@@ -17,7 +17,7 @@ inline constexpr std::string_view kTalkingId = "talking-video";
 // A new document {"version": 1, "workflows": [nonverbal, talking]}, each record with its trimmed
 // instructions and "updatedAt" 0; the caller owns it. "Default workflows are invalid" when a
 // record of the built-in document has no instruction text.
-Expected<Json> builtin_workflows();
+Result<Json> builtin_workflows();
 
 // Default texts a built-in held in an earlier release, compared exactly.
 struct SupersededTexts {

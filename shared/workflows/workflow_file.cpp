@@ -77,7 +77,7 @@ Problem validate_workflow(const Json& workflow) {
 
   const std::string* name = string_member(workflow, "name");
   if (!name) return "Workflow name is missing";
-  if (count_code_points(*name) > kMaxNameChars || is_blank(*name)) {
+  if (char_count(*name) > kMaxNameChars || is_blank(*name)) {
     return "Workflow name must be 1 to 100 characters";
   }
 
@@ -93,7 +93,7 @@ Problem validate_workflow(const Json& workflow) {
 
   const std::string* instructions = string_member(workflow, "instructions");
   if (!instructions) return "Workflow instructions are missing";
-  if (count_code_points(*instructions) > kMaxInstructionsChars || is_blank(*instructions)) {
+  if (char_count(*instructions) > kMaxInstructionsChars || is_blank(*instructions)) {
     return "Workflow instructions must be 1 to 20,000 characters";
   }
 

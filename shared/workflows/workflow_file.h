@@ -3,13 +3,16 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
-
-#include "expected.h"
 
 namespace lq::workflows {
 
 using Json = nlohmann::json;
+
+// Success, or the sentence of the first rule that was broken.
+using Problem = std::optional<std::string>;
 
 inline constexpr std::size_t kMaxWorkflows = 100;
 

@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "builtin_workflows.h"
+#include "os_error.h"
+#include "wall_clock.h"
 #include "workflow_upgrade.h"
 
 namespace lq::workflows {
@@ -22,16 +23,6 @@ namespace fs = std::filesystem;
 // Arrays and objects in a stored file may nest this deep; writing a value back walks it
 // recursively, so a deeper one could overflow the stack.
 constexpr int kMaxFileDepth = 128;
-
-std::string os_error_text(int error) {
-  return std::generic_category().message(error) + " (os error " + std::to_string(error) + ")";
-}
-
-std::uint64_t now_unix_ms() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
 
 class FileDescriptor {
  public:
@@ -53,7 +44,7 @@ class FileDescriptor {
 // the process dies, so a crashed tool server never leaves the store locked.
 class StoreLock {
  public:
-  static Expected<StoreLock> acquire(const fs::path& folder) {
+  static Result<StoreLock> acquire(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return Failure{os_error_text(ec.value())};
@@ -101,7 +92,7 @@ FileBytes read_file(const fs::path& path) {
   return {ReadStatus::ok, std::move(bytes)};
 }
 
-Expected<Json> parse_file_text(std::string_view text) {
+Result<Json> parse_file_text(std::string_view text) {
   const std::string prefix = "Could not read saved workflows: ";
   // The JSON reader would skip a byte-order mark; the file format has none.
   if (text.starts_with("\xEF\xBB\xBF")) {
@@ -169,8 +160,8 @@ Problem write_workflows(const fs::path& folder, const Json& document) {
   return std::nullopt;
 }
 
-Expected<Json> seed_workflows(const fs::path& folder) {
-  Expected<Json> builtins = builtin_workflows();
+Result<Json> seed_workflows(const fs::path& folder) {
+  Result<Json> builtins = builtin_workflows();
   if (!builtins) return builtins;
   Json document = std::move(builtins).value();
   const std::uint64_t now = now_unix_ms();
@@ -184,23 +175,23 @@ Expected<Json> seed_workflows(const fs::path& folder) {
 }
 
 // Loading while the caller holds the store lock.
-Expected<Json> load_locked(const fs::path& folder) {
+Result<Json> load_locked(const fs::path& folder) {
   FileBytes file = read_file(folder / kWorkflowsFileName);
   Json document;
   if (file.status == ReadStatus::not_found) {
-    Expected<Json> seeded = seed_workflows(folder);
+    Result<Json> seeded = seed_workflows(folder);
     if (!seeded) return seeded;
     document = std::move(seeded).value();
   } else if (file.status == ReadStatus::failed) {
     return Failure{std::move(file.bytes)};
   } else {
-    Expected<Json> parsed = parse_file_text(file.bytes);
+    Result<Json> parsed = parse_file_text(file.bytes);
     if (!parsed) return parsed;
     document = std::move(parsed).value();
   }
   if (Problem problem = parse_workflow_file(document)) return Failure{*problem};
 
-  Expected<Json> builtins = builtin_workflows();
+  Result<Json> builtins = builtin_workflows();
   if (!builtins) return builtins;
   const Json& builtin_list = builtins.value().at("workflows");
   if (builtin_list.size() < 2) return Failure{"Default workflows are invalid"};
@@ -238,14 +229,14 @@ std::optional<std::uint64_t> stamp_of(const Json& workflow) {
 
 }  // namespace
 
-Expected<Json> load_workflows(const fs::path& folder) {
-  Expected<StoreLock> lock = StoreLock::acquire(folder);
+Result<Json> load_workflows(const fs::path& folder) {
+  Result<StoreLock> lock = StoreLock::acquire(folder);
   if (!lock) return Failure{lock.error()};
   return load_locked(folder);
 }
 
-Expected<Json> find_workflow(const fs::path& folder, std::string_view id) {
-  Expected<Json> loaded = load_workflows(folder);
+Result<Json> find_workflow(const fs::path& folder, std::string_view id) {
+  Result<Json> loaded = load_workflows(folder);
   if (!loaded) return loaded;
   Json document = std::move(loaded).value();
   Json* workflows = workflow_list(document);
@@ -255,12 +246,12 @@ Expected<Json> find_workflow(const fs::path& folder, std::string_view id) {
   return std::move(*found);
 }
 
-Expected<Json> store_workflow(const fs::path& folder, Json workflow,
-                              std::optional<std::uint64_t> expected_updated_at) {
+Result<Json> store_workflow(const fs::path& folder, Json workflow,
+                            std::optional<std::uint64_t> expected_updated_at) {
   if (Problem problem = validate_workflow(workflow)) return Failure{*problem};
-  Expected<StoreLock> lock = StoreLock::acquire(folder);
+  Result<StoreLock> lock = StoreLock::acquire(folder);
   if (!lock) return Failure{lock.error()};
-  Expected<Json> loaded = load_locked(folder);
+  Result<Json> loaded = load_locked(folder);
   if (!loaded) return loaded;
   Json document = std::move(loaded).value();
   Json* workflows = workflow_list(document);
@@ -294,9 +285,9 @@ Expected<Json> store_workflow(const fs::path& folder, Json workflow,
 
 Problem remove_workflow(const fs::path& folder, std::string_view id,
                         std::uint64_t expected_updated_at) {
-  Expected<StoreLock> lock = StoreLock::acquire(folder);
+  Result<StoreLock> lock = StoreLock::acquire(folder);
   if (!lock) return lock.error();
-  Expected<Json> loaded = load_locked(folder);
+  Result<Json> loaded = load_locked(folder);
   if (!loaded) return loaded.error();
   Json document = std::move(loaded).value();
   Json* workflows = workflow_list(document);

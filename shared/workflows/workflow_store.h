@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "expected.h"
+#include "result.h"
 #include "workflow_file.h"
 
 namespace lq::workflows {
@@ -22,15 +22,15 @@ inline constexpr std::string_view kWorkflowsLockFileName = "workflows.json.lock"
 // the current time; a stored built-in that still holds an earlier release's default text is
 // brought up to date and written back. A file that cannot be read or is refused by the checks is
 // left as it is and fails every call with the same sentence.
-Expected<Json> load_workflows(const std::filesystem::path& folder);
+Result<Json> load_workflows(const std::filesystem::path& folder);
 
 // A copy of the first stored workflow with this id (compared exactly).
-Expected<Json> find_workflow(const std::filesystem::path& folder, std::string_view id);
+Result<Json> find_workflow(const std::filesystem::path& folder, std::string_view id);
 
 // Creates the workflow (no expected stamp) or revises the stored one whose "updatedAt" equals the
 // expected stamp; returns the record as stored, with a new "updatedAt" larger than the old one.
-Expected<Json> store_workflow(const std::filesystem::path& folder, Json workflow,
-                              std::optional<std::uint64_t> expected_updated_at);
+Result<Json> store_workflow(const std::filesystem::path& folder, Json workflow,
+                            std::optional<std::uint64_t> expected_updated_at);
 
 // Deletes the stored workflow with this id when its "updatedAt" equals the expected stamp.
 Problem remove_workflow(const std::filesystem::path& folder, std::string_view id,

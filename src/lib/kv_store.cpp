@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "lib/atomic_write.h"
-#include "lib/os_error.h"
+#include "os_error.h"
 
 namespace lq {
 namespace {

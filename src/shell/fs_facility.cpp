@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "lib/atomic_write.h"
-#include "lib/os_error.h"
+#include "lib/path_error.h"
 #include "shell/capabilities.h"
 #include "shell/facility.h"
 #include "shell/shell_facilities.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "helpers.h"
+#include "unicode_text.h"
 
 namespace lq::agent {
 namespace {

@@ -4,34 +4,24 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "agent_client.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
+#include "workflow_fixtures.h"
 
 namespace lq::agent {
 namespace {
 
 namespace fs = std::filesystem;
 
-Json custom_workflow(const std::string& id) {
-  Json workflow = Json::parse(R"({"name": "Mine", "kind": "custom", "description": "",
-    "instructions": "Keep the laughs.", "settings": {}})");
-  workflow["id"] = id;
-  return workflow;
-}
+using test::custom_workflow;
 
 class WorkflowTools : public testing::Test {
  protected:
   fs::path file() const { return temp_.path() / "workflows.json"; }
-  std::string file_text() const {
-    std::ifstream in(file(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string file_text() const { return test::file_text(file()); }
 
   // The tool's JSON answer; a test failure when it failed.
   Json answer(std::string_view tool, const Json& arguments) const {

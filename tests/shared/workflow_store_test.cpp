@@ -7,10 +7,10 @@
 #include <chrono>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "temp_dir.h"
+#include "workflow_fixtures.h"
 #include "workflows/builtin_workflows.h"
 #include "workflows/workflow_upgrade.h"
 
@@ -25,12 +25,7 @@ std::uint64_t now_ms() {
                                         .count());
 }
 
-Json custom_workflow(const std::string& id) {
-  Json workflow = Json::parse(R"({"name": "Mine", "kind": "custom", "description": "",
-    "instructions": "Keep the laughs.", "settings": {}})");
-  workflow["id"] = id;
-  return workflow;
-}
+using test::custom_workflow;
 
 class WorkflowStore : public testing::Test {
  protected:
@@ -38,12 +33,7 @@ class WorkflowStore : public testing::Test {
   fs::path folder() const { return temp_.path() / "data"; }
   fs::path file() const { return folder() / "workflows.json"; }
 
-  std::string file_text() const {
-    std::ifstream in(file(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string file_text() const { return test::file_text(file()); }
   void write_file(const std::string& text) const {
     fs::create_directories(folder());
     std::ofstream(file(), std::ios::binary) << text;
@@ -60,13 +50,13 @@ class WorkflowStore : public testing::Test {
   }
 
   Json loaded() const {
-    Expected<Json> document = load_workflows(folder());
+    Result<Json> document = load_workflows(folder());
     if (!document) ADD_FAILURE() << document.error();
     return document ? document.value() : Json();
   }
 
   Json stored(const Json& workflow, std::optional<std::uint64_t> stamp) const {
-    Expected<Json> result = store_workflow(folder(), workflow, stamp);
+    Result<Json> result = store_workflow(folder(), workflow, stamp);
     if (!result) ADD_FAILURE() << result.error();
     return result ? result.value() : Json();
   }
@@ -115,8 +105,8 @@ TEST_F(WorkflowStore, FreshFolderIsSeededWithTheBuiltinsInNameOrderedLayout) {
 }
 
 TEST_F(WorkflowStore, BuiltinsAreCompleteCheckedAndFreshOnEveryCall) {
-  Expected<Json> first = builtin_workflows();
-  Expected<Json> second = builtin_workflows();
+  Result<Json> first = builtin_workflows();
+  Result<Json> second = builtin_workflows();
   ASSERT_TRUE(first && second);
   EXPECT_EQ(parse_workflow_file(first.value()), std::nullopt);
   for (const Json& workflow : first.value()["workflows"]) {
@@ -142,7 +132,7 @@ TEST_F(WorkflowStore, SavedWorkflowComesBackWithItsUnknownKeysAndANewStamp) {
   const Json saved = stored(workflow, std::nullopt);
   EXPECT_GE(saved["updatedAt"].get<std::uint64_t>(), before);
 
-  Expected<Json> found = find_workflow(folder(), "laughs");
+  Result<Json> found = find_workflow(folder(), "laughs");
   ASSERT_TRUE(found) << found.error();
   EXPECT_EQ(found.value(), saved);
   EXPECT_EQ(found.value()["origin"]["tags"][1], "b");
@@ -169,7 +159,7 @@ TEST_F(WorkflowStore, RevisionsAndDeletionsNeedTheCurrentStamp) {
            Case{"brand-new", stamp, "Workflow no longer exists. Reload before saving."},
            Case{"brand-new", 0, "Workflow no longer exists. Reload before saving."},
        }) {
-    Expected<Json> result = store_workflow(folder(), custom_workflow(c.id), c.stamp);
+    Result<Json> result = store_workflow(folder(), custom_workflow(c.id), c.stamp);
     ASSERT_FALSE(result) << c.id;
     EXPECT_EQ(result.error(), c.message) << c.id;
   }
@@ -212,7 +202,7 @@ TEST_F(WorkflowStore, TheHundredAndFirstWorkflowIsRefusedAndTheFileKept) {
   write_document(document);
   const std::string before = file_text();
 
-  Expected<Json> result = store_workflow(folder(), custom_workflow("one-too-many"), std::nullopt);
+  Result<Json> result = store_workflow(folder(), custom_workflow("one-too-many"), std::nullopt);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Workflow file has too many profiles");
   EXPECT_EQ(file_text(), before);
@@ -224,7 +214,7 @@ TEST_F(WorkflowStore, TheHundredAndFirstWorkflowIsRefusedAndTheFileKept) {
 TEST_F(WorkflowStore, AnInvalidRecordIsRefusedBeforeTheFileIsRead) {
   Json workflow = custom_workflow("laughs");
   workflow.erase("instructions");
-  Expected<Json> result = store_workflow(folder(), workflow, std::nullopt);
+  Result<Json> result = store_workflow(folder(), workflow, std::nullopt);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Workflow instructions are missing");
   EXPECT_FALSE(fs::exists(file()));
@@ -252,11 +242,11 @@ TEST_F(WorkflowStore, RefusedFilesFailEveryOperationAlikeAndAreNotReseeded) {
                 "Could not read saved workflows: parse error"},
        }) {
     write_file(c.text);
-    Expected<Json> load = load_workflows(folder());
+    Result<Json> load = load_workflows(folder());
     ASSERT_FALSE(load) << c.label;
     EXPECT_TRUE(load.error().starts_with(c.message_start)) << c.label << ": " << load.error();
-    Expected<Json> find = find_workflow(folder(), "talking-video");
-    Expected<Json> store = store_workflow(folder(), custom_workflow("x"), std::nullopt);
+    Result<Json> find = find_workflow(folder(), "talking-video");
+    Result<Json> store = store_workflow(folder(), custom_workflow("x"), std::nullopt);
     const Problem remove = remove_workflow(folder(), "talking-video", 0);
     ASSERT_FALSE(find);
     ASSERT_FALSE(store);
@@ -288,7 +278,7 @@ TEST_F(WorkflowStore, ADeletedBuiltinStaysDeletedUntilTheFileIsRemoved) {
     ASSERT_EQ(after["workflows"].size(), 1u);
     EXPECT_EQ(after["workflows"][0]["id"], "nonverbal-highlights");
   }
-  Expected<Json> gone = find_workflow(folder(), "talking-video");
+  Result<Json> gone = find_workflow(folder(), "talking-video");
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error(), "Unknown workflow talking-video");
 
@@ -297,7 +287,7 @@ TEST_F(WorkflowStore, ADeletedBuiltinStaysDeletedUntilTheFileIsRemoved) {
 }
 
 TEST_F(WorkflowStore, LookingUpAnUnknownIdStillSeedsTheFile) {
-  Expected<Json> found = find_workflow(folder(), "Talking-Video");
+  Result<Json> found = find_workflow(folder(), "Talking-Video");
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error(), "Unknown workflow Talking-Video");
   EXPECT_EQ(Json::parse(file_text())["workflows"].size(), 2u);
@@ -343,7 +333,7 @@ TEST_F(WorkflowStore, LoadingLeavesAReworderedBuiltinAlone) {
 class BuiltinUpgrade : public testing::Test {
  protected:
   void SetUp() override {
-    Expected<Json> builtins = builtin_workflows();
+    Result<Json> builtins = builtin_workflows();
     ASSERT_TRUE(builtins);
     builtins_ = builtins.value()["workflows"];
     document_ = builtins.value();
