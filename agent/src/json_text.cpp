@@ -10,24 +10,9 @@ std::string write_json(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-namespace {
-
-// `depth` counts the arrays and objects around the one that starts; returning false skips it
-// without building its contents.
-Json::parser_callback_t depth_limit(bool& too_deep) {
-  return [&too_deep](int depth, Json::parse_event_t event, Json&) {
-    const bool starts =
-        event == Json::parse_event_t::array_start || event == Json::parse_event_t::object_start;
-    if (starts && depth >= kMaxJsonDepth) too_deep = true;
-    return !too_deep;
-  };
-}
-
-}  // namespace
-
 std::optional<Json> read_json(std::string_view text) {
   bool too_deep = false;
-  Json value = Json::parse(text, depth_limit(too_deep), false);
+  Json value = Json::parse(text, json_depth_limit(too_deep), false);
   if (too_deep || value.is_discarded()) return std::nullopt;
   return value;
 }
@@ -41,19 +26,13 @@ Result<Json> parse_json_text(std::string_view text) {
   }
   bool too_deep = false;
   try {
-    Json value = Json::parse(text, depth_limit(too_deep), true);
+    Json value = Json::parse(text, json_depth_limit(too_deep), true);
     if (too_deep) {
       return Failure{"JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
     }
     return value;
   } catch (const Json::parse_error& e) {
-    // The library's own tag ("[json.exception.parse_error.101] ") means nothing to the reader.
-    std::string message = e.what();
-    if (const auto tag_end = message.find("] ");
-        message.starts_with("[json.") && tag_end != std::string::npos) {
-      message.erase(0, tag_end + 2);
-    }
-    return Failure{std::move(message)};
+    return Failure{json_error_text(e)};
   }
 }
 

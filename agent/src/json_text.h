@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "json_reading.h"
 #include "result.h"
 
 namespace lq::agent {
@@ -17,10 +18,6 @@ namespace lq::agent {
 using Json = nlohmann::json;
 
 std::string write_json(const Json& value);
-
-// Arrays and objects may nest this deep. Writing a value walks it recursively, so a deeper one
-// (an echoed request id, say) could overflow the stack.
-inline constexpr int kMaxJsonDepth = 128;
 
 // The one JSON value the text holds, white space around it allowed; none when the text is not
 // JSON, holds more than one value, or nests deeper than kMaxJsonDepth.

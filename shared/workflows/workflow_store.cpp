@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "builtin_workflows.h"
+#include "json_reading.h"
 #include "os_error.h"
 #include "wall_clock.h"
 #include "workflow_upgrade.h"
@@ -19,10 +20,6 @@ namespace lq::workflows {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Arrays and objects in a stored file may nest this deep; writing a value back walks it
-// recursively, so a deeper one could overflow the stack.
-constexpr int kMaxFileDepth = 128;
 
 class FileDescriptor {
  public:
@@ -99,27 +96,15 @@ Result<Json> parse_file_text(std::string_view text) {
     return Failure{prefix + "parse error at line 1, column 1: unexpected byte-order mark"};
   }
   bool too_deep = false;
-  const Json::parser_callback_t limit_depth = [&too_deep](int depth, Json::parse_event_t event,
-                                                          Json&) {
-    const bool starts =
-        event == Json::parse_event_t::array_start || event == Json::parse_event_t::object_start;
-    if (starts && depth >= kMaxFileDepth) too_deep = true;
-    return !too_deep;
-  };
   try {
-    Json value = Json::parse(text, limit_depth);
+    Json value = Json::parse(text, json_depth_limit(too_deep));
     if (too_deep) {
       return Failure{prefix + "arrays and objects nest deeper than " +
-                     std::to_string(kMaxFileDepth) + " levels"};
+                     std::to_string(kMaxJsonDepth) + " levels"};
     }
     return value;
   } catch (const Json::parse_error& error) {
-    // what() is "[json.exception.parse_error.N] parse error at line L, column C: ..."
-    std::string_view message = error.what();
-    if (const auto end = message.find("] "); message.starts_with("[") && end != message.npos) {
-      message.remove_prefix(end + 2);
-    }
-    return Failure{prefix + std::string(message)};
+    return Failure{prefix + json_error_text(error)};
   }
 }
 

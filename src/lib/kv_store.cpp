@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "json_reading.h"
 #include "lib/atomic_write.h"
 #include "os_error.h"
 
@@ -143,9 +144,8 @@ void KvStore::reload() {
     try {
       parsed = Json::parse(*text);
     } catch (const Json::parse_error& e) {
-      std::string reason = e.what();
-      if (const auto pos = reason.find("] "); pos != std::string::npos) reason.erase(0, pos + 2);
-      throw StoreError("the store at " + path_.string() + " is not valid JSON: " + reason);
+      throw StoreError("the store at " + path_.string() +
+                       " is not valid JSON: " + json_error_text(e));
     }
     if (!parsed.is_object()) {
       throw StoreError("the store at " + path_.string() + " does not hold a JSON object");
