@@ -1,14 +1,11 @@
 #include "helpers.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 
 #include "app_folders.h"
+#include "file_io.h"
 #include "os_error.h"
 #include "unicode_text.h"
 
@@ -56,23 +53,9 @@ Result<std::string> required_string_arg(const Json& args, std::string_view key) 
 }
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Failure{os_error_text(errno)};
-  std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return Failure{os_error_text(error)};
-    }
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+  FileRead file = read_whole_file(path);
+  if (!file.ok()) return Failure{os_error_text(file.error)};
+  return std::move(file.bytes);
 }
 
 Json json_page(const Json& list, std::uint64_t start, std::uint64_t count) {

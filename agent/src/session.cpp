@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "editor_bridge.h"
+#include "file_io.h"
 #include "helpers.h"
 #include "os_error.h"
 #include "unicode_text.h"
@@ -41,16 +42,9 @@ constexpr std::string_view kFootageResetTools[] = {"open_project", "import_folde
 std::optional<std::string> write_all(const std::filesystem::path& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return os_error_text(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return os_error_text(error);
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int error = lq::write_all(fd, text)) {
+    ::close(fd);
+    return os_error_text(error);
   }
   if (::close(fd) != 0) return os_error_text(errno);
   return std::nullopt;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "builtin_workflows.h"
+#include "file_io.h"
 #include "json_reading.h"
 #include "os_error.h"
 #include "wall_clock.h"
@@ -64,31 +65,6 @@ class StoreLock {
   FileDescriptor fd_;
 };
 
-enum class ReadStatus { ok, not_found, failed };
-
-struct FileBytes {
-  ReadStatus status;
-  std::string bytes;  // the content, or the error text
-};
-
-FileBytes read_file(const fs::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return {ReadStatus::not_found, {}};
-    return {ReadStatus::failed, os_error_text(errno)};
-  }
-  std::string bytes;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {ReadStatus::failed, os_error_text(errno)};
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return {ReadStatus::ok, std::move(bytes)};
-}
-
 Result<Json> parse_file_text(std::string_view text) {
   const std::string prefix = "Could not read saved workflows: ";
   // The JSON reader would skip a byte-order mark; the file format has none.
@@ -108,16 +84,6 @@ Result<Json> parse_file_text(std::string_view text) {
   }
 }
 
-Problem write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_error_text(errno);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return std::nullopt;
-}
-
 // Replaces "workflows.json" whole with a checked document; the caller holds the store lock.
 Problem write_workflows(const fs::path& folder, const Json& document) {
   if (Problem problem = parse_workflow_file(document)) return problem;
@@ -133,7 +99,7 @@ Problem write_workflows(const fs::path& folder, const Json& document) {
 
   FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) return os_error_text(errno);
-  if (Problem problem = write_all(fd.get(), text)) return problem;
+  if (const int error = write_all(fd.get(), text)) return os_error_text(error);
   // On disk before the rename, so a power cut leaves the old file or the new one, never an empty.
   if (::fsync(fd.get()) != 0 || fd.close() != 0) return os_error_text(errno);
 
@@ -161,14 +127,14 @@ Result<Json> seed_workflows(const fs::path& folder) {
 
 // Loading while the caller holds the store lock.
 Result<Json> load_locked(const fs::path& folder) {
-  FileBytes file = read_file(folder / kWorkflowsFileName);
+  FileRead file = read_whole_file(folder / kWorkflowsFileName);
   Json document;
-  if (file.status == ReadStatus::not_found) {
+  if (file.missing()) {
     Result<Json> seeded = seed_workflows(folder);
     if (!seeded) return seeded;
     document = std::move(seeded).value();
-  } else if (file.status == ReadStatus::failed) {
-    return Failure{std::move(file.bytes)};
+  } else if (!file.ok()) {
+    return Failure{os_error_text(file.error)};
   } else {
     Result<Json> parsed = parse_file_text(file.bytes);
     if (!parsed) return parsed;
