@@ -1,9 +1,13 @@
 #include "helpers.h"
 
-#include <chrono>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "app_folders.h"
+#include "file_io.h"
+#include "os_error.h"
+#include "unicode_text.h"
 
 namespace lq::agent {
 
@@ -21,12 +25,23 @@ Json text_part(std::string text) {
   return Json{{"type", "text"}, {"text", std::move(text)}};
 }
 
+Json text_result(std::string text) {
+  return Json{{"content", Json::array({text_part(std::move(text))})}};
+}
+
 Json json_text_result(Json value) {
   return Json{{"content", Json::array({text_part(write_json(value))})}};
 }
 
 Json error_result(std::string message) {
   return Json{{"content", Json::array({text_part(std::move(message))})}, {"isError", true}};
+}
+
+const Json& json_member(const Json& object, std::string_view key) {
+  static const Json null_value = nullptr;
+  if (!object.is_object()) return null_value;
+  const auto it = object.find(key);
+  return it == object.end() ? null_value : *it;
 }
 
 Result<std::string> required_string_arg(const Json& args, std::string_view key) {
@@ -37,22 +52,18 @@ Result<std::string> required_string_arg(const Json& args, std::string_view key) 
   return Failure{"Missing " + std::string(key)};
 }
 
-std::uint64_t now_unix_ms() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+  FileRead file = read_whole_file(path);
+  if (!file.ok()) return Failure{os_error_text(file.error)};
+  return std::move(file.bytes);
 }
 
-std::string truncate_chars(std::string_view text, std::size_t n) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // A character starts at every byte that is not a continuation byte.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == n) return std::string(text.substr(0, i));
-      ++chars;
-    }
-  }
-  return std::string(text);
+Json json_page(const Json& list, std::uint64_t start, std::uint64_t count) {
+  Json page = Json::array();
+  if (!list.is_array() || start >= list.size()) return page;
+  const std::uint64_t end = start + std::min<std::uint64_t>(count, list.size() - start);
+  for (std::uint64_t i = start; i < end; ++i) page.push_back(list[i]);
+  return page;
 }
 
 }  // namespace lq::agent

@@ -1,12 +1,12 @@
 // Small operations every tool family relies on: the shared data folder, tool results, required text
-// arguments, the wall clock in milliseconds and cutting a text to a number of characters.
-// Stateless; safe from any thread.
+// arguments, reading a whole file and one page of a JSON list. Stateless; safe from any thread.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json_text.h"
 #include "result.h"
@@ -24,16 +24,23 @@ Result<std::filesystem::path> app_data_dir();
 // {"content":[{"text": <value as compact JSON>,"type":"text"}]}
 Json json_text_result(Json value);
 Json text_part(std::string text);
+// {"content":[{"text": <text>,"type":"text"}]}
+Json text_result(std::string text);
 // The result of a failed call: its one text part and "isError": true.
 Json error_result(std::string message);
+
+// The value under `key` when `object` is an object holding it; else a JSON null (so a value that is
+// not an object reads as an object without keys).
+const Json& json_member(const Json& object, std::string_view key);
 
 // The string under `key` when `args` is an object holding a string there; else "Missing <key>".
 Result<std::string> required_string_arg(const Json& args, std::string_view key);
 
-// Milliseconds since the Unix epoch, 0 before 1970.
-std::uint64_t now_unix_ms();
+// The whole content of a file, or the system's error text (os_error_text).
+Result<std::string> read_file_bytes(const std::filesystem::path& path);
 
-// The first n Unicode scalar values of a UTF-8 text; never splits a character.
-std::string truncate_chars(std::string_view text, std::size_t n);
+// Copies of at most `count` elements of `list` from `start` on; empty when `list` is not an array
+// or `start` is at or past its end.
+Json json_page(const Json& list, std::uint64_t start, std::uint64_t count);
 
 }  // namespace lq::agent

@@ -1,7 +1,5 @@
 #include "json_text.h"
 
-#include <cstdint>
-
 namespace lq::agent {
 
 std::string write_json(const Json& value) {
@@ -14,54 +12,28 @@ std::string write_json(const Json& value) {
 
 std::optional<Json> read_json(std::string_view text) {
   bool too_deep = false;
-  // `depth` counts the arrays and objects around the one that starts; returning false skips it
-  // without building its contents.
-  const Json::parser_callback_t limit_depth = [&too_deep](int depth, Json::parse_event_t event,
-                                                          Json&) {
-    const bool starts =
-        event == Json::parse_event_t::array_start || event == Json::parse_event_t::object_start;
-    if (starts && depth >= kMaxJsonDepth) too_deep = true;
-    return !too_deep;
-  };
-  Json value = Json::parse(text, limit_depth, false);
+  Json value = Json::parse(text, json_depth_limit(too_deep), false);
   if (too_deep || value.is_discarded()) return std::nullopt;
   return value;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const auto c = static_cast<std::uint8_t>(bytes[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<std::uint8_t>(bytes[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr std::uint32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
+Result<Json> parse_json_text(std::string_view text) {
+  // The library would skip a byte-order mark; a file that starts with one is not JSON text.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    return Failure{
+        "parse error at line 1, column 1: syntax error while parsing value - unexpected "
+        "byte-order mark"};
   }
-  return true;
+  bool too_deep = false;
+  try {
+    Json value = Json::parse(text, json_depth_limit(too_deep), true);
+    if (too_deep) {
+      return Failure{"JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+    }
+    return value;
+  } catch (const Json::parse_error& e) {
+    return Failure{json_error_text(e)};
+  }
 }
 
 }  // namespace lq::agent

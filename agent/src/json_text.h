@@ -10,22 +10,21 @@
 #include <string>
 #include <string_view>
 
+#include "json_reading.h"
+#include "result.h"
+
 namespace lq::agent {
 
 using Json = nlohmann::json;
 
 std::string write_json(const Json& value);
 
-// Arrays and objects may nest this deep. Writing a value walks it recursively, so a deeper one
-// (an echoed request id, say) could overflow the stack.
-inline constexpr int kMaxJsonDepth = 128;
-
 // The one JSON value the text holds, white space around it allowed; none when the text is not
 // JSON, holds more than one value, or nests deeper than kMaxJsonDepth.
 std::optional<Json> read_json(std::string_view text);
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
+// The one JSON value of a file's text, like read_json, or the reader's message naming the problem
+// and where it lies ("syntax error ... at line 1, column 1").
+Result<Json> parse_json_text(std::string_view text);
 
 }  // namespace lq::agent

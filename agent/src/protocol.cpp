@@ -2,6 +2,11 @@
 
 #include <string>
 
+#include "helpers.h"
+#include "prompts.h"
+#include "timeline_tools.h"
+#include "tool_catalog.h"
+
 namespace lq::agent {
 
 const std::string_view kInstructions =
@@ -42,9 +47,10 @@ const std::string_view kInstructions =
 namespace {
 
 constexpr int kMethodNotFound = -32601;
+constexpr int kInvalidParams = -32602;
 
 Json reply(const Json& id, Json result) {
-  return Json{{"id", id}, {"jsonrpc", "2.0"}, {"result", std::move(result)}};
+  return rpc_result(id, std::move(result));
 }
 
 Json error_reply(const Json& id, int code, std::string message) {
@@ -63,7 +69,36 @@ Json initialize_result() {
       {"serverInfo", {{"name", kServerName}, {"version", kServerVersion}}}};
 }
 
+// "params" when it is an object; anything else reads as an object without keys.
+const Json& param(const Json& request, const char* key) {
+  return json_member(json_member(request, "params"), key);
+}
+
+// A tool's failure is a tool result marked as an error, never a JSON-RPC error.
+Json call_tool(const Json& request) {
+  const Json& name = param(request, "name");
+  auto result = call_timeline_tool(name.is_string() ? name.get_ref<const std::string&>() : "",
+                                   param(request, "arguments"));
+  if (!result) return error_result(result.error());
+  return std::move(result).value();
+}
+
+Json get_prompt_reply(const Json& id, const Json& request) {
+  const Json& name = param(request, "name");
+  const std::string prompt_name = name.is_string() ? name.get<std::string>() : "";
+  if (name.is_string()) {
+    if (auto prompt = get_prompt(prompt_name, param(request, "arguments"))) {
+      return reply(id, std::move(*prompt));
+    }
+  }
+  return error_reply(id, kInvalidParams, "Unknown prompt " + prompt_name);
+}
+
 }  // namespace
+
+Json rpc_result(const Json& id, Json result) {
+  return Json{{"id", id}, {"jsonrpc", "2.0"}, {"result", std::move(result)}};
+}
 
 std::optional<Json> handle_request(const Json& request) {
   if (!request.is_object()) return std::nullopt;
@@ -75,6 +110,10 @@ std::optional<Json> handle_request(const Json& request) {
       method != request.end() && method->is_string() ? method->get_ref<const std::string&>() : "";
   if (name == "initialize") return reply(*id, initialize_result());
   if (name == "ping") return reply(*id, Json::object());
+  if (name == "tools/list") return reply(*id, tools_list());
+  if (name == "tools/call") return reply(*id, call_tool(request));
+  if (name == "prompts/list") return reply(*id, prompts_list());
+  if (name == "prompts/get") return get_prompt_reply(*id, request);
   return error_reply(*id, kMethodNotFound, "Method not found");
 }
 

@@ -1,6 +1,8 @@
-// The Model Context Protocol methods of the tool server: one request in, an optional reply out.
-// A message that is not an object with an "id" (a notification) gets no reply; an unknown method
-// gets the JSON-RPC error -32601. It keeps no state between calls.
+// The Model Context Protocol methods of the tool server: one request in, an optional reply out:
+// "initialize", "ping", "tools/list", "tools/call", "prompts/list" and "prompts/get". A message
+// that is not an object with an "id" (a notification) gets no reply; an unknown method gets the
+// JSON-RPC error -32601. It keeps no state between calls; the session lease is the main loop's
+// business.
 #pragma once
 
 #include <optional>
@@ -18,5 +20,8 @@ inline constexpr std::string_view kServerVersion = "1.9.0";
 extern const std::string_view kInstructions;
 
 std::optional<Json> handle_request(const Json& request);
+
+// The JSON-RPC success reply {"id", "jsonrpc": "2.0", "result"}.
+Json rpc_result(const Json& id, Json result);
 
 }  // namespace lq::agent

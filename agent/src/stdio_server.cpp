@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
+#include "helpers.h"
 #include "json_text.h"
 #include "protocol.h"
+#include "session.h"
+#include "unicode_text.h"
 
 namespace lq::agent {
 
@@ -24,6 +28,33 @@ void write_line(int fd, std::string line) {
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
+}
+
+// One message with the connection's own work around the methods: the session opens on the first
+// "initialize" that names a client, the turn-state hook and paused calls are answered here, and
+// every other tool call is marked busy on the lease while it runs.
+std::optional<Json> serve_message(std::unique_ptr<AssistantSession>& session, const Json& message) {
+  if (!session) session = AssistantSession::open(message);
+  if (json_member(message, "method") != "tools/call") return handle_request(message);
+
+  const auto id = message.find("id");
+  const bool has_id = id != message.end();
+  const Json& params = json_member(message, "params");
+  const Json& name = json_member(params, "name");
+  if (name == kTurnStateTool) {
+    if (!has_id) return std::nullopt;
+    if (session) session->record_turn_state(json_member(params, "arguments"));
+    return rpc_result(*id, text_result("{}"));
+  }
+  // A message without an id runs nothing, so it is neither refused nor marked.
+  if (!has_id) return handle_request(message);
+  if (is_paused()) return rpc_result(*id, error_result(std::string(kPauseText)));
+  if (!session) return handle_request(message);
+  session->start_tool_call(name.is_string() ? name.get_ref<const std::string&>() : "",
+                           json_member(params, "arguments"));
+  auto reply = handle_request(message);
+  session->end_tool_call();
+  return reply;
 }
 
 }  // namespace
@@ -69,11 +100,13 @@ std::optional<std::string> LineReader::next() {
 
 int run_stdio_server(int in_fd, int out_fd) {
   LineReader reader(in_fd);
+  // Ends (and deletes its lease) when the input ends.
+  std::unique_ptr<AssistantSession> session;
   while (auto line = reader.next()) {
     if (!is_valid_utf8(*line)) break;
     const auto message = read_json(*line);
     if (!message) continue;
-    if (auto reply = handle_request(*message)) write_line(out_fd, write_json(*reply));
+    if (auto reply = serve_message(session, *message)) write_line(out_fd, write_json(*reply));
   }
   return 0;
 }

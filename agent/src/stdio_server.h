@@ -1,7 +1,8 @@
 // The tool server's main loop over standard input and output: one JSON-RPC message per line,
 // answered one at a time in the order received, each reply one line of compact JSON. Unparsable
 // lines are dropped without a word; the end of input, a read failure or a line that is not UTF-8
-// ends the loop.
+// ends the loop. It keeps the client's session lease (see session.h) and refuses tool calls while
+// the user has taken over.
 #pragma once
 
 #include <optional>

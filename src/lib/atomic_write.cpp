@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "file_io.h"
+
 namespace lq {
 namespace {
 
@@ -22,26 +24,17 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view b
   part += ".part";
   const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw_errno(errno, "open " + part.string());
-  const auto fail = [&](const std::string& step) {
-    const int error = errno;
+  const auto fail = [&](const std::string& step, int error) {
     ::close(fd);
     ::unlink(part.c_str());
     throw_errno(error, step + " " + part.string());
   };
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-    fail("chmod");
+    fail("chmod", errno);
   }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const auto n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("write");
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail("flush");
+  if (const int error = write_all(fd, bytes)) fail("write", error);
+  if (::fsync(fd) != 0) fail("flush", errno);
   if (::close(fd) != 0) {
     const int error = errno;
     ::unlink(part.c_str());

@@ -36,19 +36,6 @@ void run_body(const std::function<Json(const Args&)>& body, const Invocation& in
 
 }  // namespace
 
-namespace detail {
-
-std::string json_reason(const nlohmann::json::exception& error) {
-  std::string_view text = error.what();
-  if (text.starts_with("[json.exception.")) {
-    if (const auto end = text.find("] "); end != std::string_view::npos)
-      text.remove_prefix(end + 2);
-  }
-  return std::string(text);
-}
-
-}  // namespace detail
-
 const Json* Args::find(std::string_view key) const {
   const Json& args = invocation_.args;
   if (!args.is_object()) return nullptr;

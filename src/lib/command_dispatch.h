@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "json_reading.h"
+
 namespace lq {
 
 using Json = nlohmann::json;
@@ -122,9 +124,6 @@ class CommandRouter {
 
 namespace detail {
 
-// The reader's own sentence of a JSON error, without the library's "[json.exception...] " tag.
-std::string json_reason(const nlohmann::json::exception& error);
-
 // The JSON reader converts between numbers and booleans without complaint (-1 read as 4294967295,
 // 1.5 as 1, true as 1), so numeric parameters are checked here first: a wrapped or truncated id
 // would reach the wrong job or process.
@@ -178,7 +177,7 @@ std::optional<T> Args::optional(std::string_view key) const {
   try {
     return value->get<T>();
   } catch (const nlohmann::json::exception& error) {
-    invalid(key, detail::json_reason(error));
+    invalid(key, json_error_text(error));
   }
 }
 

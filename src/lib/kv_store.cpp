@@ -1,13 +1,11 @@
 #include "lib/kv_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 
+#include "file_io.h"
+#include "json_reading.h"
 #include "lib/atomic_write.h"
-#include "lib/os_error.h"
+#include "os_error.h"
 
 namespace lq {
 namespace {
@@ -26,27 +24,13 @@ std::optional<std::filesystem::path> name_inside_folder(const std::string& file_
 
 // The file's bytes; none when it does not exist (a store not saved yet).
 std::optional<std::string> read_if_present(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw StoreError("failed to read the store at " + path.string() + ": " + os_error_text(errno));
+  FileRead file = read_whole_file(path);
+  if (file.missing()) return std::nullopt;
+  if (!file.ok()) {
+    throw StoreError("failed to read the store at " + path.string() + ": " +
+                     os_error_text(file.error));
   }
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const auto n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw StoreError("failed to read the store at " + path.string() + ": " +
-                       os_error_text(error));
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
+  return std::move(file.bytes);
 }
 
 }  // namespace
@@ -143,9 +127,8 @@ void KvStore::reload() {
     try {
       parsed = Json::parse(*text);
     } catch (const Json::parse_error& e) {
-      std::string reason = e.what();
-      if (const auto pos = reason.find("] "); pos != std::string::npos) reason.erase(0, pos + 2);
-      throw StoreError("the store at " + path_.string() + " is not valid JSON: " + reason);
+      throw StoreError("the store at " + path_.string() +
+                       " is not valid JSON: " + json_error_text(e));
     }
     if (!parsed.is_object()) {
       throw StoreError("the store at " + path_.string() + " does not hold a JSON object");

@@ -13,8 +13,9 @@
 #include <mutex>
 #include <system_error>
 
+#include "file_io.h"
 #include "lib/atomic_write.h"
-#include "lib/os_error.h"
+#include "lib/path_error.h"
 #include "shell/capabilities.h"
 #include "shell/facility.h"
 #include "shell/shell_facilities.h"
@@ -38,16 +39,8 @@ struct Fd {
 };
 
 void write_all(const Fd& file, const QByteArray& bytes, const std::string& path) {
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const auto n =
-        ::write(file.fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("write file", path, errno);
-    }
-    done += n;
-  }
+  const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (const int error = lq::write_all(file.fd, view)) fail("write file", path, error);
 }
 
 // An open file of the pages ("open" gives its rid; "write" writes through it).
@@ -75,20 +68,11 @@ QByteArray decode_base64(const std::string& text, const Args& args) {
 }
 
 std::string read_whole(const std::string& path) {
-  const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd < 0) fail("open file", path, errno);
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const auto n = ::read(file.fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("read file", path, errno);
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
+  FileRead file = read_whole_file(path);
+  if (!file.ok()) {
+    fail(file.failed == FileRead::Step::open ? "open file" : "read file", path, file.error);
   }
-  return bytes;
+  return std::move(file.bytes);
 }
 
 double ms(const struct statx_timestamp& t) {

@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <cerrno>
 
-#include "lib/os_error.h"
+#include "lib/path_error.h"
 #include "shell/capabilities.h"
 #include "shell/facility.h"
 #include "shell/shell_facilities.h"

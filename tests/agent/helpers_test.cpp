@@ -6,36 +6,19 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "scoped_env.h"
+#include "temp_dir.h"
 
 namespace lq::agent {
 namespace {
 
-// Sets or clears an environment variable for one test and puts the old value back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(WriteJson, CompactSortedAndEscaped) {
   const Json value = Json::parse(R"({"b": 1, "a": [true, null], "Z": "x"})");
@@ -101,25 +84,6 @@ TEST(ReadJson, OneValueOfBoundedDepth) {
     EXPECT_EQ(read_json(c.text).has_value(), c.reads) << c.text.substr(0, 40);
   }
   EXPECT_EQ(read_json(R"( {"b":[1,2.5]} )"), Json::parse(R"({"b":[1,2.5]})"));
-}
-
-TEST(IsValidUtf8, Table) {
-  struct Case {
-    std::string bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"plain", true},
-      {"\xC3\xA9", true},           // é
-      {"\xF0\x9F\x8E\xAC", true},   // 🎬
-      {"\xC3", false},              // cut short
-      {"\xC0\xAF", false},          // overlong "/"
-      {"\xED\xA0\x80", false},      // surrogate
-      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
-      {"\xFF", false},
-      {"\x80", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
 }
 
 TEST(AppDataDir, OverrideIsTakenAsItStands) {
@@ -205,26 +169,35 @@ TEST(ErrorResult, OneTextPartMarkedAsError) {
             R"({"content":[{"text":"Missing folder","type":"text"}],"isError":true})");
 }
 
-TEST(TruncateChars, CountsCharactersNotBytes) {
-  const std::string ascii81(81, 'a');
-  EXPECT_EQ(truncate_chars(ascii81, 80), std::string(80, 'a'));
-
-  std::string multi;
-  for (int i = 0; i < 80; ++i) multi += "é";
-  EXPECT_EQ(truncate_chars(multi, 80), multi);
-  EXPECT_EQ(truncate_chars(multi + "🎬", 80), multi);
-  EXPECT_EQ(truncate_chars("🎬🎬", 1), "🎬");
-  EXPECT_EQ(truncate_chars("abc", 0), "");
-  EXPECT_EQ(truncate_chars("", 3), "");
+TEST(ParseJsonText, OneValueOrTheReadersMessage) {
+  EXPECT_EQ(parse_json_text(" {\"a\":1} \n").value(), (Json{{"a", 1}}));
+  struct Case {
+    std::string text;
+    std::string message_start;
+  };
+  const std::vector<Case> cases = {
+      {"", "parse error at line 1, column 1"},
+      {"\xEF\xBB\xBF{}", "parse error at line 1, column 1"},
+      {"{} {}", "parse error at line 1, column 4"},
+      {"[1,\n2", "parse error at line 2, column 2"},
+      {"\"\xff\"", "parse error at line 1, column 2"},
+      {std::string(200, '[') + std::string(200, ']'), "JSON nests deeper than 128 levels"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_json_text(c.text);
+    ASSERT_FALSE(parsed) << c.text.substr(0, 20);
+    EXPECT_TRUE(parsed.error().starts_with(c.message_start)) << parsed.error();
+  }
 }
 
-TEST(NowUnixMs, IsTheWallClockInMilliseconds) {
-  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  const auto now = now_unix_ms();
-  EXPECT_GE(now, static_cast<std::uint64_t>(before));
-  EXPECT_LT(now, static_cast<std::uint64_t>(before) + 1000);
+TEST(ReadFileBytes, TheWholeFileOrTheSystemsError) {
+  test::TempDir dir;
+  const std::string content = std::string(200000, 'x') + std::string("\0end", 4);
+  std::ofstream(dir / "f", std::ios::binary) << content;
+  EXPECT_EQ(read_file_bytes(dir.path() / "f").value(), content);
+  EXPECT_EQ(read_file_bytes(dir.path() / "missing").error(),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(read_file_bytes(dir.path()).error(), "Is a directory (os error 21)");
 }
 
 }  // namespace

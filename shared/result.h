@@ -1,12 +1,13 @@
-// A value or the sentence that tells the assistant what went wrong. Tool code returns these; the
-// dispatcher turns a failure into an error tool result.
+// A value or the English sentence that says what went wrong: the one error style of the tool server
+// and the saved-workflow store. Callers pass the sentence on unchanged; the tool server turns it
+// into an error tool result.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <variant>
 
-namespace lq::agent {
+namespace lq {
 
 struct Failure {
   std::string message;
@@ -28,4 +29,4 @@ class Result {
   std::variant<T, Failure> state_;
 };
 
-}  // namespace lq::agent
+}  // namespace lq

@@ -1,0 +1,21 @@
+// The limits and messages of reading JSON that both the tool server and the workflow store apply.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace lq {
+
+// Arrays and objects may nest this deep. Writing a value walks it recursively, so a deeper one
+// (an echoed request id, a hand-edited file) could overflow the stack.
+inline constexpr int kMaxJsonDepth = 128;
+
+// A parser callback that sets `too_deep` once an array or object starts kMaxJsonDepth levels deep,
+// and from then on skips what it reads without building it.
+nlohmann::json::parser_callback_t json_depth_limit(bool& too_deep);
+
+// The library's own sentence of a JSON error without its tag ("[json.exception.parse_error.101] "),
+// which means nothing to the reader: "parse error at line 1, column 2: ...".
+std::string json_error_text(const nlohmann::json::exception& error);
+
+}  // namespace lq

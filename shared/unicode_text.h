@@ -1,0 +1,28 @@
+// Character-level views of UTF-8 text: well-formedness, lengths in Unicode scalar values, cutting
+// without splitting a character, and Unicode White_Space. Apart from is_valid_utf8 the texts are
+// taken as well-formed (the JSON reader accepts nothing else).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lq {
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// The number of Unicode scalar values of a UTF-8 text.
+std::size_t char_count(std::string_view text);
+
+// The first n Unicode scalar values of a UTF-8 text; never splits a character.
+std::string truncate_chars(std::string_view text, std::size_t n);
+
+// The text without the Unicode white space (the White_Space property) at both ends.
+std::string_view trim_white_space(std::string_view text);
+
+// Empty or made only of Unicode White_Space characters.
+bool is_blank(std::string_view text);
+
+}  // namespace lq

@@ -1,0 +1,61 @@
+#include "unicode_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lq {
+namespace {
+
+TEST(IsValidUtf8, Table) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"plain", true},
+      {"\xC3\xA9", true},           // é
+      {"\xF0\x9F\x8E\xAC", true},   // 🎬
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong "/"
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xFF", false},
+      {"\x80", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(TruncateChars, CountsCharactersNotBytes) {
+  const std::string ascii81(81, 'a');
+  EXPECT_EQ(truncate_chars(ascii81, 80), std::string(80, 'a'));
+
+  std::string multi;
+  for (int i = 0; i < 80; ++i) multi += "é";
+  EXPECT_EQ(truncate_chars(multi, 80), multi);
+  EXPECT_EQ(truncate_chars(multi + "🎬", 80), multi);
+  EXPECT_EQ(truncate_chars("🎬🎬", 1), "🎬");
+  EXPECT_EQ(truncate_chars("abc", 0), "");
+  EXPECT_EQ(truncate_chars("", 3), "");
+}
+
+TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"  a b  ", "a b"},
+      {"\t\n\v\f\r x \r\n", "x"},
+      {"\xC2\xA0x\xE3\x80\x80", "x"},      // no-break space, ideographic space
+      {"\xE2\x80\xA8x\xE2\x80\x8A", "x"},  // line separator, hair space
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // a zero-width space is not white space
+      {"\xC3\xA9 ", "\xC3\xA9"},
+      {"   ", ""},
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(trim_white_space(text), expected) << text;
+  }
+}
+
+}  // namespace
+}  // namespace lq
