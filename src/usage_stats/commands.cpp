@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "lib/os_error.h"
+#include "os_error.h"
 #include "usage_stats/usage_error.h"
 #include "usage_stats/usage_lock.h"
 

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "lib/os_error.h"
+#include "os_error.h"
 #include "usage_stats/usage_error.h"
 
 namespace lq::usage {

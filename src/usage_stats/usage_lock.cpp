@@ -9,7 +9,7 @@
 #include <exception>
 #include <system_error>
 
-#include "lib/os_error.h"
+#include "os_error.h"
 #include "usage_stats/usage_error.h"
 
 namespace lq::usage {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "lib/os_error.h"
+#include "os_error.h"
 #include "usage_stats/switches.h"
 #include "usage_stats/usage_error.h"
 #include "usage_stats/usage_files.h"
