@@ -46,14 +46,6 @@ SystemTray::~SystemTray() {
   icon_.reset();
 }
 
-bool SystemTray::has_tray_icon() const {
-  return icon_ != nullptr;
-}
-
-bool SystemTray::tray_icon_visible() const {
-  return icon_ != nullptr && icon_->isVisible();
-}
-
 AppWindow& SystemTray::main_window() const {
   AppWindow* main = shell_.window(kMainWindowLabel);
   if (main == nullptr) fail_with("errors.appClosed");
@@ -134,7 +126,8 @@ void SystemTray::ensure_tray_icon() {
   auto menu = build_tray_menu();
   const QIcon image = QApplication::windowIcon();
   if (image.isNull()) fail_with("errors.trayIconUnavailable");
-  auto icon = std::make_unique<QSystemTrayIcon>(image);
+  // A child too, so that it is found by its id.
+  auto icon = std::make_unique<QSystemTrayIcon>(image, this);
   icon->setObjectName(QString::fromUtf8(kTrayId.data(), static_cast<int>(kTrayId.size())));
   icon->setToolTip(QString::fromStdString(native_text("tray.tooltip")));
   icon->setContextMenu(menu.get());

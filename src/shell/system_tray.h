@@ -40,9 +40,6 @@ class SystemTray : public QObject {
   bool minimize_to_tray_setting() const { return setting_; }
   bool hidden_to_tray() const { return hidden_to_tray_; }
   bool hidden_by_recorder() const { return hidden_by_recorder_; }
-  // Main thread. Whether the tray icon exists, and whether it is shown.
-  bool has_tray_icon() const;
-  bool tray_icon_visible() const;
 
   // Start-up: the stored setting was on. Creates the icon and turns the setting on; main thread.
   void start_with_tray();
@@ -77,7 +74,7 @@ class SystemTray : public QObject {
   std::atomic<bool> setting_{false};
   std::atomic<bool> hidden_to_tray_{false};
   std::atomic<bool> hidden_by_recorder_{false};
-  // Main thread only.
+  // Main thread only. The icon is also this object's child named kTrayId.
   std::unique_ptr<QSystemTrayIcon> icon_;
   std::unique_ptr<QMenu> menu_;
 };

@@ -48,7 +48,9 @@ void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main) {
     const std::string label(kMainWindowLabel);
     const std::string event(kMainCloseRequestedEvent);
     if (!shell.events().has_listener(label, event)) {
-      main.finish_close();
+      // Not from inside the close being refused: that close would swallow this one.
+      QMetaObject::invokeMethod(
+          &main, [&main] { main.finish_close(); }, Qt::QueuedConnection);
       return;
     }
     shell.events().emit_to(label, event, Json(nullptr));
