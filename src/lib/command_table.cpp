@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "lib/child_priority.h"
 #include "usage_stats/settings.h"
 
 namespace lq {
@@ -14,10 +17,46 @@ struct CpuSetFree {
   void operator()(cpu_set_t* set) const { CPU_FREE(set); }
 };
 
+constexpr std::string_view kMacFilePanelOnly =
+    "The macOS file panel is available only in the macOS app.";
+
 // Preview, rendering and export.
 void register_render_commands(CommandRouter& router) {
   router.add({.name = "render_logical_cores", .arm = Arm::kSync, .body = [](const Args&) -> Json {
                 return available_logical_cores();
+              }});
+  router.add({.name = "lower_render_priority", .arm = Arm::kSync, .body = [](const Args& args) {
+                if (auto error = lower_child_priority(args.required<std::uint32_t>("pid"))) {
+                  throw CommandError{*error};
+                }
+                return Json(nullptr);
+              }});
+}
+
+// The file access of a sandboxed macOS build. Here the commands take their arguments (so a
+// malformed call is refused as for any command) and do nothing, or refuse the panels.
+void register_macos_file_access_commands(CommandRouter& router) {
+  for (const char* name : {"macos_file_access_remember_drop", "macos_file_access_activate"}) {
+    router.add({.name = name, .arm = Arm::kSync, .body = [](const Args& args) {
+                  args.required<std::vector<std::string>>("paths");
+                  return Json(nullptr);
+                }});
+  }
+  router.add({.name = "macos_file_access_pick_save",
+              .arm = Arm::kSync,
+              .body = [](const Args& args) -> Json {
+                args.optional<std::string>("defaultPath");
+                args.optional<std::vector<std::string>>("extensions");
+                throw CommandError{std::string(kMacFilePanelOnly)};
+              }});
+  router.add({.name = "macos_file_access_pick_open",
+              .arm = Arm::kSync,
+              .body = [](const Args& args) -> Json {
+                args.required<bool>("multiple");
+                args.required<bool>("directories");
+                args.optional<std::string>("defaultPath");
+                args.optional<std::vector<std::string>>("extensions");
+                throw CommandError{std::string(kMacFilePanelOnly)};
               }});
 }
 
@@ -53,6 +92,7 @@ void register_usage_session_commands(CommandRouter& router, const usage::UsageEn
 
 void register_shell_commands(CommandRouter& router) {
   register_render_commands(router);
+  register_macos_file_access_commands(router);
 }
 
 std::uint32_t available_logical_cores() {

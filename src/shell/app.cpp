@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -28,6 +29,9 @@
 #include "shell/setup.h"
 #include "shell/shell_facilities.h"
 #include "shell/single_instance.h"
+#include "shell/system_tray.h"
+#include "shell/task_pool.h"
+#include "shell/window_events.h"
 
 // Resources of a static library are registered by hand; the macro cannot sit in a namespace.
 static void register_shell_resources() {
@@ -141,33 +145,41 @@ int run(int argc, char** argv) {
   register_shell_resources();
 
   std::unique_ptr<AppShell> shell;
-  SingleInstance instance([&shell] {
-    if (shell) handle_second_instance(*shell);
+  std::unique_ptr<SystemTray> tray;
+  SingleInstance instance([&tray] {
+    if (tray) tray->handle_second_instance();
   });
   if (!instance.claim(SingleInstance::default_socket_path())) return 0;
 
   const AppContext context = build_context_on_large_stack();
   QApplication::setApplicationName(QString::fromStdString(context.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(context.version));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/lq/icons/lumenquill.png")));
   QWebEngineProfile profile(QStringLiteral("lumenquill"));
   configure_profile(profile, context);
 
   shell = std::make_unique<AppShell>(profile, local_file_base());
+  tray = std::make_unique<SystemTray>(*shell);
+  MacQuitApproval mac_quit;
   add_facilities(*shell, context);
   register_shell_commands(shell->router());
   register_usage_commands(shell->router(), {.stores = shell->stores(),
                                             .data_dir = [] { return app_data_dir(); },
                                             .arguments = arguments,
                                             .version = context.version});
+  register_window_commands(shell->router(), *shell, *tray, mac_quit);
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { mark_main_loop_ended(); });
 
-  QTimer::singleShot(0, &app, [&shell, &context] {
+  QTimer::singleShot(0, &app, [&shell, &tray, &context] {
     try {
-      setup_app(*shell, context);
+      setup_app(*shell, *tray, context);
     } catch (const std::exception& error) {
       fatal(std::string("the application could not start: ") + error.what());
     }
   });
   const int code = QApplication::exec();
+  mark_main_loop_ended();
+  tray.reset();
   shell.reset();  // its pages go before the profile
   return code;
 }

@@ -35,8 +35,10 @@ AppShell::AppShell(QWebEngineProfile& profile, std::string local_file_base)
 }
 
 AppShell::~AppShell() {
-  // Pages go before the profile and the facilities they call.
-  for (auto& [label, window] : windows_) delete window.data();
+  // Pages go before the profile and the facilities they call. A window going takes itself out of
+  // windows_ (forget), so the loop walks a copy.
+  const auto windows = windows_;
+  for (const auto& [label, window] : windows) delete window.data();
   // Tasks still running may post events back to this object.
   pool_->wait_for_done();
 }

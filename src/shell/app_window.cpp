@@ -1,5 +1,6 @@
 #include "shell/app_window.h"
 
+#include <QCloseEvent>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -8,6 +9,7 @@
 #include <QWebEngineView>
 
 #include "shell/bridge.h"
+#include "shell/webview_permissions.h"
 
 namespace lq::shell {
 
@@ -47,6 +49,7 @@ AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile& profile,
   bootstrap.setSourceCode(bootstrap_script(label_, local_file_base));
   page->scripts().insert(bootstrap);
   page->setWebChannel(channel_, QWebEngineScript::MainWorld);
+  attach_webview_permissions(*page, spec.url);
   view_->setPage(page);
   setCentralWidget(view_);
 
@@ -65,6 +68,25 @@ void AppWindow::set_background(const QColor& color) {
   setPalette(palette);
   setAutoFillBackground(true);
   set_webview_background(color);
+}
+
+void AppWindow::finish_close() {
+  close_approved_ = true;
+  close();
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+  if (close_guarded_ && !close_approved_) {
+    event->ignore();
+    emit close_requested();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void AppWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) emit focus_changed(isActiveWindow());
 }
 
 void AppWindow::set_webview_background(const QColor& color) {

@@ -52,12 +52,29 @@ class AppWindow : public QMainWindow {
   void set_background(const QColor& color);
   void set_webview_background(const QColor& color);
 
+  // A guarded window does not close on a close request (its close button, the window manager's
+  // close, Alt+F4, window.close from the page); it reports close_requested instead, and goes only
+  // through finish_close.
+  void set_close_guarded(bool guarded) { close_guarded_ = guarded; }
+  // Closes (and so destroys) the window without another close request.
+  void finish_close();
+
+ signals:
+  void close_requested();
+  void focus_changed(bool focused);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
  private:
   std::string label_;
   QString page_scheme_;
   QWebEngineView* view_;
   QWebChannel* channel_;
   Bridge* bridge_;
+  bool close_guarded_ = false;
+  bool close_approved_ = false;
 };
 
 }  // namespace lq::shell

@@ -38,6 +38,13 @@ void EventHub::deliver(const Window& window, const std::string& event, const Jso
   }
 }
 
+bool EventHub::has_listener(const std::string& label, const std::string& event) const {
+  const auto it = windows_.find(label);
+  return it != windows_.end() && it->second.bridge &&
+         std::any_of(it->second.listeners.begin(), it->second.listeners.end(),
+                     [&](const Listener& listener) { return listener.event == event; });
+}
+
 void EventHub::emit_all(const std::string& event, const Json& payload) {
   for (const auto& [label, window] : windows_) deliver(window, event, payload);
 }

@@ -25,6 +25,9 @@ class EventHub {
   std::uint32_t listen(const std::string& label, const std::string& event, int handler);
   void unlisten(const std::string& label, const std::string& event, std::uint32_t event_id);
 
+  // True when the window's current page listens for `event`.
+  bool has_listener(const std::string& label, const std::string& event) const;
+
   void emit_all(const std::string& event, const Json& payload);
   void emit_to(const std::string& label, const std::string& event, const Json& payload);
 

@@ -3,18 +3,19 @@
 #include <filesystem>
 
 #include "lib/app_paths.h"
+#include "lib/native_localization.h"
 #include "lib/window_settings.h"
-#include "platform/activation.h"
+#include "platform/languages.h"
 #include "platform/power.h"
 #include "shell/app_context.h"
 #include "shell/app_shell.h"
 #include "shell/logging.h"
 #include "shell/page_server.h"
+#include "shell/system_tray.h"
+#include "shell/window_events.h"
 
 namespace lq::shell {
 namespace {
-
-constexpr std::string_view kMainWindow = "main";
 
 Rgba saved_background(KvStores& stores) {
   try {
@@ -34,14 +35,21 @@ void create_lease_folder() {
   }
 }
 
-void open_main_window(AppShell& shell, const AppContext& context) {
-  const WindowConfig* config = context.window(kMainWindow);
+void load_native_language(AppShell& shell) {
+  if (auto error = native_localization().load(*shell.stores(), platform::system_ui_languages())) {
+    warn(app_log(),
+         "[localization] using English for native UI after initialization failed: " + *error);
+  }
+}
+
+void open_main_window(AppShell& shell, SystemTray& tray, const AppContext& context) {
+  const WindowConfig* config = context.window(kMainWindowLabel);
   if (config == nullptr) {
     warn(app_log(), "[window] the application configuration has no main window");
     return;
   }
   const Rgba background = saved_background(*shell.stores());
-  shell.open_window(WindowSpec{
+  AppWindow& window = shell.open_window(WindowSpec{
       .label = config->label,
       .title = QString::fromStdString(config->title),
       .url = page_url(config->page),
@@ -49,6 +57,7 @@ void open_main_window(AppShell& shell, const AppContext& context) {
       .minimum_size = QSize(config->min_width, config->min_height),
       .background = QColor(background.r, background.g, background.b, background.a),
   });
+  watch_main_window(shell, tray, window);
   // The window stays hidden until its page knows its background colour: the page shows and focuses
   // it then (or at once when its start-up fails), so the window never flashes another colour.
 }
@@ -62,17 +71,29 @@ void keep_full_speed() {
   }
 }
 
-}  // namespace
-
-void setup_app(AppShell& shell, const AppContext& context) {
-  install_logging(app_log_dir());
-  create_lease_folder();
-  open_main_window(shell, context);
-  keep_full_speed();
+// Only the JSON value true turns the tray on; the setting stays off for this run when anything
+// fails.
+void start_tray(AppShell& shell, SystemTray& tray) {
+  try {
+    const auto settings = shell.stores()->open(std::string(kWindowSettingsFile));
+    if (!minimize_to_tray(settings->get(std::string(kMinimizeToTrayKey)))) return;
+    tray.start_with_tray();
+  } catch (const StoreError& error) {
+    warn(app_log(), std::string("[tray] could not load tray preference: ") + error.what());
+  } catch (const CommandError& error) {
+    warn(app_log(), "[tray] could not load tray preference: " + error.message);
+  }
 }
 
-void handle_second_instance(AppShell& shell) {
-  if (AppWindow* main = shell.window(kMainWindow)) platform::bring_to_front(*main);
+}  // namespace
+
+void setup_app(AppShell& shell, SystemTray& tray, const AppContext& context) {
+  install_logging(app_log_dir());
+  create_lease_folder();
+  load_native_language(shell);
+  open_main_window(shell, tray, context);
+  keep_full_speed();
+  start_tray(shell, tray);
 }
 
 }  // namespace lq::shell

@@ -1,7 +1,13 @@
 #include "shell/task_pool.h"
 
 #include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
 
 #include "shell/logging.h"
 
@@ -31,6 +37,52 @@ void ThreadPoolRunner::post(std::function<void()> task) {
       warn(app_log(), "[tasks] a background task failed");
     }
   });
+}
+
+namespace {
+
+std::atomic<bool> main_loop_ended{false};
+
+struct MainJob {
+  std::mutex mutex;
+  std::condition_variable done_changed;
+  bool done = false;
+  std::exception_ptr failure;
+};
+
+}  // namespace
+
+void mark_main_loop_ended() {
+  main_loop_ended = true;
+}
+
+void run_on_main(const std::function<void()>& work, const std::string& gone_text) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app != nullptr && QThread::currentThread() == app->thread()) {
+    work();
+    return;
+  }
+  if (app == nullptr || main_loop_ended) throw CommandError{gone_text};
+  auto job = std::make_shared<MainJob>();
+  post_to_main([job, work] {
+    std::exception_ptr failure;
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    const std::lock_guard lock(job->mutex);
+    job->failure = failure;
+    job->done = true;
+    job->done_changed.notify_all();
+  });
+  std::unique_lock lock(job->mutex);
+  // The loop may end with the work still queued: look again now and then rather than wait forever.
+  while (
+      !job->done_changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return job->done; })) {
+    if (main_loop_ended) throw CommandError{gone_text};
+  }
+  if (job->failure) std::rethrow_exception(job->failure);
 }
 
 void post_to_main(std::function<void()> work, QObject* context) {

@@ -4,6 +4,7 @@
 
 #include <QThreadPool>
 #include <functional>
+#include <string>
 
 #include "lib/command_dispatch.h"
 
@@ -24,5 +25,13 @@ class ThreadPoolRunner final : public TaskRunner {
 // Runs `work` on the main thread's event loop, after what is already queued from the calling
 // thread. Dropped when `context` (by default the application object) is gone by then.
 void post_to_main(std::function<void()> work, QObject* context = nullptr);
+
+// Runs `work` on the main thread and waits for it; at once when called there. An exception of the
+// work is rethrown here. Throws CommandError with `gone_text` instead when the event loop ends
+// before the work has run, so a pool thread never waits on a loop that is gone.
+void run_on_main(const std::function<void()>& work, const std::string& gone_text);
+
+// The event loop has ended (or is about to): run_on_main stops waiting for it.
+void mark_main_loop_ended();
 
 }  // namespace lq::shell

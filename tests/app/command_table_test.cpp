@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "dispatch_test_support.h"
 
@@ -54,6 +56,46 @@ TEST(RenderLogicalCores, FollowsARestrictedAffinityMask) {
   const Answer answer = logical_cores_answer();
   sched_setaffinity(0, sizeof original, &original);
   EXPECT_EQ(answer, Answer(std::in_place_index<0>, Json(1)));
+}
+
+Answer answer_of(const std::string& command, Json args) {
+  CommandRouter router(nullptr);
+  register_shell_commands(router);
+  auto responder = std::make_shared<RecordingResponder>();
+  EXPECT_TRUE(router.handle_invoke(invocation(command, std::move(args), responder)));
+  const auto answers = responder->answers();
+  EXPECT_EQ(answers.size(), 1u) << command;
+  return answers.empty() ? Answer(std::in_place_index<1>, "no answer") : answers.front();
+}
+
+TEST(MacFileAccess, AccessCommandsDoNothingAndPanelsRefuse) {
+  const Answer null_result(std::in_place_index<0>, Json(nullptr));
+  const Answer panel_only(std::in_place_index<1>,
+                          "The macOS file panel is available only in the macOS app.");
+  const std::vector<std::tuple<std::string, Json, Answer>> cases = {
+      {"macos_file_access_remember_drop", {{"paths", Json::array()}}, null_result},
+      {"macos_file_access_activate", {{"paths", {"/a", "/b"}}}, null_result},
+      {"macos_file_access_activate", Json::object(),
+       Answer(std::in_place_index<1>,
+              "command macos_file_access_activate missing required key paths")},
+      {"macos_file_access_pick_save", {{"defaultPath", nullptr}}, panel_only},
+      {"macos_file_access_pick_save", {{"extensions", {"mp4"}}}, panel_only},
+      {"macos_file_access_pick_open",
+       {{"multiple", true}, {"directories", false}, {"extensions", nullptr}},
+       panel_only},
+      {"macos_file_access_pick_open",
+       {{"directories", false}},
+       Answer(std::in_place_index<1>,
+              "command macos_file_access_pick_open missing required key multiple")},
+  };
+  for (const auto& [command, args, expected] : cases) {
+    EXPECT_EQ(answer_of(command, args), expected) << command << " " << args.dump();
+  }
+}
+
+TEST(LowerRenderPriority, RefusesAProcessThatIsNotAChild) {
+  EXPECT_EQ(answer_of("lower_render_priority", {{"pid", 1}}),
+            Answer(std::in_place_index<1>, "process 1 was not started by Lumenquill"));
 }
 
 }  // namespace

@@ -156,6 +156,43 @@ export class Desktop {
     );
   }
 
+  /**
+   * Starts the tests' StatusNotifier host (before the application, which looks for one once). The
+   * tray items that register are collected in `trayItems` as {name, path}.
+   */
+  async startTrayHost() {
+    const watcher = this.start(process.env.LQ_SNI_WATCHER ?? 'lq_status_notifier_watcher', [], {
+      stdio: ['ignore', 'pipe', openSync(path.join(this.root, 'watcher.log'), 'a')],
+    });
+    this.trayItems = [];
+    let text = '';
+    let ready;
+    const isReady = new Promise((resolve) => (ready = resolve));
+    watcher.stdout.on('data', (chunk) => {
+      text += chunk.toString();
+      let end;
+      while ((end = text.indexOf('\n')) >= 0) {
+        const line = text.slice(0, end).trim();
+        text = text.slice(end + 1);
+        if (line === 'ready') ready();
+        else if (line) {
+          const [name, itemPath] = line.split(' ');
+          this.trayItems.push({ name, path: itemPath });
+        }
+      }
+    });
+    await Promise.race([isReady, sleep(10_000).then(() => Promise.reject(new Error('the tray host did not start')))]);
+  }
+
+  /** Calls a D-Bus method on this desktop's session bus; gdbus's text of the reply. */
+  dbusCall(dest, objectPath, method, ...args) {
+    return execFileSync('gdbus', ['call', '--session', '--dest', dest, '--object-path', objectPath, '--method', method, '--', ...args], {
+      env: this.env,
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+  }
+
   /** Runs an X tool on this desktop; its standard output, or '' when it fails. */
   x(tool, args) {
     try {

@@ -5,3 +5,4 @@ export { CoreError, facility, invoke, invokeVia, type FacilityCall, type InvokeA
 export { emit, emitTo, listen, once, type CoreEvent, type EventCallback, type UnlistenFn } from './event';
 export { Channel, type ChannelRef } from './channel';
 export { currentWindowLabel, isDesktop } from './platform';
+export { installMainCloseGuard, MAIN_CLOSE_REQUESTED } from './mainCloseGuard';

@@ -3,6 +3,7 @@ import { I18nextProvider } from 'react-i18next';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { i18n } from '../i18n/localization';
 import { actAsync, render, type Rendered } from '../testing/render';
+import { installFakeCore, type FakeCore } from '../core/testing';
 import { SnackbarProvider } from '../ui/snackbar';
 import { appSlots, EMPTY_PROJECT_STORE, type EditorProps, type ProjectsHomeProps, type ProjectStoreView } from './slots';
 
@@ -133,5 +134,36 @@ describe('App', () => {
     await settle();
     expect(text('.lq-error-card h2')).toBe('Something went wrong');
     expect(document.querySelector('.lq-main')).not.toBeNull();
+  });
+
+  it('writes the open project before the main window finishes closing, and stays open when that fails', async () => {
+    const fake: FakeCore = installFakeCore({ label: 'main' }).handle('finish_main_window_close', () => null);
+    try {
+      const order: string[] = [];
+      let fail = true;
+      storeWith({
+        projectIds: ['a'],
+        flushBeforeClose: async () => {
+          order.push('flush');
+          if (fail) throw new Error('disk full');
+        },
+      });
+      vi.spyOn(console, 'warn').mockImplementation(() => {});
+      await mount();
+      await actAsync(async () => fake.emitEvent('main-close-requested', null, 'main'));
+      await settle();
+      expect(order).toEqual(['flush']);
+      expect(fake.callsTo('finish_main_window_close')).toHaveLength(0);
+      expect(document.body.textContent).toContain('Lumenquill could not save your project. It is still open.');
+      fail = false;
+      await actAsync(async () => fake.emitEvent('main-close-requested', null, 'main'));
+      await settle();
+      expect(order).toEqual(['flush', 'flush']);
+      expect(fake.callsTo('finish_main_window_close')).toHaveLength(1);
+    } finally {
+      await rendered?.unmount();
+      rendered = null;
+      fake.uninstall();
+    }
   });
 });

@@ -12,6 +12,7 @@ import { Modal } from '../ui/modal';
 import { Presence } from '../ui/presence';
 import { useSnackbar } from '../ui/snackbar';
 import { AppTitleBar } from './AppTitleBar';
+import { useMainCloseGuard } from './closeGuard';
 import {
   closeAiGuide,
   closeConnectAi,
@@ -66,6 +67,7 @@ export function App() {
   const installing = useUpdateInstalling();
   const agentBusy = useAgentBusy();
   const snackbar = useSnackbar();
+  useMainCloseGuard(store);
   const [view, setView] = useState<AppView>('projects');
   const [mark, setMark] = useState<MarkState>(NO_MARK);
 

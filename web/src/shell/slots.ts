@@ -17,6 +17,8 @@ export interface ProjectStoreView {
   /** Creates a project and opens it; resolves with its id. */
   createProject(): Promise<string>;
   renameProject(name: string): Promise<void>;
+  /** Writes the open project and its undo history before the main window closes. */
+  flushBeforeClose(): Promise<void>;
 }
 
 export interface ExportActionView {
@@ -59,6 +61,10 @@ export interface AppSlots {
   useUpdateInstalling?: () => boolean;
   /** The updater has an update available or ready (settings then open at "about"). */
   useUpdatePending?: () => boolean;
+  /** Ends the usage session before the main window closes (waits briefly for its delivery). */
+  endUsageSession?: () => Promise<void>;
+  /** Installs a downloaded update without restarting once the project is saved. */
+  installReadyUpdateOnClose?: () => Promise<void>;
   dialogs: Partial<Record<DialogName, Lazy<DialogProps>>>;
 }
 
@@ -71,6 +77,8 @@ export const EMPTY_PROJECT_STORE: ProjectStoreView = {
   projectIds: [],
   createProject: () => Promise.reject(new Error('projects are not available')),
   renameProject: () => Promise.reject(new Error('projects are not available')),
+  // With no project store there is no open project to write.
+  flushBeforeClose: () => Promise.resolve(),
 };
 
 /**

@@ -1,0 +1,110 @@
+#include "shell/window_events.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "lib/native_localization.h"
+#include "platform/languages.h"
+#include "shell/app_shell.h"
+#include "shell/logging.h"
+#include "shell/system_tray.h"
+
+namespace lq::shell {
+namespace {
+
+constexpr auto kQuitDelay = std::chrono::milliseconds(250);
+constexpr int kFatalExitCode = 101;
+
+void exit_application() {
+  QCoreApplication::exit(0);
+}
+
+// Answered before the application goes: the page's call gets its null first.
+void quit_later() {
+  try {
+    std::thread([] {
+      std::this_thread::sleep_for(kQuitDelay);
+      QCoreApplication* app = QCoreApplication::instance();
+      if (app == nullptr ||
+          !QMetaObject::invokeMethod(app, exit_application, Qt::QueuedConnection)) {
+        std::_Exit(0);
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    std::fputs("failed to spawn thread\n", stderr);
+    std::_Exit(kFatalExitCode);
+  }
+}
+
+}  // namespace
+
+void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main) {
+  main.set_close_guarded(true);
+  QObject::connect(&main, &AppWindow::close_requested, &shell, [&shell, &main] {
+    const std::string label(kMainWindowLabel);
+    const std::string event(kMainCloseRequestedEvent);
+    if (!shell.events().has_listener(label, event)) {
+      // Not from inside the close being refused: that close would swallow this one.
+      QMetaObject::invokeMethod(
+          &main, [&main] { main.finish_close(); }, Qt::QueuedConnection);
+      return;
+    }
+    shell.events().emit_to(label, event, Json(nullptr));
+  });
+  QObject::connect(&main, &AppWindow::focus_changed, &tray,
+                   [&tray](bool focused) { tray.clear_hidden_to_tray(focused); });
+  QObject::connect(&main, &QObject::destroyed, &shell, [&shell] {
+    // A main window hidden to the tray goes without the last-window-closed signal.
+    if (shell.windows().empty()) exit_application();
+  });
+}
+
+void register_window_commands(CommandRouter& router, AppShell& shell, SystemTray& tray,
+                              MacQuitApproval& mac_quit) {
+  router.add(
+      {.name = "finish_main_window_close", .arm = Arm::kSync, .body = [&shell](const Args& args) {
+         if (args.window_label() != kMainWindowLabel) {
+           throw CommandError{native_text("errors.onlyMainWindowCanFinishClosing")};
+         }
+         AppWindow* main = shell.window(kMainWindowLabel);
+         if (main == nullptr) throw CommandError{native_text("errors.appClosed")};
+         main->finish_close();
+         return Json(nullptr);
+       }});
+  router.add({.name = "quit_application", .arm = Arm::kSync, .body = [](const Args&) {
+                quit_later();
+                return Json(nullptr);
+              }});
+  router.add({.name = "approve_macos_quit", .arm = Arm::kSync, .body = [&mac_quit](const Args&) {
+                mac_quit.approved = true;
+                exit_application();
+                return Json(nullptr);
+              }});
+  router.add({.name = "minimize_main_window", .arm = Arm::kSync, .body = [&tray](const Args&) {
+                tray.minimize_main_window();
+                return Json(nullptr);
+              }});
+  router.add(
+      {.name = "set_minimize_to_tray", .arm = Arm::kAsync, .body = [&tray](const Args& args) {
+         tray.set_minimize_to_tray(args.required<bool>("enabled"));
+         return Json(nullptr);
+       }});
+  router.add({.name = "get_minimize_to_tray", .arm = Arm::kSync, .body = [&tray](const Args&) {
+                return Json(tray.minimize_to_tray_setting());
+              }});
+  router.add({.name = "sync_native_language",
+              .arm = Arm::kAsync,
+              .body = [&shell, &tray](const Args& args) {
+                const auto preference = args.required<std::string>("preference");
+                native_localization().sync(preference, *shell.stores(),
+                                           platform::system_ui_languages(),
+                                           [&tray] { tray.refresh_tray_labels(); });
+                return Json(nullptr);
+              }});
+}
+
+}  // namespace lq::shell

@@ -1,0 +1,35 @@
+// The core's reaction to the life of its windows. The main window never closes on its own: a close
+// request (its close button, the window manager, Alt+F4, the tray's Exit) is held and the main page
+// is asked to save with "main-close-requested"; the page then calls "finish_main_window_close" and
+// only that destroys the window. A page that does not listen (it failed to load) has nothing to
+// save, and its window closes at once. When the main window gains or loses the focus, its
+// hidden-to-tray flag follows. Once no window is left, the application exits.
+#pragma once
+
+#include <atomic>
+#include <string_view>
+
+#include "lib/command_dispatch.h"
+
+namespace lq::shell {
+
+class AppShell;
+class AppWindow;
+class SystemTray;
+
+inline constexpr std::string_view kMainCloseRequestedEvent = "main-close-requested";
+
+// Set by "approve_macos_quit"; read by nothing on this platform.
+struct MacQuitApproval {
+  std::atomic<bool> approved{false};
+};
+
+// Main thread; `main` is the window labelled "main".
+void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main);
+
+// "finish_main_window_close", "quit_application", "approve_macos_quit", "minimize_main_window",
+// "set_minimize_to_tray", "get_minimize_to_tray" and "sync_native_language".
+void register_window_commands(CommandRouter& router, AppShell& shell, SystemTray& tray,
+                              MacQuitApproval& mac_quit);
+
+}  // namespace lq::shell

@@ -1,0 +1,279 @@
+// The shell's services with real windows and a real tray icon on a display (run under xvfb-run):
+// the main window's close exchange seen from the commands, and the minimise-to-tray setting's
+// store writes. Each test has its own application data folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QWebEngineProfile>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "lib/command_dispatch.h"
+#include "lib/kv_store.h"
+#include "lib/native_localization.h"
+#include "shell/app_shell.h"
+#include "shell/page_server.h"
+#include "shell/system_tray.h"
+#include "shell/webview_permissions.h"
+#include "shell/window_events.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace lq::shell {
+namespace {
+
+using Answer = std::variant<Json, std::string>;
+
+class RecordingResponder : public Responder {
+ public:
+  void resolve(Json result) override { answer = Answer(std::in_place_index<0>, std::move(result)); }
+  void reject(std::string error) override {
+    answer = Answer(std::in_place_index<1>, std::move(error));
+  }
+  std::optional<Answer> answer;  // written on the main thread: the bridge posts answers there
+};
+
+// Answers reach the main thread through its event loop, so the loop runs while we wait.
+class ThreadSafeResponder : public Responder {
+ public:
+  explicit ThreadSafeResponder(std::shared_ptr<RecordingResponder> target)
+      : target_(std::move(target)) {}
+  void resolve(Json result) override {
+    post_to_main([target = target_, result = std::move(result)] { target->resolve(result); });
+  }
+  void reject(std::string error) override {
+    post_to_main([target = target_, error = std::move(error)] { target->reject(error); });
+  }
+
+ private:
+  std::shared_ptr<RecordingResponder> target_;
+};
+
+const Answer kNull(std::in_place_index<0>, Json(nullptr));
+
+class ShellServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
+    shell_ = std::make_unique<AppShell>(profile_, "http://localhost/");
+    tray_ = std::make_unique<SystemTray>(*shell_);
+    register_window_commands(shell_->router(), *shell_, *tray_, mac_quit_);
+  }
+  void TearDown() override {
+    tray_.reset();
+    shell_.reset();
+  }
+
+  AppWindow& open(const std::string& label) {
+    AppWindow& window = shell_->open_window(WindowSpec{.label = label,
+                                                       .title = QString::fromStdString(label),
+                                                       .url = QUrl("about:blank"),
+                                                       .size = QSize(320, 240),
+                                                       .minimum_size = QSize(100, 100),
+                                                       .background = Qt::black});
+    window.show();
+    return window;
+  }
+
+  // Runs `command` as `label` and lets the event loop run until it has answered.
+  Answer call(const std::string& command, Json args, const std::string& label = "main") {
+    auto recorded = std::make_shared<RecordingResponder>();
+    const bool served = shell_->router().handle_invoke(
+        Invocation{.command = command,
+                   .args = std::move(args),
+                   .window_label = label,
+                   .responder = std::make_shared<ThreadSafeResponder>(recorded)});
+    EXPECT_TRUE(served) << command;
+    QElapsedTimer timer;
+    timer.start();
+    while (!recorded->answer && timer.elapsed() < 10'000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return recorded->answer.value_or(Answer(std::in_place_index<1>, "no answer"));
+  }
+
+  // Lets queued deletions and events run.
+  static void settle() {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+  }
+
+  fs::path settings_path() const {
+    return data_.path() / "com.harrowmint.lumenquill" / "window-settings.json";
+  }
+  QSystemTrayIcon* tray_icon() const {
+    return tray_->findChild<QSystemTrayIcon*>(QString::fromUtf8(kTrayId.data(), kTrayId.size()));
+  }
+
+  test::TempDir data_;
+  QWebEngineProfile profile_;  // off the record
+  std::unique_ptr<AppShell> shell_;
+  std::unique_ptr<SystemTray> tray_;
+  MacQuitApproval mac_quit_;
+};
+
+TEST_F(ShellServices, AListenedCloseIsHeldAndOnlyTheMainWindowFinishesIt) {
+  native_localization().write_language("de");
+  AppWindow& main = open("main");
+  QPointer<AppWindow> watched(&main);
+  open("recorder");
+  watch_main_window(*shell_, *tray_, main);
+  // Its page listens for the close request, so every close is held for the page to save first.
+  shell_->events().listen("main", "main-close-requested", 1);
+  main.close();
+  main.close();
+  settle();
+  ASSERT_TRUE(watched);
+  EXPECT_TRUE(main.isVisible());
+
+  EXPECT_EQ(
+      call("finish_main_window_close", Json::object(), "recorder"),
+      Answer(std::in_place_index<1>, "Nur das Hauptfenster kann sein Schließen abschließen."));
+  settle();
+  ASSERT_TRUE(watched);
+  EXPECT_TRUE(main.isVisible());
+
+  EXPECT_EQ(call("finish_main_window_close", Json::object(), "main"), kNull);
+  settle();
+  EXPECT_FALSE(watched);
+  EXPECT_EQ(shell_->window("main"), nullptr);
+  EXPECT_NE(shell_->window("recorder"), nullptr);
+  native_localization().write_language("en");
+}
+
+TEST_F(ShellServices, AClosedMainWindowWithoutAPageListeningGoesAtOnce) {
+  AppWindow& main = open("main");
+  QPointer<AppWindow> watched(&main);
+  open("recorder");
+  watch_main_window(*shell_, *tray_, main);
+  // Its page never listens for the close request (it did not load): nothing to save.
+  main.close();
+  settle();
+  EXPECT_FALSE(watched);
+}
+
+TEST_F(ShellServices, TheSettingAlreadyInEffectWritesNothing) {
+  open("main");
+  EXPECT_EQ(call("set_minimize_to_tray", {{"enabled", false}}), kNull);
+  EXPECT_FALSE(fs::exists(settings_path()));
+  EXPECT_EQ(tray_icon(), nullptr);
+
+  EXPECT_EQ(call("set_minimize_to_tray", {{"enabled", true}}), kNull);
+  ASSERT_NE(tray_icon(), nullptr);
+  const auto written = fs::last_write_time(settings_path());
+  const QSystemTrayIcon* icon = tray_icon();
+  EXPECT_EQ(call("set_minimize_to_tray", {{"enabled", true}}), kNull);
+  EXPECT_EQ(fs::last_write_time(settings_path()), written);
+  EXPECT_EQ(tray_icon(), icon);
+  EXPECT_EQ(call("get_minimize_to_tray", Json::object()), Answer(std::in_place_index<0>, true));
+}
+
+TEST_F(ShellServices, AFailedSaveLeavesSettingStoreAndIconAsTheyWere) {
+  open("main");
+  const auto settings = shell_->stores()->open("window-settings.json");
+  settings->set("minimizeToTray", "yes");  // a stored value of the wrong type stays as it is
+  // A folder in the file's place refuses the save's rename.
+  fs::create_directories(settings_path() / "blocker");
+
+  const Answer answer = call("set_minimize_to_tray", {{"enabled", true}});
+  ASSERT_EQ(answer.index(), 1u);
+  EXPECT_FALSE(std::get<1>(answer).empty());
+  EXPECT_EQ(call("get_minimize_to_tray", Json::object()), Answer(std::in_place_index<0>, false));
+  EXPECT_EQ(settings->get("minimizeToTray"), Json("yes"));
+  settle();
+  EXPECT_EQ(tray_icon(), nullptr);
+}
+
+TEST_F(ShellServices, HidingToTheTrayNeedsTheIconAndRestoringClearsTheFlag) {
+  AppWindow& main = open("main");
+  EXPECT_EQ(call("minimize_main_window", Json::object()), kNull);
+  EXPECT_TRUE(main.isMinimized());
+  EXPECT_THROW(tray_->minimize_to_tray(), CommandError);
+  EXPECT_TRUE(main.isVisible());
+
+  EXPECT_EQ(call("set_minimize_to_tray", {{"enabled", true}}), kNull);
+  EXPECT_EQ(call("minimize_main_window", Json::object()), kNull);
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_TRUE(tray_->hidden_to_tray());
+
+  // Turning the setting off brings the hidden window back before the icon goes.
+  EXPECT_EQ(call("set_minimize_to_tray", {{"enabled", false}}), kNull);
+  settle();
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_FALSE(tray_->hidden_to_tray());
+  EXPECT_EQ(tray_icon(), nullptr);
+}
+
+TEST_F(ShellServices, TheRecorderHidesWindowAndIconTogether) {
+  AppWindow& main = open("main");
+  EXPECT_EQ(call("set_minimize_to_tray", {{"enabled", true}}), kNull);
+  ASSERT_NE(tray_icon(), nullptr);
+
+  tray_->set_main_window_hidden(true);
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_FALSE(tray_icon()->isVisible());
+  // A second launch during a recording changes nothing.
+  tray_->handle_second_instance();
+  EXPECT_FALSE(main.isVisible());
+
+  tray_->focus_main_window();
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_TRUE(tray_icon()->isVisible());
+  EXPECT_FALSE(tray_->hidden_by_recorder());
+}
+
+TEST_F(ShellServices, WithoutAMainWindowEveryOperationSaysTheAppIsClosed) {
+  for (const char* command : {"minimize_main_window"}) {
+    EXPECT_EQ(call(command, Json::object()),
+              Answer(std::in_place_index<1>, "Lumenquill is closed."));
+  }
+  EXPECT_THROW(tray_->restore_main_window(), CommandError);
+  EXPECT_THROW(tray_->set_main_window_hidden(true), CommandError);
+  EXPECT_FALSE(tray_->hidden_by_recorder());
+}
+
+TEST(PagePermissions, OnlyTheApplicationsOwnOriginIsGranted) {
+  const QUrl pages = page_url("index.html");
+  const std::vector<std::pair<QString, bool>> cases = {
+      {pages.scheme() + QStringLiteral("://") + pages.host(), true},
+      {pages.scheme() + QStringLiteral("://") + pages.host() + QStringLiteral("/"), true},
+      {pages.scheme() + QStringLiteral("://") + pages.host() + QStringLiteral(":8080"), false},
+      {pages.scheme() + QStringLiteral("://user@") + pages.host(), false},
+      {pages.scheme() + QStringLiteral("://other"), false},
+      {QStringLiteral("https://") + pages.host(), false},
+      {QStringLiteral("http://localhost"), false},
+      {QStringLiteral("https://example.com"), false},
+      {QString(), false},
+  };
+  for (const auto& [origin, granted] : cases) {
+    EXPECT_EQ(is_own_page_origin(QUrl(origin), pages), granted) << origin.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace lq::shell
+
+int main(int argc, char** argv) {
+  // Chromium's sandbox cannot start as root (containers, CI).
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  lq::shell::register_schemes();
+  QApplication app(argc, argv);
+  Q_INIT_RESOURCE(shell_scripts);
+  QPixmap icon(32, 32);
+  icon.fill(Qt::darkCyan);
+  QApplication::setWindowIcon(QIcon(icon));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
