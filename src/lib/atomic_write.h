@@ -3,13 +3,35 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace lq {
 
-// Writes `bytes` to "<path>.part", flushes it to the disk and renames it over `path`, so a reader
-// sees the old file or the new one, never a torn one. The mode of a file it replaces is kept.
-// Throws std::system_error with the errno of the step that failed (the part file is removed).
-void write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+// Where the bytes wait until they are complete.
+enum class TemporaryFile {
+  part_suffix,  // "<path>.part", truncated if an earlier write left one behind
+  unique_name,  // a new ".tmp" and 6 random letters or digits in the target's folder
+};
+
+// A failed replacement: the errno as its code, and the step that failed so that a caller can word
+// it in its own error style. what() is "<step> <temporary path>".
+class AtomicWriteError : public std::system_error {
+ public:
+  enum class Step { open, chmod, write, flush, close, rename };
+  AtomicWriteError(Step step, int error, const std::string& what)
+      : std::system_error(error, std::generic_category(), what), step_(step) {}
+  Step step() const { return step_; }
+
+ private:
+  Step step_;
+};
+
+// Writes `bytes` to a temporary file beside `path`, flushes it to the disk and renames it over
+// `path`. The mode of a file it replaces is kept. Throws AtomicWriteError (the temporary file is
+// removed).
+void write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                           TemporaryFile temporary = TemporaryFile::part_suffix);
 
 }  // namespace lq

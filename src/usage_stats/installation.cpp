@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "json_reading.h"
 #include "usage_stats/switches.h"
 #include "usage_stats/usage_error.h"
 #include "usage_stats/usage_files.h"
@@ -36,7 +37,7 @@ bool valid_id(const std::string& id) {
 }
 
 Installation parse_installation(const std::string& text) {
-  const auto document = parse_strict(text, 128);
+  const auto document = parse_strict(text, kMaxJsonDepth);
   if (!document || !document->value.is_object() || document->repeated_keys.contains("")) {
     invalid_identity();
   }

@@ -1,49 +1,17 @@
 #include "usage_stats/usage_files.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <system_error>
 #include <vector>
 
+#include "file_io.h"
+#include "lib/atomic_write.h"
 #include "os_error.h"
+#include "random_bytes.h"
 #include "usage_stats/usage_error.h"
 
 namespace lq::usage {
 namespace {
-
-void fill_random(void* buffer, std::size_t size) {
-  auto* bytes = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const auto n = ::getrandom(bytes + done, size - done, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw UsageError(os_error_text(errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-// Creates "<folder>/.tmpXXXXXX" exclusively; returns its descriptor and path.
-std::pair<int, std::filesystem::path> create_temporary(const std::filesystem::path& folder) {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  for (;;) {
-    std::array<unsigned char, 6> noise{};
-    fill_random(noise.data(), noise.size());
-    std::string name = ".tmp";
-    for (const unsigned char byte : noise) name.push_back(kAlphabet[byte % kAlphabet.size()]);
-    auto path = folder / name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) return {fd, std::move(path)};
-    if (errno != EEXIST) throw UsageError(os_error_text(errno));
-  }
-}
 
 class StrictBuilder : public nlohmann::json_sax<Json> {
  public:
@@ -142,48 +110,21 @@ void persist_usage_file(const std::filesystem::path& path, std::string_view byte
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) throw UsageError(os_error_text(ec.value()));
-  auto [fd, temporary] = create_temporary(folder);
-  const auto fail = [&, fd = fd](int error) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw UsageError(os_error_text(error));
-  };
-  for (std::size_t done = 0; done < bytes.size();) {
-    const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
+  try {
+    write_file_atomically(path, bytes, TemporaryFile::unique_name);
+  } catch (const AtomicWriteError& error) {
+    const auto text = os_error_text(error.code().value());
+    if (error.step() == AtomicWriteError::Step::rename) {
+      throw UsageError("failed to persist temporary file: " + text);
     }
-    done += static_cast<std::size_t>(n);
+    throw UsageError(text);
   }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw UsageError("failed to persist temporary file: " + os_error_text(error));
-  }
-  ::close(fd);
 }
 
 std::string read_usage_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw UsageError(os_error_text(errno));
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const auto n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw UsageError(os_error_text(error));
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
+  auto file = read_whole_file(path);
+  if (!file.ok()) throw UsageError(os_error_text(file.error));
+  return std::move(file.bytes);
 }
 
 std::optional<StrictDocument> parse_strict(std::string_view text, std::size_t max_depth) {
@@ -196,7 +137,9 @@ std::optional<StrictDocument> parse_strict(std::string_view text, std::size_t ma
 
 std::string random_uuid_hex() {
   std::array<unsigned char, 16> bytes{};
-  fill_random(bytes.data(), bytes.size());
+  if (const int error = fill_random(bytes.data(), bytes.size())) {
+    throw UsageError(os_error_text(error));
+  }
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
   static constexpr char kHex[] = "0123456789abcdef";

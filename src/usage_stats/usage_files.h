@@ -16,9 +16,10 @@ namespace lq::usage {
 
 using Json = nlohmann::json;
 
-// Throws UsageError: "Missing usage directory" for a path without a folder, the system's text of
-// creating the folder or writing and flushing the temporary file, and "failed to persist temporary
-// file: <system's text>" when the rename fails (the temporary file is removed).
+// Replaces the file through write_file_atomically with a unique temporary name, creating its
+// folder. Throws UsageError: "Missing usage directory" for a path without a folder, the system's
+// text of creating the folder or writing and flushing the temporary file, and "failed to persist
+// temporary file: <system's text>" when the rename fails (the temporary file is removed).
 void persist_usage_file(const std::filesystem::path& path, std::string_view bytes);
 
 // The whole file; throws UsageError with the system's text.

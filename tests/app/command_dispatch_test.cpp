@@ -14,17 +14,12 @@ namespace lq {
 namespace {
 
 using test_support::Answer;
+using test_support::error;
 using test_support::invocation;
 using test_support::RecordingChannel;
 using test_support::RecordingResponder;
+using test_support::result;
 using test_support::ThreadRunner;
-
-Answer result(Json value) {
-  return Answer(std::in_place_index<0>, std::move(value));
-}
-Answer error(std::string text) {
-  return Answer(std::in_place_index<1>, std::move(text));
-}
 
 constexpr std::string_view kLongestName = "cancel_background_removal_model_download";
 

@@ -18,12 +18,17 @@ namespace lq::test_support {
 
 using Answer = std::variant<Json, std::string>;  // a result, or an error text
 
+inline Answer result(Json value) {
+  return Answer(std::in_place_index<0>, std::move(value));
+}
+inline Answer error(std::string text) {
+  return Answer(std::in_place_index<1>, std::move(text));
+}
+
 class RecordingResponder : public Responder {
  public:
-  void resolve(Json result) override { record(Answer(std::in_place_index<0>, std::move(result))); }
-  void reject(std::string error) override {
-    record(Answer(std::in_place_index<1>, std::move(error)));
-  }
+  void resolve(Json value) override { record(result(std::move(value))); }
+  void reject(std::string text) override { record(error(std::move(text))); }
 
   std::vector<Answer> answers() const {
     std::lock_guard lock(mutex_);

@@ -185,5 +185,37 @@ TEST_F(KvStoreTest, AtomicWriteKeepsTheModeOfTheFileItReplaces) {
   EXPECT_THROW(write_file_atomically(dir_ / "no" / "such" / "x", "x"), std::system_error);
 }
 
+// Both temporary names replace the file and keep its mode; a failed rename names its step and
+// leaves no temporary file behind.
+TEST_F(KvStoreTest, AtomicWriteWithEitherTemporaryNameLeavesOnlyTheTarget) {
+  for (const auto temporary : {TemporaryFile::part_suffix, TemporaryFile::unique_name}) {
+    SCOPED_TRACE(static_cast<int>(temporary));
+    const auto path = dir_ / "usage.json";
+    write("usage.json", "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    write_file_atomically(path, "new contents", temporary);
+    EXPECT_EQ(read("usage.json"), "new contents");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    fs::remove(path);
+
+    fs::create_directories(path / "inside");  // a folder stands where the file goes
+    try {
+      write_file_atomically(path, "x", temporary);
+      ADD_FAILURE() << "renaming over a folder must fail";
+    } catch (const AtomicWriteError& error) {
+      EXPECT_EQ(error.step(), AtomicWriteError::Step::rename);
+      EXPECT_TRUE(std::string(error.what()).starts_with("rename " + dir_.string())) << error.what();
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"usage.json"});
+    fs::remove_all(path);
+  }
+}
+
 }  // namespace
 }  // namespace lq

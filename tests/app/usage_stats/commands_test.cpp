@@ -17,16 +17,11 @@ namespace lq::usage {
 namespace {
 
 using test_support::Answer;
+using test_support::error;
 using test_support::invocation;
 using test_support::RecordingResponder;
+using test_support::result;
 using test_support::ThreadRunner;
-
-Answer ok(Json value) {
-  return Answer(std::in_place_index<0>, std::move(value));
-}
-Answer error(std::string text) {
-  return Answer(std::in_place_index<1>, std::move(text));
-}
 
 class UsageCommandsTest : public test::UsageTest {
  protected:
@@ -82,20 +77,20 @@ TEST_F(UsageCommandsTest, SwitchingOffDeletesTheOutboxAndKeepsTheRest) {
         R"({"firstLaunchMs":5,"installationOrigin":"new","dailyId":"x","dailyIdDay":3})");
   write(file("usage-outbox.json"), R"({"sessions":[],"pending":[]})");
   write(file("usage-installation.json"), "{}");
-  EXPECT_EQ(call("usage_stats_set_enabled", {{"enabled", false}}), ok(nullptr));
+  EXPECT_EQ(call("usage_stats_set_enabled", {{"enabled", false}}), result(nullptr));
   EXPECT_FALSE(exists("usage-outbox.json"));
   EXPECT_TRUE(exists("usage-installation.json"));
   EXPECT_TRUE(exists("usage-outbox.lock"));
   EXPECT_EQ(settings_file(),
             Json({{"enabled", false}, {"firstLaunchMs", 5}, {"installationOrigin", "new"}}));
   // Again, with nothing left to delete.
-  EXPECT_EQ(call("usage_stats_set_enabled", {{"enabled", false}}), ok(nullptr));
+  EXPECT_EQ(call("usage_stats_set_enabled", {{"enabled", false}}), result(nullptr));
 }
 
 TEST_F(UsageCommandsTest, SwitchingOnKeepsTheOutboxAndTheDailyKeys) {
   write(file("usage-stats.json"), R"({"enabled":false,"dailyId":"x","dailyIdDay":3})");
   write(file("usage-outbox.json"), R"({"sessions":[],"pending":[]})");
-  EXPECT_EQ(call("usage_stats_set_enabled", {{"enabled", true}}), ok(nullptr));
+  EXPECT_EQ(call("usage_stats_set_enabled", {{"enabled", true}}), result(nullptr));
   EXPECT_TRUE(exists("usage-outbox.json"));
   EXPECT_FALSE(exists("usage-outbox.lock"));
   EXPECT_EQ(settings_file(), Json({{"enabled", true}, {"dailyId", "x"}, {"dailyIdDay", 3}}));
@@ -117,7 +112,7 @@ TEST_F(UsageCommandsTest, ASwitchThatIsNotABooleanChangesNothing) {
 
 TEST_F(UsageCommandsTest, ASuppressedProcessStillStoresTheSwitch) {
   env_.arguments = {"--no-usage-stats"};
-  EXPECT_EQ(call("usage_stats_set_enabled", {{"enabled", true}}), ok(nullptr));
+  EXPECT_EQ(call("usage_stats_set_enabled", {{"enabled", true}}), result(nullptr));
   EXPECT_EQ(settings_file()["enabled"], true);
   EXPECT_FALSE(usage_stats_enabled(env_));
 }
@@ -144,7 +139,7 @@ TEST_F(UsageCommandsTest, SwitchingOffWaitsForTheLockOffThePageThread) {
   EXPECT_TRUE(exists("usage-outbox.json"));
   release.set_value();
   holder.join();
-  EXPECT_EQ(responder->wait(), ok(nullptr));
+  EXPECT_EQ(responder->wait(), result(nullptr));
   EXPECT_FALSE(exists("usage-outbox.json"));
 }
 
@@ -161,9 +156,9 @@ TEST_F(UsageCommandsTest, OffOrSuppressedSessionCommandsTouchNoUsageFile) {
     } else {
       env_.stores->open("usage-stats.json")->set("enabled", false);  // not saved
     }
-    EXPECT_EQ(call("usage_stats_begin"), ok(false)) << c.label;
-    EXPECT_EQ(call("usage_stats_checkpoint", snapshot_args(true)), ok(nullptr)) << c.label;
-    EXPECT_EQ(call("usage_stats_retry"), ok(nullptr)) << c.label;
+    EXPECT_EQ(call("usage_stats_begin"), result(false)) << c.label;
+    EXPECT_EQ(call("usage_stats_checkpoint", snapshot_args(true)), result(nullptr)) << c.label;
+    EXPECT_EQ(call("usage_stats_retry"), result(nullptr)) << c.label;
     EXPECT_TRUE(calls().empty()) << c.label;
     for (const char* name : {"usage-stats.json", "usage-outbox.json", "usage-outbox.lock"}) {
       EXPECT_FALSE(exists(name)) << c.label << " " << name;
@@ -172,9 +167,9 @@ TEST_F(UsageCommandsTest, OffOrSuppressedSessionCommandsTouchNoUsageFile) {
 }
 
 TEST_F(UsageCommandsTest, OnSessionCommandsRunTheirWorkAndPassOnItsError) {
-  EXPECT_EQ(call("usage_stats_begin"), ok(true));
-  EXPECT_EQ(call("usage_stats_checkpoint", snapshot_args(true)), ok(nullptr));
-  EXPECT_EQ(call("usage_stats_retry"), ok(nullptr));
+  EXPECT_EQ(call("usage_stats_begin"), result(true));
+  EXPECT_EQ(call("usage_stats_checkpoint", snapshot_args(true)), result(nullptr));
+  EXPECT_EQ(call("usage_stats_retry"), result(nullptr));
   EXPECT_EQ(calls(), (std::vector<std::string>{
                          "begin", "checkpoint " + std::string(32, 'a') + " finished", "retry"}));
   fail_with_ = "Usage lock unavailable";
@@ -200,7 +195,7 @@ TEST_F(UsageCommandsTest, AnOutboxThatCannotBeDeletedFailsAndFreesTheLock) {
   EXPECT_EQ(settings_file()["enabled"], false);  // the switch was saved first
   std::filesystem::remove_all(file("usage-outbox.json"));
   write(file("usage-outbox.json"), "{}");
-  EXPECT_EQ(call("usage_stats_set_enabled", {{"enabled", false}}), ok(nullptr));
+  EXPECT_EQ(call("usage_stats_set_enabled", {{"enabled", false}}), result(nullptr));
   EXPECT_FALSE(exists("usage-outbox.json"));
 }
 

@@ -9,7 +9,7 @@ import {
   decodeMask,
   readLegacyTranscript,
   readTrimmedGaps,
-  type LegacyTranscript,
+  type LegacyClip,
 } from './transcript';
 import {
   clampNumber,
@@ -23,14 +23,7 @@ import {
   type JsonRecord,
 } from './values';
 
-export interface ProjectClip {
-  id: string;
-  sourceId: string;
-  in: number;
-  out: number;
-  transcript: LegacyTranscript | null;
-  mask: string | null;
-  trimmedGaps: number[];
+export interface ProjectClip extends LegacyClip {
   [field: string]: unknown;
 }
 
@@ -236,9 +229,9 @@ export function normalizeClips(value: unknown): ProjectClip[] {
 
 // ---- lifted clips ---------------------------------------------------------------------------
 
-const TEXT_DROPS = [
-  'effect',
-  'zoom',
+// What only a media clip carries (its sound, placement, picture and link), dropped from text and
+// effect clips.
+const MEDIA_PLACEMENT = [
   'audioTrack',
   'audioOffsetSec',
   'volume',
@@ -250,6 +243,11 @@ const TEXT_DROPS = [
   'flipH',
   'flipV',
   'linked',
+];
+const TEXT_DROPS = [
+  'effect',
+  'zoom',
+  ...MEDIA_PLACEMENT,
   'speed',
   'keepPitch',
   'freezeSec',
@@ -258,17 +256,7 @@ const TEXT_DROPS = [
 ];
 const EFFECT_DROPS = [
   'text',
-  'audioTrack',
-  'audioOffsetSec',
-  'volume',
-  'transform',
-  'fit',
-  'blurBackground',
-  'color',
-  'crop',
-  'flipH',
-  'flipV',
-  'linked',
+  ...MEDIA_PLACEMENT,
   'videoEnabled',
   'windowFinal',
   'fadeInSec',
