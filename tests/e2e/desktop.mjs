@@ -44,6 +44,13 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** Polls `probe` until it returns a value other than undefined/false, or fails after `timeoutMs`. */
+/** Runs a core command from the page as the page would; resolves to {ok, value} or {ok, error}. */
+export const invokeIn = (page, command, args = {}) =>
+  page.evaluate(
+    `window.__LQ_IPC__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})
+       .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`,
+  );
+
 export async function waitFor(what, probe, timeoutMs = 30_000, everyMs = 100) {
   const deadline = Date.now() + timeoutMs;
   let lastError;

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { sleep, startDesktop, waitFor } from './desktop.mjs';
+import { invokeIn, sleep, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -25,11 +25,7 @@ after(async () => {
   await desktop?.stop();
 });
 
-const invoke = (command, args = {}) =>
-  page.evaluate(
-    `window.__LQ_IPC__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})
-       .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`,
-  );
+const invoke = (command, args = {}) => invokeIn(page, command, args);
 
 const trayItem = () => waitFor('the tray icon on the tray host', () => desktop.trayItems[0], 20_000);
 

@@ -8,7 +8,7 @@ import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { APP_ID, invokeIn, sleep, startDesktop, waitFor } from './desktop.mjs';
 
 const SAVED_BACKGROUND = '#336699';
 // The page reveals the window in its theme background (dark by default) and stores that colour.
@@ -62,11 +62,7 @@ after(async () => {
   await desktop?.stop();
 });
 
-const invoke = (command, args = {}) =>
-  page.evaluate(
-    `window.__LQ_IPC__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})
-       .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`,
-  );
+const invoke = (command, args = {}) => invokeIn(page, command, args);
 
 const mainWindow = () => desktop.mainWindow();
 

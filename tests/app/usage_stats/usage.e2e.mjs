@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startDesktop } from '../../e2e/desktop.mjs';
+import { invokeIn, startDesktop } from '../../e2e/desktop.mjs';
 
 let desktop;
 
@@ -26,11 +26,7 @@ async function withApp(args, run) {
   let page;
   try {
     page = await desktop.connect(app.port);
-    const invoke = (command, commandArgs = {}) =>
-      page.evaluate(
-        `window.__LQ_IPC__.invoke(${JSON.stringify(command)}, ${JSON.stringify(commandArgs)})
-           .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`,
-      );
+    const invoke = (command, commandArgs = {}) => invokeIn(page, command, commandArgs);
     await run(invoke);
   } finally {
     await page?.client.close().catch(() => {});
