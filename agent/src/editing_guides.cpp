@@ -133,8 +133,9 @@ This guide covers any text over the picture: names of places, people or things, 
 - What is on screen: for edits made from a folder, the notes of get_footage_analysis; otherwise clip_filmstrip of the clips concerned, with the seconds each subject is visible; and get_transcript where people speak.
 - Name only subjects you identified with confidence; otherwise ask or leave the title out, since "a wrong name is worse than none".
 
-## 2. What and when
+## 2. When and what
 
+- Titles carry what viewers need and cannot see: the location, an important object, a person at their first appearance. Not every shot gets one.
 - Put each title on the clearest shot that holds its subject long enough to read. When a sign carries the information, move it into a title on the subject itself.
 - Propose title sets the user did not ask for first, one line each with the text and the moment. A single title the user named is simply added.
 - Names: short, standard, spelled exactly with their accents, in title case, never sentences. A label is a name plus one detail line; place and chapter titles are one line. One format per kind of title.
