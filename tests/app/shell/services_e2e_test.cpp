@@ -15,12 +15,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "lib/command_dispatch.h"
 #include "lib/kv_store.h"
 #include "lib/native_localization.h"
 #include "shell/app_shell.h"
+#include "shell/bridge.h"
 #include "shell/page_server.h"
 #include "shell/system_tray.h"
 #include "shell/webview_permissions.h"
@@ -130,13 +133,21 @@ TEST_F(ShellServices, AListenedCloseIsHeldAndOnlyTheMainWindowFinishesIt) {
   QPointer<AppWindow> watched(&main);
   open("recorder");
   watch_main_window(*shell_, *tray_, main);
+  // What reaches the main page's callbacks.
+  std::vector<std::pair<int, Json>> delivered;
+  QObject::connect(&main.bridge(), &Bridge::called,
+                   [&delivered](int callback, const QString& json) {
+                     delivered.emplace_back(callback, Json::parse(json.toStdString()));
+                   });
   // Its page listens for the close request, so every close is held for the page to save first.
-  shell_->events().listen("main", "main-close-requested", 1);
+  const auto listener = shell_->events().listen("main", "main-close-requested", 1);
   main.close();
   main.close();
   settle();
   ASSERT_TRUE(watched);
   EXPECT_TRUE(main.isVisible());
+  const Json request = {{"event", "main-close-requested"}, {"id", listener}, {"payload", nullptr}};
+  EXPECT_EQ(delivered, (std::vector<std::pair<int, Json>>{{1, request}, {1, request}}));
 
   EXPECT_EQ(
       call("finish_main_window_close", Json::object(), "recorder"),
@@ -183,17 +194,20 @@ TEST_F(ShellServices, TheSettingAlreadyInEffectWritesNothing) {
 TEST_F(ShellServices, AFailedSaveLeavesSettingStoreAndIconAsTheyWere) {
   open("main");
   const auto settings = shell_->stores()->open("window-settings.json");
-  settings->set("minimizeToTray", "yes");  // a stored value of the wrong type stays as it is
   // A folder in the file's place refuses the save's rename.
   fs::create_directories(settings_path() / "blocker");
 
-  const Answer answer = call("set_minimize_to_tray", {{"enabled", true}});
-  ASSERT_EQ(answer.index(), 1u);
-  EXPECT_FALSE(std::get<1>(answer).empty());
-  EXPECT_EQ(call("get_minimize_to_tray", Json::object()), Answer(std::in_place_index<0>, false));
-  EXPECT_EQ(settings->get("minimizeToTray"), Json("yes"));
-  settle();
-  EXPECT_EQ(tray_icon(), nullptr);
+  // An absent key stays absent; a stored value of the wrong type stays as it is.
+  for (const std::optional<Json>& before : {std::optional<Json>(), std::optional<Json>("yes")}) {
+    if (before) settings->set("minimizeToTray", *before);
+    const Answer answer = call("set_minimize_to_tray", {{"enabled", true}});
+    ASSERT_EQ(answer.index(), 1u);
+    EXPECT_FALSE(std::get<1>(answer).empty());
+    EXPECT_EQ(call("get_minimize_to_tray", Json::object()), Answer(std::in_place_index<0>, false));
+    EXPECT_EQ(settings->get("minimizeToTray"), before);
+    settle();
+    EXPECT_EQ(tray_icon(), nullptr);
+  }
 }
 
 TEST_F(ShellServices, HidingToTheTrayNeedsTheIconAndRestoringClearsTheFlag) {
