@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -206,12 +205,3 @@ TEST_F(PageEngine, PicturesOfLocalFilesShowAndMissingOnesFail) {
 
 }  // namespace
 }  // namespace lq::shell
-
-int main(int argc, char** argv) {
-  // Chromium's sandbox cannot start as root (containers, CI).
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  lq::shell::register_schemes();
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -3,12 +3,9 @@
 // store writes. Each test has its own application data folder.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QIcon>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QWebEngineProfile>
 #include <filesystem>
@@ -278,16 +275,3 @@ TEST(PagePermissions, OnlyTheApplicationsOwnOriginIsGranted) {
 
 }  // namespace
 }  // namespace lq::shell
-
-int main(int argc, char** argv) {
-  // Chromium's sandbox cannot start as root (containers, CI).
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  lq::shell::register_schemes();
-  QApplication app(argc, argv);
-  Q_INIT_RESOURCE(shell_scripts);
-  QPixmap icon(32, 32);
-  icon.fill(Qt::darkCyan);
-  QApplication::setWindowIcon(QIcon(icon));
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
