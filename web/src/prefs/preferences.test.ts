@@ -96,9 +96,16 @@ describe('the browser-storage keys', () => {
   it('keeps the preferences the reset must not touch out of its list', () => {
     for (const kept of [
       STORAGE_KEYS.appUpdates,
+      STORAGE_KEYS.projectPrefix,
+      STORAGE_KEYS.projectHistoryPrefix,
+      STORAGE_KEYS.projectAiHistoryPrefix,
+      STORAGE_KEYS.projectFolders,
       STORAGE_KEYS.lastProject,
       STORAGE_KEYS.exportPartFiles,
+      STORAGE_KEYS.debugEncoders,
       STORAGE_KEYS.recordEncoderVerdicts,
+      STORAGE_KEYS.recorderRecentRecordings,
+      STORAGE_KEYS.usageStatsDeviceDay,
       STORAGE_KEYS.usageStatsActivation,
     ]) {
       expect(RESET_KEYS).not.toContain(kept);
