@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cleanExportFileName, normalizeExportSettings } from './output';
+import { cleanExportFileName, normalizeExportFormat, normalizeExportSettings } from './output';
 
 describe('export settings', () => {
   it.each<[string, unknown, Record<string, unknown>]>([
@@ -111,5 +111,24 @@ describe('export settings', () => {
     ['-x..y', '_x__y'],
   ])('file name %j is cleaned to %j', (name, clean) => {
     expect(cleanExportFileName(name)).toBe(clean);
+  });
+});
+
+describe('export format sample rate', () => {
+  it.each<[string, Record<string, unknown>, number | null]>([
+    ['an MP3 file at 96000 Hz matches the source', { kind: 'audio', audioContainer: 'mp3', sampleRate: 96000 }, null],
+    ['an MP3 file keeps 32000 Hz', { kind: 'audio', audioContainer: 'mp3', sampleRate: 32000 }, 32000],
+    ['a WAV file keeps 88200 Hz', { kind: 'audio', audioContainer: 'wav', sampleRate: 88200 }, 88200],
+    ['an Opus file offers only 48000 Hz', { kind: 'audio', audioContainer: 'opus', sampleRate: 44100 }, null],
+    ['video with AAC keeps 96000 Hz', { kind: 'video', videoContainer: 'mp4', sampleRate: 96000 }, 96000],
+    ['video with AAC has no 88200 Hz', { kind: 'video', videoContainer: 'mp4', sampleRate: 88200 }, null],
+    [
+      'the rate follows the sound codec the container leaves',
+      { kind: 'video', videoContainer: 'webm', videoAudioCodec: 'aac', sampleRate: 44100 },
+      null,
+    ],
+    ['a rate that is not a whole number matches the source', { kind: 'audio', audioContainer: 'flac', sampleRate: 48000.5 }, null],
+  ])('%s', (_name, format, expected) => {
+    expect(normalizeExportFormat(format)?.sampleRate).toBe(expected);
   });
 });

@@ -70,6 +70,16 @@ const VIDEO_CODECS = ['h264', 'hevc', 'av1', 'vp9', 'prores'];
 const SOUND_CODECS = ['aac', 'mp3', 'opus', 'flac', 'pcm'];
 const AUDIO_CONTAINERS = ['mp3', 'wav', 'm4a', 'flac', 'opus'];
 const PRORES_PROFILES = ['proxy', 'lt', 'standard', 'hq'];
+// An audio-only file's container fixes its codec.
+const AUDIO_CONTAINER_CODEC: Record<string, string> = { mp3: 'mp3', wav: 'pcm', m4a: 'aac', flac: 'flac', opus: 'opus' };
+const LOSSLESS_RATES = [44100, 48000, 88200, 96000];
+const SAMPLE_RATES: Record<string, readonly number[]> = {
+  aac: [44100, 48000, 96000],
+  mp3: [32000, 44100, 48000],
+  opus: [48000],
+  flac: LOSSLESS_RATES,
+  pcm: LOSSLESS_RATES,
+};
 const KNOWN_EXTENSIONS = [...Object.keys(CONTAINERS), ...AUDIO_CONTAINERS];
 
 const oneOf = <T extends string>(value: unknown, list: readonly T[], fallback: T): T =>
@@ -81,16 +91,19 @@ export function normalizeExportFormat(value: unknown): ExportFormat | undefined 
   const allowed = CONTAINERS[videoContainer];
   const videoCodec = oneOf(value.videoCodec, VIDEO_CODECS, 'h264');
   const soundCodec = oneOf(value.videoAudioCodec, SOUND_CODECS, 'aac');
+  const kind = value.kind === 'audio' ? 'audio' : 'video';
+  const videoAudioCodec = allowed.audio.includes(soundCodec) ? soundCodec : allowed.audio[0];
+  const audioContainer = oneOf(value.audioContainer, AUDIO_CONTAINERS, 'm4a');
+  const effectiveCodec = kind === 'audio' ? AUDIO_CONTAINER_CODEC[audioContainer] : videoAudioCodec;
   return {
-    kind: value.kind === 'audio' ? 'audio' : 'video',
+    kind,
     videoContainer,
     videoCodec: allowed.video.includes(videoCodec) ? videoCodec : allowed.video[0],
-    videoAudioCodec: allowed.audio.includes(soundCodec) ? soundCodec : allowed.audio[0],
-    audioContainer: oneOf(value.audioContainer, AUDIO_CONTAINERS, 'm4a'),
+    videoAudioCodec,
+    audioContainer,
+    // A rate the sound codec does not offer means "match the source".
     sampleRate:
-      Number.isInteger(value.sampleRate) &&
-      (value.sampleRate as number) >= 8000 &&
-      (value.sampleRate as number) <= 192000
+      Number.isInteger(value.sampleRate) && SAMPLE_RATES[effectiveCodec].includes(value.sampleRate as number)
         ? (value.sampleRate as number)
         : null,
     channels: value.channels === 1 || value.channels === 2 ? value.channels : null,
