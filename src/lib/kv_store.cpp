@@ -120,6 +120,24 @@ void KvStore::save() const {
   }
 }
 
+void KvStore::save_value(const std::string& key, std::optional<Json> value) {
+  const auto put = [this, &key](std::optional<Json> v) {
+    if (v) {
+      set(key, std::move(*v));
+    } else {
+      erase(key);
+    }
+  };
+  std::optional<Json> before = get(key);
+  put(std::move(value));
+  try {
+    save();
+  } catch (const StoreError&) {
+    put(std::move(before));
+    throw;
+  }
+}
+
 void KvStore::reload() {
   std::map<std::string, Json> loaded;
   if (const auto text = read_if_present(path_)) {

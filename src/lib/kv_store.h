@@ -46,7 +46,11 @@ class KvStore {
   std::vector<std::pair<std::string, Json>> entries() const;
   std::size_t length() const;
   void save() const;  // writes the whole store atomically; throws StoreError
-  void reload();      // rereads the file; throws StoreError
+  // Sets the key (erases it without a value) and saves. When the save fails the key gets its
+  // earlier value back before StoreError propagates: the store is shared, so a value left unsaved
+  // would otherwise be written by the next unrelated save.
+  void save_value(const std::string& key, std::optional<Json> value);
+  void reload();  // rereads the file; throws StoreError
   const std::filesystem::path& path() const { return path_; }
   // The store's handle on the pages' side, reported with every change; set by the store facility.
   void set_resource_id(std::optional<std::uint32_t> rid);

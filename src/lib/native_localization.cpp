@@ -209,21 +209,9 @@ void NativeLocalization::sync(std::string_view preference, KvStores& stores,
                              ? (stored_string && stored->get_ref<const std::string&>() == *language)
                              : !stored_string;
   if (!unchanged) {
-    if (language) {
-      settings->set(key, *language);
-    } else {
-      settings->erase(key);
-    }
     try {
-      settings->save();
+      settings->save_value(key, language ? std::optional<nlohmann::json>(*language) : std::nullopt);
     } catch (const StoreError& error) {
-      // The store is shared with the pages: an unsaved value left in it would be written by the
-      // next unrelated save.
-      if (stored) {
-        settings->set(key, *stored);
-      } else {
-        settings->erase(key);
-      }
       throw CommandError{error.what()};
     }
   }

@@ -178,17 +178,9 @@ void SystemTray::set_minimize_to_tray(bool enabled) {
     run_on_main([&] { restore_main_window(); }, closed);
   }
 
-  const std::string key(kMinimizeToTrayKey);
-  const std::optional<Json> before = settings->get(key);
-  settings->set(key, enabled);
   try {
-    settings->save();
+    settings->save_value(std::string(kMinimizeToTrayKey), Json(enabled));
   } catch (const StoreError& error) {
-    if (before) {
-      settings->set(key, *before);
-    } else {
-      settings->erase(key);
-    }
     if (created) {
       try {
         run_on_main([&] { remove_tray_icon(); }, closed);

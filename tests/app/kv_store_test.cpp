@@ -149,6 +149,26 @@ TEST_F(KvStoreTest, FailedSaveKeepsTheOldFileWhole) {
   EXPECT_EQ(Json::parse(read("a.json")), (Json{{"old", true}}));
 }
 
+TEST_F(KvStoreTest, AFailedSaveValuePutsTheKeyBack) {
+  write("a.json", R"({"kept": 1})");
+  auto s = stores();
+  auto store = s.open("a.json");
+  store->save_value("new", Json(true));
+  EXPECT_EQ(Json::parse(read("a.json")), (Json{{"kept", 1}, {"new", true}}));
+  store->save_value("new", std::nullopt);
+  EXPECT_EQ(Json::parse(read("a.json")), (Json{{"kept", 1}}));
+
+  // A folder in the part file's place makes every save fail.
+  fs::create_directory(dir_ / "a.json.part");
+  EXPECT_THROW(store->save_value("kept", Json(2)), StoreError);
+  EXPECT_EQ(store->get("kept"), Json(1));
+  EXPECT_THROW(store->save_value("kept", std::nullopt), StoreError);
+  EXPECT_EQ(store->get("kept"), Json(1));
+  EXPECT_THROW(store->save_value("absent", Json("x")), StoreError);
+  EXPECT_FALSE(store->has("absent"));
+  EXPECT_EQ(Json::parse(read("a.json")), (Json{{"kept", 1}}));
+}
+
 TEST_F(KvStoreTest, ChangeCallbackCarriesKeyValueAndHandle) {
   auto s = stores();
   auto store = s.open("a.json");
