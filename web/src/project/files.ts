@@ -138,7 +138,8 @@ function joinWith(folder: string, name: string): string {
 
 // ---- errors ---------------------------------------------------------------------------------
 
-const errorText = (error: unknown): string =>
+/** The message of a thrown value, for log lines and error sentences. */
+export const errorText = (error: unknown): string =>
   error instanceof Error ? error.message : typeof error === 'string' ? error : String(error);
 
 /** Whether a facility error says the file is absent (helpers stay silent about those). */

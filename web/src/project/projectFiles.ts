@@ -4,6 +4,7 @@
 
 import {
   discardPart,
+  errorText,
   fileExists,
   projectsFolder,
   readText,
@@ -25,8 +26,6 @@ export function isSafeProjectId(id: unknown): id is string {
     id !== '..'
   );
 }
-
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 async function projectPath(id: string, suffix: string): Promise<string> {
   return `${await projectsFolder()}/${id}${suffix}`;
