@@ -1,17 +1,12 @@
 #include "lib/download_helpers.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "https_test_server.h"
 #include "temp_dir.h"
 
 namespace lq {
@@ -53,43 +48,16 @@ TEST(ErrorTexts, SystemAndClientErrorsReadAlike) {
   EXPECT_EQ(http_error_text(CURLE_OPERATION_TIMEDOUT, ""), "Timeout was reached");
 }
 
-// A local HTTPS server of the test's own: openssl's s_server answers each request with the file
-// of that name, which holds a whole HTTP response, so redirect chains are files.
+// Redirect chains against a local HTTPS server of the test's own.
 class HttpsServer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::string dir = dir_.path().string();
-    const std::string make_cert =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
-        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        dir + "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(make_cert.c_str()), 0);
-    std::filesystem::create_directories(dir_.path() / "www");
-    const std::string serve = "cd '" + dir + "/www' && echo $$ && exec openssl s_server -HTTP" +
-                              " -accept 127.0.0.1:0 -cert ../cert.pem -key ../key.pem 2>&1";
-    server_ = popen(serve.c_str(), "r");
-    ASSERT_NE(server_, nullptr);
-    ASSERT_EQ(std::fscanf(server_, "%d", &server_pid_), 1);
-    char line[256];
-    while (std::fgets(line, sizeof line, server_) != nullptr) {
-      if (std::sscanf(line, "ACCEPT 127.0.0.1:%d", &port_) == 1) break;
-    }
-    ASSERT_GT(port_, 0);
-  }
-  void TearDown() override {
-    if (server_pid_ > 0) kill(server_pid_, SIGKILL);
-    if (server_ != nullptr) pclose(server_);
-  }
-
   std::string url(const std::string& scheme, const std::string& name) const {
-    return scheme + "://127.0.0.1:" + std::to_string(port_) + "/" + name;
-  }
-  void serve(const std::string& name, const std::string& response) {
-    std::ofstream(dir_.path() / "www" / name, std::ios::binary) << response;
+    return scheme + "://127.0.0.1:" + std::to_string(server_.port()) + "/" + name;
   }
   void redirect(const std::string& name, const std::string& location) {
-    serve(name,
-          "HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 9\r\n\r\nredirect!");
+    routes_["/" + name] = {
+        {{"status", 302}, {"headers", {{"location", location}}}, {"body", "redirect!"}}};
+    server_.set_routes(routes_);
   }
   // A chain of `hops` redirects from "hop0" to "done".
   void chain(int hops) {
@@ -101,7 +69,7 @@ class HttpsServer : public ::testing::Test {
   HttpGet get(const std::string& name) {
     return HttpGet{.url = url("https", name),
                    .redirect_policy = download_redirect_policy,
-                   .ca_file = dir_.path() / "cert.pem",
+                   .ca_file = server_.ca_file(),
                    .on_body = [this](std::string_view bytes) {
                      body_ += bytes;
                      return true;
@@ -109,14 +77,13 @@ class HttpsServer : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  FILE* server_ = nullptr;
-  int server_pid_ = -1;
-  int port_ = 0;
+  test::HttpsTestServer server_{dir_.path()};
+  nlohmann::json routes_ = nlohmann::json::object();
   std::string body_;
 };
 
 TEST_F(HttpsServer, FourHttpsRedirectsAreFollowed) {
-  serve("done", "HTTP/1.0 200 OK\r\nContent-Length: 7\r\n\r\npayload");
+  server_.serve_file("done", "payload");
   chain(4);
   const HttpAnswer answer = http_get(get("hop0"));
   EXPECT_EQ(answer.status, 200);
@@ -127,7 +94,7 @@ TEST_F(HttpsServer, FourHttpsRedirectsAreFollowed) {
 }
 
 TEST_F(HttpsServer, AFifthRedirectFails) {
-  serve("done", "HTTP/1.0 200 OK\r\nContent-Length: 7\r\n\r\npayload");
+  server_.serve_file("done", "payload");
   chain(5);
   try {
     http_get(get("hop0"));
@@ -141,7 +108,7 @@ TEST_F(HttpsServer, AFifthRedirectFails) {
 
 TEST_F(HttpsServer, ARedirectFromHttpsToHttpIsRefused) {
   redirect("start", url("http", "done"));
-  serve("done", "HTTP/1.0 200 OK\r\nContent-Length: 7\r\n\r\npayload");
+  server_.serve_file("done", "payload");
   try {
     http_get(get("start"));
     ADD_FAILURE() << "the download succeeded";
@@ -154,7 +121,7 @@ TEST_F(HttpsServer, ARedirectFromHttpsToHttpIsRefused) {
 }
 
 TEST_F(HttpsServer, AnUntrustedServerIsAClientError) {
-  serve("done", "HTTP/1.0 200 OK\r\nContent-Length: 7\r\n\r\npayload");
+  server_.serve_file("done", "payload");
   HttpGet request = get("done");
   request.ca_file.reset();
   try {
