@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "fake_application.h"
 #include "helpers.h"
 #include "media_control_tools.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
+#include "timeline_tools.h"
 
 namespace lq::test {
 namespace {
@@ -125,6 +128,77 @@ TEST(OutputFile, CreateNewNeverTouchesAnExistingFile) {
   const auto missing = agent::write_output_file(out / "no/t.txt", "x", false);
   EXPECT_EQ(missing.outcome, agent::OutputWrite::create_failed);
   EXPECT_EQ(missing.error, ENOENT);
+}
+
+class ApplySkipCommand : public ::testing::Test {
+ protected:
+  void SetUp() override { app_.set_open_project("p-apply"); }
+
+  Json sent(const Json& arguments) {
+    const auto result = agent::send_apply_skip_command(arguments, "cut_words", "marks");
+    EXPECT_TRUE(result) << result.error();
+    return app_.claimed().back().request;
+  }
+
+  TempDir data_;
+  ScopedEnv env_{"LUMENQUILL_APP_DATA_DIR", data_.path().c_str()};
+  FakeApplication app_{data_.path()};
+};
+
+TEST_F(ApplySkipCommand, SendsTheMarkedTextWithABooleanApplyAndASkipList) {
+  const Json base{{"marks", "a [b] c"}, {"projectId", "p-apply"}};
+  Json arguments = base;
+  arguments["apply"] = "true";
+  Json request = sent(arguments);
+  EXPECT_EQ(request["apply"], false);
+  EXPECT_EQ(request["skip"], Json::array());
+  EXPECT_EQ(request["command"], "cut_words");
+  EXPECT_EQ(request["marks"], "a [b] c");
+
+  arguments = base;
+  arguments.update({{"apply", true}, {"skip", {{"ids", {1}}}}});
+  request = sent(arguments);
+  EXPECT_EQ(request["apply"], true);
+  EXPECT_EQ(request["skip"], (Json{{"ids", {1}}}));
+
+  const auto missing = agent::send_apply_skip_command(
+      Json{{"marks", {"a"}}, {"projectId", "p-apply"}}, "cut_words", "marks");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Missing marks");
+}
+
+TEST_F(ApplySkipCommand, TheAnswerIsTheDataWithTheMessageOrNull) {
+  const Json arguments{{"fixes", "x"}, {"projectId", "p-apply"}};
+  struct Case {
+    Json reply;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {FakeApplication::ok(), "null"},
+      {{{"message", "Applied"}, {"ok", true}}, R"({"message":"Applied"})"},
+      {{{"data", {{"cut", 3}}}, {"message", "Applied"}, {"ok", true}},
+       R"({"cut":3,"message":"Applied"})"},
+  };
+  for (const Case& c : cases) {
+    app_.set_responder([&](const Json&) -> std::optional<Json> { return c.reply; });
+    const auto result = agent::send_apply_skip_command(arguments, "proofread", "fixes");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result.value()["content"][0]["text"], c.text);
+  }
+}
+
+TEST_F(ApplySkipCommand, ATimelineEditNeedsTheProjectOpenAndWaitsForTheWholeResult) {
+  const auto closed = agent::send_timeline_edit("p-other", Json{{"action", "split"}, {"at", 1}});
+  ASSERT_FALSE(closed);
+  EXPECT_TRUE(closed.error().starts_with("Open the project \"p-other\" in Lumenquill first."));
+  app_.set_responder([](const Json&) -> std::optional<Json> {
+    return Json{{"message", "Split"}, {"ok", true}, {"revision", "r.1"}};
+  });
+  const auto done = agent::send_timeline_edit("p-apply", Json{{"action", "split"}, {"at", 1}});
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(done.value()["message"], "Split");
+  EXPECT_EQ(app_.claimed().back().request["edit"], (Json{{"action", "split"}, {"at", 1}}));
+  EXPECT_EQ(app_.claimed().back().request["command"], "timeline_edit");
 }
 
 }  // namespace
