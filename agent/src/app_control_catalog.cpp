@@ -22,9 +22,8 @@ Json string_enum(Json values) {
 // {"additionalProperties": false, "properties", "required"?, "type": "object"}; no "required"
 // key when nothing is required.
 Json closed_schema(Json properties, std::initializer_list<const char*> required = {}) {
-  Json schema{{"additionalProperties", false},
-              {"properties", std::move(properties)},
-              {"type", "object"}};
+  Json schema{
+      {"additionalProperties", false}, {"properties", std::move(properties)}, {"type", "object"}};
   if (required.size() > 0) {
     Json names = Json::array();
     for (const char* name : required) names.push_back(name);
@@ -60,12 +59,12 @@ Json app_control_tools_list() {
   list.push_back(entry(
       "assign_projects_to_folder",
       "Move projects into a folder, or set folderId to null to remove them from folders.",
-      closed_schema({{"projectIds", Json{{"items", typed("string")},
-                                         {"maxItems", 300},
-                                         {"minItems", 1},
-                                         {"type", "array"}}},
-                     {"folderId", Json{{"type", Json::array({"string", "null"})}}}},
-                    {"projectIds", "folderId"})));
+      closed_schema(
+          {{"projectIds",
+            Json{
+                {"items", typed("string")}, {"maxItems", 300}, {"minItems", 1}, {"type", "array"}}},
+           {"folderId", Json{{"type", Json::array({"string", "null"})}}}},
+          {"projectIds", "folderId"})));
 
   list.push_back(entry(
       "get_app_settings",
@@ -85,13 +84,13 @@ Json app_control_tools_list() {
       "fresh-install default, saved API keys removed and usage sharing on again, projects and "
       "libraries kept; use it only when the user asks to reset all settings. Keyboard changes are "
       "rejected when they conflict. This does not enter API keys.",
-      closed_schema({{"key", string_enum({"theme", "locale", "detachVideoAudio",
-                                          "playheadSnapToClips", "transcriptionMethod",
-                                          "minimizeToTray", "usageStatsEnabled", "projectDefaults",
-                                          "frameExport", "cameraOnlyRecording", "keyboardShortcut",
-                                          "resetKeyboardShortcuts", "resetAllSettings"})},
-                     {"value", Json::object()}},
-                    {"key", "value"})));
+      closed_schema(
+          {{"key", string_enum({"theme", "locale", "detachVideoAudio", "playheadSnapToClips",
+                                "transcriptionMethod", "minimizeToTray", "usageStatsEnabled",
+                                "projectDefaults", "frameExport", "cameraOnlyRecording",
+                                "keyboardShortcut", "resetKeyboardShortcuts", "resetAllSettings"})},
+           {"value", Json::object()}},
+          {"key", "value"})));
   list.push_back(entry(
       "app_update_control",
       "Read update status, check for an update, or install the offered app update. EXE checks "
@@ -105,10 +104,10 @@ Json app_control_tools_list() {
       "through normal save-on-close); open Settings, Connect AI, shortcuts, What's new; close app "
       "dialogs; or open an explicitly requested Help link.",
       closed_schema(
-          {{"action", string_enum({"status", "minimize", "maximize", "restore", "toggle_maximize",
-                                   "set_fullscreen", "close_window", "quit_app", "open_settings",
-                                   "open_mcp", "open_shortcuts", "open_whats_new",
-                                   "open_help_link", "close_dialogs"})},
+          {{"action",
+            string_enum({"status", "minimize", "maximize", "restore", "toggle_maximize",
+                         "set_fullscreen", "close_window", "quit_app", "open_settings", "open_mcp",
+                         "open_shortcuts", "open_whats_new", "open_help_link", "close_dialogs"})},
            {"section", string_enum({"general", "editing", "canvas", "transcription", "frames",
                                     "about", "contact"})},
            {"enabled", described("boolean", "Required for set_fullscreen.")},
@@ -163,19 +162,19 @@ Json app_control_tools_list() {
                                "For set_settings: optional cameraOnlyRecording and/or recorder "
                                "partial preferences.")}},
           {"action"})));
-  list.push_back(entry(
-      "local_model_status",
-      "Read local transcription model readiness, download progress and failure details.",
-      no_arguments()));
+  list.push_back(
+      entry("local_model_status",
+            "Read local transcription model readiness, download progress and failure details.",
+            no_arguments()));
   list.push_back(entry("download_local_model",
                        "Start the local transcription model download (about 2.5 GB). This "
                        "downloads files to the app's model directory; call local_model_status for "
                        "progress. Only when the user asks.",
                        no_arguments()));
-  list.push_back(entry(
-      "cancel_local_model_download",
-      "Cancel the active local transcription model download. Only when the user asks.",
-      no_arguments()));
+  list.push_back(
+      entry("cancel_local_model_download",
+            "Cancel the active local transcription model download. Only when the user asks.",
+            no_arguments()));
 
   list.push_back(entry(
       "import_project_package",
@@ -196,14 +195,14 @@ Json app_control_tools_list() {
            {"path", described("string", "Absolute destination path ending in .lumenquill")},
            {"kind", string_enum({"complete", "project-only"})}},
           {"projectId", "path", "kind"})));
-  list.push_back(entry(
-      "project_package_status",
-      "Read the active or most recent project package transfer state and progress.",
-      no_arguments()));
-  list.push_back(entry(
-      "cancel_project_package",
-      "Cancel the active project package import or export. Only when the user asks.",
-      no_arguments()));
+  list.push_back(
+      entry("project_package_status",
+            "Read the active or most recent project package transfer state and progress.",
+            no_arguments()));
+  list.push_back(
+      entry("cancel_project_package",
+            "Cancel the active project package import or export. Only when the user asks.",
+            no_arguments()));
   list.push_back(entry(
       "open_voiceover",
       "Open voiceover recording for the current project at the live playhead, using the native "

@@ -50,10 +50,9 @@ Json workspace_tool_entry(std::string name, std::string description, Json proper
   Json names = Json::array();
   for (const char* property : required) names.push_back(property);
   return Json{{"description", std::move(description)},
-              {"inputSchema",
-               Json{{"properties", std::move(properties)},
-                    {"required", std::move(names)},
-                    {"type", "object"}}},
+              {"inputSchema", Json{{"properties", std::move(properties)},
+                                   {"required", std::move(names)},
+                                   {"type", "object"}}},
               {"name", std::move(name)}};
 }
 
@@ -97,9 +96,8 @@ Json workspace_control_tools_list() {
                 "returns it to its usual value")}}),
       {"projectId", "clipId", "look"});
   add("insert_gap", "Insert empty timeline space across the timeline at an assembly-timeline time.",
-      add_project_id_property(
-          {{"at", schema_number_property()},
-           {"seconds", Json{{"exclusiveMinimum", 0}, {"type", "number"}}}}),
+      add_project_id_property({{"at", schema_number_property()},
+                               {"seconds", Json{{"exclusiveMinimum", 0}, {"type", "number"}}}}),
       {"projectId", "at", "seconds"});
   add("resize_gap", "Resize the gap after a clip, or the head gap when afterClipId is null.",
       add_project_id_property({{"afterClipId", nullable_string()},
@@ -109,12 +107,14 @@ Json workspace_control_tools_list() {
   add("copy_timeline_clips",
       "Copy a clip, a supplied list of clip IDs, or the current timeline selection to the shared "
       "timeline clipboard.",
-      add_project_id_property({{"clipId", typed("string")}, {"clipIds", clip_ids(100, false, true)}}),
+      add_project_id_property(
+          {{"clipId", typed("string")}, {"clipIds", clip_ids(100, false, true)}}),
       {"projectId"});
   add("cut_timeline_clips",
       "Cut a clip, a supplied list of clip IDs, or the current timeline selection using the "
       "editor's copy-and-delete behavior.",
-      add_project_id_property({{"clipId", typed("string")}, {"clipIds", clip_ids(100, false, true)}}),
+      add_project_id_property(
+          {{"clipId", typed("string")}, {"clipIds", clip_ids(100, false, true)}}),
       {"projectId"});
   add("paste_timeline_clips",
       "Paste the shared timeline clipboard at an assembly-timeline time, including across "
@@ -227,10 +227,10 @@ Json workspace_control_tools_list() {
       "toolbar), or set the Media panel's Thumbnail size as cards per row (1 is the largest, 8 the "
       "smallest). These are app view settings, not project edits.",
       add_project_id_property(
-          {{"view", Json{{"enum", Json::array({"media", "text", "elements", "transcript",
-                                               "captions", "special", "transitions", "effects",
-                                               "ai"})},
-                         {"type", "string"}}},
+          {{"view",
+            Json{{"enum", Json::array({"media", "text", "elements", "transcript", "captions",
+                                       "special", "transitions", "effects", "ai"})},
+                 {"type", "string"}}},
            {"leftCollapsed", typed("boolean")},
            {"inspectorCollapsed", typed("boolean")},
            {"captionLane", typed("boolean")},
