@@ -146,7 +146,7 @@ Json nullable_string() {
   return Json{{"type", Json::array({"string", "null"})}};
 }
 
-void add_project_and_media_entries(Json& list) {
+void add_export_entries(Json& list) {
   list.push_back(entry("cancel_export",
                        "Cancel an export started with export_video and delete its partial file. "
                        "Use only when the user asks.",
@@ -1192,7 +1192,7 @@ void add_preset_and_font_entries(Json& list) {
 
 Json editor_tool_entries() {
   Json list = Json::array();
-  add_project_and_media_entries(list);
+  add_export_entries(list);
   add_app_entries(list);
   add_media_and_timeline_entries(list);
   add_text_effect_caption_entries(list);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -199,6 +200,18 @@ TEST_F(ApplySkipCommand, ATimelineEditNeedsTheProjectOpenAndWaitsForTheWholeResu
   EXPECT_EQ(done.value()["message"], "Split");
   EXPECT_EQ(app_.claimed().back().request["edit"], (Json{{"action", "split"}, {"at", 1}}));
   EXPECT_EQ(app_.claimed().back().request["command"], "timeline_edit");
+}
+
+TEST_F(ApplySkipCommand, AnOpenedProjectTheEditorNeverShowsIsReportedNotReady) {
+  const auto started = std::chrono::steady_clock::now();
+  const Json result = agent::wait_for_editor_ready(Json{{"projectId", "never"}, {"x", 1}});
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(result["content"][0]["text"],
+            R"({"editorReady":false,"note":"The editor is still loading; retry editor tools in a )"
+            R"(moment.","projectId":"never","x":1})");
+  // Without a string id the answer comes back at once, unchanged.
+  EXPECT_EQ(agent::wait_for_editor_ready(Json{{"projectId", 5}})["content"][0]["text"],
+            R"({"projectId":5})");
 }
 
 }  // namespace
