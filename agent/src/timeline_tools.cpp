@@ -1,8 +1,10 @@
 #include "timeline_tools.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "editor_bridge.h"
 #include "editor_tools.h"
