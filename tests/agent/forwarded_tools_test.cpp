@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "agent_client.h"
+#include "app_control_catalog.h"
+#include "editor_tool_catalog.h"
 #include "fake_application.h"
 #include "temp_dir.h"
+#include "workspace_control_catalog.h"
 
 namespace lq::test {
 namespace {
@@ -164,6 +168,41 @@ TEST_F(ForwardedTools, OnlyTheListedKeysGoThroughNullsIncluded) {
     if (c.key == "_app" && !c.command.contains("projectId")) {
       EXPECT_FALSE(claimed->request.contains("projectId")) << c.tool;
     }
+  }
+}
+
+TEST_F(ForwardedTools, EveryForwardedToolOfTheListReachesTheApplication) {
+  TempDir out;
+  app_.set_responder([](const Json&) -> std::optional<Json> {
+    return FakeApplication::ok({{"text", "words"}});
+  });
+  std::set<std::string> listed;
+  const Json tools = agent_.result("tools/list")["tools"];
+  for (const Json& entry : tools) listed.insert(entry["name"]);
+  std::set<std::string> app_wide = {
+      "app_status",     "open_project",      "create_project", "close_project",
+      "rename_project", "duplicate_project", "delete_project", "set_transcription_method"};
+  for (const Json& entry : agent::app_control_tools_list()) app_wide.insert(entry["name"]);
+  std::vector<std::string> names;
+  for (const Json& list : {agent::editor_tool_entries(), agent::workspace_control_tools_list(),
+                           agent::app_control_tools_list(), agent::media_control_tools_list()}) {
+    for (const Json& entry : list) names.push_back(entry["name"]);
+  }
+  ASSERT_EQ(names.size(), 141u);
+  for (const std::string& name : names) {
+    EXPECT_EQ(listed.count(name), 1u) << name;
+    Json arguments{{"projectId", "p1"}};
+    if (name == "normalize_clip_audio") {
+      arguments.update({{"clipId", "c"}, {"mode", "peak"}, {"target", -1}});
+    } else if (name == "export_frame") {
+      arguments.update({{"format", "png"}, {"path", out / "f.png"}});
+    } else if (name == "export_transcript") {
+      arguments.update({{"format", "text"}, {"path", out / "t.txt"}});
+    }
+    const auto claimed = forward(name, arguments, FakeApplication::ok({{"text", "words"}}));
+    ASSERT_TRUE(claimed) << name << " sent nothing: " << last_.dump();
+    EXPECT_FALSE(last_.contains("isError")) << name << ": " << last_.dump();
+    EXPECT_EQ(claimed->key, app_wide.count(name) == 1 ? "_app" : "p1") << name;
   }
 }
 
