@@ -95,7 +95,7 @@ ToolOutcome call_workspace_control_tool(std::string_view name, const Json& argum
                                  [&](const WorkspaceTool& entry) { return entry.name == name; });
   if (tool == tools.end()) return ToolOutcome::declined();
   Json payload = copy_allowed_arguments(arguments, tool->keys);
-  payload["operation"] = std::string(tool->operation);
+  payload.emplace("operation", std::string(tool->operation));
   const auto project = required_string_arg(arguments, "projectId");
   if (!project) return ToolOutcome::failed(project.error());
   auto reply = send_editor_command(
