@@ -58,6 +58,29 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   return std::move(file.bytes);
 }
 
+std::string ascii_lowercase(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+bool has_parent_component(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool is_subtitle_extension(std::string_view extension) {
+  const std::string lowered = ascii_lowercase(extension);
+  return lowered == "srt" || lowered == "vtt";
+}
+
 Json json_page(const Json& list, std::uint64_t start, std::uint64_t count) {
   Json page = Json::array();
   if (!list.is_array() || start >= list.size()) return page;

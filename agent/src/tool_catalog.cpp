@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "app_control_catalog.h"
+#include "editor_tool_catalog.h"
+#include "workspace_control_catalog.h"
+
 namespace lq::agent {
 
 namespace {
@@ -127,10 +131,16 @@ Json inspect_project_entry() {
 }  // namespace
 
 Json tools_list() {
-  return Json{{"tools", Json::array({record_turn_state_entry(), get_editing_guide_entry(),
-                                     list_workflows_entry(), get_workflow_entry(),
-                                     save_workflow_entry(), delete_workflow_entry(),
-                                     list_projects_entry(), inspect_project_entry()})}};
+  Json tools =
+      Json::array({record_turn_state_entry(), get_editing_guide_entry(), list_workflows_entry(),
+                   get_workflow_entry(), save_workflow_entry(), delete_workflow_entry(),
+                   list_projects_entry(), inspect_project_entry()});
+  // The forwarded tools' own entries, then the workspace, application and media lists whole.
+  for (Json list : {editor_tool_entries(), workspace_control_tools_list(), app_control_tools_list(),
+                    media_control_tools_list()}) {
+    for (Json& tool : list) tools.push_back(std::move(tool));
+  }
+  return Json{{"tools", std::move(tools)}};
 }
 
 }  // namespace lq::agent

@@ -1,0 +1,73 @@
+// The desktop application's side of the editor bridge, played by a thread of the test: it keeps
+// "app-presence.json" and "editor-presence.json" fresh, claims each published request by renaming
+// it away, and answers through a result file written under a temporary name and renamed into
+// place, as the application does. What it answers is up to the test.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lq::test {
+
+class FakeApplication {
+ public:
+  using Json = nlohmann::json;
+  // The result to write for a claimed request, or none to take it and never answer. "requestId"
+  // is filled in from the request unless the answer carries its own.
+  using Responder = std::function<std::optional<Json>(const Json& request)>;
+
+  struct Claimed {
+    std::string key;   // "_app" or the project id of the file name
+    std::string text;  // the request file's bytes
+    Json request;
+  };
+
+  explicit FakeApplication(std::filesystem::path data_dir);
+  ~FakeApplication();
+  FakeApplication(const FakeApplication&) = delete;
+  FakeApplication& operator=(const FakeApplication&) = delete;
+
+  // Whether the application runs (its presence is kept fresh) and which project its editor shows.
+  void set_running(bool running);
+  void set_open_project(std::optional<std::string> project_id);
+  // While false, published requests are left where they are.
+  void set_claiming(bool claiming);
+  void set_responder(Responder responder);
+
+  std::vector<Claimed> claimed() const;
+  // The next claimed request after the `seen` ones, waiting up to the time-out.
+  std::optional<Claimed> wait_for_claim(
+      std::size_t seen, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  std::filesystem::path folder() const { return folder_; }
+
+  // {"ok": true, "data": data} (without "data" when it is null).
+  static Json ok(Json data = nullptr);
+
+ private:
+  void run();
+  void write_presence();
+  void serve(const std::string& key);
+
+  std::filesystem::path folder_;
+  mutable std::mutex mutex_;
+  std::condition_variable claimed_changed_;
+  bool running_ = false;
+  std::optional<std::string> open_project_;
+  bool claiming_ = true;
+  Responder responder_;
+  std::vector<Claimed> claimed_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace lq::test
