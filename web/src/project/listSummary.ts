@@ -2,7 +2,6 @@
 // or empty) and the source whose picture stands for it, so that cards need no whole project.
 
 import { projectDuration, type ProjectDocument } from './document';
-import { isPicturePath } from './files';
 import type { ProjectFile } from './projectFile';
 import type { ProjectSource } from './sources';
 import type { SourceInfo } from './sourceInfo';
@@ -30,7 +29,7 @@ function sourcesOf(document: ProjectDocument): ProjectSource[] {
   return media ? [{ id: 's1', sourcePath: media.sourcePath, proxyPath: media.proxyPath, info: media.info }] : [];
 }
 
-const isImage = (source: ProjectSource) => isPicturePath(source.sourcePath);
+const isImage = (source: ProjectSource) => source.info.isImage === true;
 const hasPicture = (source: ProjectSource) => isImage(source) || source.info.hasVideo;
 
 export function projectKind(document: ProjectDocument): ProjectKind {
