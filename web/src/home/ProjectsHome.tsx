@@ -12,6 +12,7 @@ import { useSnackbar } from '../ui/snackbar';
 import { chooseSort, DEFAULT_SORT, folderCards, renameTarget, runBulk, visibleProjects, type SortKey, type SortOrder } from './homeModel';
 import { ProjectCard, RenameInput } from './ProjectCard';
 import { ProjectMenu, type MenuTarget } from './ProjectMenu';
+import { useMarquee } from './useMarquee';
 import { useProjectDrag } from './useProjectDrag';
 import './home.css';
 
@@ -42,6 +43,7 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
   const [opening, setOpening] = useState<string | null>(null);
   const [sortOpen, setSortOpen] = useState(false);
   const searchBox = useRef<HTMLInputElement | null>(null);
+  const surface = useRef<HTMLElement | null>(null);
   const now = Date.now();
 
   useEffect(() => {
@@ -176,6 +178,13 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
     onDrop: (ids, target) => void moveTo(ids, target),
   });
 
+  const marquee = useMarquee({
+    scroller: surface,
+    selected,
+    onSelect: (ids) => setSelected(ids),
+    onSelectedByDrag: () => setSelecting(true),
+  });
+
   const toggle = (id: string) =>
     setSelected((list) => (list.includes(id) ? list.filter((x) => x !== id) : [...list, id]));
 
@@ -213,10 +222,12 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
 
   return (
     <section
+      ref={surface}
       className="lq-home"
       data-layout={layout}
+      onPointerDown={marquee.start}
       onClick={(event) => {
-        if (event.target === event.currentTarget) leaveSelection();
+        if (marquee.isEmptyClick(event.target)) leaveSelection();
       }}
     >
       <header className="lq-home-header">
@@ -455,6 +466,14 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
             </button>
           </div>
         </div>
+      )}
+
+      {marquee.rect && (
+        <div
+          className="lq-marquee"
+          aria-hidden="true"
+          style={{ left: marquee.rect.left, top: marquee.rect.top, width: marquee.rect.width, height: marquee.rect.height }}
+        />
       )}
 
       {drag.ghost && (

@@ -1,35 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryFs, type MemoryFs } from './__fixtures__/memoryFs';
+import { PROJECTS, seedProject, serveMetadata } from './__fixtures__/projectList';
 import { emptyDocument, type ProjectDocument } from './document';
 import { fileBackend } from './fileStore';
-import { newProjectFile, serializeProject } from './projectFile';
 import { defaultProjectName, newProjectId, OPEN_FAILED, ProjectStore, SAVE_DELAY_MS } from './projectStore';
 
-const FOLDER = '/data/app/projects';
+const FOLDER = PROJECTS;
 const T0 = Date.UTC(2026, 2, 5, 9, 7);
 
 let memory: MemoryFs;
 
-// The core's list over the in-memory folder: every "<id>.json" with the summary keys it holds.
-function serveMetadata(fs: MemoryFs): void {
-  fs.core.handle('project_list_metadata', () =>
-    [...fs.files.entries()]
-      .filter(([path]) => path.startsWith(`${FOLDER}/`) && path.endsWith('.json'))
-      .map(([path, text]) => {
-        const top = JSON.parse(text) as Record<string, unknown>;
-        const meta = Object.fromEntries(
-          ['createdAt', 'id', 'name', 'updatedAt', 'version'].filter((k) => k in top).map((k) => [k, top[k]]),
-        );
-        return { fileId: path.slice(FOLDER.length + 1, -'.json'.length), meta };
-      }),
-  );
-}
-
-function storeProject(id: string, name: string, updatedAt: number, fileId = id): void {
-  memory.folders.add(FOLDER);
-  const project = { ...newProjectFile(id, name, emptyDocument(), updatedAt - 1000), updatedAt };
-  memory.files.set(`${FOLDER}/${fileId}.json`, serializeProject(project));
-}
+const storeProject = (id: string, name: string, updatedAt: number, fileId = id) =>
+  seedProject(memory, id, name, updatedAt, fileId);
 
 const projectWrites = (id: string) =>
   memory.core.callsTo('fs:write_text_file').filter((c) => c.args.path === `${FOLDER}/${id}.json.part`);

@@ -226,10 +226,8 @@ export class ProjectStore {
     }
     const task = (async () => {
       await this.flush();
-      const started = this.now();
       const project = (this.deleted.has(id) ? undefined : await this.readFull(id)) ?? this.fullEntry(id);
       if (!project) throw new Error(OPEN_FAILED);
-      console.debug('[projects] project loaded in', (this.now() - started) / 1000, 's');
       await this.becomeCurrent(project, true);
       return project;
     })();
