@@ -361,7 +361,8 @@ Result<std::vector<ProjectMetadata>> scan_projects_folder(const std::filesystem:
       workers.emplace_back([&files, &slots, &warn, w, first, count = plan.chunks[w]] {
         try {
           slots[w] = read_all(files, first, count, warn);
-        } catch (const std::exception&) {
+        } catch (...) {
+          // Only this chunk is lost; the warning follows once all are joined.
           slots[w].reset();
         }
       });

@@ -1,7 +1,7 @@
 // The menu of a project card, or of the selection: Rename (one project only), Move to folder…,
 // Duplicate and Delete.
 
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ProjectFolder } from '../project/projectFolders';
 import { focusMenuItem, useMenuDismiss } from '../ui/menu';
@@ -32,6 +32,9 @@ export function ProjectMenu(props: ProjectMenuProps) {
   const [moving, setMoving] = useState(false);
   const { ids } = props.target;
   useMenuDismiss({ menu, onClose: props.onClose });
+  useEffect(() => {
+    menu.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
+  }, []);
   const choose = (action: () => void) => () => {
     props.onClose();
     action();

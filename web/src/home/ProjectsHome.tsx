@@ -2,12 +2,13 @@
 // folders, selection with bulk actions, a menu per project, and dragging projects into folders. It
 // works on the project store and on the folders file.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { projectViewPrefs } from '../prefs/preferences';
 import { FOLDER_NAME_TAKEN, FolderChain, addFolder, assignProjects, emptyFolders, removeFolder, renameFolder, type ProjectFolders } from '../project/projectFolders';
 import { projectStore, useProjectStoreState } from '../project/useProjectStore';
 import type { ProjectsHomeProps } from '../shell/slots';
+import { focusMenuItem, useMenuDismiss } from '../ui/menu';
 import { useSnackbar } from '../ui/snackbar';
 import { chooseSort, DEFAULT_SORT, folderCards, renameTarget, runBulk, visibleProjects, type SortKey, type SortOrder } from './homeModel';
 import { ProjectCard, RenameInput } from './ProjectCard';
@@ -42,6 +43,8 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
   const [busy, setBusy] = useState<string | null>(null);
   const [opening, setOpening] = useState<string | null>(null);
   const [sortOpen, setSortOpen] = useState(false);
+  const sortMenu = useRef<HTMLUListElement | null>(null);
+  const sortButton = useRef<HTMLButtonElement | null>(null);
   const searchBox = useRef<HTMLInputElement | null>(null);
   const surface = useRef<HTMLElement | null>(null);
   const now = Date.now();
@@ -263,6 +266,7 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
         <span>{t('home.sort.label')}</span>
         <div className="lq-home-sort">
           <button
+            ref={sortButton}
             type="button"
             aria-haspopup="menu"
             aria-expanded={sortOpen}
@@ -275,7 +279,21 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
             {t(`home.sort.${sort.key}`)}
           </button>
           {sortOpen && (
-            <ul role="menu" aria-label={t('home.sort.menu')} className="lq-menu">
+            <MenuBehaviour
+              menu={sortMenu}
+              onClose={() => setSortOpen(false)}
+              onEscape={() => sortButton.current?.focus()}
+              ignore={(target) => target instanceof Node && sortButton.current?.contains(target) === true}
+            />
+          )}
+          {sortOpen && (
+            <ul
+              ref={sortMenu}
+              role="menu"
+              aria-label={t('home.sort.menu')}
+              className="lq-menu"
+              onKeyDown={(event) => focusMenuItem(sortMenu.current, event.key, '[role="menuitemradio"]')}
+            >
               {SORT_KEYS.map((key) => (
                 <li key={key}>
                   <button
@@ -369,6 +387,10 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
               data-folder-card
               data-folder-drop-id={renamingFolder === folder.id ? undefined : folder.id}
               data-drop-active={drag.over === folder.id || undefined}
+              onClick={(event) => {
+                const on = event.target as HTMLElement;
+                if (renamingFolder !== folder.id && !on.closest('button, input, form, [role="menu"]')) setFolderId(folder.id);
+              }}
             >
               {renamingFolder === folder.id ? (
                 <RenameInput
@@ -390,6 +412,9 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
                 </button>
               )}
               <span>{t('home.count', { count: folder.count })}</span>
+              <button type="button" onClick={() => setFolderId(folder.id)}>
+                {t('home.folders.open')}
+              </button>
               <FolderMenu
                 name={folder.name}
                 disabled={foldersFailed}
@@ -539,9 +564,20 @@ function FolderMenu({
 }) {
   const { t } = useTranslation('projects');
   const [open, setOpen] = useState(false);
+  const menu = useRef<HTMLUListElement | null>(null);
+  const trigger = useRef<HTMLButtonElement | null>(null);
   return (
     <span className="lq-folder-menu">
+      {open && (
+        <MenuBehaviour
+          menu={menu}
+          onClose={() => setOpen(false)}
+          onEscape={() => trigger.current?.focus()}
+          ignore={(target) => target instanceof Node && trigger.current?.contains(target) === true}
+        />
+      )}
       <button
+        ref={trigger}
         type="button"
         disabled={disabled}
         aria-haspopup="menu"
@@ -552,7 +588,13 @@ function FolderMenu({
         ⋯
       </button>
       {open && (
-        <ul role="menu" className="lq-menu" aria-label={t('home.folders.actions', { name })}>
+        <ul
+          ref={menu}
+          role="menu"
+          className="lq-menu"
+          aria-label={t('home.folders.actions', { name })}
+          onKeyDown={(event) => focusMenuItem(menu.current, event.key)}
+        >
           <li>
             <button
               type="button"
@@ -585,4 +627,19 @@ function FolderMenu({
       )}
     </span>
   );
+}
+
+/** Closes an open menu on Escape and on a press outside it, and focuses its first entry. */
+function MenuBehaviour(props: {
+  menu: RefObject<HTMLElement | null>;
+  onClose(): void;
+  onEscape?(): void;
+  ignore?(target: EventTarget | null): boolean;
+}) {
+  useMenuDismiss(props);
+  const { menu } = props;
+  useEffect(() => {
+    menu.current?.querySelector<HTMLElement>('[role^="menuitem"]')?.focus();
+  }, [menu]);
+  return null;
 }
