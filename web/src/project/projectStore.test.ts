@@ -3,7 +3,14 @@ import { installMemoryFs, type MemoryFs } from './__fixtures__/memoryFs';
 import { PROJECTS, seedProject, serveMetadata } from './__fixtures__/projectList';
 import { emptyDocument, type ProjectDocument } from './document';
 import { fileBackend } from './fileStore';
-import { defaultProjectName, newProjectId, OPEN_FAILED, ProjectStore, SAVE_DELAY_MS } from './projectStore';
+import {
+  ANOTHER_PROJECT_OPENING,
+  defaultProjectName,
+  newProjectId,
+  OPEN_FAILED,
+  ProjectStore,
+  SAVE_DELAY_MS,
+} from './projectStore';
 
 const FOLDER = PROJECTS;
 const T0 = Date.UTC(2026, 2, 5, 9, 7);
@@ -52,12 +59,16 @@ describe('new projects', () => {
     expect(store.getState().current?.id).toBe(`${base}-2`);
   });
 
-  it('names a project by its local creation time, made unique among the list', async () => {
+  it('names a project by its local creation time, and makes a given name unique', async () => {
     const local = new Date(2026, 2, 5, 9, 7);
     expect(defaultProjectName(local)).toBe('March 5, 2026 09:07');
     const store = await startedStore(() => local.getTime());
-    const names = [(await store.create()).name, (await store.create()).name, (await store.create(undefined, 'Intro')).name];
-    expect(names).toEqual(['March 5, 2026 09:07', 'March 5, 2026 09:07 2', 'Intro']);
+    const names = [
+      (await store.create()).name,
+      (await store.create(undefined, 'Intro')).name,
+      (await store.create(undefined, ' intro ')).name,
+    ];
+    expect(names).toEqual(['March 5, 2026 09:07', 'Intro', 'intro 2']);
     expect(newProjectId(35, new Set(['z', 'z-2']))).toBe('z-3');
   });
 });
@@ -82,6 +93,20 @@ describe('the list', () => {
     memory.core.handle('project_list_metadata', () => ({ not: 'a list' }));
     const failing = await startedStore();
     expect(failing.getState()).toMatchObject({ loading: false, projects: [] });
+  });
+});
+
+describe('opening', () => {
+  it('joins a second open of the same project and refuses another one meanwhile', async () => {
+    storeProject('a', 'A', T0);
+    storeProject('b', 'B', T0 - 1);
+    const store = await startedStore();
+    const first = store.open('a');
+    const again = store.open('a');
+    await expect(store.open('b')).rejects.toThrow(ANOTHER_PROJECT_OPENING);
+    expect((await first).id).toBe('a');
+    expect(await again).toBe(await first);
+    expect((await store.open('b')).id).toBe('b');
   });
 });
 

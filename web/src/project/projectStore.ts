@@ -264,7 +264,7 @@ export class ProjectStore {
     await this.flush();
     const now = this.now();
     const projectName =
-      name === undefined ? uniqueProjectName(defaultProjectName(new Date(now)), this.listedNames()) : uniqueProjectName(name, this.listedNames());
+      name === undefined ? defaultProjectName(new Date(now)) : uniqueProjectName(name, this.listedNames());
     const project = newProjectFile(newProjectId(now, this.takenIds()), projectName, document ?? emptyDocument(), now);
     this.replaceEntry(project);
     await this.becomeCurrent(project, false);
