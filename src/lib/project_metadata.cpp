@@ -340,9 +340,16 @@ Result<std::vector<ProjectMetadata>> scan_projects_folder(const std::filesystem:
     if (!std::filesystem::is_regular_file(status)) continue;
     const std::string name = entry.path().filename().string();
     if (name.size() < kSuffix.size() || !name.ends_with(kSuffix)) continue;
-    std::string id = lossy_utf8(std::string_view(name).substr(0, name.size() - kSuffix.size()));
+    const std::string_view raw = std::string_view(name).substr(0, name.size() - kSuffix.size());
+    std::string id = lossy_utf8(raw);
     if (!is_safe_project_id(id)) {
       warn("[project-metadata] skipping unsafe project id: " + id);
+      continue;
+    }
+    // A stored id holding U+FFFD would match the lossy id, yet the pages could not open the file
+    // under that id: an ill-formed name never names a project.
+    if (id != raw) {
+      warn("[project-metadata] skipping id mismatch: " + entry.path().string());
       continue;
     }
     files.emplace_back(entry.path(), std::move(id));

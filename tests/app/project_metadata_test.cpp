@@ -202,8 +202,8 @@ TEST(ProjectMetadata, UnsafeNamesLinksAndOtherFilesAreSkipped) {
 TEST(ProjectMetadata, IllFormedFileNamesAreReadWithReplacementCharacters) {
   test::TempDir dir;
   write_file(dir.path() / "x:\xFF.json", page_project("x"));
-  // No stored id (always well-formed UTF-8) can equal a name holding a stray byte.
-  write_file(dir.path() / "bad\xFF.json", page_project("bad"));
+  // Not even a stored id that holds the replacement character names the file.
+  write_file(dir.path() / "bad\xFF.json", page_project("bad\xEF\xBF\xBD"));
   Warnings warnings;
   EXPECT_TRUE(scan(dir.path(), warnings).empty());
   auto lines = warnings.lines();

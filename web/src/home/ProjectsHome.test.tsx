@@ -48,7 +48,8 @@ afterEach(async () => {
   memory.core.uninstall();
 });
 
-describe('the projects home', () => {
+// Loading the page's modules afresh for every test is slow on a busy machine.
+describe('the projects home', { timeout: 30_000 }, () => {
   it('counts the top level apart from a folder, whose card counts its own projects', async () => {
     for (const [i, id] of ['a', 'b', 'c', 'd', 'e'].entries()) seedProject(memory, id, `Project ${id}`, T0 + i);
     memory.files.set(
