@@ -90,6 +90,26 @@ void register_usage_session_commands(CommandRouter& router, const usage::UsageEn
               }});
 }
 
+// The project list of the projects home: a scan of the projects folder on the blocking pool.
+void register_project_commands(CommandRouter& router,
+                               std::function<std::filesystem::path()> data_dir, MetadataWarn warn) {
+  router.add({.name = "project_list_metadata",
+              .arm = Arm::kAsync,
+              .body = [data_dir = std::move(data_dir), warn = std::move(warn)](const Args&) {
+                std::filesystem::path folder;
+                try {
+                  folder = data_dir() / "projects";
+                } catch (const std::exception& error) {
+                  throw CommandError{error.what()};
+                }
+                auto entries = scan_projects_folder(folder, available_logical_cores(), warn);
+                if (!entries) throw CommandError{entries.error()};
+                Json list = Json::array();
+                for (const auto& entry : entries.value()) list.push_back(to_json(entry));
+                return list;
+              }});
+}
+
 void register_shell_commands(CommandRouter& router) {
   register_render_commands(router);
   register_macos_file_access_commands(router);

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 
 #include "lib/command_dispatch.h"
+#include "lib/project_metadata.h"
 #include "usage_stats/commands.h"
 #include "usage_stats/switches.h"
 
@@ -20,6 +23,11 @@ void register_usage_commands(CommandRouter& router, const usage::UsageEnvironmen
 // The three usage-session commands, around the work of the session and delivery side.
 void register_usage_session_commands(CommandRouter& router, const usage::UsageEnvironment& env,
                                      usage::UsageSessionWork work);
+
+// "project_list_metadata": the summaries of the projects in "<data_dir()>/projects"; skipped files
+// are reported to `warn`.
+void register_project_commands(CommandRouter& router,
+                               std::function<std::filesystem::path()> data_dir, MetadataWarn warn);
 
 // The number of logical processors this process may run on; 0 when the system does not say.
 std::uint32_t available_logical_cores();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "shell/app_shell.h"
 #include "shell/bridge.h"
 #include "shell/local_file_protocol.h"
+#include "shell/logging.h"
 #include "shell/page_server.h"
 #include "shell/setup.h"
 #include "shell/shell_facilities.h"
@@ -168,6 +170,14 @@ int run(int argc, char** argv) {
                                             .arguments = arguments,
                                             .version = context.version});
   register_window_commands(shell->router(), *shell, *tray, mac_quit);
+  register_project_commands(
+      shell->router(), [] { return app_data_dir(); },
+      [](std::string_view line) {
+        // The list is read on several threads; keep its lines whole.
+        static std::mutex lines;
+        const std::scoped_lock lock(lines);
+        warn(app_log(), line);
+      });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { mark_main_loop_ended(); });
 
   QTimer::singleShot(0, &app, [&shell, &tray, &context] {

@@ -1,0 +1,136 @@
+// The projects home in the real application: the core lists the projects folder of the test's own
+// data folder, and creating, renaming, duplicating and deleting a project from the home screen
+// change the files there.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { invokeIn, startDesktop, waitFor } from './desktop.mjs';
+
+let desktop;
+let app;
+let page;
+let projectsDir;
+
+const SEED = {
+  id: 'seed',
+  name: 'Seed talk',
+  createdAt: 1_700_000_000_000,
+  updatedAt: 1_700_000_100_000,
+  version: 5,
+  transcript: { kind: 'video', sources: [], clips: [] },
+};
+
+const projectFiles = () =>
+  readdirSync(projectsDir)
+    .filter((name) => name.endsWith('.json'))
+    .sort();
+const readProject = (name) => JSON.parse(readFileSync(path.join(projectsDir, name), 'utf8'));
+const projectNamed = (name) => projectFiles().find((file) => readProject(file).name === name);
+
+/** The names on the home screen's project cards. */
+const cardNames = () =>
+  page.evaluate(`[...document.querySelectorAll('.lq-project-card .lq-project-name')].map((b) => b.textContent)`);
+
+/** Clicks the first element matching `selector` whose text (or aria-label) is `text`, when given. */
+const click = (selector, text) =>
+  page.evaluate(`(() => {
+    const wanted = ${JSON.stringify(text ?? null)};
+    const element = [...document.querySelectorAll(${JSON.stringify(selector)})].find(
+      (e) => wanted === null || e.textContent.trim() === wanted || e.getAttribute('aria-label') === wanted);
+    if (!element) return false;
+    element.click();
+    return true;
+  })()`);
+
+const clickNow = async (what, selector, text) =>
+  waitFor(what, () => click(selector, text), 10_000);
+
+const openMenuOf = (name) => clickNow(`the menu of ${name}`, 'button', `More actions for ${name}`);
+
+/** Back to the home screen: the editor is not part of this build, so the page is loaded again. */
+async function reloadHome() {
+  await page.evaluate('location.reload(), true');
+  await waitFor('the page again', () =>
+    page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`),
+  );
+  await waitFor('the home screen', () => page.evaluate(`document.querySelector('.lq-home-header') !== null`));
+}
+
+before(async () => {
+  desktop = await startDesktop();
+  projectsDir = path.join(desktop.appDataDir, 'projects');
+  mkdirSync(projectsDir, { recursive: true });
+  writeFileSync(path.join(projectsDir, 'seed.json'), JSON.stringify(SEED));
+  // Not listed: its stored id is another project's.
+  writeFileSync(path.join(projectsDir, 'stray.json'), JSON.stringify({ ...SEED, id: 'other', name: 'Stray' }));
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+});
+
+after(async () => {
+  await desktop?.stop();
+});
+
+test('the core lists the projects folder and the home shows its projects', async () => {
+  const listed = await invokeIn(page, 'project_list_metadata');
+  assert.deepEqual(listed, {
+    ok: true,
+    value: [
+      {
+        fileId: 'seed',
+        meta: { createdAt: SEED.createdAt, id: 'seed', name: 'Seed talk', updatedAt: SEED.updatedAt, version: 5 },
+      },
+    ],
+  });
+  await waitFor('the seeded card', async () => JSON.stringify(await cardNames()) === '["Seed talk"]');
+});
+
+test('New project creates a project file and opens it', async () => {
+  const before = projectFiles();
+  await clickNow('the New project button', 'button[data-action="new-project"]');
+  const created = await waitFor('a new project file', () => projectFiles().find((f) => !before.includes(f)));
+  const project = readProject(created);
+  assert.equal(`${project.id}.json`, created);
+  assert.match(project.name, /^[A-Z][a-z]+ \d{1,2}, \d{4} \d\d:\d\d$/);
+  assert.equal(project.transcript.output.matchFootageFps, true);
+  await reloadHome();
+  await waitFor('both cards', async () => (await cardNames()).length === 2);
+});
+
+test('Rename writes the new name into the project file', async () => {
+  await openMenuOf('Seed talk');
+  await clickNow('Rename', '[role="menuitem"]', 'Rename');
+  await waitFor('the rename field', () => page.evaluate(`document.activeElement?.classList.contains('lq-rename-input')`));
+  await page.client.Input.insertText({ text: 'Keynote' });
+  await page.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+  await page.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+  await waitFor('the renamed file', () => readProject('seed.json').name === 'Keynote');
+  assert.equal(existsSync(path.join(projectsDir, 'seed.json.part')), false);
+  await waitFor('the renamed card', async () => (await cardNames()).includes('Keynote'));
+});
+
+test('Duplicate saves a copy under a new id and name', async () => {
+  await openMenuOf('Keynote');
+  await clickNow('Duplicate', '[role="menuitem"]', 'Duplicate');
+  const copy = await waitFor('the copy', () => projectNamed('Keynote copy'));
+  assert.notEqual(copy, 'seed.json');
+  assert.equal(readProject(copy).id, copy.replace(/\.json$/, ''));
+  await waitFor('the copy on the home', async () => (await cardNames()).includes('Keynote copy'));
+});
+
+test('Delete asks first, then removes the project file', async () => {
+  await openMenuOf('Keynote');
+  await clickNow('Delete', '[role="menuitem"]', 'Delete');
+  await waitFor('the question', () => page.evaluate(`document.querySelector('[role="alertdialog"] h2')?.textContent`));
+  assert.equal(
+    await page.evaluate(`document.querySelector('[role="alertdialog"] h2').textContent`),
+    'Delete “Keynote”?',
+  );
+  await clickNow('the confirmation', 'button[data-action="confirm-delete"]');
+  await waitFor('the file to go', () => !existsSync(path.join(projectsDir, 'seed.json')));
+  await waitFor('the card to go', async () => !(await cardNames()).includes('Keynote'));
+  assert.ok(projectNamed('Keynote copy'));
+});

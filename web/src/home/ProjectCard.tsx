@@ -1,0 +1,191 @@
+// One project on the projects home: a card (thumbnail grid) or a row (list) with its name, the time
+// of its last edit, its kind or duration, the rename editor, and the button of its menu.
+
+import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import { isListSummary } from '../project/listSummary';
+import type { ProjectFile } from '../project/projectFile';
+import { formatClock, formatRelativeTime } from '../ui/format';
+import { PROJECT_NAME_MAX } from './homeModel';
+
+export interface ProjectCardProps {
+  project: ProjectFile;
+  layout: 'thumbnails' | 'list';
+  selecting: boolean;
+  selected: boolean;
+  renaming: boolean;
+  opening: boolean;
+  now: number;
+  onOpen(): void;
+  onToggle(): void;
+  onMenu(x: number, y: number): void;
+  onRenameCommit(text: string): void;
+  onRenameCancel(): void;
+  onPreload(): void;
+  onVisible(): void;
+  onDragStart(event: ReactPointerEvent<HTMLElement>): void;
+}
+
+const PRELOAD_AFTER_MS = 75;
+const SUMMARY_AFTER_MS = 150;
+
+export function ProjectCard(props: ProjectCardProps) {
+  const { t, i18n } = useTranslation(['projects', 'common']);
+  const { project } = props;
+  const card = useRef<HTMLLIElement | null>(null);
+  const hover = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const summary = isListSummary(project.listSummary) ? project.listSummary : undefined;
+
+  // A card that stays in view asks for its summary (kind and duration).
+  const { onVisible } = props;
+  useEffect(() => {
+    const element = card.current;
+    if (!element || typeof IntersectionObserver === 'undefined' || summary) return;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const observer = new IntersectionObserver(
+      ([entry]) => {
+        if (timer) clearTimeout(timer);
+        timer = entry?.isIntersecting && !document.hidden ? setTimeout(onVisible, SUMMARY_AFTER_MS) : null;
+      },
+      { rootMargin: '100px' },
+    );
+    observer.observe(element);
+    return () => {
+      if (timer) clearTimeout(timer);
+      observer.disconnect();
+    };
+  }, [onVisible, summary]);
+
+  const when = formatRelativeTime(project.updatedAt, i18n.language, t, props.now);
+  const fullDate = new Intl.DateTimeFormat(i18n.language, {
+    month: 'short',
+    day: 'numeric',
+    year: 'numeric',
+    hour: '2-digit',
+    minute: '2-digit',
+  }).format(project.updatedAt);
+  const duration = summary?.durationSec;
+
+  return (
+    <li
+      ref={card}
+      className="lq-project-card"
+      data-project-id={project.id}
+      data-selected={props.selected || undefined}
+      data-layout={props.layout}
+      aria-busy={props.opening || undefined}
+      onPointerEnter={() => {
+        hover.current = setTimeout(props.onPreload, PRELOAD_AFTER_MS);
+      }}
+      onPointerLeave={() => {
+        if (hover.current) clearTimeout(hover.current);
+      }}
+      onPointerDown={(event) => {
+        props.onPreload();
+        props.onDragStart(event);
+      }}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        props.onMenu(event.clientX, event.clientY);
+      }}
+    >
+      {props.selecting && (
+        <input
+          type="checkbox"
+          className="lq-project-check"
+          checked={props.selected}
+          aria-label={t('home.selection.selectOne', { name: project.name })}
+          onChange={props.onToggle}
+        />
+      )}
+      <div className="lq-project-still" data-kind={summary?.kind ?? 'unknown'} aria-hidden="true">
+        {summary?.kind === 'empty' && props.layout === 'thumbnails' ? t('home.card.emptyTimeline') : null}
+        {props.layout === 'thumbnails' && duration !== undefined && duration > 0 && (
+          <span className="lq-project-duration">{formatClock(duration)}</span>
+        )}
+      </div>
+      <div className="lq-project-text">
+        {props.renaming ? (
+          <RenameInput name={project.name} onCommit={props.onRenameCommit} onCancel={props.onRenameCancel} />
+        ) : (
+          <button
+            type="button"
+            className="lq-project-name"
+            data-drag-handle
+            onFocus={props.onPreload}
+            onClick={() => (props.selecting ? props.onToggle() : props.onOpen())}
+            aria-label={t('home.card.action', {
+              action: props.selecting ? t('home.card.select') : t('home.card.open'),
+              name: project.name,
+            })}
+          >
+            {project.name}
+          </button>
+        )}
+        <span className="lq-project-edited" title={fullDate}>
+          {props.opening ? t('home.card.opening') : t('home.card.edited', { when })}
+        </span>
+        {props.layout === 'list' && duration !== undefined && duration > 0 && (
+          <span className="lq-project-duration">{t('home.card.duration', { duration: formatClock(duration) })}</span>
+        )}
+      </div>
+      <button
+        type="button"
+        className="lq-project-more"
+        aria-label={t('home.card.more', { name: project.name })}
+        onClick={(event) => {
+          const box = event.currentTarget.getBoundingClientRect();
+          props.onMenu(box.left, box.bottom);
+        }}
+      >
+        ⋯
+      </button>
+    </li>
+  );
+}
+
+/** The name field of a rename: Enter commits, Escape cancels, leaving the field commits. */
+export function RenameInput({
+  name,
+  label,
+  onCommit,
+  onCancel,
+}: {
+  name: string;
+  label?: string;
+  onCommit(text: string): void;
+  onCancel(): void;
+}) {
+  const { t } = useTranslation('projects');
+  const [text, setText] = useState(name);
+  const input = useRef<HTMLInputElement | null>(null);
+  const done = useRef(false);
+  useEffect(() => {
+    input.current?.focus();
+    input.current?.select();
+  }, []);
+  const finish = (commit: boolean) => {
+    if (done.current) return;
+    done.current = true;
+    if (commit) onCommit(text);
+    else onCancel();
+  };
+  return (
+    <input
+      ref={input}
+      className="lq-rename-input"
+      value={text}
+      maxLength={PROJECT_NAME_MAX}
+      aria-label={label ?? t('home.card.renameLabel', { name })}
+      onChange={(event) => setText(event.target.value)}
+      onKeyDown={(event) => {
+        if (event.key === 'Enter') finish(true);
+        if (event.key === 'Escape') {
+          event.stopPropagation();
+          finish(false);
+        }
+      }}
+      onBlur={() => finish(true)}
+    />
+  );
+}
