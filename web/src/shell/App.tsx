@@ -219,7 +219,7 @@ function RecorderSettingsBackdrop() {
 }
 
 const DIALOG_NAMESPACES: Record<DialogName, readonly Namespace[]> = {
-  settings: ['settings', 'common'],
+  settings: ['settings', 'common', 'editor'],
   mcp: ['app'],
   prompts: ['app'],
   connectAi: ['app'],

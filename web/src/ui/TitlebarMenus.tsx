@@ -4,6 +4,7 @@
 // item closes the menu before its action runs.
 
 import * as Menubar from '@radix-ui/react-menubar';
+import '../styles/menus.css';
 import { useEffect, useState, type ReactNode } from 'react';
 import type { Menu, MenuCommandItem, MenuIcon, MenuItem } from '../shell/appMenu';
 import { AGENT_STARTED_EVENT } from './agentActivity';

@@ -1,5 +1,6 @@
 // The What's new dialog: the release notes of every version up to the running one, newest first.
 
+import '../../styles/dialogs.css';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Modal, useCloseOnAgentStart, useFocusOnMount } from '../../ui/modal';
