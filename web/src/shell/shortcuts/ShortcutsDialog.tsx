@@ -64,11 +64,12 @@ export function reservedReason(binding: Binding, mac = isMacKeyboard()): { key: 
   return null;
 }
 
+// Named keys whose caps are translated; arrows, letters and F keys read the same everywhere.
+const TRANSLATED_KEYS = new Set(['Space', 'Escape', 'PageUp', 'PageDown', 'Home', 'End', 'Delete', 'Backspace', 'Insert', 'Enter', 'Tab']);
+
 function KeyCaps({ binding, t }: { binding: Binding; t: TFunction }) {
-  const text = displayText(binding);
-  const parts = text.split('+');
-  const named = t(`shortcutsModal.keys.${binding.key}`, { defaultValue: '' });
-  parts[parts.length - 1] = named || shownKey(binding.key);
+  const parts = displayText(binding).split('+');
+  parts[parts.length - 1] = TRANSLATED_KEYS.has(binding.key) ? t(`shortcutsModal.keys.${binding.key}`) : shownKey(binding.key);
   return (
     <span className="lq-keys">
       {parts.map((part, i) => (
