@@ -4,6 +4,7 @@
 // keys at once. The actions belong to the parts that `MenuInputs` names.
 
 import type { EditCommands, TimelineEditMenu } from './editorMenus';
+import { isMacKeyboard } from './shortcuts/binding';
 import { shortcutText } from './shortcuts/shortcutMap';
 import type { ExportActionView, ProjectPackagesView, RecordingMode, UpdaterMenuView } from './slots';
 
@@ -110,7 +111,7 @@ const fileMenu = (m: MenuInputs): Menu => {
       SEPARATOR,
       command('settings', m.label('menu.settings'), () => m.openSettings(), { shortcut: shortcutText('settings') }),
       SEPARATOR,
-      command('quit-lumenquill', m.label('menu.quit'), m.closeWindow, { shortcut: 'Alt+F4' }),
+      command('quit-lumenquill', m.label('menu.quit'), m.closeWindow, { shortcut: isMacKeyboard() ? null : 'Alt+F4' }),
     ],
   };
 };
