@@ -3,44 +3,13 @@
 // on every render of the title bar and every time a menu opens, so a rebound shortcut shows its new
 // keys at once. The actions belong to the parts that `MenuInputs` names.
 
+import type { Menu, MenuCommandItem, MenuSeparator } from '../ui/menuModel';
 import type { EditCommands, TimelineEditMenu } from './editorMenus';
 import { isMacKeyboard } from './shortcuts/binding';
 import { shortcutText } from './shortcuts/shortcutMap';
 import type { ExportActionView, ProjectPackagesView, RecordingMode, UpdaterMenuView } from './slots';
 
-export type MenuIcon = 'keyboard' | 'ai' | 'website' | 'community' | 'support' | 'whatsNew' | 'update' | 'about';
-
-export interface MenuCommandItem {
-  kind: 'command';
-  id: string;
-  /** The name recorded for usage statistics; the id when absent. */
-  commandId?: string;
-  label: string;
-  icon?: MenuIcon;
-  shortcut?: string | null;
-  disabled: boolean;
-  onSelect(): void;
-}
-
-export interface MenuSubmenuItem {
-  kind: 'submenu';
-  id: string;
-  label: string;
-  disabled: boolean;
-  items: (MenuCommandItem | MenuSeparator)[];
-}
-
-export interface MenuSeparator {
-  kind: 'separator';
-}
-
-export type MenuItem = MenuCommandItem | MenuSubmenuItem | MenuSeparator;
-
-export interface Menu {
-  id: string;
-  label: string;
-  items: MenuItem[];
-}
+export type { Menu, MenuCommandItem, MenuItem } from '../ui/menuModel';
 
 export type MenuLabel = (key: string, values?: Record<string, string>) => string;
 

@@ -6,7 +6,7 @@
 import * as Menubar from '@radix-ui/react-menubar';
 import '../styles/menus.css';
 import { useEffect, useState, type ReactNode } from 'react';
-import type { Menu, MenuCommandItem, MenuIcon, MenuItem } from '../shell/appMenu';
+import type { Menu, MenuCommandItem, MenuIcon, MenuItem } from './menuModel';
 import { AGENT_STARTED_EVENT } from './agentActivity';
 
 export interface TitlebarMenusProps {
@@ -31,7 +31,18 @@ const ICON_PATHS: Record<MenuIcon, ReactNode> = {
 function ItemIcon({ icon }: { icon?: MenuIcon }) {
   if (!icon) return null;
   return (
-    <svg className="lq-menu-icon" viewBox="0 0 24 24" width={16} height={16} aria-hidden="true" fill="none" stroke="currentColor" strokeWidth={1.8} strokeLinecap="round" strokeLinejoin="round">
+    <svg
+      className="lq-menu-icon"
+      viewBox="0 0 24 24"
+      width={16}
+      height={16}
+      aria-hidden="true"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth={1.8}
+      strokeLinecap="round"
+      strokeLinejoin="round"
+    >
       {ICON_PATHS[icon]}
     </svg>
   );
