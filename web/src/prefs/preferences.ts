@@ -222,3 +222,32 @@ export const transcriptionProviderPrefs = createTextPrefsStore({
   defaults: () => 'local',
   parse: (raw) => choiceField(raw, ['local', 'mai', 'scribe', 'gemini'] as const, 'local'),
 });
+
+/** The canvas and frame rate new projects start from. */
+export type CanvasDefaults = {
+  width: number;
+  height: number;
+  fps: number;
+};
+
+const canvasSide = (value: unknown, fallback: number): number =>
+  typeof value === 'number' && Number.isFinite(value) && value >= 2 && value <= 16384 ? Math.round(value / 2) * 2 : fallback;
+
+export const canvasDefaultsPrefs = createPrefsStore<CanvasDefaults>({
+  key: K.canvasDefaults,
+  tag: 'canvas defaults',
+  defaults: () => ({ width: 1920, height: 1080, fps: 30 }),
+  parse: (raw) => {
+    const r = asRecord(raw);
+    const fps = typeof r.fps === 'number' && Number.isFinite(r.fps) && r.fps >= 1 && r.fps <= 480 ? r.fps : 30;
+    return { width: canvasSide(r.width, 1920), height: canvasSide(r.height, 1080), fps };
+  },
+});
+
+/** The folder still frames are saved to; empty when not set. */
+export const frameFolderPrefs = createTextPrefsStore({
+  key: K.frameFolder,
+  tag: 'frame folder',
+  defaults: () => '',
+  parse: (raw) => raw,
+});

@@ -20,6 +20,8 @@ import {
   closeSettingsDialog,
   closeShortcutsDialog,
   closeWhatsNew,
+  openSettingsDialog,
+  openShortcutsDialog,
   useAppDialogs,
   type AppDialogState,
 } from './appDialogs';
@@ -33,8 +35,14 @@ import {
   type DialogProps,
   type EditorProps,
   type ProjectsHomeProps,
+  serviceSlots,
+  type AgentWorkView,
 } from './slots';
 import { useInputLock } from './inputLock';
+import type { ShellCommands } from './shellCommands';
+import { useAppKeyHandler } from './shortcuts/appKeyHandler';
+import { initShortcuts } from './shortcuts/shortcutMap';
+import { useWhatsNewAfterUpdate } from './whatsNew/whatsNew';
 
 export type AppView = 'projects' | 'editor';
 
@@ -48,6 +56,9 @@ const useProjectStore = appSlots.useProjectStore ?? useNoProjectStore;
 const useExportAction = appSlots.useExportAction ?? useNoExportAction;
 const useConnectedAssistants = appSlots.useConnectedAssistants ?? useNoAssistants;
 const useUpdateInstalling = appSlots.useUpdateInstalling ?? useNever;
+const useUpdatePending = appSlots.useUpdatePending ?? useNever;
+const NO_AGENT_WORK: AgentWorkView = { locked: false, leaveGuard: (action) => action() };
+const useAgentWork = serviceSlots.useAgentWork ?? (() => NO_AGENT_WORK);
 
 const ProjectsHome: ComponentType<ProjectsHomeProps> | null = appSlots.projectsHome ? lazy(appSlots.projectsHome) : null;
 const Editor: ComponentType<EditorProps> | null = appSlots.editor ? lazy(appSlots.editor) : null;
@@ -67,6 +78,9 @@ export function App() {
   const installing = useUpdateInstalling();
   const agentBusy = useAgentBusy();
   const snackbar = useSnackbar();
+  const updatePending = useUpdatePending();
+  const agent = useAgentWork();
+  useState(initShortcuts);
   useMainCloseGuard(store);
   const [view, setView] = useState<AppView>('projects');
   const [mark, setMark] = useState<MarkState>(NO_MARK);
@@ -112,6 +126,25 @@ export function App() {
     });
   };
 
+  const shell: ShellCommands = {
+    editorOpen,
+    projectsLoading: store.loading,
+    saving: store.saving === true,
+    exportAction,
+    agent,
+    newProject: () => void createProject(),
+    exitToProjects: () => setView('projects'),
+    save: () => {
+      store.saveNow?.().catch((error: unknown) => {
+        console.warn('[projects] save failed', error);
+        snackbar.show(t('app:feedback.saveFailedRetry'), { tone: 'error' });
+      });
+    },
+    openSettings: (section) => openSettingsDialog(section ?? settingsSectionFor(updatePending)),
+  };
+  useAppKeyHandler({ shell, openShortcuts: openShortcutsDialog });
+  useWhatsNewAfterUpdate(loaded);
+
   if (store.loading) {
     return (
       <div className="lq-app lq-app-loading" role="status">
@@ -128,6 +161,7 @@ export function App() {
         onRename={rename}
         exportAction={exportAction}
         assistants={assistants}
+        shell={shell}
       />
       <main className="lq-main" inert={agentBusy || undefined}>
         {shown === 'projects' && ProjectsHome && (
@@ -185,7 +219,7 @@ function RecorderSettingsBackdrop() {
 }
 
 const DIALOG_NAMESPACES: Record<DialogName, readonly Namespace[]> = {
-  settings: ['settings', 'common'],
+  settings: ['settings', 'common', 'editor'],
   mcp: ['app'],
   prompts: ['app'],
   connectAi: ['app'],

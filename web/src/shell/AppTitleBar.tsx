@@ -11,6 +11,7 @@ import { useAgentBusy } from '../ui/agentActivity';
 import { openAiGuide, openConnectAi } from './appDialogs';
 import { minimizeMainWindow } from './minimizeToTray';
 import { ProjectNameButton } from './ProjectNameButton';
+import type { ShellCommands } from './shellCommands';
 import { appSlots, type ExportActionView } from './slots';
 
 const MenuBar = appSlots.menuBar ? lazy(appSlots.menuBar) : null;
@@ -29,9 +30,10 @@ export interface AppTitleBarProps {
   onRename: (name: string) => void;
   exportAction: ExportActionView | null;
   assistants: readonly string[];
+  shell: ShellCommands;
 }
 
-export function AppTitleBar({ editorOpen, projectName, onRename, exportAction, assistants }: AppTitleBarProps) {
+export function AppTitleBar({ editorOpen, projectName, onRename, exportAction, assistants, shell }: AppTitleBarProps) {
   const { t } = useTranslation('shell');
   const desktop = isDesktop();
   const agentBusy = useAgentBusy();
@@ -49,7 +51,7 @@ export function AppTitleBar({ editorOpen, projectName, onRename, exportAction, a
       </div>
       {desktop && MenuBar && (
         <Suspense fallback={null}>
-          <MenuBar />
+          <MenuBar shell={shell} />
         </Suspense>
       )}
       <div className="lq-titlebar-spacer" />

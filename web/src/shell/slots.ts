@@ -5,6 +5,7 @@
 
 import type { ComponentType } from 'react';
 import type { AppDialogState } from './appDialogs';
+import type { MenuBarProps } from './AppMenuBar';
 
 type Lazy<P> = () => Promise<{ default: ComponentType<P> }>;
 
@@ -19,12 +20,17 @@ export interface ProjectStoreView {
   renameProject(name: string): Promise<void>;
   /** Writes the open project and its undo history before the main window closes. */
   flushBeforeClose(): Promise<void>;
+  /** Saves the open project now (File > Save, Ctrl+S). */
+  saveNow?(): Promise<void>;
+  saving?: boolean;
 }
 
 export interface ExportActionView {
   visible: boolean;
   disabled: boolean;
   title?: string;
+  /** An export is running. */
+  busy?: boolean;
   run(): void;
 }
 
@@ -52,7 +58,7 @@ export interface AppSlots {
   useProjectStore?: () => ProjectStoreView;
   projectsHome?: Lazy<ProjectsHomeProps>;
   editor?: Lazy<EditorProps>;
-  menuBar?: Lazy<Record<string, never>>;
+  menuBar?: Lazy<MenuBarProps>;
   updateNotices?: Lazy<Record<string, never>>;
   useExportAction?: () => ExportActionView | null;
   /** Names of the connected assistants. */
@@ -68,7 +74,14 @@ export interface AppSlots {
   dialogs: Partial<Record<DialogName, Lazy<DialogProps>>>;
 }
 
-export const appSlots: AppSlots = { dialogs: {} };
+export const appSlots: AppSlots = {
+  menuBar: () => import('./AppMenuBar'),
+  dialogs: {
+    settings: () => import('./settings/SettingsDialog'),
+    whatsNew: () => import('./whatsNew/WhatsNewDialog'),
+    shortcuts: () => import('./shortcuts/ShortcutsDialog'),
+  },
+};
 
 export const EMPTY_PROJECT_STORE: ProjectStoreView = {
   loading: false,
@@ -103,3 +116,65 @@ export async function loadPageSlot(name: keyof PageSlots): Promise<ComponentType
   if (!load) throw new Error(`${name} is not part of this build`);
   return (await load()).default;
 }
+
+// The menus, the shortcuts and the settings reset reach these services of later parts; each is
+// optional and the frame takes its neutral value while it is missing.
+
+/** The assistant's hold on the editor and the guard that asks before leaving while it works. */
+export interface AgentWorkView {
+  locked: boolean;
+  /** Runs the action, asking first when an assistant is working. */
+  leaveGuard(action: () => void): void;
+}
+
+/** The project package controller: export of the open project and import of a package. */
+export interface ProjectPackagesView {
+  busy: boolean;
+  openExport(): void;
+  runImport(): void;
+}
+
+export type RecordingMode = 'screen' | 'screen-camera' | 'camera' | 'audio';
+
+/** The recording flows of the main window. */
+export interface RecordingFlowView {
+  start(mode: RecordingMode): void;
+  /** A recording flow dialog is open. */
+  dialogOpen: boolean;
+  recording: boolean;
+}
+
+/** What the Help menu shows of the updater. */
+export interface UpdaterMenuView {
+  kind: 'idle' | 'checking' | 'current' | 'available' | 'downloading' | 'ready' | 'installing' | 'error';
+  /** The progress text while an update downloads. */
+  progressText?: string;
+  /** The version of the update that is ready. */
+  version?: string;
+  check(): void;
+  restartToUpdate(): void;
+}
+
+/** The user's service keys in the system's credential store. */
+export interface ServiceKeysView {
+  removeAll(): Promise<void>;
+  /** Tells the key users that the Gemini, ElevenLabs and OpenRouter keys changed. */
+  notifyChanged(): void;
+}
+
+export interface ServiceSlots {
+  useAgentWork?: () => AgentWorkView;
+  useProjectPackages?: () => ProjectPackagesView | null;
+  useRecordingFlow?: () => RecordingFlowView | null;
+  /** The recording state outside React (the settings reset reads it once). */
+  recordingBusy?: () => boolean;
+  useUpdaterMenu?: () => UpdaterMenuView | null;
+  recordUsageEvent?: (name: string, item: string) => void;
+  serviceKeys?: ServiceKeysView;
+  /** The transcription section of the settings dialog. */
+  transcriptionSettings?: Lazy<Record<string, never>>;
+  /** The update block of the settings' About section. */
+  aboutUpdates?: Lazy<Record<string, never>>;
+}
+
+export const serviceSlots: ServiceSlots = {};

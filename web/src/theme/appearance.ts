@@ -3,7 +3,7 @@
 // live: the system's scheme, and other windows' writes through the storage event.
 
 import { appearancePrefs, type AppearancePreference } from '../prefs/preferences';
-import { onStoredChange } from '../prefs/storage';
+import { onStoredChange, writeStored } from '../prefs/storage';
 
 export type ResolvedTheme = 'dark' | 'light';
 type Listener = (preference: AppearancePreference, resolved: ResolvedTheme) => void;
@@ -47,9 +47,10 @@ export function initAppearance(): () => void {
   };
 }
 
+/** Applies the theme and stores it; throws when it could not be stored (the theme still applies). */
 export function setAppearance(next: AppearancePreference): void {
-  appearancePrefs.save(next);
   apply(next);
+  writeStored(appearancePrefs.key, next);
 }
 
 export const getAppearance = (): AppearancePreference => preference;
