@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "lib/app_paths.h"
 #include "lib/child_priority.h"
+#include "lib/custom_fonts.h"
+#include "lib/package_discard.h"
+#include "lib/package_estimate.h"
+#include "lib/package_export.h"
+#include "lib/package_jobs.h"
 #include "usage_stats/settings.h"
 
 namespace lq {
@@ -60,6 +66,114 @@ void register_macos_file_access_commands(CommandRouter& router) {
               }});
 }
 
+// The application data folder, or its failure as the command's error.
+std::filesystem::path data_folder() {
+  try {
+    return app_data_dir();
+  } catch (const std::exception& error) {
+    throw CommandError{error.what()};
+  }
+}
+
+template <typename T>
+T value_or_throw(Result<T> result) {
+  if (!result) throw CommandError{result.error()};
+  return std::move(result).value();
+}
+
+void throw_if(std::optional<std::string> error) {
+  if (error) throw CommandError{std::move(*error)};
+}
+
+// Project packages: transfers are jobs the page begins, passes with a progress channel, and may
+// cancel; the estimate and the discard are plain calls.
+void register_package_commands(CommandRouter& router) {
+  auto jobs = std::make_shared<PackageJobs>();
+  router.add({.name = "project_package_begin", .arm = Arm::kSync, .body = [jobs](const Args&) {
+                return Json(value_or_throw(jobs->begin()));
+              }});
+  router.add(
+      {.name = "project_package_cancel", .arm = Arm::kSync, .body = [jobs](const Args& args) {
+         jobs->cancel(args.required<std::string>("id"));
+         return Json(nullptr);
+       }});
+  router.add(
+      {.name = "project_package_export", .arm = Arm::kAsync, .body = [jobs](const Args& args) {
+         const auto id = args.required<std::string>("id");
+         const PackageExportRequest request{
+             .target = args.required<std::string>("target"),
+             .kind = args.required<std::string>("kind"),
+             .project_json = args.required<std::string>("projectJson"),
+             .assets = args.required<std::vector<PackageAsset>>("assets"),
+             .font_ids = args.required<std::vector<std::string>>("fontIds"),
+             .protected_paths = args.required<std::vector<std::string>>("protectedPaths"),
+             .no_overwrite = args.optional<bool>("noOverwrite").value_or(false)};
+         auto progress = args.channel("progress");
+         const CancelFlag canceled = value_or_throw(jobs->find(id));
+         // The job ends with the transfer, whatever its outcome.
+         const auto error = [&]() -> std::optional<std::string> {
+           try {
+             return pack_package(request, custom_fonts_dir(data_folder()), *canceled,
+                                 std::move(progress));
+           } catch (const CommandError& failure) {
+             return failure.message;
+           } catch (const std::exception& failure) {
+             return std::string(failure.what());
+           }
+         }();
+         jobs->remove(id);
+         throw_if(error);
+         return Json(nullptr);
+       }});
+  router.add(
+      {.name = "project_package_estimate", .arm = Arm::kAsync, .body = [](const Args& args) {
+         return Json(value_or_throw(estimate_package(
+             args.required<std::vector<PackageAsset>>("assets"),
+             args.required<std::vector<std::string>>("fontIds"), custom_fonts_dir(data_folder()))));
+       }});
+  router.add({.name = "project_package_discard", .arm = Arm::kAsync, .body = [](const Args& args) {
+                throw_if(discard_import_folder(args.required<std::string>("directory"),
+                                               import_root(data_folder())));
+                return Json(nullptr);
+              }});
+}
+
+// The bytes of a font cross as an array of numbers 0 to 255.
+std::string font_bytes_argument(const Args& args) {
+  const Json data = args.required<Json>("data");
+  if (!data.is_array())
+    args.invalid("data", std::string("expected an array of bytes, but is ") + data.type_name());
+  std::string bytes;
+  bytes.reserve(data.size());
+  for (const Json& value : data) {
+    if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+        value.get<std::int64_t>() > 255) {
+      args.invalid("data", "expected a byte, but is " + value.dump());
+    }
+    bytes.push_back(static_cast<char>(value.get<std::int64_t>()));
+  }
+  return bytes;
+}
+
+void register_custom_font_commands(CommandRouter& router) {
+  router.add({.name = "custom_fonts_list", .arm = Arm::kAsync, .body = [](const Args&) {
+                return Json(value_or_throw(scan_custom_fonts(custom_fonts_dir(data_folder()))));
+              }});
+  router.add({.name = "custom_fonts_read", .arm = Arm::kAsync, .body = [](const Args& args) {
+                const std::string bytes = value_or_throw(read_custom_font(
+                    custom_fonts_dir(data_folder()), args.required<std::string>("id")));
+                Json array = Json::array();
+                for (const char byte : bytes) array.push_back(static_cast<unsigned char>(byte));
+                return array;
+              }});
+  router.add({.name = "custom_fonts_import", .arm = Arm::kAsync, .body = [](const Args& args) {
+                const auto name = args.required<std::string>("name");
+                const std::string bytes = font_bytes_argument(args);
+                return Json(value_or_throw(
+                    store_custom_font(custom_fonts_dir(data_folder()), name, bytes)));
+              }});
+}
+
 }  // namespace
 
 // Usage statistics. Switching off waits for the cross-process usage lock, so it runs on the
@@ -93,6 +207,8 @@ void register_usage_session_commands(CommandRouter& router, const usage::UsageEn
 void register_shell_commands(CommandRouter& router) {
   register_render_commands(router);
   register_macos_file_access_commands(router);
+  register_package_commands(router);
+  register_custom_font_commands(router);
 }
 
 std::uint32_t available_logical_cores() {

@@ -1,0 +1,31 @@
+#include "lib/package_discard.h"
+
+#include <system_error>
+
+#include "os_error.h"
+
+namespace lq {
+
+namespace fs = std::filesystem;
+
+fs::path import_root(const fs::path& app_data) {
+  return app_data / "imported-projects";
+}
+
+std::optional<std::string> discard_import_folder(const std::string& directory,
+                                                 const fs::path& root) {
+  std::error_code ec;
+  const fs::path folder = fs::canonical(directory, ec);
+  if (ec) return os_error_text(ec.value());
+  const fs::path resolved_root = fs::canonical(root, ec);
+  if (ec) return os_error_text(ec.value());
+  if (folder == folder.root_path() || folder.parent_path() != resolved_root) {
+    return "Invalid import directory.";
+  }
+  // remove_all removes links themselves and does not descend through them.
+  fs::remove_all(folder, ec);
+  if (ec) return os_error_text(ec.value());
+  return std::nullopt;
+}
+
+}  // namespace lq
