@@ -13,6 +13,8 @@
 #include "lib/package_discard.h"
 #include "lib/package_estimate.h"
 #include "lib/package_export.h"
+#include "lib/package_fonts.h"
+#include "lib/package_import.h"
 #include "lib/package_jobs.h"
 #include "usage_stats/settings.h"
 
@@ -85,6 +87,21 @@ void throw_if(std::optional<std::string> error) {
   if (error) throw CommandError{std::move(*error)};
 }
 
+// Runs one package transfer under the job named by "id", with the "progress" channel; the job
+// ends with the transfer, whatever its outcome.
+template <typename Transfer>
+Json run_package_job(PackageJobs& jobs, const Args& args, Transfer transfer) {
+  const auto id = args.required<std::string>("id");
+  auto progress = args.channel("progress");
+  const CancelFlag canceled = value_or_throw(jobs.find(id));
+  struct RemoveJob {
+    PackageJobs& jobs;
+    const std::string& id;
+    ~RemoveJob() { jobs.remove(id); }
+  } remove{jobs, id};
+  return transfer(*canceled, std::move(progress));
+}
+
 // Project packages: transfers are jobs the page begins, passes with a progress channel, and may
 // cancel; the estimate and the discard are plain calls.
 void register_package_commands(CommandRouter& router) {
@@ -99,7 +116,6 @@ void register_package_commands(CommandRouter& router) {
        }});
   router.add(
       {.name = "project_package_export", .arm = Arm::kAsync, .body = [jobs](const Args& args) {
-         const auto id = args.required<std::string>("id");
          const PackageExportRequest request{
              .target = args.required<std::string>("target"),
              .kind = args.required<std::string>("kind"),
@@ -108,21 +124,30 @@ void register_package_commands(CommandRouter& router) {
              .font_ids = args.required<std::vector<std::string>>("fontIds"),
              .protected_paths = args.required<std::vector<std::string>>("protectedPaths"),
              .no_overwrite = args.optional<bool>("noOverwrite").value_or(false)};
-         auto progress = args.channel("progress");
-         const CancelFlag canceled = value_or_throw(jobs->find(id));
-         // The job ends with the transfer, whatever its outcome.
-         const auto error = [&]() -> std::optional<std::string> {
-           try {
-             return pack_package(request, custom_fonts_dir(data_folder()), *canceled,
-                                 std::move(progress));
-           } catch (const CommandError& failure) {
-             return failure.message;
-           } catch (const std::exception& failure) {
-             return std::string(failure.what());
-           }
-         }();
-         jobs->remove(id);
-         throw_if(error);
+         return run_package_job(
+             *jobs, args,
+             [&](const std::atomic<bool>& canceled, std::shared_ptr<Channel> progress) {
+               throw_if(pack_package(request, custom_fonts_dir(data_folder()), canceled,
+                                     std::move(progress)));
+               return Json(nullptr);
+             });
+       }});
+  router.add(
+      {.name = "project_package_import", .arm = Arm::kAsync, .body = [jobs](const Args& args) {
+         const auto path = args.required<std::string>("path");
+         return run_package_job(
+             *jobs, args,
+             [&](const std::atomic<bool>& canceled, std::shared_ptr<Channel> progress) {
+               return Json(value_or_throw(unpack_package(path, import_root(data_folder()), canceled,
+                                                         std::move(progress))));
+             });
+       }});
+  router.add(
+      {.name = "project_package_restore_fonts", .arm = Arm::kAsync, .body = [](const Args& args) {
+         const auto labels = args.required<std::map<std::string, std::string>>("labels");
+         const auto data = data_folder();
+         throw_if(restore_package_fonts(args.required<std::string>("directory"), labels,
+                                        import_root(data), custom_fonts_dir(data)));
          return Json(nullptr);
        }});
   router.add(

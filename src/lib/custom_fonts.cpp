@@ -25,12 +25,6 @@ constexpr std::size_t kMaxRecordBytes = 2'048;
 constexpr std::size_t kMaxLabelChars = 160;
 constexpr std::size_t kMinFontBytes = 12;
 
-bool is_font_id(std::string_view id) {
-  return id.size() == 64 && std::all_of(id.begin(), id.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
 fs::path font_file(const fs::path& folder, std::string_view id) {
   return folder / (std::string(id) + ".font");
 }
@@ -133,6 +127,12 @@ std::optional<std::string> write_record(const fs::path& folder, const CustomFont
 
 }  // namespace
 
+bool is_custom_font_id(std::string_view id) {
+  return id.size() == 64 && std::all_of(id.begin(), id.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 void to_json(nlohmann::json& json, const CustomFont& font) {
   json = nlohmann::json{{"id", font.id}, {"label", font.label}};
 }
@@ -155,7 +155,7 @@ Result<std::vector<CustomFont>> scan_custom_fonts(const fs::path& folder) {
     const std::string name = it->path().filename().string();
     if (!is_valid_utf8(name) || !name.ends_with(".json")) continue;
     const std::string stem = name.substr(0, name.size() - 5);
-    if (!is_font_id(stem)) continue;
+    if (!is_custom_font_id(stem)) continue;
     const auto size = followed_size(it->path());
     if (!size || size.value() > kMaxRecordBytes) continue;
     auto record = read_record(it->path());
@@ -170,7 +170,7 @@ Result<std::vector<CustomFont>> scan_custom_fonts(const fs::path& folder) {
 }
 
 Result<std::string> read_custom_font(const fs::path& folder, std::string_view id) {
-  if (!is_font_id(id)) return Failure{"Invalid custom font reference."};
+  if (!is_custom_font_id(id)) return Failure{"Invalid custom font reference."};
   const auto size = followed_size(font_file(folder, id));
   if (!size) return Failure{"Custom font is missing. Upload it again in the Text Inspector."};
   if (size.value() > kMaxCustomFontBytes) return Failure{"Custom font is too large."};
@@ -183,7 +183,7 @@ Result<std::string> read_custom_font(const fs::path& folder, std::string_view id
 }
 
 Result<std::string> read_font_for_package(const fs::path& folder, std::string_view id) {
-  if (!is_font_id(id)) return Failure{"Invalid custom font id."};
+  if (!is_custom_font_id(id)) return Failure{"Invalid custom font id."};
   const auto size = followed_size(font_file(folder, id));
   if (!size) return Failure{size.error()};
   if (size.value() > kMaxCustomFontBytes) return Failure{"Project font is too large."};

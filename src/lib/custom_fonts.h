@@ -26,6 +26,9 @@ void to_json(nlohmann::json& json, const CustomFont& font);
 // "fonts" in the application data folder; created only by an import.
 std::filesystem::path custom_fonts_dir(const std::filesystem::path& app_data);
 
+// Exactly 64 characters, each 0-9 or a-f.
+bool is_custom_font_id(std::string_view id);
+
 // 64 lower-case hexadecimal digits of the bytes' SHA-256.
 std::string font_content_id(std::string_view bytes);
 
