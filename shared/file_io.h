@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lq {
 
@@ -19,6 +20,22 @@ struct FileRead {
   bool ok() const { return failed == Step::none; }
   // The open found nothing at the path.
   bool missing() const { return failed == Step::open && error == ENOENT; }
+};
+
+// An open descriptor that closes itself.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
+  ~FileDescriptor();
+  int get() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+  // Closes now, so a failure to close (a late write error) can be reported: 0 or the errno.
+  int close();
+
+ private:
+  int fd_;
 };
 
 FileRead read_whole_file(const std::filesystem::path& path);

@@ -1,7 +1,11 @@
 #include "unicode_text.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace lq {
 namespace {
@@ -26,6 +30,24 @@ std::pair<std::uint32_t, std::size_t> decode_at(std::string_view text, std::size
     cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
   }
   return {cp, len};
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 
 }  // namespace
@@ -106,6 +128,40 @@ std::string_view trim_white_space(std::string_view text) {
 
 bool is_blank(std::string_view text) {
   return trim_white_space(text).empty();
+}
+
+std::string to_lower(std::string_view text) {
+  // The C.UTF-8 locale carries the simple Unicode mappings; the one unconditional mapping to more
+  // than one character (U+0130) and the final sigma are added here.
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  std::vector<std::uint32_t> cps;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [cp, len] = decode_at(text, i);
+    cps.push_back(cp);
+    i += len;
+  }
+  const auto lower = [](std::uint32_t cp) -> std::uint32_t {
+    return utf8 ? static_cast<std::uint32_t>(::towlower_l(static_cast<wint_t>(cp), utf8)) : cp;
+  };
+  const auto is_cased = [](std::uint32_t cp) {
+    return utf8 && (::towlower_l(static_cast<wint_t>(cp), utf8) != static_cast<wint_t>(cp) ||
+                    ::towupper_l(static_cast<wint_t>(cp), utf8) != static_cast<wint_t>(cp));
+  };
+  std::string out;
+  for (std::size_t k = 0; k < cps.size(); ++k) {
+    const std::uint32_t cp = cps[k];
+    if (cp == 0x0130) {
+      append_utf8(out, 'i');
+      append_utf8(out, 0x0307);
+    } else if (cp == 0x03A3) {
+      const bool after_cased = k > 0 && is_cased(cps[k - 1]);
+      const bool before_cased = k + 1 < cps.size() && is_cased(cps[k + 1]);
+      append_utf8(out, after_cased && !before_cased ? 0x03C2 : 0x03C3);
+    } else {
+      append_utf8(out, lower(cp));
+    }
+  }
+  return out;
 }
 
 }  // namespace lq

@@ -25,4 +25,8 @@ std::string_view trim_white_space(std::string_view text);
 // Empty or made only of Unicode White_Space characters.
 bool is_blank(std::string_view text);
 
+// The full lower-case mapping of the whole text, with the final-sigma rule: "ΟΔΟΣ" gives "οδος"
+// ending in "ς", "İ" gives "i" and a combining dot.
+std::string to_lower(std::string_view text);
+
 }  // namespace lq

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "file_io.h"
+
 namespace lq {
 
 // Where the bytes wait until they are complete.
@@ -27,6 +29,15 @@ class AtomicWriteError : public std::system_error {
  private:
   Step step_;
 };
+
+// A new empty file "<folder>/.tmp" followed by 6 random letters or digits, created exclusively so
+// that concurrent writers never share one, and open for writing. After 65,536 names in a row that
+// exist it throws AtomicWriteError(open, EEXIST); other failures throw with their errno.
+struct UniqueTemporary {
+  FileDescriptor fd;
+  std::filesystem::path path;
+};
+UniqueTemporary create_unique_temporary(const std::filesystem::path& folder);
 
 // Writes `bytes` to a temporary file beside `path`, flushes it to the disk and renames it over
 // `path`. The mode of a file it replaces is kept. Throws AtomicWriteError (the temporary file is

@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "lib/app_paths.h"
 #include "lib/child_priority.h"
+#include "lib/custom_fonts.h"
+#include "lib/package_discard.h"
+#include "lib/package_estimate.h"
+#include "lib/package_export.h"
+#include "lib/package_fonts.h"
+#include "lib/package_import.h"
+#include "lib/package_jobs.h"
 #include "usage_stats/settings.h"
 
 namespace lq {
@@ -57,6 +65,137 @@ void register_macos_file_access_commands(CommandRouter& router) {
                 args.optional<std::string>("defaultPath");
                 args.optional<std::vector<std::string>>("extensions");
                 throw CommandError{std::string(kMacFilePanelOnly)};
+              }});
+}
+
+// The application data folder, or its failure as the command's error.
+std::filesystem::path data_folder() {
+  try {
+    return app_data_dir();
+  } catch (const std::exception& error) {
+    throw CommandError{error.what()};
+  }
+}
+
+template <typename T>
+T value_or_throw(Result<T> result) {
+  if (!result) throw CommandError{result.error()};
+  return std::move(result).value();
+}
+
+void throw_if(std::optional<std::string> error) {
+  if (error) throw CommandError{std::move(*error)};
+}
+
+// Runs one package transfer under the job named by "id", with the "progress" channel; the job
+// ends with the transfer, whatever its outcome.
+template <typename Transfer>
+Json run_package_job(PackageJobs& jobs, const Args& args, Transfer transfer) {
+  const auto id = args.required<std::string>("id");
+  auto progress = args.channel("progress");
+  const CancelFlag canceled = value_or_throw(jobs.find(id));
+  struct RemoveJob {
+    PackageJobs& jobs;
+    const std::string& id;
+    ~RemoveJob() { jobs.remove(id); }
+  } remove{jobs, id};
+  return transfer(*canceled, std::move(progress));
+}
+
+// Project packages: transfers are jobs the page begins, passes with a progress channel, and may
+// cancel; the estimate and the discard are plain calls.
+void register_package_commands(CommandRouter& router) {
+  auto jobs = std::make_shared<PackageJobs>();
+  router.add({.name = "project_package_begin", .arm = Arm::kSync, .body = [jobs](const Args&) {
+                return Json(value_or_throw(jobs->begin()));
+              }});
+  router.add(
+      {.name = "project_package_cancel", .arm = Arm::kSync, .body = [jobs](const Args& args) {
+         jobs->cancel(args.required<std::string>("id"));
+         return Json(nullptr);
+       }});
+  router.add(
+      {.name = "project_package_export", .arm = Arm::kAsync, .body = [jobs](const Args& args) {
+         const PackageExportRequest request{
+             .target = args.required<std::string>("target"),
+             .kind = args.required<std::string>("kind"),
+             .project_json = args.required<std::string>("projectJson"),
+             .assets = args.required<std::vector<PackageAsset>>("assets"),
+             .font_ids = args.required<std::vector<std::string>>("fontIds"),
+             .protected_paths = args.required<std::vector<std::string>>("protectedPaths"),
+             .no_overwrite = args.optional<bool>("noOverwrite").value_or(false)};
+         return run_package_job(
+             *jobs, args,
+             [&](const std::atomic<bool>& canceled, std::shared_ptr<Channel> progress) {
+               throw_if(pack_package(request, custom_fonts_dir(data_folder()), canceled,
+                                     std::move(progress)));
+               return Json(nullptr);
+             });
+       }});
+  router.add(
+      {.name = "project_package_import", .arm = Arm::kAsync, .body = [jobs](const Args& args) {
+         const auto path = args.required<std::string>("path");
+         return run_package_job(
+             *jobs, args,
+             [&](const std::atomic<bool>& canceled, std::shared_ptr<Channel> progress) {
+               return Json(value_or_throw(unpack_package(path, import_root(data_folder()), canceled,
+                                                         std::move(progress))));
+             });
+       }});
+  router.add(
+      {.name = "project_package_restore_fonts", .arm = Arm::kAsync, .body = [](const Args& args) {
+         const auto labels = args.required<std::map<std::string, std::string>>("labels");
+         const auto data = data_folder();
+         throw_if(restore_package_fonts(args.required<std::string>("directory"), labels,
+                                        import_root(data), custom_fonts_dir(data)));
+         return Json(nullptr);
+       }});
+  router.add(
+      {.name = "project_package_estimate", .arm = Arm::kAsync, .body = [](const Args& args) {
+         return Json(value_or_throw(estimate_package(
+             args.required<std::vector<PackageAsset>>("assets"),
+             args.required<std::vector<std::string>>("fontIds"), custom_fonts_dir(data_folder()))));
+       }});
+  router.add({.name = "project_package_discard", .arm = Arm::kAsync, .body = [](const Args& args) {
+                throw_if(discard_import_folder(args.required<std::string>("directory"),
+                                               import_root(data_folder())));
+                return Json(nullptr);
+              }});
+}
+
+// The bytes of a font cross as an array of numbers 0 to 255.
+std::string font_bytes_argument(const Args& args) {
+  const Json data = args.required<Json>("data");
+  if (!data.is_array())
+    args.invalid("data", std::string("expected an array of bytes, but is ") + data.type_name());
+  std::string bytes;
+  bytes.reserve(data.size());
+  for (const Json& value : data) {
+    if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+        value.get<std::int64_t>() > 255) {
+      args.invalid("data", "expected a byte, but is " + value.dump());
+    }
+    bytes.push_back(static_cast<char>(value.get<std::int64_t>()));
+  }
+  return bytes;
+}
+
+void register_custom_font_commands(CommandRouter& router) {
+  router.add({.name = "custom_fonts_list", .arm = Arm::kAsync, .body = [](const Args&) {
+                return Json(value_or_throw(scan_custom_fonts(custom_fonts_dir(data_folder()))));
+              }});
+  router.add({.name = "custom_fonts_read", .arm = Arm::kAsync, .body = [](const Args& args) {
+                const std::string bytes = value_or_throw(read_custom_font(
+                    custom_fonts_dir(data_folder()), args.required<std::string>("id")));
+                Json array = Json::array();
+                for (const char byte : bytes) array.push_back(static_cast<unsigned char>(byte));
+                return array;
+              }});
+  router.add({.name = "custom_fonts_import", .arm = Arm::kAsync, .body = [](const Args& args) {
+                const auto name = args.required<std::string>("name");
+                const std::string bytes = font_bytes_argument(args);
+                return Json(value_or_throw(
+                    store_custom_font(custom_fonts_dir(data_folder()), name, bytes)));
               }});
 }
 
@@ -113,6 +252,8 @@ void register_project_commands(CommandRouter& router,
 void register_shell_commands(CommandRouter& router) {
   register_render_commands(router);
   register_macos_file_access_commands(router);
+  register_package_commands(router);
+  register_custom_font_commands(router);
 }
 
 std::uint32_t available_logical_cores() {

@@ -29,18 +29,9 @@ namespace stdfs = std::filesystem;
   throw CommandError{path_error_text(action, path, error)};
 }
 
-// A file descriptor that closes itself.
-struct Fd {
-  explicit Fd(int value) : fd(value) {}
-  ~Fd() { ::close(fd); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int fd;
-};
-
-void write_all(const Fd& file, const QByteArray& bytes, const std::string& path) {
+void write_all(const lq::FileDescriptor& file, const QByteArray& bytes, const std::string& path) {
   const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  if (const int error = lq::write_all(file.fd, view)) fail("write file", path, error);
+  if (const int error = lq::write_all(file.get(), view)) fail("write file", path, error);
 }
 
 // An open file of the pages ("open" gives its rid; "write" writes through it).
@@ -55,7 +46,7 @@ class OpenFile {
   }
 
  private:
-  Fd file_;
+  lq::FileDescriptor file_;
   std::string path_;
   std::mutex mutex_;
 };
@@ -255,9 +246,9 @@ class FileOps {
   static Json write_file(const std::string& path, const QByteArray& bytes, bool append,
                          bool create) {
     if (append) {
-      const Fd file(
+      const lq::FileDescriptor file(
           ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0666));
-      if (file.fd < 0) fail("open file", path, errno);
+      if (!file.is_open()) fail("open file", path, errno);
       write_all(file, bytes, path);
       return nullptr;
     }

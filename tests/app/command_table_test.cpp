@@ -28,7 +28,7 @@ int nproc_count() {
 }
 
 Answer logical_cores_answer() {
-  CommandRouter router(nullptr);
+  CommandRouter router(std::make_shared<test_support::ThreadRunner>());
   register_shell_commands(router);
   auto responder = std::make_shared<RecordingResponder>();
   EXPECT_TRUE(router.handle_invoke(invocation("render_logical_cores", Json::object(), responder)));
@@ -59,7 +59,7 @@ TEST(RenderLogicalCores, FollowsARestrictedAffinityMask) {
 }
 
 Answer answer_of(const std::string& command, Json args) {
-  CommandRouter router(nullptr);
+  CommandRouter router(std::make_shared<test_support::ThreadRunner>());
   register_shell_commands(router);
   auto responder = std::make_shared<RecordingResponder>();
   EXPECT_TRUE(router.handle_invoke(invocation(command, std::move(args), responder)));

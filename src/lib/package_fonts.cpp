@@ -1,0 +1,73 @@
+#include "lib/package_fonts.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "file_io.h"
+#include "lib/package_discard.h"
+#include "lib/package_format.h"
+#include "lib/package_jobs.h"
+#include "os_error.h"
+
+namespace lq {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view font_kind(std::string_view bytes) {
+  const std::string_view head = bytes.substr(0, std::min<std::size_t>(4, bytes.size()));
+  if (head == "OTTO") return "otf";
+  if (head == "wOFF") return "woff";
+  if (head == "wOF2") return "woff2";
+  return "ttf";
+}
+
+// At most one byte more than a font may have, so that an oversized file fails its checks without
+// being read whole.
+Result<std::string> read_font_file(const fs::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.is_open()) return Failure{"The package is missing a custom font."};
+  FdSource source(fd.get());
+  std::string bytes(kMaxCustomFontBytes + 1, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    auto n = source.read(bytes.data() + filled, bytes.size() - filled);
+    if (!n) return Failure{n.error()};
+    if (n.value() == 0) break;
+    filled += n.value();
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+}  // namespace
+
+Result<CustomFont> add_package_font(const fs::path& fonts_folder, std::string_view id,
+                                    std::string_view label, std::string_view bytes) {
+  if (!is_custom_font_id(id) || font_content_id(bytes) != id)
+    return Failure{"Damaged project font."};
+  const std::string name = std::string(label) + "." + std::string(font_kind(bytes));
+  return store_custom_font(fonts_folder, name, bytes);
+}
+
+std::optional<std::string> restore_package_fonts(const std::string& directory,
+                                                 const std::map<std::string, std::string>& labels,
+                                                 const fs::path& import_root,
+                                                 const fs::path& fonts_folder) {
+  const auto folder = resolve_import_folder(directory, import_root);
+  if (!folder) return folder.error();
+  for (const auto& [id, label] : labels) {
+    if (!is_custom_font_id(id)) return "Invalid font id.";
+    auto bytes = read_font_file(folder.value() / font_entry_name(id));
+    if (!bytes) return bytes.error();
+    if (auto stored = add_package_font(fonts_folder, id, label, bytes.value()); !stored) {
+      return stored.error();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace lq

@@ -1,0 +1,113 @@
+#include "lib/package_jobs.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "file_io.h"
+#include "lib/sha256.h"
+#include "os_error.h"
+#include "random_bytes.h"
+
+namespace lq {
+
+namespace {
+
+constexpr std::size_t kCopyBufferBytes = 262'144;
+constexpr std::uint64_t kProgressStepBytes = 4'194'304;
+
+}  // namespace
+
+Result<std::string> PackageJobs::begin() {
+  std::string id;
+  if (const int error = random_uuid_v4(id)) return Failure{os_error_text(error)};
+  const std::lock_guard lock(mutex_);
+  jobs_[id] = std::make_shared<std::atomic<bool>>(false);
+  return id;
+}
+
+void PackageJobs::cancel(const std::string& id) {
+  const std::lock_guard lock(mutex_);
+  if (const auto job = jobs_.find(id); job != jobs_.end()) job->second->store(true);
+}
+
+Result<CancelFlag> PackageJobs::find(const std::string& id) const {
+  const std::lock_guard lock(mutex_);
+  const auto job = jobs_.find(id);
+  if (job == jobs_.end()) return Failure{"Unknown project transfer."};
+  return job->second;
+}
+
+void PackageJobs::remove(const std::string& id) {
+  const std::lock_guard lock(mutex_);
+  jobs_.erase(id);
+}
+
+std::optional<std::string> check_transfer_canceled(const std::atomic<bool>& canceled) {
+  if (canceled.load()) return std::string(kTransferCanceled);
+  return std::nullopt;
+}
+
+void TransferProgress::send() {
+  if (!channel_) return;
+  try {
+    channel_->send(Json{{"done", done_}, {"total", total_}});
+  } catch (const std::exception&) {
+    // The page went away; the transfer still ends with its own result.
+  }
+}
+
+Result<std::size_t> FdSource::read(char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, capacity);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return Failure{os_error_text(errno)};
+  }
+}
+
+std::optional<std::string> FdSink::write(std::string_view bytes) {
+  if (const int error = write_all(fd_, bytes)) return os_error_text(error);
+  return std::nullopt;
+}
+
+Result<std::size_t> BytesSource::read(char* buffer, std::size_t capacity) {
+  const std::size_t n = std::min(capacity, bytes_.size());
+  std::memcpy(buffer, bytes_.data(), n);
+  bytes_.remove_prefix(n);
+  return n;
+}
+
+Result<std::string> copy_verified(CopySource& source, CopySink& sink, std::uint64_t expected,
+                                  const std::atomic<bool>& canceled, TransferProgress& progress) {
+  std::vector<char> buffer(kCopyBufferBytes);
+  Sha256 digest;
+  std::uint64_t copied = 0;
+  std::uint64_t last = progress.done();
+  for (;;) {
+    if (auto error = check_transfer_canceled(canceled)) return Failure{std::move(*error)};
+    auto n = source.read(buffer.data(), buffer.size());
+    if (!n) return Failure{n.error()};
+    if (n.value() == 0) break;
+    if (copied > std::numeric_limits<std::uint64_t>::max() - n.value()) {
+      return Failure{"Media size overflow"};
+    }
+    copied += n.value();
+    if (copied > expected) return Failure{"A media file changed size during transfer."};
+    const std::string_view bytes(buffer.data(), n.value());
+    if (auto error = sink.write(bytes)) return Failure{std::move(*error)};
+    digest.update(bytes);
+    progress.add(n.value());
+    if (progress.done() - last >= kProgressStepBytes) {
+      progress.send();
+      last = progress.done();
+    }
+  }
+  if (copied != expected) return Failure{"A media file is incomplete or changed during transfer."};
+  progress.send();
+  return digest.hex_digest();
+}
+
+}  // namespace lq
