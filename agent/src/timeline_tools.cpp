@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "footage_tools.h"
 #include "library_tools.h"
 #include "tool_outcome.h"
 
@@ -12,7 +13,10 @@ namespace {
 using ToolFamily = ToolOutcome (*)(std::string_view, const Json&);
 
 // The order in which the families are asked; the library tools come last.
-constexpr ToolFamily kToolFamilies[] = {call_library_tool};
+constexpr ToolFamily kToolFamilies[] = {
+    call_footage_tool,
+    call_library_tool,
+};
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "footage_catalog.h"
+
 namespace lq::agent {
 
 namespace {
@@ -127,10 +129,14 @@ Json inspect_project_entry() {
 }  // namespace
 
 Json tools_list() {
-  return Json{{"tools", Json::array({record_turn_state_entry(), get_editing_guide_entry(),
-                                     list_workflows_entry(), get_workflow_entry(),
-                                     save_workflow_entry(), delete_workflow_entry(),
-                                     list_projects_entry(), inspect_project_entry()})}};
+  Json tools =
+      Json::array({record_turn_state_entry(), get_editing_guide_entry(), list_workflows_entry(),
+                   get_workflow_entry(), save_workflow_entry(), delete_workflow_entry(),
+                   list_projects_entry(), inspect_project_entry()});
+  // The footage tools, in catalog order after the library tools.
+  tools.push_back(orientation_sheet_entry());
+  for (Json& look : look_tool_entries()) tools.push_back(std::move(look));
+  return Json{{"tools", std::move(tools)}};
 }
 
 }  // namespace lq::agent
