@@ -219,8 +219,8 @@ Result<std::vector<FootageFileFacts>> footage_files_with_keys(const fs::path& fo
     record.size_bytes = file.size_bytes;
     const Json& width = json_member(info, "width");
     const Json& height = json_member(info, "height");
-    record.width = width.is_number_unsigned() ? width.get<std::uint64_t>() : 0;
-    record.height = height.is_number_unsigned() ? height.get<std::uint64_t>() : 0;
+    record.width = is_unsigned_integer(width) ? width.get<std::uint64_t>() : 0;
+    record.height = is_unsigned_integer(height) ? height.get<std::uint64_t>() : 0;
     const Json& duration = json_member(info, "duration");
     record.duration_sec = duration.is_number() ? duration.get<double>() : 0;
     facts.push_back(std::move(record));

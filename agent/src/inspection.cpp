@@ -12,6 +12,7 @@
 #include "analysis/notes.h"
 #include "file_io.h"
 #include "helpers.h"
+#include "media.h"
 #include "os_error.h"
 #include "unicode_text.h"
 
@@ -79,7 +80,7 @@ Json& inspection_entry(Json& store, const std::string& file, std::uint64_t size)
   Json& files = store["files"];
   Json& entry = files[file];
   const Json& stored = json_member(entry, "sizeBytes");
-  if (!entry.is_object() || !stored.is_number_unsigned() || stored.get<std::uint64_t>() != size) {
+  if (!entry.is_object() || !is_unsigned_integer(stored) || stored.get<std::uint64_t>() != size) {
     entry = Json{{"sizeBytes", size}, {"viewed", Json::array()}};
   }
   return entry;
@@ -149,7 +150,7 @@ bool viewed_coverage(const Json& store, const std::string& file, std::uint64_t s
   const Json& entry = json_member(json_member(store, "files"), file);
   const Json& stored = json_member(entry, "sizeBytes");
   const Json& duration = json_member(entry, "durationSec");
-  if (!entry.is_object() || !stored.is_number_unsigned() || stored.get<std::uint64_t>() != size ||
+  if (!entry.is_object() || !is_unsigned_integer(stored) || stored.get<std::uint64_t>() != size ||
       !duration.is_number()) {
     return false;
   }

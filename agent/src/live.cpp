@@ -9,6 +9,7 @@
 #include "file_io.h"
 #include "frames.h"
 #include "helpers.h"
+#include "media.h"
 #include "inspection.h"
 #include "wall_clock.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 std::uint64_t entry_index(const Json& entry) {
   const Json& index = json_member(entry, "index");
-  return index.is_number_unsigned() ? index.get<std::uint64_t>() : 0;
+  return is_unsigned_integer(index) ? index.get<std::uint64_t>() : 0;
 }
 
 }  // namespace
@@ -43,7 +44,7 @@ void publish_live_view(const std::string& source_path, double duration_sec, doub
   if (FileRead earlier = read_whole_file(live / kLiveFile); earlier.ok()) {
     if (const auto record = read_json(earlier.bytes)) {
       const Json& earlier_size = json_member(*record, "sizeBytes");
-      if (json_member(*record, "file") == Json(file) && earlier_size.is_number_unsigned() &&
+      if (json_member(*record, "file") == Json(file) && is_unsigned_integer(earlier_size) &&
           earlier_size.get<std::uint64_t>() == size) {
         if (const Json& t = json_member(*record, "token"); t.is_string()) token = t;
         if (const Json& f = json_member(*record, "frames"); f.is_array()) list = f;
@@ -56,7 +57,7 @@ void publish_live_view(const std::string& source_path, double duration_sec, doub
     Json kept = Json::array();
     for (auto& entry : list) {
       const Json& index = json_member(entry, "index");
-      if (!(index.is_number_unsigned() && index.get<std::uint64_t>() == frame.index)) {
+      if (!(is_unsigned_integer(index) && index.get<std::uint64_t>() == frame.index)) {
         kept.push_back(std::move(entry));
       }
     }

@@ -46,7 +46,7 @@ std::string text_or_empty(const Json& value) {
 
 std::uint64_t info_unsigned(const Json& clip, std::string_view key) {
   const Json& value = json_member(json_member(clip, "info"), key);
-  return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
+  return is_unsigned_integer(value) ? value.get<std::uint64_t>() : 0;
 }
 
 Result<double> sample_interval(const Json& workflow) {
@@ -265,7 +265,7 @@ Result<Json> compare_clips_sheet(const CompareRequest& request) {
 
 std::optional<std::uint64_t> count_arg(const Json& args, std::string_view key) {
   const Json& value = json_member(args, key);
-  if (!value.is_number_unsigned()) return std::nullopt;
+  if (!is_unsigned_integer(value)) return std::nullopt;
   return value.get<std::uint64_t>();
 }
 
@@ -374,7 +374,7 @@ Result<Json> clip_filmstrip(const Json& args) {
   plan.interval =
       plan.duration > 3 ? interval.value() : std::min(interval.value(), plan.duration / 3);
   const Json& max_first = json_member(settings, "maxFirstPassFrames");
-  if (!max_first.is_number_unsigned()) return Failure{"Workflow has no frame count"};
+  if (!is_unsigned_integer(max_first)) return Failure{"Workflow has no frame count"};
   const double total = std::max(1.0, std::ceil(plan.duration / plan.interval - 0.5));
   plan.frame_count = total >= 18446744073709551615.0 ? std::numeric_limits<std::uint64_t>::max()
                                                      : static_cast<std::uint64_t>(total);

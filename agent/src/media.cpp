@@ -215,7 +215,7 @@ std::optional<std::uint64_t> parse_unsigned_text(std::string_view text, std::uin
 
 std::optional<std::uint64_t> unsigned_member(const Json& object, std::string_view key) {
   const Json& value = json_member(object, key);
-  if (!value.is_number_unsigned()) return std::nullopt;
+  if (!is_unsigned_integer(value)) return std::nullopt;
   return value.get<std::uint64_t>();
 }
 
@@ -724,7 +724,7 @@ Result<VideoStream> probe_video_stream_index(const std::string& path) {
   auto probe = probe_media_cached(path);
   if (!probe) return Failure{probe.error()};
   const Json& index = json_member(probe.value().info, "videoStreamIndex");
-  if (!index.is_number_unsigned()) return Failure{"Probe did not return a video stream index"};
+  if (!is_unsigned_integer(index)) return Failure{"Probe did not return a video stream index"};
   return VideoStream{index.get<std::uint64_t>(), std::move(probe).value().info};
 }
 

@@ -20,6 +20,13 @@ namespace lq::agent {
 
 inline constexpr std::string_view kInstallRecordFile = "install.json";
 
+// A JSON integer that is not negative, however it is stored (parsed text keeps such numbers
+// unsigned; values built in code may hold them signed).
+inline bool is_unsigned_integer(const Json& value) {
+  return value.is_number_unsigned() ||
+         (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+}
+
 // The folders that may hold the shipped programs: the tool server's own folder, then the install
 // record's "sidecarDir" when that is an absolute path.
 Result<std::vector<std::filesystem::path>> sidecar_dir();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "helpers.h"
+#include "media.h"
 
 namespace lq::agent {
 
@@ -16,13 +17,13 @@ std::string shape_of(std::uint64_t width, std::uint64_t height) {
 std::optional<OrientationCheck> clip_orientation_check(const Json& entry, std::uint64_t size) {
   if (!entry.is_object()) return std::nullopt;
   const Json& stored = json_member(entry, "sizeBytes");
-  if (!stored.is_number_unsigned() || stored.get<std::uint64_t>() != size) return std::nullopt;
+  if (!is_unsigned_integer(stored) || stored.get<std::uint64_t>() != size) return std::nullopt;
   const Json& check = json_member(entry, "orientationCheck");
   if (!check.is_object() || !json_member(check, "shape").is_string()) return std::nullopt;
   const Json& turn = json_member(check, "turnClockwise");
   std::int64_t turn_clockwise = 0;
   if (turn.is_number_integer() &&
-      (!turn.is_number_unsigned() ||
+      (!is_unsigned_integer(turn) ||
        turn.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))) {
     turn_clockwise = turn.get<std::int64_t>();
   }

@@ -154,7 +154,9 @@ TEST_F(ProtocolMethods, ToolsListIsTheCatalogOfTheToolsThatExistInOrder) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{
                        "record_turn_state", "get_editing_guide", "list_workflows", "get_workflow",
-                       "save_workflow", "delete_workflow", "list_projects", "inspect_project"}));
+                       "save_workflow", "delete_workflow", "list_projects", "inspect_project",
+                       "orientation_sheet", "sample_frame", "clip_filmstrip", "compare_clips",
+                       "find_similar_clips", "contact_sheet"}));
   EXPECT_FALSE(reply["result"].contains("nextCursor"));
   EXPECT_EQ(agent_.request("tools/list")["result"], reply["result"]) << "the list never changes";
 
