@@ -178,10 +178,10 @@ TEST_F(RealClips, ProbeReadsWhatFfmpegWrote) {
   make_clip(upright,
             "-f lavfi -i testsrc=size=1920x1080:rate=10:duration=0.3 -c:v libx264 -preset "
             "ultrafast");
-  // A phone's portrait clip: stored 1920x1080 with a display matrix that turns it.
+  // A phone's portrait clip: stored 1920x1080, its display matrix saying rotation -90.
   const fs::path rotated = dir_.path() / "rotated.mp4";
   make_clip(rotated, "-i '" + upright.string() +
-                         "' -c copy -metadata:s:v:0 rotate=90 -metadata "
+                         "' -c copy -metadata:s:v:0 rotate=270 -metadata "
                          "creation_time=2024-04-30T22:00:00-02:00");
   const auto probe = agent::probe_media(rotated.string());
   ASSERT_TRUE(probe) << probe.error();
