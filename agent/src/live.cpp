@@ -9,8 +9,8 @@
 #include "file_io.h"
 #include "frames.h"
 #include "helpers.h"
-#include "media.h"
 #include "inspection.h"
+#include "media.h"
 #include "wall_clock.h"
 
 namespace lq::agent {
