@@ -268,6 +268,8 @@ Problem extract_frame_nearest_keyframe(const std::string& path, double time,
                                  output.string()},
                                 kDefaultRunLimit);
   if (!run) return run.error();
+  // ffmpeg ends without error and without a picture when the seek passes the last keyframe.
+  if (!fs::exists(output)) return "Could not extract frames from this video";
   return std::nullopt;
 }
 
@@ -384,8 +386,15 @@ Result<std::string> thumbnail_worker(std::size_t position, const Json& clip, con
   const std::string filter =
       turn_filter_prefix(turn) +
       "scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2";
-  if (auto problem = extract_frame_nearest_keyframe(
-          source.get<std::string>(), duration.get<double>() * 0.5, filter, 4, folder / name)) {
+  // Seek to the keyframe nearest the middle itself (to the millisecond below it): a seek past a
+  // clip's last keyframe would give no picture at all.
+  const std::string path = source.get<std::string>();
+  double time = duration.get<double>() * 0.5;
+  if (const auto keyframes = keyframe_times_cached(path);
+      keyframes && !keyframes.value()->empty()) {
+    time = std::floor(nearest_keyframes(*keyframes.value(), {time}).front() * 1000) / 1000;
+  }
+  if (auto problem = extract_frame_nearest_keyframe(path, time, filter, 4, folder / name)) {
     return Failure{*problem};
   }
   std::string label = std::to_string(first_number + position + 1) + "=" + id.get<std::string>();

@@ -38,6 +38,11 @@ class FootageTools : public ::testing::Test {
     fs::create_directories(f / "six");
     fs::create_directories(f / "long");
     fs::create_directories(f / "trio");
+    fs::create_directories(f / "sparse");
+    // One keyframe only, at 0: its middle lies past the last keyframe.
+    make_clip(f / "sparse" / "s.mp4",
+              "-f lavfi -i testsrc2=size=160x90:rate=30:duration=2 -c:v libx264 -preset "
+              "ultrafast -g 600 -pix_fmt yuv420p");
     make_test_clip(f / "trio" / "a.mp4", 4);
     make_clip(f / "trio" / "c.mp4",
               "-f lavfi -i testsrc2=size=90x160:rate=10:duration=3 -c:v libx264 -preset "
@@ -80,6 +85,8 @@ TEST_F(FootageTools, ContactSheetsAreFiveCellsWideAndPageByTwenty) {
   EXPECT_TRUE(first_text(six).starts_with("1=clip1.mp4, 2=clip2.mp4")) << first_text(six);
   Json page = call("contact_sheet", {{"folder", folder("six")}, {"startIndex", 5}, {"count", 50}});
   EXPECT_EQ(first_text(page), "6=clip6.mp4; left to right, top to bottom");
+  const Json sparse = call("contact_sheet", {{"folder", folder("sparse")}});
+  EXPECT_EQ(first_text(sparse), "1=s.mp4; left to right, top to bottom");
   for (const Json& args : {Json{{"folder", folder("six")}, {"startIndex", 6}},
                            Json{{"folder", folder("six")}, {"count", 0}}}) {
     const Json refused = call("contact_sheet", args);

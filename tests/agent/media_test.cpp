@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "footage_fixtures.h"
+#include "frames.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 
@@ -226,6 +227,19 @@ TEST_F(RealClips, CacheProbesAgainOnlyWhenTheFileChanges) {
   std::ofstream(clip, std::ios::app | std::ios::binary) << "appended";
   ASSERT_TRUE(agent::probe_media_cached(clip.string()));
   EXPECT_EQ(agent::ffprobe_run_count() - before, 2u);
+}
+
+TEST_F(RealClips, ASeekPastTheLastKeyframeIsAFailureNotAMissingPicture) {
+  const fs::path clip = dir_.path() / "sparse.mp4";
+  make_clip(clip,
+            "-f lavfi -i testsrc2=size=160x90:rate=30:duration=2 -c:v libx264 -preset ultrafast "
+            "-g 600 -pix_fmt yuv420p");
+  const fs::path out = dir_.path() / "frame.jpg";
+  EXPECT_EQ(agent::extract_frame_nearest_keyframe(clip.string(), 1.0, "scale=32:18", 4, out),
+            "Could not extract frames from this video");
+  EXPECT_EQ(agent::extract_frame_nearest_keyframe(clip.string(), 0.0, "scale=32:18", 4, out),
+            std::nullopt);
+  EXPECT_TRUE(fs::exists(out));
 }
 
 TEST_F(RealClips, StoredPathsReachFfmpegOnlyAsLocalFiles) {
