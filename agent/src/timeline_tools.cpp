@@ -8,6 +8,7 @@
 
 #include "editor_bridge.h"
 #include "editor_tools.h"
+#include "footage_tools.h"
 #include "helpers.h"
 #include "library_tools.h"
 #include "media_control_tools.h"
@@ -482,7 +483,8 @@ using ToolFamily = ToolOutcome (*)(std::string_view, const Json&);
 // order; the library tools come last.
 constexpr ToolFamily kToolFamilies[] = {call_editor_tool,      call_workspace_control_tool,
                                         call_app_control_tool, call_media_control_tool,
-                                        call_app_project_tool, call_library_tool};
+                                        call_app_project_tool, call_footage_tool,
+                                        call_library_tool};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "app_control_catalog.h"
 #include "editor_tool_catalog.h"
+#include "footage_catalog.h"
 #include "workspace_control_catalog.h"
 
 namespace lq::agent {
@@ -135,6 +136,9 @@ Json tools_list() {
       Json::array({record_turn_state_entry(), get_editing_guide_entry(), list_workflows_entry(),
                    get_workflow_entry(), save_workflow_entry(), delete_workflow_entry(),
                    list_projects_entry(), inspect_project_entry()});
+  // The footage tools, in catalog order after the library tools.
+  tools.push_back(orientation_sheet_entry());
+  for (Json& look : look_tool_entries()) tools.push_back(std::move(look));
   // The forwarded tools' own entries, then the workspace, application and media lists whole.
   for (Json list : {editor_tool_entries(), workspace_control_tools_list(), app_control_tools_list(),
                     media_control_tools_list()}) {

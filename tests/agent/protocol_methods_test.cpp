@@ -152,11 +152,13 @@ TEST_F(ProtocolMethods, ToolsListIsTheCatalogOfTheToolsThatExistInOrder) {
     EXPECT_TRUE(tool["inputSchema"]["properties"].is_object());
     EXPECT_FALSE(tool["description"].get<std::string>().empty());
   }
-  ASSERT_GE(names.size(), 8u);
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 8),
+  ASSERT_GE(names.size(), 14u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 14),
             (std::vector<std::string>{"record_turn_state", "get_editing_guide", "list_workflows",
                                       "get_workflow", "save_workflow", "delete_workflow",
-                                      "list_projects", "inspect_project"}));
+                                      "list_projects", "inspect_project", "orientation_sheet",
+                                      "sample_frame", "clip_filmstrip", "compare_clips",
+                                      "find_similar_clips", "contact_sheet"}));
   EXPECT_FALSE(reply["result"].contains("nextCursor"));
   EXPECT_EQ(agent_.request("tools/list")["result"], reply["result"]) << "the list never changes";
 

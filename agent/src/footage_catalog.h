@@ -1,0 +1,14 @@
+// The tool-list entries of the footage tools: orientation_sheet (after the library tools) and the
+// five look tools sample_frame, clip_filmstrip, compare_clips, find_similar_clips and
+// contact_sheet, in catalog order. Each call builds fresh values.
+#pragma once
+
+#include "json_text.h"
+
+namespace lq::agent {
+
+Json orientation_sheet_entry();
+// sample_frame, clip_filmstrip, compare_clips, find_similar_clips, contact_sheet.
+Json look_tool_entries();
+
+}  // namespace lq::agent

@@ -1,0 +1,35 @@
+#include "footage_tools.h"
+
+#include "look_tools.h"
+#include "orientation_tools.h"
+#include "similarity.h"
+
+namespace lq::agent {
+
+namespace {
+
+using FootageTool = Result<Json> (*)(const Json&);
+
+struct NamedTool {
+  std::string_view name;
+  FootageTool run;
+};
+
+constexpr NamedTool kFootageTools[] = {
+    {"sample_frame", sample_frame},           {"contact_sheet", contact_sheet},
+    {"compare_clips", compare_clips},         {"clip_filmstrip", clip_filmstrip},
+    {"orientation_sheet", orientation_sheet}, {"find_similar_clips", find_similar_clips},
+};
+
+}  // namespace
+
+ToolOutcome call_footage_tool(std::string_view name, const Json& arguments) {
+  // Every footage tool name is 12 to 21 bytes long; anything else is declined at once.
+  if (name.size() < 12 || name.size() > 21) return ToolOutcome::declined();
+  for (const auto& tool : kFootageTools) {
+    if (tool.name == name) return ToolOutcome::from(tool.run(arguments));
+  }
+  return ToolOutcome::declined();
+}
+
+}  // namespace lq::agent

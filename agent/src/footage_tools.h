@@ -1,0 +1,15 @@
+// The footage tool family of "tools/call": the tools that show an assistant its footage as
+// pictures (sample_frame, contact_sheet, orientation_sheet, clip_filmstrip, compare_clips) and
+// measure it (find_similar_clips). Names are matched whole, byte for byte; any other is declined.
+#pragma once
+
+#include <string_view>
+
+#include "json_text.h"
+#include "tool_outcome.h"
+
+namespace lq::agent {
+
+ToolOutcome call_footage_tool(std::string_view name, const Json& arguments);
+
+}  // namespace lq::agent

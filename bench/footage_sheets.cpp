@@ -1,0 +1,152 @@
+// Whole-program timings of the footage look tools beside plain ffmpeg as the baseline: a contact
+// sheet of 12 clips, and every filmstrip page of each of those clips, against the same frames
+// taken by one plain ffmpeg command per clip run one after another.
+//   footage_sheets <lumenquill_agent> [clip seconds]
+// The clips are made here by ffmpeg (one minute each unless told otherwise). With CI=true it is a
+// smoke pass over three two-second clips that only checks the tools answer.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "agent_process.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
+using lq::test::AgentProcess;
+
+int clip_count = 12;
+
+void run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string clip_name(int i) {
+  return "clip" + std::to_string(i + 10) + ".mp4";
+}
+
+void make_clips(const fs::path& folder, int seconds) {
+  for (int i = 0; i < clip_count; ++i) {
+    // Phone-like footage: one keyframe every two seconds at 30 frames a second.
+    run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
+        "testsrc2=size=640x360:rate=30:duration=" +
+        std::to_string(seconds) + " -c:v libx264 -preset ultrafast -g 60 -pix_fmt yuv420p '" +
+        (folder / clip_name(i)).string() + "'");
+  }
+}
+
+class Client {
+ public:
+  Client(const fs::path& program, const fs::path& data) : process_(program, data) {}
+  Json call(const std::string& tool, const Json& arguments) {
+    process_.send_line(Json{{"id", ++id_},
+                            {"jsonrpc", "2.0"},
+                            {"method", "tools/call"},
+                            {"params", {{"arguments", arguments}, {"name", tool}}}}
+                           .dump());
+    const auto line = process_.read_line(std::chrono::minutes(10));
+    if (!line) throw std::runtime_error("no reply to " + tool);
+    Json result = Json::parse(*line)["result"];
+    if (result.value("isError", false)) {
+      throw std::runtime_error(tool + ": " + result["content"][0]["text"].get<std::string>());
+    }
+    return result;
+  }
+
+ private:
+  AgentProcess process_;
+  int id_ = 0;
+};
+
+struct Timings {
+  double contact_sheet = 0;
+  double filmstrips = 0;
+};
+
+Timings measure_agent(const fs::path& program, const fs::path& folder) {
+  lq::test::TempDir data;
+  Client client(program, data.path());
+  Timings t;
+  auto started = Clock::now();
+  client.call("contact_sheet", {{"folder", folder.string()}});
+  t.contact_sheet = seconds_since(started);
+  started = Clock::now();
+  for (int i = 0; i < clip_count; ++i) {
+    Json next = 0;
+    while (!next.is_null()) {
+      const Json page =
+          client.call("clip_filmstrip",
+                      {{"folder", folder.string()}, {"file", clip_name(i)}, {"startIndex", next}});
+      next = Json::parse(page["content"][0]["text"].get<std::string>())["nextStartIndex"];
+    }
+  }
+  t.filmstrips = seconds_since(started);
+  return t;
+}
+
+Timings measure_plain_ffmpeg(const fs::path& folder, int seconds) {
+  lq::test::TempDir out;
+  Timings t;
+  const std::string box =
+      "scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2";
+  auto started = Clock::now();
+  for (int i = 0; i < clip_count; ++i) {
+    run("ffmpeg -hide_banner -loglevel error -y -ss " + std::to_string(seconds / 2.0) + " -i '" +
+        (folder / clip_name(i)).string() + "' -frames:v 1 -vf '" + box + "' -q:v 4 '" +
+        (out.path() / ("thumb" + std::to_string(i) + ".jpg")).string() + "'");
+  }
+  t.contact_sheet = seconds_since(started);
+  started = Clock::now();
+  for (int i = 0; i < clip_count; ++i) {
+    run("ffmpeg -hide_banner -loglevel error -y -i '" + (folder / clip_name(i)).string() +
+        "' -vf 'fps=1," + box + "' -q:v 4 '" +
+        (out.path() / ("strip" + std::to_string(i) + "-%03d.jpg")).string() + "'");
+  }
+  t.filmstrips = seconds_since(started);
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <lumenquill_agent> [clip seconds]\n", argv[0]);
+    return 2;
+  }
+  int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+  if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") {
+    clip_count = 3;
+    seconds = 2;
+  }
+  try {
+    lq::test::TempDir footage;
+    make_clips(footage.path(), seconds);
+    const Timings agent = measure_agent(argv[1], footage.path());
+    const Timings plain = measure_plain_ffmpeg(footage.path(), seconds);
+    std::printf("%-44s %10s %10s %8s\n", "measure", "agent", "ffmpeg", "speedup");
+    std::printf("%-44s %9.2fs %9.2fs %8.2f\n",
+                ("contact sheet of " + std::to_string(clip_count) + " clips").c_str(),
+                agent.contact_sheet, plain.contact_sheet,
+                plain.contact_sheet / agent.contact_sheet);
+    std::printf("%-44s %9.2fs %9.2fs %8.2f\n",
+                ("filmstrips of " + std::to_string(clip_count) + " clips of " +
+                 std::to_string(seconds) + " s")
+                    .c_str(),
+                agent.filmstrips, plain.filmstrips, plain.filmstrips / agent.filmstrips);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "footage_sheets: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
