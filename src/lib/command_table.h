@@ -20,6 +20,8 @@ void register_usage_commands(CommandRouter& router, const usage::UsageEnvironmen
 // The three usage-session commands, around the work of the session and delivery side.
 void register_usage_session_commands(CommandRouter& router, const usage::UsageEnvironment& env,
                                      usage::UsageSessionWork work);
+// Their work: session begin, checkpoint and delivery.
+usage::UsageSessionWork usage_session_work();
 
 // The number of logical processors this process may run on; 0 when the system does not say.
 std::uint32_t available_logical_cores();

@@ -12,11 +12,6 @@ struct EasyFree {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -40,6 +35,11 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* ra
 }
 
 }  // namespace
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 std::string io_error_text(const std::error_code& error) {
   if (error.category() == std::system_category() || error.category() == std::generic_category()) {
