@@ -12,6 +12,11 @@ struct EasyFree {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -36,9 +41,8 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* ra
 
 }  // namespace
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+void init_http_client() {
+  init_curl_once();
 }
 
 std::string io_error_text(const std::error_code& error) {

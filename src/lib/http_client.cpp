@@ -19,7 +19,7 @@ struct HttpClient::Handle {
 };
 
 HttpClient::HttpClient(HttpClientSettings settings) : handle_(std::make_unique<Handle>()) {
-  init_curl_once();
+  init_http_client();
   handle_->curl = curl_easy_init();
   if (handle_->curl == nullptr) {
     throw HttpError(CURLE_FAILED_INIT, http_error_text(CURLE_FAILED_INIT, ""));
