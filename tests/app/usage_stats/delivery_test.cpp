@@ -104,6 +104,9 @@ TEST_F(UsageDeliveryTest, SendsAtMostSixteenACallInTheirOrder) {
   EXPECT_EQ(deliver(), "ok");
   EXPECT_EQ(posted_ids(), std::vector<std::string>(ids.begin(), ids.begin() + 16));
   EXPECT_EQ(waiting(), std::vector<std::string>(ids.begin() + 16, ids.end()));
+  // One client serves the call: every request came over its one connection.
+  const auto requests = server_.requests();
+  for (const auto& request : requests) EXPECT_EQ(request["connection"], requests[0]["connection"]);
 }
 
 TEST_F(UsageDeliveryTest, OnlyStatus204Acknowledges) {
