@@ -66,7 +66,10 @@ class UsageDeliveryTest : public test::UsageTest {
   // Starts a delivery and waits until its first request has reached the server.
   std::future<std::string> deliver_in_background() {
     auto done = std::async(std::launch::async, [this] { return deliver(); });
-    while (server_.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A whole line in the log is a request the server has received in full.
+    while (read(server_dir_.path() / "requests.jsonl").find('\n') == std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return done;
   }
 
