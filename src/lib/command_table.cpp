@@ -16,6 +16,10 @@
 #include "lib/package_fonts.h"
 #include "lib/package_import.h"
 #include "lib/package_jobs.h"
+#include "usage_stats/checkpoint.h"
+#include "usage_stats/delivery/delivery.h"
+#include "usage_stats/delivery/session_tracking.h"
+#include "usage_stats/device_facts/device_facts.h"
 #include "usage_stats/settings.h"
 
 namespace lq {
@@ -213,6 +217,9 @@ void register_usage_commands(CommandRouter& router, const usage::UsageEnvironmen
                 usage::usage_stats_set_enabled(env, args.required<bool>("enabled"));
                 return nullptr;
               }});
+  router.add({.name = "usage_stats_device", .arm = Arm::kSync, .body = [](const Args&) {
+                return usage::usage_stats_device();
+              }});
 }
 
 void register_usage_session_commands(CommandRouter& router, const usage::UsageEnvironment& env,
@@ -247,6 +254,15 @@ void register_project_commands(CommandRouter& router,
                 for (const auto& entry : entries.value()) list.push_back(to_json(entry));
                 return list;
               }});
+}
+
+usage::UsageSessionWork usage_session_work() {
+  return {.begin = [](const usage::UsageEnvironment& env) { usage::begin_usage_session(env); },
+          .checkpoint =
+              [](const usage::UsageEnvironment& env, usage::Snapshot snapshot, bool finished) {
+                usage::record_checkpoint(env, std::move(snapshot), finished);
+              },
+          .retry = [](const usage::UsageEnvironment& env) { usage::deliver_usage_uploads(env); }};
 }
 
 void register_shell_commands(CommandRouter& router) {

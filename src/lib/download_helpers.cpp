@@ -41,6 +41,10 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* ra
 
 }  // namespace
 
+void init_http_client() {
+  init_curl_once();
+}
+
 std::string io_error_text(const std::error_code& error) {
   if (error.category() == std::system_category() || error.category() == std::generic_category()) {
     return os_error_text(error.value());

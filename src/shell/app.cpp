@@ -165,10 +165,12 @@ int run(int argc, char** argv) {
   MacQuitApproval mac_quit;
   add_facilities(*shell, context);
   register_shell_commands(shell->router());
-  register_usage_commands(shell->router(), {.stores = shell->stores(),
-                                            .data_dir = [] { return app_data_dir(); },
-                                            .arguments = arguments,
-                                            .version = context.version});
+  const usage::UsageEnvironment usage_env{.stores = shell->stores(),
+                                          .data_dir = [] { return app_data_dir(); },
+                                          .arguments = arguments,
+                                          .version = context.version};
+  register_usage_commands(shell->router(), usage_env);
+  register_usage_session_commands(shell->router(), usage_env, usage_session_work());
   register_window_commands(shell->router(), *shell, *tray, mac_quit);
   register_project_commands(
       shell->router(), [] { return app_data_dir(); },

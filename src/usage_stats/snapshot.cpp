@@ -162,15 +162,17 @@ Event read_event(const Json& value) {
 }
 
 Context read_context(const Json& value) {
-  static constexpr std::array<const char*, 3> kFields = {"installMonth", "daysSinceInstall",
+  static constexpr std::array<const char*, 4> kFields = {"plan", "installMonth", "daysSinceInstall",
                                                          "locale"};
   if (!value.is_object()) invalid_type(value, "struct Context");
   Context context;
   read_record(value, kFields, "Context", [&](std::size_t field, const Json& member) {
     std::string text = read_text(member);
     if (field == 0) {
-      context.install_month = std::move(text);
+      context.plan = std::move(text);
     } else if (field == 1) {
+      context.install_month = std::move(text);
+    } else if (field == 2) {
       context.days_since_install = std::move(text);
     } else {
       context.locale = std::move(text);

@@ -23,6 +23,7 @@ struct Event {
 };
 
 struct Context {
+  std::string plan;
   std::string install_month;
   std::string days_since_install;
   std::string locale;

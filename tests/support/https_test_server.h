@@ -51,7 +51,8 @@ class HttpsTestServer {
     std::ofstream(part, std::ios::binary) << routes.dump();
     std::filesystem::rename(part, folder_ / "routes.json");
   }
-  // Every request received so far, oldest first: {"method", "path", "headers", "body"}.
+  // Every request received so far, oldest first: {"method", "path", "headers", "body",
+  // "connection"} (the client's port: equal for requests over one kept-alive connection).
   std::vector<nlohmann::json> requests() const {
     std::vector<nlohmann::json> out;
     std::ifstream in(folder_ / "requests.jsonl");

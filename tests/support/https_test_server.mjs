@@ -5,8 +5,9 @@
 // <folder> holds key.pem and cert.pem (the server's certificate), www/ (files served by GET, with
 // byte ranges) and, optionally, routes.json, read anew for every request so that a test can change
 // the answers while the server runs. Every request is appended to requests.jsonl as one JSON line
-// {"method", "path", "headers", "body"} before it is answered. The server prints "listening <port>"
-// once it accepts connections on 127.0.0.1.
+// {"method", "path", "headers", "body", "connection"} before it is answered; "connection" is the
+// client's port, the same for requests that came over one kept-alive connection. The server prints
+// "listening <port>" once it accepts connections on 127.0.0.1.
 //
 // routes.json maps a path (without the query) to a list of answers; the n-th request to that path
 // gets the n-th answer and the last one repeats. An answer may hold:
@@ -88,7 +89,8 @@ const server = createServer(
     req.on('end', () => {
       const path = new URL(req.url ?? '/', 'https://127.0.0.1').pathname;
       const body = Buffer.concat(chunks).toString('utf8');
-      const record = { method: req.method, path, headers: req.headers, body };
+      const connection = req.socket.remotePort;
+      const record = { method: req.method, path, headers: req.headers, body, connection };
       appendFileSync(join(folder, 'requests.jsonl'), JSON.stringify(record) + '\n');
       const answer = routeFor(path) ?? { file: path.slice(1) };
       setTimeout(() => send(res, answer, req.headers), answer.delayMs ?? 0);

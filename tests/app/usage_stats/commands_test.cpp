@@ -214,6 +214,41 @@ TEST_F(UsageCommandsTest, AMalformedCheckpointIsRefusedEvenWhileOff) {
       "invalid args `finished` for command `usage_stats_checkpoint`"));
 }
 
+TEST_F(UsageCommandsTest, TheServedSessionCommandsKeepSessionsAndDeliverThem) {
+  auto runner = std::make_shared<ThreadRunner>();
+  CommandRouter router(runner);
+  register_usage_commands(router, env_);
+  register_usage_session_commands(router, env_, usage_session_work());
+  const auto served = [&](const std::string& command, Json args) {
+    auto responder = std::make_shared<RecordingResponder>();
+    EXPECT_TRUE(router.handle_invoke(invocation(command, std::move(args), responder)));
+    const auto answer = responder->wait();
+    return answer ? *answer : error("no answer");
+  };
+  const std::uint64_t now = usage_now_ms();
+  Json args = snapshot_args(true);
+  args["snapshot"]["startedAt"] = now - 2'000;
+  args["snapshot"]["updatedAt"] = now;
+  args["snapshot"]["buckets"] = {{{"recordedAt", now - 1'000},
+                                  {"context",
+                                   {{"plan", "free"},
+                                    {"installMonth", "2026-12"},
+                                    {"daysSinceInstall", "0"},
+                                    {"locale", "en"}}},
+                                  {"events", {{{"name", "export_done"}, {"count", 2}}}}}};
+  EXPECT_EQ(served("usage_stats_begin", Json::object()), result(true));
+  EXPECT_EQ(served("usage_stats_checkpoint", args), result(nullptr));
+  const Json outbox = Json::parse(read(file("usage-outbox.json")));
+  ASSERT_EQ(outbox["pending"].size(), 1u);
+  EXPECT_EQ(outbox["pending"][0]["payload"]["events"][0]["name"], "export_done");
+  ::setenv("LUMENQUILL_STATS_URL", "https://127.0.0.1:1/v3/sessions", 1);  // nobody listens
+  EXPECT_EQ(served("usage_stats_retry", Json::object()), error("Usage upload deferred"));
+  EXPECT_EQ(Json::parse(read(file("usage-outbox.json")))["pending"].size(), 1u);
+  const Answer device = served("usage_stats_device", Json::object());
+  ASSERT_EQ(device.index(), 0u);
+  EXPECT_EQ(std::get<0>(device).size(), 6u);
+}
+
 TEST_F(UsageCommandsTest, SettingsAnswerThroughTheTable) {
   const Answer answer = call("usage_stats_settings");
   ASSERT_EQ(answer.index(), 0u);

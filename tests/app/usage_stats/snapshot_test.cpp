@@ -74,24 +74,24 @@ TEST(UsageEventList, ReadsEventsAsSent) {
 
 const char* kSnapshot =
     R"({"id":"abc","startedAt":1,"updatedAt":2,"elapsedSeconds":30,"buckets":[)"
-    R"({"recordedAt":1000,"context":{"installMonth":"2026-01","daysSinceInstall":"0",)"
+    R"({"recordedAt":1000,"context":{"plan":"free","installMonth":"2026-01","daysSinceInstall":"0",)"
     R"("locale":"pt-BR"},"events":[{"name":"a"}]}]})";
 
 TEST(UsageSnapshot, ReadsTheObjectAndTheArrayForms) {
-  const Snapshot expected{
-      .id = "abc",
-      .started_at = 1,
-      .updated_at = 2,
-      .elapsed_seconds = 30.0,
-      .buckets = {
-          {.recorded_at = 1000, .context = {"2026-01", "0", "pt-BR"}, .events = {{.name = "a"}}}}};
+  const Snapshot expected{.id = "abc",
+                          .started_at = 1,
+                          .updated_at = 2,
+                          .elapsed_seconds = 30.0,
+                          .buckets = {{.recorded_at = 1000,
+                                       .context = {"free", "2026-01", "0", "pt-BR"},
+                                       .events = {{.name = "a"}}}}};
   EXPECT_EQ(read_snapshot(Json::parse(kSnapshot)), expected);
   Json with_extra = Json::parse(kSnapshot);
   with_extra["other"] = Json::array({nullptr});
   EXPECT_EQ(read_snapshot(with_extra), expected);
-  const Json array_form =
-      Json::parse(R"(["abc",1,2,30,[[1000,{"installMonth":"2026-01","daysSinceInstall":"0",)"
-                  R"("locale":"pt-BR"},[{"name":"a"}]]]])");
+  const Json array_form = Json::parse(
+      R"(["abc",1,2,30,[[1000,{"plan":"free","installMonth":"2026-01","daysSinceInstall":"0",)"
+      R"("locale":"pt-BR"},[{"name":"a"}]]]])");
   EXPECT_EQ(read_snapshot(array_form), expected);
   EXPECT_EQ(read_snapshot(Json::parse(
                 R"({"id":"","startedAt":0,"updatedAt":0,"elapsedSeconds":0,"buckets":[]})")),
@@ -137,6 +137,11 @@ TEST(UsageSnapshot, ReportsTheFirstProblem) {
             }),
             "missing field `installMonth`");
   EXPECT_EQ(with([&](Json& s) {
+              bucket(s)["context"].erase("locale");
+              bucket(s)["context"].erase("plan");
+            }),
+            "missing field `plan`");
+  EXPECT_EQ(with([&](Json& s) {
               bucket(s)["context"].erase("installMonth");
               bucket(s)["context"]["locale"] = 5;
             }),
@@ -156,15 +161,16 @@ TEST(UsageSnapshot, ReportsTheFirstProblem) {
             }),
             "invalid type: null, expected struct Context");
   EXPECT_EQ(with([](Json& s) {
-              s["buckets"] =
-                  Json::parse(R"([[5,{"installMonth":"a","daysSinceInstall":"b","locale":"c"}]])");
+              s["buckets"] = Json::parse(
+                  R"([[5,{"plan":"p","installMonth":"a","daysSinceInstall":"b","locale":"c"}]])");
             }),
             "invalid length 2, expected struct Bucket with 3 elements");
-  EXPECT_EQ(with([](Json& s) {
-              s["buckets"] = Json::parse(
-                  R"([[5,{"installMonth":"a","daysSinceInstall":"b","locale":"c"},[],0]])");
-            }),
-            "invalid length 4, expected fewer elements in array");
+  EXPECT_EQ(
+      with([](Json& s) {
+        s["buckets"] = Json::parse(
+            R"([[5,{"plan":"p","installMonth":"a","daysSinceInstall":"b","locale":"c"},[],0]])");
+      }),
+      "invalid length 4, expected fewer elements in array");
   EXPECT_EQ(with([&](Json& s) { bucket(s)["events"][0]["count"] = 4294967296; }),
             "invalid value: integer `4294967296`, expected u32");
   EXPECT_EQ(failure([] { read_snapshot(Json::parse(R"(["abc",1,2,30])")); }),

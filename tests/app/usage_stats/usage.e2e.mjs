@@ -1,6 +1,7 @@
 // The usage-statistics commands in the real application: the first launch is recorded in
-// usage-stats.json, switching off deletes the outbox under its lock, and "--no-usage-stats" keeps
-// the application from writing any usage file.
+// usage-stats.json, switching off deletes the outbox under its lock, "--no-usage-stats" keeps the
+// application from writing any usage file, and a session's checkpoints become uploads that a retry
+// tries to deliver.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -73,4 +74,57 @@ test('with --no-usage-stats no usage file is written', async () => {
     assert.ok(settings.value.firstLaunchMs >= before);
     assert.equal(existsSync(appFile('usage-stats.json')), false);
   });
+});
+
+test('a session is begun, checkpointed into uploads and retried; the device facts answer', async () => {
+  rmSync(appFile('usage-outbox.json'), { force: true });
+  desktop.env.LUMENQUILL_STATS_URL = 'https://127.0.0.1:1/v3/sessions'; // nobody listens there
+  try {
+    await withApp([], async (invoke) => {
+      assert.deepEqual(await invoke('usage_stats_set_enabled', { enabled: true }), { ok: true, value: null });
+      assert.deepEqual(await invoke('usage_stats_begin'), { ok: true, value: true });
+      const now = Date.now();
+      const snapshot = {
+        id: 'ab'.repeat(16),
+        startedAt: now - 5000,
+        updatedAt: now,
+        elapsedSeconds: 5,
+        buckets: [
+          {
+            recordedAt: now - 1000,
+            context: { plan: 'free', installMonth: '2026-12', daysSinceInstall: '0', locale: 'en-US' },
+            events: [{ name: 'Export_Done', count: 2 }],
+          },
+        ],
+      };
+      const checkpoint = await invoke('usage_stats_checkpoint', { snapshot, finished: true });
+      assert.deepEqual(checkpoint, { ok: true, value: null });
+      const outbox = JSON.parse(readFileSync(appFile('usage-outbox.json'), 'utf8'));
+      assert.equal(outbox.sessions[0].ended, true);
+      assert.equal(outbox.pending.length, 1);
+      const body = outbox.pending[0].payload;
+      assert.deepEqual(body.events, [{ count: 2, detail: null, item: null, name: 'export_done', value: null }]);
+      assert.equal(body.context.os, 'linux');
+      assert.equal(body.context.locale, 'en-us');
+      assert.equal(body.installation.id.length, 32);
+
+      assert.deepEqual(await invoke('usage_stats_retry'), { ok: false, error: 'Usage upload deferred' });
+      assert.equal(JSON.parse(readFileSync(appFile('usage-outbox.json'), 'utf8')).pending.length, 1);
+
+      const device = await invoke('usage_stats_device');
+      assert.equal(device.ok, true, device.error);
+      assert.deepEqual(Object.keys(device.value).sort(), [
+        'cores',
+        'cpuModel',
+        'gpuModels',
+        'gpuVendors',
+        'ramGb',
+        'systemLanguage',
+      ]);
+      assert.ok(device.value.cores > 0);
+      assert.ok(Array.isArray(device.value.gpuVendors));
+    });
+  } finally {
+    delete desktop.env.LUMENQUILL_STATS_URL;
+  }
 });
