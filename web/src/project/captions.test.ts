@@ -104,7 +104,8 @@ describe('characters per row', () => {
 
   it('narrows for a box and never goes below 8', () => {
     expect(charactersPerRow({ ...DEFAULT_CAPTION_STYLE, box: true, boxPaddingX: 80 }, 1080, 1920)).toBe(26);
-    expect(charactersPerRow({ ...DEFAULT_CAPTION_STYLE, fontSize: 160, boxPaddingX: 80 }, 1080, 1080)).toBe(8);
+    expect(charactersPerRow({ ...DEFAULT_CAPTION_STYLE, fontSize: 160, boxPaddingX: 80 }, 1080, 1080)).toBe(9);
+    expect(charactersPerRow({ ...DEFAULT_CAPTION_STYLE, fontSize: 600 }, 1080, 1080)).toBe(8);
     expect(charactersPerRow(DEFAULT_CAPTION_STYLE, 0, 0)).toBe(32);
   });
 });
