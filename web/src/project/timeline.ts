@@ -200,8 +200,18 @@ function hasFadesOrTransitions(look: JsonRecord): boolean {
   );
 }
 
+const joinKeys = new WeakMap<JsonRecord, string>();
+
 /** The look fields two pieces must share to play as one segment. */
 function joinKey(look: JsonRecord): string {
+  const known = joinKeys.get(look);
+  if (known !== undefined) return known;
+  const key = lookJoinKey(look);
+  joinKeys.set(look, key);
+  return key;
+}
+
+function lookJoinKey(look: JsonRecord): string {
   const rest = { ...look };
   for (const key of ['transition', 'edgeTransitions', 'animation', 'fadeEffects']) delete rest[key];
   for (const key of [...SOUND_FADE_KEYS, ...PICTURE_FADE_KEYS]) delete rest[key];
@@ -261,6 +271,7 @@ export function buildTimeline(input: TimelineInput): TimelineSegment[] {
   const padding = input.padding ?? DEFAULT_PADDING;
   const rateOf = input.frameRate ?? (() => undefined);
   const spans = new Map(view.spans.map((span) => [span.clipId, span]));
+  const looks = new Map(view.spans.map((span) => [span.clipId, lookFields(span.clip)]));
   const windows = entryWindows(view, plan, padding);
   const segments: TimelineSegment[] = [];
   const pieceEnd = new Map<string, number>();
@@ -269,7 +280,7 @@ export function buildTimeline(input: TimelineInput): TimelineSegment[] {
   let lastSpan: ClipSpan | undefined;
   plan.forEach((entry, i) => {
     const span = spans.get(entry.clipId)!;
-    const look = lookFields(span.clip);
+    const look = looks.get(span.clipId)!;
     const freeze = look.freezeSec !== undefined;
     const f = freeze ? undefined : rateOf(span.sourceId);
     const next = view.spans[span.clipIndex + 1];
@@ -538,21 +549,43 @@ interface Piece {
   docOut: number;
 }
 
-/** Segments and gaps in one list by document start, kept per pair of list objects. */
-const pieceCache = new WeakMap<readonly TimelineSegment[], WeakMap<readonly TimelineGap[], Piece[]>>();
+interface PieceIndex {
+  byDocument: Piece[];
+  byTimeline: Piece[];
+  end: number;
+  docEnd: number;
+}
 
-function piecesOf(segments: readonly TimelineSegment[], gaps: readonly TimelineGap[]): Piece[] {
+/** Segments and gaps in one list by document start and one by timeline start, per pair of lists. */
+const pieceCache = new WeakMap<
+  readonly TimelineSegment[],
+  WeakMap<readonly TimelineGap[], PieceIndex>
+>();
+
+function piecesOf(segments: readonly TimelineSegment[], gaps: readonly TimelineGap[]): PieceIndex {
   let byGaps = pieceCache.get(segments);
   if (!byGaps) {
     byGaps = new WeakMap();
     pieceCache.set(segments, byGaps);
   }
-  let pieces = byGaps.get(gaps);
-  if (!pieces) {
-    pieces = [...segments, ...gaps].sort((a, b) => a.docIn - b.docIn || a.timelineIn - b.timelineIn);
-    byGaps.set(gaps, pieces);
+  let index = byGaps.get(gaps);
+  if (!index) {
+    const all: Piece[] = [...segments, ...gaps];
+    let end = 0;
+    let docEnd = 0;
+    for (const piece of all) {
+      end = Math.max(end, piece.timelineOut);
+      docEnd = Math.max(docEnd, piece.docOut);
+    }
+    index = {
+      byDocument: [...all].sort((a, b) => a.docIn - b.docIn || a.timelineIn - b.timelineIn),
+      byTimeline: [...all].sort((a, b) => a.timelineIn - b.timelineIn || a.docIn - b.docIn),
+      end,
+      docEnd,
+    };
+    byGaps.set(gaps, index);
   }
-  return pieces;
+  return index;
 }
 
 /** The last piece whose key is at or before x, or -1. */
@@ -572,7 +605,8 @@ export function documentToTimeline(
   gaps: readonly TimelineGap[],
   t: number,
 ): number {
-  const pieces = piecesOf(segments, gaps);
+  const index = piecesOf(segments, gaps);
+  const pieces = index.byDocument;
   if (pieces.length === 0) return t;
   const i = lastAtOrBefore(pieces, t, 'docIn');
   const piece = pieces[i];
@@ -581,9 +615,7 @@ export function documentToTimeline(
   }
   const after = pieces[i + 1];
   if (after) return after.timelineIn;
-  const end = Math.max(...pieces.map((p) => p.timelineOut));
-  const docEnd = Math.max(...pieces.map((p) => p.docOut));
-  return end + Math.max(0, t - docEnd);
+  return index.end + Math.max(0, t - index.docEnd);
 }
 
 export function timelineToDocument(
@@ -591,7 +623,7 @@ export function timelineToDocument(
   gaps: readonly TimelineGap[],
   t: number,
 ): number {
-  const pieces = [...piecesOf(segments, gaps)].sort((a, b) => a.timelineIn - b.timelineIn);
+  const pieces = piecesOf(segments, gaps).byTimeline;
   if (pieces.length === 0) return t;
   const i = lastAtOrBefore(pieces, t, 'timelineIn');
   const piece = pieces[i];

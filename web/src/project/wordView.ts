@@ -88,25 +88,42 @@ export function clipSpans(clips: readonly ProjectClip[], headGap = 0): ClipSpan[
   });
 }
 
-/** Words of each source sorted by source start, so each clip finds its words by binary search. */
-function wordsBySource(words: readonly ProjectWord[]): Map<string, ProjectWord[]> {
-  const bySource = new Map<string, ProjectWord[]>();
-  for (const word of words) {
-    const list = bySource.get(word.sourceId) ?? [];
-    list.push(word);
-    bySource.set(word.sourceId, list);
+/** The words of one source sorted by their middles, with each word's place in the transcript. */
+interface SourceWords {
+  words: ProjectWord[];
+  ranks: number[];
+  middles: number[];
+}
+
+function wordsBySource(words: readonly ProjectWord[]): Map<string, SourceWords> {
+  const positions = new Map<string, number[]>();
+  words.forEach((word, i) => {
+    const list = positions.get(word.sourceId);
+    if (list) list.push(i);
+    else positions.set(word.sourceId, [i]);
+  });
+  const middle = (i: number) => (words[i].sourceStart + words[i].sourceEnd) / 2;
+  const bySource = new Map<string, SourceWords>();
+  for (const [sourceId, list] of positions) {
+    // Transcripts are usually in time order already; sorting is then skipped.
+    let sorted = true;
+    for (let k = 1; k < list.length && sorted; k += 1) sorted = middle(list[k]) >= middle(list[k - 1]);
+    if (!sorted) list.sort((x, y) => middle(x) - middle(y));
+    bySource.set(sourceId, {
+      words: list.map((i) => words[i]),
+      ranks: list,
+      middles: list.map(middle),
+    });
   }
-  const middle = (w: ProjectWord) => (w.sourceStart + w.sourceEnd) / 2;
-  for (const list of bySource.values()) list.sort((a, b) => middle(a) - middle(b));
   return bySource;
 }
 
-function firstAtOrAfter(list: readonly ProjectWord[], x: number): number {
+function firstAtOrAfter(middles: readonly number[], x: number): number {
   let lo = 0;
-  let hi = list.length;
+  let hi = middles.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if ((list[mid].sourceStart + list[mid].sourceEnd) / 2 < x) lo = mid + 1;
+    if (middles[mid] < x) lo = mid + 1;
     else hi = mid;
   }
   return lo;
@@ -125,41 +142,63 @@ export function buildEditorWordView(input: WordViewInput): EditorWordView {
   const headGap = input.headGapSec ?? 0;
   const spans = clipSpans(input.clips, headGap);
   const transcriptWords = input.projectTranscript?.words ?? [];
-  const order = new Map(transcriptWords.map((w, i) => [w.id, i]));
   const bySource = wordsBySource(transcriptWords);
-  // The owner of a word is the clip it came from when that clip plays it, else the first that does.
-  const playedBy = new Map<string, string[]>();
-  const occurrences: { span: ClipSpan; words: ProjectWord[] }[] = spans.map((span) => {
-    const list = bySource.get(span.sourceId) ?? [];
-    const words: ProjectWord[] = [];
-    for (let i = firstAtOrAfter(list, span.in); i < list.length; i += 1) {
-      const word = list[i];
-      if ((word.sourceStart + word.sourceEnd) / 2 >= span.out) break;
-      words.push(word);
-      const clips = playedBy.get(word.id) ?? [];
-      clips.push(span.clipId);
-      playedBy.set(word.id, clips);
-    }
-    words.sort((a, b) => (order.get(a.id) ?? 0) - (order.get(b.id) ?? 0));
-    return { span, words };
+  const none: SourceWords = { words: [], ranks: [], middles: [] };
+  // Each clip plays a run of its source's words: those whose middle lies inside its window.
+  const ranges = spans.map((span) => {
+    const source = bySource.get(span.sourceId) ?? none;
+    return {
+      source,
+      from: firstAtOrAfter(source.middles, span.in),
+      to: firstAtOrAfter(source.middles, span.out),
+    };
   });
-  const ownerOf = (word: ProjectWord) => {
-    const clips = playedBy.get(word.id) ?? [];
-    return word.originClipId && clips.includes(word.originClipId) ? word.originClipId : clips[0];
+  // The owner of a word is the clip it came from when that clip plays it, else the first that does.
+  const firstPlayer = new Map<SourceWords, Int32Array>();
+  ranges.forEach(({ source, from, to }, k) => {
+    let players = firstPlayer.get(source);
+    if (!players) {
+      players = new Int32Array(source.words.length).fill(-1);
+      firstPlayer.set(source, players);
+    }
+    for (let i = from; i < to; i += 1) if (players[i] < 0) players[i] = k;
+  });
+  const spanById = new Map(spans.map((span) => [span.clipId, span]));
+  const ownerOf = (source: SourceWords, i: number) => {
+    const origin = source.words[i].originClipId;
+    const span = origin === undefined ? undefined : spanById.get(origin);
+    const middle = source.middles[i];
+    if (span && span.sourceId === source.words[i].sourceId && middle >= span.in && middle < span.out)
+      return span.clipId;
+    return spans[firstPlayer.get(source)![i]]?.clipId;
+  };
+  /** Positions in the source list of the clip's words, in transcript order. */
+  const clipWordsOf = (k: number): number[] => {
+    const { source, from, to } = ranges[k];
+    const run: number[] = [];
+    let sorted = true;
+    for (let i = from; i < to; i += 1) {
+      if (run.length > 0 && source.ranks[i] < source.ranks[run[run.length - 1]]) sorted = false;
+      run.push(i);
+    }
+    return sorted ? run : run.sort((x, y) => source.ranks[x] - source.ranks[y]);
   };
   const cut = new Set(input.cutIds);
   const trimmed = new Set(input.trimmedGapIds);
   const words: ViewWord[] = [];
   const keep: boolean[] = [];
   const trimmedAfter = new Set<number>();
-  for (const { span, words: clipWords } of occurrences) {
+  spans.forEach((span, k) => {
+    const source = ranges[k].source;
     const clip = span.clip;
     const rate = clipRate(clip);
     const toDocument = (x: number) =>
       span.timelineStart + (Math.min(clip.out, Math.max(clip.in, x)) - clip.in) / rate;
     span.wordStart = words.length;
-    for (const word of clipWords) {
-      const ref = ownerOf(word) === span.clipId ? word.id : sharedReference(word.id, span.clipId);
+    for (const i of clipWordsOf(k)) {
+      const word = source.words[i];
+      const ref =
+        ownerOf(source, i) === span.clipId ? word.id : sharedReference(word.id, span.clipId);
       const sourceEnd = Math.min(word.sourceEnd, clip.out);
       const view: ViewWord = {
         ref,
@@ -180,6 +219,6 @@ export function buildEditorWordView(input: WordViewInput): EditorWordView {
     }
     span.wordEnd = words.length;
     span.transcribed = span.wordEnd > span.wordStart;
-  }
+  });
   return { words, spans, keep, trimmedAfter, leadingTrimmed: trimmed.has(LEADING_GAP), headGap };
 }
