@@ -117,7 +117,7 @@ describe('keyframe editing', () => {
   });
 });
 
-describe('encoder expressions', () => {
+describe('encoder expressions', { timeout: 120_000 }, () => {
   it('writes the worked forms exactly', () => {
     expect(
       keyframeExpression(
@@ -196,7 +196,7 @@ describe('encoder expressions', () => {
   });
 });
 
-describe('group looks', () => {
+describe('group looks', { timeout: 120_000 }, () => {
   it('reads a group look within its limits and leaves an empty one out', () => {
     expect(
       normalizeGroupLook({

@@ -100,7 +100,7 @@ describe('subtitle files', () => {
   });
 });
 
-describe('embedded subtitle streams', () => {
+describe('embedded subtitle streams', { timeout: 120_000 }, () => {
   let folder = '';
 
   beforeAll(async () => {

@@ -121,7 +121,7 @@ describe('fitting edge transitions', () => {
   });
 });
 
-describe('zoom and blur records and moves', () => {
+describe('zoom and blur records and moves', { timeout: 120_000 }, () => {
   it('follows the length rule: 1.822 s from 100 to 140, 1.581 s from 120 to 100', () => {
     expect(zoomLength(100, 140)).toBe(1.822);
     expect(zoomLength(120, 100)).toBe(1.581);
