@@ -3,7 +3,7 @@
 // a requested transition into the stretch it covers once the clips it joins are laid out.
 
 import { isEase, type Ease } from './clipLook';
-import { clampNumber, isRecord, roundTo, safeText } from './values';
+import { clampNumber, isRecord, roundTo, safeText, type JsonRecord } from './values';
 
 export const TRANSITION_KINDS = ['dissolve', 'push', 'wipe', 'zoom', 'whip', 'blur', 'lightLeak'] as const;
 export type TransitionKind = (typeof TRANSITION_KINDS)[number];
@@ -100,7 +100,7 @@ export function normalizeEdgeTransitions(
 }
 
 /** Clips of a link group have no edge transitions of their own. */
-export const edgeTransitionsDisabled = (clip: { linkGroupId?: unknown }) =>
+export const edgeTransitionsDisabled = (clip: JsonRecord) =>
   typeof clip.linkGroupId === 'string' && clip.linkGroupId !== '';
 
 // ---- fitting --------------------------------------------------------------------------------
