@@ -84,7 +84,8 @@ export function captionWords(
   const placed: TimedWord[] = [];
   let pending: CaptionBreak | undefined;
   view.words.forEach((word, index) => {
-    const own = breaks[word.ref] ?? (index > 0 && paragraphStarts.has(index) ? 'paragraph' : undefined);
+    const own =
+      breaks[word.ref] ?? (index > 0 && paragraphStarts.has(index) ? 'paragraph' : undefined);
     pending = stronger(pending, own);
     const usable =
       view.keep[index] &&
@@ -115,7 +116,9 @@ export function captionWords(
 
 // ---- costs ----------------------------------------------------------------------------------
 
-const SMALL_WORDS = new Set('a an the to of in on at for with and or but my your our their'.split(' '));
+const SMALL_WORDS = new Set(
+  'a an the to of in on at for with and or but my your our their'.split(' '),
+);
 const CONJUNCTIONS = new Set('and but or because so when while if although however'.split(' '));
 const ENDS_SENTENCE = /[.!?…]["'”’)\]]*$/;
 const bare = (text: string) => text.toLowerCase().replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '');
@@ -144,7 +147,12 @@ interface Rows {
 }
 
 /** The row split of words c..m-1, or undefined when no split fits. */
-function rowsOf(words: readonly TimedWord[], c: number, m: number, o: CueLayoutOptions): Rows | undefined {
+function rowsOf(
+  words: readonly TimedWord[],
+  c: number,
+  m: number,
+  o: CueLayoutOptions,
+): Rows | undefined {
   if (m - c === 1 || charactersOf(words, c, m) <= o.maxChars) return { cost: 0, breaks: [] };
   if (o.maxLines < 2) return undefined;
   let best: Rows | undefined;
@@ -203,7 +211,8 @@ function cutPhrase(
       const chars = charactersOf(words, c, m);
       const tooLong =
         m - c > 1 &&
-        (chars > o.maxLines * o.maxChars + 1 || words[m - 1].end - words[c].start > o.maxDurationSec);
+        (chars > o.maxLines * o.maxChars + 1 ||
+          words[m - 1].end - words[c].start > o.maxDurationSec);
       if (tooLong && acceptable) break;
       const rows: Rows | undefined = tooLong
         ? { cost: 40, breaks: greedyRows(words, c, m, o.maxChars) }
@@ -236,7 +245,7 @@ function cutPhrase(
     }
   }
   const cues: Choice[] = [];
-  for (let c = from; c < to; ) {
+  for (let c = from; c < to;) {
     const picked = choice[c] ?? { end: c + 1, rows: [] };
     cues.push(picked);
     c = picked.end;
@@ -320,8 +329,15 @@ export function layOutCues(
       Math.min(Math.max(last.end + o.lingerSec, first.start + o.minDurationSec), nextStart),
     );
     const rows = draft.rows.map((k) => k - draft.from);
-    const text = cueWords.map((w, k) => (k > 0 ? (rows.includes(k) ? '\n' : ' ') : '') + w.text).join('');
-    const cue: CaptionCue = { start: first.start, end, text, words: cueWords.map((w) => ({ ...w })) };
+    const text = cueWords
+      .map((w, k) => (k > 0 ? (rows.includes(k) ? '\n' : ' ') : '') + w.text)
+      .join('');
+    const cue: CaptionCue = {
+      start: first.start,
+      end,
+      text,
+      words: cueWords.map((w) => ({ ...w })),
+    };
     if (rows.length > 0) cue.lineBreaks = rows;
     return cue;
   });
@@ -337,7 +353,8 @@ export function layOutImportedCues(
     const words = rows.flat().map((text) => ({ text, start: cue.start, end: cue.end }));
     const plain = words.map((w) => w.text).join(' ');
     let lineBreaks: number[] = [];
-    if (rows.length === 2 && rows[0].length > 0 && rows[1].length > 0) lineBreaks = [rows[0].length];
+    if (rows.length === 2 && rows[0].length > 0 && rows[1].length > 0)
+      lineBreaks = [rows[0].length];
     else if ((rows.length > 2 || plain.length > options.maxChars) && words.length > 1) {
       let best = 1;
       let balance = Infinity;
@@ -351,7 +368,9 @@ export function layOutImportedCues(
       }
       lineBreaks = [best];
     }
-    const text = words.map((w, k) => (k > 0 ? (lineBreaks.includes(k) ? '\n' : ' ') : '') + w.text).join('');
+    const text = words
+      .map((w, k) => (k > 0 ? (lineBreaks.includes(k) ? '\n' : ' ') : '') + w.text)
+      .join('');
     const laid: CaptionCue = { start: cue.start, end: cue.end, text, words, wordTiming: false };
     if (lineBreaks.length > 0) laid.lineBreaks = lineBreaks;
     return laid;
@@ -401,8 +420,10 @@ function sourceCues(cues: readonly FlatCue[], stretches: readonly PlayedStretch[
   const joined: (FlatCue & { cue: number })[] = [];
   for (const piece of pieces) {
     let same: (FlatCue & { cue: number }) | undefined;
-    for (let i = joined.length - 1; i >= 0 && !same; i -= 1) if (joined[i].cue === piece.cue) same = joined[i];
-    if (same && Math.abs(piece.start - same.end) <= EPSILON) same.end = Math.max(same.end, piece.end);
+    for (let i = joined.length - 1; i >= 0 && !same; i -= 1)
+      if (joined[i].cue === piece.cue) same = joined[i];
+    if (same && Math.abs(piece.start - same.end) <= EPSILON)
+      same.end = Math.max(same.end, piece.end);
     else joined.push({ ...piece });
   }
   const flat = flattenCues(joined.map(({ start, end, text }) => ({ start, end, text })));

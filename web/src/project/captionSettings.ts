@@ -4,7 +4,12 @@
 // equals the defaults is left out of the file.
 
 import { fontEntry } from '../editor/text/fontCatalogue';
-import { TEXT_LIMITS, normalizeCustomFont, normalizeWeight, type CustomFontRef } from '../editor/text/textStyle';
+import {
+  TEXT_LIMITS,
+  normalizeCustomFont,
+  normalizeWeight,
+  type CustomFontRef,
+} from '../editor/text/textStyle';
 import { flattenCues, type FlatCue } from './subtitles';
 import {
   canonicalJson,
@@ -54,7 +59,11 @@ const preset = (
   position: CaptionPosition,
   box: boolean,
   highlight: string | null,
-): CaptionPreset => ({ id, label, style: { fontSize, position, color: '#ffffff', box, highlight } });
+): CaptionPreset => ({
+  id,
+  label,
+  style: { fontSize, position, color: '#ffffff', box, highlight },
+});
 
 export const CAPTION_PRESETS: readonly CaptionPreset[] = [
   preset('boxed', 'Boxed', 56, 'bottom', true, null),
@@ -63,7 +72,10 @@ export const CAPTION_PRESETS: readonly CaptionPreset[] = [
   preset('large', 'Large', 96, 'middle', true, '#ffd400'),
 ];
 
-export const DEFAULT_CAPTION_STYLE: CaptionStyle = { ...CAPTION_PRESETS[0].style, highlight: '#fff800' };
+export const DEFAULT_CAPTION_STYLE: CaptionStyle = {
+  ...CAPTION_PRESETS[0].style,
+  highlight: '#fff800',
+};
 
 export const POSITION_PERCENT = { bottom: 85, middle: 50, top: 12 } as const;
 
@@ -83,18 +95,23 @@ export function normalizeCaptionStyle(value: unknown): CaptionStyle {
   const raw = isRecord(value) ? value : {};
   const d = DEFAULT_CAPTION_STYLE;
   const style: CaptionStyle = {
-    fontSize: isFiniteNumber(raw.fontSize) ? clampNumber(raw.fontSize, 24, 160, d.fontSize) : d.fontSize,
-    position:
-      isFiniteNumber(raw.position)
-        ? clampNumber(raw.position, 0, 100, 85)
-        : raw.position === 'bottom' || raw.position === 'middle' || raw.position === 'top'
-          ? raw.position
-          : d.position,
+    fontSize: isFiniteNumber(raw.fontSize)
+      ? clampNumber(raw.fontSize, 24, 160, d.fontSize)
+      : d.fontSize,
+    position: isFiniteNumber(raw.position)
+      ? clampNumber(raw.position, 0, 100, 85)
+      : raw.position === 'bottom' || raw.position === 'middle' || raw.position === 'top'
+        ? raw.position
+        : d.position,
     color: normalizeColor(raw.color) ?? d.color,
     box: typeof raw.box === 'boolean' ? raw.box : d.box,
     highlight: raw.highlight === null ? null : (normalizeColor(raw.highlight) ?? d.highlight),
   };
-  if (typeof raw.fontFamily === 'string' && raw.fontFamily !== DEFAULT_FONT && fontEntry(raw.fontFamily))
+  if (
+    typeof raw.fontFamily === 'string' &&
+    raw.fontFamily !== DEFAULT_FONT &&
+    fontEntry(raw.fontFamily)
+  )
     style.fontFamily = raw.fontFamily;
   const weight = normalizeWeight(raw.fontWeight);
   if (weight !== undefined && weight !== 700) style.fontWeight = weight;
@@ -112,11 +129,19 @@ export function normalizeCaptionStyle(value: unknown): CaptionStyle {
   if (shadowColor) style.dropShadowColor = shadowColor;
   if (isFiniteNumber(raw.dropShadowIntensity)) {
     const spec = TEXT_LIMITS.dropShadowIntensity;
-    style.dropShadowIntensity = clampNumber(raw.dropShadowIntensity, spec.min, spec.max, spec.fallback);
+    style.dropShadowIntensity = clampNumber(
+      raw.dropShadowIntensity,
+      spec.min,
+      spec.max,
+      spec.fallback,
+    );
   }
   const boxColor = normalizeColor(raw.boxColor);
   if (boxColor && boxColor !== '#000000') style.boxColor = boxColor;
-  for (const [key, spec] of Object.entries(BOX_NUMBERS) as [keyof typeof BOX_NUMBERS, { max: number; fallback: number }][]) {
+  for (const [key, spec] of Object.entries(BOX_NUMBERS) as [
+    keyof typeof BOX_NUMBERS,
+    { max: number; fallback: number },
+  ][]) {
     if (!isFiniteNumber(raw[key])) continue;
     const v = clampNumber(raw[key], 0, spec.max, spec.fallback);
     if (v !== spec.fallback) style[key] = v;
@@ -141,7 +166,8 @@ export function readStoredCues(value: unknown): FlatCue[] | undefined {
   let total = 0;
   for (const raw of value.slice(0, MAX_STORED_CUES)) {
     if (!isRecord(raw) || !isFiniteNumber(raw.start) || !isFiniteNumber(raw.end)) continue;
-    if (typeof raw.text !== 'string' || raw.text.trim() === '' || raw.text.length > MAX_CUE_TEXT) continue;
+    if (typeof raw.text !== 'string' || raw.text.trim() === '' || raw.text.length > MAX_CUE_TEXT)
+      continue;
     if (raw.start < 0 || !(raw.end > raw.start) || raw.end > WEEK) continue;
     if (total + raw.text.length > MAX_ALL_TEXT) break;
     total += raw.text.length;
@@ -186,7 +212,8 @@ function readSourceCaptions(value: unknown): SourceCaptions | undefined {
   if (value.kind === 'none') return { kind: 'none' };
   const cues = readStoredCues(value.cues);
   if (!cues) return undefined;
-  if (value.kind === 'file') return { kind: 'file', name: subtitleName(value.name, 'Subtitles'), cues };
+  if (value.kind === 'file')
+    return { kind: 'file', name: subtitleName(value.name, 'Subtitles'), cues };
   const streamIndex = integerIn(value.streamIndex, 0, 100_000);
   if (value.kind === 'track' && streamIndex !== undefined)
     return { kind: 'track', streamIndex, name: safeText(value.name, 255), cues };
@@ -225,7 +252,12 @@ export function normalizeCaptionSettings(value: unknown): CaptionSettings {
   if (imported && track) {
     // Older documents kept one subtitle track of one source as the imported captions.
     const sourceId = safeText(track.sourceId, 256);
-    const entry = readSourceCaptions({ kind: 'track', streamIndex: track.streamIndex, name: imported.name, cues: imported.cues });
+    const entry = readSourceCaptions({
+      kind: 'track',
+      streamIndex: track.streamIndex,
+      name: imported.name,
+      cues: imported.cues,
+    });
     if (sourceId && entry && !(sourceId in videos) && Object.keys(videos).length < MAX_VIDEOS)
       videos = { ...videos, [sourceId]: entry };
   } else if (imported) {

@@ -48,21 +48,44 @@ describe('caption settings', () => {
         boxRadius: 200,
         boxPaddingY: 10,
       }),
-    ).toEqual({ ...DEFAULT_CAPTION_STYLE, position: 100, color: '#aabbcc', highlight: null, outlineWidth: 20, boxRadius: 80 });
+    ).toEqual({
+      ...DEFAULT_CAPTION_STYLE,
+      position: 100,
+      color: '#aabbcc',
+      highlight: null,
+      outlineWidth: 20,
+      boxRadius: 80,
+    });
   });
 
   it('leaves a record equal to the defaults out of the file', () => {
-    expect(storedCaptionSettings({ enabled: false, style: { fontSize: 56 }, breaks: {}, videos: { s1: { kind: 'bogus' } } })).toBeUndefined();
+    expect(
+      storedCaptionSettings({
+        enabled: false,
+        style: { fontSize: 56 },
+        breaks: {},
+        videos: { s1: { kind: 'bogus' } },
+      }),
+    ).toBeUndefined();
     expect(storedCaptionSettings({ enabled: true })).toMatchObject({ enabled: true });
   });
 
   it('moves an older imported track into the entry of its source', () => {
     const settings = normalizeCaptionSettings({
-      imported: { track: { sourceId: 's1', streamIndex: 2 }, name: 'English', cues: [{ start: 0, end: 1, text: 'Hi' }] },
+      imported: {
+        track: { sourceId: 's1', streamIndex: 2 },
+        name: 'English',
+        cues: [{ start: 0, end: 1, text: 'Hi' }],
+      },
     });
     expect(settings.imported).toBeUndefined();
     expect(settings.videos).toEqual({
-      s1: { kind: 'track', streamIndex: 2, name: 'English', cues: [{ start: 0, end: 1, text: 'Hi' }] },
+      s1: {
+        kind: 'track',
+        streamIndex: 2,
+        name: 'English',
+        cues: [{ start: 0, end: 1, text: 'Hi' }],
+      },
     });
   });
 
@@ -103,8 +126,12 @@ describe('characters per row', () => {
   });
 
   it('narrows for a box and never goes below 8', () => {
-    expect(charactersPerRow({ ...DEFAULT_CAPTION_STYLE, box: true, boxPaddingX: 80 }, 1080, 1920)).toBe(26);
-    expect(charactersPerRow({ ...DEFAULT_CAPTION_STYLE, fontSize: 160, boxPaddingX: 80 }, 1080, 1080)).toBe(9);
+    expect(
+      charactersPerRow({ ...DEFAULT_CAPTION_STYLE, box: true, boxPaddingX: 80 }, 1080, 1920),
+    ).toBe(26);
+    expect(
+      charactersPerRow({ ...DEFAULT_CAPTION_STYLE, fontSize: 160, boxPaddingX: 80 }, 1080, 1080),
+    ).toBe(9);
     expect(charactersPerRow({ ...DEFAULT_CAPTION_STYLE, fontSize: 600 }, 1080, 1080)).toBe(8);
     expect(charactersPerRow(DEFAULT_CAPTION_STYLE, 0, 0)).toBe(32);
   });
@@ -138,7 +165,9 @@ describe('cue layout', () => {
     );
     const cues = layOutCues(words);
     expect(cues.length).toBeGreaterThan(1);
-    expect(cues.flatMap((c) => c.words.map((w) => w.text)).join(' ')).toBe(words.map((w) => w.text).join(' '));
+    expect(cues.flatMap((c) => c.words.map((w) => w.text)).join(' ')).toBe(
+      words.map((w) => w.text).join(' '),
+    );
     for (const cue of cues) {
       const rows = cue.text.split('\n');
       expect(rows.length).toBeLessThanOrEqual(2);
@@ -169,7 +198,11 @@ describe('cue layout', () => {
       { start: 0, end: 1, text: 'first row\nsecond row here' },
       { start: 1, end: 2, text: 'a rather long single line of imported caption text' },
     ]);
-    expect(two).toMatchObject({ text: 'first row\nsecond row here', lineBreaks: [2], wordTiming: false });
+    expect(two).toMatchObject({
+      text: 'first row\nsecond row here',
+      lineBreaks: [2],
+      wordTiming: false,
+    });
     expect(long.text).toBe('a rather long single line\nof imported caption text');
     expect(long.words.every((w) => w.start === 1 && w.end === 2)).toBe(true);
   });
@@ -199,7 +232,12 @@ describe('captions of a project', () => {
     word('c', 's1', 1.5, 'here'),
     word('d', 's1', 2, 'now'),
   ];
-  const view = buildEditorWordView({ clips, projectTranscript: { words }, cutIds: ['c'], trimmedGapIds: [] });
+  const view = buildEditorWordView({
+    clips,
+    projectTranscript: { words },
+    cutIds: ['c'],
+    trimmedGapIds: [],
+  });
   const segments = buildTimeline({ view });
 
   it('places kept words on the timeline, carrying breaks past cut words and capitalising', () => {
@@ -238,11 +276,13 @@ describe('captions of a project', () => {
         ['s2', '/b.mp4'],
       ]),
     });
-    expect(cues.map((c) => [c.text, Number(c.start.toFixed(3)), Number(c.end.toFixed(3))])).toEqual([
-      ['we stop.', 0.5, 2],
-      ['Now', 2, 3.2],
-      ['Before and in', 4, 5],
-      ['Tail', 7, 8],
-    ]);
+    expect(cues.map((c) => [c.text, Number(c.start.toFixed(3)), Number(c.end.toFixed(3))])).toEqual(
+      [
+        ['we stop.', 0.5, 2],
+        ['Now', 2, 3.2],
+        ['Before and in', 4, 5],
+        ['Tail', 7, 8],
+      ],
+    );
   });
 });

@@ -215,8 +215,14 @@ describe('lifted clips', () => {
     ],
     [
       'keyframe',
-      { transform: { scale: 150 }, keyframes: { scale: [{ t: 0, v: 120 }], opacity: [{ t: 0, v: 5 }] } },
-      { transform: { x: 0, y: 0, scale: 150, rotation: 0 }, keyframes: { scale: [{ t: 0, v: 120 }] } },
+      {
+        transform: { scale: 150 },
+        keyframes: { scale: [{ t: 0, v: 120 }], opacity: [{ t: 0, v: 5 }] },
+      },
+      {
+        transform: { x: 0, y: 0, scale: 150, rotation: 0 },
+        keyframes: { scale: [{ t: 0, v: 120 }] },
+      },
       [],
     ],
     [

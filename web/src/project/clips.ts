@@ -13,12 +13,7 @@ import {
   normalizeEdgeTransitions,
   normalizeTransition,
 } from './transitions';
-import {
-  decodeMask,
-  readLegacyTranscript,
-  readTrimmedGaps,
-  type LegacyClip,
-} from './transcript';
+import { decodeMask, readLegacyTranscript, readTrimmedGaps, type LegacyClip } from './transcript';
 import {
   clampNumber,
   isFiniteNumber,
@@ -202,7 +197,11 @@ export function normalizeClip(
   Object.assign(clip, normalizeClipLook(raw));
   put(clip, 'keyframes', normalizeKeyframes(raw.keyframes, 'media'));
   put(clip, 'transition', normalizeTransition(raw.transition));
-  put(clip, 'edgeTransitions', normalizeEdgeTransitions(raw.edgeTransitions, edgeTransitionsDisabled(clip)));
+  put(
+    clip,
+    'edgeTransitions',
+    normalizeEdgeTransitions(raw.edgeTransitions, edgeTransitionsDisabled(clip)),
+  );
   put(clip, 'animation', normalizePictureAnimation(raw.animation));
   if (typeof raw.speedBar === 'boolean') clip.speedBar = raw.speedBar;
   return clip;

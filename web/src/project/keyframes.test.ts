@@ -44,7 +44,11 @@ describe('stored keyframe tracks', () => {
   });
 
   it('keeps only the tracks its owner may key', () => {
-    const tracks = { x: [{ t: 0, v: 1 }], scale: [{ t: 0, v: 50 }], textFontSize: [{ t: 0, v: 40 }] };
+    const tracks = {
+      x: [{ t: 0, v: 1 }],
+      scale: [{ t: 0, v: 50 }],
+      textFontSize: [{ t: 0, v: 40 }],
+    };
     expect(Object.keys(normalizeKeyframes(tracks, 'text')!)).toEqual(['x', 'textFontSize']);
     expect(Object.keys(normalizeKeyframes(tracks, 'keyframeEffect')!)).toEqual(['x', 'scale']);
     expect(normalizeKeyframes(tracks, 'blurEffect')).toBeUndefined();
@@ -185,15 +189,18 @@ describe('encoder expressions', { timeout: 120_000 }, () => {
     ],
   ];
 
-  it.each(cases)('ffmpeg reads %s as the model evaluates it', async (_name, name, keys, context) => {
-    const expression = keyframeExpression(name, keys, 't', 0, context);
-    const values = await ffmpegValues(expression, 3);
-    values.forEach((value, i) => {
-      expect(value).toBeCloseTo(keyframeValueAt(name, keys, i / 100, 0, context), 3);
-    });
-    const run = await filterTestSource(`rotate=a='(${expression})*PI/180'`);
-    expect(run.code, run.stderr).toBe(0);
-  });
+  it.each(cases)(
+    'ffmpeg reads %s as the model evaluates it',
+    async (_name, name, keys, context) => {
+      const expression = keyframeExpression(name, keys, 't', 0, context);
+      const values = await ffmpegValues(expression, 3);
+      values.forEach((value, i) => {
+        expect(value).toBeCloseTo(keyframeValueAt(name, keys, i / 100, 0, context), 3);
+      });
+      const run = await filterTestSource(`rotate=a='(${expression})*PI/180'`);
+      expect(run.code, run.stderr).toBe(0);
+    },
+  );
 });
 
 describe('group looks', { timeout: 120_000 }, () => {
@@ -226,15 +233,30 @@ describe('group looks', { timeout: 120_000 }, () => {
 
   it('spans every piece of the group and merges its touching storyline stretches', () => {
     const look = normalizeGroupLook({ volume: 50 })!;
-    const [group] = groupExtents(pieces.map((p) => ({ ...p, groupLook: p.linkGroupId === 'g' ? look : undefined })));
-    expect(group).toMatchObject({ groupId: 'g', start: 0.5, end: 4, storyline: [{ start: 1, end: 3.5 }] });
+    const [group] = groupExtents(
+      pieces.map((p) => ({ ...p, groupLook: p.linkGroupId === 'g' ? look : undefined })),
+    );
+    expect(group).toMatchObject({
+      groupId: 'g',
+      start: 0.5,
+      end: 4,
+      storyline: [{ start: 1, end: 3.5 }],
+    });
   });
 
   it.each([
     ['a static volume with fades', { volume: 50, fadeInSec: 0.8, fadeOutSec: 1 }],
     [
       'keyed volume',
-      { fadeOutSec: 0.5, keyframes: { volume: [{ t: 0.5, v: 20 }, { t: 2.5, v: 90 }] } },
+      {
+        fadeOutSec: 0.5,
+        keyframes: {
+          volume: [
+            { t: 0.5, v: 20 },
+            { t: 2.5, v: 90 },
+          ],
+        },
+      },
     ],
   ])('gives ffmpeg a gain expression that matches %s', async (_name, stored) => {
     const look = normalizeGroupLook(stored)!;
@@ -270,8 +292,10 @@ describe('group looks', { timeout: 120_000 }, () => {
     expect(transform.rotation).toBe(30);
     expect(clamped).toBe(false);
     expect(
-      combineGroupTransform({ x: 150, y: 0, scale: 100, rotation: 0 }, { x: 100, y: 0, scale: 100, rotation: 0 })
-        .clamped,
+      combineGroupTransform(
+        { x: 150, y: 0, scale: 100, rotation: 0 },
+        { x: 100, y: 0, scale: 100, rotation: 0 },
+      ).clamped,
     ).toBe(true);
   });
 });

@@ -267,9 +267,7 @@ export function setKeyframe(
 ): Keyframe[] {
   const index = findKeyframe(keys, t, tolerance);
   const next =
-    index >= 0
-      ? keys.map((key, i) => (i === index ? { ...key, v } : key))
-      : [...keys, { t, v }];
+    index >= 0 ? keys.map((key, i) => (i === index ? { ...key, v } : key)) : [...keys, { t, v }];
   return normalizeKeyframeList(name, next);
 }
 

@@ -106,7 +106,10 @@ export function insertIntoStoryline(
   }
   if (inRoom) index = roomIndex;
   else if (!snapped) snapped = edgeTime(index) !== time;
-  const length = inserted.reduce((sum, c) => sum + timelineLength(c) + (magnetic ? 0 : gapOf(c)), 0);
+  const length = inserted.reduce(
+    (sum, c) => sum + timelineLength(c) + (magnetic ? 0 : gapOf(c)),
+    0,
+  );
   const result = rest.map((c) => (magnetic ? withGap(c, 0) : { ...c }));
   let newHead = magnetic ? 0 : headGap;
   let gapBefore = 0;
@@ -162,7 +165,9 @@ export function sliceClip(
   const flags = decodeMask(clip.mask, legacy.words.length);
   const kept = legacy.words
     .map((word, index) => ({ word, index }))
-    .filter(({ word }) => (word.start + word.end) / 2 >= start && (word.start + word.end) / 2 < end);
+    .filter(
+      ({ word }) => (word.start + word.end) / 2 >= start && (word.start + word.end) / 2 < end,
+    );
   const local = new Map(kept.map(({ index }, i) => [index, i]));
   const words = kept.map(({ word }, i) => ({ ...word, i }));
   const transcript: LegacyTranscript = {

@@ -115,7 +115,10 @@ export async function extractSubtitleStream(
 }
 
 /** The cues of an extracted stream. */
-export function readExtractedSubtitles(extracted: ExtractedSubtitles, name: string): SubtitleReading {
+export function readExtractedSubtitles(
+  extracted: ExtractedSubtitles,
+  name: string,
+): SubtitleReading {
   return extracted.format === 'ass'
     ? readAssTrack(extracted.text, name)
     : parseSubtitleText(extracted.text, 'srt', name || 'Subtitles');

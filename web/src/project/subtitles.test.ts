@@ -69,12 +69,28 @@ describe('subtitle files', () => {
   });
 
   it.each([
-    ['1\n00:01:60,000 --> 00:02:00,000\nA', 'a.srt', 'Caption 1 has invalid timestamps. Check the subtitle file and try again.'],
-    ['1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 -> 00:00:04,000\nB', 'a.srt', 'Caption 2 has invalid timestamps. Check the subtitle file and try again.'],
-    ['1\n168:00:00,001 --> 168:00:01,000\nA', 'a.srt', 'Caption 1 has invalid timestamps. Check the subtitle file and try again.'],
+    [
+      '1\n00:01:60,000 --> 00:02:00,000\nA',
+      'a.srt',
+      'Caption 1 has invalid timestamps. Check the subtitle file and try again.',
+    ],
+    [
+      '1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 -> 00:00:04,000\nB',
+      'a.srt',
+      'Caption 2 has invalid timestamps. Check the subtitle file and try again.',
+    ],
+    [
+      '1\n168:00:00,001 --> 168:00:01,000\nA',
+      'a.srt',
+      'Caption 1 has invalid timestamps. Check the subtitle file and try again.',
+    ],
     ['00:01.000 --> 00:02.000\nA', 'a.vtt', MISSING_VTT_HEADER],
     ['WEBVTTX\n\n00:01.000 --> 00:02.000\nA', 'a.vtt', MISSING_VTT_HEADER],
-    ['1\n00:00:01,000 --> 00:00:01,000\nA\n\n2\n00:00:02,000 --> 00:00:03,000\n<b></b>', 'a.srt', FILE_NO_CAPTIONS],
+    [
+      '1\n00:00:01,000 --> 00:00:01,000\nA\n\n2\n00:00:02,000 --> 00:00:03,000\n<b></b>',
+      'a.srt',
+      FILE_NO_CAPTIONS,
+    ],
     ['1\n00:00:01,000 --> 00:00:02,000\nA', 'a.txt', WRONG_EXTENSION],
     ['x'.repeat(2_000_001), 'a.srt', FILE_TOO_LARGE],
   ])('refuses %#', (text, name, error) => {
@@ -82,16 +98,21 @@ describe('subtitle files', () => {
   });
 
   it('refuses bad ASS times and empty tracks', () => {
-    const head = '[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n';
+    const head =
+      '[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n';
     expect(readAssTrack(`${head}Dialogue: 0,0:60:00.00,0:61:00.00,D,,0,0,0,,A`, 't')).toEqual({
       error: 'Caption 1 has invalid timestamps. Check the subtitle track and try again.',
     });
-    expect(readAssTrack(head, 't')).toEqual({ error: 'No captions were found in this subtitle track.' });
+    expect(readAssTrack(head, 't')).toEqual({
+      error: 'No captions were found in this subtitle track.',
+    });
   });
 
   it('cleans tags, overrides and entities', () => {
     expect(cleanCaptionText('Hello&amp;<b>world</b>')).toBe('Hello&world');
-    expect(cleanCaptionText('<font color="red">a</font>{\\an8}  b\t c<br/>&nbsp;&quot;d&apos;&#65;')).toBe('a b c\n\u00a0"d\'A');
+    expect(
+      cleanCaptionText('<font color="red">a</font>{\\an8}  b\t c<br/>&nbsp;&quot;d&apos;&#65;'),
+    ).toBe('a b c\n\u00a0"d\'A');
   });
 
   it('refuses overlaps with too much text', () => {
@@ -119,17 +140,41 @@ describe('embedded subtitle streams', { timeout: 120_000 }, () => {
 
   async function makeMkv(): Promise<string> {
     const srt = join(folder, 'in.srt');
-    await writeFile(srt, '1\n00:00:00,500 --> 00:00:01,500\nFirst <i>cue</i>\n\n2\n00:00:01,000 --> 00:00:02,000\nSecond\n');
+    await writeFile(
+      srt,
+      '1\n00:00:00,500 --> 00:00:01,500\nFirst <i>cue</i>\n\n2\n00:00:01,000 --> 00:00:02,000\nSecond\n',
+    );
     const ass = join(folder, 'in.ass');
     const track = await fixture('track.ass');
     await writeFile(ass, track.replace(/^Dialogue: .*not an event\n/m, ''));
     const mkv = join(folder, 'with subtitles.mkv');
     const made = await runFfmpeg([
-      '-hide_banner', '-v', 'error', '-nostdin',
-      '-f', 'lavfi', '-i', 'testsrc=size=64x36:rate=10:duration=3',
-      '-i', srt, '-i', ass,
-      '-map', '0:v', '-map', '1:s', '-map', '2:s',
-      '-c:v', 'mpeg4', '-c:s:0', 'srt', '-c:s:1', 'ass', '-y', mkv,
+      '-hide_banner',
+      '-v',
+      'error',
+      '-nostdin',
+      '-f',
+      'lavfi',
+      '-i',
+      'testsrc=size=64x36:rate=10:duration=3',
+      '-i',
+      srt,
+      '-i',
+      ass,
+      '-map',
+      '0:v',
+      '-map',
+      '1:s',
+      '-map',
+      '2:s',
+      '-c:v',
+      'mpeg4',
+      '-c:s:0',
+      'srt',
+      '-c:s:1',
+      'ass',
+      '-y',
+      mkv,
     ]);
     expect(made.code, made.stderr).toBe(0);
     return mkv;
@@ -160,22 +205,39 @@ describe('embedded subtitle streams', { timeout: 120_000 }, () => {
 
   it('reports a failed extraction and still removes its temporary file', async () => {
     const mkv = await makeMkv();
-    await expect(extractSubtitleStream(run, files(), mkv, { index: 9, codec: 'subrip' })).rejects.toThrow(
-      /Could not read subtitle track 9/,
-    );
-    await expect(extractSubtitleStream(run, files(), mkv, { index: 1, codec: 'hdmv_pgs_subtitle' })).rejects.toThrow(
-      /pictures/,
-    );
+    await expect(
+      extractSubtitleStream(run, files(), mkv, { index: 9, codec: 'subrip' }),
+    ).rejects.toThrow(/Could not read subtitle track 9/);
+    await expect(
+      extractSubtitleStream(run, files(), mkv, { index: 1, codec: 'hdmv_pgs_subtitle' }),
+    ).rejects.toThrow(/pictures/);
     expect((await readdir(folder)).filter((n) => n.startsWith('subtitles_'))).toEqual([]);
   });
 
   it('builds the extraction command for each kind of stream', () => {
     expect(subtitleExtractionArgs('/m.mkv', { index: 3, codec: 'ssa' }, '/t/o.ass')).toEqual([
-      '-hide_banner', '-v', 'error', '-nostdin', '-i', '/m.mkv', '-map', '0:3', '-c:s', 'ass', '-f', 'ass', '-y', '/t/o.ass',
+      '-hide_banner',
+      '-v',
+      'error',
+      '-nostdin',
+      '-i',
+      '/m.mkv',
+      '-map',
+      '0:3',
+      '-c:s',
+      'ass',
+      '-f',
+      'ass',
+      '-y',
+      '/t/o.ass',
     ]);
-    expect(subtitleExtractionArgs('/m.mkv', { index: 2, codec: 'mov_text' }, '/t/o.srt').slice(8, 12)).toEqual([
-      '-c:s', 'srt', '-f', 'srt',
+    expect(
+      subtitleExtractionArgs('/m.mkv', { index: 2, codec: 'mov_text' }, '/t/o.srt').slice(8, 12),
+    ).toEqual(['-c:s', 'srt', '-f', 'srt']);
+    expect(['webvtt', 'dvd_subtitle', 'eia_608'].map(subtitleCodecKind)).toEqual([
+      'text',
+      'picture',
+      'unsupported',
     ]);
-    expect(['webvtt', 'dvd_subtitle', 'eia_608'].map(subtitleCodecKind)).toEqual(['text', 'picture', 'unsupported']);
   });
 });

@@ -38,9 +38,7 @@ export function flattenCues(cues: readonly FlatCue[]): { cues: FlatCue[] } | { e
   cues.forEach((cue, index) => {
     events.push({ time: cue.start, end: false, index }, { time: cue.end, end: true, index });
   });
-  events.sort(
-    (a, b) => a.time - b.time || Number(b.end) - Number(a.end) || a.index - b.index,
-  );
+  events.sort((a, b) => a.time - b.time || Number(b.end) - Number(a.end) || a.index - b.index);
   const active = new Set<number>();
   const out: FlatCue[] = [];
   let total = 0;
@@ -82,13 +80,17 @@ const ENTITIES: Record<string, string> = {
 
 function codePoint(value: number): string {
   const valid =
-    Number.isInteger(value) && value > 0 && value <= 0x10ffff && !(value >= 0xd800 && value <= 0xdfff);
+    Number.isInteger(value) &&
+    value > 0 &&
+    value <= 0x10ffff &&
+    !(value >= 0xd800 && value <= 0xdfff);
   return valid ? String.fromCodePoint(value) : '\ufffd';
 }
 
 function decodeEntities(text: string): string {
   return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|[a-zA-Z]+);/g, (whole, name: string) => {
-    if (name.startsWith('#x') || name.startsWith('#X')) return codePoint(parseInt(name.slice(2), 16));
+    if (name.startsWith('#x') || name.startsWith('#X'))
+      return codePoint(parseInt(name.slice(2), 16));
     if (name.startsWith('#')) return codePoint(parseInt(name.slice(1), 10));
     return ENTITIES[name.toLowerCase()] ?? whole;
   });
@@ -150,10 +152,14 @@ function finish(name: string, cues: FlatCue[], noneMessage: string): SubtitleRea
 
 /** The cues of SRT, VTT or SBV text. */
 export function parseSubtitleText(text: string, format: TextFormat, name: string): SubtitleReading {
-  const normalised = text.replace(/^\ufeff/, '').replace(/\r\n?/g, '\n').trim();
+  const normalised = text
+    .replace(/^\ufeff/, '')
+    .replace(/\r\n?/g, '\n')
+    .trim();
   let blocks = normalised.split(/\n[ \t]*\n/);
   if (format === 'vtt') {
-    if (!/^WEBVTT(?:[ \t].*)?$/.test(blocks[0]?.split('\n')[0] ?? '')) return { error: MISSING_VTT_HEADER };
+    if (!/^WEBVTT(?:[ \t].*)?$/.test(blocks[0]?.split('\n')[0] ?? ''))
+      return { error: MISSING_VTT_HEADER };
     blocks = blocks.slice(1);
   }
   const cues: FlatCue[] = [];
@@ -197,14 +203,26 @@ const baseName = (name: string) => (name.split(/[\\/]/).pop() ?? '').slice(0, 25
 /** Reads a subtitle file the user chose (SRT, VTT or SBV by its extension). */
 export function readSubtitleFile(text: string, fileName: string): SubtitleReading {
   const extension = /\.([^./\\]+)$/.exec(fileName)?.[1]?.toLowerCase();
-  if (extension !== 'srt' && extension !== 'vtt' && extension !== 'sbv') return { error: WRONG_EXTENSION };
+  if (extension !== 'srt' && extension !== 'vtt' && extension !== 'sbv')
+    return { error: WRONG_EXTENSION };
   if (text.length > SUBTITLE_MAX_CHARACTERS) return { error: FILE_TOO_LARGE };
   return parseSubtitleText(text, extension, baseName(fileName));
 }
 
 // ---- ASS and SSA ----------------------------------------------------------------------------
 
-const DEFAULT_COLUMNS = ['Layer', 'Start', 'End', 'Style', 'Name', 'MarginL', 'MarginR', 'MarginV', 'Effect', 'Text'];
+const DEFAULT_COLUMNS = [
+  'Layer',
+  'Start',
+  'End',
+  'Style',
+  'Name',
+  'MarginL',
+  'MarginR',
+  'MarginV',
+  'Effect',
+  'Text',
+];
 
 function parseAssTime(text: string): number | undefined {
   const m = /^(\d+):(\d{1,2}):(\d{1,2})(?:\.(\d{1,3}))?$/.exec(text.trim());
@@ -234,7 +252,10 @@ function assText(text: string): string {
 /** Reads the dialogue of an ASS or SSA track. */
 export function readAssTrack(text: string, name: string): SubtitleReading {
   if (text.length > TRACK_MAX_CHARACTERS) return { error: TRACK_TOO_MUCH_TEXT };
-  const lines = text.replace(/^\ufeff/, '').replace(/\r\n?/g, '\n').split('\n');
+  const lines = text
+    .replace(/^\ufeff/, '')
+    .replace(/\r\n?/g, '\n')
+    .split('\n');
   let inEvents = false;
   let columns = DEFAULT_COLUMNS;
   const cues: FlatCue[] = [];
@@ -247,13 +268,19 @@ export function readAssTrack(text: string, name: string): SubtitleReading {
     }
     if (!inEvents) continue;
     if (/^format\s*:/i.test(line)) {
-      columns = line.slice(line.indexOf(':') + 1).split(',').map((c) => c.trim());
+      columns = line
+        .slice(line.indexOf(':') + 1)
+        .split(',')
+        .map((c) => c.trim());
       continue;
     }
     if (!/^dialogue\s*:/i.test(line)) continue;
     count += 1;
     const body = raw.slice(raw.indexOf(':') + 1).replace(/^\s+/, '');
-    const textColumn = Math.max(0, columns.findIndex((c) => c.toLowerCase() === 'text'));
+    const textColumn = Math.max(
+      0,
+      columns.findIndex((c) => c.toLowerCase() === 'text'),
+    );
     const fields: string[] = [];
     let rest = body;
     for (let i = 0; i < textColumn; i += 1) {

@@ -17,10 +17,25 @@ const words: ProjectWord[] = [];
 for (let c = 0; c < CLIPS; c += 1) {
   const sourceId = `s${c % 4}`;
   const from = Math.floor(c / 4) * CLIP_SECONDS;
-  clips.push({ id: `c${c + 1}`, sourceId, in: from, out: from + CLIP_SECONDS, transcript: null, mask: null, trimmedGaps: [], ...(c % 9 === 0 ? { gapAfterSec: 0.5 } : {}) });
+  clips.push({
+    id: `c${c + 1}`,
+    sourceId,
+    in: from,
+    out: from + CLIP_SECONDS,
+    transcript: null,
+    mask: null,
+    trimmedGaps: [],
+    ...(c % 9 === 0 ? { gapAfterSec: 0.5 } : {}),
+  });
   for (let w = 0; w < WORDS_PER_CLIP; w += 1) {
     const start = from + w * 0.08;
-    words.push({ id: `w${c}_${w}`, text: `word${w}`, sourceId, sourceStart: start, sourceEnd: start + 0.06 });
+    words.push({
+      id: `w${c}_${w}`,
+      text: `word${w}`,
+      sourceId,
+      sourceStart: start,
+      sourceEnd: start + 0.06,
+    });
   }
 }
 const cutIds = words.filter((_, i) => i % 7 === 3).map((w) => w.id);
@@ -31,12 +46,20 @@ const frameRate = () => 30;
 const options = process.env.LQ_BENCH_SMOKE ? { time: 0, iterations: 1, warmupIterations: 0 } : {};
 
 describe('timeline builder, 400 clips and 200,000 words', () => {
-  bench('word view and timeline', () => {
-    buildTimeline({ view: buildEditorWordView(input), frameRate });
-  }, options);
-  bench('baseline: sort the words by source time', () => {
-    [...words].sort((a, b) => a.sourceStart - b.sourceStart || a.sourceEnd - b.sourceEnd);
-  }, options);
+  bench(
+    'word view and timeline',
+    () => {
+      buildTimeline({ view: buildEditorWordView(input), frameRate });
+    },
+    options,
+  );
+  bench(
+    'baseline: sort the words by source time',
+    () => {
+      [...words].sort((a, b) => a.sourceStart - b.sourceStart || a.sourceEnd - b.sourceEnd);
+    },
+    options,
+  );
 });
 
 const segments = buildTimeline({ view: buildEditorWordView(input), frameRate });
@@ -48,10 +71,18 @@ function scan(list: readonly TimelineSegment[], t: number) {
 }
 
 describe(`playback lookups over ${segments.length} segments`, () => {
-  bench('incremental lookup, 2000 frames in order', () => {
-    for (const t of steps) activeSegmentsAt(segments, t);
-  }, options);
-  bench('baseline: scan every segment, 2000 frames', () => {
-    for (const t of steps) scan(segments, t);
-  }, options);
+  bench(
+    'incremental lookup, 2000 frames in order',
+    () => {
+      for (const t of steps) activeSegmentsAt(segments, t);
+    },
+    options,
+  );
+  bench(
+    'baseline: scan every segment, 2000 frames',
+    () => {
+      for (const t of steps) scan(segments, t);
+    },
+    options,
+  );
 });

@@ -89,7 +89,12 @@ describe('segments', () => {
   it('merges adjacent clips of one file with touching windows and equal looks', () => {
     const { segments } = build([clip('c1', 's1', 0, 5), clip('c2', 's1', 5, 10)]);
     expect(segments).toHaveLength(1);
-    expect(segments[0]).toMatchObject({ sourceIn: 0, sourceOut: 10, timelineIn: 0, timelineOut: 10 });
+    expect(segments[0]).toMatchObject({
+      sourceIn: 0,
+      sourceOut: 10,
+      timelineIn: 0,
+      timelineOut: 10,
+    });
   });
 
   it.each([
@@ -112,10 +117,9 @@ describe('segments', () => {
       word('c', 's1', 2 + apart, 2 + apart + 0.5),
     ];
     const { view, segments } = build([clip('c1', 's1', 0, 10)], words, ['b']);
-    expect(windows(entryWindows(view).map((w) => ({ sourceIn: w.start, sourceOut: w.end })))).toEqual([
-      first,
-      second,
-    ]);
+    expect(
+      windows(entryWindows(view).map((w) => ({ sourceIn: w.start, sourceOut: w.end }))),
+    ).toEqual([first, second]);
     expect(segments).toHaveLength(count);
     expect(segments[segments.length - 1].timelineOut).toBeCloseTo(
       first[1] - first[0] + second[1] - second[0],
@@ -181,7 +185,15 @@ describe('segments', () => {
       trimmedGapIds: [],
     });
     expect(buildEditPlan(view)).toEqual([
-      { kind: 'words', clipId: 'c1', sourceId: 's1', wordStart: 0, wordEnd: 2, holdIn: true, holdOut: true },
+      {
+        kind: 'words',
+        clipId: 'c1',
+        sourceId: 's1',
+        wordStart: 0,
+        wordEnd: 2,
+        holdIn: true,
+        holdOut: true,
+      },
       { kind: 'time', clipId: 'c2', sourceId: 's2', sourceIn: 0, sourceOut: 3 },
     ]);
   });

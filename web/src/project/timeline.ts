@@ -370,7 +370,12 @@ function layFades(segments: TimelineSegment[]): void {
       fadeIn: limit(look.fadeInSec, first),
       fadeOut: limit(look.fadeOutSec, last),
     };
-    for (const key of ['fadeInEase', 'fadeOutEase', 'fadeInSoundEase', 'fadeOutSoundEase'] as const) {
+    for (const key of [
+      'fadeInEase',
+      'fadeOutEase',
+      'fadeInSoundEase',
+      'fadeOutSoundEase',
+    ] as const) {
       if (look[key] !== undefined) picture[key] = look[key] as Ease;
     }
     const sound: SegmentFade = {

@@ -80,10 +80,9 @@ function soundKeyframes(look: JsonRecord): JsonRecord | undefined {
   return Object.keys(kept).length > 0 ? kept : undefined;
 }
 
-function soundFields(look: JsonRecord): Pick<
-  AudioPiece,
-  'volume' | 'audioSettings' | 'audioEnhancement' | 'keyframes'
-> {
+function soundFields(
+  look: JsonRecord,
+): Pick<AudioPiece, 'volume' | 'audioSettings' | 'audioEnhancement' | 'keyframes'> {
   const fields: Pick<AudioPiece, 'volume' | 'audioSettings' | 'audioEnhancement' | 'keyframes'> =
     {};
   if (look.volume !== undefined) fields.volume = look.volume as number;
@@ -127,7 +126,10 @@ export function placeLiftedClips(input: LiftedInput): LiftedPieces {
     const timelineOut = timelineIn + timelineLength(snapped);
     const look = lookFields(clip);
     const fadeIn = Math.min((look.fadeInSec as number | undefined) ?? 0, timelineOut - timelineIn);
-    const fadeOut = Math.min((look.fadeOutSec as number | undefined) ?? 0, timelineOut - timelineIn);
+    const fadeOut = Math.min(
+      (look.fadeOutSec as number | undefined) ?? 0,
+      timelineOut - timelineIn,
+    );
     if (clip.videoEnabled !== false) {
       const processed = playingPicturePath(clip as { backgroundRemoval?: BackgroundRemoval });
       const piece: VideoPiece = {
@@ -140,7 +142,8 @@ export function placeLiftedClips(input: LiftedInput): LiftedPieces {
         timelineOut,
         look,
       };
-      if (fadeIn > 0 || fadeOut > 0) piece.fade = { start: timelineIn, end: timelineOut, fadeIn, fadeOut };
+      if (fadeIn > 0 || fadeOut > 0)
+        piece.fade = { start: timelineIn, end: timelineOut, fadeIn, fadeOut };
       const animation = look.animation as JsonRecord | undefined;
       const textLoop = (look.text as JsonRecord | undefined)?.loop;
       if (animation?.loop !== undefined || textLoop !== undefined) piece.loopStart = timelineIn;
@@ -190,7 +193,9 @@ export function placeLiftedClips(input: LiftedInput): LiftedPieces {
     applyTransitions(pieces, fitted);
   }
   for (const piece of audio) {
-    const partner = video.find((v) => v.clipId === piece.clipId && v.timelineIn === piece.timelineIn);
+    const partner = video.find(
+      (v) => v.clipId === piece.clipId && v.timelineIn === piece.timelineIn,
+    );
     if (partner?.transitionAudioFade) piece.transitionAudioFade = partner.transitionAudioFade;
   }
   return { video, audio };

@@ -60,7 +60,12 @@ describe('lifting storyline clips', () => {
       ['c1', 7],
       ['c3', undefined],
     ]);
-    expect(next.lifted[0]).toMatchObject({ id: 'c2', connectStartSec: 6, videoTrack: 2, audioTrack: 1 });
+    expect(next.lifted[0]).toMatchObject({
+      id: 'c2',
+      connectStartSec: 6,
+      videoTrack: 2,
+      audioTrack: 1,
+    });
     expect(next.lifted[0].gapAfterSec).toBeUndefined();
   });
 
@@ -90,7 +95,9 @@ describe('lifted clip operations', () => {
     [0, OUTSIDE_CLIP],
     [4, OUTSIDE_CLIP],
   ])('refuses a split %f s into the clip', (at, message) => {
-    expect(splitLiftedClip(state([], [lifted('c1', 2, 4, 1)]), 'c1', at)).toEqual({ refused: message });
+    expect(splitLiftedClip(state([], [lifted('c1', 2, 4, 1)]), 'c1', at)).toEqual({
+      refused: message,
+    });
   });
 
   it('refuses splits of missing clips and freeze frames', () => {
@@ -100,7 +107,9 @@ describe('lifted clip operations', () => {
   });
 
   it('splits a lifted clip at a source time, the second part under a new id', () => {
-    const next = ok(splitLiftedClip(state([clip('c7', 0, 1)], [lifted('c1', 2, 4, 1, { speed: 200 })]), 'c1', 1));
+    const next = ok(
+      splitLiftedClip(state([clip('c7', 0, 1)], [lifted('c1', 2, 4, 1, { speed: 200 })]), 'c1', 1),
+    );
     expect(next.lifted.map((c) => [c.id, c.in, c.out, c.connectStartSec])).toEqual([
       ['c1', 0, 1, 2],
       ['c8', 1, 4, 2.5],
@@ -108,7 +117,9 @@ describe('lifted clip operations', () => {
   });
 
   it('duplicates a selection after the span it covers', () => {
-    const next = ok(duplicateLiftedClips(state([], [lifted('c1', 1, 2, 1), lifted('c2', 2, 2, 2)]), ['c1', 'c2']));
+    const next = ok(
+      duplicateLiftedClips(state([], [lifted('c1', 1, 2, 1), lifted('c2', 2, 2, 2)]), ['c1', 'c2']),
+    );
     expect(next.lifted.slice(2).map((c) => [c.id, c.connectStartSec])).toEqual([
       ['c3', 4],
       ['c4', 5],
@@ -141,7 +152,11 @@ describe('dropping lifted clips into the storyline', () => {
 
   it('inserts several in start order, keeping the space between them as gaps', () => {
     const next = ok(
-      dropLiftedClips(state([clip('c1', 0, 5)], [lifted('c3', 9, 1, 1), lifted('c2', 6, 2, 1)]), ['c3', 'c2'], 5),
+      dropLiftedClips(
+        state([clip('c1', 0, 5)], [lifted('c3', 9, 1, 1), lifted('c2', 6, 2, 1)]),
+        ['c3', 'c2'],
+        5,
+      ),
     );
     expect(next.clips.map((c) => [c.id, c.gapAfterSec])).toEqual([
       ['c1', undefined],
@@ -171,14 +186,23 @@ describe('storyline insertion and slices', () => {
   });
 
   it('goes to the nearer edge inside a clip, never between clips of a link group', () => {
-    const grouped = [clip('a', 0, 4, { linkGroupId: 'g' }), clip('b', 0, 4, { linkGroupId: 'g' }), clip('c', 0, 4)];
+    const grouped = [
+      clip('a', 0, 4, { linkGroupId: 'g' }),
+      clip('b', 0, 4, { linkGroupId: 'g' }),
+      clip('c', 0, 4),
+    ];
     const result = insertIntoStoryline(grouped, 0, [clip('n', 0, 1)], 5, { magnetic: true });
     expect(result).toMatchObject({ insertIndex: 2, snapped: true });
   });
 
   it('cuts a clip with a legacy transcript to a range, re-indexing its mask and pauses', () => {
     const words = [0, 1, 2, 3].map((i) => ({ i, text: `w${i}`, start: i, end: i + 0.5 }));
-    const legacy = { ...clip('a', 0, 4), transcript: { sourceId: 's1', duration: 4, words, segments: [] }, mask: '1,2,1', trimmedGaps: [0, 2] };
+    const legacy = {
+      ...clip('a', 0, 4),
+      transcript: { sourceId: 's1', duration: 4, words, segments: [] },
+      mask: '1,2,1',
+      trimmedGaps: [0, 2],
+    };
     const slice = sliceClip(legacy, 1, 3, 'c9')!;
     expect(slice).toMatchObject({ id: 'c9', in: 1, out: 3, mask: '0,2', trimmedGaps: [-1, 1] });
     expect(slice.transcript!.words.map((w) => [w.i, w.text])).toEqual([
@@ -193,7 +217,10 @@ describe('re-anchoring and removing storyline clips', () => {
   it('keeps a lifted clip over the same source time when the storyline is cut', () => {
     const before = [clip('c1', 0, 10)];
     const after = [clip('c1', 0, 4), clip('c2', 6, 10)];
-    const { lifted: moved, unplaced } = reanchorLifted(before, 0, after, 0, [lifted('t', 7, 1, 2), lifted('u', 5, 1, 2)]);
+    const { lifted: moved, unplaced } = reanchorLifted(before, 0, after, 0, [
+      lifted('t', 7, 1, 2),
+      lifted('u', 5, 1, 2),
+    ]);
     expect(moved[0].connectStartSec).toBe(5);
     expect(unplaced).toEqual(['u']);
   });
@@ -201,7 +228,9 @@ describe('re-anchoring and removing storyline clips', () => {
   it('keeps the distance from the end of the clip a lifted clip sat after', () => {
     const before = [clip('c1', 0, 10, { gapAfterSec: 4 })];
     const after = [clip('c0', 0, 3), clip('c1', 0, 10, { gapAfterSec: 4 })];
-    expect(reanchorLifted(before, 0, after, 0, [lifted('t', 12, 1, 2)]).lifted[0].connectStartSec).toBe(15);
+    expect(
+      reanchorLifted(before, 0, after, 0, [lifted('t', 12, 1, 2)]).lifted[0].connectStartSec,
+    ).toBe(15);
   });
 
   it('removes lifted clips starting over removed clips and cuts those reaching over them', () => {
@@ -213,7 +242,9 @@ describe('re-anchoring and removing storyline clips', () => {
       ['c2'],
     );
     expect(next.clips.map((c) => c.id)).toEqual(['c1', 'c3']);
-    expect(next.lifted.map((c) => [c.id, c.connectStartSec, c.in, c.out, c.fadeInSec, c.fadeOutSec])).toEqual([
+    expect(
+      next.lifted.map((c) => [c.id, c.connectStartSec, c.in, c.out, c.fadeInSec, c.fadeOutSec]),
+    ).toEqual([
       ['y', 3, 0, 1, 0.5, undefined],
       ['c4', 4, 6, 7, undefined, 0.5],
     ]);
@@ -245,12 +276,17 @@ describe('normalising and removing tracks', () => {
 
   it('moves unattached sound off a track the storyline sound uses', () => {
     const story = [clip('c1', 0, 5, { linked: false, audioTrack: 1 })];
-    const next = normalizeTracks(state(story, [lifted('s', 1, 2, 1, { linked: false, videoEnabled: false, audioTrack: 1 })]));
+    const next = normalizeTracks(
+      state(story, [lifted('s', 1, 2, 1, { linked: false, videoEnabled: false, audioTrack: 1 })]),
+    );
     expect(next.lifted[0].audioTrack).toBe(0);
   });
 
   it('renumbers video track 4 to 3 once track 3 is empty', () => {
-    const before = state([], [lifted('a', 0, 1, 1), lifted('b', 0, 1, 2), lifted('c', 0, 1, 3), lifted('d', 0, 1, 4)]);
+    const before = state(
+      [],
+      [lifted('a', 0, 1, 1), lifted('b', 0, 1, 2), lifted('c', 0, 1, 3), lifted('d', 0, 1, 4)],
+    );
     const after = { ...before, lifted: before.lifted.filter((c) => c.id !== 'c') };
     expect(removeEmptyTracks(before, after).lifted.map((c) => c.videoTrack)).toEqual([1, 2, 3]);
   });
@@ -262,6 +298,8 @@ describe('normalising and removing tracks', () => {
       ['a', 1, undefined],
       ['b', undefined, undefined],
     ]);
-    expect(storylineFromLifted(state([], [lifted('a', 0, 2, 1), lifted('b', 1, 2, 1)]))).toBeUndefined();
+    expect(
+      storylineFromLifted(state([], [lifted('a', 0, 2, 1), lifted('b', 1, 2, 1)])),
+    ).toBeUndefined();
   });
 });

@@ -98,7 +98,8 @@ export function liftRule(clip: ProjectClip, start: number, track: number): Lifte
   delete lifted.audioOffsetSec;
   lifted.connectStartSec = Math.max(0, start);
   lifted.videoTrack = Math.trunc(track) || 1;
-  if (soundOn(clip)) lifted.audioTrack = clip.linked === false ? (truncated(clip.audioTrack) ?? 1) : 1;
+  if (soundOn(clip))
+    lifted.audioTrack = clip.linked === false ? (truncated(clip.audioTrack) ?? 1) : 1;
   else delete lifted.audioTrack;
   return lifted;
 }
@@ -106,7 +107,13 @@ export function liftRule(clip: ProjectClip, start: number, track: number): Lifte
 /** A lifted clip as a storyline clip. */
 export function dropRule(clip: ProjectClip): ProjectClip {
   const dropped = { ...clip };
-  for (const key of ['videoTrack', 'connectStartSec', 'audioTrack', 'audioOffsetSec', 'gapAfterSec'])
+  for (const key of [
+    'videoTrack',
+    'connectStartSec',
+    'audioTrack',
+    'audioOffsetSec',
+    'gapAfterSec',
+  ])
     delete dropped[key];
   return dropped;
 }
@@ -193,9 +200,13 @@ export function liftStorylineClips(
 ): TrackResult {
   const starts = storylineStarts(state.clips, state.headGapSec);
   const chosen = ids.map((id) => state.clips.findIndex((c) => c.id === id));
-  if (chosen.some((i) => i < 0)) return { refused: ids.length === 1 ? MISSING_CLIP : MISSING_CLIPS };
+  if (chosen.some((i) => i < 0))
+    return { refused: ids.length === 1 ? MISSING_CLIP : MISSING_CLIPS };
   if (!Number.isFinite(offset)) return { state };
-  const oldPlaces = chosen.map((i) => ({ start: starts[i], end: starts[i] + timelineLength(state.clips[i]) }));
+  const oldPlaces = chosen.map((i) => ({
+    start: starts[i],
+    end: starts[i] + timelineLength(state.clips[i]),
+  }));
   let next: TrackState = state;
   // From the last to the first, so each lifted clip's start is read before earlier clips move.
   for (const i of [...chosen].sort((a, b) => b - a)) {
@@ -209,7 +220,13 @@ export function liftStorylineClips(
     movedIds.has(c.id) ||
     oldPlaces.some((p) => liftedStart(c) >= p.start && liftedStart(c) < p.end);
   const others = next.lifted.filter((c) => !keep(c));
-  const anchored = reanchorLifted(state.clips, state.headGapSec, next.clips, next.headGapSec, others);
+  const anchored = reanchorLifted(
+    state.clips,
+    state.headGapSec,
+    next.clips,
+    next.headGapSec,
+    others,
+  );
   const byId = new Map(anchored.lifted.map((c) => [c.id, c]));
   return { state: { ...next, lifted: next.lifted.map((c) => byId.get(c.id) ?? c) } };
 }
@@ -269,7 +286,8 @@ export function splitLiftedClip(
   if (clip.freezeSec !== undefined) return { refused: FREEZE_TRIM_MESSAGE };
   if (!(sourceTime > clip.in && sourceTime < clip.out)) return { refused: OUTSIDE_CLIP };
   const least = Math.max(MIN_PIECE, minPiece);
-  if (sourceTime - clip.in < least || clip.out - sourceTime < least) return { refused: SPLIT_TOO_NEAR };
+  if (sourceTime - clip.in < least || clip.out - sourceTime < least)
+    return { refused: SPLIT_TOO_NEAR };
   const [newId] = newClipIds(allIds(state), 1);
   const first: LiftedClip = { ...clip, out: sourceTime };
   const second: LiftedClip = {
@@ -292,7 +310,8 @@ export function splitLiftedClip(
 /** Copies of lifted clips with new ids, shifted by the span the selection covers. */
 export function duplicateLiftedClips(state: TrackState, ids: readonly string[]): TrackResult {
   const chosen = state.lifted.filter((c) => ids.includes(c.id));
-  if (chosen.length !== new Set(ids).size) return { refused: ids.length === 1 ? MISSING_CLIP : MISSING_CLIPS };
+  if (chosen.length !== new Set(ids).size)
+    return { refused: ids.length === 1 ? MISSING_CLIP : MISSING_CLIPS };
   const from = Math.min(...chosen.map(liftedStart));
   const to = Math.max(...chosen.map(liftedEnd));
   const fresh = newClipIds(allIds(state), chosen.length);
@@ -312,7 +331,13 @@ export function detachSound(state: TrackState, id: string): TrackResult {
   const [newId] = newClipIds(allIds(state), 1);
   const picture: LiftedClip = { ...clip, linked: false, audioEnabled: false };
   delete picture.audioTrack;
-  const sound: LiftedClip = { ...clip, id: newId, linked: false, videoEnabled: false, audioTrack: 0 };
+  const sound: LiftedClip = {
+    ...clip,
+    id: newId,
+    linked: false,
+    videoEnabled: false,
+    audioTrack: 0,
+  };
   delete sound.transition;
   delete sound.edgeTransitions;
   const lifted = state.lifted.flatMap((c) => (c.id === id ? [picture, sound] : [c]));
@@ -329,7 +354,11 @@ interface Placed {
 
 function placed(clips: readonly ProjectClip[], headGap: number): Placed[] {
   const starts = storylineStarts(clips, headGap);
-  return clips.map((clip, i) => ({ clip, start: starts[i], end: starts[i] + timelineLength(clip) }));
+  return clips.map((clip, i) => ({
+    clip,
+    start: starts[i],
+    end: starts[i] + timelineLength(clip),
+  }));
 }
 
 const positionOf = (p: Placed, sourceTime: number) =>
@@ -366,7 +395,8 @@ export function reanchorLifted(
       if (same && source >= same.clip.in && source <= same.clip.out)
         return moved(positionOf(same, source));
       const containing = after.filter(
-        (p) => p.clip.sourceId === under.clip.sourceId && source >= p.clip.in && source <= p.clip.out,
+        (p) =>
+          p.clip.sourceId === under.clip.sourceId && source >= p.clip.in && source <= p.clip.out,
       );
       if (containing.length > 0) {
         const best = containing.reduce((a, b) =>
@@ -412,7 +442,10 @@ export function removeStorylineClips(state: TrackState, ids: readonly string[]):
   const before = placed(state.clips, state.headGapSec);
   const ranges = before
     .filter((p) => gone.has(p.clip.id))
-    .map((p) => ({ start: p.start, end: p.end + ((p.clip.gapAfterSec as number | undefined) ?? 0) }))
+    .map((p) => ({
+      start: p.start,
+      end: p.end + ((p.clip.gapAfterSec as number | undefined) ?? 0),
+    }))
     .sort((a, b) => a.start - b.start);
   const merged: { start: number; end: number }[] = [];
   for (const r of ranges) {
@@ -456,7 +489,8 @@ export function removeStorylineClips(state: TrackState, ids: readonly string[]):
       };
       if (i > 0) for (const key of ['fadeInSec', 'fadeInEase', 'audioFadeInSec']) delete cut[key];
       if (i < outside.length - 1)
-        for (const key of ['fadeOutSec', 'fadeOutEase', 'audioFadeOutSec', 'transition']) delete cut[key];
+        for (const key of ['fadeOutSec', 'fadeOutEase', 'audioFadeOutSec', 'transition'])
+          delete cut[key];
       kept.push(cut);
     });
   }
@@ -515,7 +549,10 @@ function placeWithoutOverlaps(clips: LiftedClip[], placedBefore: LiftedClip[]): 
     let start = liftedStart(clip);
     const busy = (t: number, s: number) =>
       done.some(
-        (o) => pictureOn(o) && videoTrackOf(o) === t && overlaps({ start: s, end: s + length }, { start: liftedStart(o), end: liftedEnd(o) }),
+        (o) =>
+          pictureOn(o) &&
+          videoTrackOf(o) === t &&
+          overlaps({ start: s, end: s + length }, { start: liftedStart(o), end: liftedEnd(o) }),
       );
     if (busy(track, start)) {
       const candidates = done
@@ -559,7 +596,10 @@ export function normalizeTracks(state: TrackState): TrackState {
   lifted = raiseOverlays(lifted);
   const visible = lifted.filter(pictureOn);
   const hidden = lifted.filter((c) => !pictureOn(c));
-  const media = placeWithoutOverlaps(visible.filter((c) => !isOverlay(c)), []);
+  const media = placeWithoutOverlaps(
+    visible.filter((c) => !isOverlay(c)),
+    [],
+  );
   const overlays = raiseOverlays([...media, ...visible.filter(isOverlay)]).filter(isOverlay);
   const placedOverlays = placeWithoutOverlaps(overlays, media);
   const order = new Map(lifted.map((c, i) => [c.id, i]));
@@ -606,7 +646,7 @@ function placeSounds(
     let track = soundTrackOf(clip);
     if (!free(track, range)) {
       if (track < 0) while (!free(track, range)) track -= 1;
-      else for (track = 0; !free(track, range); ) track += 1;
+      else for (track = 0; !free(track, range);) track += 1;
     }
     use(track, range);
     return track === clip.audioTrack ? clip : { ...clip, audioTrack: track };
@@ -689,8 +729,12 @@ export function compactSoundTracks(state: TrackState): TrackState {
   };
   return {
     ...state,
-    clips: state.clips.map((c) => (c.linked === false && soundOn(c) ? move(c, storylineSoundTrack(c)) : c)),
-    lifted: state.lifted.map((c) => (soundOn(c) && c.audioTrack !== undefined ? move(c, soundTrackOf(c)) : c)),
+    clips: state.clips.map((c) =>
+      c.linked === false && soundOn(c) ? move(c, storylineSoundTrack(c)) : c,
+    ),
+    lifted: state.lifted.map((c) =>
+      soundOn(c) && c.audioTrack !== undefined ? move(c, soundTrackOf(c)) : c,
+    ),
   };
 }
 
@@ -704,7 +748,8 @@ export function storylineFromLifted(state: TrackState): TrackState | undefined {
     .filter((c) => pictureOn(c) && !isOverlay(c))
     .sort((a, b) => liftedStart(a) - liftedStart(b));
   if (media.length === 0 || new Set(media.map(videoTrackOf)).size !== 1) return undefined;
-  for (let i = 1; i < media.length; i += 1) if (liftedStart(media[i]) < liftedEnd(media[i - 1]) - 1e-9) return undefined;
+  for (let i = 1; i < media.length; i += 1)
+    if (liftedStart(media[i]) < liftedEnd(media[i - 1]) - 1e-9) return undefined;
   const clips = media.map((clip, i) => {
     const storyline = dropRule(clip);
     const next = media[i + 1];

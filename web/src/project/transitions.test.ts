@@ -24,7 +24,12 @@ const dissolve = (partnerClipId: string, duration = 2) =>
 describe('stored transitions', () => {
   it('keeps only what differs from the defaults', () => {
     expect(
-      normalizeTransition({ kind: 'push', direction: 'left', ease: 'easeInOut', partnerClipId: 'c2' }),
+      normalizeTransition({
+        kind: 'push',
+        direction: 'left',
+        ease: 'easeInOut',
+        partnerClipId: 'c2',
+      }),
     ).toEqual({ kind: 'push', duration: 2, partnerClipId: 'c2' });
     expect(
       normalizeTransition({
@@ -43,11 +48,13 @@ describe('stored transitions', () => {
       audioCrossfade: true,
       partnerClipId: 'c2',
     });
-    expect(normalizeTransition({ kind: 'dissolve', direction: 'up', partnerClipId: 'c2' })).toEqual({
-      kind: 'dissolve',
-      duration: 2,
-      partnerClipId: 'c2',
-    });
+    expect(normalizeTransition({ kind: 'dissolve', direction: 'up', partnerClipId: 'c2' })).toEqual(
+      {
+        kind: 'dissolve',
+        duration: 2,
+        partnerClipId: 'c2',
+      },
+    );
     expect(normalizeTransition({ kind: 'dissolve' })).toBeUndefined();
     expect(normalizeTransition({ kind: 'spin', partnerClipId: 'c2' })).toBeUndefined();
   });
@@ -58,14 +65,23 @@ describe('stored transitions', () => {
         in: { kind: 'whip', ease: 'easeOut' },
         out: { kind: 'whip', ease: 'easeOut' },
       }),
-    ).toEqual({ in: { kind: 'whip', duration: 0.4 }, out: { kind: 'whip', duration: 0.4, ease: 'easeOut' } });
+    ).toEqual({
+      in: { kind: 'whip', duration: 0.4 },
+      out: { kind: 'whip', duration: 0.4, ease: 'easeOut' },
+    });
     expect(normalizeEdgeTransitions({ in: { kind: 'blur' } }, true)).toBeUndefined();
   });
 });
 
 describe('fitting partner transitions', () => {
   const pieces = (ownerFadeIn = 0): TransitionPiece[] => [
-    { clipId: 'a', timelineIn: 0, timelineOut: 1, fadeInSec: ownerFadeIn, transition: dissolve('b') },
+    {
+      clipId: 'a',
+      timelineIn: 0,
+      timelineOut: 1,
+      fadeInSec: ownerFadeIn,
+      transition: dissolve('b'),
+    },
     { clipId: 'b', timelineIn: 1, timelineOut: 6 },
   ];
 
@@ -80,9 +96,27 @@ describe('fitting partner transitions', () => {
   });
 
   it.each([
-    ['its partner is not next', [{ clipId: 'a', timelineIn: 0, timelineOut: 2, transition: dissolve('c') }, { clipId: 'b', timelineIn: 2, timelineOut: 4 }]],
-    ['the clips do not meet', [{ clipId: 'a', timelineIn: 0, timelineOut: 2, transition: dissolve('b') }, { clipId: 'b', timelineIn: 2.5, timelineOut: 4 }]],
-    ['the partner fades in', [{ clipId: 'a', timelineIn: 0, timelineOut: 2, transition: dissolve('b') }, { clipId: 'b', timelineIn: 2, timelineOut: 4, fadeInSec: 0.5 }]],
+    [
+      'its partner is not next',
+      [
+        { clipId: 'a', timelineIn: 0, timelineOut: 2, transition: dissolve('c') },
+        { clipId: 'b', timelineIn: 2, timelineOut: 4 },
+      ],
+    ],
+    [
+      'the clips do not meet',
+      [
+        { clipId: 'a', timelineIn: 0, timelineOut: 2, transition: dissolve('b') },
+        { clipId: 'b', timelineIn: 2.5, timelineOut: 4 },
+      ],
+    ],
+    [
+      'the partner fades in',
+      [
+        { clipId: 'a', timelineIn: 0, timelineOut: 2, transition: dissolve('b') },
+        { clipId: 'b', timelineIn: 2, timelineOut: 4, fadeInSec: 0.5 },
+      ],
+    ],
   ] as [string, TransitionPiece[]][])('drops a transition when %s', (_name, list) => {
     expect(fitPartnerTransitions(list)).toEqual([]);
   });
@@ -98,13 +132,30 @@ describe('fitting partner transitions', () => {
 });
 
 describe('fitting edge transitions', () => {
-  const clip = { clipId: 'a', start: 0, end: 4, pictureOn: true, excluded: false, fadeInSec: 0, fadeOutSec: 0 };
+  const clip = {
+    clipId: 'a',
+    start: 0,
+    end: 4,
+    pictureOn: true,
+    excluded: false,
+    fadeInSec: 0,
+    fadeOutSec: 0,
+  };
 
   it('skips a start push when the clip already fades in', () => {
     const edgeTransitions = normalizeEdgeTransitions({ in: { kind: 'push' } });
     expect(fitEdgeTransitions({ ...clip, fadeInSec: 0.5, edgeTransitions }, [])).toEqual([]);
     expect(fitEdgeTransitions({ ...clip, edgeTransitions }, [])).toEqual([
-      { side: 'in', kind: 'push', direction: 'left', ease: 'easeOut', start: 0, end: 2, duration: 2, soundFadeSec: 0 },
+      {
+        side: 'in',
+        kind: 'push',
+        direction: 'left',
+        ease: 'easeOut',
+        start: 0,
+        end: 2,
+        duration: 2,
+        soundFadeSec: 0,
+      },
     ]);
   });
 
@@ -128,7 +179,9 @@ describe('zoom and blur records and moves', { timeout: 120_000 }, () => {
     expect(followsZoomLengthRule('zoomIn', normalizeZoom({ amount: 140 }), 1.822)).toBe(true);
     expect(followsZoomLengthRule('zoomIn', normalizeZoom({ amount: 140 }), 1)).toBe(true);
     expect(followsZoomLengthRule('zoomIn', normalizeZoom({ amount: 140 }), 3)).toBe(false);
-    expect(followsZoomLengthRule('zoomIn', normalizeZoom({ amount: 140, autoDuration: true }), 3)).toBe(true);
+    expect(
+      followsZoomLengthRule('zoomIn', normalizeZoom({ amount: 140, autoDuration: true }), 3),
+    ).toBe(true);
   });
 
   it('reads zoom and blur records and leaves their defaults out', () => {
@@ -165,8 +218,22 @@ describe('zoom and blur records and moves', { timeout: 120_000 }, () => {
 
   it('chains zooms: each starts from the framing the previous one left', () => {
     const moves = zoomMoves([
-      { clipId: 'z2', effect: 'zoomOut', start: 4, end: 5, track: 2, zoom: normalizeZoom({ amount: 150 }) },
-      { clipId: 'z1', effect: 'zoomIn', start: 1, end: 3, track: 2, zoom: normalizeZoom({ amount: 200, x: 100, y: 0 }) },
+      {
+        clipId: 'z2',
+        effect: 'zoomOut',
+        start: 4,
+        end: 5,
+        track: 2,
+        zoom: normalizeZoom({ amount: 150 }),
+      },
+      {
+        clipId: 'z1',
+        effect: 'zoomIn',
+        start: 1,
+        end: 3,
+        track: 2,
+        zoom: normalizeZoom({ amount: 200, x: 100, y: 0 }),
+      },
     ]);
     expect(moves.map((m) => m.clipId)).toEqual(['z1', 'z2']);
     expect(moves[0].keys.scale).toEqual([
@@ -182,7 +249,14 @@ describe('zoom and blur records and moves', { timeout: 120_000 }, () => {
 
   it('starts a first zoom out with a target from above the target amount', () => {
     const [move] = zoomMoves([
-      { clipId: 'z', effect: 'zoomOut', start: 0, end: 2, track: 2, zoom: normalizeZoom({ amount: 110, target: { amount: 150, x: 50, y: 50 }, ease: 'linear' }) },
+      {
+        clipId: 'z',
+        effect: 'zoomOut',
+        start: 0,
+        end: 2,
+        track: 2,
+        zoom: normalizeZoom({ amount: 110, target: { amount: 150, x: 50, y: 50 }, ease: 'linear' }),
+      },
     ]);
     expect(move.keys.scale).toEqual([
       { t: 0, v: 180, ease: 'linear' },
@@ -192,8 +266,22 @@ describe('zoom and blur records and moves', { timeout: 120_000 }, () => {
 
   it('gives ffmpeg zoom moves it runs over a test source', async () => {
     const moves = zoomMoves([
-      { clipId: 'z1', effect: 'zoomIn', start: 0, end: 1.5, track: 2, zoom: normalizeZoom({ amount: 300, x: 20, y: 70, ease: 'easeIn' }) },
-      { clipId: 'z2', effect: 'zoomOut', start: 1, end: 2.5, track: 2, zoom: normalizeZoom({ amount: 300, target: { amount: 140, x: 30, y: 40 } }) },
+      {
+        clipId: 'z1',
+        effect: 'zoomIn',
+        start: 0,
+        end: 1.5,
+        track: 2,
+        zoom: normalizeZoom({ amount: 300, x: 20, y: 70, ease: 'easeIn' }),
+      },
+      {
+        clipId: 'z2',
+        effect: 'zoomOut',
+        start: 1,
+        end: 2.5,
+        track: 2,
+        zoom: normalizeZoom({ amount: 300, target: { amount: 140, x: 30, y: 40 } }),
+      },
     ]);
     for (const move of moves) {
       const time = `(t-${move.start})`;
@@ -214,7 +302,12 @@ describe('zoom and blur records and moves', { timeout: 120_000 }, () => {
       end: 4,
       track: 3,
       in: 0,
-      keyframes: { x: [{ t: 0, v: 0, ease: 'linear' as const }, { t: 2, v: 20 }] },
+      keyframes: {
+        x: [
+          { t: 0, v: 0, ease: 'linear' as const },
+          { t: 2, v: 20 },
+        ],
+      },
     };
     expect(keyframeEffectAt(effect, 3)).toEqual({ x: 10, y: 0, scale: 100, rotation: 0 });
     expect(keyframeEffectAt(effect, 4)).toBeUndefined();

@@ -5,7 +5,15 @@
 import { isEase, type Ease } from './clipLook';
 import { clampNumber, isRecord, roundTo, safeText, type JsonRecord } from './values';
 
-export const TRANSITION_KINDS = ['dissolve', 'push', 'wipe', 'zoom', 'whip', 'blur', 'lightLeak'] as const;
+export const TRANSITION_KINDS = [
+  'dissolve',
+  'push',
+  'wipe',
+  'zoom',
+  'whip',
+  'blur',
+  'lightLeak',
+] as const;
 export type TransitionKind = (typeof TRANSITION_KINDS)[number];
 export type TransitionDirection = 'in' | 'out' | 'left' | 'right' | 'up' | 'down';
 
@@ -193,7 +201,7 @@ export function fitPartnerTransitions(pieces: readonly TransitionPiece[]): Fitte
     pending.push({ from: run, to: next, transition, length: Math.max(0, length) });
   });
   // A clip that receives one transition and starts another must hold both within its length.
-  for (let changed = true; changed; ) {
+  for (let changed = true; changed;) {
     changed = false;
     for (let i = 0; i + 1 < pending.length; i += 1) {
       const into = pending[i];
@@ -317,4 +325,3 @@ export const edgesOverlapping = (
   edges: readonly FittedEdge[],
   piece: { timelineIn: number; timelineOut: number },
 ) => edges.filter((e) => e.start < piece.timelineOut && e.end > piece.timelineIn);
-

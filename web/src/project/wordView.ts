@@ -107,7 +107,8 @@ function wordsBySource(words: readonly ProjectWord[]): Map<string, SourceWords> 
   for (const [sourceId, list] of positions) {
     // Transcripts are usually in time order already; sorting is then skipped.
     let sorted = true;
-    for (let k = 1; k < list.length && sorted; k += 1) sorted = middle(list[k]) >= middle(list[k - 1]);
+    for (let k = 1; k < list.length && sorted; k += 1)
+      sorted = middle(list[k]) >= middle(list[k - 1]);
     if (!sorted) list.sort((x, y) => middle(x) - middle(y));
     bySource.set(sourceId, {
       words: list.map((i) => words[i]),
@@ -168,7 +169,12 @@ export function buildEditorWordView(input: WordViewInput): EditorWordView {
     const origin = source.words[i].originClipId;
     const span = origin === undefined ? undefined : spanById.get(origin);
     const middle = source.middles[i];
-    if (span && span.sourceId === source.words[i].sourceId && middle >= span.in && middle < span.out)
+    if (
+      span &&
+      span.sourceId === source.words[i].sourceId &&
+      middle >= span.in &&
+      middle < span.out
+    )
       return span.clipId;
     return spans[firstPlayer.get(source)![i]]?.clipId;
   };
