@@ -212,6 +212,41 @@ describe('segments', () => {
   });
 });
 
+describe('transitions on the storyline', () => {
+  it('fits a partner dissolve onto the cut and an edge push onto the first clip', () => {
+    const clips = [
+      clip('c1', 's1', 0, 1, {
+        transition: { kind: 'dissolve', duration: 2, audioCrossfade: true, partnerClipId: 'c2' },
+        edgeTransitions: { in: { kind: 'push', duration: 0.4 } },
+      }),
+      clip('c2', 's2', 0, 5),
+    ];
+    const { segments } = build(clips, [], [], { fps: 25 });
+    expect(segments[0].transitionOut).toMatchObject({
+      kind: 'dissolve',
+      start: 0,
+      end: 2,
+      duration: 2,
+      fromFrameRate: 25,
+      toFrameRate: 25,
+    });
+    expect(segments[0].transitionAudioFade).toEqual({ fadeOut: 1 });
+    expect(segments[1].transitionAudioFade).toEqual({ fadeIn: 1 });
+    // Half the dissolve sits on the 1 s clip, which leaves no room for the push.
+    expect(segments[0].edgeTransitions).toBeUndefined();
+  });
+
+  it('gives a clip without a partner transition its edge transitions', () => {
+    const clips = [
+      clip('c1', 's1', 0, 4, { edgeTransitions: { out: { kind: 'wipe', duration: 1 } } }),
+    ];
+    const { segments } = build(clips);
+    expect(segments[0].edgeTransitions).toEqual([
+      expect.objectContaining({ side: 'out', kind: 'wipe', start: 3, end: 4, ease: 'easeIn' }),
+    ]);
+  });
+});
+
 describe('time axes', () => {
   const words = [word('a', 's1', 0, 2), word('b', 's1', 2, 4), word('c', 's1', 4, 6)];
   const clips = [clip('c1', 's1', 0, 6, { gapAfterSec: 1 }), clip('c2', 's2', 0, 2)];
