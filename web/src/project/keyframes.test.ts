@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { EASES } from './clipLook';
 import { ffmpegValues, filterSineSource, filterTestSource } from './__fixtures__/ffmpeg';
