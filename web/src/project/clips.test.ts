@@ -215,14 +215,20 @@ describe('lifted clips', () => {
     ],
     [
       'keyframe',
-      { transform: { scale: 150 }, keyframes: { scale: [], opacity: [] } },
-      { transform: { x: 0, y: 0, scale: 150, rotation: 0 }, keyframes: { scale: [] } },
+      {
+        transform: { scale: 150 },
+        keyframes: { scale: [{ t: 0, v: 120 }], opacity: [{ t: 0, v: 5 }] },
+      },
+      {
+        transform: { x: 0, y: 0, scale: 150, rotation: 0 },
+        keyframes: { scale: [{ t: 0, v: 120 }] },
+      },
       [],
     ],
     [
       'blur',
-      { blur: { strength: 70 }, keyframes: { blurX: [], x: [] } },
-      { blur: { strength: 70 }, keyframes: { blurX: [] } },
+      { blur: { strength: 70 }, keyframes: { blurX: [{ t: 1, v: 20 }], x: [{ t: 1, v: 20 }] } },
+      { blur: { strength: 70 }, keyframes: { blurX: [{ t: 1, v: 20 }] } },
       [],
     ],
     [

@@ -5,12 +5,15 @@
 import { normalizePictureAnimation } from '../editor/text/animationFlags';
 import { normalizeTextStyle, type TextStyle } from '../editor/text/textStyle';
 import { normalizeClipLook, timelineLength } from './clipLook';
+import { normalizeBlur, normalizeZoom } from './effectMoves';
+import { normalizeGroupLook } from './groupLook';
+import { normalizeKeyframes } from './keyframes';
 import {
-  decodeMask,
-  readLegacyTranscript,
-  readTrimmedGaps,
-  type LegacyClip,
-} from './transcript';
+  edgeTransitionsDisabled,
+  normalizeEdgeTransitions,
+  normalizeTransition,
+} from './transitions';
+import { decodeMask, readLegacyTranscript, readTrimmedGaps, type LegacyClip } from './transcript';
 import {
   clampNumber,
   isFiniteNumber,
@@ -139,18 +142,6 @@ export function normalizeColorGrade(value: unknown): ColorGrade | undefined {
   return isDefault ? undefined : grade;
 }
 
-// ---- records kept as stored ------------------------------------------------------------------
-
-// Keyframe tracks, transitions, group looks and the zoom and blur moves of effect clips keep their
-// stored form here as long as they are objects; their own rules are applied where they are evaluated.
-const objectOrUndefined = (v: unknown) => (isRecord(v) ? v : undefined);
-
-function keyframeTracks(value: unknown, keep: (track: string) => boolean): JsonRecord | undefined {
-  if (!isRecord(value)) return undefined;
-  const tracks = Object.fromEntries(Object.entries(value).filter(([track]) => keep(track)));
-  return Object.keys(tracks).length > 0 ? tracks : undefined;
-}
-
 // ---- storyline clips ------------------------------------------------------------------------
 
 /**
@@ -199,18 +190,18 @@ export function normalizeClip(
   }
   if (typeof raw.linkGroupId === 'string' && raw.linkGroupId !== '') {
     clip.linkGroupId = raw.linkGroupId;
-    put(clip, 'groupLook', objectOrUndefined(raw.groupLook));
+    put(clip, 'groupLook', normalizeGroupLook(raw.groupLook));
   }
   if (isFiniteNumber(raw.gapAfterSec) && raw.gapAfterSec > 0)
     clip.gapAfterSec = Math.min(MAX_GAP, raw.gapAfterSec);
   Object.assign(clip, normalizeClipLook(raw));
+  put(clip, 'keyframes', normalizeKeyframes(raw.keyframes, 'media'));
+  put(clip, 'transition', normalizeTransition(raw.transition));
   put(
     clip,
-    'keyframes',
-    keyframeTracks(raw.keyframes, () => true),
+    'edgeTransitions',
+    normalizeEdgeTransitions(raw.edgeTransitions, edgeTransitionsDisabled(clip)),
   );
-  put(clip, 'transition', objectOrUndefined(raw.transition));
-  put(clip, 'edgeTransitions', objectOrUndefined(raw.edgeTransitions));
   put(clip, 'animation', normalizePictureAnimation(raw.animation));
   if (typeof raw.speedBar === 'boolean') clip.speedBar = raw.speedBar;
   return clip;
@@ -274,8 +265,6 @@ const EFFECT_DROPS = [
   'keyframes',
   'animation',
 ];
-const MOTION_TRACKS = ['x', 'y', 'scale', 'rotation'];
-const BLUR_TRACKS = ['blur', 'blurX', 'blurY', 'blurW', 'blurH'];
 
 function asNonMediaClip(clip: ProjectClip, sourceId: string, drops: readonly string[]): void {
   clip.sourceId = sourceId;
@@ -292,32 +281,20 @@ function liftedText(clip: ProjectClip, raw: JsonRecord, text: TextStyle): void {
   clip.in = TEXT_WINDOW_START;
   clip.out = TEXT_WINDOW_START + length;
   clip.text = text;
-  put(
-    clip,
-    'keyframes',
-    keyframeTracks(raw.keyframes, (t) => ['x', 'y', 'opacity'].includes(t) || t.startsWith('text')),
-  );
+  put(clip, 'keyframes', normalizeKeyframes(raw.keyframes, 'text'));
 }
 
 function liftedEffect(clip: ProjectClip, raw: JsonRecord, effect: EffectKind): void {
   asNonMediaClip(clip, EFFECT_SOURCE_ID, EFFECT_DROPS);
   clip.effect = effect;
-  if (effect === 'zoomIn' || effect === 'zoomOut') put(clip, 'zoom', objectOrUndefined(raw.zoom));
+  if (effect === 'zoomIn' || effect === 'zoomOut') put(clip, 'zoom', normalizeZoom(raw.zoom));
   if (effect === 'keyframe') {
     put(clip, 'transform', normalizeClipLook({ transform: raw.transform }).transform);
-    put(
-      clip,
-      'keyframes',
-      keyframeTracks(raw.keyframes, (t) => MOTION_TRACKS.includes(t)),
-    );
+    put(clip, 'keyframes', normalizeKeyframes(raw.keyframes, 'keyframeEffect'));
   }
   if (effect === 'blur') {
-    put(clip, 'blur', objectOrUndefined(raw.blur));
-    put(
-      clip,
-      'keyframes',
-      keyframeTracks(raw.keyframes, (t) => BLUR_TRACKS.includes(t)),
-    );
+    put(clip, 'blur', normalizeBlur(raw.blur));
+    put(clip, 'keyframes', normalizeKeyframes(raw.keyframes, 'blurEffect'));
   }
   if (effect === 'spotlight') put(clip, 'spotlight', normalizeSpotlight(raw.spotlight));
   if (effect === 'colorGrade') put(clip, 'colorGrade', normalizeColorGrade(raw.colorGrade));

@@ -2,6 +2,7 @@
 // one reader of a stored document; it also brings the shapes of older documents up to date (a single
 // media record, one document-level transcript, per-clip transcripts).
 
+import { storedCaptionSettings } from './captionSettings';
 import { clipRate, timelineLength } from './clipLook';
 import { normalizeClips, normalizeLiftedClips, type LiftedClip, type ProjectClip } from './clips';
 import { sourceOffsets, sourcesDuration } from './files';
@@ -274,9 +275,9 @@ export function normalizeDocument(value: unknown): DocumentReading {
   };
   if (headGapSec > 0) document.headGapSec = headGapSec;
   if (lifted.length > 0) document.liftedClips = lifted;
-  // Caption settings keep their stored form; their own reader lays them out.
-  if (isRecord(raw.captions) && Object.keys(raw.captions).length > 0)
-    document.captions = raw.captions;
+  // Caption settings equal to the defaults are left out of the file.
+  const captions = storedCaptionSettings(raw.captions);
+  if (captions) document.captions = captions;
   return { document };
 }
 
