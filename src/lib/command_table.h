@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "lib/command_dispatch.h"
+#include "lib/update_install.h"
 #include "usage_stats/commands.h"
 #include "usage_stats/switches.h"
 
@@ -20,6 +21,10 @@ void register_usage_commands(CommandRouter& router, const usage::UsageEnvironmen
 // The three usage-session commands, around the work of the session and delivery side.
 void register_usage_session_commands(CommandRouter& router, const usage::UsageEnvironment& env,
                                      usage::UsageSessionWork work);
+
+// The update cycle: download, install, stopping the install folder's programs and the background
+// work check. `env` is shared with the commands' bodies for the life of the router.
+void register_update_commands(CommandRouter& router, std::shared_ptr<const UpdateEnvironment> env);
 
 // The number of logical processors this process may run on; 0 when the system does not say.
 std::uint32_t available_logical_cores();

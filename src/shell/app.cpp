@@ -31,6 +31,7 @@
 #include "shell/single_instance.h"
 #include "shell/system_tray.h"
 #include "shell/task_pool.h"
+#include "shell/updater.h"
 #include "shell/window_events.h"
 
 // Resources of a static library are registered by hand; the macro cannot sit in a namespace.
@@ -168,11 +169,14 @@ int run(int argc, char** argv) {
                                             .arguments = arguments,
                                             .version = context.version});
   register_window_commands(shell->router(), *shell, *tray, mac_quit);
+  const auto update_cache = std::make_shared<UpdateCache>();
+  install_updater(*shell, context, update_cache);
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { mark_main_loop_ended(); });
 
-  QTimer::singleShot(0, &app, [&shell, &tray, &context] {
+  QTimer::singleShot(0, &app, [&shell, &tray, &context, update_cache] {
     try {
       setup_app(*shell, *tray, context);
+      start_update_cache_check(context, update_cache);
     } catch (const std::exception& error) {
       fatal(std::string("the application could not start: ") + error.what());
     }
