@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/activation.h"
-#include "platform/languages.h"
 #include "platform/installer.h"
+#include "platform/languages.h"
 #include "platform/power.h"
 #include "platform/processes.h"
