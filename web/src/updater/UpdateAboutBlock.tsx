@@ -6,6 +6,7 @@ import { isDesktop } from '../core';
 import { describeAppUpdateState, isUpdaterBusy, useAppUpdateState } from './appUpdateState';
 import { checkForUpdatesWithNotices, installUpdateNow, startUpdateDownload, updateInstallFailureText } from './updateFlows';
 import { useUpdateWorkPending } from './workPending';
+import './updater.css';
 
 export function UpdateAboutBlock() {
   const { t } = useTranslation('settings');

@@ -13,6 +13,7 @@ import { useSnackbar } from '../ui/snackbar';
 import { useAppUpdateState } from './appUpdateState';
 import { runUpdateCheck, runUpdateNowAction, scheduleUpdateChecks, type UpdateNotices as Notices } from './updateFlows';
 import { refreshUpdateWorkPending, setSaveBeforeUpdate, useUpdateWorkPending } from './workPending';
+import './updater.css';
 
 export const READY_POLL_MS = 1_500;
 export const READY_NOTICE_MS = 8_000;
