@@ -112,6 +112,14 @@ void register_update_commands(CommandRouter& router, std::shared_ptr<const Updat
               .body = [env](const Args&) -> Json { return update_background_work_running(*env); }});
 }
 
+void register_recording_status_command(CommandRouter& router,
+                                       std::shared_ptr<const std::atomic<bool>> recording_active) {
+  router.add(
+      {.name = "recording_status",
+       .arm = Arm::kSync,
+       .body = [recording_active](const Args&) -> Json { return recording_active->load(); }});
+}
+
 void register_shell_commands(CommandRouter& router) {
   register_render_commands(router);
   register_macos_file_access_commands(router);

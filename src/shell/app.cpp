@@ -171,6 +171,9 @@ int run(int argc, char** argv) {
   register_window_commands(shell->router(), *shell, *tray, mac_quit);
   const auto update_cache = std::make_shared<UpdateCache>();
   install_updater(*shell, context, update_cache);
+  // The recorder's `recording_active`: set while a take runs, read before an update installs.
+  const auto recording_active = std::make_shared<std::atomic<bool>>(false);
+  register_recording_status_command(shell->router(), recording_active);
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { mark_main_loop_ended(); });
 
   QTimer::singleShot(0, &app, [&shell, &tray, &context, update_cache] {

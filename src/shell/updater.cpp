@@ -48,23 +48,24 @@ class UpdaterFacility final : public Facility {
       answer_call(call, name(), [](const Args&) -> Json { throw UnknownOperation{}; });
       return;
     }
-    pool_->post([this, call = std::move(call)] {
-      answer_call(call, name(), [&](const Args& args) -> Json {
+    // The context outlives the pool; the facility may not, so the task holds what it needs.
+    pool_->post([&context = context_, resources = resources_, call = std::move(call)] {
+      answer_call(call, "updater", [&](const Args& args) -> Json {
         const auto timeout =
             args.optional<std::uint32_t>("timeout").value_or(kDefaultCheckTimeoutMs);
         std::optional<UpdateHandle> handle;
         try {
-          handle = check_for_update(check_settings(context_, timeout));
+          handle = check_for_update(check_settings(context, timeout));
         } catch (const UpdateError& error) {
           throw CommandError{error.what()};
         }
         if (!handle) return nullptr;
         Json answer = {{"version", handle->version},
-                       {"currentVersion", context_.version},
+                       {"currentVersion", context.version},
                        {"date", handle->date ? Json(*handle->date) : Json(nullptr)},
                        {"body", handle->notes}};
         answer["rid"] =
-            resources_->add(std::make_shared<UpdateHandle>(std::move(*handle)), call.window_label);
+            resources->add(std::make_shared<UpdateHandle>(std::move(*handle)), call.window_label);
         return answer;
       });
     });

@@ -170,6 +170,20 @@ TEST_F(UpdateCommands, BackgroundWorkHoldsAnInstallBack) {
   EXPECT_FALSE(denoise_asked);
 }
 
+TEST(RecordingStatus, AnswersWhetherATakeRuns) {
+  CommandRouter router(nullptr);
+  const auto active = std::make_shared<std::atomic<bool>>(false);
+  register_recording_status_command(router, active);
+  const auto status = [&] {
+    auto responder = std::make_shared<RecordingResponder>();
+    EXPECT_TRUE(router.handle_invoke(invocation("recording_status", Json::object(), responder)));
+    return responder->answers().at(0);
+  };
+  EXPECT_EQ(status(), result(false));
+  *active = true;
+  EXPECT_EQ(status(), result(true));
+}
+
 TEST(UpdateCheck, OffersOnlyANewerVersion) {
   test::TempDir dir;
   test::HttpsTestServer server(dir.path());
