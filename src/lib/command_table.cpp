@@ -265,6 +265,36 @@ usage::UsageSessionWork usage_session_work() {
           .retry = [](const usage::UsageEnvironment& env) { usage::deliver_usage_uploads(env); }};
 }
 
+// Updates. The download runs on the blocking pool; the install and the preparation are
+// synchronous and only the main window may call them.
+void register_update_commands(CommandRouter& router, std::shared_ptr<const UpdateEnvironment> env) {
+  router.add({.name = "update_download", .arm = Arm::kAsync, .body = [env](const Args& args) {
+                return answer_update_download(*env, args);
+              }});
+  router.add({.name = "update_install",
+              .arm = Arm::kSync,
+              .main_window_only_error = "Only the main window can install an update",
+              .body = [env](const Args& args) { return answer_update_install(*env, args); }});
+  router.add({.name = "stop_install_folder_processes",
+              .arm = Arm::kSync,
+              .main_window_only_error = "Only the main window can prepare an update",
+              .body = [env](const Args&) {
+                env->stop_install_folder_processes();
+                return Json(nullptr);
+              }});
+  router.add({.name = "update_background_work_running",
+              .arm = Arm::kSync,
+              .body = [env](const Args&) -> Json { return update_background_work_running(*env); }});
+}
+
+void register_recording_status_command(CommandRouter& router,
+                                       std::shared_ptr<const std::atomic<bool>> recording_active) {
+  router.add(
+      {.name = "recording_status",
+       .arm = Arm::kSync,
+       .body = [recording_active](const Args&) -> Json { return recording_active->load(); }});
+}
+
 void register_shell_commands(CommandRouter& router) {
   register_render_commands(router);
   register_macos_file_access_commands(router);

@@ -4,12 +4,15 @@
 // start-up, before the first page loads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "lib/command_dispatch.h"
 #include "lib/project_metadata.h"
+#include "lib/update_install.h"
 #include "usage_stats/commands.h"
 #include "usage_stats/switches.h"
 
@@ -30,6 +33,15 @@ usage::UsageSessionWork usage_session_work();
 // are reported to `warn`.
 void register_project_commands(CommandRouter& router,
                                std::function<std::filesystem::path()> data_dir, MetadataWarn warn);
+
+// The update cycle: download, install, stopping the install folder's programs and the background
+// work check. `env` is shared with the commands' bodies for the life of the router.
+void register_update_commands(CommandRouter& router, std::shared_ptr<const UpdateEnvironment> env);
+
+// "recording_status": whether a recording take runs, as the recorder's `recording_active` flag
+// says; the page-side updater reads it before it lets an update install.
+void register_recording_status_command(CommandRouter& router,
+                                       std::shared_ptr<const std::atomic<bool>> recording_active);
 
 // The number of logical processors this process may run on; 0 when the system does not say.
 std::uint32_t available_logical_cores();

@@ -24,7 +24,38 @@ bool is_redirect(long status) {
 struct Transfer {
   CURL* handle;
   const HttpGet* request;
+  HttpHeaders headers;  // of the answer being received
 };
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::size_t read_header(char* data, std::size_t size, std::size_t count, void* raw) {
+  auto& transfer = *static_cast<Transfer*>(raw);
+  const std::size_t bytes = size * count;
+  const std::string_view line(data, bytes);
+  if (line.starts_with("HTTP/")) {
+    transfer.headers.clear();
+  } else if (line == "\r\n" || line == "\n") {
+    long status = 0;
+    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200 && !is_redirect(status) && transfer.request->on_headers &&
+        !transfer.request->on_headers(status, transfer.headers)) {
+      return 0;
+    }
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    std::string name(line.substr(0, colon));
+    for (char& c : name) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    transfer.headers.emplace_back(std::move(name), trimmed(line.substr(colon + 1)));
+  }
+  return bytes;
+}
 
 std::size_t write_body(char* data, std::size_t size, std::size_t count, void* raw) {
   auto& transfer = *static_cast<Transfer*>(raw);
@@ -43,6 +74,13 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* ra
 
 void init_http_client() {
   init_curl_once();
+}
+
+std::optional<std::string> find_header(const HttpHeaders& headers, std::string_view name) {
+  for (const auto& [key, value] : headers) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
 }
 
 std::string io_error_text(const std::error_code& error) {
@@ -93,6 +131,27 @@ HttpAnswer http_get(const HttpGet& request) {
   curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, write_body);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &transfer);
   if (request.ca_file) curl_easy_setopt(handle.get(), CURLOPT_CAINFO, request.ca_file->c_str());
+  curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, read_header);
+  curl_easy_setopt(handle.get(), CURLOPT_HEADERDATA, &transfer);
+  const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(
+      [&request] {
+        curl_slist* list = nullptr;
+        for (const auto& header : request.headers) list = curl_slist_append(list, header.c_str());
+        return list;
+      }(),
+      curl_slist_free_all);
+  if (header_list) curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, header_list.get());
+  if (!request.user_agent.empty()) {
+    curl_easy_setopt(handle.get(), CURLOPT_USERAGENT, request.user_agent.c_str());
+  }
+  if (request.connect_timeout_seconds) {
+    curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, *request.connect_timeout_seconds);
+  }
+  if (request.buffer_size) curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, *request.buffer_size);
+  if (request.idle_timeout_seconds) {
+    curl_easy_setopt(handle.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle.get(), CURLOPT_LOW_SPEED_TIME, *request.idle_timeout_seconds);
+  }
 
   HttpAnswer answer;
   std::string url = request.url;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace lq {
@@ -48,8 +49,25 @@ std::optional<std::string> download_redirect_policy(std::string_view next,
 using RedirectPolicy = std::function<std::optional<std::string>(
     std::string_view next, std::span<const std::string> requested)>;
 
+// The headers of one answer, names in lower case, in the order received.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+// The first value of a header (name in lower case), if the answer has it.
+std::optional<std::string> find_header(const HttpHeaders& headers, std::string_view name);
+
 struct HttpGet {
   std::string url;
+  // Request headers, each "Name: value".
+  std::vector<std::string> headers;
+  std::string user_agent;
+  std::optional<long> connect_timeout_seconds;
+  // The transfer fails when no byte arrives for this long, while waiting for the answer or
+  // between two reads of its body.
+  std::optional<long> idle_timeout_seconds;
+  // Bytes handed to on_body at most at a time (the client's default when unset).
+  std::optional<long> buffer_size;
+  // Called once for the final answer (never for a redirect), after its headers and before its
+  // body; returning false aborts the transfer.
+  std::function<bool(long status, const HttpHeaders& headers)> on_headers;
   // Every redirect answer is put to the rule; none follows no redirect at all.
   RedirectPolicy redirect_policy;
   // Trusted certificates in place of the system's (a test's own server).

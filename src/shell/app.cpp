@@ -33,6 +33,7 @@
 #include "shell/single_instance.h"
 #include "shell/system_tray.h"
 #include "shell/task_pool.h"
+#include "shell/updater.h"
 #include "shell/window_events.h"
 
 // Resources of a static library are registered by hand; the macro cannot sit in a namespace.
@@ -180,11 +181,17 @@ int run(int argc, char** argv) {
         const std::scoped_lock lock(lines);
         warn(app_log(), line);
       });
+  const auto update_cache = std::make_shared<UpdateCache>();
+  install_updater(*shell, context, update_cache);
+  // The recorder's `recording_active`: set while a take runs, read before an update installs.
+  const auto recording_active = std::make_shared<std::atomic<bool>>(false);
+  register_recording_status_command(shell->router(), recording_active);
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { mark_main_loop_ended(); });
 
-  QTimer::singleShot(0, &app, [&shell, &tray, &context] {
+  QTimer::singleShot(0, &app, [&shell, &tray, &context, update_cache] {
     try {
       setup_app(*shell, *tray, context);
+      start_update_cache_check(context, update_cache);
     } catch (const std::exception& error) {
       fatal(std::string("the application could not start: ") + error.what());
     }

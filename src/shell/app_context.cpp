@@ -11,8 +11,10 @@ namespace {
 
 constexpr std::string_view kUpdateEndpointVariable = "LUMENQUILL_UPDATE_ENDPOINT";
 constexpr std::string_view kUpdatePubkeyVariable = "LUMENQUILL_UPDATE_PUBKEY";
-constexpr std::string_view kDefaultUpdateEndpoint =
-    "https://download.harrowmint.com/updates/latest.json";
+constexpr std::string_view kDownloadServerVariable = "LUMENQUILL_DOWNLOAD_SERVER";
+constexpr std::string_view kUpdateCaFileVariable = "LUMENQUILL_UPDATE_CA_FILE";
+constexpr std::string_view kDefaultDownloadServer = "https://download.harrowmint.com";
+constexpr std::string_view kUpdateManifestPath = "/updates/latest.json";
 // Base64 of the two-line minisign public key file.
 constexpr std::size_t kPubkeyLength = 152;
 
@@ -43,8 +45,17 @@ bool is_base64_key(std::string_view text) {
 
 UpdaterConfig updater_settings() {
   UpdaterConfig updater;
-  const std::string endpoint = environment(kUpdateEndpointVariable);
-  updater.endpoints.push_back(endpoint.empty() ? std::string(kDefaultUpdateEndpoint) : endpoint);
+  std::string endpoint = environment(kUpdateEndpointVariable);
+  if (endpoint.empty()) {
+    std::string server = environment(kDownloadServerVariable);
+    if (server.empty()) server = kDefaultDownloadServer;
+    while (server.ends_with('/')) server.pop_back();
+    endpoint = server + std::string(kUpdateManifestPath);
+  }
+  updater.endpoints.push_back(endpoint);
+  if (const std::string ca_file = environment(kUpdateCaFileVariable); !ca_file.empty()) {
+    updater.ca_file = ca_file;
+  }
   updater.pubkey = environment(kUpdatePubkeyVariable);
   if (!updater.pubkey.empty() && !is_base64_key(updater.pubkey)) {
     warn(app_log(), "[updater] " + std::string(kUpdatePubkeyVariable) + " is not a " +

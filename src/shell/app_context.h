@@ -4,6 +4,8 @@
 // `build_app_context` before the event loop and read-only afterwards, so any thread may read it.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +31,8 @@ struct UpdaterConfig {
   // then updates are not configured.
   std::string pubkey;
   std::string windows_install_mode;
+  // Certificates trusted for the updater's requests in place of the system's (tests' own server).
+  std::optional<std::filesystem::path> ca_file;
 
   bool configured() const { return !endpoints.empty() && !pubkey.empty(); }
 };
@@ -56,8 +60,10 @@ struct AppContext {
   std::string page_security_policy() const;
 };
 
-// Reads the updater settings from LUMENQUILL_UPDATE_ENDPOINT and LUMENQUILL_UPDATE_PUBKEY (built-in
-// endpoint, no key when unset) and takes the embedded page table.
+// Reads the updater settings from the environment and takes the embedded page table:
+// LUMENQUILL_UPDATE_ENDPOINT (the manifest's address; else LUMENQUILL_DOWNLOAD_SERVER, by default
+// the maker's download server, with "/updates/latest.json"), LUMENQUILL_UPDATE_PUBKEY (no key when
+// unset) and LUMENQUILL_UPDATE_CA_FILE (the system's certificates when unset).
 AppContext build_app_context();
 
 }  // namespace lq::shell

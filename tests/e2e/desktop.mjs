@@ -215,8 +215,8 @@ export class Desktop {
   }
 
   /** Starts lumen_quill with `args`; `devtools` opens its DevTools port on loopback. */
-  async launch({ devtools = true, args = [] } = {}) {
-    const env = { ...this.env };
+  async launch({ devtools = true, args = [], env: extra = {} } = {}) {
+    const env = { ...this.env, ...extra };
     let port;
     if (devtools) {
       port = await freePort();

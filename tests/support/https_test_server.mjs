@@ -13,7 +13,7 @@
 // gets the n-th answer and the last one repeats. An answer may hold:
 //   status (default 200), headers (object), body (text), file (a name in www/, served with ranges
 //   unless ignoreRange is true), delayMs (wait before answering), truncateAt (send only that many
-//   body bytes, then drop the connection).
+//   body bytes, then drop the connection), chunked (send the body without announcing its length).
 import { appendFileSync, existsSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { join, resolve, sep } from 'node:path';
@@ -72,10 +72,15 @@ function send(res, answer, requestHeaders) {
       }
     }
   }
-  headers['content-length'] = String(body.length);
+  if (!answer.chunked) headers['content-length'] = String(body.length);
   res.writeHead(status, headers);
   if (answer.truncateAt !== undefined && answer.truncateAt < body.length) {
     res.write(body.subarray(0, answer.truncateAt), () => res.socket?.destroy());
+    return;
+  }
+  if (answer.chunked) {
+    res.write(body);
+    res.end();
     return;
   }
   res.end(body);

@@ -4,4 +4,6 @@ interface ImportMetaEnv {
   /** The support address of this build. */
   readonly VITE_LQ_SUPPORT_EMAIL?: string;
   readonly VITE_LQ_APP_VERSION?: string;
+  /** The update manifest a plain browser reads (the desktop app asks its core). */
+  readonly VITE_LQ_UPDATE_MANIFEST_URL?: string;
 }

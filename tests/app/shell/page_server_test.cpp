@@ -104,6 +104,20 @@ TEST(AppContext, UpdaterSettingsComeFromTheEnvironment) {
   }
 }
 
+TEST(AppContext, TheManifestLivesOnTheDownloadServerAndTestsMayTrustTheirOwnAuthority) {
+  UpdaterEnvironment environment(nullptr, nullptr);
+  setenv("LUMENQUILL_DOWNLOAD_SERVER", "https://127.0.0.1:9443/", 1);
+  setenv("LUMENQUILL_UPDATE_CA_FILE", "/tmp/test-ca.pem", 1);
+  UpdaterConfig updater = build_app_context().updater;
+  EXPECT_EQ(updater.endpoints,
+            std::vector<std::string>{"https://127.0.0.1:9443/updates/latest.json"});
+  EXPECT_EQ(updater.ca_file, std::filesystem::path("/tmp/test-ca.pem"));
+  unsetenv("LUMENQUILL_DOWNLOAD_SERVER");
+  unsetenv("LUMENQUILL_UPDATE_CA_FILE");
+  updater = build_app_context().updater;
+  EXPECT_EQ(updater.ca_file, std::nullopt);
+}
+
 std::size_t first(const std::string& text, std::string_view needle) {
   const std::size_t at = text.find(needle);
   EXPECT_NE(at, std::string::npos) << needle << " in " << text;

@@ -10,6 +10,7 @@ import { I18nextProvider } from 'react-i18next';
 import { isDesktop } from '../core';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
 import '../home/slot';
+import '../updater/slots';
 import { App } from '../shell/App';
 import { loadPageSlot } from '../shell/slots';
 import { installWarningThrottle } from '../shell/warningThrottle';

@@ -1,0 +1,117 @@
+#include "shell/updater.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <thread>
+
+#include "lib/command_table.h"
+#include "lib/update_check.h"
+#include "lib/update_install.h"
+#include "lib/update_prep.h"
+#include "platform/installer.h"
+#include "platform/processes.h"
+#include "shell/app_context.h"
+#include "shell/app_shell.h"
+#include "shell/logging.h"
+#include "shell/shell_facilities.h"
+#include "shell/task_pool.h"
+
+namespace lq::shell {
+namespace {
+
+constexpr long kDefaultCheckTimeoutMs = 15'000;
+
+void warn_updates(const std::string& text) {
+  warn(app_log(), text);
+}
+
+UpdateCheckSettings check_settings(const AppContext& context, long timeout_ms) {
+  return {.endpoint = context.updater.endpoints.front(),
+          .running_version = context.version,
+          .ca_file = context.updater.ca_file,
+          .timeout_seconds = std::max(1L, (timeout_ms + 999) / 1000)};
+}
+
+// "check" {timeout (ms), optional}: the offer as {rid, version, currentVersion, date, body}, or
+// null when nothing newer is offered. The rid names the handle until "resources:close".
+class UpdaterFacility final : public Facility {
+ public:
+  UpdaterFacility(const AppContext& context, std::shared_ptr<TaskRunner> pool,
+                  std::shared_ptr<Resources> resources)
+      : context_(context), pool_(std::move(pool)), resources_(std::move(resources)) {}
+
+  std::string name() const override { return "updater"; }
+
+  void call(FacilityCall call) override {
+    if (call.operation != "check") {
+      answer_call(call, name(), [](const Args&) -> Json { throw UnknownOperation{}; });
+      return;
+    }
+    // The context outlives the pool; the facility may not, so the task holds what it needs.
+    pool_->post([&context = context_, resources = resources_, call = std::move(call)] {
+      answer_call(call, "updater", [&](const Args& args) -> Json {
+        const auto timeout =
+            args.optional<std::uint32_t>("timeout").value_or(kDefaultCheckTimeoutMs);
+        std::optional<UpdateHandle> handle;
+        try {
+          handle = check_for_update(check_settings(context, timeout));
+        } catch (const UpdateError& error) {
+          throw CommandError{error.what()};
+        }
+        if (!handle) return nullptr;
+        Json answer = {{"version", handle->version},
+                       {"currentVersion", context.version},
+                       {"date", handle->date ? Json(*handle->date) : Json(nullptr)},
+                       {"body", handle->notes}};
+        answer["rid"] =
+            resources->add(std::make_shared<UpdateHandle>(std::move(*handle)), call.window_label);
+        return answer;
+      });
+    });
+  }
+
+ private:
+  const AppContext& context_;
+  std::shared_ptr<TaskRunner> pool_;
+  std::shared_ptr<Resources> resources_;
+};
+
+}  // namespace
+
+void install_updater(AppShell& shell, const AppContext& context,
+                     std::shared_ptr<UpdateCache> cache) {
+  shell.add_facility(std::make_unique<UpdaterFacility>(context, shell.pool(), shell.resources()));
+  auto env = std::make_shared<UpdateEnvironment>();
+  env->cache = std::move(cache);
+  env->pubkey = context.updater.pubkey;
+  env->check = [&context] {
+    return check_for_update(check_settings(context, kDefaultCheckTimeoutMs));
+  };
+  env->download.ca_file = context.updater.ca_file;
+  env->stop_install_folder_processes = [] {
+    const auto executable = platform::own_executable();
+    if (!executable) return std::size_t{0};
+    return stop_install_folder_processes(*executable, static_cast<std::uint32_t>(::getpid()),
+                                         platform::SystemProcesses(), warn_updates);
+  };
+  env->install = [](const UpdateHandle&, const std::string& installer, bool restart) {
+    try {
+      platform::run_installer(update_cache_dir(), installer, restart);
+    } catch (const std::system_error& error) {
+      throw UpdateError(error.what());
+    }
+    // The installer replaces the application's files: the application steps aside.
+    post_to_main([] { QCoreApplication::quit(); });
+  };
+  env->warn = warn_updates;
+  register_update_commands(shell.router(), std::move(env));
+}
+
+void start_update_cache_check(const AppContext& context, std::shared_ptr<UpdateCache> cache) {
+  std::thread([version = context.version, cache = std::move(cache)] {
+    check_update_cache(update_cache_dir, version, *cache, warn_updates);
+  }).detach();
+}
+
+}  // namespace lq::shell

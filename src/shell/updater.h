@@ -1,0 +1,24 @@
+// The shell's updater: the "updater" facility whose "check" reads the update manifest and hands
+// the page a handle of the offered update, and the update commands' environment (the shared
+// `UpdateCache`, the same check, the key, the platform's processes and install step). Also starts
+// the start-up check of the update cache on a thread of its own.
+#pragma once
+
+#include <memory>
+
+#include "lib/update_cache.h"
+#include "shell/facility.h"
+
+namespace lq::shell {
+
+class AppShell;
+struct AppContext;
+
+// Adds the facility and registers the update commands on `shell`; `context` outlives both.
+void install_updater(AppShell& shell, const AppContext& context,
+                     std::shared_ptr<UpdateCache> cache);
+
+// Cleans or keeps what an earlier run left in the update cache, on a detached thread.
+void start_update_cache_check(const AppContext& context, std::shared_ptr<UpdateCache> cache);
+
+}  // namespace lq::shell
