@@ -31,6 +31,10 @@ export function timeoutError(message: string): Error {
   return error;
 }
 
+/** A cancelled ffmpeg that had not ended when its grace period ran out (it may still be running). */
+export const outlivedCancel = (error: unknown): boolean =>
+  (error as { stillRunning?: unknown } | null)?.stillRunning === true;
+
 export const isAbortError = (error: unknown): boolean =>
   error instanceof Error && error.name === 'AbortError';
 
@@ -257,7 +261,12 @@ export class SidecarFfmpegRunner implements FfmpegRunner {
       },
       onStderr: (line) => err.push(line),
     });
-    if (outcome.kind === 'grace' || options.signal?.aborted) throw abortError(FFMPEG_CANCELLED);
+    if (outcome.kind === 'grace') {
+      const error = abortError(FFMPEG_CANCELLED);
+      (error as { stillRunning?: boolean }).stillRunning = true;
+      throw error;
+    }
+    if (options.signal?.aborted) throw abortError(FFMPEG_CANCELLED);
     if (outcome.code !== 0) {
       const tail = err.lines().slice(-STDERR_TAIL_LINES).join('\n').trim();
       throw new Error(`ffmpeg exited with code ${outcome.code ?? 'null'}.\n${tail}`);
