@@ -9,6 +9,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 import { isDesktop } from '../core';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
+import { sweepCacheAfterFirstPaint } from '../media/previewCache';
 import { App } from '../shell/App';
 import { loadPageSlot } from '../shell/slots';
 import { installWarningThrottle } from '../shell/warningThrottle';
@@ -65,6 +66,7 @@ async function mountMain(): Promise<void> {
     });
     await Promise.all([interfaceFontReady(), localizationTask]);
     render(App);
+    if (isDesktop()) sweepCacheAfterFirstPaint();
   } catch (error) {
     void revealMainWindow(null);
     throw new Error(`[main] could not load the app: ${String(error)}`);

@@ -10,6 +10,8 @@ import { resolveDirectory } from '../core/path';
 import { errorText, isNotFoundError, listFolder, mediaAddress } from '../project/files';
 import type { SourceInfo } from '../project/sourceInfo';
 import { fnv1a32 } from '../project/values';
+import { scheduleIdle } from '../shell/idle';
+import { ffmpegRunner } from './ffmpegRunner';
 import { joinCachePath } from './paths';
 
 // ---- keys -----------------------------------------------------------------------------------
@@ -416,4 +418,13 @@ export async function sweepLegacyCache(workFolder: string): Promise<number> {
     console.warn('[cache] sweep failed', errorText(error));
     return 0;
   }
+}
+
+/** The main page's sweep, once per launch, when the page is idle after its first paint. */
+export function sweepCacheAfterFirstPaint(): () => void {
+  return scheduleIdle(() => {
+    void ffmpegRunner()
+      .then((runner) => runner.ensureWorkDir())
+      .then(sweepLegacyCache, (error: unknown) => console.warn('[cache] sweep failed', errorText(error)));
+  });
 }
