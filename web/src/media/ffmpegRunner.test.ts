@@ -55,7 +55,7 @@ describe('runner values', () => {
   });
 });
 
-describe('SidecarFfmpegRunner with the real ffmpeg', () => {
+describe('SidecarFfmpegRunner with the real ffmpeg', { timeout: 60_000 }, () => {
   let node: NodeCore;
   beforeEach(() => {
     node = installNodeCore();

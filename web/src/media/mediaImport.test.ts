@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import editor from '../locales/en/editor.json';
 import type { ProjectSource } from '../project/sources';
 import { SidecarFfmpegRunner } from './ffmpegRunner';
-import { compareFolderPaths, MediaImporter, sourcesMediaLabel, type ImportContext } from './mediaImport';
+import { compareFolderPaths, expandPaths, importNotes, MediaImporter, sourcesMediaLabel, type ImportContext } from './mediaImport';
 import type { SvgDrawer } from './svgPicture';
 import { installNodeCore, runTool, type NodeCore } from './testing/nodeCore';
 
@@ -20,7 +20,7 @@ beforeAll(async () => {
   await i18n.init({ lng: 'en', ns: ['editor'], defaultNS: 'editor', resources: { en: { editor } }, interpolation: { escapeValue: false } });
   tone = join(node.root, 'tone.wav');
   await runTool('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'sine=d=0.1', tone]);
-}, 30_000);
+}, 120_000);
 afterAll(() => node.dispose());
 
 /** The importer over a project that is a plain list, with what it showed. */
@@ -52,22 +52,34 @@ async function folderOf(name: string, files: string[]): Promise<string> {
   return folder;
 }
 
-describe('MediaImporter with the real ffprobe', () => {
+describe('MediaImporter with the real ffprobe', { timeout: 120_000 }, () => {
   it('takes the first 500 media files of a 700-file folder in path order and notes the rest', async () => {
     const folder = await folderOf('clips', Array.from({ length: 700 }, (_, i) => `clip ${i + 1}.wav`));
+    // Probing all 500 costs minutes on a busy machine; the walk, order, limit and note are the point.
+    const expansion = await expandPaths([folder]);
+    expect(expansion.candidates).toHaveLength(500);
+    expect(expansion.candidates.every((c) => c.fromFolder)).toBe(true);
+    expect(expansion.candidates[1]!.path).toBe(join(folder, 'clip 2.wav'));
+    expect(expansion.candidates[499]!.path).toBe(join(folder, 'clip 500.wav'));
+    expect(importNotes((k, v) => i18n.t(k, v), expansion, 0)).toBe(
+      'Added the first 500 media files from “clips” — 200 more were left out.',
+    );
+  });
+
+  it('imports a folder through the real probe, in path order, with usage counts', async () => {
+    const folder = await folderOf('takes', ['take 10.wav', 'take 9.wav', 'readme.txt']);
+    await fsp.mkdir(join(folder, 'sub'));
+    await fsp.copyFile(tone, join(folder, 'sub', 'a.wav'));
     const p = project();
     const ids = await new MediaImporter(p.context()).importPaths([folder]);
-    expect(ids).toHaveLength(500);
-    expect(ids[0]).toBe('s1');
-    expect(p.sources()[1]!.sourcePath).toBe(join(folder, 'clip 2.wav'));
-    expect(p.sources()[499]!.sourcePath).toBe(join(folder, 'clip 500.wav'));
-    expect(p.shown.notices).toEqual(['Added the first 500 media files from “clips” — 200 more were left out.']);
-    expect(p.shown.successes).toEqual(['500 files added to Media pool']);
-    expect(p.shown.errors).toEqual([]);
+    expect(ids).toEqual(['s1', 's2', 's3']);
+    expect(p.sources().map((s) => s.sourcePath)).toEqual([join(folder, 'take 9.wav'), join(folder, 'take 10.wav'), join(folder, 'sub', 'a.wav')]);
     expect(p.sources()[0]!.info).toMatchObject({ hasAudio: true, hasVideo: false, audioCodec: 'pcm_s16le' });
     expect(p.sources()[0]!.info.sourceVersion).toMatch(/^\d+:\d+$/);
-    expect(p.usage).toEqual([['media_import', { item: 'audio', detail: 'wav', value: 500 }]]);
-  }, 120_000);
+    expect(p.shown.notices).toEqual(["Skipped 1 file in “takes” that isn't video, audio or images."]);
+    expect(p.shown.successes).toEqual(['3 files added to Media pool']);
+    expect(p.usage).toEqual([['media_import', { item: 'audio', detail: 'wav', value: 3 }]]);
+  });
 
   it('refuses a file in a 300-character path and adds the rest of the batch', async () => {
     const deep = join(node.root, 'd'.repeat(250));

@@ -167,6 +167,25 @@ export async function expandPaths(paths: readonly string[]): Promise<Expansion> 
   return expansion;
 }
 
+/** The notes after an import, joined by spaces: what the folders gave, skipped, left out or cut. */
+export function importNotes(t: Translate, expansion: Expansion, folderDuplicates: number): string {
+  const { noMedia, skipped, leftOut, cutFolders } = expansion;
+  const folderName = (path: string) => nameOf(path.replace(/[\\/]+$/, '')) || path;
+  const notes: string[] = [];
+  if (folderDuplicates > 0) notes.push(t('mediaImport.folderDuplicates', { count: folderDuplicates }));
+  if (noMedia.length === 1) notes.push(t('mediaImport.noMediaInFolder', { folder: folderName(noMedia[0]!) }));
+  else if (noMedia.length > 1) notes.push(t('mediaImport.noMediaInFolders', { count: noMedia.length }));
+  const skippedCount = [...skipped.values()].reduce((a, b) => a + b, 0);
+  if (skipped.size === 1) notes.push(t('mediaImport.skippedInFolder', { count: skippedCount, folder: folderName([...skipped.keys()][0]!) }));
+  else if (skipped.size > 1) notes.push(t('mediaImport.skipped', { count: skippedCount }));
+  const leftCount = [...leftOut.values()].reduce((a, b) => a + b, 0);
+  if (leftOut.size === 1) notes.push(t('mediaImport.leftOutOfFolder', { limit: FOLDER_MEDIA_LIMIT, count: leftCount, folder: folderName([...leftOut.keys()][0]!) }));
+  else if (leftOut.size > 1) notes.push(t('mediaImport.leftOutOfFolders', { limit: FOLDER_MEDIA_LIMIT, count: leftCount }));
+  if (cutFolders.length === 1) notes.push(t('mediaImport.walkCut', { folder: folderName(cutFolders[0]!), max: WALK_ENTRY_LIMIT }));
+  else if (cutFolders.length > 1) notes.push(t('mediaImport.walkCutFolders', { max: WALK_ENTRY_LIMIT }));
+  return notes.join(' ');
+}
+
 /** The project's media label: "No media selected", the first file's name, or "<first> +<n> more". */
 export const sourcesMediaLabel = (sources: readonly ProjectSource[]): string =>
   mediaLabel(sources.map((source) => nameOf(source.sourcePath)));
@@ -328,20 +347,8 @@ export class MediaImporter {
     this.#report(fresh, failures);
     options.onAdded?.(fresh);
 
-    const folderName = (path: string) => nameOf(path.replace(/[\\/]+$/, '')) || path;
-    const notes: string[] = [];
-    if (folderDuplicates > 0) notes.push(t('mediaImport.folderDuplicates', { count: folderDuplicates }));
-    if (noMedia.length === 1) notes.push(t('mediaImport.noMediaInFolder', { folder: folderName(noMedia[0]!) }));
-    else if (noMedia.length > 1) notes.push(t('mediaImport.noMediaInFolders', { count: noMedia.length }));
-    const skippedCount = [...skipped.values()].reduce((a, b) => a + b, 0);
-    if (skipped.size === 1) notes.push(t('mediaImport.skippedInFolder', { count: skippedCount, folder: folderName([...skipped.keys()][0]!) }));
-    else if (skipped.size > 1) notes.push(t('mediaImport.skipped', { count: skippedCount }));
-    const leftCount = [...leftOut.values()].reduce((a, b) => a + b, 0);
-    if (leftOut.size === 1) notes.push(t('mediaImport.leftOutOfFolder', { limit: FOLDER_MEDIA_LIMIT, count: leftCount, folder: folderName([...leftOut.keys()][0]!) }));
-    else if (leftOut.size > 1) notes.push(t('mediaImport.leftOutOfFolders', { limit: FOLDER_MEDIA_LIMIT, count: leftCount }));
-    if (cutFolders.length === 1) notes.push(t('mediaImport.walkCut', { folder: folderName(cutFolders[0]!), max: WALK_ENTRY_LIMIT }));
-    else if (cutFolders.length > 1) notes.push(t('mediaImport.walkCutFolders', { max: WALK_ENTRY_LIMIT }));
-    return { ids: fresh.map((s) => s.id), messages, notes: notes.join(' ') };
+    const notes = importNotes(t, { candidates, noMedia, skipped, leftOut, cutFolders }, folderDuplicates);
+    return { ids: fresh.map((s) => s.id), messages, notes };
   }
 
   /** Checks and probes the candidates, four at a time, keeping their order. */

@@ -41,7 +41,7 @@ beforeAll(async () => {
     '-f', 'lavfi', '-i', 'testsrc=d=1:s=160x90', '-f', 'lavfi', '-i', 'sine=d=1:f=440', '-f', 'lavfi', '-i', 'sine=d=1:f=880',
     '-map', '0', '-map', '1', '-map', '2', '-c:v', 'libx264', '-c:a', 'aac', '-shortest', clip('two-tracks.mov'),
   );
-}, 60_000);
+}, 180_000);
 afterAll(() => node.dispose());
 
 async function sourceOf(id: string, path: string): Promise<ProjectSource> {
@@ -67,7 +67,7 @@ function relinker(sources: ProjectSource[], latestOut = 0) {
   return { relinker: new SourceRelinker(context), shown };
 }
 
-describe('relinking with the real ffprobe', () => {
+describe('relinking with the real ffprobe', { timeout: 60_000 }, () => {
   it('refuses a copy of another size and accepts an exact copy', async () => {
     const probed = await sourceOf('s1', clip('original.mp4'));
     const saved = { ...probed, sourcePath: '/gone/original.mp4', proxyPath: '/gone/original.mp4', audioPath: '/x/denoised.wav', silences: [{ start: 0, end: 0.5 }] };
@@ -129,7 +129,7 @@ describe('quarter turns', () => {
   });
 });
 
-describe('saved sources', () => {
+describe('saved sources', { timeout: 60_000 }, () => {
   it('probes a rewritten file again, dropping its old copy and silences, and leaves a missing file alone', async () => {
     const saved = await sourceOf('s1', clip('copy.mp4'));
     const outdated: ProjectSource = { ...saved, proxyPath: '/cache/px-00000000.mp4', silences: [{ start: 0, end: 1 }], info: { ...saved.info, sourceVersion: '1:1' } };

@@ -72,7 +72,7 @@ describe('cache keys', () => {
   });
 });
 
-describe('cache entries on disk', () => {
+describe('cache entries on disk', { timeout: 60_000 }, () => {
   const key = cacheKey(facts, RECIPES.videoProxy);
 
   it('trusts a proxy only with its marker', async () => {
@@ -130,7 +130,8 @@ describe('cache entries on disk', () => {
 
     const frames = await readCachedFrames(stripKey);
     expect(frames).toEqual([]);
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    // The stale job is removed in the background; wait for it rather than for a fixed time.
+    for (let tries = 0; existsSync(stale) && tries < 200; tries += 1) await new Promise((resolve) => setTimeout(resolve, 50));
     expect(existsSync(stale)).toBe(false);
     expect(existsSync(job)).toBe(true);
 

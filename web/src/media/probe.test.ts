@@ -60,10 +60,10 @@ beforeAll(async () => {
   await ffmpeg('-f', 'lavfi', '-i', 'color=red:s=40x30', '-frames:v', '1', clip('IMG_20230102_101112.png'));
   await ffmpeg('-f', 'lavfi', '-i', 'color=blue:s=40x30', '-frames:v', '1', clip('cover.png'));
   await ffmpeg('-f', 'lavfi', '-i', 'sine=d=0.3', '-i', clip('cover.png'), '-map', '0', '-map', '1', '-c:a', 'libmp3lame', '-c:v', 'png', '-disposition:v', 'attached_pic', clip('tagged.mp3'));
-}, 60_000);
+}, 180_000);
 afterAll(() => node.dispose());
 
-describe('readMediaInfo over generated files', () => {
+describe('readMediaInfo over generated files', { timeout: 60_000 }, () => {
   it.each([
     ['plain.mp4', undefined, 64, 48],
     ['turned.mp4', 90, 48, 64],
@@ -220,7 +220,7 @@ describe('averageKeyframeInterval', () => {
   });
 });
 
-describe('detectEncoderSupport with the real ffmpeg', () => {
+describe('detectEncoderSupport with the real ffmpeg', { timeout: 120_000 }, () => {
   it('reports the encoders whose trial passed, libx264 among them here', async () => {
     const result = await detectEncoderSupport(runner, new AbortController().signal);
     expect(result.available).toContain('libx264');

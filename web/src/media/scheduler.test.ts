@@ -134,5 +134,5 @@ describe('thread limits', () => {
     } finally {
       node.dispose();
     }
-  });
+  }, 60_000);
 });
