@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import editor from '../locales/en/editor.json';
 import type { ProjectSource } from '../project/sources';
 import { SidecarFfmpegRunner } from './ffmpegRunner';
-import { compareFolderPaths, expandPaths, importNotes, MediaImporter, sourcesMediaLabel, type ImportContext } from './mediaImport';
+import { compareFolderPaths, describeExternalMediaPaths, expandPaths, importNotes, MediaImporter, sourcesMediaLabel, type ImportContext } from './mediaImport';
 import type { SvgDrawer } from './svgPicture';
 import { installNodeCore, runTool, type NodeCore } from './testing/nodeCore';
 
@@ -149,6 +149,18 @@ describe('MediaImporter with the real ffprobe', { timeout: 120_000 }, () => {
     expect(await new MediaImporter(p.context()).importPaths([folder, broken])).toEqual([]);
     expect(p.shown.notices).toEqual(['No video, audio or image files in “Notes”. Skipped 1 file in “Notes” that isn\'t video, audio or images.']);
     expect(p.shown.errors).toEqual(['broken.mp4: could not read this file. It may be damaged or incomplete — skipped']);
+  });
+});
+
+describe('describeExternalMediaPaths with the real ffprobe', { timeout: 120_000 }, () => {
+  it('describes each usable file of a drag, from the project where it is known', async () => {
+    const folder = await folderOf('drag', ['one.wav', 'two.wav']);
+    await fsp.writeFile(join(folder, 'notes.txt'), 'x');
+    const known: ProjectSource = { id: 's1', sourcePath: join(folder, 'two.wav'), proxyPath: join(folder, 'two.wav'), info: { duration: 42, hasVideo: false, hasAudio: true } };
+    const described = await describeExternalMediaPaths(runner, [folder], [known]);
+    expect([...described.keys()]).toEqual([join(folder, 'one.wav'), join(folder, 'two.wav')]);
+    expect(described.get(join(folder, 'one.wav'))).toEqual({ thumbUrl: null, source: { duration: 0.1, name: 'one.wav', hasVideo: false, hasAudio: true } });
+    expect(described.get(join(folder, 'two.wav'))!.source.duration).toBe(42);
   });
 });
 

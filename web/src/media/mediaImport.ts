@@ -202,11 +202,12 @@ export async function describeExternalMediaPaths(
   sources: readonly ProjectSource[],
 ): Promise<Map<string, ExternalMediaFacts>> {
   const { candidates } = await expandPaths(paths);
-  const described = new Map<string, ExternalMediaFacts>();
+  const found: (ExternalMediaFacts | undefined)[] = new Array(candidates.length);
   let next = 0;
   const worker = async () => {
     while (next < candidates.length) {
-      const { path } = candidates[next++]!;
+      const at = next++;
+      const { path } = candidates[at]!;
       if (!isSafePath(path)) continue;
       const known = sources.find((s) => pathIdentity(s.sourcePath) === pathIdentity(path));
       let info = known?.info;
@@ -219,13 +220,18 @@ export async function describeExternalMediaPaths(
         }
       }
       if (!(info.duration > 0) || (!info.hasVideo && !info.hasAudio)) continue;
-      described.set(path, {
+      found[at] = {
         thumbUrl: null,
         source: { duration: info.duration, name: nameOf(path), hasVideo: info.hasVideo, hasAudio: info.hasAudio === true },
-      });
+      };
     }
   };
   await Promise.all(Array.from({ length: Math.min(PROBES_AT_ONCE, candidates.length) }, worker));
+  const described = new Map<string, ExternalMediaFacts>();
+  candidates.forEach((candidate, at) => {
+    const facts = found[at];
+    if (facts) described.set(candidate.path, facts);
+  });
   return described;
 }
 
