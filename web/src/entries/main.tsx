@@ -11,6 +11,7 @@ import { isDesktop } from '../core';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
 import '../home/slot';
 import '../updater/slots';
+import { sweepCacheAfterFirstPaint } from '../media/previewCache';
 import { App } from '../shell/App';
 import { loadPageSlot } from '../shell/slots';
 import { installWarningThrottle } from '../shell/warningThrottle';
@@ -67,6 +68,7 @@ async function mountMain(): Promise<void> {
     });
     await Promise.all([interfaceFontReady(), localizationTask]);
     render(App);
+    if (isDesktop()) sweepCacheAfterFirstPaint();
   } catch (error) {
     void revealMainWindow(null);
     throw new Error(`[main] could not load the app: ${String(error)}`);

@@ -100,7 +100,7 @@ function readAudioStreams(value: unknown): AudioStreamInfo[] | undefined {
 
 const NO_LANGUAGE = new Set(['und', 'unk', 'mis', 'zxx']);
 
-function readSubtitleStreams(value: unknown): SubtitleStreamInfo[] | undefined {
+export function readSubtitleStreams(value: unknown): SubtitleStreamInfo[] | undefined {
   if (!Array.isArray(value)) return undefined;
   const seen = new Set<number>();
   const streams: SubtitleStreamInfo[] = [];

@@ -1,0 +1,172 @@
+import { promises as fsp } from 'node:fs';
+import { join } from 'node:path';
+import i18next from 'i18next';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import editor from '../locales/en/editor.json';
+import type { ProjectSource } from '../project/sources';
+import { SidecarFfmpegRunner } from './ffmpegRunner';
+import { compareFolderPaths, describeExternalMediaPaths, expandPaths, importNotes, MediaImporter, sourcesMediaLabel, type ImportContext } from './mediaImport';
+import type { SvgDrawer } from './svgPicture';
+import { installNodeCore, runTool, type NodeCore } from './testing/nodeCore';
+
+let node: NodeCore;
+let runner: SidecarFfmpegRunner;
+let tone: string;
+const i18n = i18next.createInstance();
+
+beforeAll(async () => {
+  node = installNodeCore();
+  runner = new SidecarFfmpegRunner();
+  await i18n.init({ lng: 'en', ns: ['editor'], defaultNS: 'editor', resources: { en: { editor } }, interpolation: { escapeValue: false } });
+  tone = join(node.root, 'tone.wav');
+  await runTool('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'sine=d=0.1', tone]);
+}, 120_000);
+afterAll(() => node.dispose());
+
+/** The importer over a project that is a plain list, with what it showed. */
+function project(initial: ProjectSource[] = [], removed: string[] = []) {
+  const shown = { errors: [] as string[], notices: [] as string[], successes: [] as string[] };
+  const usage: [string, unknown][] = [];
+  let sources = [...initial];
+  const context = (drawSvg?: SvgDrawer): ImportContext => ({
+    runner: async () => runner,
+    sources: () => sources,
+    removedSourceIds: () => removed,
+    addSources: (added) => {
+      sources = [...sources, ...added];
+    },
+    t: (key, values) => i18n.t(key, values),
+    showError: (text) => shown.errors.push(text),
+    showNotice: (text) => shown.notices.push(text),
+    showSuccess: (text) => shown.successes.push(text),
+    usage: (name, props) => usage.push([name, props]),
+    drawSvg,
+  });
+  return { shown, usage, context, sources: () => sources };
+}
+
+async function folderOf(name: string, files: string[]): Promise<string> {
+  const folder = join(node.root, name);
+  await fsp.mkdir(folder, { recursive: true });
+  for (const file of files) await fsp.copyFile(tone, join(folder, file));
+  return folder;
+}
+
+describe('MediaImporter with the real ffprobe', { timeout: 120_000 }, () => {
+  it('takes the first 500 media files of a 700-file folder in path order and notes the rest', async () => {
+    const folder = await folderOf('clips', Array.from({ length: 700 }, (_, i) => `clip ${i + 1}.wav`));
+    // Probing all 500 costs minutes on a busy machine; the walk, order, limit and note are the point.
+    const expansion = await expandPaths([folder]);
+    expect(expansion.candidates).toHaveLength(500);
+    expect(expansion.candidates.every((c) => c.fromFolder)).toBe(true);
+    expect(expansion.candidates[1]!.path).toBe(join(folder, 'clip 2.wav'));
+    expect(expansion.candidates[499]!.path).toBe(join(folder, 'clip 500.wav'));
+    expect(importNotes((k, v) => i18n.t(k, v), expansion, 0)).toBe(
+      'Added the first 500 media files from “clips” — 200 more were left out.',
+    );
+  });
+
+  it('imports a folder through the real probe, in path order, with usage counts', async () => {
+    const folder = await folderOf('takes', ['take 10.wav', 'take 9.wav', 'readme.txt']);
+    await fsp.mkdir(join(folder, 'sub'));
+    await fsp.copyFile(tone, join(folder, 'sub', 'a.wav'));
+    const p = project();
+    const ids = await new MediaImporter(p.context()).importPaths([folder]);
+    expect(ids).toEqual(['s1', 's2', 's3']);
+    expect(p.sources().map((s) => s.sourcePath)).toEqual([join(folder, 'take 9.wav'), join(folder, 'take 10.wav'), join(folder, 'sub', 'a.wav')]);
+    expect(p.sources()[0]!.info).toMatchObject({ hasAudio: true, hasVideo: false, audioCodec: 'pcm_s16le' });
+    expect(p.sources()[0]!.info.sourceVersion).toMatch(/^\d+:\d+$/);
+    expect(p.shown.notices).toEqual(["Skipped 1 file in “takes” that isn't video, audio or images."]);
+    expect(p.shown.successes).toEqual(['3 files added to Media pool']);
+    expect(p.usage).toEqual([['media_import', { item: 'audio', detail: 'wav', value: 3 }]]);
+  });
+
+  it('refuses a file in a 300-character path and adds the rest of the batch', async () => {
+    const deep = join(node.root, 'd'.repeat(250));
+    await fsp.mkdir(deep, { recursive: true });
+    const long = join(deep, `${'n'.repeat(300 - deep.length - 5)}.wav`);
+    expect(long).toHaveLength(300);
+    await fsp.copyFile(tone, long);
+    const [a, b] = [join(node.root, 'a.wav'), join(node.root, 'b.wav')];
+    await fsp.copyFile(tone, a);
+    await fsp.copyFile(tone, b);
+    const p = project();
+    const ids = await new MediaImporter(p.context()).importPaths([a, long, b]);
+    expect(ids).toEqual(['s1', 's2']);
+    expect(p.sources().map((s) => s.sourcePath)).toEqual([a, b]);
+    expect(p.shown.errors).toEqual([
+      `${long.slice(deep.length + 1)}: the file path is too long — move the file to a folder with a shorter path, then add it again`,
+    ]);
+    expect(p.usage).toContainEqual(['media_import', { item: 'failed', detail: 'unsafe_path:wav', value: 1 }]);
+  });
+
+  it('turns an SVG into one PNG that a second import reuses', async () => {
+    const svg = join(node.root, 'Logo Mark.svg');
+    await fsp.writeFile(svg, '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 100"><rect width="200" height="100" fill="#c33"/></svg>');
+    const drawn: [number, number][] = [];
+    // The page draws SVG on a canvas, which node lacks; ffmpeg's SVG decoder stands in for it.
+    const draw: SvgDrawer = async (text, width, height) => {
+      drawn.push([width, height]);
+      const input = join(node.root, `draw-${drawn.length}.svg`);
+      const output = join(node.root, `draw-${drawn.length}.png`);
+      await fsp.writeFile(input, text);
+      await runTool('ffmpeg', ['-v', 'error', '-i', input, '-vf', `scale=${width}:${height}`, output]);
+      return new Uint8Array(await fsp.readFile(output));
+    };
+    const first = project();
+    await new MediaImporter(first.context(draw)).importPaths([svg]);
+    const second = project();
+    await new MediaImporter(second.context(draw)).importPaths([svg]);
+    const png = first.sources()[0]!.sourcePath;
+    expect(png).toMatch(/\/projects\/elements\/logo-mark-[0-9a-f]{8}\.png$/);
+    expect(second.sources()[0]!.sourcePath).toBe(png);
+    expect(drawn).toEqual([[2048, 1024]]);
+    expect(first.sources()[0]!.info).toMatchObject({ isImage: true, duration: 5, width: 2048, height: 1024 });
+    expect((await fsp.readdir(join(node.data, 'projects', 'elements'))).filter((n) => n.endsWith('.part'))).toEqual([]);
+  });
+
+  it('skips files already in the project and takes the next free source id', async () => {
+    const a = join(node.root, 'a.wav');
+    const c = join(node.root, 'c.wav');
+    await fsp.copyFile(tone, a);
+    await fsp.copyFile(tone, c);
+    const existing = (id: string, sourcePath: string): ProjectSource => ({ id, sourcePath, proxyPath: sourcePath, info: { duration: 1, hasVideo: false, hasAudio: true } });
+    const p = project([existing('s1', a), existing('s3', join(node.root, 'gone.wav'))], ['s2']);
+    const ids = await new MediaImporter(p.context()).importPaths([a, c, c]);
+    expect(ids).toEqual(['s4']);
+    expect(p.shown.errors).toEqual(['a.wav: already in the project — skipped\nc.wav: already in the project — skipped']);
+    expect(sourcesMediaLabel(p.sources())).toBe('a.wav +2 more');
+  });
+
+  it('notes a folder without media and refuses a file that is not media', async () => {
+    const folder = join(node.root, 'Notes');
+    await fsp.mkdir(folder, { recursive: true });
+    await fsp.writeFile(join(folder, '.DS_Store'), '');
+    await fsp.writeFile(join(folder, 'notes.txt'), 'hello');
+    const broken = join(node.root, 'broken.mp4');
+    await fsp.writeFile(broken, 'not a video');
+    const p = project();
+    expect(await new MediaImporter(p.context()).importPaths([folder, broken])).toEqual([]);
+    expect(p.shown.notices).toEqual(['No video, audio or image files in “Notes”. Skipped 1 file in “Notes” that isn\'t video, audio or images.']);
+    expect(p.shown.errors).toEqual(['broken.mp4: could not read this file. It may be damaged or incomplete — skipped']);
+  });
+});
+
+describe('describeExternalMediaPaths with the real ffprobe', { timeout: 120_000 }, () => {
+  it('describes each usable file of a drag, from the project where it is known', async () => {
+    const folder = await folderOf('drag', ['one.wav', 'two.wav']);
+    await fsp.writeFile(join(folder, 'notes.txt'), 'x');
+    const known: ProjectSource = { id: 's1', sourcePath: join(folder, 'two.wav'), proxyPath: join(folder, 'two.wav'), info: { duration: 42, hasVideo: false, hasAudio: true } };
+    const described = await describeExternalMediaPaths(runner, [folder], [known]);
+    expect([...described.keys()]).toEqual([join(folder, 'one.wav'), join(folder, 'two.wav')]);
+    expect(described.get(join(folder, 'one.wav'))).toEqual({ thumbUrl: null, source: { duration: 0.1, name: 'one.wav', hasVideo: false, hasAudio: true } });
+    expect(described.get(join(folder, 'two.wav'))!.source.duration).toBe(42);
+  });
+});
+
+describe('compareFolderPaths', () => {
+  it('puts a folder’s own files first, then natural name order', () => {
+    const paths = [['b', 'x.mp4'], ['clip 10.mp4'], ['A', 'y.mp4'], ['clip 9.mp4'], ['Clip 9.mp4']];
+    expect(paths.sort(compareFolderPaths)).toEqual([['Clip 9.mp4'], ['clip 9.mp4'], ['clip 10.mp4'], ['A', 'y.mp4'], ['b', 'x.mp4']]);
+  });
+});

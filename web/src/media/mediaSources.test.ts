@@ -1,0 +1,166 @@
+import { promises as fsp } from 'node:fs';
+import { join } from 'node:path';
+import i18next from 'i18next';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import editor from '../locales/en/editor.json';
+import type { ProjectSource } from '../project/sources';
+import type { SourceInfo } from '../project/sourceInfo';
+import { SidecarFfmpegRunner } from './ffmpegRunner';
+import {
+  checkReplacement,
+  expandStreamSources,
+  missingSourceIds,
+  needsPlayableCopy,
+  previewKind,
+  proxyPathValid,
+  playableCopyName,
+  RELINK_REFUSALS,
+  SourceRelinker,
+  turnSourceInfo,
+  verificationMessage,
+  verifySavedSources,
+} from './mediaSources';
+import { readMediaInfo } from './probe';
+import { installNodeCore, runTool, type NodeCore } from './testing/nodeCore';
+
+let node: NodeCore;
+let runner: SidecarFfmpegRunner;
+const i18n = i18next.createInstance();
+const clip = (name: string) => join(node.root, name);
+const ffmpeg = (...args: string[]) => runTool('ffmpeg', ['-v', 'error', '-y', ...args]);
+
+beforeAll(async () => {
+  node = installNodeCore();
+  runner = new SidecarFfmpegRunner();
+  await i18n.init({ lng: 'en', ns: ['editor'], defaultNS: 'editor', resources: { en: { editor } }, interpolation: { escapeValue: false } });
+  const input = ['-f', 'lavfi', '-i', 'testsrc=d=1:s=160x90:r=25', '-f', 'lavfi', '-i', 'sine=d=1', '-shortest'];
+  await ffmpeg(...input, '-c:v', 'libx264', '-crf', '20', clip('original.mp4'));
+  await ffmpeg(...input, '-c:v', 'libx264', '-crf', '45', clip('smaller.mp4'));
+  await fsp.copyFile(clip('original.mp4'), clip('copy.mp4'));
+  await ffmpeg(
+    '-f', 'lavfi', '-i', 'testsrc=d=1:s=160x90', '-f', 'lavfi', '-i', 'sine=d=1:f=440', '-f', 'lavfi', '-i', 'sine=d=1:f=880',
+    '-map', '0', '-map', '1', '-map', '2', '-c:v', 'libx264', '-c:a', 'aac', '-shortest', clip('two-tracks.mov'),
+  );
+}, 180_000);
+afterAll(() => node.dispose());
+
+async function sourceOf(id: string, path: string): Promise<ProjectSource> {
+  const { info } = await readMediaInfo(runner, path);
+  const stat = await fsp.stat(path);
+  info.sourceVersion = `${stat.size}:${Math.floor(stat.mtimeMs)}`;
+  return { id, sourcePath: path, proxyPath: path, info };
+}
+
+function relinker(sources: ProjectSource[], latestOut = 0) {
+  const shown: string[] = [];
+  const context = {
+    runner: async () => runner,
+    sources: () => sources,
+    latestClipOut: () => latestOut,
+    replaceSource: (next: ProjectSource) => {
+      sources[sources.findIndex((s) => s.id === next.id)] = next;
+    },
+    t: (key: string, values?: Record<string, unknown>) => i18n.t(key, values),
+    showError: (text: string) => shown.push(text),
+    showSuccess: (text: string) => shown.push(text),
+  };
+  return { relinker: new SourceRelinker(context), shown };
+}
+
+describe('relinking with the real ffprobe', { timeout: 60_000 }, () => {
+  it('refuses a copy of another size and accepts an exact copy', async () => {
+    const probed = await sourceOf('s1', clip('original.mp4'));
+    const saved = { ...probed, sourcePath: '/gone/original.mp4', proxyPath: '/gone/original.mp4', audioPath: '/x/denoised.wav', silences: [{ start: 0, end: 0.5 }] };
+    const sources = [saved];
+    const { relinker: r } = relinker(sources);
+    expect(await r.relinkSourceToPath('s1', clip('smaller.mp4'))).toBe(RELINK_REFUSALS.size);
+    expect(sources[0]!.sourcePath).toBe('/gone/original.mp4');
+    expect(await r.relinkSourceToPath('s1', clip('copy.mp4'))).toBeNull();
+    expect(sources[0]).toMatchObject({ sourcePath: clip('copy.mp4'), proxyPath: clip('copy.mp4') });
+    expect(sources[0]!.audioPath).toBeUndefined();
+    expect(sources[0]!.silences).toBeUndefined();
+    expect(sources[0]!.info.sourceVersion).toMatch(/^\d+:\d+$/);
+    expect(await r.relinkSourceToPath('nope', clip('copy.mp4'))).toBe('Source was not found.');
+  });
+
+  it('keeps the user turn of a relinked source', async () => {
+    const saved = await sourceOf('s1', clip('original.mp4'));
+    const sources = [{ ...saved, info: turnSourceInfo(saved.info, 90) }];
+    const { relinker: r } = relinker(sources);
+    expect(await r.relinkSourceToPath('s1', clip('copy.mp4'))).toBeNull();
+    expect(sources[0]!.info).toMatchObject({ turn: 90, width: 90, height: 160 });
+  });
+
+  it('refuses a replacement that lacks a sound track the source uses', async () => {
+    const saved = await sourceOf('s1', clip('two-tracks.mov'));
+    const { relinker: r } = relinker([saved]);
+    expect(await r.relinkSourceToPath('s1', clip('original.mp4'))).toBe(RELINK_REFUSALS.trackMissing);
+  });
+});
+
+describe('checkReplacement', () => {
+  const saved: ProjectSource = { id: 's1', sourcePath: '/a.mp4', proxyPath: '/a.mp4', info: { duration: 10, hasVideo: true, hasAudio: true, width: 1920, height: 1080 } };
+  it.each<[string, Partial<SourceInfo>, number, string | null]>([
+    ['0.15 s shorter', { duration: 9.85 }, 9.8, null],
+    ['0.15 s shorter with a clip in the last 0.1 s', { duration: 9.85 }, 9.95, RELINK_REFUSALS.endsEarly],
+    ['0.3 s shorter', { duration: 9.7 }, 0, RELINK_REFUSALS.duration],
+    ['no sound', { hasAudio: false }, 0, RELINK_REFUSALS.makeUp],
+    ['another size', { width: 1280, height: 720 }, 0, RELINK_REFUSALS.dimensions],
+  ])('%s', (_name, change, latestOut, refusal) => {
+    expect(checkReplacement(saved, { ...saved.info, ...change }, latestOut)).toBe(refusal);
+  });
+});
+
+describe('quarter turns', () => {
+  const info: SourceInfo = { duration: 3, hasVideo: true, hasAudio: true, width: 1920, height: 1080 };
+  it('turning a 1920x1080 source by 90 stores 1080x1920, and a further 270 restores it', () => {
+    const turned = turnSourceInfo(info, 90);
+    expect(turned).toMatchObject({ turn: 90, width: 1080, height: 1920, rotation: 270 });
+    const back = turnSourceInfo(turned, 270);
+    expect(back.turn).toBeUndefined();
+    expect(back).toMatchObject({ width: 1920, height: 1080, rotation: 0 });
+  });
+
+  it.each([
+    [{ ...info, isImage: true as const }],
+    [{ ...info, audioStreamOnly: true as const }],
+  ])('leaves pictures and extra streams unturned', (still) => {
+    expect(turnSourceInfo(still, 90)).toBe(still);
+  });
+});
+
+describe('saved sources', { timeout: 60_000 }, () => {
+  it('probes a rewritten file again, dropping its old copy and silences, and leaves a missing file alone', async () => {
+    const saved = await sourceOf('s1', clip('copy.mp4'));
+    const outdated: ProjectSource = { ...saved, proxyPath: '/cache/px-00000000.mp4', silences: [{ start: 0, end: 1 }], info: { ...saved.info, sourceVersion: '1:1' } };
+    const missing: ProjectSource = { ...saved, id: 's2', sourcePath: clip('missing.mp4'), proxyPath: clip('missing.mp4') };
+    const verified = new Set<string>();
+    const result = await verifySavedSources(runner, [outdated, missing], verified);
+    expect(result.failed).toEqual([]);
+    expect(result.sources[0]).toMatchObject({ proxyPath: clip('copy.mp4'), info: { sourceVersion: saved.info.sourceVersion } });
+    expect(result.sources[0]!.silences).toBeUndefined();
+    expect(verified.has(`s1::${clip('copy.mp4')}`)).toBe(true);
+    expect(await missingSourceIds(result.sources)).toEqual(['s2']);
+    expect(verificationMessage((k, v) => i18n.t(k, v), ['/a/b.mp4', '/c.mp4'])).toBe('Could not verify 2 saved media files. Preview is paused.');
+  });
+
+  it('gives each sound stream of a multi-track file a source of its own', async () => {
+    const parent = await sourceOf('s1', clip('two-tracks.mov'));
+    const expanded = expandStreamSources([parent]);
+    expect(expanded.map((s) => s.id)).toEqual(['s1', 's1-audio-1', 's1-audio-2']);
+    expect(expanded[2]).toMatchObject({ audioStreamOf: 's1', sourcePath: clip('two-tracks.mov'), info: { hasVideo: false, audioStreamOnly: true, audioStreamIndex: 2 } });
+    expect(expandStreamSources(expanded)).toHaveLength(3);
+    expect(needsPlayableCopy(expanded[1]!)).toBe(true);
+    expect(needsPlayableCopy(parent)).toBe(false);
+  });
+
+  it('names the playable copy by identity and accepts only that name as a saved copy', () => {
+    const source: ProjectSource = { id: 's1', sourcePath: '/a.avi', proxyPath: '/a.avi', info: { duration: 2, hasVideo: true, hasAudio: true, videoStreamIndex: 0 } };
+    expect(previewKind(source)).toBe('video');
+    expect(needsPlayableCopy(source)).toBe(true);
+    const name = playableCopyName(source)!;
+    expect(name).toMatch(/^px-[0-9a-f]{8}\.mp4$/);
+    expect(proxyPathValid({ ...source, proxyPath: `/cache/previewcache/${name}` })).toBe(true);
+    expect(proxyPathValid({ ...source, proxyPath: '/cache/previewcache/px-00000000.mp4' })).toBe(false);
+  });
+});
