@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "clip_look_settings.h"
+
 namespace lq::agent {
 
 namespace {
@@ -68,61 +70,18 @@ Json whole(int value) {
   return Json(value);
 }
 
-const std::vector<const char*>& clip_look_settings() {
-  static const std::vector<const char*> names = {"positionX",
-                                                 "positionY",
-                                                 "scale",
-                                                 "rotation",
-                                                 "opacity",
-                                                 "volume",
-                                                 "blurStrength",
-                                                 "blurX",
-                                                 "blurY",
-                                                 "blurWidth",
-                                                 "blurHeight",
-                                                 "brightness",
-                                                 "contrast",
-                                                 "saturation",
-                                                 "temperature",
-                                                 "tint",
-                                                 "cropLeft",
-                                                 "cropRight",
-                                                 "cropTop",
-                                                 "cropBottom",
-                                                 "pan",
-                                                 "bass",
-                                                 "mid",
-                                                 "treble",
-                                                 "lowCut",
-                                                 "compressorThreshold",
-                                                 "compressorRatio",
-                                                 "compressorMakeup",
-                                                 "noiseThreshold",
-                                                 "limiterCeiling",
-                                                 "textFontSize",
-                                                 "textLetterSpacing",
-                                                 "textLineHeight",
-                                                 "textOutlineWidth",
-                                                 "textShadowIntensity",
-                                                 "textBackgroundOpacity",
-                                                 "textBackgroundRadius",
-                                                 "textBackgroundPaddingX",
-                                                 "textBackgroundPaddingY"};
-  return names;
-}
-
-Json names_array(const std::vector<const char*>& names, std::size_t count) {
+Json names_array(const std::vector<std::string_view>& names, std::size_t count) {
   Json values = Json::array();
   for (std::size_t i = 0; i < count && i < names.size(); ++i) values.push_back(names[i]);
   return values;
 }
 
 Json clip_settings_enum() {
-  return names_array(clip_look_settings(), clip_look_settings().size());
+  return names_array(clip_look_setting_names(), clip_look_setting_names().size());
 }
 
 Json group_settings_enum() {
-  return names_array(clip_look_settings(), 6);
+  return names_array(clip_look_setting_names(), 6);
 }
 
 Json ease_enum() {
@@ -363,7 +322,9 @@ void add_media_and_timeline_entries(Json& list) {
                                "Seconds on the timeline, over the clip: needed for a setting "
                                "that has keyframes (it gets a keyframe there)")}},
       {"projectId", "clipId"});
-  for (const char* setting : clip_look_settings()) look["properties"][setting] = typed("number");
+  for (const std::string_view setting : clip_look_setting_names()) {
+    look["properties"][std::string(setting)] = typed("number");
+  }
   for (const char* setting : {"textBackgroundOpacity", "textBackgroundRadius"}) {
     look["properties"][setting] =
         bounded("number", {{"maximum", whole(100)}, {"minimum", whole(0)}});

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "clip_look_settings.h"
 #include "editor_bridge.h"
 #include "editor_tools.h"
 #include "footage_tools.h"
@@ -128,48 +129,10 @@ std::vector<std::string_view> joined(Keys first, const std::vector<std::string_v
   return keys;
 }
 
+// "set_clip_look" sends the clip and the time, then every look setting.
 const std::vector<std::string_view>& look_keys() {
-  static const std::vector<std::string_view> keys = {"clipId",
-                                                     "at",
-                                                     "positionX",
-                                                     "positionY",
-                                                     "scale",
-                                                     "rotation",
-                                                     "opacity",
-                                                     "volume",
-                                                     "blurStrength",
-                                                     "blurX",
-                                                     "blurY",
-                                                     "blurWidth",
-                                                     "blurHeight",
-                                                     "brightness",
-                                                     "contrast",
-                                                     "saturation",
-                                                     "temperature",
-                                                     "tint",
-                                                     "cropLeft",
-                                                     "cropRight",
-                                                     "cropTop",
-                                                     "cropBottom",
-                                                     "pan",
-                                                     "bass",
-                                                     "mid",
-                                                     "treble",
-                                                     "lowCut",
-                                                     "compressorThreshold",
-                                                     "compressorRatio",
-                                                     "compressorMakeup",
-                                                     "noiseThreshold",
-                                                     "limiterCeiling",
-                                                     "textFontSize",
-                                                     "textLetterSpacing",
-                                                     "textLineHeight",
-                                                     "textOutlineWidth",
-                                                     "textShadowIntensity",
-                                                     "textBackgroundOpacity",
-                                                     "textBackgroundRadius",
-                                                     "textBackgroundPaddingX",
-                                                     "textBackgroundPaddingY"};
+  static const std::vector<std::string_view> keys =
+      joined({"clipId", "at"}, clip_look_setting_names());
   return keys;
 }
 

@@ -136,18 +136,11 @@ std::optional<StrictDocument> parse_strict(std::string_view text, std::size_t ma
 }
 
 std::string random_uuid_hex() {
-  std::array<unsigned char, 16> bytes{};
-  if (const int error = fill_random(bytes.data(), bytes.size())) {
+  std::string text;
+  if (const int error = random_uuid_v4(text)) {
     throw UsageError("could not retrieve random bytes for uuid: " + os_error_text(error));
   }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (const unsigned char byte : bytes) {
-    text.push_back(kHex[byte >> 4]);
-    text.push_back(kHex[byte & 0x0F]);
-  }
+  std::erase(text, '-');
   return text;
 }
 

@@ -30,23 +30,17 @@ using test_support::ThreadRunner;
 
 class UpdateCommands : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { signer_ = new test::UpdateSigner(); }
-  static void TearDownTestSuite() {
-    delete signer_;
-    signer_ = nullptr;
-  }
-
   void SetUp() override {
     server_.serve_file("setup.exe", installer_);
-    offered_ = UpdateHandle{
-        .version = "1.9.1",
-        .url = server_.url("/setup.exe"),
-        .signature = signer_->sign(installer_, test::UpdateSigner::comment_for("1.9.1")),
-        .notes = "Faster exports",
-        .date = std::nullopt};
+    offered_ = UpdateHandle{.version = "1.9.1",
+                            .url = server_.url("/setup.exe"),
+                            .signature = test::update_signer().sign(
+                                installer_, test::UpdateSigner::comment_for("1.9.1")),
+                            .notes = "Faster exports",
+                            .date = std::nullopt};
     env_->cache = cache_;
     env_->cache_dir = [this] { return folder_; };
-    env_->pubkey = signer_->public_key();
+    env_->pubkey = test::update_signer().public_key();
     env_->check = [this] { return offered_; };
     env_->download.ca_file = server_.ca_file();
     env_->stop_install_folder_processes = [this] {
@@ -83,7 +77,6 @@ class UpdateCommands : public ::testing::Test {
     std::string version, bytes;
     bool restart;
   };
-  static inline test::UpdateSigner* signer_ = nullptr;
   test::TempDir dir_;
   test::HttpsTestServer server_{dir_.path() / "server"};
   std::filesystem::path folder_ = dir_.path() / "updates";

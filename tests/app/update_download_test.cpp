@@ -62,17 +62,11 @@ TEST(DownloadProgress, SendsOnePerWholePercentOrPerFourMebibytes) {
 // One download at a time against a local HTTPS server, with a key and signatures made for the run.
 class InstallerDownload : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { signer_ = new test::UpdateSigner(); }
-  static void TearDownTestSuite() {
-    delete signer_;
-    signer_ = nullptr;
-  }
-
   void SetUp() override {
     for (int i = 0; i < 3000; ++i) installer_ += "installer line " + std::to_string(i) + "\n";
     server_.serve_file("setup.exe", installer_);
     offer_ = {"1.9.1", server_.url("/setup.exe"),
-              signer_->sign(installer_, test::UpdateSigner::comment_for("1.9.1"))};
+              test::update_signer().sign(installer_, test::UpdateSigner::comment_for("1.9.1"))};
   }
 
   // The error text of one attempt; empty on success.
@@ -81,7 +75,7 @@ class InstallerDownload : public ::testing::Test {
     DownloadProgress progress(
         [this](std::uint64_t n, std::optional<std::uint64_t> t) { messages_.emplace_back(n, t); });
     try {
-      download_update_installer(folder_, offer, signer_->public_key(), progress,
+      download_update_installer(folder_, offer, test::update_signer().public_key(), progress,
                                 {.ca_file = server_.ca_file()},
                                 [this](const std::string& w) { warnings_.push_back(w); });
       return "";
@@ -106,7 +100,6 @@ class InstallerDownload : public ::testing::Test {
   }
   bool exists(const char* name) const { return std::filesystem::exists(folder_ / name); }
 
-  static inline test::UpdateSigner* signer_ = nullptr;
   test::TempDir dir_;
   test::HttpsTestServer server_{dir_.path() / "server"};
   std::filesystem::path folder_ = dir_.path() / "updates";
@@ -222,8 +215,9 @@ TEST_F(InstallerDownload, ABodyLargerThanAnnouncedStartsAgain) {
 }
 
 TEST_F(InstallerDownload, ABadSignatureKeepsNothingRunnable) {
-  const UpdateOffer wrong_bytes{offer_.version, offer_.url,
-                                signer_->sign("other", test::UpdateSigner::comment_for("1.9.1"))};
+  const UpdateOffer wrong_bytes{
+      offer_.version, offer_.url,
+      test::update_signer().sign("other", test::UpdateSigner::comment_for("1.9.1"))};
   EXPECT_EQ(attempt(wrong_bytes),
             "The update failed its signature check: the signature does not match the file");
   EXPECT_FALSE(exists("installer.exe"));
@@ -231,7 +225,7 @@ TEST_F(InstallerDownload, ABadSignatureKeepsNothingRunnable) {
 
   const UpdateOffer other_version{
       offer_.version, offer_.url,
-      signer_->sign(installer_, test::UpdateSigner::comment_for("1.9.0"))};
+      test::update_signer().sign(installer_, test::UpdateSigner::comment_for("1.9.0"))};
   EXPECT_EQ(attempt(other_version), "The update was signed for version 1.9.0, not 1.9.1");
   EXPECT_FALSE(exists("installer.exe"));
   EXPECT_FALSE(exists("installer.part"));
@@ -251,7 +245,7 @@ TEST_F(InstallerDownload, ARecordOfAnotherOfferClearsTheOldFiles) {
   ASSERT_EQ(attempt(), "");
   UpdateOffer next = offer_;
   next.version = "1.9.2";
-  next.signature = signer_->sign(installer_, test::UpdateSigner::comment_for("1.9.2"));
+  next.signature = test::update_signer().sign(installer_, test::UpdateSigner::comment_for("1.9.2"));
   ASSERT_EQ(attempt(next), "");
   EXPECT_EQ(read_cached_download(folder_)->version, "1.9.2");
   EXPECT_EQ(downloads().size(), 2u);

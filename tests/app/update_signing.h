@@ -75,4 +75,10 @@ class UpdateSigner {
   std::string public_key_;
 };
 
+// One key for the whole test program: making a key pair runs minisign, so the suites share it.
+inline const UpdateSigner& update_signer() {
+  static const UpdateSigner signer;
+  return signer;
+}
+
 }  // namespace lq::test
