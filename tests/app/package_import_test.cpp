@@ -1,0 +1,175 @@
+#include "lib/package_import.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dispatch_test_support.h"
+#include "file_io.h"
+#include "lib/custom_fonts.h"
+#include "lib/package_export.h"
+#include "lib/package_fonts.h"
+#include "lib/sha256.h"
+#include "lib/zip_writer.h"
+#include "temp_dir.h"
+
+namespace lq {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct RawEntry {
+  std::string name;
+  std::string bytes;
+};
+
+// An archive written entry by entry, so a test can craft what no export would write.
+void write_archive(const fs::path& path, const std::vector<RawEntry>& entries) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  ASSERT_TRUE(fd.is_open());
+  StoredZipWriter zip(fd.get());
+  for (const RawEntry& entry : entries)
+    ASSERT_EQ(zip.add_entry(entry.name, entry.bytes), std::nullopt);
+  ASSERT_EQ(zip.finish(), std::nullopt);
+}
+
+std::string manifest_of(const std::vector<PackageEntry>& assets) {
+  return manifest_text("complete", assets, {});
+}
+
+class PackageImport : public ::testing::Test {
+ protected:
+  Result<ImportResult> unpack(const fs::path& package) {
+    return unpack_package(package, root_, canceled_, nullptr);
+  }
+  bool root_is_empty() const { return !fs::exists(root_) || fs::is_empty(root_); }
+
+  test::TempDir dir_;
+  fs::path root_ = dir_.path() / "imported-projects";
+  fs::path fonts_ = dir_.path() / "fonts";
+  std::atomic<bool> canceled_ = false;
+};
+
+TEST_F(PackageImport, AnExportedPackageComesBackWithItsMediaAndFonts) {
+  std::ofstream(dir_.path() / "clip.mp4", std::ios::binary) << "0123456789";
+  const std::string font = std::string("\x00\x01\x00\x00", 4) + std::string(20, 'f');
+  const auto stored = store_custom_font(fonts_, "Brand.ttf", font);
+  ASSERT_TRUE(stored);
+  const std::string id = stored.value().id;
+  const PackageExportRequest request{
+      .target = (dir_.path() / "p.lumenquill").string(),
+      .kind = "complete",
+      .project_json = R"({"transcript":{"sources":[{"sourcePath":"media/1/clip.mp4"}]}})",
+      .assets = {{(dir_.path() / "clip.mp4").string(), "media/1/clip.mp4"}},
+      .font_ids = {id}};
+  ASSERT_EQ(pack_package(request, fonts_, canceled_, nullptr), std::nullopt);
+
+  const auto imported = unpack(request.target);
+  ASSERT_TRUE(imported) << imported.error();
+  const ImportResult& result = imported.value();
+  EXPECT_EQ(result.project_json, request.project_json);
+  EXPECT_EQ(result.kind, "complete");
+  EXPECT_EQ(fs::path(result.directory).parent_path(), root_);
+  ASSERT_EQ(result.paths.size(), 2u);
+  EXPECT_EQ(result.paths.at("media/1/clip.mp4"), result.directory + "/media/1/clip.mp4");
+  EXPECT_EQ(read_file(result.paths.at("media/1/clip.mp4")), "0123456789");
+
+  // The fonts go into another user's store under the project's label.
+  const fs::path other_fonts = dir_.path() / "other-fonts";
+  EXPECT_EQ(restore_package_fonts(result.directory, {{id, "Brand Bold"}}, root_, other_fonts),
+            std::nullopt);
+  const auto listed = scan_custom_fonts(other_fonts);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed.value().size(), 1u);
+  EXPECT_EQ(listed.value()[0].label, "Brand Bold");
+  EXPECT_EQ(
+      restore_package_fonts(result.directory, {{std::string(64, 'A'), "x"}}, root_, other_fonts),
+      "Invalid font id.");
+  EXPECT_EQ(
+      restore_package_fonts(result.directory, {{std::string(64, 'a'), "x"}}, root_, other_fonts),
+      "The package is missing a custom font.");
+  EXPECT_EQ(restore_package_fonts(root_.string(), {}, root_, other_fonts),
+            "Invalid import directory.");
+}
+
+TEST_F(PackageImport, CraftedArchivesAreRefusedBeforeAnythingStays) {
+  const std::string bytes = "media bytes";
+  const std::string digest = sha256_hex(bytes);
+  std::string upper = digest;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto package = [&](std::vector<PackageEntry> assets, std::vector<RawEntry> media) {
+    std::vector<RawEntry> entries = {{"project.json", "{}"}};
+    for (RawEntry& entry : media) entries.push_back(std::move(entry));
+    entries.push_back({"manifest.json", manifest_of(assets)});
+    return entries;
+  };
+  struct Case {
+    std::string what;
+    std::vector<RawEntry> entries;
+    std::string sentence;
+  };
+  const std::vector<Case> cases = {
+      {"an entry the manifest does not list",
+       package({{"media/1/a", bytes.size(), digest}}, {{"media/1/a", bytes}, {"extra", "x"}}),
+       "The package contains unexpected files."},
+      {"a name that leaves the folder",
+       package({{"media/../x", bytes.size(), digest}}, {{"media/../x", bytes}}),
+       "Invalid or duplicate package media name."},
+      {"a size that lies", package({{"media/1/a", 99, digest}}, {{"media/1/a", bytes}}),
+       "Invalid package media file."},
+      {"an upper-case digest",
+       package({{"media/1/a", bytes.size(), upper}}, {{"media/1/a", bytes}}),
+       "Damaged media in the package: media/1/a"},
+      {"a damaged byte",
+       package({{"media/1/a", bytes.size(), digest}}, {{"media/1/a", "media bytez"}}),
+       "Damaged media in the package: media/1/a"},
+      {"two entries on one file",
+       package({{"media/1/a", bytes.size(), digest}, {"media/1/A", bytes.size(), digest}},
+               {{"media/1/a", bytes}, {"media/1/A", bytes}}),
+       "Two files of this package would be unpacked to the same place."},
+      {"a newer format",
+       {{"project.json", "{}"},
+        {"manifest.json",
+         R"({"format":"lumenquill","version":2,"kind":"complete","assets":[],"fontIds":[]})"}},
+       "This project package requires a newer version of Lumenquill."},
+      {"a repeated manifest member",
+       {{"project.json", "{}"},
+        {"manifest.json",
+         R"({"format":"lumenquill","version":1,"kind":"complete","kind":"complete","assets":[],"fontIds":[]})"}},
+       "Invalid package manifest."},
+      {"no manifest", {{"project.json", "{}"}}, "The package is missing manifest.json."},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir_.path() / "crafted.lumenquill";
+    write_archive(path, c.entries);
+    const auto imported = unpack(path);
+    EXPECT_EQ(imported ? std::string("imported") : imported.error(), c.sentence) << c.what;
+    EXPECT_TRUE(root_is_empty()) << c.what;
+  }
+  std::ofstream(dir_.path() / "not.zip") << "plain text";
+  EXPECT_EQ(unpack(dir_.path() / "not.zip").error(), "This is not a Lumenquill project package.");
+}
+
+TEST_F(PackageImport, ACanceledImportLeavesNoFolder) {
+  const std::string bytes = "media bytes";
+  write_archive(dir_.path() / "p.lumenquill",
+                {{"project.json", "{}"},
+                 {"media/1/a", bytes},
+                 {"manifest.json", manifest_of({{"media/1/a", bytes.size(), sha256_hex(bytes)}})}});
+  canceled_ = true;
+  EXPECT_EQ(unpack(dir_.path() / "p.lumenquill").error(), "Project transfer canceled.");
+  EXPECT_TRUE(root_is_empty());
+}
+
+}  // namespace
+}  // namespace lq
