@@ -3,21 +3,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "catalog_schema.h"
+
 namespace lq::agent {
 
 namespace {
-
-Json typed(const char* type) {
-  return Json{{"type", type}};
-}
-
-Json described(const char* type, const char* description) {
-  return Json{{"description", description}, {"type", type}};
-}
-
-Json string_enum(Json values) {
-  return Json{{"enum", std::move(values)}, {"type", "string"}};
-}
 
 // {"additionalProperties": false, "properties", "required"?, "type": "object"}; no "required"
 // key when nothing is required.
@@ -32,10 +22,6 @@ Json closed_schema(Json properties, std::initializer_list<const char*> required 
   return schema;
 }
 
-Json entry(const char* name, const char* description, Json schema) {
-  return Json{{"description", description}, {"inputSchema", std::move(schema)}, {"name", name}};
-}
-
 Json no_arguments() {
   return closed_schema(Json::object());
 }
@@ -45,18 +31,18 @@ Json no_arguments() {
 Json app_control_tools_list() {
   const Json min_one_string{{"minLength", 1}, {"type", "string"}};
   Json list = Json::array();
-  list.push_back(entry("list_project_folders", "List project folders and project assignments.",
-                       no_arguments()));
-  list.push_back(entry("create_project_folder", "Create an empty project folder.",
-                       closed_schema({{"name", min_one_string}}, {"name"})));
-  list.push_back(entry("rename_project_folder",
-                       "Rename a project folder by id from list_project_folders.",
-                       closed_schema({{"folderId", typed("string")}, {"name", min_one_string}},
-                                     {"folderId", "name"})));
-  list.push_back(entry("delete_project_folder",
-                       "Delete a project folder. Its projects remain and become unassigned.",
-                       closed_schema({{"folderId", typed("string")}}, {"folderId"})));
-  list.push_back(entry(
+  list.push_back(tool_entry("list_project_folders", "List project folders and project assignments.",
+                            no_arguments()));
+  list.push_back(tool_entry("create_project_folder", "Create an empty project folder.",
+                            closed_schema({{"name", min_one_string}}, {"name"})));
+  list.push_back(tool_entry("rename_project_folder",
+                            "Rename a project folder by id from list_project_folders.",
+                            closed_schema({{"folderId", typed("string")}, {"name", min_one_string}},
+                                          {"folderId", "name"})));
+  list.push_back(tool_entry("delete_project_folder",
+                            "Delete a project folder. Its projects remain and become unassigned.",
+                            closed_schema({{"folderId", typed("string")}}, {"folderId"})));
+  list.push_back(tool_entry(
       "assign_projects_to_folder",
       "Move projects into a folder, or set folderId to null to remove them from folders.",
       closed_schema(
@@ -66,14 +52,14 @@ Json app_control_tools_list() {
            {"folderId", Json{{"type", Json::array({"string", "null"})}}}},
           {"projectIds", "folderId"})));
 
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "get_app_settings",
       "Read non-secret app preferences, including playhead snapping, automatic updates, "
       "camera-only framing, project defaults, frame export, keyboard mappings, tray/statistics "
       "settings, recorder settings, recent recording diagnostics and local transcription model "
       "readiness. API keys and credentials are never returned.",
       no_arguments()));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_app_setting",
       "Update a non-secret app preference: theme, locale, detachVideoAudio, playheadSnapToClips, "
       "transcriptionMethod, minimizeToTray, usageStatsEnabled, projectDefaults "
@@ -91,14 +77,14 @@ Json app_control_tools_list() {
                                 "keyboardShortcut", "resetKeyboardShortcuts", "resetAllSettings"})},
            {"value", Json::object()}},
           {"key", "value"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "app_update_control",
       "Read update status, check for an update, or install the offered app update. EXE checks "
       "can download automatically; installation waits for normal close. Explicit install saves "
       "the project and restarts only when no work is running. Only check or install when the user "
       "asks. Microsoft Store builds update through the Store.",
       closed_schema({{"action", string_enum({"status", "check", "install"})}}, {"action"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "app_window_control",
       "Read or control the app window (minimize, maximize, restore, fullscreen, close or quit "
       "through normal save-on-close); open Settings, Connect AI, shortcuts, What's new; close app "
@@ -116,11 +102,12 @@ Json app_control_tools_list() {
                            {"type", "string"}}}},
           {"action"})));
 
-  list.push_back(entry("open_recorder",
-                       "Open the floating recorder toolbar. OS permission prompts remain visible "
-                       "and may require the user to answer them.",
-                       no_arguments()));
-  list.push_back(entry(
+  list.push_back(
+      tool_entry("open_recorder",
+                 "Open the floating recorder toolbar. OS permission prompts remain visible "
+                 "and may require the user to answer them.",
+                 no_arguments()));
+  list.push_back(tool_entry(
       "recorder_control",
       "Read recorder status/devices and window state; start, stop, cancel countdown/discard, set "
       "capture mode/settings, open or close the separate settings window, reset settings, "
@@ -147,7 +134,7 @@ Json app_control_tools_list() {
                       "1\u2013512 normalized coordinates between 0 and 1. Settings values are "
                       "validated strictly.")}},
           {"action"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "camera_record_control",
       "Open and control the actual Camera only dialog, which applies cameraOnlyRecording framing "
       "to its preview and saved video. Call open first; permission or device issues remain "
@@ -163,20 +150,21 @@ Json app_control_tools_list() {
                                "partial preferences.")}},
           {"action"})));
   list.push_back(
-      entry("local_model_status",
-            "Read local transcription model readiness, download progress and failure details.",
-            no_arguments()));
-  list.push_back(entry("download_local_model",
-                       "Start the local transcription model download (about 2.5 GB). This "
-                       "downloads files to the app's model directory; call local_model_status for "
-                       "progress. Only when the user asks.",
-                       no_arguments()));
+      tool_entry("local_model_status",
+                 "Read local transcription model readiness, download progress and failure details.",
+                 no_arguments()));
   list.push_back(
-      entry("cancel_local_model_download",
-            "Cancel the active local transcription model download. Only when the user asks.",
-            no_arguments()));
+      tool_entry("download_local_model",
+                 "Start the local transcription model download (about 2.5 GB). This "
+                 "downloads files to the app's model directory; call local_model_status for "
+                 "progress. Only when the user asks.",
+                 no_arguments()));
+  list.push_back(
+      tool_entry("cancel_local_model_download",
+                 "Cancel the active local transcription model download. Only when the user asks.",
+                 no_arguments()));
 
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "import_project_package",
       "Import a Lumenquill .lumenquill package from the supplied absolute path using the app's "
       "validated package pipeline. Ask the user before importing. Poll project_package_status; "
@@ -184,7 +172,7 @@ Json app_control_tools_list() {
       closed_schema(
           {{"path", described("string", "Absolute path to an existing .lumenquill package")}},
           {"path"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "export_project_package",
       "Export the named project to the supplied absolute path using the app's package pipeline. "
       "Ask the user before writing the destination. kind complete includes media; project-only "
@@ -196,20 +184,20 @@ Json app_control_tools_list() {
            {"kind", string_enum({"complete", "project-only"})}},
           {"projectId", "path", "kind"})));
   list.push_back(
-      entry("project_package_status",
-            "Read the active or most recent project package transfer state and progress.",
-            no_arguments()));
+      tool_entry("project_package_status",
+                 "Read the active or most recent project package transfer state and progress.",
+                 no_arguments()));
   list.push_back(
-      entry("cancel_project_package",
-            "Cancel the active project package import or export. Only when the user asks.",
-            no_arguments()));
-  list.push_back(entry(
+      tool_entry("cancel_project_package",
+                 "Cancel the active project package import or export. Only when the user asks.",
+                 no_arguments()));
+  list.push_back(tool_entry(
       "open_voiceover",
       "Open voiceover recording for the current project at the live playhead, using the native "
       "audio toolbar or browser recording card. Requires an open project; microphone permission "
       "may require a response in the app or OS prompt.",
       no_arguments()));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "voiceover_control",
       "Control the open project's voiceover dialog: read status, start with its countdown, stop "
       "and save the take, cancel countdown/discard, or update audio recorder settings. Desktop "
@@ -225,7 +213,7 @@ Json app_control_tools_list() {
 
 Json media_control_tools_list() {
   Json list = Json::array();
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "normalize_clip_audio",
       "Measure one timeline clip and set its fixed volume gain to match dialogue loudness or true "
       "peak, like Inspector \u2192 Analyze and normalize. loudness target is \u221224 to \u22129 "
@@ -238,7 +226,7 @@ Json media_control_tools_list() {
                                           "\u221224 to \u22129 LUFS in loudness mode, or \u221212 "
                                           "to 0 dBTP in peak mode.")}},
                     {"projectId", "clipId", "mode", "target"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "export_frame",
       "Save the composed preview image at the current playhead as PNG or JPG, including visible "
       "text and burned-in captions. Pass an absolute destination path; an existing file is "
@@ -249,7 +237,7 @@ Json media_control_tools_list() {
            {"path", described("string", "Absolute file path ending in .png, .jpg or .jpeg.")},
            {"projectId", typed("string")}},
           {"projectId", "path", "format"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "export_transcript",
       "Save the project's transcript in the same formats as the Transcript panel: raw transcript "
       "JSON, numbered transcript text, or unnumbered proofread text. Pass an absolute destination "

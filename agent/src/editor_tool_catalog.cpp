@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog_schema.h"
 #include "clip_look_settings.h"
 
 namespace lq::agent {
@@ -13,14 +14,6 @@ namespace {
 
 using Properties = std::initializer_list<std::pair<const char*, Json>>;
 using Names = std::initializer_list<const char*>;
-
-Json typed(const char* type) {
-  return Json{{"type", type}};
-}
-
-Json string_enum(Json values) {
-  return Json{{"enum", std::move(values)}, {"type", "string"}};
-}
 
 Json bounded(const char* type, std::initializer_list<std::pair<const char*, Json>> bounds) {
   Json schema = typed(type);
@@ -54,11 +47,6 @@ Json object_schema(Properties properties, Names required) {
     schema["required"] = std::move(names);
   }
   return schema;
-}
-
-Json entry(const char* name, std::string description, Json schema) {
-  return Json{
-      {"description", std::move(description)}, {"inputSchema", std::move(schema)}, {"name", name}};
 }
 
 Json project_id() {
@@ -101,52 +89,52 @@ Json settings_array(Json names) {
   return Json{{"items", string_enum(std::move(names))}, {"type", "array"}};
 }
 
-Json nullable_string() {
-  return Json{{"type", Json::array({"string", "null"})}};
-}
-
 void add_export_entries(Json& list) {
-  list.push_back(entry("cancel_export",
-                       "Cancel an export started with export_video and delete its partial file. "
-                       "Use only when the user asks.",
-                       object_schema({{"projectId", project_id()}}, {"projectId"})));
+  list.push_back(
+      tool_entry("cancel_export",
+                 "Cancel an export started with export_video and delete its partial file. "
+                 "Use only when the user asks.",
+                 object_schema({{"projectId", project_id()}}, {"projectId"})));
 }
 
 void add_app_entries(Json& list) {
-  list.push_back(entry("app_status",
-                       "Tell whether Lumenquill is running, which project (if any) is open in the "
-                       "editor and which transcription method is set. Works while the Projects "
-                       "page is shown too.",
-                       object_schema({}, {})));
-  list.push_back(entry("open_project",
-                       "Open a saved project in the editor, as clicking it on the Projects page "
-                       "does; the project open before is saved and closed. Every editing tool "
-                       "needs its project open. Waits until the editor is ready.",
-                       object_schema({{"projectId", project_id()}}, {"projectId"})));
   list.push_back(
-      entry("create_project",
-            "Create a new, empty project whose frame follows the user's Project Defaults, named by "
-            "name or else after the date and time, and open it in the editor. Then add files with "
-            "add_media and place them with add_to_timeline; for a whole folder of footage, "
-            "import_folder is quicker.",
-            object_schema({{"name", typed("string")}}, {})));
-  list.push_back(entry("close_project",
-                       "Save and close the open project, back to the Projects page.",
-                       object_schema({}, {})));
-  list.push_back(entry("rename_project",
-                       "Rename a project. Names are made unique, as in the Projects list.",
-                       object_schema({{"projectId", project_id()}, {"name", typed("string")}},
-                                     {"projectId", "name"})));
-  list.push_back(entry("duplicate_project",
-                       "Copy a project with its edits and undo history, as the Projects list's "
-                       "Duplicate does, and return the copy's id.",
-                       object_schema({{"projectId", project_id()}}, {"projectId"})));
+      tool_entry("app_status",
+                 "Tell whether Lumenquill is running, which project (if any) is open in the "
+                 "editor and which transcription method is set. Works while the Projects "
+                 "page is shown too.",
+                 object_schema({}, {})));
   list.push_back(
-      entry("delete_project",
-            "Delete a project for good; its media files are untouched. Use only when the user "
-            "explicitly asks, and confirm the project's name with the user first.",
-            object_schema({{"projectId", project_id()}}, {"projectId"})));
-  list.push_back(entry(
+      tool_entry("open_project",
+                 "Open a saved project in the editor, as clicking it on the Projects page "
+                 "does; the project open before is saved and closed. Every editing tool "
+                 "needs its project open. Waits until the editor is ready.",
+                 object_schema({{"projectId", project_id()}}, {"projectId"})));
+  list.push_back(tool_entry(
+      "create_project",
+      "Create a new, empty project whose frame follows the user's Project Defaults, named by "
+      "name or else after the date and time, and open it in the editor. Then add files with "
+      "add_media and place them with add_to_timeline; for a whole folder of footage, "
+      "import_folder is quicker.",
+      object_schema({{"name", typed("string")}}, {})));
+  list.push_back(tool_entry("close_project",
+                            "Save and close the open project, back to the Projects page.",
+                            object_schema({}, {})));
+  list.push_back(tool_entry("rename_project",
+                            "Rename a project. Names are made unique, as in the Projects list.",
+                            object_schema({{"projectId", project_id()}, {"name", typed("string")}},
+                                          {"projectId", "name"})));
+  list.push_back(
+      tool_entry("duplicate_project",
+                 "Copy a project with its edits and undo history, as the Projects list's "
+                 "Duplicate does, and return the copy's id.",
+                 object_schema({{"projectId", project_id()}}, {"projectId"})));
+  list.push_back(
+      tool_entry("delete_project",
+                 "Delete a project for good; its media files are untouched. Use only when the user "
+                 "explicitly asks, and confirm the project's name with the user first.",
+                 object_schema({{"projectId", project_id()}}, {"projectId"})));
+  list.push_back(tool_entry(
       "set_transcription_method",
       "Choose the default transcription method: \"local\" (free and offline, with the Parakeet "
       "model), \"gemini\", \"scribe\" (ElevenLabs) or \"mai\" (MAI-Transcribe through "
@@ -156,12 +144,12 @@ void add_app_entries(Json& list) {
 }
 
 void add_media_and_timeline_entries(Json& list) {
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "get_media",
       "List the open project's Media pool: for each file its id, name, path, kind (video, audio "
       "or image), duration, size and frame rate, and how many times it is on the timeline.",
       object_schema({{"projectId", project_id()}}, {"projectId"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "add_media",
       "Add files or folders, by absolute path, to the open project's Media pool, the same as "
       "dropping them on Lumenquill; a folder adds the media inside it. Each file is probed but "
@@ -169,22 +157,22 @@ void add_media_and_timeline_entries(Json& list) {
       "the new media ids and every skipped file with the reason.",
       object_schema({{"projectId", project_id()}, {"paths", string_array(1)}},
                     {"projectId", "paths"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "remove_media",
       "Remove files from the Media pool together with their clips on the timeline, as one undo "
       "step. The media files on disk stay untouched.",
       object_schema({{"projectId", project_id()}, {"sourceIds", string_array(1)}},
                     {"projectId", "sourceIds"})));
-  list.push_back(
-      entry("add_to_timeline",
-            "Put whole files of the Media pool on the storyline in the order given, at its end or "
-            "before the storyline index atIndex, as one undo step. The first clip put on an empty "
-            "timeline sets the project's frame rate.",
-            object_schema({{"projectId", project_id()},
-                           {"sourceIds", string_array(1)},
-                           {"atIndex", bounded("integer", {{"minimum", whole(0)}})}},
-                          {"projectId", "sourceIds"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
+      "add_to_timeline",
+      "Put whole files of the Media pool on the storyline in the order given, at its end or "
+      "before the storyline index atIndex, as one undo step. The first clip put on an empty "
+      "timeline sets the project's frame rate.",
+      object_schema({{"projectId", project_id()},
+                     {"sourceIds", string_array(1)},
+                     {"atIndex", bounded("integer", {{"minimum", whole(0)}})}},
+                    {"projectId", "sourceIds"})));
+  list.push_back(tool_entry(
       "add_at_time",
       "Lay one file over the timeline at time at, as the Media pool card's + button does with "
       "the playhead there: a picture goes on the first free video track above the storyline, a "
@@ -192,7 +180,7 @@ void add_media_and_timeline_entries(Json& list) {
       object_schema(
           {{"projectId", project_id()}, {"sourceId", typed("string")}, {"at", min_number(0)}},
           {"projectId", "sourceId", "at"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_canvas",
       "Set the project canvas: its aspect (\"16:9\", \"9:16\", \"1:1\", \"4:5\", \"2.39:1\", or "
       "\"horizontal\", \"vertical\", \"square\"), its frame rate fps (for example 24, 25, 29.97, "
@@ -202,14 +190,14 @@ void add_media_and_timeline_entries(Json& list) {
                      {"aspect", typed("string")},
                      {"fps", bounded("number", {{"maximum", whole(240)}, {"minimum", whole(1)}})}},
                     {"projectId"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "close_gap",
       "Close one gap on the storyline. Name the gap by the clip before it (afterClipId: the clip "
       "whose gapAfterSec in get_timeline shows the gap), or by null for the space before the "
       "first clip. One undo step.",
       object_schema({{"projectId", project_id()}, {"afterClipId", nullable_string()}},
                     {"projectId", "afterClipId"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "move_clip_to_time",
       "Drag a clip so that it starts at time at. A storyline clip lands where a drag would drop "
       "it there: into space where it fits, or swapping past its neighbours. A clip on a video "
@@ -217,7 +205,7 @@ void add_media_and_timeline_entries(Json& list) {
       object_schema(
           {{"projectId", project_id()}, {"clipId", typed("string")}, {"at", min_number(0)}},
           {"projectId", "clipId", "at"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_video_track",
       "Put a clip on a video track: 1 is the first track above the storyline (its picture "
       "covers the storyline), -1 the first track below it (its picture shows only where the "
@@ -229,20 +217,20 @@ void add_media_and_timeline_entries(Json& list) {
                      {"videoTrack", typed("integer")},
                      {"at", min_number(0)}},
                     {"projectId", "clipId", "videoTrack"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "move_to_main_track",
       "Bring a clip from a video track back into the storyline, where it lands as if dropped at "
       "time at. One undo step.",
       object_schema(
           {{"projectId", project_id()}, {"clipId", typed("string")}, {"at", min_number(0)}},
           {"projectId", "clipId", "at"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "detach_audio",
       "Separate the sound of clips from their picture, as the clip menu's Detach audio does, so "
       "each can be moved or deleted on its own; the transcript still edits both. One undo step.",
       object_schema({{"projectId", project_id()}, {"clipIds", string_array(1)}},
                     {"projectId", "clipIds"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "delete_clip_part",
       "Delete only a clip's picture (lane \"video\") or only its sound (lane \"audio\"). One undo "
       "step; restore_clip_part brings the part back.",
@@ -250,7 +238,7 @@ void add_media_and_timeline_entries(Json& list) {
                      {"clipId", typed("string")},
                      {"lane", string_enum({"video", "audio"})}},
                     {"projectId", "clipId", "lane"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "restore_clip_part",
       "Bring back a clip's deleted picture or sound, as the clip menu's Restore does. One undo "
       "step.",
@@ -258,7 +246,7 @@ void add_media_and_timeline_entries(Json& list) {
                      {"clipId", typed("string")},
                      {"lane", string_enum({"video", "audio"})}},
                     {"projectId", "clipId", "lane"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "move_audio",
       "Place the separated sound of a storyline clip: offsetSec from its own picture (negative "
       "is earlier) and, optionally, on audioTrack (0 the main audio track, 1 the first track "
@@ -269,7 +257,7 @@ void add_media_and_timeline_entries(Json& list) {
                      {"offsetSec", typed("number")},
                      {"audioTrack", typed("integer")}},
                     {"projectId", "clipId", "offsetSec"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "sync_audio",
       "Sync two clips by waveform, as the clip menu's Sync by waveform does: finds where the same "
       "sound lies in both files (multicam angles, or a camera and a separate recorder) and moves "
@@ -285,7 +273,7 @@ void add_media_and_timeline_entries(Json& list) {
            {"referenceClipId", with_description(typed("string"), "The clip that stays in place.")},
            {"clipId", with_description(typed("string"), "The clip to move into sync.")}},
           {"projectId", "referenceClipId", "clipId"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "group_clips",
       "Group clips into one block that is selected, moved and deleted together; none of them may "
       "be in a group already. The clips must already lie together: no other clip may sit inside "
@@ -293,7 +281,7 @@ void add_media_and_timeline_entries(Json& list) {
       "One undo step.",
       object_schema({{"projectId", project_id()}, {"clipIds", string_array(2)}},
                     {"projectId", "clipIds"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_transitions",
       "Add, resize or remove fade transitions, as the Transitions panel and the Inspector do. "
       "kind \"in\" fades a clip in from black at its start, \"out\" fades it out at its end, and "
@@ -333,7 +321,7 @@ void add_media_and_timeline_entries(Json& list) {
     look["properties"][setting] =
         bounded("number", {{"maximum", whole(200)}, {"minimum", whole(0)}});
   }
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_clip_look",
       "Change a clip's look as the Inspector does, in one undo step, through any of these "
       "settings: position (positionX, positionY: for a media or Keyframes clip the offset in "
@@ -346,7 +334,7 @@ void add_media_and_timeline_entries(Json& list) {
       "gets a keyframe; animate with set_keyframes, which also animates the crop edges, colour "
       "correction, numeric audio settings and text typography.",
       std::move(look)));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_clip_framing",
       "Set media clips to Fit or Fill the frame and switch their Blurred background (a blurred "
       "copy of the clip behind a fitted clip instead of black bars), as the Inspector does; "
@@ -356,16 +344,16 @@ void add_media_and_timeline_entries(Json& list) {
                      {"fit", string_enum({"fit", "fill"})},
                      {"blurBackground", typed("boolean")}},
                     {"projectId", "clipIds"})));
-  list.push_back(
-      entry("reset_clip_look",
-            "Put a clip's look settings back to their defaults and remove their keyframes, as the "
-            "Inspector's reset buttons do: the settings named, or every setting the clip has when "
-            "settings is left out. One undo step.",
-            object_schema({{"projectId", project_id()},
-                           {"clipId", typed("string")},
-                           {"settings", settings_array(clip_settings_enum())}},
-                          {"projectId", "clipId"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
+      "reset_clip_look",
+      "Put a clip's look settings back to their defaults and remove their keyframes, as the "
+      "Inspector's reset buttons do: the settings named, or every setting the clip has when "
+      "settings is left out. One undo step.",
+      object_schema({{"projectId", project_id()},
+                     {"clipId", typed("string")},
+                     {"settings", settings_array(clip_settings_enum())}},
+                    {"projectId", "clipId"})));
+  list.push_back(tool_entry(
       "set_keyframes",
       "Animate one look setting of one clip: replaces its keyframes with the list given, in one "
       "undo step. Keyframes (at: seconds on the timeline, over the clip; value) stay on their "
@@ -379,7 +367,7 @@ void add_media_and_timeline_entries(Json& list) {
                      {"setting", string_enum(clip_settings_enum())},
                      {"keyframes", keyframe_list()}},
                     {"projectId", "clipId", "setting", "keyframes"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_clip_speed",
       "Change a media clip's speed as the Inspector does: speedPercent from 25 to 400, 100 being "
       "normal speed; the clip gets shorter or longer and later clips move. keepPitch false lets "
@@ -392,7 +380,7 @@ void add_media_and_timeline_entries(Json& list) {
            {"keepPitch", typed("boolean")},
            {"freezeSec", bounded("number", {{"exclusiveMinimum", whole(0)}})}},
           {"projectId", "clipId"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "freeze_frame",
       "Hold the main-track frame at time at for holdSec seconds (2 when left out), as the "
       "Inspector's Freeze frame does: the clip there is split and a silent still is inserted. "
@@ -401,7 +389,7 @@ void add_media_and_timeline_entries(Json& list) {
                      {"at", min_number(0)},
                      {"holdSec", bounded("number", {{"exclusiveMinimum", whole(0)}})}},
                     {"projectId", "at"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_group_look",
       "Change a group's own look as the Inspector does for a group, applied to the whole group "
       "as one picture and one sound on top of each clip's own look: positionX and positionY "
@@ -429,7 +417,7 @@ void add_media_and_timeline_entries(Json& list) {
            {"speedPercent", bounded("number", {{"maximum", whole(400)}, {"minimum", whole(25)}})},
            {"keepPitch", typed("boolean")}},
           {"projectId", "groupId"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_group_keyframes",
       "Animate one look setting of a whole group, as the Inspector's keyframe diamonds do for a "
       "group: replaces its keyframes with the list given, in one undo step. The keyframes count "
@@ -442,7 +430,7 @@ void add_media_and_timeline_entries(Json& list) {
                      {"setting", string_enum(group_settings_enum())},
                      {"keyframes", keyframe_list()}},
                     {"projectId", "groupId", "setting", "keyframes"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "reset_group_look",
       "Put a group's look settings back to their defaults and remove their keyframes, as the "
       "Inspector's reset buttons do for a group: the settings named, or all six when settings is "
@@ -632,7 +620,7 @@ void add_text_effect_caption_entries(Json& list) {
                      {"durationSec", bounded("number", {{"exclusiveMinimum", whole(0)}})}},
                     {"projectId", "at"});
   add_text_properties(add_text);
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "add_text",
       "Put a text title over the video at timeline time at, on the tracks above every picture, "
       "as the editor's Text button does. It lasts durationSec (5 seconds when left out) and has "
@@ -646,11 +634,12 @@ void add_text_effect_caption_entries(Json& list) {
                                  {"at", with_description(min_number(0), kOverClip)}},
                                 {"projectId", "clipId"});
   add_text_properties(set_text);
-  list.push_back(entry("set_text",
-                       "Change a text clip's words, colour, size or position, as the Inspector "
-                       "does, and any text style setting. One undo step. A position that has "
-                       "keyframes changes only at at.",
-                       std::move(set_text)));
+  list.push_back(
+      tool_entry("set_text",
+                 "Change a text clip's words, colour, size or position, as the Inspector "
+                 "does, and any text style setting. One undo step. A position that has "
+                 "keyframes changes only at at.",
+                 std::move(set_text)));
   Json add_effect = object_schema(
       {{"projectId", project_id()},
        {"kind", string_enum({"zoomIn", "zoomOut", "blur", "spotlight", "colorGrade", "keyframe"})},
@@ -658,7 +647,7 @@ void add_text_effect_caption_entries(Json& list) {
        {"durationSec", bounded("number", {{"exclusiveMinimum", whole(0)}})}},
       {"projectId", "kind", "at"});
   add_effect_properties(add_effect);
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "add_effect",
       "Add an effect over the video at timeline time at, as the Effects panel does, lasting "
       "durationSec; it acts on everything on the tracks below it over its span. A zoom without "
@@ -681,7 +670,7 @@ void add_text_effect_caption_entries(Json& list) {
                                    {"at", with_description(min_number(0), kOverClip)}},
                                   {"projectId", "clipId"});
   add_effect_properties(set_effect);
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_effect",
       "Change an effect's settings as the Inspector does. With Auto duration on, a new zoom "
       "amount also retimes that zoom and the zoom after it; trimming a zoom turns Auto duration "
@@ -690,7 +679,7 @@ void add_text_effect_caption_entries(Json& list) {
       "that have keyframes change only at at; Spotlight and Color Grading settings stay static "
       "(no keyframes). One undo step.",
       std::move(set_effect)));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "delete_empty_track",
       "Delete an empty video or audio track, as the track's header does, so the tracks above or "
       "below close up; track is numbered as get_timeline gives it (videoTrack, audioTrack). "
@@ -700,7 +689,7 @@ void add_text_effect_caption_entries(Json& list) {
                      {"track", typed("integer")}},
                     {"projectId", "kind", "track"})));
   const Json& style = text_style_properties();
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_captions",
       "Switch the captions on or off and set their full appearance: preset, font, size, a "
       "numeric vertical position (0 to 100) or \"bottom\", \"middle\", \"top\", colour, word "
@@ -737,7 +726,7 @@ void add_text_effect_caption_entries(Json& list) {
            {"dropShadowIntensity", style["dropShadowIntensity"]},
            {"imported", Json{{"type", Json::array({"object", "null"})}}}},
           {"projectId"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "export_subtitles",
       "Make a subtitle file of the kept words, timed on the edited video, as the export's SRT "
       "and VTT buttons do. With path, an absolute file path, the file is written there and an "
@@ -748,19 +737,19 @@ void add_text_effect_caption_entries(Json& list) {
                      {"path", typed("string")},
                      {"overwrite", typed("boolean")}},
                     {"projectId", "format"})));
-  list.push_back(entry("cancel_transcription",
-                       "Stop the open project's running transcription, as its Cancel button "
-                       "does; the words already transcribed are kept. Use only when the user "
-                       "asks.",
-                       project_only()));
-  list.push_back(entry(
+  list.push_back(tool_entry("cancel_transcription",
+                            "Stop the open project's running transcription, as its Cancel button "
+                            "does; the words already transcribed are kept. Use only when the user "
+                            "asks.",
+                            project_only()));
+  list.push_back(tool_entry(
       "get_cut_words",
       "List the words cut from the open project (by cut_words or by the user), which the editor "
       "shows struck through, as runs: each run's key, where it sits on the timeline, its text "
       "and word count, all headed by the transcript's revision marker. Restore runs with "
       "restore_cut_words.",
       project_only()));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "restore_cut_words",
       "Put cut words back, as Restore in the transcript does. keys from get_cut_words restore "
       "whole runs, each as its own undo step; parts restore only some words of a run while the "
@@ -787,13 +776,13 @@ void add_text_effect_caption_entries(Json& list) {
 }
 
 void add_timeline_clip_entries(Json& list) {
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "ungroup_clips",
       "Take clips out of their groups. A group's own position, scale, rotation, volume and fades "
       "are folded into its clips, so nothing visibly changes.",
       object_schema({{"projectId", project_id()}, {"clipIds", string_array(1)}},
                     {"projectId", "clipIds"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "get_timeline",
       "Read the open project's complete live timeline, storyline and lifted clips included: "
       "each clip with its source metadata and audio and video presence flags where known, its "
@@ -804,13 +793,13 @@ void add_timeline_clip_entries(Json& list) {
       "carry their content or kind instead of source media. Read before editing: clip ids "
       "change when clips are split or duplicated.",
       project_only()));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "split_at",
       "Split every clip under timeline time at, like the Split button with the playhead there: "
       "the storyline clip, clips on video tracks and separated sound under it. A time inside a "
       "word moves to the nearest pause, so no word is cut in half. One undo step.",
       object_schema({{"projectId", project_id()}, {"at", min_number(0)}}, {"projectId", "at"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "trim_at",
       "Ripple-trim at timeline time at, like the Q and W keys: side \"before\" removes each "
       "clip's part before the time, \"after\" the part after it, and the rest of the timeline "
@@ -819,7 +808,7 @@ void add_timeline_clip_entries(Json& list) {
                      {"at", min_number(0)},
                      {"side", string_enum({"before", "after"})}},
                     {"projectId", "at", "side"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "delete_clips",
       "Delete whole clips by id, like selecting them and pressing Delete. By default each clip's "
       "time stays as a gap; closeGap true closes the timeline over them, as Shift+Delete does. A "
@@ -828,13 +817,13 @@ void add_timeline_clip_entries(Json& list) {
                      {"clipIds", string_array(1)},
                      {"closeGap", typed("boolean")}},
                     {"projectId", "clipIds"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "duplicate_clips",
       "Duplicate clips by id; each copy lands straight after the clip it copies and keeps that "
       "clip's cut words. One undo step.",
       object_schema({{"projectId", project_id()}, {"clipIds", string_array(1)}},
                     {"projectId", "clipIds"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "move_clip",
       "Move a storyline clip, with its group, so it starts at storyline index toIndex (0-based, "
       "as get_timeline numbers the clips after the move). Clips on video tracks have no index. "
@@ -842,7 +831,7 @@ void add_timeline_clip_entries(Json& list) {
       object_schema(
           {{"projectId", project_id()}, {"clipId", typed("string")}, {"toIndex", min_integer(0)}},
           {"projectId", "clipId", "toIndex"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "trim_clip_edge",
       "Move one edge of a clip, like dragging it: edge \"start\" or \"end\" goes to sourceTime, "
       "seconds in the clip's own file (as sourceIn and sourceOut in get_timeline). Narrowing "
@@ -853,18 +842,20 @@ void add_timeline_clip_entries(Json& list) {
                      {"edge", string_enum({"start", "end"})},
                      {"sourceTime", min_number(0)}},
                     {"projectId", "clipId", "edge", "sourceTime"})));
-  list.push_back(entry("close_gaps",
-                       "Remove every stretch of the timeline where nothing is on any track, like "
-                       "the trash button on each empty gap. One undo step.",
-                       project_only()));
-  list.push_back(entry("undo",
-                       "Undo the last edit in the open project exactly like Ctrl+Z, whoever made "
-                       "it, the user or an agent. Use it to take back an agent's edit the user "
-                       "did not want.",
-                       project_only()));
-  list.push_back(entry("redo",
-                       "Redo the last undone edit in the open project, exactly like Ctrl+Y.",
-                       project_only()));
+  list.push_back(
+      tool_entry("close_gaps",
+                 "Remove every stretch of the timeline where nothing is on any track, like "
+                 "the trash button on each empty gap. One undo step.",
+                 project_only()));
+  list.push_back(
+      tool_entry("undo",
+                 "Undo the last edit in the open project exactly like Ctrl+Z, whoever made "
+                 "it, the user or an agent. Use it to take back an agent's edit the user "
+                 "did not want.",
+                 project_only()));
+  list.push_back(tool_entry("redo",
+                            "Redo the last undone edit in the open project, exactly like Ctrl+Y.",
+                            project_only()));
 }
 
 Json word_position() {
@@ -879,7 +870,7 @@ Json objects_of(Json item) {
 }
 
 void add_picture_audio_word_entries(Json& list) {
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_picture_transition",
       "Add, change or remove a built-in picture transition. Between two adjacent clips pass "
       "clipId (the outgoing clip) and partnerClipId; at one edge of a clip pass clipId and edge. "
@@ -917,7 +908,7 @@ void add_picture_audio_word_entries(Json& list) {
                                        {"fadeOut", min_max(0, 60)}},
                                       {});
   audio_settings["minProperties"] = 1;
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_clip_audio",
       "Set a clip's audio switches and sound settings in one undo step: mute, the on and off "
       "switches of the compressor, noise reduction and limiter, the channel selection, the "
@@ -930,7 +921,7 @@ void add_picture_audio_word_entries(Json& list) {
                                              "setting")},
                      {"settings", std::move(audio_settings)}},
                     {"projectId", "clipId", "settings"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_clip_crop",
       "Set the crop of a picture clip as percentages of its edges, flip it horizontally or "
       "vertically, or reset crop and flips. When changing a crop edge that has keyframes, add "
@@ -948,7 +939,7 @@ void add_picture_audio_word_entries(Json& list) {
            {"flipV", typed("boolean")},
            {"reset", typed("boolean")}},
           {"projectId", "clipId"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_chroma_key",
       "Set or remove a clip's chroma key: key colour, range, softness, spill removal and the "
       "refinement of the matte (feather, edge shift, clean background, restore subject). reset "
@@ -969,7 +960,7 @@ void add_picture_audio_word_entries(Json& list) {
                                        {"restoreSubject", min_max(0, 100)}},
                                       {})}},
           {"projectId", "clipId"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_text_animation",
       "Set the entrance or exit animation, and its duration, of a text clip, or of a graphic or "
       "picture on a video track. animation.kind is one of fade, slide, slideReveal, wipe, pop, "
@@ -990,7 +981,7 @@ void add_picture_audio_word_entries(Json& list) {
                           {"kind"})}},
           {"projectId", "clipId", "edge", "durationSec"})));
   const char* const any_clip = "Any clip of the video, from get_timeline.";
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "import_subtitles",
       "Add an SRT, VTT or SBV subtitle file to one video, from UTF-8 text you supply (name ends "
       "in .srt, .vtt or .sbv). The file is timed to that video (0:00 is the start of the file, "
@@ -1002,7 +993,7 @@ void add_picture_audio_word_entries(Json& list) {
                      {"name", typed("string")},
                      {"content", Json{{"maxLength", 2000000}, {"type", "string"}}}},
                     {"projectId", "clipId", "name", "content"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "remove_imported_subtitles",
       "Return one video to transcript captions, removing its own subtitle track or subtitle "
       "file; pass clipId. Without clipId it removes the subtitle file of an older project that "
@@ -1010,7 +1001,7 @@ void add_picture_audio_word_entries(Json& list) {
       object_schema(
           {{"projectId", project_id()}, {"clipId", with_description(typed("string"), any_clip)}},
           {"projectId"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "get_caption_sources",
       "List the files on the timeline that can show captions and where each one's captions come "
       "from, as the Inspector's Captions from setting shows it: \"transcript\" (the default), "
@@ -1019,7 +1010,7 @@ void add_picture_audio_word_entries(Json& list) {
       "with trackIndex, name, language, default and usable, which is false for picture tracks "
       "Lumenquill cannot show.",
       project_only()));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_clip_captions",
       "Choose where one video's captions come from, as the Inspector's Captions from setting "
       "does, for every clip of that file: \"transcript\" (its transcribed words), \"track\" (a "
@@ -1034,7 +1025,7 @@ void add_picture_audio_word_entries(Json& list) {
                      {"trackIndex", min_integer(0)},
                      {"sameLanguage", typed("boolean")}},
                     {"projectId", "clipId", "from"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "get_caption_blocks",
       "Read the captions as the preview shows them: each block's start and end in seconds on the "
       "timeline, its text with its rows separated by \"/\", how many rows it takes, and its first "
@@ -1042,7 +1033,7 @@ void add_picture_audio_word_entries(Json& list) {
       "rows is tooLong unless the user or set_caption_breaks kept it. The reply carries the "
       "transcript's revision marker for set_caption_breaks.",
       project_only()));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "set_caption_breaks",
       "Choose where captions split, as typing in the Transcript does. Each element of breaks "
       "puts a break before a word, named by its line of get_transcript and its 1-based position "
@@ -1066,7 +1057,7 @@ void add_picture_audio_word_entries(Json& list) {
                 {{"line", min_integer(1)}, {"word", min_integer(1)}, {"keep", typed("boolean")}},
                 {"line", "word"}))}},
           {"projectId", "marker"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "hide_words",
       "Remove text but keep the video, as in the Transcript: the words from from to to "
       "(inclusive) leave the Transcript, the captions and the subtitles, while their picture and "
@@ -1079,7 +1070,7 @@ void add_picture_audio_word_entries(Json& list) {
                      {"to", word_position()},
                      {"hidden", typed("boolean")}},
                     {"projectId", "marker", "from", "to"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "copy_words",
       "Copy or cut words with their video, as Ctrl+C and Ctrl+X do on words selected in the "
       "Transcript: from and to (inclusive) are word positions. The picture and sound under the "
@@ -1092,7 +1083,7 @@ void add_picture_audio_word_entries(Json& list) {
                      {"to", word_position()},
                      {"cut", typed("boolean")}},
                     {"projectId", "marker", "from", "to"})));
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "paste_words",
       "Paste what copy_words (or copy_timeline_clips) put on the clipboard into the edit, in the "
       "pause before a word, as Ctrl+V does at the Transcript's text cursor: before is a word "
@@ -1105,10 +1096,11 @@ void add_picture_audio_word_entries(Json& list) {
 }
 
 void add_preset_and_font_entries(Json& list) {
-  list.push_back(entry("list_text_presets",
-                       "List the saved text styles available in Lumenquill, with their ids and "
-                       "full styles. Apply one with presetId in add_text or set_text.",
-                       project_only()));
+  list.push_back(
+      tool_entry("list_text_presets",
+                 "List the saved text styles available in Lumenquill, with their ids and "
+                 "full styles. Apply one with presetId in add_text or set_text.",
+                 project_only()));
   Json style = object_schema({{"text", Json{{"maxLength", 2000}, {"type", "string"}}},
                               {"color", typed("string")},
                               {"fontSize", min_max(8, 600)},
@@ -1118,7 +1110,7 @@ void add_preset_and_font_entries(Json& list) {
   for (const auto& [name, property] : text_style_properties().items()) {
     style["properties"][name] = property;
   }
-  list.push_back(entry(
+  list.push_back(tool_entry(
       "save_text_preset",
       "Save a reusable text style in Lumenquill's local library of text styles: give a name and "
       "the text style, then confirm the saved preset with list_text_presets. This changes an app "
@@ -1128,16 +1120,16 @@ void add_preset_and_font_entries(Json& list) {
                      {"style", std::move(style)}},
                     {"projectId", "name", "style"})));
   list.push_back(
-      entry("delete_text_preset",
-            "Delete a saved text style by its id from list_text_presets. This changes an app "
-            "preference, not the project, and is no undoable project edit.",
-            object_schema({{"projectId", project_id()}, {"presetId", typed("string")}},
-                          {"projectId", "presetId"})));
-  list.push_back(entry("list_custom_fonts",
-                       "List the custom fonts installed in Lumenquill on this device. Use a "
-                       "returned font reference {id, label} in set_text or set_captions.",
-                       project_only()));
-  list.push_back(entry(
+      tool_entry("delete_text_preset",
+                 "Delete a saved text style by its id from list_text_presets. This changes an app "
+                 "preference, not the project, and is no undoable project edit.",
+                 object_schema({{"projectId", project_id()}, {"presetId", typed("string")}},
+                               {"projectId", "presetId"})));
+  list.push_back(tool_entry("list_custom_fonts",
+                            "List the custom fonts installed in Lumenquill on this device. Use a "
+                            "returned font reference {id, label} in set_text or set_captions.",
+                            project_only()));
+  list.push_back(tool_entry(
       "import_custom_font",
       "Import a TTF, OTF, WOFF or WOFF2 font into Lumenquill's font library on this device: send "
       "the font file's bytes in base64, for a file under 10 MB, with its name ending in .ttf, "

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "catalog_schema.h"
+
 namespace lq::agent {
 
 namespace {
@@ -10,13 +12,8 @@ const Json kString = {{"type", "string"}};
 const Json kNumber = {{"type", "number"}};
 
 Json entry(std::string name, std::string description, Json properties) {
-  return Json{{"description", std::move(description)},
-              {"inputSchema", {{"properties", std::move(properties)}, {"type", "object"}}},
-              {"name", std::move(name)}};
-}
-
-Json start_index() {
-  return Json{{"minimum", 0}, {"type", "integer"}};
+  return tool_entry(std::move(name), std::move(description),
+                    {{"properties", std::move(properties)}, {"type", "object"}});
 }
 
 Json string_list(int min_items = 0, int max_items = 0) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app_control_catalog.h"
+#include "catalog_schema.h"
 #include "editor_tool_catalog.h"
 #include "footage_catalog.h"
 #include "workspace_control_catalog.h"
@@ -11,28 +12,10 @@ namespace lq::agent {
 
 namespace {
 
-Json entry(std::string name, std::string description, Json schema) {
-  return Json{{"description", std::move(description)},
-              {"inputSchema", std::move(schema)},
-              {"name", std::move(name)}};
-}
-
 Json object_schema(Json properties, Json required = Json::array()) {
   Json schema{{"properties", std::move(properties)}, {"type", "object"}};
   if (!required.empty()) schema["required"] = std::move(required);
   return schema;
-}
-
-Json typed(const char* type) {
-  return Json{{"type", type}};
-}
-
-Json string_enum(Json values) {
-  return Json{{"enum", std::move(values)}, {"type", "string"}};
-}
-
-Json start_index() {
-  return Json{{"minimum", 0}, {"type", "integer"}};
 }
 
 Json record_turn_state_entry() {
@@ -41,15 +24,16 @@ Json record_turn_state_entry() {
                                {"toolName", typed("string")}},
                               {"sessionId", "state"});
   schema["additionalProperties"] = false;
-  return entry("record_turn_state",
-               "Reports the lifecycle status of an assistant's turn (working, waiting, resumed or "
-               "stopped) from the hooks configured in the AI client, so Lumenquill can show "
-               "whether the assistant is still at work. For the host application only.",
-               std::move(schema));
+  return tool_entry(
+      "record_turn_state",
+      "Reports the lifecycle status of an assistant's turn (working, waiting, resumed or "
+      "stopped) from the hooks configured in the AI client, so Lumenquill can show "
+      "whether the assistant is still at work. For the host application only.",
+      std::move(schema));
 }
 
 Json get_editing_guide_entry() {
-  return entry(
+  return tool_entry(
       "get_editing_guide",
       "Returns one of Lumenquill's guides, one per kind of job; no separate skill needs to be "
       "installed. Read a guide only when its job comes up. Without part: the guide to a whole edit "
@@ -65,18 +49,20 @@ Json get_editing_guide_entry() {
 }
 
 Json list_workflows_entry() {
-  return entry("list_workflows",
-               "Lists the saved editing methods (called workflows here), such as the Nonverbal "
-               "video and Talking video methods. Call it before editing to choose the method that "
-               "applies. Methods persist across chats.",
-               object_schema(Json::object()));
+  return tool_entry(
+      "list_workflows",
+      "Lists the saved editing methods (called workflows here), such as the Nonverbal "
+      "video and Talking video methods. Call it before editing to choose the method that "
+      "applies. Methods persist across chats.",
+      object_schema(Json::object()));
 }
 
 Json get_workflow_entry() {
-  return entry("get_workflow",
-               "Reads one saved editing method with its instructions and settings. Follow it when "
-               "planning edits.",
-               object_schema({{"workflowId", typed("string")}}, {"workflowId"}));
+  return tool_entry(
+      "get_workflow",
+      "Reads one saved editing method with its instructions and settings. Follow it when "
+      "planning edits.",
+      object_schema({{"workflowId", typed("string")}}, {"workflowId"}));
 }
 
 Json save_workflow_entry() {
@@ -88,16 +74,17 @@ Json save_workflow_entry() {
                      {"name", typed("string")},
                      {"settings", object_schema(Json::object())}},
                     {"id", "name", "kind", "description", "instructions", "settings"});
-  return entry("save_workflow",
-               "Saves a new or revised editing method. Use it only when the user asks to save or "
-               "change one. For a revision, pass expectedUpdatedAt from get_workflow so that "
-               "concurrent changes are rejected.",
-               object_schema({{"expectedUpdatedAt", typed("integer")}, {"workflow", workflow}},
-                             {"workflow"}));
+  return tool_entry(
+      "save_workflow",
+      "Saves a new or revised editing method. Use it only when the user asks to save or "
+      "change one. For a revision, pass expectedUpdatedAt from get_workflow so that "
+      "concurrent changes are rejected.",
+      object_schema({{"expectedUpdatedAt", typed("integer")}, {"workflow", workflow}},
+                    {"workflow"}));
 }
 
 Json delete_workflow_entry() {
-  return entry(
+  return tool_entry(
       "delete_workflow",
       "Deletes a saved editing method. Use it only when the user explicitly asks. Pass "
       "expectedUpdatedAt from get_workflow.",
@@ -106,15 +93,16 @@ Json delete_workflow_entry() {
 }
 
 Json list_projects_entry() {
-  return entry("list_projects",
-               "Lists Lumenquill's saved projects with their media counts (sources and clips). "
-               "openInEditor marks the project open in Lumenquill now; the transcript tools and "
-               "apply_visual_plan need the project open there.",
-               object_schema(Json::object()));
+  return tool_entry(
+      "list_projects",
+      "Lists Lumenquill's saved projects with their media counts (sources and clips). "
+      "openInEditor marks the project open in Lumenquill now; the transcript tools and "
+      "apply_visual_plan need the project open there.",
+      object_schema(Json::object()));
 }
 
 Json inspect_project_entry() {
-  return entry(
+  return tool_entry(
       "inspect_project",
       "Reads a project's media pool, storyline, lifted video-track clips and complete output "
       "settings. Pages 40 sources and 100 clips per list: follow nextStartIndex, "

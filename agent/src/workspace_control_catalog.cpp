@@ -1,20 +1,10 @@
 #include "workspace_control_catalog.h"
 
+#include "catalog_schema.h"
+
 namespace lq::agent {
 
 namespace {
-
-Json typed(const char* type) {
-  return Json{{"type", type}};
-}
-
-Json described(const char* type, const char* description) {
-  return Json{{"description", description}, {"type", type}};
-}
-
-Json nullable_string() {
-  return Json{{"type", Json::array({"string", "null"})}};
-}
 
 Json clip_ids(int max_items, bool unique, bool at_least_one) {
   Json schema{{"items", typed("string")}, {"maxItems", max_items}, {"type", "array"}};
