@@ -3,25 +3,12 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { distDir, launchChromium, serveStatic } from './support.mjs';
+import { installFakeBridge, startPages } from './support.mjs';
 
-// Answers the window, store and settings commands the frame asks for; `windows` are the labels
-// "get_all_windows" reports. Calls are kept in window.__lqCalls.
-function installBridge({ label, windows, storage }) {
-  // The pages of one test share the origin's storage; a page given none joins what is there.
-  if (storage && !sessionStorage.getItem('lq-test-started')) {
-    localStorage.clear();
-    for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
-  }
-  sessionStorage.setItem('lq-test-started', '1');
-  let nextCallback = 1;
-  const calls = [];
-  window.__lqCalls = calls;
-  const answers = {
-    'store:load': 1,
-    'store:get': [null, false],
+// The window, store and settings commands the frame asks for, besides the bridge's own answers.
+function frameAnswers(windows) {
+  return {
     'store:delete': true,
-    'window:is_maximized': false,
     'window:get_all_windows': windows,
     get_minimize_to_tray: true,
     set_minimize_to_tray: null,
@@ -29,34 +16,19 @@ function installBridge({ label, windows, storage }) {
     usage_stats_set_enabled: null,
     sync_native_language: null,
   };
-  window.__LQ_IPC__ = {
-    label,
-    platform: 'linux',
-    localFileBase: 'http://127.0.0.1:9/local-file/',
-    invoke: (command, args) => {
-      calls.push({ command, args });
-      if (command in answers) return Promise.resolve(answers[command]);
-      if (/^(window|webview|store|event):/.test(command)) return Promise.resolve(null);
-      return Promise.reject(`Command ${command} not found`);
-    },
-    registerCallback: () => nextCallback++,
-    unregisterCallback: () => {},
-  };
 }
 
 describe('the menus and settings in Chromium', () => {
+  let pages;
   let server;
   let browser;
 
   before(async () => {
-    server = await serveStatic(await distDir(), {
-      'content-security-policy': "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'",
-    });
-    browser = await launchChromium();
+    pages = await startPages();
+    ({ server, browser } = pages);
   });
   after(async () => {
-    await browser?.close();
-    await server?.close();
+    await pages?.close();
   });
 
   async function open({ label = 'main', windows = ['main'], storage = {}, page: pageName = 'index.html' } = {}) {
@@ -64,7 +36,7 @@ describe('the menus and settings in Chromium', () => {
     await page.setViewportSize({ width: 1100, height: 700 });
     const problems = [];
     page.on('pageerror', (error) => problems.push(error.message));
-    await page.addInitScript(installBridge, { label, windows, storage });
+    await page.addInitScript(installFakeBridge, { label, answers: frameAnswers(windows), storage });
     await page.goto(`${server.url}/${pageName}`);
     await page.locator('#root > .lq-app').waitFor({ state: 'attached', timeout: 10_000 });
     return { page, problems };

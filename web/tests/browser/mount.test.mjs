@@ -4,47 +4,19 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { distDir, launchChromium, serveStatic } from './support.mjs';
-
-// A bridge in the shape the shell's bootstrap installs. It answers the window, web view and store
-// operations and records every call in window.__lqCalls; any other command is refused.
-function installBridge(label) {
-  let nextCallback = 1;
-  const calls = [];
-  window.__lqCalls = calls;
-  const answers = {
-    'store:load': 1,
-    'store:get': [null, false],
-    'window:is_maximized': false,
-  };
-  window.__LQ_IPC__ = {
-    label,
-    platform: 'linux',
-    localFileBase: 'http://127.0.0.1:9/local-file/',
-    invoke: (command, args) => {
-      calls.push({ command, args });
-      if (command in answers) return Promise.resolve(answers[command]);
-      if (/^(window|webview|store|event):/.test(command)) return Promise.resolve(null);
-      return Promise.reject(`Command ${command} not found`);
-    },
-    registerCallback: () => nextCallback++,
-    unregisterCallback: () => {},
-  };
-}
+import { installFakeBridge, startPages } from './support.mjs';
 
 describe('the pages in Chromium', () => {
+  let pages;
   let server;
   let browser;
 
   before(async () => {
-    server = await serveStatic(await distDir(), {
-      'content-security-policy': "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'",
-    });
-    browser = await launchChromium();
+    pages = await startPages();
+    ({ server, browser } = pages);
   });
   after(async () => {
-    await browser?.close();
-    await server?.close();
+    await pages?.close();
   });
 
   async function open(pageName, label) {
@@ -63,7 +35,7 @@ describe('the pages in Chromium', () => {
         problems.push(`${r.status()} for ${r.url()}`);
       }
     });
-    if (label) await page.addInitScript(installBridge, label);
+    if (label) await page.addInitScript(installFakeBridge, { label });
     const response = await page.goto(`${server.url}/${pageName}`);
     assert.equal(response?.status(), 200);
     return { page, problems };

@@ -94,3 +94,52 @@ export async function launchChromium() {
     },
   };
 }
+
+/**
+ * A bridge in the shape the shell's bootstrap installs, for `page.addInitScript`: it answers the
+ * window, web view and store operations and the commands of `answers`, records every call in
+ * window.__lqCalls and refuses any other command. With `storage`, the origin's local storage starts
+ * from those entries once per test; later pages of the test join what is there. It runs inside the
+ * page, so it may use nothing from this module.
+ */
+export function installFakeBridge({ label, answers = {}, storage }) {
+  if (storage && !sessionStorage.getItem('lq-test-started')) {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
+  }
+  if (storage) sessionStorage.setItem('lq-test-started', '1');
+  let nextCallback = 1;
+  const calls = [];
+  window.__lqCalls = calls;
+  const known = { 'store:load': 1, 'store:get': [null, false], 'window:is_maximized': false, ...answers };
+  window.__LQ_IPC__ = {
+    label,
+    platform: 'linux',
+    localFileBase: 'http://127.0.0.1:9/local-file/',
+    invoke: (command, args) => {
+      calls.push({ command, args });
+      if (command in known) return Promise.resolve(known[command]);
+      if (/^(window|webview|store|event):/.test(command)) return Promise.resolve(null);
+      return Promise.reject(`Command ${command} not found`);
+    },
+    registerCallback: () => nextCallback++,
+    unregisterCallback: () => {},
+  };
+}
+
+/** The built pages served as the shell serves them (scripts only from their own origin) and a
+ * Chromium to open them in; `close` stops both. */
+export async function startPages() {
+  const server = await serveStatic(await distDir(), {
+    'content-security-policy': "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'",
+  });
+  const browser = await launchChromium();
+  return {
+    server,
+    browser,
+    close: async () => {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
