@@ -20,6 +20,7 @@ import { newSourceFromProbe, type ProjectSource } from '../project/sources';
 import { isSafePath, MAX_PATH_LENGTH } from '../project/values';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 import { readMediaInfo, type MediaInfoResult } from './probe';
+import { checkBrowserFile, domMediaReader, type BrowserMediaReader } from './browserFiles';
 import { svgAsPicture, type SvgDrawer } from './svgPicture';
 
 export const FOLDER_MEDIA_LIMIT = 500;
@@ -244,7 +245,7 @@ export interface Candidate {
   fromFolder: boolean;
 }
 
-type Checked =
+export type Checked =
   | { kind: 'ok'; probe: MediaInfoResult; createdAt?: number }
   | { kind: 'duplicate' }
   | { kind: 'failed'; message: string; reason: FailureReason };
@@ -276,20 +277,60 @@ export class MediaImporter {
     if (this.#running || !isDesktop() || paths.length === 0) return [];
     this.#running = true;
     for (const path of paths) this.#inProgress.add(pathIdentity(path));
-    const { t } = this.#context;
     try {
-      const outcome = await this.#run(paths, options);
-      if (outcome.messages.length > 0) this.#context.showError(outcome.messages.join('\n'));
-      if (outcome.notes !== '') this.#context.showNotice(outcome.notes);
-      if (outcome.ids.length > 0) this.#context.showSuccess(t('mediaImport.added', { count: outcome.ids.length }));
-      return outcome.ids;
+      return this.#present(await this.#run(paths, options));
     } catch (error) {
-      this.#context.showError(t('mediaImport.failed', { error: errorText(error) }));
+      this.#context.showError(this.#context.t('mediaImport.failed', { error: errorText(error) }));
       return [];
     } finally {
       this.#inProgress.clear();
       this.#running = false;
     }
+  }
+
+  /**
+   * Adds files the browser gave (a file input or a drop) when the pages run outside the desktop
+   * shell: the file name stands for the path, and the browser reads the media facts.
+   */
+  async addBrowserFiles(
+    files: readonly File[] | (() => readonly File[] | Promise<readonly File[]>),
+    options: ImportOptions & { reader?: BrowserMediaReader } = {},
+  ): Promise<string[]> {
+    if (this.#running || isDesktop()) return [];
+    this.#running = true;
+    try {
+      const list = typeof files === 'function' ? await files() : files;
+      if (list.length === 0) return [];
+      for (const file of list) this.#inProgress.add(pathIdentity(file.name));
+      const reader = options.reader ?? domMediaReader;
+      const known = this.#knownIdentities();
+      const candidates = list.map((file) => ({ path: file.name, shownPath: file.name, fromFolder: false }));
+      const checked: Checked[] = new Array(list.length);
+      let next = 0;
+      const worker = async () => {
+        while (next < list.length) {
+          const at = next++;
+          checked[at] = await checkBrowserFile(this.#context.t, reader, list[at]!, known, options.fallbackDuration);
+        }
+      };
+      await Promise.all(Array.from({ length: Math.min(PROBES_AT_ONCE, list.length) }, worker));
+      const { fresh, messages } = this.#collect(candidates, checked);
+      options.onAdded?.(fresh);
+      return this.#present({ ids: fresh.map((s) => s.id), messages, notes: '' });
+    } catch (error) {
+      this.#context.showError(this.#context.t('mediaImport.failed', { error: errorText(error) }));
+      return [];
+    } finally {
+      this.#inProgress.clear();
+      this.#running = false;
+    }
+  }
+
+  #present(outcome: ImportOutcome): string[] {
+    if (outcome.messages.length > 0) this.#context.showError(outcome.messages.join('\n'));
+    if (outcome.notes !== '') this.#context.showNotice(outcome.notes);
+    if (outcome.ids.length > 0) this.#context.showSuccess(this.#context.t('mediaImport.added', { count: outcome.ids.length }));
+    return outcome.ids;
   }
 
   async #run(paths: readonly string[], options: ImportOptions): Promise<ImportOutcome> {
@@ -303,6 +344,19 @@ export class MediaImporter {
     const runner = await this.#context.runner();
     const checked = await this.#checkAll(runner, candidates, options.fallbackDuration);
 
+    const { fresh, messages, folderDuplicates } = this.#collect(candidates, checked);
+    options.onAdded?.(fresh);
+
+    const notes = importNotes(t, { candidates, noMedia, skipped, leftOut, cutFolders }, folderDuplicates);
+    return { ids: fresh.map((s) => s.id), messages, notes };
+  }
+
+  /** Turns checked files into new sources in input order, counting duplicates and failures. */
+  #collect(
+    candidates: readonly Candidate[],
+    checked: readonly Checked[],
+  ): { fresh: ProjectSource[]; messages: string[]; folderDuplicates: number } {
+    const { t } = this.#context;
     const messages: string[] = [];
     const failures = new Map<string, number>();
     const fresh: ProjectSource[] = [];
@@ -351,22 +405,25 @@ export class MediaImporter {
       this.#context.addSources(fresh);
     }
     this.#report(fresh, failures);
-    options.onAdded?.(fresh);
+    return { fresh, messages, folderDuplicates };
 
-    const notes = importNotes(t, { candidates, noMedia, skipped, leftOut, cutFolders }, folderDuplicates);
-    return { ids: fresh.map((s) => s.id), messages, notes };
   }
 
-  /** Checks and probes the candidates, four at a time, keeping their order. */
-  async #checkAll(runner: FfmpegRunner, candidates: readonly Candidate[], fallbackDuration?: number): Promise<Checked[]> {
+  /** Identities already in the project (extra-stream sources aside) or imported by an earlier run. */
+  #knownIdentities(): Set<string> {
     const project = this.#context.sources();
     for (const identity of [...this.#imported]) {
       if (project.some((s) => pathIdentity(s.sourcePath) === identity)) this.#imported.delete(identity);
     }
-    const known = new Set([
+    return new Set([
       ...project.filter((s) => !s.audioStreamOf && !s.info.audioStreamOnly).map((s) => pathIdentity(s.sourcePath)),
       ...this.#imported,
     ]);
+  }
+
+  /** Checks and probes the candidates, four at a time, keeping their order. */
+  async #checkAll(runner: FfmpegRunner, candidates: readonly Candidate[], fallbackDuration?: number): Promise<Checked[]> {
+    const known = this.#knownIdentities();
     const results: Checked[] = new Array(candidates.length);
     let next = 0;
     const worker = async () => {
