@@ -81,6 +81,7 @@ describe('adding browser files', () => {
       fileOf(`${'n'.repeat(300)}.mp4`, 'video/mp4'),
       fileOf('talk.mp4', 'video/mp4'),
       fileOf('recording', 'audio/wav'),
+      fileOf('shot.heic', 'image/heic'),
     ];
     const ids = await importer.addBrowserFiles(files, { reader });
     expect(ids).toEqual(['s2', 's3', 's4']);
@@ -104,6 +105,7 @@ describe('adding browser files', () => {
         `${'n'.repeat(300)}.mp4: the file path is too long — move the file to a folder with a shorter path, then add it again`,
         'talk.mp4: already in the project — skipped',
         'recording: only video, audio, or image files can be added',
+        'shot.heic: could not read this image — skipped',
       ].join('\n'),
     ]);
     expect(shown.successes).toEqual(['3 files added to Media pool']);

@@ -2,7 +2,7 @@
 // shell. There is no ffprobe there: pictures are loaded by the browser and other files are opened by
 // its media element for their metadata, each within 10 seconds. The file name stands for the path.
 
-import { extension, isMediaPath, isPicturePath, pathIdentity } from '../project/files';
+import { isMediaPath, isPicturePath, pathIdentity } from '../project/files';
 import type { SourceInfo } from '../project/sourceInfo';
 import { isSafePath, MAX_PATH_LENGTH } from '../project/values';
 import type { Checked, Translate } from './mediaImport';
@@ -99,8 +99,7 @@ export const domMediaReader: BrowserMediaReader = {
 };
 
 const isBrowserMedia = (file: File) => isMediaPath(file.name) || /^(video|audio|image)\//.test(file.type);
-const isBrowserPicture = (file: File) =>
-  isPicturePath(file.name) || (extension(file.name) === '' && file.type.startsWith('image/'));
+const isBrowserPicture = (file: File) => isPicturePath(file.name) || file.type.startsWith('image/');
 
 /** The checks of one browser file and the facts the browser reads from it. */
 export async function checkBrowserFile(

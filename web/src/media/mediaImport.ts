@@ -74,6 +74,20 @@ const nameOf = (path: string) => path.slice(Math.max(path.lastIndexOf('/'), path
 const isHidden = (name: string) => name.startsWith('.') || HIDDEN.has(name.toLowerCase());
 const pause = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
+/** Runs `work` over the items with at most `limit` running at once; results keep the input order. */
+async function inOrderAtMost<T, R>(items: readonly T[], limit: number, work: (item: T) => Promise<R>): Promise<R[]> {
+  const results: R[] = new Array(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const at = next++;
+      results[at] = await work(items[at]!);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+  return results;
+}
+
 // ---- folders --------------------------------------------------------------------------------
 
 interface FolderScan {
@@ -203,31 +217,24 @@ export async function describeExternalMediaPaths(
   sources: readonly ProjectSource[],
 ): Promise<Map<string, ExternalMediaFacts>> {
   const { candidates } = await expandPaths(paths);
-  const found: (ExternalMediaFacts | undefined)[] = new Array(candidates.length);
-  let next = 0;
-  const worker = async () => {
-    while (next < candidates.length) {
-      const at = next++;
-      const { path } = candidates[at]!;
-      if (!isSafePath(path)) continue;
-      const known = sources.find((s) => pathIdentity(s.sourcePath) === pathIdentity(path));
-      let info = known?.info;
-      if (!info) {
-        try {
-          info = (await readMediaInfo(runner, path)).info;
-        } catch (error) {
-          if (isAbortError(error)) throw error;
-          continue;
-        }
+  const found = await inOrderAtMost(candidates, PROBES_AT_ONCE, async ({ path }): Promise<ExternalMediaFacts | undefined> => {
+    if (!isSafePath(path)) return undefined;
+    const known = sources.find((s) => pathIdentity(s.sourcePath) === pathIdentity(path));
+    let info = known?.info;
+    if (!info) {
+      try {
+        info = (await readMediaInfo(runner, path)).info;
+      } catch (error) {
+        if (isAbortError(error)) throw error;
+        return undefined;
       }
-      if (!(info.duration > 0) || (!info.hasVideo && !info.hasAudio)) continue;
-      found[at] = {
-        thumbUrl: null,
-        source: { duration: info.duration, name: nameOf(path), hasVideo: info.hasVideo, hasAudio: info.hasAudio === true },
-      };
     }
-  };
-  await Promise.all(Array.from({ length: Math.min(PROBES_AT_ONCE, candidates.length) }, worker));
+    if (!(info.duration > 0) || (!info.hasVideo && !info.hasAudio)) return undefined;
+    return {
+      thumbUrl: null,
+      source: { duration: info.duration, name: nameOf(path), hasVideo: info.hasVideo, hasAudio: info.hasAudio === true },
+    };
+  });
   const described = new Map<string, ExternalMediaFacts>();
   candidates.forEach((candidate, at) => {
     const facts = found[at];
@@ -305,15 +312,9 @@ export class MediaImporter {
       const reader = options.reader ?? domMediaReader;
       const known = this.#knownIdentities();
       const candidates = list.map((file) => ({ path: file.name, shownPath: file.name, fromFolder: false }));
-      const checked: Checked[] = new Array(list.length);
-      let next = 0;
-      const worker = async () => {
-        while (next < list.length) {
-          const at = next++;
-          checked[at] = await checkBrowserFile(this.#context.t, reader, list[at]!, known, options.fallbackDuration);
-        }
-      };
-      await Promise.all(Array.from({ length: Math.min(PROBES_AT_ONCE, list.length) }, worker));
+      const checked = await inOrderAtMost(list, PROBES_AT_ONCE, (file) =>
+        checkBrowserFile(this.#context.t, reader, file, known, options.fallbackDuration),
+      );
       const { fresh, messages } = this.#collect(candidates, checked);
       options.onAdded?.(fresh);
       return this.#present({ ids: fresh.map((s) => s.id), messages, notes: '' });
@@ -406,7 +407,6 @@ export class MediaImporter {
     }
     this.#report(fresh, failures);
     return { fresh, messages, folderDuplicates };
-
   }
 
   /** Identities already in the project (extra-stream sources aside) or imported by an earlier run. */
@@ -424,16 +424,7 @@ export class MediaImporter {
   /** Checks and probes the candidates, four at a time, keeping their order. */
   async #checkAll(runner: FfmpegRunner, candidates: readonly Candidate[], fallbackDuration?: number): Promise<Checked[]> {
     const known = this.#knownIdentities();
-    const results: Checked[] = new Array(candidates.length);
-    let next = 0;
-    const worker = async () => {
-      while (next < candidates.length) {
-        const at = next++;
-        results[at] = await this.#check(runner, candidates[at]!, known, fallbackDuration);
-      }
-    };
-    await Promise.all(Array.from({ length: Math.min(PROBES_AT_ONCE, candidates.length) }, worker));
-    return results;
+    return inOrderAtMost(candidates, PROBES_AT_ONCE, (candidate) => this.#check(runner, candidate, known, fallbackDuration));
   }
 
   async #check(runner: FfmpegRunner, candidate: Candidate, known: ReadonlySet<string>, fallbackDuration?: number): Promise<Checked> {
