@@ -20,6 +20,7 @@ import { newSourceFromProbe, type ProjectSource } from '../project/sources';
 import { isSafePath, MAX_PATH_LENGTH } from '../project/values';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 import { readMediaInfo, type MediaInfoResult } from './probe';
+import { checkBrowserFile, domMediaReader, type BrowserMediaReader } from './browserFiles';
 import { svgAsPicture, type SvgDrawer } from './svgPicture';
 
 export const FOLDER_MEDIA_LIMIT = 500;
@@ -72,6 +73,20 @@ export interface ImportOutcome {
 const nameOf = (path: string) => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 const isHidden = (name: string) => name.startsWith('.') || HIDDEN.has(name.toLowerCase());
 const pause = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/** Runs `work` over the items with at most `limit` running at once; results keep the input order. */
+async function inOrderAtMost<T, R>(items: readonly T[], limit: number, work: (item: T) => Promise<R>): Promise<R[]> {
+  const results: R[] = new Array(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const at = next++;
+      results[at] = await work(items[at]!);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+  return results;
+}
 
 // ---- folders --------------------------------------------------------------------------------
 
@@ -202,31 +217,24 @@ export async function describeExternalMediaPaths(
   sources: readonly ProjectSource[],
 ): Promise<Map<string, ExternalMediaFacts>> {
   const { candidates } = await expandPaths(paths);
-  const found: (ExternalMediaFacts | undefined)[] = new Array(candidates.length);
-  let next = 0;
-  const worker = async () => {
-    while (next < candidates.length) {
-      const at = next++;
-      const { path } = candidates[at]!;
-      if (!isSafePath(path)) continue;
-      const known = sources.find((s) => pathIdentity(s.sourcePath) === pathIdentity(path));
-      let info = known?.info;
-      if (!info) {
-        try {
-          info = (await readMediaInfo(runner, path)).info;
-        } catch (error) {
-          if (isAbortError(error)) throw error;
-          continue;
-        }
+  const found = await inOrderAtMost(candidates, PROBES_AT_ONCE, async ({ path }): Promise<ExternalMediaFacts | undefined> => {
+    if (!isSafePath(path)) return undefined;
+    const known = sources.find((s) => pathIdentity(s.sourcePath) === pathIdentity(path));
+    let info = known?.info;
+    if (!info) {
+      try {
+        info = (await readMediaInfo(runner, path)).info;
+      } catch (error) {
+        if (isAbortError(error)) throw error;
+        return undefined;
       }
-      if (!(info.duration > 0) || (!info.hasVideo && !info.hasAudio)) continue;
-      found[at] = {
-        thumbUrl: null,
-        source: { duration: info.duration, name: nameOf(path), hasVideo: info.hasVideo, hasAudio: info.hasAudio === true },
-      };
     }
-  };
-  await Promise.all(Array.from({ length: Math.min(PROBES_AT_ONCE, candidates.length) }, worker));
+    if (!(info.duration > 0) || (!info.hasVideo && !info.hasAudio)) return undefined;
+    return {
+      thumbUrl: null,
+      source: { duration: info.duration, name: nameOf(path), hasVideo: info.hasVideo, hasAudio: info.hasAudio === true },
+    };
+  });
   const described = new Map<string, ExternalMediaFacts>();
   candidates.forEach((candidate, at) => {
     const facts = found[at];
@@ -244,7 +252,7 @@ export interface Candidate {
   fromFolder: boolean;
 }
 
-type Checked =
+export type Checked =
   | { kind: 'ok'; probe: MediaInfoResult; createdAt?: number }
   | { kind: 'duplicate' }
   | { kind: 'failed'; message: string; reason: FailureReason };
@@ -276,20 +284,54 @@ export class MediaImporter {
     if (this.#running || !isDesktop() || paths.length === 0) return [];
     this.#running = true;
     for (const path of paths) this.#inProgress.add(pathIdentity(path));
-    const { t } = this.#context;
     try {
-      const outcome = await this.#run(paths, options);
-      if (outcome.messages.length > 0) this.#context.showError(outcome.messages.join('\n'));
-      if (outcome.notes !== '') this.#context.showNotice(outcome.notes);
-      if (outcome.ids.length > 0) this.#context.showSuccess(t('mediaImport.added', { count: outcome.ids.length }));
-      return outcome.ids;
+      return this.#present(await this.#run(paths, options));
     } catch (error) {
-      this.#context.showError(t('mediaImport.failed', { error: errorText(error) }));
+      this.#context.showError(this.#context.t('mediaImport.failed', { error: errorText(error) }));
       return [];
     } finally {
       this.#inProgress.clear();
       this.#running = false;
     }
+  }
+
+  /**
+   * Adds files the browser gave (a file input or a drop) when the pages run outside the desktop
+   * shell: the file name stands for the path, and the browser reads the media facts.
+   */
+  async addBrowserFiles(
+    files: readonly File[] | (() => readonly File[] | Promise<readonly File[]>),
+    options: ImportOptions & { reader?: BrowserMediaReader } = {},
+  ): Promise<string[]> {
+    if (this.#running || isDesktop()) return [];
+    this.#running = true;
+    try {
+      const list = typeof files === 'function' ? await files() : files;
+      if (list.length === 0) return [];
+      for (const file of list) this.#inProgress.add(pathIdentity(file.name));
+      const reader = options.reader ?? domMediaReader;
+      const known = this.#knownIdentities();
+      const candidates = list.map((file) => ({ path: file.name, shownPath: file.name, fromFolder: false }));
+      const checked = await inOrderAtMost(list, PROBES_AT_ONCE, (file) =>
+        checkBrowserFile(this.#context.t, reader, file, known, options.fallbackDuration),
+      );
+      const { fresh, messages } = this.#collect(candidates, checked);
+      options.onAdded?.(fresh);
+      return this.#present({ ids: fresh.map((s) => s.id), messages, notes: '' });
+    } catch (error) {
+      this.#context.showError(this.#context.t('mediaImport.failed', { error: errorText(error) }));
+      return [];
+    } finally {
+      this.#inProgress.clear();
+      this.#running = false;
+    }
+  }
+
+  #present(outcome: ImportOutcome): string[] {
+    if (outcome.messages.length > 0) this.#context.showError(outcome.messages.join('\n'));
+    if (outcome.notes !== '') this.#context.showNotice(outcome.notes);
+    if (outcome.ids.length > 0) this.#context.showSuccess(this.#context.t('mediaImport.added', { count: outcome.ids.length }));
+    return outcome.ids;
   }
 
   async #run(paths: readonly string[], options: ImportOptions): Promise<ImportOutcome> {
@@ -303,6 +345,19 @@ export class MediaImporter {
     const runner = await this.#context.runner();
     const checked = await this.#checkAll(runner, candidates, options.fallbackDuration);
 
+    const { fresh, messages, folderDuplicates } = this.#collect(candidates, checked);
+    options.onAdded?.(fresh);
+
+    const notes = importNotes(t, { candidates, noMedia, skipped, leftOut, cutFolders }, folderDuplicates);
+    return { ids: fresh.map((s) => s.id), messages, notes };
+  }
+
+  /** Turns checked files into new sources in input order, counting duplicates and failures. */
+  #collect(
+    candidates: readonly Candidate[],
+    checked: readonly Checked[],
+  ): { fresh: ProjectSource[]; messages: string[]; folderDuplicates: number } {
+    const { t } = this.#context;
     const messages: string[] = [];
     const failures = new Map<string, number>();
     const fresh: ProjectSource[] = [];
@@ -351,32 +406,25 @@ export class MediaImporter {
       this.#context.addSources(fresh);
     }
     this.#report(fresh, failures);
-    options.onAdded?.(fresh);
-
-    const notes = importNotes(t, { candidates, noMedia, skipped, leftOut, cutFolders }, folderDuplicates);
-    return { ids: fresh.map((s) => s.id), messages, notes };
+    return { fresh, messages, folderDuplicates };
   }
 
-  /** Checks and probes the candidates, four at a time, keeping their order. */
-  async #checkAll(runner: FfmpegRunner, candidates: readonly Candidate[], fallbackDuration?: number): Promise<Checked[]> {
+  /** Identities already in the project (extra-stream sources aside) or imported by an earlier run. */
+  #knownIdentities(): Set<string> {
     const project = this.#context.sources();
     for (const identity of [...this.#imported]) {
       if (project.some((s) => pathIdentity(s.sourcePath) === identity)) this.#imported.delete(identity);
     }
-    const known = new Set([
+    return new Set([
       ...project.filter((s) => !s.audioStreamOf && !s.info.audioStreamOnly).map((s) => pathIdentity(s.sourcePath)),
       ...this.#imported,
     ]);
-    const results: Checked[] = new Array(candidates.length);
-    let next = 0;
-    const worker = async () => {
-      while (next < candidates.length) {
-        const at = next++;
-        results[at] = await this.#check(runner, candidates[at]!, known, fallbackDuration);
-      }
-    };
-    await Promise.all(Array.from({ length: Math.min(PROBES_AT_ONCE, candidates.length) }, worker));
-    return results;
+  }
+
+  /** Checks and probes the candidates, four at a time, keeping their order. */
+  async #checkAll(runner: FfmpegRunner, candidates: readonly Candidate[], fallbackDuration?: number): Promise<Checked[]> {
+    const known = this.#knownIdentities();
+    return inOrderAtMost(candidates, PROBES_AT_ONCE, (candidate) => this.#check(runner, candidate, known, fallbackDuration));
   }
 
   async #check(runner: FfmpegRunner, candidate: Candidate, known: ReadonlySet<string>, fallbackDuration?: number): Promise<Checked> {
