@@ -1,7 +1,8 @@
 // Subtitle streams inside media files: which codecs can be imported as text, and the extraction of one
 // text stream through ffmpeg into a temporary SRT or ASS file that is read back and always removed.
-// The ffmpeg runner and the few file operations are handed in, so this works with any runner.
+// The pages' ffmpeg runner is handed in; its work folder holds the temporary file.
 
+import type { FfmpegRunner } from '../media/ffmpegRunner';
 import { readAssTrack, parseSubtitleText, type SubtitleReading } from './subtitles';
 
 export const TEXT_SUBTITLE_CODECS = [
@@ -39,18 +40,6 @@ export function subtitleCodecKind(codec: string | undefined): SubtitleCodecKind 
   return 'unsupported';
 }
 
-/** Runs ffmpeg with the given arguments; resolves to its exit status and standard error. */
-export type FfmpegRunner = (args: string[]) => Promise<{ code: number | null; stderr: string }>;
-
-/** The file operations the extraction needs. */
-export interface ExtractionFiles {
-  /** A path for a new temporary file with this name. */
-  tempPath(name: string): Promise<string>;
-  readText(path: string): Promise<string>;
-  /** Removes the file when it exists. */
-  remove(path: string): Promise<void>;
-}
-
 export interface ExtractedSubtitles {
   text: string;
   format: 'srt' | 'ass';
@@ -84,8 +73,7 @@ export function subtitleExtractionArgs(
 
 /** Extracts one text subtitle stream; throws with ffmpeg's reason when it cannot. */
 export async function extractSubtitleStream(
-  run: FfmpegRunner,
-  files: ExtractionFiles,
+  runner: FfmpegRunner,
   path: string,
   stream: { index: number; codec: string },
 ): Promise<ExtractedSubtitles> {
@@ -99,18 +87,18 @@ export async function extractSubtitleStream(
     );
   }
   const format = stream.codec === 'ass' || stream.codec === 'ssa' ? 'ass' : 'srt';
-  const output = await files.tempPath(`subtitles_${stream.index}_${crypto.randomUUID()}.${format}`);
+  const output = await runner.tempPath(`subtitles_${stream.index}_${crypto.randomUUID()}.${format}`);
   try {
-    const result = await run(subtitleExtractionArgs(path, stream, output));
-    if (result.code !== 0) {
-      const reason = result.stderr.trim().split('\n').pop() || `exit status ${result.code}`;
+    try {
+      await runner.run(subtitleExtractionArgs(path, stream, output));
+    } catch (error) {
+      const text = error instanceof Error ? error.message : String(error);
+      const reason = text.trim().split('\n').pop() || 'ffmpeg failed';
       throw new Error(`Could not read subtitle track ${stream.index}: ${reason}`);
     }
-    return { text: await files.readText(output), format };
+    return { text: new TextDecoder().decode(await runner.readFile(output)), format };
   } finally {
-    await files.remove(output).catch((error: unknown) => {
-      console.warn('[captions] could not remove a temporary subtitle file', output, error);
-    });
+    await runner.removeFile(output);
   }
 }
 

@@ -1,15 +1,14 @@
 // @vitest-environment node
-import { mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readFile, readdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { runFfmpeg } from './__fixtures__/ffmpeg';
+import { SidecarFfmpegRunner } from '../media/ffmpegRunner';
+import { installNodeCore, runTool, type NodeCore } from '../media/testing/nodeCore';
 import {
   extractSubtitleStream,
   readExtractedSubtitles,
   subtitleCodecKind,
   subtitleExtractionArgs,
-  type ExtractionFiles,
 } from './subtitleStreams';
 import {
   FILE_NO_CAPTIONS,
@@ -123,21 +122,20 @@ describe('subtitle files', () => {
 });
 
 describe('embedded subtitle streams', { timeout: 120_000 }, () => {
+  // The pages' own runner, over a stand-in core that starts the real ffmpeg.
+  let node: NodeCore;
+  let runner: SidecarFfmpegRunner;
   let folder = '';
 
-  beforeAll(async () => {
-    folder = await mkdtemp(join(tmpdir(), 'lq-subtitles-'));
+  beforeAll(() => {
+    node = installNodeCore();
+    runner = new SidecarFfmpegRunner();
+    folder = node.root;
   });
-  afterAll(async () => {
-    await rm(folder, { recursive: true, force: true });
-  });
+  afterAll(() => node.dispose());
 
-  const files = (): ExtractionFiles => ({
-    tempPath: async (name) => join(folder, name),
-    readText: (path) => readFile(path, 'utf8'),
-    remove: (path) => rm(path, { force: true }),
-  });
-  const run = (args: string[]) => runFfmpeg(args);
+  const leftovers = async () =>
+    (await readdir(await runner.ensureWorkDir())).filter((n) => n.startsWith('subtitles_'));
 
   async function makeMkv(): Promise<string> {
     const srt = join(folder, 'in.srt');
@@ -149,7 +147,7 @@ describe('embedded subtitle streams', { timeout: 120_000 }, () => {
     const track = await fixture('track.ass');
     await writeFile(ass, track.replace(/^Dialogue: .*not an event\n/m, ''));
     const mkv = join(folder, 'with subtitles.mkv');
-    const made = await runFfmpeg([
+    await runTool('ffmpeg', [
       '-hide_banner',
       '-v',
       'error',
@@ -177,13 +175,12 @@ describe('embedded subtitle streams', { timeout: 120_000 }, () => {
       '-y',
       mkv,
     ]);
-    expect(made.code, made.stderr).toBe(0);
     return mkv;
   }
 
   it('extracts a subtitle track from an MKV and reads it, leaving no temporary file', async () => {
     const mkv = await makeMkv();
-    const srt = await extractSubtitleStream(run, files(), mkv, { index: 1, codec: 'subrip' });
+    const srt = await extractSubtitleStream(runner, mkv, { index: 1, codec: 'subrip' });
     expect(srt.format).toBe('srt');
     expect(readExtractedSubtitles(srt, 'Track 1')).toEqual({
       name: 'Track 1',
@@ -193,7 +190,7 @@ describe('embedded subtitle streams', { timeout: 120_000 }, () => {
         { start: 1.5, end: 2, text: 'Second' },
       ],
     });
-    const ass = await extractSubtitleStream(run, files(), mkv, { index: 2, codec: 'ass' });
+    const ass = await extractSubtitleStream(runner, mkv, { index: 2, codec: 'ass' });
     expect(ass.format).toBe('ass');
     expect(readExtractedSubtitles(ass, 'Signs')).toMatchObject({
       cues: [
@@ -201,18 +198,18 @@ describe('embedded subtitle streams', { timeout: 120_000 }, () => {
         { start: 3.5, end: 4, text: 'shape gone' },
       ],
     });
-    expect((await readdir(folder)).filter((n) => n.startsWith('subtitles_'))).toEqual([]);
+    expect(await leftovers()).toEqual([]);
   });
 
   it('reports a failed extraction and still removes its temporary file', async () => {
     const mkv = await makeMkv();
     await expect(
-      extractSubtitleStream(run, files(), mkv, { index: 9, codec: 'subrip' }),
+      extractSubtitleStream(runner, mkv, { index: 9, codec: 'subrip' }),
     ).rejects.toThrow(/Could not read subtitle track 9/);
     await expect(
-      extractSubtitleStream(run, files(), mkv, { index: 1, codec: 'hdmv_pgs_subtitle' }),
+      extractSubtitleStream(runner, mkv, { index: 1, codec: 'hdmv_pgs_subtitle' }),
     ).rejects.toThrow(/pictures/);
-    expect((await readdir(folder)).filter((n) => n.startsWith('subtitles_'))).toEqual([]);
+    expect(await leftovers()).toEqual([]);
   });
 
   it('builds the extraction command for each kind of stream', () => {
