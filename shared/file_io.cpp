@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -17,23 +18,19 @@ int FileDescriptor::close() {
   return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
 }
 
-FileRead read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {FileRead::Step::open, errno, {}};
+FileRead read_whole_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.is_open()) return {FileRead::Step::open, errno, {}};
   std::string bytes;
   char chunk[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+  while (bytes.size() < max_bytes) {
+    const std::size_t want = std::min(sizeof chunk, max_bytes - bytes.size());
+    const ssize_t n = ::read(fd.get(), chunk, want);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return {FileRead::Step::read, error, {}};
-    }
+    if (n < 0) return {FileRead::Step::read, errno, {}};
     if (n == 0) break;
     bytes.append(chunk, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return {FileRead::Step::none, 0, std::move(bytes)};
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,7 +40,10 @@ class FileDescriptor {
   int fd_;
 };
 
-FileRead read_whole_file(const std::filesystem::path& path);
+// At most `max_bytes` of the file: a caller that refuses files above a size reads one byte more and
+// never holds a larger file whole.
+FileRead read_whole_file(const std::filesystem::path& path,
+                         std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
 // Writes all of `bytes` to `fd`: 0, or the errno of the write that failed.
 int write_all(int fd, std::string_view bytes);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "file_io.h"
+#include "os_error.h"
 #include "random_bytes.h"
 
 namespace lq {
@@ -34,7 +35,9 @@ UniqueTemporary create_part_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-UniqueTemporary create_unique_temporary(const std::filesystem::path& folder) {
+std::filesystem::path make_unique_name(
+    const std::filesystem::path& folder,
+    const std::function<int(const std::filesystem::path&)>& make) {
   static constexpr std::string_view kAlphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static constexpr int kMaxAttempts = 65'536;
@@ -46,11 +49,25 @@ UniqueTemporary create_unique_temporary(const std::filesystem::path& folder) {
     std::string name = ".tmp";
     for (const unsigned char byte : noise) name.push_back(kAlphabet[byte % kAlphabet.size()]);
     auto path = folder / name;
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.is_open()) return {std::move(fd), std::move(path)};
-    if (errno != EEXIST) fail(Step::open, errno, path);
+    const int error = make(path);
+    if (error == 0) return path;
+    if (error != EEXIST) fail(Step::open, error, path);
   }
   fail(Step::open, EEXIST, folder / ".tmpXXXXXX");
+}
+
+std::string unique_name_error_text(const AtomicWriteError& error) {
+  if (error.code().value() == EEXIST) return "too many temporary files exist";
+  return os_error_text(error.code().value());
+}
+
+UniqueTemporary create_unique_temporary(const std::filesystem::path& folder) {
+  int fd = -1;
+  auto path = make_unique_name(folder, [&fd](const std::filesystem::path& candidate) {
+    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return fd < 0 ? errno : 0;
+  });
+  return {FileDescriptor(fd), std::move(path)};
 }
 
 void write_file_atomically(const std::filesystem::path& path, std::string_view bytes,

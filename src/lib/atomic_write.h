@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,9 +31,18 @@ class AtomicWriteError : public std::system_error {
   Step step_;
 };
 
-// A new empty file "<folder>/.tmp" followed by 6 random letters or digits, created exclusively so
-// that concurrent writers never share one, and open for writing. After 65,536 names in a row that
-// exist it throws AtomicWriteError(open, EEXIST); other failures throw with their errno.
+// Makes "<folder>/.tmp" followed by 6 random letters or digits with `make`, which creates that name
+// exclusively and gives 0 or an errno; a name that exists (EEXIST) is drawn again, up to 65,536
+// times. Gives the path made; throws AtomicWriteError(open, errno), with EEXIST when every name
+// drawn was taken.
+std::filesystem::path make_unique_name(
+    const std::filesystem::path& folder,
+    const std::function<int(const std::filesystem::path&)>& make);
+
+// "too many temporary files exist" when make_unique_name ran out of names, else the system's text.
+std::string unique_name_error_text(const AtomicWriteError& error);
+
+// A new empty file made by make_unique_name, open for writing.
 struct UniqueTemporary {
   FileDescriptor fd;
   std::filesystem::path path;

@@ -153,8 +153,7 @@ std::optional<std::string> pack_package(const PackageExportRequest& request,
   try {
     archive.emplace(create_unique_temporary(folder));
   } catch (const AtomicWriteError& error) {
-    if (error.code().value() == EEXIST) return "too many temporary files exist";
-    return os_error_text(error.code().value());
+    return unique_name_error_text(error);
   }
 
   StoredZipWriter zip(archive->fd());

@@ -1,14 +1,10 @@
 #include "lib/package_fonts.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "file_io.h"
 #include "lib/package_discard.h"
 #include "lib/package_format.h"
-#include "lib/package_jobs.h"
 #include "os_error.h"
 
 namespace lq {
@@ -28,19 +24,10 @@ std::string_view font_kind(std::string_view bytes) {
 // At most one byte more than a font may have, so that an oversized file fails its checks without
 // being read whole.
 Result<std::string> read_font_file(const fs::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.is_open()) return Failure{"The package is missing a custom font."};
-  FdSource source(fd.get());
-  std::string bytes(kMaxCustomFontBytes + 1, '\0');
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    auto n = source.read(bytes.data() + filled, bytes.size() - filled);
-    if (!n) return Failure{n.error()};
-    if (n.value() == 0) break;
-    filled += n.value();
-  }
-  bytes.resize(filled);
-  return bytes;
+  FileRead read = read_whole_file(path, kMaxCustomFontBytes + 1);
+  if (read.failed == FileRead::Step::open) return Failure{"The package is missing a custom font."};
+  if (!read.ok()) return Failure{os_error_text(read.error)};
+  return std::move(read.bytes);
 }
 
 }  // namespace

@@ -5,17 +5,16 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <array>
 #include <cerrno>
 #include <set>
 #include <vector>
 
 #include "file_io.h"
 #include "json_reading.h"
+#include "lib/atomic_write.h"
 #include "lib/package_format.h"
 #include "lib/package_jobs.h"
 #include "os_error.h"
-#include "random_bytes.h"
 #include "unicode_text.h"
 
 namespace lq {
@@ -298,20 +297,13 @@ class ImportFolder {
 };
 
 Result<fs::path> create_import_folder(const fs::path& root) {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < 65'536; ++attempt) {
-    std::array<unsigned char, 6> noise{};
-    if (const int error = fill_random(noise.data(), noise.size())) {
-      return Failure{os_error_text(error)};
-    }
-    std::string name = ".tmp";
-    for (const unsigned char byte : noise) name.push_back(kAlphabet[byte % kAlphabet.size()]);
-    fs::path folder = root / name;
-    if (::mkdir(folder.c_str(), 0755) == 0) return folder;
-    if (errno != EEXIST) return Failure{os_error_text(errno)};
+  try {
+    return make_unique_name(root, [](const fs::path& candidate) {
+      return ::mkdir(candidate.c_str(), 0755) == 0 ? 0 : errno;
+    });
+  } catch (const AtomicWriteError& error) {
+    return Failure{unique_name_error_text(error)};
   }
-  return Failure{"too many temporary files exist"};
 }
 
 std::optional<std::string> unpack_entry(zip_t* archive, const ManifestAsset& asset,
