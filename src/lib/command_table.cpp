@@ -72,13 +72,17 @@ void register_macos_file_access_commands(CommandRouter& router) {
               }});
 }
 
-// The application data folder, or its failure as the command's error.
-std::filesystem::path data_folder() {
+// The folder `resolve` names, or its failure as the command's error.
+std::filesystem::path folder_or_fail(const std::function<std::filesystem::path()>& resolve) {
   try {
-    return app_data_dir();
+    return resolve();
   } catch (const std::exception& error) {
     throw CommandError{error.what()};
   }
+}
+
+std::filesystem::path data_folder() {
+  return folder_or_fail(app_data_dir);
 }
 
 template <typename T>
@@ -242,16 +246,10 @@ void register_project_commands(CommandRouter& router,
   router.add({.name = "project_list_metadata",
               .arm = Arm::kAsync,
               .body = [data_dir = std::move(data_dir), warn = std::move(warn)](const Args&) {
-                std::filesystem::path folder;
-                try {
-                  folder = data_dir() / "projects";
-                } catch (const std::exception& error) {
-                  throw CommandError{error.what()};
-                }
-                auto entries = scan_projects_folder(folder, available_logical_cores(), warn);
-                if (!entries) throw CommandError{entries.error()};
+                const auto entries = value_or_throw(scan_projects_folder(
+                    folder_or_fail(data_dir) / "projects", available_logical_cores(), warn));
                 Json list = Json::array();
-                for (const auto& entry : entries.value()) list.push_back(to_json(entry));
+                for (const auto& entry : entries) list.push_back(to_json(entry));
                 return list;
               }});
 }
