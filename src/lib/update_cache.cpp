@@ -71,12 +71,13 @@ std::optional<CachedDownload> read_cached_download(const std::filesystem::path& 
 }
 
 void write_cached_download(const std::filesystem::path& folder, const CachedDownload& record) {
-  // nlohmann's object keeps keys in name order; the record's order is written by hand.
-  using nlohmann::json;
-  std::string text = "{\n  \"version\": " + json(record.version).dump() +
-                     ",\n  \"url\": " + json(record.url).dump() +
-                     ",\n  \"signature\": " + json(record.signature).dump() + ",\n  \"total\": " +
-                     (record.total ? std::to_string(*record.total) : std::string("null")) + "\n}";
+  // The record's members keep their own order, which an ordered_json writes as inserted.
+  const nlohmann::ordered_json fields = {
+      {"version", record.version},
+      {"url", record.url},
+      {"signature", record.signature},
+      {"total", record.total ? nlohmann::ordered_json(*record.total) : nlohmann::ordered_json()}};
+  const std::string text = fields.dump(2);
   std::ofstream out(folder / kDownloadRecordFile, std::ios::binary | std::ios::trunc);
   const int opened = errno;
   if (!out) throw UpdateError(std::string(kSaveFailed) + os_error_text(opened));

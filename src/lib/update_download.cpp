@@ -21,17 +21,6 @@ constexpr std::string_view kResumeMismatch =
 constexpr std::uint64_t kUnknownSizeStep = 4 * 1024 * 1024;
 constexpr long kReadBuffer = 256 * 1024;
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  void close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
-
 std::optional<std::uint64_t> parse_number(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return std::nullopt;
@@ -265,7 +254,7 @@ void download_update_installer(const std::filesystem::path& folder, const Update
   // abort, and it is thrown once the client has returned.
   std::optional<UpdateError> failure;
   bool answered = false;
-  Fd file;
+  FileDescriptor file(-1);
   std::uint64_t count = 0;
   auto fail = [&failure](std::string text) {
     failure.emplace(std::move(text));
@@ -312,9 +301,9 @@ void download_update_installer(const std::filesystem::path& folder, const Update
     } catch (const UpdateError& write_failure) {
       return fail(write_failure.what());
     }
-    file.fd =
-        ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
-    if (file.fd < 0) return fail(std::string(kSaveFailed) + os_error_text(errno));
+    file = FileDescriptor(
+        ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644));
+    if (!file.is_open()) return fail(std::string(kSaveFailed) + os_error_text(errno));
     count = resume;
     progress.report(count, record.total);
     return true;
@@ -327,7 +316,7 @@ void download_update_installer(const std::filesystem::path& folder, const Update
       remove_cache_file(part, warn);
       return fail("The update download was larger than expected. It will start again.");
     }
-    if (const int written = write_all(file.fd, bytes); written != 0) {
+    if (const int written = write_all(file.get(), bytes); written != 0) {
       return fail(std::string(kSaveFailed) + os_error_text(written));
     }
     progress.report(count, record.total);
@@ -342,7 +331,7 @@ void download_update_installer(const std::filesystem::path& folder, const Update
     throw UpdateError(std::string("The update download was interrupted: ") + client.what());
   }
   if (failure) throw *failure;
-  if (::fsync(file.fd) != 0) throw UpdateError(os_error_text(errno));
+  if (::fsync(file.get()) != 0) throw UpdateError(os_error_text(errno));
   file.close();
   if (record.total && count != *record.total) {
     throw UpdateError("The update download stopped early. It will continue next time.");
