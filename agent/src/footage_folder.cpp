@@ -4,6 +4,7 @@
 #include <array>
 #include <system_error>
 
+#include "footage_analysis_helpers.h"
 #include "helpers.h"
 #include "media.h"
 #include "os_error.h"
@@ -208,22 +209,9 @@ Result<std::vector<FootageFileFacts>> footage_files_with_keys(const fs::path& fo
   if (!files) return Failure{files.error()};
   std::vector<FootageFileFacts> facts;
   for (const auto& file : files.value()) {
-    const auto probe = probe_media_cached((folder / file.name).string());
-    if (!probe) return Failure{probe.error()};
-    const Json& info = probe.value().info;
-    FootageFileFacts record;
-    if (const auto key = capture_key_or_filename(probe.value().capture_key, file.name)) {
-      record.capture_seconds = capture_key_seconds(key->key);
-    }
-    record.file = file.name;
-    record.size_bytes = file.size_bytes;
-    const Json& width = json_member(info, "width");
-    const Json& height = json_member(info, "height");
-    record.width = is_unsigned_integer(width) ? width.get<std::uint64_t>() : 0;
-    record.height = is_unsigned_integer(height) ? height.get<std::uint64_t>() : 0;
-    const Json& duration = json_member(info, "duration");
-    record.duration_sec = duration.is_number() ? duration.get<double>() : 0;
-    facts.push_back(std::move(record));
+    auto record = footage_file_facts(folder, file);
+    if (!record) return Failure{record.error()};
+    facts.push_back(std::move(record).value());
   }
   return facts;
 }
@@ -271,15 +259,7 @@ Result<std::vector<Json>> resolve_clips_arg(const Json& args, bool whole_set) {
   std::vector<Json> clips;
   if (const auto folder = text_arg(args, "folder")) {
     const Json& files = json_member(args, "files");
-    if (files.is_array()) {
-      for (const Json& file : files) {
-        if (!file.is_string()) return Failure{"files are plain file names"};
-        auto entry = footage_file_entry(*folder, file.get<std::string>());
-        if (!entry) return Failure{entry.error()};
-        clips.push_back(std::move(entry).value());
-      }
-      return clips;
-    }
+    if (files.is_array()) return resolve_file_list(*folder, files);
     if (!whole_set) return Failure{"Pass files: plain file names in the footage folder"};
     auto listing = list_footage_folder(*folder);
     if (!listing) return Failure{listing.error()};
@@ -307,18 +287,9 @@ Result<std::vector<Json>> resolve_clips_arg(const Json& args, bool whole_set) {
   auto project = load_project(*project_id);
   if (!project) return Failure{project.error()};
   const Json& sources = project_sources(project.value());
-  if (!sources.is_array()) return Failure{"No sources"};
   const Json& ids = json_member(args, "sourceIds");
-  if (ids.is_array()) {
-    for (const Json& id : ids) {
-      const auto match = std::find_if(sources.begin(), sources.end(), [&](const Json& source) {
-        return json_member(source, "id") == id;
-      });
-      if (match == sources.end()) return Failure{"Unknown source " + write_json(id)};
-      clips.push_back(source_with_file_name(*match));
-    }
-    return clips;
-  }
+  if (ids.is_array()) return resolve_source_list(sources, ids);
+  if (!sources.is_array()) return Failure{"No sources"};
   if (!whole_set) return Failure{"Pass sourceIds"};
   for (const Json& source : sources) clips.push_back(source_with_file_name(source));
   return clips;
