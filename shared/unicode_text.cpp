@@ -50,6 +50,11 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+locale_t utf8_locale() {
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return utf8;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -133,7 +138,7 @@ bool is_blank(std::string_view text) {
 std::string to_lower(std::string_view text) {
   // The C.UTF-8 locale carries the simple Unicode mappings; the one unconditional mapping to more
   // than one character (U+0130) and the final sigma are added here.
-  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  static const locale_t utf8 = utf8_locale();
   std::vector<std::uint32_t> cps;
   for (std::size_t i = 0; i < text.size();) {
     const auto [cp, len] = decode_at(text, i);
@@ -162,6 +167,26 @@ std::string to_lower(std::string_view text) {
     }
   }
   return out;
+}
+
+std::vector<std::string> alphanumeric_words(std::string_view text) {
+  const locale_t utf8 = utf8_locale();
+  std::vector<std::string> words;
+  std::string word;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [cp, len] = decode_at(text, i);
+    const bool alphanumeric = utf8 ? ::iswalnum_l(static_cast<wint_t>(cp), utf8) != 0
+                                   : (cp < 0x80 && ((cp | 0x20) - 'a' < 26 || cp - '0' < 10));
+    if (alphanumeric) {
+      word.append(text.substr(i, len));
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+    i += len;
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
 }
 
 }  // namespace lq

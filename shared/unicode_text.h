@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lq {
 
@@ -28,5 +29,9 @@ bool is_blank(std::string_view text);
 // The full lower-case mapping of the whole text, with the final-sigma rule: "ΟΔΟΣ" gives "οδος"
 // ending in "ς", "İ" gives "i" and a combining dot.
 std::string to_lower(std::string_view text);
+
+// The maximal runs of letters and digits (any script) in the text, in order; every other character
+// separates them.
+std::vector<std::string> alphanumeric_words(std::string_view text);
 
 }  // namespace lq
