@@ -117,7 +117,7 @@ ClipStates refresh_clip_states(const Json& analysis, const std::vector<FolderVid
 bool clip_has_current_orientation_check(const Json& entry) {
   const Json& note = json_member(entry, "note");
   if (!note.is_object()) return false;
-  return json_member(note, "sizeBytes") == json_member(entry, "sizeBytes") &&
+  return same_json(json_member(note, "sizeBytes"), json_member(entry, "sizeBytes")) &&
          json_member(note, "orientationCheck").is_object();
 }
 
