@@ -302,5 +302,23 @@ TEST(FolderSummary, ListsOnlyFoldersWithNotesOrAPlanUpToTheLimit) {
   EXPECT_EQ(agent::folder_analysis_summary(many, 12).size(), 12u);
 }
 
+TEST(ClipSelections, PlanClipsAreExcludedOnlyByACurrentUnusableOrDuplicateNote) {
+  const std::vector<Json> records = {
+      {{"file", "dup.mp4"},
+       {"state", "current"},
+       {"note", {{"usable", true}, {"duplicateOf", "a"}}}},
+      {{"file", "bad.mp4"}, {"state", "current"}, {"note", {{"usable", false}}}},
+      {{"file", "stale.mp4"}, {"state", "changed"}, {"note", {{"usable", false}}}},
+      {{"file", "fresh.mp4"}, {"state", "new"}, {"note", {{"duplicateOf", "a"}}}},
+      {{"file", "fine.mp4"}, {"state", "current"}, {"note", {{"usable", "no"}}}},
+      {{"file", "odd.mp4"}, {"state", "current"}, {"note", "unusable"}},
+      {{"file", "bad.mp4"}, {"state", "current"}, {"note", {{"usable", true}}}},
+  };
+  const Strings plan = {"fine.mp4", "bad.mp4", "stale.mp4",  "fresh.mp4",
+                        "odd.mp4",  "dup.mp4", "unknown.mp4"};
+  const auto excluded = agent::excluded_plan_clips(plan, records);
+  EXPECT_EQ(Strings(excluded.begin(), excluded.end()), (Strings{"bad.mp4", "dup.mp4"}));
+}
+
 }  // namespace
 }  // namespace lq::test
