@@ -159,18 +159,6 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
   return joined;
 }
 
-// "scene subject notes" of a clip's note, lowercased.
-std::string short_note_text(const Json& clips, std::string_view file) {
-  const Json& note = json_member(clips, file);
-  if (!note.is_object()) return {};
-  std::vector<std::string> parts;
-  for (const char* key : {"scene", "subject", "notes"}) {
-    const Json& value = json_member(note, key);
-    if (value.is_string()) parts.push_back(value.get<std::string>());
-  }
-  return to_lower(join(parts, " "));
-}
-
 // The entrance-like clips filed outside the opening scene, in sequence order. The scene holding a
 // clip is the first that lists it.
 std::vector<std::string> entrance_clips_outside_opening(const std::vector<std::string>& names,
@@ -225,7 +213,7 @@ std::optional<std::string> hall_pan_warning(const Json& clips, const Json& scene
       const Json& note = json_member(clips, file);
       if (!note.is_object()) continue;
       const bool hall_like =
-          contains_any(short_note_text(clips, file),
+          contains_any(clip_note_fields_text(clips, file, {"scene", "subject", "notes"}),
                        {"hall", "guest", "crowd", "dining", "buffet line", "reception", "lobby"});
       const bool sweeping = json_member(note, "shotType") == "wide" ||
                             json_member(note, "cameraMotion") == "walk" ||
