@@ -1,0 +1,4 @@
+// The pure clip-list operations of the editor (`clipOps`).
+
+// Word masks and the storyline word document.
+export * from './wordMasks';
