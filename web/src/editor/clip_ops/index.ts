@@ -2,3 +2,5 @@
 
 // Word masks and the storyline word document.
 export * from './wordMasks';
+// Detached sound, audio tracks and syncing clips by their sound.
+export * from './detachedAudio';
