@@ -6,3 +6,4 @@ export * from './ids';
 // Word masks, the storyline word document, detached sound and sync.
 export * from './wordMasks';
 export * from './detachedAudio';
+export * from './gaps';
