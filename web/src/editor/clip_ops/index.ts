@@ -7,3 +7,4 @@ export * from './ids';
 export * from './wordMasks';
 export * from './detachedAudio';
 export * from './gaps';
+export * from './appearance';
