@@ -2,3 +2,10 @@
 // returns a new list (or the same list when nothing changes), with refusals as a "reason" sentence.
 
 export * from './ids';
+export * from './gaps';
+export * from './fadeFields';
+export * from './pieces';
+export * from './arrange';
+export * from './media';
+export * from './joins';
+export * from './speed';
