@@ -9,3 +9,4 @@ export * from './arrange';
 export * from './media';
 export * from './joins';
 export * from './speed';
+export * from './blockMove';
