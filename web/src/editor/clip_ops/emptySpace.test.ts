@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { clip, lifted } from './__fixtures__/timelineClips';
-import { closeAllEmptySpace, closeEmptyStretch, closeEmptyStretches, resizeGapAfter } from './gaps';
+import { closeAllEmptySpace, closeEmptyStretch, closeEmptyStretches, resizeGapAfter } from './emptySpace';
 
 // c1 0..4, a 2 s gap, c2 6..10 whose sound is detached 1 s later, then a lifted clip at 7.
 const storyline = [
