@@ -5,7 +5,6 @@
 import { clipRate, timelineLength } from '../../project/clipLook';
 import type { LiftedClip, ProjectClip } from '../../project/clips';
 import type { ProjectSource } from '../../project/sources';
-import { sliceClip } from '../../project/storyline';
 import {
   MISSING_CLIPS,
   liftedStart,
@@ -16,6 +15,7 @@ import {
   videoTrackOf,
 } from '../../project/tracks';
 import { isFiniteNumber } from '../../project/values';
+import { clipPiece } from './pieces';
 
 const DAY = 86400;
 const OFFSET_TOLERANCE = 0.0001;
@@ -49,7 +49,8 @@ export const audioTrackOf = (clip: ProjectClip): number => storylineSoundTrack(c
 export const linkGroupOf = (clip: ProjectClip): string | undefined =>
   typeof clip.linkGroupId === 'string' && clip.linkGroupId !== '' ? clip.linkGroupId : undefined;
 
-function withOffset(clip: ProjectClip, offset: number): ProjectClip {
+/** The clip with its detached sound at `offset`: no key when tiny, at most a day either way. */
+export function withAudioOffset(clip: ProjectClip, offset: number): ProjectClip {
   const next = { ...clip };
   if (Math.abs(offset) < OFFSET_TOLERANCE) delete next.audioOffsetSec;
   else next.audioOffsetSec = Math.min(DAY, Math.max(-DAY, offset));
@@ -114,7 +115,7 @@ export function setDetachedAudio(
   const clip = clips.find((c) => c.id === id);
   if (!clip || !detachedWithSound(clip) || !Number.isFinite(offset)) return [...clips];
   return replaceClip(clips, id, (c) => {
-    const moved = withOffset(c, offset);
+    const moved = withAudioOffset(c, offset);
     return track !== undefined && Number.isFinite(track) ? withTrack(moved, Math.trunc(track) + 0) : moved;
   });
 }
@@ -164,7 +165,7 @@ export function keepDetachedAudio(
     const by = shifted.has(clip.id) ? (shift?.bySec ?? 0) : 0;
     const change = oldStart - after.get(clip.id)! + (Number.isFinite(by) ? by : 0);
     if (Math.abs(change) < OFFSET_TOLERANCE) return clip;
-    return withOffset(clip, audioOffsetOf(clip) + change);
+    return withAudioOffset(clip, audioOffsetOf(clip) + change);
   });
 }
 
@@ -364,7 +365,7 @@ export function resolveAudioOverlaps(
     part.start = start;
     part.end = start + length;
     clips = clips === storyline ? [...clips] : clips;
-    clips[i] = withOffset(withTrack(clip, track), start - starts[i]);
+    clips[i] = withAudioOffset(withTrack(clip, track), start - starts[i]);
   }
   return clips;
 }
@@ -705,8 +706,10 @@ export function placeForSync(
   let trimmedSec = 0;
   if (target < 0) {
     trimmedSec = -target;
-    const piece = sliceClip(clip, clip.in + trimmedSec * clipRate(clip), clip.out, clip.id);
-    if (!piece || timelineLength(piece) < 0.01) return refuse('clipBeforeTimeline');
+    const from = clip.in + trimmedSec * clipRate(clip);
+    if (!(from < clip.out)) return refuse('clipBeforeTimeline');
+    const piece = clipPiece(clip, from, clip.out, clip.id);
+    if (timelineLength(piece) < 0.01) return refuse('clipBeforeTimeline');
     clip = { ...(piece as LiftedClip), connectStartSec: 0 };
     start = 0;
   }

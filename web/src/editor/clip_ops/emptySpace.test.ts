@@ -1,6 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { clip, lifted } from './__fixtures__/timelineClips';
-import { closeAllEmptySpace, closeEmptyStretch, closeEmptyStretches, resizeGapAfter } from './emptySpace';
+import { clip, lifted, words } from './__fixtures__/timelineClips';
+import {
+  GAP_LENGTH_INVALID,
+  GAP_NEEDS_CLIP,
+  GAP_OVER_HOUR,
+  closeAllEmptySpace,
+  closeEmptyStretch,
+  closeEmptyStretches,
+  insertGap,
+  resizeEmptyRegion,
+  resizeGapAfter,
+} from './emptySpace';
 
 // c1 0..4, a 2 s gap, c2 6..10 whose sound is detached 1 s later, then a lifted clip at 7.
 const storyline = [
@@ -111,5 +121,95 @@ describe('closeAllEmptySpace', () => {
     const result = closeAllEmptySpace(clips, 0, layers);
     expect(result.clips).toBe(clips);
     expect(result.lifted).toBe(layers);
+  });
+});
+
+describe('insertGap', () => {
+  // c1 plays words w0..w3 (each 0.8 s, a second apart); a lifted clip crosses 2.5; c2 has sound 1 s late.
+  const spoken = [
+    clip('c1', 0, 4, { transcript: words('s1', 0, 4) }),
+    clip('c2', 0, 2, { linked: false, audioOffsetSec: 1 }),
+  ];
+  const layers = [lifted('l1', 2, 1), lifted('l2', 0.5, 0.5)];
+
+  it('splits a clip mid-word at the nearer word pause and opens the gap there', () => {
+    const result = insertGap(spoken, 0, layers, 2.3, 2);
+    if ('reason' in result) throw new Error(result.reason);
+    // 2.3 lies in w2 (2..2.8), nearer its start: the split goes to the pause at 1.9.
+    expect(result.clips.map((c) => [c.id, c.in, c.out, c.gapAfterSec])).toEqual([
+      ['c1', 0, 1.9, 2],
+      ['c3', 1.9, 4, undefined],
+      ['c2', 0, 2, undefined],
+    ]);
+    expect(result.clips[2].audioOffsetSec).toBe(1);
+    // l1 (2..3) lies after the gap's start and moves; l2 lies before and stays.
+    expect(result.lifted.map((c) => [c.id, c.connectStartSec])).toEqual([
+      ['l1', 4],
+      ['l2', 0.5],
+    ]);
+    expect(result.pieces).toEqual([{ originId: 'c1', id: 'c3' }]);
+  });
+
+  it('splits a lifted clip that crosses the gap, moving its right part', () => {
+    const result = insertGap([clip('c1', 0, 4)], 0, [lifted('l1', 3, 2)], 4, 1);
+    if ('reason' in result) throw new Error(result.reason);
+    expect(result.lifted.map((c) => [c.id, c.in, c.connectStartSec])).toEqual([
+      ['l1', 0, 3],
+      ['c2', 1, 5],
+    ]);
+    expect(result.clips[0].gapAfterSec).toBeUndefined();
+  });
+
+  it('keeps sound that starts before the gap in time', () => {
+    const clips = [clip('c1', 0, 2, { gapAfterSec: 1 }), clip('c2', 0, 2, { linked: false, audioOffsetSec: -2.5 })];
+    const result = insertGap(clips, 0, [], 2.5, 1);
+    if ('reason' in result) throw new Error(result.reason);
+    expect(result.clips.map((c) => [c.gapAfterSec, c.audioOffsetSec])).toEqual([
+      [2, undefined],
+      [undefined, -3.5],
+    ]);
+  });
+
+  it.each([
+    ['an empty timeline', [], 0, 1, 1, GAP_NEEDS_CLIP],
+    ['a negative time', [clip('c1', 0, 2)], 0, -1, 1, GAP_LENGTH_INVALID],
+    ['no length', [clip('c1', 0, 2)], 0, 1, 0, GAP_LENGTH_INVALID],
+    ['more than an hour', [clip('c1', 0, 2)], 0, 1, 3601, GAP_LENGTH_INVALID],
+    ['a 3599 s gap grown past an hour', [clip('c1', 0, 2, { gapAfterSec: 3599 }), clip('c2', 0, 2)], 0, 2.5, 2, GAP_OVER_HOUR],
+    ['a head gap grown past an hour', [clip('c1', 0, 2)], 3599, 1, 2, GAP_OVER_HOUR],
+  ])('refuses %s', (_name, clips, headGap, t, seconds, reason) => {
+    expect(insertGap(clips, headGap, [], t, seconds)).toEqual({ reason });
+  });
+
+  it('leaves a storyline that ends before the time as it is', () => {
+    const result = insertGap([clip('c1', 0, 2)], 0, [lifted('l1', 5, 1)], 3, 1);
+    if ('reason' in result) throw new Error(result.reason);
+    expect(result.clips).toEqual([clip('c1', 0, 2)]);
+    expect(result.lifted[0].connectStartSec).toBe(6);
+  });
+});
+
+describe('resizeEmptyRegion', () => {
+  const clips = [clip('c1', 0, 2, { gapAfterSec: 1 }), clip('c2', 0, 2)];
+  it.each([
+    ['grows a gap', { start: 2, end: 3 }, 2.5, 2.5],
+    ['shrinks a gap', { start: 2, end: 3 }, 0.25, 0.25],
+    ['closes a gap', { start: 2, end: 3 }, 0, undefined],
+  ])('%s', (_name, region, seconds, gap) => {
+    expect(resizeEmptyRegion(clips, 0, [], region, seconds)?.clips[0].gapAfterSec).toBe(gap);
+  });
+
+  it.each([
+    ['a change within a millionth', { start: 2, end: 3 }, 1.0000001],
+    ['a region that is not empty', { start: 1.5, end: 3 }, 2],
+    ['a region with nothing after it', { start: 5, end: 6 }, 2],
+    ['a region before 0', { start: -1, end: 1 }, 2],
+  ])('does nothing for %s', (_name, region, seconds) => {
+    expect(resizeEmptyRegion(clips, 0, [], region, seconds)).toBeUndefined();
+  });
+
+  it('grows empty time between lifted clips over an empty storyline', () => {
+    const result = resizeEmptyRegion([], 0, [lifted('l1', 0, 1), lifted('l2', 2, 1)], { start: 1, end: 2 }, 3)!;
+    expect(result.lifted.map((c) => c.connectStartSec)).toEqual([0, 4]);
   });
 });

@@ -3,21 +3,22 @@
 // lies after the edit point moves by the time taken out or put in, detached sound and lifted clips
 // included; whatever lies before stays.
 
-import { timelineLength } from '../../project/clipLook';
+import { timelineLength, timelineToSource } from '../../project/clipLook';
 import type { LiftedClip, ProjectClip } from '../../project/clips';
-import { compactSoundTracks, liftedEnd, liftedStart, storylineStarts } from '../../project/tracks';
-import { audioOffsetOf, type TimelineState } from './detachedAudio';
+import {
+  compactSoundTracks,
+  liftedEnd,
+  liftedStart,
+  splitLiftedClip,
+  storylineStarts,
+} from '../../project/tracks';
+import { audioOffsetOf, withAudioOffset, type TimelineState } from './detachedAudio';
 import { LONGEST_GAP, gapAfter, withGapAfter } from './gaps';
+import { DEFAULT_MIN_PIECE, splitClip } from './pieces';
 
 const EPSILON = 0.000001;
 const EDGE = 0.0001;
 
-function withOffset(clip: ProjectClip, offset: number): ProjectClip {
-  const next = { ...clip };
-  if (Math.abs(offset) < EDGE) delete next.audioOffsetSec;
-  else next.audioOffsetSec = Math.min(86400, Math.max(-86400, offset));
-  return next;
-}
 
 const soundOn = (clip: ProjectClip) => clip.audioEnabled !== false;
 const laneOn = (clip: ProjectClip) => clip.videoEnabled !== false || soundOn(clip);
@@ -52,7 +53,7 @@ export function keepSoundAround(
     const soundStart = oldStarts[i] + audioOffsetOf(clip);
     const target = soundStart >= from - EPSILON ? soundStart + by : soundStart;
     const offset = target - starts[i];
-    return Math.abs(offset - audioOffsetOf(clip)) < EDGE ? clip : withOffset(clip, offset);
+    return Math.abs(offset - audioOffsetOf(clip)) < EDGE ? clip : withAudioOffset(clip, offset);
   });
 }
 
@@ -82,6 +83,115 @@ export function resizeGapAfter(
     headGap: nextHead,
     lifted: moveLiftedFrom(lifted, oldEnd, change),
   };
+}
+
+export const GAP_NEEDS_CLIP = 'Add a clip to the timeline before inserting a gap.';
+export const GAP_LENGTH_INVALID = 'Enter a gap duration greater than zero and no longer than one hour.';
+export const GAP_OVER_HOUR = 'This gap would exceed one hour.';
+export const CANNOT_SPLIT_THERE = 'That clip cannot be split there.';
+
+export interface SplitPiece {
+  originId: string;
+  id: string;
+}
+
+export interface InsertedGap extends TimelineState {
+  /** The pieces split off at the gap, so cuts made on their origin can follow them. */
+  pieces: SplitPiece[];
+}
+
+/**
+ * Inserts `seconds` of empty time at timeline time `t`: a clip under it is split first (at the
+ * nearer word pause, which may move the gap), and everything starting after it moves later.
+ */
+export function insertGap(
+  clips: readonly ProjectClip[],
+  headGap: number,
+  lifted: readonly LiftedClip[],
+  t: number,
+  seconds: number,
+  minPiece = DEFAULT_MIN_PIECE,
+): InsertedGap | { reason: string } {
+  if (clips.length === 0 && lifted.length === 0) return { reason: GAP_NEEDS_CLIP };
+  if (!Number.isFinite(t) || t < 0 || !Number.isFinite(seconds) || !(seconds > 0) || seconds > LONGEST_GAP) {
+    return { reason: GAP_LENGTH_INVALID };
+  }
+  let storyline = [...clips];
+  let at = t;
+  const pieces: SplitPiece[] = [];
+  const starts = storylineStarts(storyline, headGap);
+  const under = storyline.findIndex(
+    (clip, i) => at > starts[i] + EPSILON && at < starts[i] + timelineLength(clip) - EPSILON,
+  );
+  if (under >= 0) {
+    const clip = storyline[under];
+    const reserved = lifted.map((c) => c.id);
+    const split = splitClip(storyline, clip.id, timelineToSource(clip, starts[under], at), minPiece, reserved);
+    if (!split.halves) return { reason: split.reason ?? CANNOT_SPLIT_THERE };
+    storyline = split.clips;
+    at = starts[under] + timelineLength(storyline[under]);
+    pieces.push({ originId: split.halves[0], id: split.halves[1] });
+  }
+  let layers = [...lifted];
+  for (const clip of lifted) {
+    const start = liftedStart(clip);
+    if (!(at > start + EPSILON && at < liftedEnd(clip) - EPSILON)) continue;
+    const state = { clips: storyline, lifted: layers, headGapSec: headGap };
+    const split = splitLiftedClip(state, clip.id, timelineToSource(clip, start, at), minPiece);
+    if ('refused' in split) return { reason: split.refused };
+    const added = split.state.lifted.find((c) => !layers.some((old) => old.id === c.id));
+    layers = split.state.lifted;
+    if (added) pieces.push({ originId: clip.id, id: added.id });
+  }
+  const oldStarts = storylineStarts(storyline, headGap);
+  const later = oldStarts.findIndex((start) => start >= at - EPSILON);
+  let nextHead = headGap;
+  if (later === 0) {
+    if (headGap + seconds > LONGEST_GAP) return { reason: GAP_OVER_HOUR };
+    nextHead = headGap + seconds;
+  } else if (later > 0) {
+    const before = storyline[later - 1];
+    if (gapAfter(before) + seconds > LONGEST_GAP) return { reason: GAP_OVER_HOUR };
+    storyline[later - 1] = withGapAfter(before, gapAfter(before) + seconds);
+  }
+  return {
+    clips: keepSoundAround(storyline, oldStarts, nextHead, at, seconds),
+    headGap: nextHead,
+    lifted: moveLiftedFrom(layers, at, seconds),
+    pieces,
+  };
+}
+
+const overlapsRegion = (interval: { start: number; end: number }, start: number, end: number) =>
+  Math.min(interval.end, end) - Math.max(interval.start, start) > EPSILON;
+
+/** Changes an empty region of the timeline to last `seconds`, moving what follows it. */
+export function resizeEmptyRegion(
+  clips: readonly ProjectClip[],
+  headGap: number,
+  lifted: readonly LiftedClip[],
+  region: { start: number; end: number },
+  seconds: number,
+): TimelineState | undefined {
+  const { start, end } = region;
+  if (!Number.isFinite(start) || !Number.isFinite(end) || start < 0 || !(end - start > EPSILON)) {
+    return undefined;
+  }
+  if (!validGap(seconds)) return undefined;
+  const change = seconds - (end - start);
+  if (Math.abs(change) < EPSILON) return undefined;
+  const covered = coveredIntervals(clips, headGap, lifted);
+  if (covered.some((interval) => overlapsRegion(interval, start, end))) return undefined;
+  if (!covered.some((interval) => interval.start >= end - EPSILON)) return undefined;
+  if (change < 0) {
+    const closed = closeEmptyStretch(clips, headGap, lifted, start + seconds, end);
+    return closed && { clips: closed.clips, headGap: closed.headGap, lifted: closed.lifted };
+  }
+  if (clips.length === 0) {
+    return { clips: [], headGap, lifted: moveLiftedFrom(lifted, end, change) };
+  }
+  const grown = insertGap(clips, headGap, lifted, (start + end) / 2, change);
+  return 'reason' in grown ? undefined : { clips: grown.clips, headGap: grown.headGap, lifted: grown.lifted };
 }
 
 export interface ClosedStretch extends TimelineState {
@@ -139,8 +249,8 @@ export function closeEmptyStretch(
     const offset = audioOffsetOf(clip);
     if (offset === 0) return clip;
     const soundStart = starts[i] + offset;
-    if (i > gapIndex && soundStart <= middle) return withOffset(clip, offset + length);
-    if (i <= gapIndex && soundStart > middle) return withOffset(clip, offset - length);
+    if (i > gapIndex && soundStart <= middle) return withAudioOffset(clip, offset + length);
+    if (i <= gapIndex && soundStart > middle) return withAudioOffset(clip, offset - length);
     return clip;
   });
   return { clips: result, headGap: nextHead, lifted: movedLifted, closed: length };
@@ -166,8 +276,8 @@ export function closeEmptyStretches(
   return count === 0 ? undefined : { ...state, closed, count };
 }
 
-/** Every stretch of the timeline where nothing plays, in time order. */
-function emptyStretches(
+/** Where storyline pictures, sound and lifted clips play, starts held at 0 or later. */
+function coveredIntervals(
   clips: readonly ProjectClip[],
   headGap: number,
   lifted: readonly LiftedClip[],
@@ -185,13 +295,21 @@ function emptyStretches(
   for (const clip of lifted) {
     if (laneOn(clip)) covered.push({ start: liftedStart(clip), end: liftedEnd(clip) });
   }
-  const sorted = covered
+  return covered
     .filter((c) => c.end > c.start)
     .map((c) => ({ start: Math.max(0, c.start), end: Math.max(0, c.end) }))
     .sort((a, b) => a.start - b.start);
+}
+
+/** Every stretch of the timeline where nothing plays, in time order. */
+function emptyStretches(
+  clips: readonly ProjectClip[],
+  headGap: number,
+  lifted: readonly LiftedClip[],
+): { start: number; end: number }[] {
   const stretches: { start: number; end: number }[] = [];
   let reached = 0;
-  for (const interval of sorted) {
+  for (const interval of coveredIntervals(clips, headGap, lifted)) {
     if (interval.start - reached > EPSILON) stretches.push({ start: reached, end: interval.start });
     reached = Math.max(reached, interval.end);
   }
