@@ -16,3 +16,4 @@ export * from './wordMasks';
 export * from './detachedAudio';
 export * from './emptySpace';
 export * from './appearance';
+export * from './timelineClipboard';
