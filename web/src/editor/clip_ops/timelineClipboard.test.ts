@@ -183,5 +183,4 @@ describe('pasteTimelineClipboard', () => {
       ['c3', 0],
     ]);
   });
-
 });
