@@ -17,3 +17,4 @@ export * from './detachedAudio';
 export * from './emptySpace';
 export * from './appearance';
 export * from './timelineClipboard';
+export * from './timelineForm';
