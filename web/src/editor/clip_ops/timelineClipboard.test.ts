@@ -10,6 +10,7 @@ import {
   pasteTimelineClipboard,
   pathKey,
   shiftLiftedForInsert,
+  TimelineClipboardStore,
 } from './timelineClipboard';
 
 const source = (id: string, sourcePath: string, info: Partial<ProjectSource['info']> = {}) =>
@@ -182,5 +183,26 @@ describe('pasteTimelineClipboard', () => {
       ['c1', 1],
       ['c3', 0],
     ]);
+  });
+});
+
+describe('TimelineClipboardStore', () => {
+  it('keeps one record with its files and tells every subscriber when it is written', () => {
+    const store = new TimelineClipboardStore();
+    const heard: string[] = [];
+    const stopFirst = store.subscribe(() => heard.push('first'));
+    store.subscribe(() => heard.push('second'));
+    expect([store.read(), store.copiedClipCount()]).toEqual([null, 0]);
+    const parsed = parseTimelineClipboard(record([entry('a', 0), entry('b', 2)]));
+    const file = new File(['x'], 'a.mp4');
+    store.write(parsed, [{ sourceId: 's1', file }]);
+    expect(heard).toEqual(['first', 'second']);
+    expect(store.copiedClipCount()).toBe(2);
+    expect(store.read()).toEqual(parsed);
+    expect(store.files()).toEqual([{ sourceId: 's1', file }]);
+    stopFirst();
+    store.write(parsed);
+    expect(heard).toEqual(['first', 'second', 'second']);
+    expect(store.files()).toEqual([]);
   });
 });

@@ -377,3 +377,51 @@ export function pasteTimelineClipboard(
   if (split) result.split = split;
   return result;
 }
+
+export interface ClipboardFile {
+  sourceId: string;
+  file: File;
+}
+
+/**
+ * The one clipboard record of the running application, shared by every editor view, with the
+ * browser files of its sources (for projects opened without file access). Writing it tells every
+ * subscriber at once.
+ */
+export class TimelineClipboardStore {
+  #text: string | null = null;
+  #files: ClipboardFile[] = [];
+  readonly #listeners = new Set<() => void>();
+
+  write(record: TimelineClipboardRecord, files: readonly ClipboardFile[] = []): void {
+    this.#text = JSON.stringify(record);
+    this.#files = [...files];
+    for (const listener of [...this.#listeners]) listener();
+  }
+
+  /** The stored record, or null when there is none or it no longer parses. */
+  read(): TimelineClipboardRecord | null {
+    if (this.#text === null) return null;
+    try {
+      return parseTimelineClipboard(this.#text);
+    } catch {
+      return null;
+    }
+  }
+
+  files(): readonly ClipboardFile[] {
+    return this.#files;
+  }
+
+  /** How many clips the stored record holds; 0 without a usable record. */
+  copiedClipCount(): number {
+    return this.read()?.entries.length ?? 0;
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.#listeners.add(listener);
+    return () => this.#listeners.delete(listener);
+  }
+}
+
+export const timelineClipboard = new TimelineClipboardStore();
