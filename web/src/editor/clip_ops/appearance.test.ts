@@ -25,10 +25,28 @@ const blurEffect = () => [clip('e1', 3600, 3605, { effect: 'blur' }, 'effect')];
 
 describe('setClipProperties', () => {
   it.each([
-    ['a static transform value', media(), { scale: 150 }, null, { transform: { x: 0, y: 0, scale: 150, rotation: 0 } }],
+    [
+      'a static transform value',
+      media(),
+      { scale: 150 },
+      null,
+      { transform: { x: 0, y: 0, scale: 150, rotation: 0 } },
+    ],
     ['opacity at its default is no key', media({ opacity: 40 }), { opacity: 100 }, null, {}],
-    ['a look field into its record', media(), { brightness: 20 }, null, { color: { brightness: 20 } }],
-    ['a blur setting of a blur effect', blurEffect(), { blurW: 60 }, null, { blur: { strength: 50, shape: 'frame', x: 50, y: 50, w: 60, h: 40 } }],
+    [
+      'a look field into its record',
+      media(),
+      { brightness: 20 },
+      null,
+      { color: { brightness: 20 } },
+    ],
+    [
+      'a blur setting of a blur effect',
+      blurEffect(),
+      { blurW: 60 },
+      null,
+      { blur: { strength: 50, shape: 'frame', x: 50, y: 50, w: 60, h: 40 } },
+    ],
   ])('writes %s', (_name, clips, patch, t, fields) => {
     const [result] = setClipProperties(clips, clips[0].id, patch, t, SLACK);
     const { opacity: _opacity, ...unchanged } = clips[0];
@@ -52,10 +70,22 @@ describe('setClipProperties', () => {
   });
 
   it('keys a keyed setting at the time and ignores it without one', () => {
-    const keyed = media({ keyframes: { opacity: [{ t: 0, v: 0 }, { t: 4, v: 100 }] } });
+    const keyed = media({
+      keyframes: {
+        opacity: [
+          { t: 0, v: 0 },
+          { t: 4, v: 100 },
+        ],
+      },
+    });
     expect(setClipProperties(keyed, 'c1', { opacity: 30 }, null, SLACK)).toBe(keyed);
     const [result] = setClipProperties(keyed, 'c1', { opacity: 30 }, 4.01, SLACK);
-    expect(result.keyframes).toEqual({ opacity: [{ t: 0, v: 0 }, { t: 4, v: 30 }] });
+    expect(result.keyframes).toEqual({
+      opacity: [
+        { t: 0, v: 0 },
+        { t: 4, v: 30 },
+      ],
+    });
     expect(result.opacity).toBeUndefined();
   });
 
@@ -66,7 +96,10 @@ describe('setClipProperties', () => {
     });
     const [result] = setClipProperties(keyed, 'c1', { x: 30 }, 2, SLACK);
     expect(result.keyframes).toEqual({
-      x: [{ t: 0, v: 0 }, { t: 2, v: 30 }],
+      x: [
+        { t: 0, v: 0 },
+        { t: 2, v: 30 },
+      ],
       y: [{ t: 2, v: 12 }],
     });
   });
@@ -108,9 +141,21 @@ describe('keyframe toggles', () => {
   });
 
   it('sets the ease of the keyframes at a time only', () => {
-    const clips = media({ keyframes: { opacity: [{ t: 0, v: 0 }, { t: 2, v: 50 }] } });
+    const clips = media({
+      keyframes: {
+        opacity: [
+          { t: 0, v: 0 },
+          { t: 2, v: 50 },
+        ],
+      },
+    });
     const [result] = setKeyframeEase(clips, 'c1', ['opacity', 'scale'], 2, 'easeIn', SLACK);
-    expect(result.keyframes).toEqual({ opacity: [{ t: 0, v: 0 }, { t: 2, v: 50, ease: 'easeIn' }] });
+    expect(result.keyframes).toEqual({
+      opacity: [
+        { t: 0, v: 0 },
+        { t: 2, v: 50, ease: 'easeIn' },
+      ],
+    });
     expect(setKeyframeEase(clips, 'c1', 'opacity', 1, 'easeIn', SLACK)).toBe(clips);
   });
 });
@@ -136,17 +181,27 @@ describe('framing, sound and background removal', () => {
     const result = setClipFraming(clips, ['c1', 't1'], { fit: 'fill', blurBackground: true });
     expect(result[0]).toMatchObject({ fit: 'fill', blurBackground: true });
     expect(result[1]).toBe(clips[1]);
-    expect(setClipFraming(result, ['c1'], { blurBackground: false })[0]).toMatchObject({ fit: 'fill' });
+    expect(setClipFraming(result, ['c1'], { blurBackground: false })[0]).toMatchObject({
+      fit: 'fill',
+    });
     expect(setClipFraming(media(), ['c1'], { fit: 'fit' })).toEqual(media());
   });
 
   it('overlays sound settings and resets the whole bundle', () => {
-    const clips = media({ audioSettings: { pan: 20 }, volume: 80, keyframes: { volume: [{ t: 0, v: 80 }], bass: [{ t: 0, v: 3 }], scale: [{ t: 0, v: 110 }] } });
+    const clips = media({
+      audioSettings: { pan: 20 },
+      volume: 80,
+      keyframes: { volume: [{ t: 0, v: 80 }], bass: [{ t: 0, v: 3 }], scale: [{ t: 0, v: 110 }] },
+    });
     const [set] = setClipAudioSettings(clips, ['c1'], { bass: 4, fadeIn: 1.23456 });
     expect(set.audioSettings).toEqual({ pan: 20, bass: 4 });
     expect(set.audioFadeInSec).toBe(1.235);
     const [reset] = resetClipAudio([set], ['c1']);
-    expect([reset.audioSettings, reset.volume, reset.audioFadeInSec]).toEqual([undefined, undefined, undefined]);
+    expect([reset.audioSettings, reset.volume, reset.audioFadeInSec]).toEqual([
+      undefined,
+      undefined,
+      undefined,
+    ]);
     expect(reset.keyframes).toEqual({ scale: [{ t: 0, v: 110 }] });
   });
 

@@ -95,7 +95,8 @@ function writeStatic(clip: ProjectClip, name: string, value: number): ProjectCli
     if (stored === undefined || stored === null) delete next[key];
     else next[key] = stored;
   };
-  if (isBlurSetting(name)) store('blur', normalizeBlur({ ...blurOf(clip), [BLUR_FIELDS[name]]: value }));
+  if (isBlurSetting(name))
+    store('blur', normalizeBlur({ ...blurOf(clip), [BLUR_FIELDS[name]]: value }));
   else if (name === 'opacity') store('opacity', normalizeOpacity(value));
   else if (name === 'volume') store('volume', normalizeVolume(value));
   else if (isTextPosition(clip, name)) {
@@ -182,7 +183,11 @@ export function setClipProperties(
       const keyed = hasKeys(clip, name) || (pairedPosition && (name === 'x' || name === 'y'));
       if (!keyed) next = writeStatic(next, name, value);
       else if (t !== null) {
-        next = withTrack(next, name, setKeyframe(name, tracksOf(next)[name] ?? [], t, value, slack));
+        next = withTrack(
+          next,
+          name,
+          setKeyframe(name, tracksOf(next)[name] ?? [], t, value, slack),
+        );
       }
     }
     return next;
@@ -210,7 +215,7 @@ export function resetClipProperties(
   );
 }
 
-/** Removes the setting's keyframe at `t`; the last one removed leaves its value as the static one. */
+/** Removes the keyframe at `t`; when it was the last, its value becomes the static one. */
 function removeKeyAt(clip: ProjectClip, name: string, t: number, slack: number): ProjectClip {
   const keys = tracksOf(clip)[name] ?? [];
   const index = findKeyframe(keys, t, slack);
@@ -257,7 +262,8 @@ export function toggleKeyframes(
     const settings = names.filter((name) => applies(clip, name));
     const anyKeyed = settings.some((name) => keyedAt(clip, name, t, slack));
     return settings.reduce(
-      (next, name) => (anyKeyed ? removeKeyAt(next, name, t, slack) : addKeyAt(next, name, t, slack)),
+      (next, name) =>
+        anyKeyed ? removeKeyAt(next, name, t, slack) : addKeyAt(next, name, t, slack),
       clip,
     );
   });
@@ -348,7 +354,13 @@ export function setClipAudioSettings(
   });
 }
 
-const SOUND_KEYS = ['audioEnhancement', 'audioSettings', 'audioFadeInSec', 'audioFadeOutSec', 'volume'];
+const SOUND_KEYS = [
+  'audioEnhancement',
+  'audioSettings',
+  'audioFadeInSec',
+  'audioFadeOutSec',
+  'volume',
+];
 const SOUND_TRACKS = [
   'volume',
   ...(Object.keys(LOOK_VALUES) as LookValueName[]).filter(

@@ -1,6 +1,7 @@
-// Detached sound of storyline clips: its offset from the picture and its own audio track, the moves
-// that keep it from overlapping other sound on a track, and syncing two clips by their sound (the lag
-// between two recordings measured from their loudness onsets, then the movable clip shifted by it).
+// Detached sound of storyline clips: its offset from the picture and its own audio track, the
+// moves that keep it from overlapping other sound on a track, and syncing two clips by their sound
+// (the lag between two recordings measured from their loudness onsets, then the movable clip
+// shifted by it).
 
 import { clipRate, timelineLength } from '../../project/clipLook';
 import type { LiftedClip, ProjectClip } from '../../project/clips';
@@ -84,7 +85,7 @@ export function detachClipAudio(clips: readonly ProjectClip[], id: string): Proj
   });
 }
 
-/** Turns the picture or the sound of a clip off, or back on with `restore`; restored sound returns to offset 0. */
+/** Turns a clip's picture or sound off, or on again with `restore` (sound returns at offset 0). */
 export function setClipLane(
   clips: readonly ProjectClip[],
   id: string,
@@ -116,7 +117,9 @@ export function setDetachedAudio(
   if (!clip || !detachedWithSound(clip) || !Number.isFinite(offset)) return [...clips];
   return replaceClip(clips, id, (c) => {
     const moved = withAudioOffset(c, offset);
-    return track !== undefined && Number.isFinite(track) ? withTrack(moved, Math.trunc(track) + 0) : moved;
+    return track !== undefined && Number.isFinite(track)
+      ? withTrack(moved, Math.trunc(track) + 0)
+      : moved;
   });
 }
 
@@ -270,7 +273,7 @@ export interface AudioPlacement {
   targets: readonly number[];
 }
 
-/** Where a dragged sound part lands: on a snap target within the tolerance, else the nearest room. */
+/** Where a dragged sound part lands: on a snap target within the tolerance, else in room. */
 export function placeAudioPart(input: AudioPlacement): { start: number; snapped: boolean } {
   const start = Math.max(0, input.start);
   const { duration, tolerance } = input;
@@ -549,7 +552,13 @@ function parabolaPeak(before: number, at: number, after: number): number {
   return Math.max(-0.5, Math.min(0.5, (0.5 * (before - after)) / bend));
 }
 
-function pearson(a: ArrayLike<number>, aFrom: number, b: ArrayLike<number>, bFrom: number, n: number) {
+function pearson(
+  a: ArrayLike<number>,
+  aFrom: number,
+  b: ArrayLike<number>,
+  bFrom: number,
+  n: number,
+) {
   let sa = 0;
   let sb = 0;
   for (let k = 0; k < n; k += 1) {
@@ -621,7 +630,7 @@ export function estimateSoundLag(
   return { lagSec: lag / rate, confidence, overlapSec: (overlapAt(coarseFrames) * frame) / rate };
 }
 
-/** The coarse lag in samples checked by sample correlation over the fixed sound's busiest stretch. */
+/** The coarse lag in samples, checked by correlating samples over the busiest fixed stretch. */
 function fineLag(
   fixed: ArrayLike<number>,
   moving: ArrayLike<number>,
@@ -657,12 +666,22 @@ function fineLag(
     if (score > candidates[best]) best = i;
   });
   if (candidates[best] < 0.2) return coarse;
-  const peak = parabolaPeak(candidates[best - 1] ?? NaN, candidates[best], candidates[best + 1] ?? NaN);
+  const peak = parabolaPeak(
+    candidates[best - 1] ?? NaN,
+    candidates[best],
+    candidates[best + 1] ?? NaN,
+  );
   return centre - reach + best + peak;
 }
 
 export type SyncPlacement =
-  | { clips: ProjectClip[]; headGap: number; lifted?: LiftedClip[]; shiftSec: number; trimmedSec: number }
+  | {
+      clips: ProjectClip[];
+      headGap: number;
+      lifted?: LiftedClip[];
+      shiftSec: number;
+      trimmedSec: number;
+    }
   | SyncRefusal;
 
 const MAX_TRACK_TRIES = 32;

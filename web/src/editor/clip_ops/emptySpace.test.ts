@@ -88,12 +88,21 @@ describe('closeEmptyStretch', () => {
   });
 
   it('closes several stretches from the latest one and counts them', () => {
-    const clips = [clip('c1', 0, 2, { gapAfterSec: 1 }), clip('c2', 0, 2, { gapAfterSec: 1 }), clip('c3', 0, 2)];
-    const result = closeEmptyStretches(clips, 0, [], [
-      { start: 2, end: 3 },
-      { start: 5, end: 6 },
-      { start: 0.5, end: 1 },
-    ])!;
+    const clips = [
+      clip('c1', 0, 2, { gapAfterSec: 1 }),
+      clip('c2', 0, 2, { gapAfterSec: 1 }),
+      clip('c3', 0, 2),
+    ];
+    const result = closeEmptyStretches(
+      clips,
+      0,
+      [],
+      [
+        { start: 2, end: 3 },
+        { start: 5, end: 6 },
+        { start: 0.5, end: 1 },
+      ],
+    )!;
     expect(result.count).toBe(2);
     expect(result.closed).toBe(2);
     expect(result.clips.map((c) => c.gapAfterSec)).toEqual([undefined, undefined, undefined]);
@@ -125,7 +134,8 @@ describe('closeAllEmptySpace', () => {
 });
 
 describe('insertGap', () => {
-  // c1 plays words w0..w3 (each 0.8 s, a second apart); a lifted clip crosses 2.5; c2 has sound 1 s late.
+  // c1 plays words w0..w3 (each 0.8 s, a second apart); a lifted clip crosses 2.5;
+  // c2's sound is 1 s late.
   const spoken = [
     clip('c1', 0, 4, { transcript: words('s1', 0, 4) }),
     clip('c2', 0, 2, { linked: false, audioOffsetSec: 1 }),
@@ -161,7 +171,10 @@ describe('insertGap', () => {
   });
 
   it('keeps sound that starts before the gap in time', () => {
-    const clips = [clip('c1', 0, 2, { gapAfterSec: 1 }), clip('c2', 0, 2, { linked: false, audioOffsetSec: -2.5 })];
+    const clips = [
+      clip('c1', 0, 2, { gapAfterSec: 1 }),
+      clip('c2', 0, 2, { linked: false, audioOffsetSec: -2.5 }),
+    ];
     const result = insertGap(clips, 0, [], 2.5, 1);
     if ('reason' in result) throw new Error(result.reason);
     expect(result.clips.map((c) => [c.gapAfterSec, c.audioOffsetSec])).toEqual([
@@ -175,7 +188,14 @@ describe('insertGap', () => {
     ['a negative time', [clip('c1', 0, 2)], 0, -1, 1, GAP_LENGTH_INVALID],
     ['no length', [clip('c1', 0, 2)], 0, 1, 0, GAP_LENGTH_INVALID],
     ['more than an hour', [clip('c1', 0, 2)], 0, 1, 3601, GAP_LENGTH_INVALID],
-    ['a 3599 s gap grown past an hour', [clip('c1', 0, 2, { gapAfterSec: 3599 }), clip('c2', 0, 2)], 0, 2.5, 2, GAP_OVER_HOUR],
+    [
+      'a 3599 s gap grown past an hour',
+      [clip('c1', 0, 2, { gapAfterSec: 3599 }), clip('c2', 0, 2)],
+      0,
+      2.5,
+      2,
+      GAP_OVER_HOUR,
+    ],
     ['a head gap grown past an hour', [clip('c1', 0, 2)], 3599, 1, 2, GAP_OVER_HOUR],
   ])('refuses %s', (_name, clips, headGap, t, seconds, reason) => {
     expect(insertGap(clips, headGap, [], t, seconds)).toEqual({ reason });
@@ -209,7 +229,13 @@ describe('resizeEmptyRegion', () => {
   });
 
   it('grows empty time between lifted clips over an empty storyline', () => {
-    const result = resizeEmptyRegion([], 0, [lifted('l1', 0, 1), lifted('l2', 2, 1)], { start: 1, end: 2 }, 3)!;
+    const result = resizeEmptyRegion(
+      [],
+      0,
+      [lifted('l1', 0, 1), lifted('l2', 2, 1)],
+      { start: 1, end: 2 },
+      3,
+    )!;
     expect(result.lifted.map((c) => c.connectStartSec)).toEqual([0, 4]);
   });
 });

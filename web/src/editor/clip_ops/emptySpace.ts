@@ -19,7 +19,6 @@ import { DEFAULT_MIN_PIECE, splitClip } from './pieces';
 const EPSILON = 0.000001;
 const EDGE = 0.0001;
 
-
 const soundOn = (clip: ProjectClip) => clip.audioEnabled !== false;
 const laneOn = (clip: ProjectClip) => clip.videoEnabled !== false || soundOn(clip);
 
@@ -86,7 +85,8 @@ export function resizeGapAfter(
 }
 
 export const GAP_NEEDS_CLIP = 'Add a clip to the timeline before inserting a gap.';
-export const GAP_LENGTH_INVALID = 'Enter a gap duration greater than zero and no longer than one hour.';
+export const GAP_LENGTH_INVALID =
+  'Enter a gap duration greater than zero and no longer than one hour.';
 export const GAP_OVER_HOUR = 'This gap would exceed one hour.';
 export const CANNOT_SPLIT_THERE = 'That clip cannot be split there.';
 
@@ -113,7 +113,13 @@ export function insertGap(
   minPiece = DEFAULT_MIN_PIECE,
 ): InsertedGap | { reason: string } {
   if (clips.length === 0 && lifted.length === 0) return { reason: GAP_NEEDS_CLIP };
-  if (!Number.isFinite(t) || t < 0 || !Number.isFinite(seconds) || !(seconds > 0) || seconds > LONGEST_GAP) {
+  if (
+    !Number.isFinite(t) ||
+    t < 0 ||
+    !Number.isFinite(seconds) ||
+    !(seconds > 0) ||
+    seconds > LONGEST_GAP
+  ) {
     return { reason: GAP_LENGTH_INVALID };
   }
   let storyline = [...clips];
@@ -126,7 +132,13 @@ export function insertGap(
   if (under >= 0) {
     const clip = storyline[under];
     const reserved = lifted.map((c) => c.id);
-    const split = splitClip(storyline, clip.id, timelineToSource(clip, starts[under], at), minPiece, reserved);
+    const split = splitClip(
+      storyline,
+      clip.id,
+      timelineToSource(clip, starts[under], at),
+      minPiece,
+      reserved,
+    );
     if (!split.halves) return { reason: split.reason ?? CANNOT_SPLIT_THERE };
     storyline = split.clips;
     at = starts[under] + timelineLength(storyline[under]);
@@ -191,7 +203,9 @@ export function resizeEmptyRegion(
     return { clips: [], headGap, lifted: moveLiftedFrom(lifted, end, change) };
   }
   const grown = insertGap(clips, headGap, lifted, (start + end) / 2, change);
-  return 'reason' in grown ? undefined : { clips: grown.clips, headGap: grown.headGap, lifted: grown.lifted };
+  return 'reason' in grown
+    ? undefined
+    : { clips: grown.clips, headGap: grown.headGap, lifted: grown.lifted };
 }
 
 export interface ClosedStretch extends TimelineState {
@@ -206,7 +220,8 @@ export function closeEmptyStretch(
   start: number,
   end: number,
 ): ClosedStretch | undefined {
-  if (!Number.isFinite(start) || !Number.isFinite(end) || !(end - start > EPSILON)) return undefined;
+  if (!Number.isFinite(start) || !Number.isFinite(end) || !(end - start > EPSILON))
+    return undefined;
   const length = end - start;
   const middle = (start + end) / 2;
   const movedLifted = lifted.map((clip) =>
@@ -229,7 +244,9 @@ export function closeEmptyStretch(
     changed = -1;
     shrink = Math.min(length, headGap);
   } else {
-    const index = clips.findIndex((c, i) => gapAfter(c) > 0 && within(ends[i], ends[i] + gapAfter(c)));
+    const index = clips.findIndex(
+      (c, i) => gapAfter(c) > 0 && within(ends[i], ends[i] + gapAfter(c)),
+    );
     if (index >= 0) {
       changed = index;
       shrink = Math.min(length, gapAfter(clips[index]));
@@ -267,7 +284,13 @@ export function closeEmptyStretches(
   let closed = 0;
   let count = 0;
   for (const stretch of [...stretches].sort((a, b) => b.start - a.start)) {
-    const next = closeEmptyStretch(state.clips, state.headGap, state.lifted, stretch.start, stretch.end);
+    const next = closeEmptyStretch(
+      state.clips,
+      state.headGap,
+      state.lifted,
+      stretch.start,
+      stretch.end,
+    );
     if (!next) continue;
     state = { clips: next.clips, headGap: next.headGap, lifted: next.lifted };
     closed += next.closed;
@@ -322,7 +345,12 @@ export function closeAllEmptySpace(
   headGap: number,
   lifted: LiftedClip[],
 ): TimelineState {
-  const closed = closeEmptyStretches(clips, headGap, lifted, emptyStretches(clips, headGap, lifted));
+  const closed = closeEmptyStretches(
+    clips,
+    headGap,
+    lifted,
+    emptyStretches(clips, headGap, lifted),
+  );
   if (!closed) return { clips, headGap, lifted };
   const compact = compactSoundTracks({
     clips: closed.clips,

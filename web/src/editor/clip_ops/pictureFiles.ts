@@ -4,7 +4,13 @@
 import * as fs from '../../core/fs';
 import { drawSvgInPage, svgDrawingSize } from '../../media/svgPicture';
 import { joinCachePath } from '../../media/paths';
-import { discardPart, ensureFolder, fileExists, projectsFolder, renameWithRetry } from '../../project/files';
+import {
+  discardPart,
+  ensureFolder,
+  fileExists,
+  projectsFolder,
+  renameWithRetry,
+} from '../../project/files';
 import { fnv1a32 } from '../../project/values';
 
 export const INVALID_GRAPHIC_NAME = 'Invalid bundled graphic filename.';

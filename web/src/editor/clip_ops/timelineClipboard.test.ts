@@ -72,10 +72,50 @@ describe('insertClipsAtTime', () => {
     clips.map((c) => [c.id, c.gapAfterSec ?? 0]);
 
   it.each([
-    ['in the head gap', 3, 1, [['c3', 2], ['c1', 2], ['c2', 0]], 1],
-    ['before a clip', 0, 6, [['c1', 2], ['c3', 0], ['c2', 0]], 0],
-    ['in the middle of a gap', 0, 5, [['c1', 1], ['c3', 1], ['c2', 0]], 0],
-    ['after the end', 0, 10, [['c1', 2], ['c2', 2], ['c3', 0]], 0],
+    [
+      'in the head gap',
+      3,
+      1,
+      [
+        ['c3', 2],
+        ['c1', 2],
+        ['c2', 0],
+      ],
+      1,
+    ],
+    [
+      'before a clip',
+      0,
+      6,
+      [
+        ['c1', 2],
+        ['c3', 0],
+        ['c2', 0],
+      ],
+      0,
+    ],
+    [
+      'in the middle of a gap',
+      0,
+      5,
+      [
+        ['c1', 1],
+        ['c3', 1],
+        ['c2', 0],
+      ],
+      0,
+    ],
+    [
+      'after the end',
+      0,
+      10,
+      [
+        ['c1', 2],
+        ['c2', 2],
+        ['c3', 0],
+      ],
+      0,
+    ],
   ])('%s', (_name, headGap, time, expected, head) => {
     const result = insertClipsAtTime(storyline, headGap, block, time);
     if ('reason' in result) throw new Error(result.reason);
@@ -123,8 +163,21 @@ describe('insertClipsAtTime', () => {
 
 describe('pasteTimelineClipboard', () => {
   const project = [source('s1', 'c:\\media\\A.MP4'), source('s2', 'C:/other.mp4')];
-  const paste = (text: string, time = 0, storyline = [clip('c1', 0, 4)], layers = [lifted('c2', 0, 4)]) =>
-    pasteTimelineClipboard(parseTimelineClipboard(text), storyline, layers, 0, project, ['s3'], time);
+  const paste = (
+    text: string,
+    time = 0,
+    storyline = [clip('c1', 0, 4)],
+    layers = [lifted('c2', 0, 4)],
+  ) =>
+    pasteTimelineClipboard(
+      parseTimelineClipboard(text),
+      storyline,
+      layers,
+      0,
+      project,
+      ['s3'],
+      time,
+    );
 
   it('reuses a project source with the same path and adds the others under free ids', () => {
     const text = record(
@@ -150,7 +203,11 @@ describe('pasteTimelineClipboard', () => {
     const textClip = {
       originalId: 't',
       startSec: 0,
-      clip: { ...clip('t', 3600, 3602, { text: { content: 'Hi' }, linkGroupId: 'g7' }, 'text'), videoTrack: 1, connectStartSec: 0 },
+      clip: {
+        ...clip('t', 3600, 3602, { text: { content: 'Hi' }, linkGroupId: 'g7' }, 'text'),
+        videoTrack: 1,
+        connectStartSec: 0,
+      },
     };
     const result = paste(record([textClip], []), 1, [clip('c1', 0, 4, { linkGroupId: 'g1' })]);
     const pasted = result.lifted.find((c) => c.id === result.newIds[0])!;
@@ -159,8 +216,13 @@ describe('pasteTimelineClipboard', () => {
 
   it('points an added audio stream at the new id of its owner', () => {
     const owner = source('v', 'D:/cam.mov');
-    const stream = { ...source('a', 'D:/cam.mov', { audioStreamOnly: true, audioStreamIndex: 1 }), audioStreamOf: 'v' };
-    const result = paste(record([{ ...entry('x', 0), clip: clip('x', 0, 1, {}, 'a') }], [owner, stream]));
+    const stream = {
+      ...source('a', 'D:/cam.mov', { audioStreamOnly: true, audioStreamIndex: 1 }),
+      audioStreamOf: 'v',
+    };
+    const result = paste(
+      record([{ ...entry('x', 0), clip: clip('x', 0, 1, {}, 'a') }], [owner, stream]),
+    );
     expect(result.addedSources.map((s) => [s.id, s.audioStreamOf])).toEqual([
       ['s4', undefined],
       ['s5', 's4'],
@@ -168,9 +230,19 @@ describe('pasteTimelineClipboard', () => {
   });
 
   it.each([
-    ['a position that is not a number', record([entry('a', 0)]), Number.NaN, 'Invalid paste position.'],
+    [
+      'a position that is not a number',
+      record([entry('a', 0)]),
+      Number.NaN,
+      'Invalid paste position.',
+    ],
     ['no entries', record([]), 0, 'Nothing to paste.'],
-    ['media that is not in the record', record([{ ...entry('a', 0), clip: clip('a', 0, 1, {}, 'zz') }]), 0, MEDIA_UNAVAILABLE],
+    [
+      'media that is not in the record',
+      record([{ ...entry('a', 0), clip: clip('a', 0, 1, {}, 'zz') }]),
+      0,
+      MEDIA_UNAVAILABLE,
+    ],
   ])('refuses %s', (_name, text, time, message) => {
     expect(() => paste(text, time)).toThrow(message);
   });

@@ -53,7 +53,9 @@ const optionalPath = (value: unknown) => value === undefined || isSafePath(value
 
 function validSource(value: unknown): value is ProjectSource {
   if (!isRecord(value) || typeof value.id !== 'string' || value.id === '') return false;
-  return isSafePath(value.sourcePath) && optionalPath(value.proxyPath) && optionalPath(value.audioPath);
+  return (
+    isSafePath(value.sourcePath) && optionalPath(value.proxyPath) && optionalPath(value.audioPath)
+  );
 }
 
 /** The clipboard record in a text, or the error "Unsupported timeline clipboard.". */
@@ -164,7 +166,8 @@ export function insertClipsAtTime(
     const end = start + timelineLength(clip);
     const before = clips.slice(0, i);
     const after = clips.slice(i + 1);
-    if (at <= start + EPSILON) return { clips: [...before, ...block, clip, ...after], headGap, newIds };
+    if (at <= start + EPSILON)
+      return { clips: [...before, ...block, clip, ...after], headGap, newIds };
     if (at < end - EPSILON) {
       const rightId = makeId();
       const halves = cutAt(clip, start, at, rightId);
@@ -261,7 +264,8 @@ function mapSources(
     const owner =
       map[source.audioStreamOf] ??
       project.find(
-        (s) => s.info?.audioStreamOnly !== true && pathKey(s.sourcePath) === pathKey(source.sourcePath),
+        (s) =>
+          s.info?.audioStreamOnly !== true && pathKey(s.sourcePath) === pathKey(source.sourcePath),
       )?.id;
     if (owner === undefined) delete next.audioStreamOf;
     else next.audioStreamOf = owner;
@@ -297,7 +301,9 @@ export function pasteTimelineClipboard(
 
   const makeId = clipIdMaker([...storyline, ...lifted].map((c) => c.id));
   const takenGroups = new Set(
-    [...storyline, ...lifted].map((c) => c.linkGroupId).filter((g): g is string => typeof g === 'string'),
+    [...storyline, ...lifted]
+      .map((c) => c.linkGroupId)
+      .filter((g): g is string => typeof g === 'string'),
   );
   const groups = new Map<string, string>();
   const clipIds: Record<string, string> = {};

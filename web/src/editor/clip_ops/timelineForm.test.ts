@@ -34,8 +34,14 @@ describe('normaliseTimeline', () => {
   });
 
   it('closes empty space on a magnetic timeline only', () => {
-    const after = { ...before, clips: [clip('c1', 0, 4, { gapAfterSec: 3 }), before.clips[1]], lifted: [] };
+    const after = {
+      ...before,
+      clips: [clip('c1', 0, 4, { gapAfterSec: 3 }), before.clips[1]],
+      lifted: [],
+    };
     expect(normaliseTimeline(after, after).clips[0].gapAfterSec).toBe(3);
-    expect(normaliseTimeline(after, after, { magnetic: true }).clips[0].gapAfterSec).toBeUndefined();
+    expect(
+      normaliseTimeline(after, after, { magnetic: true }).clips[0].gapAfterSec,
+    ).toBeUndefined();
   });
 });

@@ -25,7 +25,8 @@ export function normaliseTimeline(
 ): TimelineState {
   const lifted =
     after.lifted === before.lifted
-      ? reanchorLifted(before.clips, before.headGap, after.clips, after.headGap, after.lifted).lifted
+      ? reanchorLifted(before.clips, before.headGap, after.clips, after.headGap, after.lifted)
+          .lifted
       : after.lifted;
   let tracks = normalizeTracks({ clips: after.clips, lifted, headGapSec: after.headGap });
   tracks = storylineFromLifted(tracks) ?? tracks;
@@ -60,7 +61,11 @@ export function timelineShifts(
   after: TimelineState,
   before: TimelineState,
   options: TimelineFormOptions = {},
-): { state: TimelineState; clipShifts: Record<string, number>; liftedShifts: Record<string, number> } {
+): {
+  state: TimelineState;
+  clipShifts: Record<string, number>;
+  liftedShifts: Record<string, number>;
+} {
   const state = normaliseTimeline(after, before, options);
   return {
     state,

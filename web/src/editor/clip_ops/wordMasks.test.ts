@@ -58,7 +58,8 @@ describe('run-length masks', () => {
 });
 
 describe('buildStoryDocument', () => {
-  // c1 plays source 0..3 of s1 at double speed after a 1 s head gap, then a 2 s gap; c2 plays s2 10..13.
+  // c1 plays source 0..3 of s1 at double speed after a 1 s head gap, then a 2 s gap;
+  // c2 plays s2 10..13.
   const storyline = [
     clip('c1', 0, 3, { transcript: words('s1', 0, 3), mask: '1,1,1', speed: 200, gapAfterSec: 2 }),
     clip('c2', 10, 13, { transcript: words('s2', 9.5, 3), trimmedGaps: [-1, 1] }),
@@ -83,7 +84,7 @@ describe('buildStoryDocument', () => {
 
   it('joins masks and moves trimmed pauses to document indexes', () => {
     expect(doc.mask).toEqual([K, C, K, K, K, K, K, K]);
-    // c2's -1 is the pause after c1's last word (2); c3's -1 after c2's last (5); 7 is out of range.
+    // c2's -1 is the pause after c1's last word (2), c3's -1 after c2's last (5); 7 is dropped.
     expect(doc.trimmedGaps).toEqual([2, 4, 5]);
     expect(doc.spans.map((s) => [s.clipId, s.wordStart, s.wordEnd, s.timelineStart])).toEqual([
       ['c1', 0, 3, 1],

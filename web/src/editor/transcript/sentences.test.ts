@@ -94,7 +94,11 @@ describe('restoreSegments', () => {
       segmentTranscript(words),
     ],
     ['ending early', [{ id: 'a', wordStart: 0, wordEnd: 2 }], segmentTranscript(words)],
-    ['with a fractional bound', [{ id: 'a', wordStart: 0, wordEnd: 3.5 }], segmentTranscript(words)],
+    [
+      'with a fractional bound',
+      [{ id: 'a', wordStart: 0, wordEnd: 3.5 }],
+      segmentTranscript(words),
+    ],
   ])('%s', (_name, stored, expected) => {
     expect(restoreSegments(stored, words)).toEqual(expected);
   });

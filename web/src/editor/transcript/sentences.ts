@@ -1,6 +1,6 @@
 // Sentence segments of transcribed words and the capitals that start sentences. Segments are the
-// transcript's paragraphs and the captions' paragraph breaks; the sentence-end rule itself lives with
-// the project's transcript so stored documents and the editor always agree.
+// transcript's paragraphs and the captions' paragraph breaks; the sentence-end rule itself lives
+// with the project's transcript so stored documents and the editor always agree.
 
 import {
   buildSegments,
