@@ -66,6 +66,14 @@ export function installMemoryFs(appData = '/data/app'): MemoryFs {
       files.set(path as string, data as string);
       return null;
     })
+    // Bytes arrive as base64 text and are kept as such.
+    .handle('fs:write_file', ({ path, data }) => {
+      const failure = writeFailures.get(path as string);
+      if (failure !== undefined) throw failure;
+      if (!folders.has(parentOf(path as string))) throw notFound(path as string);
+      files.set(path as string, data as string);
+      return null;
+    })
     .handle('fs:rename', ({ oldPath, newPath }) => {
       const lock = renameLocks.get(newPath as string);
       if (lock && lock.until()) throw lock.sentence;
