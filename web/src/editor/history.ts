@@ -7,7 +7,7 @@
 
 import { normalizeCaptionSettings } from '../project/captionSettings';
 import type { LiftedClip, ProjectClip } from '../project/clips';
-import { deriveDocumentLegacy, type ProjectDocument } from '../project/document';
+import type { ProjectDocument } from '../project/document';
 import {
   HISTORY_STACK_LIMIT,
   type AnchoredEntry,
@@ -19,13 +19,13 @@ import type { ProjectSource } from '../project/sources';
 import {
   LEADING_GAP,
   SHARED_MARK,
-  decodeMask,
   referenceBase,
   sortReferences,
   type ProjectTranscript,
 } from '../project/transcript';
 import type { TrackState } from '../project/tracks';
 import { canonicalJson, isFiniteNumber } from '../project/values';
+import { buildStoryDocument } from './clip_ops/wordMasks';
 import { pruneWordIds, noFolding, type SourceFolding } from './transcript/wordIds';
 
 export type HistoryEntry = LegacyEntry | AnchoredEntry;
@@ -71,13 +71,12 @@ export const normalizeHeadGap = (value: unknown): number =>
 
 /** A legacy entry for a storyline, with the mask and trimmed gaps its clips' own masks give. */
 export function legacyEntryOf(state: TrackState): LegacyEntry {
-  const legacy = deriveDocumentLegacy(state.clips, state.headGapSec);
-  const count = legacy.transcript?.words.length ?? 0;
+  const story = buildStoryDocument(state.clips, { headGapSec: state.headGapSec });
   return {
     clips: state.clips,
     liftedClips: state.lifted,
-    mask: decodeMask(legacy.mask, count) ?? new Array<boolean>(count).fill(true),
-    trimmed: legacy.trimmedGaps,
+    mask: story.mask,
+    trimmed: story.trimmedGaps,
     headGapSec: state.headGapSec,
   };
 }

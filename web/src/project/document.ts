@@ -72,7 +72,7 @@ export type DocumentReading = { document: ProjectDocument } | { refused: string 
 
 // ---- legacy document-level transcripts ------------------------------------------------------
 
-export interface DocumentLegacy {
+interface DocumentLegacy {
   transcript: LegacyTranscript | null;
   mask: string | null;
   trimmedGaps: number[];
@@ -172,7 +172,7 @@ function clipsFromDocumentLegacy(
 }
 
 /** The document-level legacy fields, derived from clips that still carry per-clip transcripts. */
-export function deriveDocumentLegacy(clips: readonly ProjectClip[], headGapSec: number): DocumentLegacy {
+function deriveDocumentLegacy(clips: readonly ProjectClip[], headGapSec: number): DocumentLegacy {
   if (!clips.some((clip) => clip.transcript))
     return { transcript: null, mask: null, trimmedGaps: [] };
   const words: LegacyWord[] = [];

@@ -10,7 +10,6 @@ import type { ProjectSource } from '../../project/sources';
 import {
   LEADING_GAP,
   SHARED_MARK,
-  buildSegments,
   referenceBase,
   type LegacyWord,
   type ProjectTranscript,
@@ -19,7 +18,9 @@ import {
 } from '../../project/transcript';
 import { clipSpans, type ClipSpan } from '../../project/wordView';
 import { listAudibleOccurrences, occurrenceTime, type AudibleOccurrence } from './occurrences';
+import { spansSignature } from '../clip_ops/wordMasks';
 import { placeProjectWords, type WordSpan } from './placement';
+import { segmentTranscript } from './sentences';
 import { sourceFolding } from './wordIds';
 
 /** A word as the editor renders it and the playback clock matches it (timeline seconds). */
@@ -76,7 +77,7 @@ const displayTranscript = (words: DisplayWord[], duration: number): DisplayTrans
   sourceId: '',
   duration,
   words,
-  segments: buildSegments(words),
+  segments: segmentTranscript(words),
 });
 
 const inWindows = (occurrence: AudibleOccurrence, x: number) =>
@@ -247,8 +248,6 @@ export function documentKey(
   transcript: { sourceId: string; words: readonly unknown[]; duration: number },
 ): string {
   if (placedWords) return placedWords.map((w) => w.id).join('|');
-  if (spans.length > 0) {
-    return spans.map((s) => `${s.clipId}@${s.in}-${s.out}#${s.wordStart}-${s.wordEnd}`).join(',');
-  }
+  if (spans.length > 0) return spansSignature(spans);
   return [transcript.sourceId, transcript.words.length, transcript.duration].join(':');
 }
