@@ -58,8 +58,7 @@ const clip = (id: string, start: number, end: number): ProjectClip => ({
 });
 
 /** A project that was never transcribed: the legacy mode. */
-const untranscribed = () =>
-  documentOf({ sources, clips: [clip('c1', 0, 4), clip('c2', 5, 8)] });
+const untranscribed = () => documentOf({ sources, clips: [clip('c1', 0, 4), clip('c2', 5, 8)] });
 
 const words = [
   { id: 'w1', text: 'One', sourceId: 's1', sourceStart: 1, sourceEnd: 1.4, originClipId: 'c1' },
@@ -123,7 +122,11 @@ describe('the first transcription', () => {
     history = trimLast(history); // 7.9
     history = trimLast(history); // 7.8
     const legacyEdit = combinedEntry(combinedHistory(history));
-    history = updateAnchored(history, (tip) => (tip.transcript ? null : { transcript: { words } }), rules);
+    history = updateAnchored(
+      history,
+      (tip) => (tip.transcript ? null : { transcript: { words } }),
+      rules,
+    );
     return { history, legacyEdit };
   }
 
@@ -189,13 +192,19 @@ describe('anchored edits', () => {
     const history = startHistory(transcribed(), rules);
     const tip = combinedEntry(combinedHistory(history))!;
     expect(applyClips(history, { clips: tip.clips }, rules).changed).toBe(false);
-    expect(applyClips(history, { clips: tip.clips, extra: { cuts: ['w2'] } }, rules)).toMatchObject({
-      changed: true,
-    });
+    expect(applyClips(history, { clips: tip.clips, extra: { cuts: ['w2'] } }, rules)).toMatchObject(
+      {
+        changed: true,
+      },
+    );
   });
 
   it('replace only what the patch names, with cuts deduplicated and sorted', () => {
-    const history = applyAnchored(startHistory(transcribed(), rules), { cuts: ['w3', 'w1', 'w3'] }, rules);
+    const history = applyAnchored(
+      startHistory(transcribed(), rules),
+      { cuts: ['w3', 'w1', 'w3'] },
+      rules,
+    );
     const tip = combinedEntry(combinedHistory(history)) as AnchoredEntry;
     expect(tip.cuts).toEqual(['w1', 'w3']);
     expect(tip.transcript?.words).toHaveLength(3);

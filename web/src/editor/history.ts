@@ -159,8 +159,7 @@ function moved(history: UndoHistory, name: StackName, by: -1 | 1): UndoHistory {
 }
 
 /** One step back on the stack the combined history names; the same history at the first entry. */
-export const undo = (history: UndoHistory) =>
-  moved(history, combinedHistory(history).undo, -1);
+export const undo = (history: UndoHistory) => moved(history, combinedHistory(history).undo, -1);
 
 /** One step forward on the stack the combined history names; the same history at the last entry. */
 export const redo = (history: UndoHistory) => moved(history, combinedHistory(history).redo, 1);
@@ -348,7 +347,8 @@ export function splitCutIds(
     const base = referenceBase(word.id);
     const copy = `${base}${SHARED_MARK}${newClip.id}`;
     if (view.mask[i] === false) addedCuts.push(copy);
-    if (trims.has(word.id) || trims.has(`${base}${SHARED_MARK}${splitClipId}`)) addedTrims.push(copy);
+    if (trims.has(word.id) || trims.has(`${base}${SHARED_MARK}${splitClipId}`))
+      addedTrims.push(copy);
   }
   return {
     cuts: sortReferences([...tip.cuts, ...addedCuts]),
@@ -392,7 +392,12 @@ export function restoreHistory(
   const anchoredEntry = (entry: AnchoredEntry) =>
     once(entry, () => {
       const state = arranged(entry);
-      return { ...entry, clips: state.clips, liftedClips: state.lifted, headGapSec: state.headGapSec };
+      return {
+        ...entry,
+        clips: state.clips,
+        liftedClips: state.lifted,
+        headGapSec: state.headGapSec,
+      };
     });
   const lists = new Map<readonly LegacyEntry[], LegacyEntry[]>();
   const legacyStack = (stack: Stack<LegacyEntry>): Stack<LegacyEntry> => {

@@ -112,7 +112,11 @@ export function listAudibleOccurrences(
   const starts = storylineStarts(clips, headGapSec);
   const placed = [
     ...clips.map((clip, k) => ({ clip, start: starts[k], lifted: false })),
-    ...liftedClips.map((clip) => ({ clip: clip as ProjectClip, start: liftedStart(clip), lifted: true })),
+    ...liftedClips.map((clip) => ({
+      clip: clip as ProjectClip,
+      start: liftedStart(clip),
+      lifted: true,
+    })),
   ];
   const groups = new Map(
     groupExtents(

@@ -15,7 +15,12 @@ const source = (id: string, extra: Partial<ProjectSource> = {}): ProjectSource =
 });
 const sources = [source('s1'), source('s2')];
 
-const clip = (id: string, start: number, end: number, extra: Partial<ProjectClip> = {}): ProjectClip => ({
+const clip = (
+  id: string,
+  start: number,
+  end: number,
+  extra: Partial<ProjectClip> = {},
+): ProjectClip => ({
   id,
   sourceId: 's1',
   in: start,
@@ -31,7 +36,12 @@ const lifted = (c: ProjectClip, connectStartSec: number): LiftedClip => ({
   videoTrack: 1,
 });
 
-const word = (id: string, text: string, start: number, extra: Partial<ProjectWord> = {}): ProjectWord => ({
+const word = (
+  id: string,
+  text: string,
+  start: number,
+  extra: Partial<ProjectWord> = {},
+): ProjectWord => ({
   id,
   text,
   sourceId: 's1',
@@ -56,7 +66,11 @@ describe('the speech document', () => {
   it('places the words heard in each clip at their timeline times', () => {
     const document = speech([clip('c1', 0.5, 10)]);
     expect(texts(document)).toEqual(['Hello', 'big', 'world.']);
-    expect(document.transcript.words[1]).toMatchObject({ start: 1.5, end: 1.9, timelineClipId: 'c1' });
+    expect(document.transcript.words[1]).toMatchObject({
+      start: 1.5,
+      end: 1.9,
+      timelineClipId: 'c1',
+    });
     expect(document.mask).toEqual([true, true, true]);
     expect(document.clipSpans).toMatchObject([{ clipId: 'c1', wordStart: 0, wordEnd: 3 }]);
   });
@@ -102,10 +116,12 @@ describe('the speech document', () => {
 
   it('puts the words of an upper-track clip with sound between the storyline words', () => {
     const x1 = word('x1', 'yes', 0.5, { sourceId: 's2', originClipId: 'u1' });
-    const document = speech([clip('c1', 0, 10)], [], [lifted(clip('u1', 0, 2, { sourceId: 's2' }), 2.1)], [
-      ...words,
-      x1,
-    ]);
+    const document = speech(
+      [clip('c1', 0, 10)],
+      [],
+      [lifted(clip('u1', 0, 2, { sourceId: 's2' }), 2.1)],
+      [...words, x1],
+    );
     expect(texts(document)).toEqual(['Hello', 'big', 'yes', 'world.']);
     expect(document.owners.map((o) => o.clip.id)).toEqual(['c1', 'c1', 'u1', 'c1']);
     expect(document.clipSpans.map((s) => [s.clipId, s.wordStart, s.wordEnd])).toEqual([
@@ -118,7 +134,9 @@ describe('the speech document', () => {
   it('hears nothing from a clip with its sound off, a picture or a silent source', () => {
     const silent = [source('s1', { info: { duration: 30, hasAudio: false, hasVideo: true } })];
     expect(speech([clip('c1', 0, 10, { audioEnabled: false })]).words).toEqual([]);
-    expect(buildSpeechDocument([clip('c1', 0, 10)], [], 0, silent, transcript, []).words).toEqual([]);
+    expect(buildSpeechDocument([clip('c1', 0, 10)], [], 0, silent, transcript, []).words).toEqual(
+      [],
+    );
   });
 });
 
@@ -131,7 +149,9 @@ describe('removed runs', () => {
     expect([...runs.keys()]).toEqual([1]);
     const run = runs.get(1)!;
     expect(run).toMatchObject({ text: 'big', ids: ['w2'], cutWordIndices: [] });
-    expect(run.speechRestores.map((r) => [r.owner.clip.id, r.start, r.end])).toEqual([['c1', 2, 2.4]]);
+    expect(run.speechRestores.map((r) => [r.owner.clip.id, r.start, r.end])).toEqual([
+      ['c1', 2, 2.4],
+    ]);
   });
 
   it('keys a cut word still in the document by its own index, and skips kept and unknown ids', () => {
@@ -177,16 +197,29 @@ describe('the word-id rule', () => {
     ['a bare id whose owner plays its source', ['w1'], [clip('c1', 0, 5)], ['w1']],
     ['an id whose owner is gone', ['w1'], [clip('c2', 0, 5)], []],
     ['an instance id of a clip that plays the source', ['w1@@c2'], [clip('c2', 0, 5)], ['w1@@c2']],
-    ['an instance id of a clip of another source', ['w1@@c2'], [clip('c2', 0, 5, { sourceId: 's2' })], []],
+    [
+      'an instance id of a clip of another source',
+      ['w1@@c2'],
+      [clip('c2', 0, 5, { sourceId: 's2' })],
+      [],
+    ],
     ['an unknown word, an empty id', ['zz', ''], [clip('c1', 0, 5)], []],
     ['a folded source', ['w1'], [clip('c1', 0, 5, { sourceId: 's9' })], ['w1']],
-    ['the sentinel, duplicates', ['__v6_leading__', 'w2', 'w2'], [clip('c1', 0, 5)], ['__v6_leading__', 'w2']],
+    [
+      'the sentinel, duplicates',
+      ['__v6_leading__', 'w2', 'w2'],
+      [clip('c1', 0, 5)],
+      ['__v6_leading__', 'w2'],
+    ],
   ])('%s', (_name, ids, clips, kept) => {
     expect(pruneWordIds(words, ids, '__v6_leading__', clips, folded)).toEqual(kept);
   });
 
   it('keeps a word without owner while some clip plays its source', () => {
-    const free = [word('c3:0', 'hi', 1, { originClipId: undefined }), word('loose', 'yo', 2, { originClipId: undefined })];
+    const free = [
+      word('c3:0', 'hi', 1, { originClipId: undefined }),
+      word('loose', 'yo', 2, { originClipId: undefined }),
+    ];
     expect(pruneWordIds(free, ['c3:0', 'loose'], undefined, [clip('c1', 0, 5)])).toEqual(['loose']);
   });
 });

@@ -103,8 +103,13 @@ export function buildSpeechDocument(
     projectTranscript.words,
     new Set(cuts),
   );
-  const heard: { word: ProjectWord; keep: boolean; owner: AudibleOccurrence; start: number; end: number }[] =
-    [];
+  const heard: {
+    word: ProjectWord;
+    keep: boolean;
+    owner: AudibleOccurrence;
+    start: number;
+    end: number;
+  }[] = [];
   placement.spans.forEach((span, k) => {
     const owner = occurrences[k];
     const clip = owner.clip;
@@ -124,7 +129,9 @@ export function buildSpeechDocument(
   });
   heard.sort(
     (a, b) =>
-      a.start - b.start || a.end - b.end || (a.word.id < b.word.id ? -1 : a.word.id > b.word.id ? 1 : 0),
+      a.start - b.start ||
+      a.end - b.end ||
+      (a.word.id < b.word.id ? -1 : a.word.id > b.word.id ? 1 : 0),
   );
   const spans: ClipSpan[] = [];
   heard.forEach((h, i) => {

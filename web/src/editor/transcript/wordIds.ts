@@ -53,7 +53,10 @@ export function instanceClip(reference: string): string | undefined {
 }
 
 /** The clip a reference names: its instance suffix, else the word's origin, else its generated owner. */
-export function referenceClip(reference: string, word: ProjectWord | undefined): string | undefined {
+export function referenceClip(
+  reference: string,
+  word: ProjectWord | undefined,
+): string | undefined {
   const suffix = instanceClip(reference);
   if (suffix !== undefined && suffix !== '') return suffix;
   return word?.originClipId ?? generatedOwner(referenceBase(reference));
