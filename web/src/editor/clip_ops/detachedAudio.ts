@@ -371,7 +371,8 @@ export function resolveAudioOverlaps(
 
 // ---- syncing two clips by their sound -------------------------------------------------------
 
-export interface SyncState {
+/** The storyline, its head gap and the lifted clips: what a timeline edit changes together. */
+export interface TimelineState {
   clips: ProjectClip[];
   headGap: number;
   lifted: LiftedClip[];
@@ -412,7 +413,7 @@ export interface SyncRole {
   origin: number;
 }
 
-function resolveEntry(state: SyncState, entry: SelectionEntry): SyncRole | undefined {
+function resolveEntry(state: TimelineState, entry: SelectionEntry): SyncRole | undefined {
   const lifted = state.lifted.find((c) => c.id === entry.clipId);
   if (lifted) return { entry, clip: lifted, kind: 'lifted', origin: liftedStart(lifted) };
   const index = state.clips.findIndex((c) => c.id === entry.clipId);
@@ -427,7 +428,7 @@ function resolveEntry(state: SyncState, entry: SelectionEntry): SyncRole | undef
 
 /** Which of two selected clips stays and which moves to line up their sound. */
 export function syncRoles(
-  state: SyncState,
+  state: TimelineState,
   first: SelectionEntry,
   second: SelectionEntry,
 ): { fixed: SyncRole; moving: SyncRole } | SyncRefusal {
@@ -667,7 +668,7 @@ const MAX_TRACK_TRIES = 32;
 
 /** The state with the moving clip shifted so that its sound meets the fixed clip's at `lag`. */
 export function placeForSync(
-  state: SyncState,
+  state: TimelineState,
   fixedEntry: SelectionEntry,
   movingEntry: SelectionEntry,
   lag: number,

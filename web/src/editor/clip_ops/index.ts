@@ -1,6 +1,9 @@
-// The pure clip-list operations of the editor (`clipOps`).
+// The pure clip operations of the editor's timeline: each takes the storyline and its arguments and
+// returns a new list (or the same list when nothing changes), with refusals as a "reason" sentence.
 
-// Word masks and the storyline word document.
+export * from './ids';
+
+// Word masks, the storyline word document, detached sound and sync.
 export * from './wordMasks';
-// Detached sound, audio tracks and syncing clips by their sound.
 export * from './detachedAudio';
+export * from './gaps';

@@ -1,0 +1,224 @@
+// Gap edits that move whole stretches of the timeline: resizing the gap after a clip or an empty
+// region, and closing empty stretches (one, several, or every one on a magnetic timeline). Whatever
+// lies after the edit point moves by the time taken out or put in, detached sound and lifted clips
+// included; whatever lies before stays.
+
+import { timelineLength } from '../../project/clipLook';
+import type { LiftedClip, ProjectClip } from '../../project/clips';
+import { compactSoundTracks, liftedEnd, liftedStart, storylineStarts } from '../../project/tracks';
+import { audioOffsetOf, type TimelineState } from './detachedAudio';
+
+export const MAX_GAP_SEC = 3600;
+const EPSILON = 0.000001;
+const EDGE = 0.0001;
+
+const gapOf = (clip: ProjectClip) => (clip.gapAfterSec as number | undefined) ?? 0;
+
+function withGap(clip: ProjectClip, gap: number): ProjectClip {
+  const next = { ...clip };
+  if (gap > EPSILON) next.gapAfterSec = Math.min(MAX_GAP_SEC, gap);
+  else delete next.gapAfterSec;
+  return next;
+}
+
+function withOffset(clip: ProjectClip, offset: number): ProjectClip {
+  const next = { ...clip };
+  if (Math.abs(offset) < EDGE) delete next.audioOffsetSec;
+  else next.audioOffsetSec = Math.min(86400, Math.max(-86400, offset));
+  return next;
+}
+
+const soundOn = (clip: ProjectClip) => clip.audioEnabled !== false;
+const laneOn = (clip: ProjectClip) => clip.videoEnabled !== false || soundOn(clip);
+
+/** Lifted clips starting at or after `from` moved by `by` seconds (never before 0). */
+export function moveLiftedFrom(
+  lifted: readonly LiftedClip[],
+  from: number,
+  by: number,
+): LiftedClip[] {
+  return lifted.map((clip) =>
+    liftedStart(clip) >= from - EPSILON
+      ? { ...clip, connectStartSec: Math.max(0, liftedStart(clip) + by) }
+      : clip,
+  );
+}
+
+/**
+ * Detached sound that starts at or after `from` (in the old layout) moved by `by` seconds while the
+ * rest keeps its place in time, for storyline clips whose starts changed from `oldStarts`.
+ */
+export function keepSoundAround(
+  clips: readonly ProjectClip[],
+  oldStarts: readonly number[],
+  headGap: number,
+  from: number,
+  by: number,
+): ProjectClip[] {
+  const starts = storylineStarts(clips, headGap);
+  return clips.map((clip, i) => {
+    if (clip.linked !== false || !soundOn(clip)) return clip;
+    const soundStart = oldStarts[i] + audioOffsetOf(clip);
+    const target = soundStart >= from - EPSILON ? soundStart + by : soundStart;
+    const offset = target - starts[i];
+    return Math.abs(offset - audioOffsetOf(clip)) < EDGE ? clip : withOffset(clip, offset);
+  });
+}
+
+const validGap = (seconds: number) =>
+  Number.isFinite(seconds) && seconds >= 0 && seconds <= MAX_GAP_SEC;
+
+/** Sets the gap after a clip (or the head gap, for null) to `seconds`, moving what follows it. */
+export function resizeGapAfter(
+  clips: readonly ProjectClip[],
+  headGap: number,
+  lifted: readonly LiftedClip[],
+  clipId: string | null,
+  seconds: number,
+): TimelineState | undefined {
+  if (!validGap(seconds)) return undefined;
+  const index = clipId === null ? -1 : clips.findIndex((c) => c.id === clipId);
+  if (clipId !== null && index < 0) return undefined;
+  const starts = storylineStarts(clips, headGap);
+  const current = index < 0 ? headGap : gapOf(clips[index]);
+  if (!(current > 0) || Math.abs(seconds - current) <= EPSILON) return undefined;
+  const change = seconds - current;
+  const oldEnd = index < 0 ? headGap : starts[index] + timelineLength(clips[index]) + current;
+  const resized = clips.map((c, i) => (i === index ? withGap(c, seconds) : c));
+  const nextHead = index < 0 ? seconds : headGap;
+  return {
+    clips: keepSoundAround(resized, starts, nextHead, oldEnd, change),
+    headGap: nextHead,
+    lifted: moveLiftedFrom(lifted, oldEnd, change),
+  };
+}
+
+export interface ClosedStretch extends TimelineState {
+  closed: number;
+}
+
+/** Takes the empty stretch [start, end] out of the timeline. */
+export function closeEmptyStretch(
+  clips: readonly ProjectClip[],
+  headGap: number,
+  lifted: readonly LiftedClip[],
+  start: number,
+  end: number,
+): ClosedStretch | undefined {
+  if (!Number.isFinite(start) || !Number.isFinite(end) || !(end - start > EPSILON)) return undefined;
+  const length = end - start;
+  const middle = (start + end) / 2;
+  const movedLifted = lifted.map((clip) =>
+    liftedStart(clip) > middle
+      ? { ...clip, connectStartSec: Math.max(0, liftedStart(clip) - length) }
+      : clip,
+  );
+  if (clips.length === 0) {
+    const follows = lifted.some((c) => liftedStart(c) >= end - EDGE);
+    const covered = lifted.some((c) => liftedStart(c) < end - EDGE && liftedEnd(c) > start + EDGE);
+    if (start < 0 || !follows || covered) return undefined;
+    return { clips: [], headGap, lifted: movedLifted, closed: length };
+  }
+  const starts = storylineStarts(clips, headGap);
+  const ends = clips.map((c, i) => starts[i] + timelineLength(c));
+  const within = (from: number, to: number) => start >= from - EDGE && end <= to + EDGE;
+  let changed: number | undefined;
+  let shrink = 0;
+  if (headGap > EPSILON && within(0, headGap)) {
+    changed = -1;
+    shrink = Math.min(length, headGap);
+  } else {
+    const index = clips.findIndex((c, i) => gapOf(c) > 0 && within(ends[i], ends[i] + gapOf(c)));
+    if (index >= 0) {
+      changed = index;
+      shrink = Math.min(length, gapOf(clips[index]));
+    } else if (start >= ends[ends.length - 1] - EDGE) {
+      const last = clips.length - 1;
+      const gapEnd = ends[last] + gapOf(clips[last]);
+      changed = last;
+      shrink = Math.max(0, Math.min(end, gapEnd) - Math.max(start, ends[last]));
+    }
+  }
+  if (changed === undefined) return undefined;
+  const remainder = (gap: number) => (gap - shrink <= EPSILON ? 0 : gap - shrink);
+  const nextHead = changed < 0 ? remainder(headGap) : headGap;
+  const shrunk = clips.map((c, i) => (i === changed ? withGap(c, remainder(gapOf(c))) : c));
+  const gapIndex = changed;
+  const result = shrunk.map((clip, i) => {
+    const offset = audioOffsetOf(clip);
+    if (offset === 0) return clip;
+    const soundStart = starts[i] + offset;
+    if (i > gapIndex && soundStart <= middle) return withOffset(clip, offset + length);
+    if (i <= gapIndex && soundStart > middle) return withOffset(clip, offset - length);
+    return clip;
+  });
+  return { clips: result, headGap: nextHead, lifted: movedLifted, closed: length };
+}
+
+/** Closes stretches from the latest to the earliest, so earlier positions stay valid. */
+export function closeEmptyStretches(
+  clips: readonly ProjectClip[],
+  headGap: number,
+  lifted: readonly LiftedClip[],
+  stretches: readonly { start: number; end: number }[],
+): (ClosedStretch & { count: number }) | undefined {
+  let state: TimelineState = { clips: [...clips], headGap, lifted: [...lifted] };
+  let closed = 0;
+  let count = 0;
+  for (const stretch of [...stretches].sort((a, b) => b.start - a.start)) {
+    const next = closeEmptyStretch(state.clips, state.headGap, state.lifted, stretch.start, stretch.end);
+    if (!next) continue;
+    state = { clips: next.clips, headGap: next.headGap, lifted: next.lifted };
+    closed += next.closed;
+    count += 1;
+  }
+  return count === 0 ? undefined : { ...state, closed, count };
+}
+
+/** Every stretch of the timeline where nothing plays, in time order. */
+function emptyStretches(
+  clips: readonly ProjectClip[],
+  headGap: number,
+  lifted: readonly LiftedClip[],
+): { start: number; end: number }[] {
+  const starts = storylineStarts(clips, headGap);
+  const covered: { start: number; end: number }[] = [];
+  clips.forEach((clip, i) => {
+    const length = timelineLength(clip);
+    covered.push({ start: starts[i], end: starts[i] + length });
+    if (soundOn(clip)) {
+      const sound = starts[i] + audioOffsetOf(clip);
+      covered.push({ start: sound, end: sound + length });
+    }
+  });
+  for (const clip of lifted) {
+    if (laneOn(clip)) covered.push({ start: liftedStart(clip), end: liftedEnd(clip) });
+  }
+  const sorted = covered
+    .filter((c) => c.end > c.start)
+    .map((c) => ({ start: Math.max(0, c.start), end: Math.max(0, c.end) }))
+    .sort((a, b) => a.start - b.start);
+  const stretches: { start: number; end: number }[] = [];
+  let reached = 0;
+  for (const interval of sorted) {
+    if (interval.start - reached > EPSILON) stretches.push({ start: reached, end: interval.start });
+    reached = Math.max(reached, interval.end);
+  }
+  return stretches;
+}
+
+/** The magnetic timeline's form: every empty stretch closed and the audio tracks renumbered. */
+export function closeAllEmptySpace(
+  clips: ProjectClip[],
+  headGap: number,
+  lifted: LiftedClip[],
+): TimelineState {
+  const closed = closeEmptyStretches(clips, headGap, lifted, emptyStretches(clips, headGap, lifted));
+  if (!closed) return { clips, headGap, lifted };
+  const compact = compactSoundTracks({
+    clips: closed.clips,
+    lifted: closed.lifted,
+    headGapSec: closed.headGap,
+  });
+  return { clips: compact.clips, headGap: compact.headGapSec, lifted: compact.lifted };
+}
