@@ -1,0 +1,276 @@
+// Cutting transcript words out of the edit. The kept ranges of a clip decide how much of it stays
+// around its kept words (padding, frames, merging; the timeline builder's rules, so what is cut is
+// exactly what stops playing). The ripple cut removes the cut words' time from every track at once,
+// so that clips on the upper tracks stay in step with the storyline.
+
+import type { LiftedClip, ProjectClip } from '../../project/clips';
+import { DEFAULT_PADDING, buildTimeline, type WordPadding } from '../../project/timeline';
+import type { ProjectWord } from '../../project/transcript';
+import { liftedStart, storylineStarts } from '../../project/tracks';
+import { clipSpans, type EditorWordView, type ViewWord } from '../../project/wordView';
+import { freezeSecLimits, isFreezeFrame, playbackRate, timelineDuration } from '../constants';
+import type { ClipIdMaker } from '../clip_ops/ids';
+import { occurrenceTime, type AudibleOccurrence } from './occurrences';
+
+export interface SourceRange {
+  in: number;
+  out: number;
+}
+
+export interface CutLayout {
+  removed: { clipId: string; sourceIn: number; sourceOut: number }[];
+  pieces: { clipId: string; originClipId: string }[];
+}
+
+/** The storyline's sub-clip operation: the clip over [from, to] under `id`, fades kept at kept edges. */
+export type SubClip = (clip: ProjectClip, from: number, to: number, id: string) => ProjectClip;
+
+const EDGE = 1e-6;
+
+/** The stretches of [from, to] that the sorted, disjoint ranges leave out, longer than 10⁻⁶ s. */
+function complement(from: number, to: number, kept: readonly SourceRange[]): SourceRange[] {
+  const out: SourceRange[] = [];
+  let at = from;
+  for (const range of kept) {
+    if (range.in - at > EDGE) out.push({ in: at, out: Math.min(range.in, to) });
+    at = Math.max(at, range.out);
+  }
+  if (to - at > EDGE) out.push({ in: at, out: to });
+  return out;
+}
+
+/**
+ * The source ranges of one clip that stay around its kept words, and the stretches removed. A clip
+ * keeps the silence before its first and after its last word while those words are kept.
+ */
+export function clipKeptRanges(
+  clip: ProjectClip,
+  words: readonly Pick<ProjectWord, 'id' | 'text' | 'sourceStart' | 'sourceEnd'>[],
+  keep: readonly boolean[],
+  padding: WordPadding = DEFAULT_PADDING,
+  frameRate?: number,
+): { kept: SourceRange[]; removed: SourceRange[] } {
+  const [span] = clipSpans([clip], 0);
+  const rate = playbackRate(clip);
+  const viewWords: ViewWord[] = words.map((word) => ({
+    ref: word.id,
+    wordId: word.id,
+    text: word.text,
+    clipId: clip.id,
+    clipIndex: 0,
+    start: (word.sourceStart - clip.in) / rate,
+    end: (word.sourceEnd - clip.in) / rate,
+    sourceStart: word.sourceStart,
+    sourceEnd: word.sourceEnd,
+  }));
+  span.wordEnd = viewWords.length;
+  span.transcribed = viewWords.length > 0;
+  const view: EditorWordView = {
+    words: viewWords,
+    spans: [span],
+    keep: [...keep],
+    trimmedAfter: new Set(),
+    leadingTrimmed: false,
+    headGap: 0,
+  };
+  const segments = buildTimeline({ view, padding, frameRate: () => frameRate });
+  const kept = segments.map((s) => ({ in: s.sourceIn, out: s.sourceOut }));
+  return { kept, removed: complement(clip.in, clip.out, kept) };
+}
+
+export interface RippleInput {
+  clips: readonly ProjectClip[];
+  lifted: readonly LiftedClip[];
+  headGapSec: number;
+  /** The document's words, the occurrence each is heard in, and the kept flags to cut by. */
+  words: readonly ProjectWord[];
+  owners: readonly AudibleOccurrence[];
+  keep: readonly boolean[];
+  frameRate: (sourceId: string) => number | undefined;
+  padding?: WordPadding;
+  subClip: SubClip;
+  newId: ClipIdMaker;
+}
+
+export interface RippleResult {
+  clips: ProjectClip[];
+  lifted: LiftedClip[];
+  headGap: number;
+  changed: boolean;
+  /** Document indices of kept words whose timeline midpoint lies strictly inside removed time. */
+  swept: number[];
+  layout: CutLayout;
+}
+
+interface Stretch {
+  start: number;
+  end: number;
+}
+
+/** The timeline stretches that cutting the words removes, merged and sorted. */
+function removedStretches(input: RippleInput): Stretch[] {
+  const byClip = new Map<AudibleOccurrence, number[]>();
+  input.owners.forEach((owner, i) => {
+    const list = byClip.get(owner);
+    if (list) list.push(i);
+    else byClip.set(owner, [i]);
+  });
+  const stretches: Stretch[] = [];
+  for (const [owner, indices] of byClip) {
+    if (indices.every((i) => input.keep[i])) continue;
+    const clip = owner.clip;
+    const { removed } = clipKeptRanges(
+      clip,
+      indices.map((i) => input.words[i]),
+      indices.map((i) => input.keep[i]),
+      input.padding,
+      isFreezeFrame(clip) ? undefined : input.frameRate(clip.sourceId),
+    );
+    const rate = playbackRate(clip);
+    for (const r of removed) {
+      stretches.push({
+        start: owner.audioStart + (r.in - clip.in) / rate,
+        end: owner.audioStart + (r.out - clip.in) / rate,
+      });
+    }
+  }
+  stretches.sort((a, b) => a.start - b.start);
+  const merged: Stretch[] = [];
+  for (const s of stretches) {
+    const last = merged[merged.length - 1];
+    if (last && s.start <= last.end + EDGE) last.end = Math.max(last.end, s.end);
+    else merged.push({ ...s });
+  }
+  return merged.filter((s) => s.end - s.start > EDGE);
+}
+
+interface Placed {
+  clip: ProjectClip;
+  start: number;
+  sound: number;
+  lifted: boolean;
+}
+
+export function rippleCutWords(input: RippleInput): RippleResult {
+  const stretches = removedStretches(input);
+  const layout: CutLayout = { removed: [], pieces: [] };
+  if (stretches.length === 0) {
+    return {
+      clips: [...input.clips],
+      lifted: [...input.lifted],
+      headGap: input.headGapSec,
+      changed: false,
+      swept: [],
+      layout,
+    };
+  }
+  /** The timeline second t after the removed time before it is taken out. */
+  const rippled = (t: number) => {
+    let removed = 0;
+    for (const s of stretches) {
+      if (s.start >= t) break;
+      removed += Math.min(s.end, t) - s.start;
+    }
+    return t - removed;
+  };
+  const overlapOf = (from: number, to: number) =>
+    stretches.reduce(
+      (sum, s) => sum + Math.max(0, Math.min(to, s.end) - Math.max(from, s.start)),
+      0,
+    );
+
+  const starts = storylineStarts(input.clips, input.headGapSec);
+  const placed: Placed[] = [
+    ...input.clips.map((clip, k) => ({
+      clip,
+      start: starts[k],
+      sound: starts[k] + (typeof clip.audioOffsetSec === 'number' ? clip.audioOffsetSec : 0),
+      lifted: false,
+    })),
+    ...input.lifted.map((clip) => {
+      const start = liftedStart(clip);
+      return { clip: clip as ProjectClip, start, sound: start, lifted: true };
+    }),
+  ];
+  const out: Placed[] = [];
+  for (const p of placed) {
+    const measure = p.lifted ? p.start : p.sound;
+    const length = timelineDuration(p.clip);
+    const overlap = overlapOf(measure, measure + length);
+    const moved = (clip: ProjectClip, start: number, sound: number): Placed => ({
+      clip,
+      start: rippled(start),
+      sound: rippled(sound),
+      lifted: p.lifted,
+    });
+    if (overlap <= EDGE) {
+      out.push(moved(p.clip, p.start, p.sound));
+      continue;
+    }
+    if (isFreezeFrame(p.clip)) {
+      const rest = length - overlap;
+      if (rest >= freezeSecLimits.min) {
+        out.push(moved({ ...p.clip, freezeSec: rest }, p.start, p.sound));
+      }
+      continue;
+    }
+    const clip = p.clip;
+    const rate = playbackRate(clip);
+    const toSource = (t: number) =>
+      Math.min(clip.out, Math.max(clip.in, clip.in + (t - measure) * rate));
+    const cutOut: SourceRange[] = [];
+    for (const s of stretches) {
+      if (s.end <= measure || s.start >= measure + length) continue;
+      const range = { in: toSource(s.start), out: toSource(s.end) };
+      cutOut.push(range);
+      layout.removed.push({ clipId: clip.id, sourceIn: range.in, sourceOut: range.out });
+    }
+    complement(clip.in, clip.out, cutOut).forEach((piece, k) => {
+      const id = k === 0 ? clip.id : input.newId();
+      const cut = { ...input.subClip(clip, piece.in, piece.out, id), windowFinal: true };
+      layout.pieces.push({ clipId: id, originClipId: clip.id });
+      const offset = (piece.in - clip.in) / rate;
+      out.push(moved(cut, p.start + offset, p.sound + offset));
+    });
+  }
+
+  const storyline = out.filter((p) => !p.lifted).sort((a, b) => a.start - b.start);
+  const clips = storyline.map((p, k) => {
+    const next = storyline[k + 1];
+    let clip = p.clip;
+    if (next) {
+      const gap = Math.max(0, next.start - (p.start + timelineDuration(clip)));
+      const { gapAfterSec: _old, ...rest } = clip;
+      clip = gap > EDGE ? { ...rest, gapAfterSec: gap } : (rest as ProjectClip);
+    }
+    const offset = p.sound - p.start;
+    const current = typeof clip.audioOffsetSec === 'number' ? clip.audioOffsetSec : 0;
+    if (Math.abs(offset - current) > EDGE) clip = { ...clip, audioOffsetSec: offset };
+    return clip;
+  });
+  const lifted = out
+    .filter((p) => p.lifted)
+    .map((p) => {
+      const clip = p.clip as LiftedClip;
+      const start = Math.max(0, p.start);
+      return Math.abs(start - liftedStart(clip)) >= EDGE
+        ? { ...clip, connectStartSec: start }
+        : clip;
+    });
+  const swept: number[] = [];
+  input.words.forEach((word, i) => {
+    if (!input.keep[i]) return;
+    const owner = input.owners[i];
+    const end = Math.min(word.sourceEnd, owner.clip.out);
+    const middle = (occurrenceTime(owner, word.sourceStart) + occurrenceTime(owner, end)) / 2;
+    if (stretches.some((s) => middle > s.start && middle < s.end)) swept.push(i);
+  });
+  return {
+    clips,
+    lifted,
+    headGap: storyline.length > 0 ? Math.max(0, storyline[0].start) : 0,
+    changed: true,
+    swept,
+    layout,
+  };
+}
