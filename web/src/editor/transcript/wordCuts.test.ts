@@ -5,6 +5,7 @@ import type { ProjectWord } from '../../project/transcript';
 import { clipIdMaker } from '../clip_ops/ids';
 import { buildSpeechDocument } from './speechDocument';
 import { clipKeptRanges, rippleCutWords, type SubClip } from './wordCuts';
+import { restoreSourceStretch } from './wordRestore';
 
 const sources: ProjectSource[] = ['s1', 's2'].map((id) => ({
   id,
@@ -167,5 +168,67 @@ describe('the ripple cut', () => {
       [],
     );
     expect(result.swept).toEqual([document.words.findIndex((w) => w.id === 'x')]);
+  });
+});
+
+describe('restoring a removed stretch', () => {
+  const words = [word('a', 1), word('b', 2), word('c', 4)];
+  const restore = (
+    result: { clips: ProjectClip[]; lifted: LiftedClip[]; headGap: number },
+    start: number,
+    end: number,
+    stillCut: ProjectWord[] = [],
+  ) => {
+    const document = buildSpeechDocument(
+      result.clips,
+      result.lifted,
+      result.headGap,
+      sources,
+      { words },
+      [],
+    );
+    const owner = document.occurrences.find((o) => o.clip.id === 'c1')!;
+    return restoreSourceStretch({
+      clips: result.clips,
+      lifted: result.lifted,
+      headGapSec: result.headGap,
+      sources,
+      owner,
+      start,
+      end,
+      stillCut,
+      subClip,
+      newId: clipIdMaker([...result.clips, ...result.lifted].map((c) => c.id)),
+    });
+  };
+
+  it('brings back exactly what the cut removed, on every track, and a second restore is a no-op', () => {
+    const original = [clip('c1', 0, 10), clip('c9', 20, 21)];
+    // u1 plays over the whole removed stretch, so the cut splits it.
+    const up = [lifted(clip('u1', 0, 3), 1.5), lifted(clip('u2', 0, 1), 6)];
+    const cutResult = cut(original, words, ['b'], up);
+    expect(cutResult.lifted).toHaveLength(3);
+    const restored = restore(cutResult, 2, 2.4);
+    expect(restored.changed).toBe(true);
+    expect(ranges(restored.clips)).toEqual([
+      ['c1', 0, 10],
+      ['c9', 20, 21],
+    ]);
+    expect(restored.lifted.map((c) => [c.id, c.in, c.out, c.connectStartSec])).toEqual([
+      ['u1', 0, expect.closeTo(3, 9), expect.closeTo(1.5, 9)],
+      ['u2', 0, 1, expect.closeTo(6, 9)],
+    ]);
+    expect(restored.headGap).toBe(0);
+    const again = restore(restored, 2, 2.4);
+    expect(again.changed).toBe(false);
+    expect(again.clips).toEqual(restored.clips);
+  });
+
+  it('stops at a word that stays cut', () => {
+    const cutResult = cut([clip('c1', 0, 10)], words, ['b', 'c']);
+    expect(ranges(cutResult.clips)).toEqual([['c1', 0, 2]]);
+    // Only "b" comes back: the restored stretch reaches the end of the clip's recording but not "c".
+    const restored = restore(cutResult, 2, 2.4, [word('c', 4)]);
+    expect(ranges(restored.clips)).toEqual([['c1', 0, 2.4]]);
   });
 });

@@ -144,11 +144,69 @@ function removedStretches(input: RippleInput): Stretch[] {
   return merged.filter((s) => s.end - s.start > EDGE);
 }
 
-interface Placed {
+/** A clip with its timeline start and sound start, on the storyline or an upper track. */
+export interface Placed {
   clip: ProjectClip;
   start: number;
   sound: number;
   lifted: boolean;
+}
+
+/** Every clip of the timeline with its start and sound start. */
+export function placeTracks(
+  clips: readonly ProjectClip[],
+  lifted: readonly LiftedClip[],
+  headGapSec: number,
+): Placed[] {
+  const starts = storylineStarts(clips, headGapSec);
+  return [
+    ...clips.map((clip, k) => ({
+      clip,
+      start: starts[k],
+      sound: starts[k] + (typeof clip.audioOffsetSec === 'number' ? clip.audioOffsetSec : 0),
+      lifted: false,
+    })),
+    ...lifted.map((clip) => {
+      const start = liftedStart(clip);
+      return { clip: clip as ProjectClip, start, sound: start, lifted: true };
+    }),
+  ];
+}
+
+/**
+ * The storyline and upper tracks rebuilt from placed clips: storyline clips in start order with the
+ * gaps and sound offsets their starts give, the head gap before the first; upper-track clips at their
+ * starts.
+ */
+export function rebuildTracks(placed: readonly Placed[]): {
+  clips: ProjectClip[];
+  lifted: LiftedClip[];
+  headGap: number;
+} {
+  const storyline = placed.filter((p) => !p.lifted).sort((a, b) => a.start - b.start);
+  const clips = storyline.map((p, k) => {
+    const next = storyline[k + 1];
+    let clip = p.clip;
+    if (next) {
+      const gap = Math.max(0, next.start - (p.start + timelineDuration(clip)));
+      const { gapAfterSec: _old, ...rest } = clip;
+      clip = gap > EDGE ? { ...rest, gapAfterSec: gap } : (rest as ProjectClip);
+    }
+    const offset = p.sound - p.start;
+    const current = typeof clip.audioOffsetSec === 'number' ? clip.audioOffsetSec : 0;
+    if (Math.abs(offset - current) > EDGE) clip = { ...clip, audioOffsetSec: offset };
+    return clip;
+  });
+  const lifted = placed
+    .filter((p) => p.lifted)
+    .map((p) => {
+      const clip = p.clip as LiftedClip;
+      const start = Math.max(0, p.start);
+      return Math.abs(start - liftedStart(clip)) >= EDGE
+        ? { ...clip, connectStartSec: start }
+        : clip;
+    });
+  return { clips, lifted, headGap: storyline.length > 0 ? Math.max(0, storyline[0].start) : 0 };
 }
 
 export function rippleCutWords(input: RippleInput): RippleResult {
@@ -179,19 +237,7 @@ export function rippleCutWords(input: RippleInput): RippleResult {
       0,
     );
 
-  const starts = storylineStarts(input.clips, input.headGapSec);
-  const placed: Placed[] = [
-    ...input.clips.map((clip, k) => ({
-      clip,
-      start: starts[k],
-      sound: starts[k] + (typeof clip.audioOffsetSec === 'number' ? clip.audioOffsetSec : 0),
-      lifted: false,
-    })),
-    ...input.lifted.map((clip) => {
-      const start = liftedStart(clip);
-      return { clip: clip as ProjectClip, start, sound: start, lifted: true };
-    }),
-  ];
+  const placed = placeTracks(input.clips, input.lifted, input.headGapSec);
   const out: Placed[] = [];
   for (const p of placed) {
     const measure = p.lifted ? p.start : p.sound;
@@ -234,29 +280,7 @@ export function rippleCutWords(input: RippleInput): RippleResult {
     });
   }
 
-  const storyline = out.filter((p) => !p.lifted).sort((a, b) => a.start - b.start);
-  const clips = storyline.map((p, k) => {
-    const next = storyline[k + 1];
-    let clip = p.clip;
-    if (next) {
-      const gap = Math.max(0, next.start - (p.start + timelineDuration(clip)));
-      const { gapAfterSec: _old, ...rest } = clip;
-      clip = gap > EDGE ? { ...rest, gapAfterSec: gap } : (rest as ProjectClip);
-    }
-    const offset = p.sound - p.start;
-    const current = typeof clip.audioOffsetSec === 'number' ? clip.audioOffsetSec : 0;
-    if (Math.abs(offset - current) > EDGE) clip = { ...clip, audioOffsetSec: offset };
-    return clip;
-  });
-  const lifted = out
-    .filter((p) => p.lifted)
-    .map((p) => {
-      const clip = p.clip as LiftedClip;
-      const start = Math.max(0, p.start);
-      return Math.abs(start - liftedStart(clip)) >= EDGE
-        ? { ...clip, connectStartSec: start }
-        : clip;
-    });
+  const rebuilt = rebuildTracks(out);
   const swept: number[] = [];
   input.words.forEach((word, i) => {
     if (!input.keep[i]) return;
@@ -265,12 +289,5 @@ export function rippleCutWords(input: RippleInput): RippleResult {
     const middle = (occurrenceTime(owner, word.sourceStart) + occurrenceTime(owner, end)) / 2;
     if (stretches.some((s) => middle > s.start && middle < s.end)) swept.push(i);
   });
-  return {
-    clips,
-    lifted,
-    headGap: storyline.length > 0 ? Math.max(0, storyline[0].start) : 0,
-    changed: true,
-    swept,
-    layout,
-  };
+  return { ...rebuilt, changed: true, swept, layout };
 }
