@@ -4,7 +4,8 @@ import type { ProjectSource } from '../../project/sources';
 import type { ProjectWord } from '../../project/transcript';
 import { clipIdMaker } from '../clip_ops/ids';
 import { buildSpeechDocument } from './speechDocument';
-import { clipKeptRanges, rippleCutWords, type SubClip } from './wordCuts';
+import { sliceClip } from '../../project/storyline';
+import { clipKeptRanges, keptRangesOfClip, rippleCutWords, type SubClip } from './wordCuts';
 import { restoreSourceStretch } from './wordRestore';
 
 const sources: ProjectSource[] = ['s1', 's2'].map((id) => ({
@@ -230,5 +231,69 @@ describe('restoring a removed stretch', () => {
     // Only "b" comes back: the restored stretch reaches the end of the clip's recording but not "c".
     const restored = restore(cutResult, 2, 2.4, [word('c', 4)]);
     expect(ranges(restored.clips)).toEqual([['c1', 0, 2.4]]);
+  });
+});
+
+describe('the legacy cut', () => {
+  /** A clip that carries its own words at the given source starts (0.4 s each). */
+  const transcribedClip = (
+    id: string,
+    from: number,
+    to: number,
+    starts: number[],
+  ): ProjectClip => ({
+    ...clip(id, from, to),
+    transcript: {
+      sourceId: 's1',
+      duration: to - from,
+      words: starts.map((start, i) => ({ i, text: `${id}${i}`, start, end: start + 0.4 })),
+      segments: [],
+    },
+  });
+  const slice: SubClip = (c, from, to, id) => sliceClip(c, from, to, id)!;
+  const legacyCut = (clips: ProjectClip[], keep: boolean[], trimmedGaps: number[] = []) =>
+    keptRangesOfClip({
+      clips,
+      headGapSec: 0,
+      keep,
+      trimmedGaps,
+      frameRate: () => undefined,
+      subClip: slice,
+      newId: clipIdMaker(clips.map((c) => c.id)),
+    });
+
+  it('cuts a middle word into two pieces that carry their own words', () => {
+    const result = legacyCut([transcribedClip('c1', 0, 10, [1, 2, 4])], [true, false, true]);
+    expect(result.noop).toBe(false);
+    expect(result.cutWords).toBe(1);
+    expect(ranges(result.clips)).toEqual([
+      ['c1', 0, 2],
+      ['c2', 3.9, 10],
+    ]);
+    expect(result.clips.map((c) => c.transcript?.words.map((w) => w.text))).toEqual([
+      ['c10'],
+      ['c12'],
+    ]);
+    expect(result.clips.every((c) => c.mask === null && c.windowFinal === true)).toBe(true);
+  });
+
+  it('removes a clip whose words are all cut and keeps the others as they are', () => {
+    const kept = transcribedClip('c2', 20, 25, [21]);
+    const result = legacyCut([transcribedClip('c1', 0, 10, [1, 2]), kept], [false, false, true]);
+    expect(result.clips).toEqual([kept]);
+    expect(result.layout.removed).toEqual([{ clipId: 'c1', sourceIn: 0, sourceOut: 10 }]);
+  });
+
+  it('splits a clip at a trimmed pause between kept words', () => {
+    const result = legacyCut([transcribedClip('c1', 0, 10, [1, 4])], [true, true], [0]);
+    expect(ranges(result.clips)).toEqual([
+      ['c1', 0, 2],
+      ['c2', 3.9, 10],
+    ]);
+  });
+
+  it('changes nothing when no word is cut', () => {
+    const clips = [transcribedClip('c1', 0, 10, [1, 2])];
+    expect(legacyCut(clips, [true, true])).toMatchObject({ noop: true, clips });
   });
 });

@@ -10,6 +10,7 @@ import { liftedStart, storylineStarts } from '../../project/tracks';
 import { clipSpans, type EditorWordView, type ViewWord } from '../../project/wordView';
 import { freezeSecLimits, isFreezeFrame, playbackRate, timelineDuration } from '../constants';
 import type { ClipIdMaker } from '../clip_ops/ids';
+import { buildStoryDocument } from '../clip_ops/wordMasks';
 import { occurrenceTime, type AudibleOccurrence } from './occurrences';
 
 export interface SourceRange {
@@ -76,6 +77,115 @@ export function clipKeptRanges(
   const segments = buildTimeline({ view, padding, frameRate: () => frameRate });
   const kept = segments.map((s) => ({ in: s.sourceIn, out: s.sourceOut }));
   return { kept, removed: complement(clip.in, clip.out, kept) };
+}
+
+export interface LegacyCutInput {
+  clips: readonly ProjectClip[];
+  headGapSec: number;
+  /** One kept flag per word of the storyline word document, and its trimmed gaps. */
+  keep: readonly boolean[];
+  trimmedGaps: readonly number[];
+  frameRate: (sourceId: string) => number | undefined;
+  padding?: WordPadding;
+  subClip: SubClip;
+  newId: ClipIdMaker;
+}
+
+export interface LegacyCutResult {
+  clips: ProjectClip[];
+  /** How many words the mask cuts. */
+  cutWords: number;
+  noop: boolean;
+  layout: CutLayout;
+}
+
+/**
+ * The storyline after cutting the masked words of clips that carry their own transcripts: every clip
+ * becomes the pieces its kept ranges give (ranges that continue each other across clips merge first,
+ * and each clip keeps the part of a merged range inside it).
+ */
+export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
+  const story = buildStoryDocument(input.clips, { headGapSec: input.headGapSec });
+  const keep = story.mask.map((flag, i) => input.keep[i] ?? flag);
+  const viewWords: ViewWord[] = [];
+  for (const span of story.spans) {
+    for (let i = span.wordStart; i < span.wordEnd; i += 1) {
+      const word = story.transcript.words[i];
+      viewWords.push({
+        ref: String(i),
+        wordId: String(i),
+        text: word.text,
+        clipId: span.clipId,
+        clipIndex: span.clipIndex,
+        start: word.start,
+        end: word.end,
+        sourceStart: word.start,
+        sourceEnd: word.end,
+      });
+    }
+  }
+  const view: EditorWordView = {
+    words: viewWords,
+    spans: story.spans,
+    keep,
+    trimmedAfter: new Set(input.trimmedGaps.filter((g) => g >= 0)),
+    leadingTrimmed: input.trimmedGaps.includes(-1),
+    headGap: input.headGapSec,
+  };
+  const segments = buildTimeline({
+    view,
+    padding: input.padding,
+    frameRate: (sourceId) => input.frameRate(sourceId),
+  });
+  const rangesOf = story.spans.map((): SourceRange[] => []);
+  const indexOf = new Map(story.spans.map((span, k) => [span.clipId, k]));
+  for (const segment of segments) {
+    // A merged range runs on through the clips that continue it.
+    for (
+      let k = indexOf.get(segment.clipId) ?? story.spans.length;
+      k < story.spans.length;
+      k += 1
+    ) {
+      const span = story.spans[k];
+      const from = Math.max(segment.sourceIn, span.in);
+      const to = Math.min(segment.sourceOut, span.out);
+      if (to - from > EDGE) rangesOf[k].push({ in: from, out: to });
+      if (!(segment.sourceOut > span.out + EDGE)) break;
+    }
+  }
+  const layout: CutLayout = { removed: [], pieces: [] };
+  const clips: ProjectClip[] = [];
+  let noop = true;
+  story.spans.forEach((span, k) => {
+    const clip = input.clips[k];
+    const ranges = rangesOf[k];
+    const hasCut = keep.slice(span.wordStart, span.wordEnd).some((flag) => !flag);
+    const whole =
+      ranges.length === 1 &&
+      Math.abs(ranges[0].in - clip.in) <= EDGE &&
+      Math.abs(ranges[0].out - clip.out) <= EDGE;
+    if (!hasCut && whole) {
+      clips.push(clip);
+      return;
+    }
+    noop = false;
+    for (const r of complement(clip.in, clip.out, ranges)) {
+      layout.removed.push({ clipId: clip.id, sourceIn: r.in, sourceOut: r.out });
+    }
+    ranges.forEach((range, n) => {
+      const id = n === 0 ? clip.id : input.newId();
+      const piece: ProjectClip = {
+        ...input.subClip(clip, range.in, range.out, id),
+        mask: null,
+        trimmedGaps: [],
+        windowFinal: true,
+      };
+      if (n < ranges.length - 1) delete piece.gapAfterSec;
+      layout.pieces.push({ clipId: id, originClipId: clip.id });
+      clips.push(piece);
+    });
+  });
+  return { clips, cutWords: keep.filter((flag) => !flag).length, noop, layout };
 }
 
 export interface RippleInput {
