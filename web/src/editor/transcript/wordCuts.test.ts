@@ -251,15 +251,21 @@ describe('the legacy cut', () => {
     },
   });
   const slice: SubClip = (c, from, to, id) => sliceClip(c, from, to, id)!;
-  const legacyCut = (clips: ProjectClip[], keep: boolean[], trimmedGaps: number[] = []) =>
+  const legacyCut = (
+    clips: ProjectClip[],
+    keep: boolean[],
+    trimmedGaps: number[] = [],
+    up: LiftedClip[] = [],
+  ) =>
     keptRangesOfClip({
       clips,
+      lifted: up,
       headGapSec: 0,
       keep,
       trimmedGaps,
       frameRate: () => undefined,
       subClip: slice,
-      newId: clipIdMaker(clips.map((c) => c.id)),
+      newId: clipIdMaker([...clips, ...up].map((c) => c.id)),
     });
 
   it('cuts a middle word into two pieces that carry their own words', () => {
@@ -295,5 +301,22 @@ describe('the legacy cut', () => {
   it('changes nothing when no word is cut', () => {
     const clips = [transcribedClip('c1', 0, 10, [1, 2])];
     expect(legacyCut(clips, [true, true])).toMatchObject({ noop: true, clips });
+  });
+
+  it('cuts detached sound of the same recording at the same source points', () => {
+    // The sound plays s1 from 0 s at timeline 0; the cut removes s1 2..3.9.
+    const sound = { ...lifted(clip('d1', 0, 10), 0), sourceId: 's1', videoEnabled: false };
+    const picture = lifted(clip('p1', 0, 10), 0);
+    const result = legacyCut(
+      [transcribedClip('c1', 0, 10, [1, 2, 4])],
+      [true, false, true],
+      [],
+      [sound, picture],
+    );
+    expect(result.lifted.map((c) => [c.id, c.in, c.out, c.connectStartSec])).toEqual([
+      ['d1', 0, 2, 0],
+      ['c3', 3.9, 10, expect.closeTo(2, 9)],
+      ['p1', 0, 10, 0],
+    ]);
   });
 });

@@ -12,6 +12,7 @@ import { freezeSecLimits, isFreezeFrame, playbackRate, timelineDuration } from '
 import type { ClipIdMaker } from '../clip_ops/ids';
 import { buildStoryDocument } from '../clip_ops/wordMasks';
 import { occurrenceTime, type AudibleOccurrence } from './occurrences';
+import { noFolding, type SourceFolding } from './wordIds';
 
 export interface SourceRange {
   in: number;
@@ -81,7 +82,9 @@ export function clipKeptRanges(
 
 export interface LegacyCutInput {
   clips: readonly ProjectClip[];
+  lifted: readonly LiftedClip[];
   headGapSec: number;
+  fold?: SourceFolding;
   /** One kept flag per word of the storyline word document, and its trimmed gaps. */
   keep: readonly boolean[];
   trimmedGaps: readonly number[];
@@ -93,6 +96,8 @@ export interface LegacyCutInput {
 
 export interface LegacyCutResult {
   clips: ProjectClip[];
+  /** The upper-track clips, with detached sound of a cut recording cut in step. */
+  lifted: LiftedClip[];
   /** How many words the mask cuts. */
   cutWords: number;
   noop: boolean;
@@ -185,7 +190,93 @@ export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
       clips.push(piece);
     });
   });
-  return { clips, cutWords: keep.filter((flag) => !flag).length, noop, layout };
+  const lifted = noop ? [...input.lifted] : cutDetachedSound(input, layout);
+  return { clips, lifted, cutWords: keep.filter((flag) => !flag).length, noop, layout };
+}
+
+/**
+ * Sound-only clips of the upper tracks that play a removed stretch of the same recording, cut at the
+ * same source points so that detached sound stays in step with the storyline.
+ */
+function cutDetachedSound(input: LegacyCutInput, layout: CutLayout): LiftedClip[] {
+  const fold = input.fold ?? noFolding;
+  const starts = storylineStarts(input.clips, input.headGapSec);
+  const byId = new Map(input.clips.map((c, k) => [c.id, { clip: c, start: starts[k] }]));
+  const removedTime: Stretch[] = [];
+  const removedSource = new Map<string, SourceRange[]>();
+  for (const r of layout.removed) {
+    const placed = byId.get(r.clipId)!;
+    const rate = playbackRate(placed.clip);
+    removedTime.push({
+      start: placed.start + (r.sourceIn - placed.clip.in) / rate,
+      end: placed.start + (r.sourceOut - placed.clip.in) / rate,
+    });
+    const source = fold(placed.clip.sourceId);
+    removedSource.set(source, [
+      ...(removedSource.get(source) ?? []),
+      { in: r.sourceIn, out: r.sourceOut },
+    ]);
+  }
+  for (const [source, list] of removedSource) {
+    list.sort((a, b) => a.in - b.in);
+    const merged: SourceRange[] = [];
+    for (const r of list) {
+      const last = merged[merged.length - 1];
+      if (last && r.in <= last.out + EDGE) last.out = Math.max(last.out, r.out);
+      else merged.push({ ...r });
+    }
+    removedSource.set(source, merged);
+  }
+  const removedBefore = (t: number) =>
+    removedTime.reduce((sum, s) => sum + Math.max(0, Math.min(t, s.end) - s.start), 0);
+  const out: LiftedClip[] = [];
+  for (const clip of input.lifted) {
+    const soundOnly = clip.videoEnabled === false && clip.audioEnabled !== false;
+    const removed = (removedSource.get(fold(clip.sourceId)) ?? []).filter(
+      (r) => r.out > clip.in + EDGE && r.in < clip.out - EDGE,
+    );
+    if (!soundOnly || removed.length === 0 || isFreezeFrame(clip)) {
+      out.push(clip);
+      continue;
+    }
+    const rate = playbackRate(clip);
+    const start = liftedStart(clip) - removedBefore(liftedStart(clip));
+    const inside = (to: number) =>
+      removed.reduce(
+        (sum, r) => sum + Math.max(0, Math.min(to, r.out) - Math.max(clip.in, r.in)),
+        0,
+      );
+    for (const r of removed) {
+      layout.removed.push({
+        clipId: clip.id,
+        sourceIn: Math.max(r.in, clip.in),
+        sourceOut: Math.min(r.out, clip.out),
+      });
+    }
+    const pieces = complement(clip.in, clip.out, removed);
+    let first = true;
+    pieces.forEach((piece, n) => {
+      let from = piece.in;
+      let at = start + (piece.in - clip.in - inside(piece.in)) / rate;
+      if (at < 0) {
+        from += -at * rate;
+        at = 0;
+      }
+      if (!(piece.out - from > EDGE)) return;
+      const id = first ? clip.id : input.newId();
+      first = false;
+      const cut: LiftedClip = {
+        ...clip,
+        ...input.subClip(clip, from, piece.out, id),
+        windowFinal: true,
+        connectStartSec: at,
+      };
+      if (n < pieces.length - 1) delete cut.gapAfterSec;
+      layout.pieces.push({ clipId: id, originClipId: clip.id });
+      out.push(cut);
+    });
+  }
+  return out;
 }
 
 export interface RippleInput {
