@@ -16,6 +16,7 @@ import {
   redo,
   restoreHistory,
   retiredSources,
+  retiredSourcesToAdd,
   splitCutIds,
   startHistory,
   undo,
@@ -260,6 +261,15 @@ describe('restoring a stored history', () => {
     };
     expect(retiredSources(history, book).map((s) => s.id)).toEqual(['s1']);
     expect(retiredSources(history, { ...book, removed: new Set<string>() })).toEqual([]);
+  });
+
+  it('adds back the retired sources of a restored history that the page does not know', () => {
+    const s2 = { ...sources[0], id: 's2' } as never;
+    const s3 = { ...sources[0], id: 's3' } as never;
+    expect(retiredSourcesToAdd([s2, s3], [sources[0] as never], [s3])).toEqual({
+      add: [s2],
+      removed: ['s2', 's3'],
+    });
   });
 });
 
