@@ -1,0 +1,262 @@
+import { describe, expect, it } from 'vitest';
+import type { ProjectWord } from '../../project/transcript';
+import type { RemovedRun, RemovedWords } from './removedRuns';
+import {
+  displayWords,
+  keepUnchangedParagraphs,
+  layoutTranscriptParagraphs,
+  wordKeys,
+  type CaptionBlocks,
+  type LayoutWord,
+} from './paragraphs';
+import { segmentTranscript } from './sentences';
+
+/** Words one second apart with the given texts (and speakers, "text|speaker"). */
+function wordsOf(...texts: string[]): LayoutWord[] {
+  return texts.map((entry, i) => {
+    const [text, speaker] = entry.split('|');
+    const word: LayoutWord = { text, start: i, end: i + 0.5 };
+    if (speaker) word.speaker = speaker;
+    return word;
+  });
+}
+const transcriptOf = (words: LayoutWord[]) => ({ words, segments: segmentTranscript(words) });
+const idsFor = (count: number) =>
+  Array.from({ length: count }, (_, i) => ({
+    id: `w${i}`,
+    sourceId: 's1',
+    sourceStart: i,
+    sourceEnd: i + 0.5,
+  }));
+const spans = (list: { wordStart: number; wordEnd: number }[]) =>
+  list.map((p) => [p.wordStart, p.wordEnd]);
+
+const none: RemovedWords = new Map();
+
+describe('display words', () => {
+  it('capitalise the new first kept word of a sentence, in the display only', () => {
+    const words = wordsOf('Done.', 'so', 'we', 'left.');
+    const shown = displayWords(words, [true, false, true, true]);
+    expect(shown.map((w) => w.text)).toEqual(['Done.', 'so', 'We', 'left.']);
+    expect(words[2].text).toBe('we');
+  });
+});
+
+describe('caption breaks', () => {
+  const words = wordsOf('Hello', 'there.', 'How', 'are', 'you?');
+  const layout = (breaks: Record<string, 'paragraph' | 'line' | 'join'>) =>
+    layoutTranscriptParagraphs(transcriptOf(words), none, true, idsFor(5), breaks, undefined);
+
+  it.each([
+    [
+      'no break',
+      {},
+      [
+        [0, 2],
+        [2, 5],
+      ],
+      [],
+    ],
+    ['"join" on a paragraph start merges it into the one before', { w2: 'join' }, [[0, 5]], []],
+    ['"line" on a paragraph start merges it with a line break', { w2: 'line' }, [[0, 5]], [2]],
+    [
+      '"line" inside a paragraph draws a line break',
+      { w3: 'line' },
+      [
+        [0, 2],
+        [2, 5],
+      ],
+      [3],
+    ],
+    [
+      '"paragraph" splits a paragraph',
+      { w1: 'paragraph' },
+      [
+        [0, 1],
+        [1, 2],
+        [2, 5],
+      ],
+      [],
+    ],
+    [
+      'an unknown word id does nothing',
+      { zz: 'join' },
+      [
+        [0, 2],
+        [2, 5],
+      ],
+      [],
+    ],
+  ] as const)('%s', (_name, breaks, expected, lineBreaks) => {
+    const paragraphs = layout(breaks);
+    expect(spans(paragraphs)).toEqual(expected);
+    expect(paragraphs.flatMap((p) => p.lineBreaks)).toEqual(lineBreaks);
+  });
+
+  it('names a split-off piece after its paragraph and the split index', () => {
+    const [first, second] = layout({ w1: 'paragraph' });
+    expect(second.id).toBe(`${first.id}-1`);
+    expect(second.key).toBe('w1');
+  });
+});
+
+describe('caption blocks', () => {
+  const words = wordsOf('One', 'two', 'three', 'four.', 'Five', 'six.');
+  const blocks = (tall: [number, number][] = []): CaptionBlocks => ({
+    starts: new Set([0, 2, 5]),
+    words: new Set([0, 1, 2, 3, 4, 5]),
+    tall: new Map(tall),
+  });
+  const layout = (b: CaptionBlocks, keepLong?: Record<string, number>) =>
+    layoutTranscriptParagraphs(transcriptOf(words), none, true, idsFor(6), undefined, b, keepLong);
+
+  it('give one paragraph per caption', () => {
+    const paragraphs = layout(blocks());
+    expect(spans(paragraphs)).toEqual([
+      [0, 2],
+      [2, 5],
+      [5, 6],
+    ]);
+    expect(paragraphs[1].id).toBe(`${paragraphs[0].id}-c2`);
+  });
+
+  it('mark a caption of 3 lines too tall until 3 rows are accepted for its first word', () => {
+    expect(layout(blocks([[2, 3]]))[1].tallRows).toBe(3);
+    expect(layout(blocks([[2, 3]]), { w2: 2 })[1].tallRows).toBe(3);
+    expect(layout(blocks([[2, 3]]), { w2: 3 })[1].tallRows).toBeUndefined();
+  });
+});
+
+describe('removed words', () => {
+  const words = wordsOf('We', 'came', 'Then', 'rest.');
+  const removedWord = (id: string, text: string, start: number): ProjectWord => ({
+    id,
+    text,
+    sourceId: 's1',
+    sourceStart: start,
+    sourceEnd: start + 0.5,
+  });
+  const run: RemovedRun = {
+    text: 'and left.',
+    words: [removedWord('r1', 'and', 1.7), removedWord('r2', 'left.', 1.8)],
+    wordOwners: [],
+    ids: ['r1', 'r2'],
+    edits: [],
+    speechRestores: [],
+    cutWordIndices: [],
+  };
+  const runs: RemovedWords = new Map([[2, run]]);
+  const layout = (show: boolean) =>
+    layoutTranscriptParagraphs(transcriptOf(words), runs, show, idsFor(4), undefined, undefined);
+
+  it('show the run where it was cut, and its sentence end places a paragraph break', () => {
+    expect(
+      spans(
+        layoutTranscriptParagraphs(
+          transcriptOf(words),
+          none,
+          true,
+          idsFor(4),
+          undefined,
+          undefined,
+        ),
+      ),
+    ).toEqual([[0, 4]]);
+    const [first, second] = layout(true);
+    expect(spans([first, second])).toEqual([
+      [0, 2],
+      [2, 4],
+    ]);
+    expect(first.removedWords.get(2)).toEqual({
+      text: 'and left.',
+      parts: ['and', 'left.'],
+      first: 0,
+    });
+    expect(second.removedWords.size).toBe(0);
+  });
+
+  it('keep the paragraph breaks the removed words placed while they are hidden', () => {
+    const paragraphs = layout(false);
+    expect(spans(paragraphs)).toEqual([
+      [0, 2],
+      [2, 4],
+    ]);
+    expect(paragraphs.every((p) => p.removedWords.size === 0)).toBe(true);
+  });
+
+  it('point a cut word in the document to the run that restores it, only while shown', () => {
+    const struck: RemovedWords = new Map([
+      [1, { ...run, text: '', words: [], ids: ['w1'], cutWordIndices: [1] }],
+    ]);
+    const shown = layoutTranscriptParagraphs(
+      transcriptOf(words),
+      struck,
+      true,
+      idsFor(4),
+      undefined,
+      undefined,
+    );
+    expect([...shown[0].restoreTargets]).toEqual([[1, 1]]);
+    const hidden = layoutTranscriptParagraphs(
+      transcriptOf(words),
+      struck,
+      false,
+      idsFor(4),
+      undefined,
+      undefined,
+    );
+    expect(hidden[0].restoreTargets.size).toBe(0);
+  });
+
+  it('mark a run after the last word as shown at the end', () => {
+    const atEnd: RemovedWords = new Map([[4, run]]);
+    const paragraphs = layoutTranscriptParagraphs(
+      transcriptOf(words),
+      atEnd,
+      true,
+      idsFor(4),
+      undefined,
+      undefined,
+    );
+    expect(paragraphs[paragraphs.length - 1].removedAtEnd).toBe(true);
+  });
+});
+
+describe('speakers and keys', () => {
+  it('show a speaker on the first paragraph and wherever the speaker changes', () => {
+    const words = wordsOf('Hi.|Ann', 'Yes.|Ann', 'No.|Bo');
+    const paragraphs = layoutTranscriptParagraphs(
+      transcriptOf(words),
+      none,
+      true,
+      idsFor(3),
+      undefined,
+      undefined,
+    );
+    expect(paragraphs.map((p) => [p.speaker, p.showSpeaker])).toEqual([
+      ['Ann', true],
+      ['Ann', false],
+      ['Bo', true],
+    ]);
+  });
+
+  it('give every word a distinct key, its bare id first', () => {
+    expect(wordKeys([{ id: 'w1' }, { id: 'w1@@c2' }, { id: 'w1@@c2' }, { id: 'w2@@c2' }])).toEqual([
+      'w1',
+      'w1@@c2',
+      'w1@@c2#2',
+      'w2',
+    ]);
+  });
+
+  it('keep the records of paragraphs that draw the same', () => {
+    const words = wordsOf('Hello', 'there.', 'How', 'are', 'you?');
+    const layout = (w: LayoutWord[]) =>
+      layoutTranscriptParagraphs(transcriptOf(w), none, true, idsFor(5), undefined, undefined);
+    const before = layout(words);
+    const edited = words.map((w, i) => (i === 3 ? { ...w, text: 'were' } : w));
+    const after = keepUnchangedParagraphs({ paragraphs: before, words }, layout(edited), edited);
+    expect(after[0]).toBe(before[0]);
+    expect(after[1]).not.toBe(before[1]);
+  });
+});

@@ -1,0 +1,431 @@
+// The transcript's paragraphs as the editor draws them: sentence paragraphs over the document words
+// and the removed words shown struck through between them, then the user's caption breaks, then the
+// caption cues (one paragraph per caption once captions exist). Also the display capitals of kept
+// words and the stable key of every word.
+
+import type { CaptionBreak } from '../../project/captionSettings';
+import { referenceBase, type TranscriptSegment } from '../../project/transcript';
+import type { RemovedWords } from './removedRuns';
+import {
+  capitalizeSentenceStarts,
+  restoreSegments,
+  segmentTranscript,
+  type SegmentableWord,
+} from './sentences';
+
+export interface LayoutWord extends SegmentableWord {
+  hidden?: true;
+}
+
+export interface LayoutTranscript {
+  words: readonly LayoutWord[];
+  segments: readonly TranscriptSegment[];
+}
+
+/** What layout reads of a placed word: its id and source stretch. */
+export interface PlacedWordRef {
+  id: string;
+  sourceId?: string;
+  sourceStart?: number;
+  sourceEnd?: number;
+}
+
+export interface RemovedPart {
+  text: string;
+  /** The removed words' texts shown here. */
+  parts: string[];
+  /** The running number, inside the run, of the first part shown here. */
+  first: number;
+}
+
+export interface ParagraphLayout {
+  id: string;
+  key: string;
+  wordStart: number;
+  wordEnd: number;
+  speaker?: string;
+  removedWords: Map<number, RemovedPart>;
+  /** A removed run is shown after the last word. */
+  removedAtEnd: boolean;
+  /** Document index of a cut word → the key of the removed run that restores it. */
+  restoreTargets: Map<number, number>;
+  /** Document indices before which a line break is drawn. */
+  lineBreaks: number[];
+  tallRows?: number;
+  showSpeaker: boolean;
+}
+
+export interface CaptionBlocks {
+  /** The first word index of every cue. */
+  starts: ReadonlySet<number>;
+  /** Every word index inside a cue. */
+  words: ReadonlySet<number>;
+  /** Cue first index → number of lines, for cues of more than 2 lines. */
+  tall: ReadonlyMap<number, number>;
+}
+
+/** The words with kept words capitalised after sentence ends; the stored text stays as it is. */
+export const displayWords = <T extends { text: string }>(
+  words: readonly T[],
+  mask: readonly boolean[],
+): readonly T[] => capitalizeSentenceStarts(words, (i) => mask[i] !== false);
+
+/** A stable rendering key per document word: its bare id, else its full id, else id "#" index. */
+export function wordKeys(documentWords: readonly PlacedWordRef[]): string[] {
+  const taken = new Set<string>();
+  return documentWords.map((word, i) => {
+    const bare = referenceBase(word.id);
+    const key = !taken.has(bare) ? bare : !taken.has(word.id) ? word.id : `${word.id}#${i}`;
+    taken.add(key);
+    return key;
+  });
+}
+
+// ---- first stage: sentence paragraphs with the removed words ----------------------------------
+
+function paragraph(
+  id: string,
+  wordStart: number,
+  wordEnd: number,
+  speaker: string | undefined,
+): ParagraphLayout {
+  const out: ParagraphLayout = {
+    id,
+    key: id,
+    wordStart,
+    wordEnd,
+    removedWords: new Map(),
+    removedAtEnd: false,
+    restoreTargets: new Map(),
+    lineBreaks: [],
+    showSpeaker: false,
+  };
+  if (speaker !== undefined) out.speaker = speaker;
+  return out;
+}
+
+type Element =
+  | { kind: 'word'; index: number }
+  | {
+      kind: 'removed';
+      run: number;
+      part: number;
+      text: string;
+      speaker?: string;
+      source?: PlacedWordRef;
+    };
+
+/** The removed runs and words in showing order, each with a time that keeps the real pauses. */
+function mergedSequence(
+  words: readonly LayoutWord[],
+  runs: RemovedWords,
+  documentWords: readonly PlacedWordRef[] | undefined,
+): { elements: Element[]; timed: SegmentableWord[] } {
+  const elements: Element[] = [];
+  for (let n = 0; n <= words.length; n += 1) {
+    const run = runs.get(n);
+    if (run) {
+      const parts =
+        run.words.length > 0
+          ? run.words.map((w) => ({ text: w.text, speaker: w.speaker, source: w as PlacedWordRef }))
+          : run.text
+              .split(/\s+/)
+              .filter((t) => t !== '')
+              .map((text) => ({ text, speaker: undefined, source: undefined }));
+      parts.forEach((p, part) => {
+        const element: Element = { kind: 'removed', run: n, part, text: p.text };
+        if (p.speaker !== undefined) element.speaker = p.speaker;
+        if (p.source) element.source = p.source;
+        elements.push(element);
+      });
+    }
+    if (n < words.length) elements.push({ kind: 'word', index: n });
+  }
+  const sourced = (ref: PlacedWordRef | undefined) =>
+    ref &&
+    ref.sourceId !== undefined &&
+    Number.isFinite(ref.sourceStart) &&
+    Number.isFinite(ref.sourceEnd)
+      ? (ref as Required<PlacedWordRef>)
+      : undefined;
+  const rateOf = (i: number) => {
+    const ref = sourced(documentWords?.[i]);
+    const length = ref ? ref.sourceEnd - ref.sourceStart : 0;
+    return ref && length > 0 ? (words[i].end - words[i].start) / length : undefined;
+  };
+  const rates = new Map<string, number>();
+  words.forEach((_, i) => {
+    const ref = sourced(documentWords?.[i]);
+    const rate = rateOf(i);
+    if (ref && rate !== undefined && !rates.has(ref.sourceId)) rates.set(ref.sourceId, rate);
+  });
+  const timed: SegmentableWord[] = [];
+  let at = 0;
+  let previous: Element | undefined;
+  const sourceOf = (e: Element) =>
+    e.kind === 'word' ? sourced(documentWords?.[e.index]) : sourced(e.source);
+  for (const element of elements) {
+    const source = sourceOf(element);
+    if (element.kind === 'word') {
+      const rate = rateOf(element.index);
+      if (source && rate !== undefined) rates.set(source.sourceId, rate);
+    }
+    const rate = source ? (rates.get(source.sourceId) ?? 1) : 1;
+    const before = previous ? sourceOf(previous) : undefined;
+    let gap = 0;
+    if (
+      source &&
+      before &&
+      before.sourceId === source.sourceId &&
+      source.sourceStart >= before.sourceEnd
+    ) {
+      gap = (source.sourceStart - before.sourceEnd) * rate;
+    } else if (element.kind === 'word' && previous?.kind === 'word') {
+      gap = Math.max(0, words[element.index].start - words[previous.index].end);
+    }
+    const length = source
+      ? (source.sourceEnd - source.sourceStart) * rate
+      : element.kind === 'word'
+        ? Math.max(0, words[element.index].end - words[element.index].start)
+        : 0;
+    const start = at + gap;
+    const speaker = element.kind === 'word' ? words[element.index].speaker : element.speaker;
+    const entry: SegmentableWord = {
+      text: element.kind === 'word' ? words[element.index].text : element.text,
+      start,
+      end: start + length,
+    };
+    if (speaker !== undefined) entry.speaker = speaker;
+    timed.push(entry);
+    at = start + length;
+    previous = element;
+  }
+  return { elements, timed };
+}
+
+function withRemovedRuns(
+  words: readonly LayoutWord[],
+  runs: RemovedWords,
+  showRemoved: boolean,
+  documentWords: readonly PlacedWordRef[] | undefined,
+): ParagraphLayout[] {
+  const { elements, timed } = mergedSequence(words, runs, documentWords);
+  const out: ParagraphLayout[] = [];
+  let nextWord = 0;
+  for (const segment of segmentTranscript(timed)) {
+    const inside = elements.slice(segment.wordStart, segment.wordEnd);
+    const indices = inside.flatMap((e) => (e.kind === 'word' ? [e.index] : []));
+    const wordStart = indices.length > 0 ? indices[0] : nextWord;
+    const wordEnd = indices.length > 0 ? indices[indices.length - 1] + 1 : nextWord;
+    nextWord = wordEnd;
+    if (indices.length === 0 && !showRemoved) continue;
+    const record = paragraph(segment.id, wordStart, wordEnd, segment.speaker);
+    if (showRemoved) {
+      for (const e of inside) {
+        if (e.kind !== 'removed') continue;
+        const shown = record.removedWords.get(e.run);
+        if (shown) {
+          shown.parts.push(e.text);
+          shown.text = shown.parts.join(' ');
+        } else {
+          record.removedWords.set(e.run, { text: e.text, parts: [e.text], first: e.part });
+        }
+        if (e.run === words.length) record.removedAtEnd = true;
+      }
+    }
+    out.push(record);
+  }
+  if (showRemoved) {
+    for (const [key, run] of runs) {
+      for (const index of run.cutWordIndices) {
+        const holder = out.find((p) => index >= p.wordStart && index < p.wordEnd);
+        holder?.restoreTargets.set(index, key);
+      }
+    }
+  }
+  return out;
+}
+
+function sentenceParagraphs(
+  transcript: LayoutTranscript,
+  runs: RemovedWords,
+  showRemoved: boolean,
+  documentWords: readonly PlacedWordRef[] | undefined,
+): ParagraphLayout[] {
+  if (runs.size > 0) return withRemovedRuns(transcript.words, runs, showRemoved, documentWords);
+  const words = transcript.words;
+  let segments = restoreSegments(transcript.segments, words);
+  if (segments.length === 0 && words.length > 0) segments = segmentTranscript(words);
+  return segments.map((s) => paragraph(s.id, s.wordStart, s.wordEnd, s.speaker));
+}
+
+// ---- joining and splitting --------------------------------------------------------------------
+
+/** The second paragraph appended to the first. */
+function joined(
+  first: ParagraphLayout,
+  second: ParagraphLayout,
+  lineBreak: boolean,
+): ParagraphLayout {
+  const out: ParagraphLayout = {
+    ...first,
+    wordEnd: second.wordEnd,
+    removedWords: new Map([...first.removedWords, ...second.removedWords]),
+    removedAtEnd: second.removedAtEnd,
+    restoreTargets: new Map([...first.restoreTargets, ...second.restoreTargets]),
+    lineBreaks: [
+      ...first.lineBreaks,
+      ...(lineBreak ? [second.wordStart] : []),
+      ...second.lineBreaks,
+    ],
+  };
+  return out;
+}
+
+/**
+ * The paragraph cut before each of the given indices. A removed run keyed at a split index stays
+ * before the split; a line break at a split index is dropped, as the piece starts a paragraph there.
+ */
+function splitAt(
+  p: ParagraphLayout,
+  at: readonly number[],
+  idOf: (index: number) => string,
+): ParagraphLayout[] {
+  const cuts = [p.wordStart, ...at, p.wordEnd];
+  const pieces: ParagraphLayout[] = [];
+  for (let k = 0; k + 1 < cuts.length; k += 1) {
+    const [from, to] = [cuts[k], cuts[k + 1]];
+    const last = k + 2 === cuts.length;
+    const first = k === 0;
+    const owns = (key: number) => (first || key > from) && (last || key <= to);
+    const piece: ParagraphLayout = {
+      ...p,
+      id: first ? p.id : idOf(from),
+      key: first ? p.key : idOf(from),
+      wordStart: from,
+      wordEnd: to,
+      removedWords: new Map([...p.removedWords].filter(([key]) => owns(key))),
+      removedAtEnd: last && p.removedAtEnd,
+      restoreTargets: new Map([...p.restoreTargets].filter(([i]) => i >= from && i < to)),
+      lineBreaks: p.lineBreaks.filter((i) => i > from && i < to),
+    };
+    pieces.push(piece);
+  }
+  return pieces;
+}
+
+function applyCaptionBreaks(
+  paragraphs: readonly ParagraphLayout[],
+  breaks: Readonly<Record<string, CaptionBreak>>,
+  documentWords: readonly PlacedWordRef[],
+): ParagraphLayout[] {
+  const breakAt = (i: number) => {
+    const id = documentWords[i]?.id;
+    return id === undefined ? undefined : breaks[id];
+  };
+  const merged: ParagraphLayout[] = [];
+  for (const p of paragraphs) {
+    const previous = merged[merged.length - 1];
+    const kind = p.wordEnd > p.wordStart ? breakAt(p.wordStart) : undefined;
+    if (previous && (kind === 'join' || kind === 'line') && previous.wordEnd === p.wordStart) {
+      merged[merged.length - 1] = joined(previous, p, false);
+    } else {
+      merged.push(p);
+    }
+  }
+  return merged.flatMap((p) => {
+    const lines = new Set(p.lineBreaks);
+    const splits: number[] = [];
+    for (let i = p.wordStart + 1; i < p.wordEnd; i += 1) {
+      const kind = breakAt(i);
+      if (kind === 'line') lines.add(i);
+      if (kind === 'paragraph') splits.push(i);
+    }
+    const withLines = { ...p, lineBreaks: [...lines].sort((a, b) => a - b) };
+    return splits.length === 0 ? [withLines] : splitAt(withLines, splits, (i) => `${p.id}-${i}`);
+  });
+}
+
+function applyCaptionBlocks(
+  paragraphs: readonly ParagraphLayout[],
+  blocks: CaptionBlocks,
+): ParagraphLayout[] {
+  const merged: ParagraphLayout[] = [];
+  for (const p of paragraphs) {
+    const previous = merged[merged.length - 1];
+    if (previous && blocks.words.has(p.wordStart) && !blocks.starts.has(p.wordStart)) {
+      merged[merged.length - 1] = joined(previous, p, false);
+    } else {
+      merged.push(p);
+    }
+  }
+  return merged.flatMap((p) => {
+    const splits: number[] = [];
+    for (let i = p.wordStart + 1; i < p.wordEnd; i += 1) if (blocks.starts.has(i)) splits.push(i);
+    if (splits.length === 0) return [p];
+    // A line break at a cue start opens the next caption's paragraph instead.
+    return splitAt(p, splits, (i) => `${p.id}-c${i}`);
+  });
+}
+
+/** The paragraph layout of a transcript document. */
+export function layoutTranscriptParagraphs(
+  transcript: LayoutTranscript,
+  removedRuns: RemovedWords,
+  showRemovedWords: boolean,
+  documentWords: readonly PlacedWordRef[] | undefined,
+  captionBreaks: Readonly<Record<string, CaptionBreak>> | undefined,
+  captionBlocks: CaptionBlocks | undefined,
+  keepLong: Readonly<Record<string, number>> = {},
+): ParagraphLayout[] {
+  let paragraphs = sentenceParagraphs(transcript, removedRuns, showRemovedWords, documentWords);
+  if (documentWords && captionBreaks) {
+    paragraphs = applyCaptionBreaks(paragraphs, captionBreaks, documentWords);
+  }
+  if (captionBlocks) paragraphs = applyCaptionBlocks(paragraphs, captionBlocks);
+  const keys = documentWords ? wordKeys(documentWords) : undefined;
+  let speaker: string | undefined;
+  return paragraphs.map((p, k) => {
+    const hasWords = p.wordEnd > p.wordStart;
+    const out: ParagraphLayout = {
+      ...p,
+      key: (hasWords ? keys?.[p.wordStart] : undefined) ?? p.id,
+    };
+    const rows = hasWords ? captionBlocks?.tall.get(p.wordStart) : undefined;
+    const firstId = hasWords ? documentWords?.[p.wordStart]?.id : undefined;
+    const accepted = firstId === undefined ? undefined : keepLong[firstId];
+    if (rows !== undefined && !(accepted !== undefined && accepted >= rows)) out.tallRows = rows;
+    else delete out.tallRows;
+    out.showSpeaker = p.speaker !== undefined && (k === 0 || p.speaker !== speaker);
+    speaker = p.speaker;
+    return out;
+  });
+}
+
+/** What a paragraph draws: equal signatures draw the same. */
+function signature(p: ParagraphLayout, words: readonly LayoutWord[]): string {
+  return JSON.stringify([
+    p.id,
+    p.key,
+    p.wordStart,
+    p.wordEnd,
+    p.speaker ?? null,
+    p.showSpeaker,
+    p.tallRows ?? 0,
+    p.lineBreaks,
+    p.removedAtEnd,
+    [...p.removedWords],
+    [...p.restoreTargets],
+    words.slice(p.wordStart, p.wordEnd).map((w) => [w.text, w.hidden === true]),
+  ]);
+}
+
+/** The new layout with every paragraph that draws the same as before replaced by the old record. */
+export function keepUnchangedParagraphs(
+  previous: { paragraphs: readonly ParagraphLayout[]; words: readonly LayoutWord[] },
+  next: readonly ParagraphLayout[],
+  words: readonly LayoutWord[],
+): ParagraphLayout[] {
+  const old = new Map(previous.paragraphs.map((p) => [signature(p, previous.words), p]));
+  return next.map((p) => old.get(signature(p, words)) ?? p);
+}

@@ -1,0 +1,149 @@
+// The cut words that can be brought back, grouped into runs by where they would be heard. A cut
+// word whose time was removed from the timeline is shown struck through at the place its clip's
+// pieces meet; one still in the document (cut, not yet removed) is shown in its own place.
+
+import type { ProjectTranscript, ProjectWord } from '../../project/transcript';
+import { referenceBase } from '../../project/transcript';
+import { occurrenceTime, sameLineage, type AudibleOccurrence } from './occurrences';
+import type { SpeechDocument } from './speechDocument';
+import { generatedOwner, instanceClip, wordsById } from './wordIds';
+
+export interface SpeechRestore {
+  owner: AudibleOccurrence;
+  start: number;
+  end: number;
+}
+
+export interface RemovedRun {
+  text: string;
+  /** The run's words that are not in the document, each with its cut id as `id`. */
+  words: ProjectWord[];
+  wordOwners: AudibleOccurrence[];
+  /** Every cut id of the run. */
+  ids: string[];
+  edits: never[];
+  speechRestores: SpeechRestore[];
+  /** Document indices of the run's cut words that are still in the document. */
+  cutWordIndices: number[];
+}
+
+/** Keyed by the document index before which the run is shown. */
+export type RemovedWords = Map<number, RemovedRun>;
+
+const EDGE = 1e-6;
+const BACK_TO_BACK = 1e-4;
+
+/** The timeline second at which a source stretch of the owner's lineage would be heard. */
+export function lineageTime(
+  occurrences: readonly AudibleOccurrence[],
+  owner: AudibleOccurrence,
+  start: number,
+  end: number,
+): number {
+  const lineage = occurrences.filter((o) => sameLineage(o, owner));
+  const covering = lineage.find((o) => o.clip.in <= start + EDGE && o.clip.out >= end - EDGE);
+  if (covering) return occurrenceTime(covering, start);
+  let previous: AudibleOccurrence | undefined;
+  let next: AudibleOccurrence | undefined;
+  for (const o of lineage) {
+    if (o.clip.in < start - EDGE && o.clip.out < end - EDGE) {
+      if (!previous || o.clip.out > previous.clip.out) previous = o;
+    }
+    if (o.clip.in > start + EDGE && o.clip.out > end + EDGE) {
+      if (!next || o.clip.in < next.clip.in) next = o;
+    }
+  }
+  if (previous && next) {
+    const previousEnd = occurrenceTime(previous, previous.clip.out);
+    if (Math.abs(next.audioStart - previousEnd) > BACK_TO_BACK) {
+      const useNext = next.clip.in - end < start - previous.clip.out;
+      return useNext ? next.audioStart : previousEnd;
+    }
+  }
+  if (previous) return occurrenceTime(previous, previous.clip.out);
+  if (next) return next.audioStart;
+  return occurrenceTime(owner, start);
+}
+
+interface Entry {
+  id: string;
+  word: ProjectWord;
+  owner: AudibleOccurrence;
+  time: number;
+  index: number | undefined;
+}
+
+function firstStartingAtOrAfter(document: SpeechDocument, time: number): number {
+  const words = document.transcript.words;
+  let lo = 0;
+  let hi = words.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (words[mid].start < time - EDGE) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+export function collectRemovedRuns(
+  document: SpeechDocument,
+  projectTranscript: ProjectTranscript,
+  cuts: readonly string[],
+): RemovedWords {
+  const runs: RemovedWords = new Map();
+  if (cuts.length === 0) return runs;
+  const byId = wordsById(projectTranscript.words);
+  const occurrenceOf = new Map(document.occurrences.map((o) => [o.clip.id, o]));
+  const indexOf = new Map(document.words.map((w, i) => [w.id, i]));
+  // "<word>@@<owner>" names the owner's own placement, which carries the bare id.
+  const ownPlacement = (id: string) => {
+    const suffix = instanceClip(id);
+    const index = suffix ? indexOf.get(referenceBase(id)) : undefined;
+    return index !== undefined && document.words[index].originClipId === suffix ? index : undefined;
+  };
+  const entries = new Map<number, Entry[]>();
+  for (const id of cuts) {
+    const word = byId.get(referenceBase(id));
+    if (!word) continue;
+    const ownerId = instanceClip(id) || word.originClipId || (generatedOwner(word.id) ?? word.id);
+    const owner = occurrenceOf.get(ownerId);
+    if (!owner || (owner.sourceId !== word.sourceId && owner.clip.sourceId !== word.sourceId)) {
+      continue;
+    }
+    const index = indexOf.get(id) ?? ownPlacement(id);
+    if (index !== undefined && document.mask[index]) continue;
+    const time =
+      index !== undefined
+        ? document.transcript.words[index].start
+        : lineageTime(document.occurrences, owner, word.sourceStart, word.sourceEnd);
+    const key = index ?? firstStartingAtOrAfter(document, time);
+    const list = entries.get(key);
+    const entry = { id, word, owner, time, index };
+    if (list) list.push(entry);
+    else entries.set(key, [entry]);
+  }
+  for (const [key, list] of [...entries].sort((a, b) => a[0] - b[0])) {
+    list.sort((a, b) => a.time - b.time || a.word.sourceStart - b.word.sourceStart);
+    const away = list.filter((e) => e.index === undefined);
+    const restores = new Map<AudibleOccurrence, SpeechRestore>();
+    for (const e of list) {
+      const found = restores.get(e.owner);
+      if (found) {
+        found.start = Math.min(found.start, e.word.sourceStart);
+        found.end = Math.max(found.end, e.word.sourceEnd);
+      } else {
+        restores.set(e.owner, { owner: e.owner, start: e.word.sourceStart, end: e.word.sourceEnd });
+      }
+    }
+    runs.set(key, {
+      text: away.map((e) => e.word.text).join(' '),
+      words: away.map((e) => ({ ...e.word, id: e.id })),
+      wordOwners: away.map((e) => e.owner),
+      ids: list.map((e) => e.id),
+      edits: [],
+      speechRestores: [...restores.values()],
+      cutWordIndices: list.flatMap((e) => (e.index === undefined ? [] : [e.index])),
+    });
+  }
+  return runs;
+}

@@ -1,0 +1,225 @@
+import { describe, expect, it } from 'vitest';
+import type { LiftedClip, ProjectClip } from '../../project/clips';
+import type { ProjectSource } from '../../project/sources';
+import type { ProjectWord } from '../../project/transcript';
+import { collectRemovedRuns } from './removedRuns';
+import { activeWordAt, buildAnchoredView, buildSpeechDocument } from './speechDocument';
+import { pruneWordIds, sourceFolding } from './wordIds';
+
+const source = (id: string, extra: Partial<ProjectSource> = {}): ProjectSource => ({
+  id,
+  sourcePath: `/v/${id}.mp4`,
+  proxyPath: '',
+  info: { duration: 30, hasAudio: true, hasVideo: true },
+  ...extra,
+});
+const sources = [source('s1'), source('s2')];
+
+const clip = (
+  id: string,
+  start: number,
+  end: number,
+  extra: Partial<ProjectClip> = {},
+): ProjectClip => ({
+  id,
+  sourceId: 's1',
+  in: start,
+  out: end,
+  transcript: null,
+  mask: null,
+  trimmedGaps: [],
+  ...extra,
+});
+const lifted = (c: ProjectClip, connectStartSec: number): LiftedClip => ({
+  ...c,
+  connectStartSec,
+  videoTrack: 1,
+});
+
+const word = (
+  id: string,
+  text: string,
+  start: number,
+  extra: Partial<ProjectWord> = {},
+): ProjectWord => ({
+  id,
+  text,
+  sourceId: 's1',
+  sourceStart: start,
+  sourceEnd: start + 0.4,
+  originClipId: 'c1',
+  ...extra,
+});
+const words = [word('w1', 'Hello', 1), word('w2', 'big', 2), word('w3', 'world.', 3)];
+const transcript = { words };
+
+const speech = (
+  clips: ProjectClip[],
+  cuts: string[] = [],
+  up: LiftedClip[] = [],
+  projectWords = words,
+) => buildSpeechDocument(clips, up, 0, sources, { words: projectWords }, cuts);
+const texts = (document: { transcript: { words: { text: string }[] } }) =>
+  document.transcript.words.map((w) => w.text);
+
+describe('the speech document', () => {
+  it('places the words heard in each clip at their timeline times', () => {
+    const document = speech([clip('c1', 0.5, 10)]);
+    expect(texts(document)).toEqual(['Hello', 'big', 'world.']);
+    expect(document.transcript.words[1]).toMatchObject({
+      start: 1.5,
+      end: 1.9,
+      timelineClipId: 'c1',
+    });
+    expect(document.mask).toEqual([true, true, true]);
+    expect(document.clipSpans).toMatchObject([{ clipId: 'c1', wordStart: 0, wordEnd: 3 }]);
+  });
+
+  it('leaves out a word that the clip cuts off, which the anchored view still lists', () => {
+    const clips = [clip('c1', 0, 3.2)];
+    expect(texts(speech(clips))).toEqual(['Hello', 'big']);
+    const view = buildAnchoredView(clips, transcript, [], [], 0);
+    expect(view.words.map((w) => w.id)).toEqual(['w1', 'w2', 'w3']);
+    // Once a copy of it is cut, it is no longer played where it sticks out.
+    expect(buildAnchoredView(clips, transcript, ['w3@@c9'], [], 0).words.map((w) => w.id)).toEqual([
+      'w1',
+      'w2',
+    ]);
+  });
+
+  it('plays a source stretch used twice as two words, each cut on its own', () => {
+    const clips = [clip('c1', 0, 2.5), clip('c2', 0.5, 1.5)];
+    const document = speech(clips, ['w1@@c2']);
+    expect(document.words.map((w) => w.id)).toEqual(['w1', 'w2', 'w1@@c2']);
+    expect(document.mask).toEqual([true, true, false]);
+    expect(speech(clips, ['w1']).mask).toEqual([false, true, true]);
+  });
+
+  it('hides the words of a stretch muted by a volume keyframe without cutting them', () => {
+    const keyframes = {
+      volume: [
+        { t: 1.9, v: 100 },
+        { t: 2, v: 0 },
+        { t: 2.5, v: 0 },
+        { t: 2.6, v: 100 },
+      ],
+    };
+    const document = speech([clip('c1', 0, 10, { keyframes })]);
+    expect(texts(document)).toEqual(['Hello', 'world.']);
+    expect(document.mask).toEqual([true, true]);
+    expect(document.occurrences[0].windows).toEqual([
+      { in: 0, out: 2 },
+      { in: 2.5, out: 10 },
+    ]);
+    expect(collectRemovedRuns(document, transcript, []).size).toBe(0);
+  });
+
+  it('puts the words of an upper-track clip with sound between the storyline words', () => {
+    const x1 = word('x1', 'yes', 0.5, { sourceId: 's2', originClipId: 'u1' });
+    const document = speech(
+      [clip('c1', 0, 10)],
+      [],
+      [lifted(clip('u1', 0, 2, { sourceId: 's2' }), 2.1)],
+      [...words, x1],
+    );
+    expect(texts(document)).toEqual(['Hello', 'big', 'yes', 'world.']);
+    expect(document.owners.map((o) => o.clip.id)).toEqual(['c1', 'c1', 'u1', 'c1']);
+    expect(document.clipSpans.map((s) => [s.clipId, s.wordStart, s.wordEnd])).toEqual([
+      ['c1', 0, 2],
+      ['u1', 2, 3],
+      ['c1', 3, 4],
+    ]);
+  });
+
+  it('hears nothing from a clip with its sound off, a picture or a silent source', () => {
+    const silent = [source('s1', { info: { duration: 30, hasAudio: false, hasVideo: true } })];
+    expect(speech([clip('c1', 0, 10, { audioEnabled: false })]).words).toEqual([]);
+    expect(buildSpeechDocument([clip('c1', 0, 10)], [], 0, silent, transcript, []).words).toEqual(
+      [],
+    );
+  });
+});
+
+describe('removed runs', () => {
+  it('shows the cut word of a split clip at the end of the earlier piece', () => {
+    const clips = [clip('c1', 0, 1.9), clip('c1b', 2.5, 10)];
+    const document = speech(clips, ['w2']);
+    expect(texts(document)).toEqual(['Hello', 'world.']);
+    const runs = collectRemovedRuns(document, transcript, ['w2']);
+    expect([...runs.keys()]).toEqual([1]);
+    const run = runs.get(1)!;
+    expect(run).toMatchObject({ text: 'big', ids: ['w2'], cutWordIndices: [] });
+    expect(run.speechRestores.map((r) => [r.owner.clip.id, r.start, r.end])).toEqual([
+      ['c1', 2, 2.4],
+    ]);
+  });
+
+  it('keys a cut word still in the document by its own index, and skips kept and unknown ids', () => {
+    const document = speech([clip('c1', 0, 10)], ['w2', 'nope', 'w1@@c7']);
+    const runs = collectRemovedRuns(document, transcript, ['w2', 'nope', 'w1@@c7']);
+    expect([...runs.keys()]).toEqual([1]);
+    expect(runs.get(1)).toMatchObject({ text: '', words: [], cutWordIndices: [1] });
+  });
+});
+
+describe('the active word', () => {
+  // The first word is cut: the kept words start at 1.5 s and 2.5 s.
+  const document = speech([clip('c1', 0.5, 10)], ['w1']);
+  it.each([
+    [0, 1],
+    [1.499, 1],
+    [2.4, 1],
+    [2.5, 2],
+    [99, 2],
+  ])('at %s s is word %s', (time, index) => {
+    expect(activeWordAt(document, time)).toBe(index);
+  });
+});
+
+describe('the anchored view', () => {
+  it('lists one span per storyline clip and the trimmed gaps by placement', () => {
+    const clips = [clip('c0', 20, 21), clip('c1', 0, 10)];
+    const view = buildAnchoredView(clips, transcript, ['w3'], ['__v6_leading__', 'w1@@c1'], 1);
+    expect(view.clipSpans.map((s) => [s.clipId, s.wordStart, s.wordEnd, s.transcribed])).toEqual([
+      ['c0', 0, 0, false],
+      ['c1', 0, 3, true],
+    ]);
+    expect(view.mask).toEqual([true, true, false]);
+    expect(view.trimmedAfterWords).toEqual([-1, 0]);
+    expect(view.transcript.words[0]).toMatchObject({ start: 3, end: 3.4 });
+    expect(view.transcript.duration).toBe(12);
+  });
+});
+
+describe('the word-id rule', () => {
+  const folded = sourceFolding([source('s1'), { ...source('s9'), sourcePath: '/v/s1.mp4' }]);
+  it.each([
+    ['a bare id whose owner plays its source', ['w1'], [clip('c1', 0, 5)], ['w1']],
+    ['an id whose owner is gone', ['w1'], [clip('c2', 0, 5)], []],
+    ['an instance id of a clip that plays the source', ['w1@@c2'], [clip('c2', 0, 5)], ['w1@@c2']],
+    [
+      'an instance id of a clip of another source',
+      ['w1@@c2'],
+      [clip('c2', 0, 5, { sourceId: 's2' })],
+      [],
+    ],
+    ['an unknown word, an empty id', ['zz', ''], [clip('c1', 0, 5)], []],
+    ['a folded source', ['w1'], [clip('c1', 0, 5, { sourceId: 's9' })], ['w1']],
+    [
+      'the sentinel, duplicates',
+      ['__v6_leading__', 'w2', 'w2'],
+      [clip('c1', 0, 5)],
+      ['__v6_leading__', 'w2'],
+    ],
+  ])('%s', (_name, ids, clips, kept) => {
+    expect(pruneWordIds(words, ids, '__v6_leading__', clips, folded)).toEqual(kept);
+  });
+
+  it('keeps a word without owner while some clip plays its source', () => {
+    const free = [
+      word('c3:0', 'hi', 1, { originClipId: undefined }),
+      word('loose', 'yo', 2, { originClipId: undefined }),
+    ];
+    expect(pruneWordIds(free, ['c3:0', 'loose'], undefined, [clip('c1', 0, 5)])).toEqual(['loose']);
+  });
+});

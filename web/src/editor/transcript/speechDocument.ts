@@ -1,0 +1,260 @@
+// The transcript document of an anchored project: the words heard in the edited video, in timeline
+// order, each tied to the clip it is heard in and to its timeline time, with its kept flag. The
+// speech document follows every track and the audible windows; the anchored view follows the
+// storyline alone and is what the edit history and the timeline builder read.
+
+import { clipRate, timelineLength } from '../../project/clipLook';
+import type { LiftedClip, ProjectClip } from '../../project/clips';
+import { storylineLength } from '../../project/document';
+import type { ProjectSource } from '../../project/sources';
+import {
+  LEADING_GAP,
+  SHARED_MARK,
+  referenceBase,
+  type LegacyWord,
+  type ProjectTranscript,
+  type ProjectWord,
+  type TranscriptSegment,
+} from '../../project/transcript';
+import { clipSpans, type ClipSpan } from '../../project/wordView';
+import { listAudibleOccurrences, occurrenceTime, type AudibleOccurrence } from './occurrences';
+import { spansSignature } from '../clip_ops/wordMasks';
+import { placeProjectWords, type WordSpan } from './placement';
+import { segmentTranscript } from './sentences';
+import { sourceFolding } from './wordIds';
+
+/** A word as the editor renders it and the playback clock matches it (timeline seconds). */
+export interface DisplayWord extends LegacyWord {
+  /** The clip the word is heard in. */
+  timelineClipId?: string;
+}
+
+export interface DisplayTranscript {
+  sourceId: string;
+  duration: number;
+  words: DisplayWord[];
+  segments: TranscriptSegment[];
+}
+
+export interface SpeechDocument {
+  occurrences: AudibleOccurrence[];
+  /** The placed word instances, one per document word. */
+  words: ProjectWord[];
+  /** The occurrence each document word is heard in. */
+  owners: AudibleOccurrence[];
+  mask: boolean[];
+  clipSpans: ClipSpan[];
+  transcript: DisplayTranscript;
+}
+
+export interface AnchoredView {
+  words: ProjectWord[];
+  mask: boolean[];
+  /** One per storyline clip, empty (and not transcribed) for a clip without words. */
+  clipSpans: ClipSpan[];
+  anchoredSpans: WordSpan[];
+  /** Document indices whose following gap is trimmed (-1: the gap before the first word). */
+  trimmedAfterWords: number[];
+  transcript: DisplayTranscript;
+}
+
+const EDGE = 1e-6;
+
+function displayWord(
+  word: ProjectWord,
+  i: number,
+  start: number,
+  end: number,
+  clipId: string,
+): DisplayWord {
+  const out: DisplayWord = { i, text: word.text, start, end, timelineClipId: clipId };
+  if (word.speaker !== undefined) out.speaker = word.speaker;
+  if (word.hidden) out.hidden = true;
+  return out;
+}
+
+const displayTranscript = (words: DisplayWord[], duration: number): DisplayTranscript => ({
+  sourceId: '',
+  duration,
+  words,
+  segments: segmentTranscript(words),
+});
+
+const inWindows = (occurrence: AudibleOccurrence, x: number) =>
+  occurrence.windows.some((w) => x >= w.in && x <= w.out);
+
+export function buildSpeechDocument(
+  clips: readonly ProjectClip[],
+  liftedClips: readonly LiftedClip[],
+  headGapSec: number,
+  sources: readonly ProjectSource[],
+  projectTranscript: ProjectTranscript,
+  cuts: readonly string[],
+): SpeechDocument {
+  const occurrences = listAudibleOccurrences(
+    clips,
+    liftedClips,
+    headGapSec,
+    sources,
+    sourceFolding(sources),
+  );
+  const placement = placeProjectWords(
+    occurrences.map((o) => ({ clip: o.clip, sourceId: o.sourceId })),
+    projectTranscript.words,
+    new Set(cuts),
+  );
+  const heard: {
+    word: ProjectWord;
+    keep: boolean;
+    owner: AudibleOccurrence;
+    start: number;
+    end: number;
+  }[] = [];
+  placement.spans.forEach((span, k) => {
+    const owner = occurrences[k];
+    const clip = owner.clip;
+    for (let i = span.wordStart; i < span.wordEnd; i += 1) {
+      const word = placement.words[i];
+      if (word.sourceEnd > clip.out + EDGE) continue;
+      // A muted stretch hides its words without cutting them.
+      if (!inWindows(owner, (word.sourceStart + word.sourceEnd) / 2)) continue;
+      heard.push({
+        word,
+        keep: placement.mask[i],
+        owner,
+        start: occurrenceTime(owner, word.sourceStart),
+        end: occurrenceTime(owner, Math.min(word.sourceEnd, clip.out)),
+      });
+    }
+  });
+  heard.sort(
+    (a, b) =>
+      a.start - b.start ||
+      a.end - b.end ||
+      (a.word.id < b.word.id ? -1 : a.word.id > b.word.id ? 1 : 0),
+  );
+  const spans: ClipSpan[] = [];
+  heard.forEach((h, i) => {
+    const last = spans[spans.length - 1];
+    if (last && last.clipId === h.owner.clip.id) {
+      last.wordEnd = i + 1;
+      return;
+    }
+    const span: ClipSpan = {
+      clipId: h.owner.clip.id,
+      clipIndex: spans.length,
+      sourceId: h.owner.sourceId,
+      in: h.owner.clip.in,
+      out: h.owner.clip.out,
+      wordStart: i,
+      wordEnd: i + 1,
+      timelineStart: h.owner.audioStart,
+      duration: timelineLength(h.owner.clip),
+      transcribed: true,
+      windowFinal: h.owner.clip.windowFinal === true,
+      clip: h.owner.clip,
+    };
+    spans.push(span);
+  });
+  const duration = occurrences.reduce(
+    (end, o) => Math.max(end, o.audioStart + timelineLength(o.clip)),
+    0,
+  );
+  return {
+    occurrences,
+    words: heard.map((h) => h.word),
+    owners: heard.map((h) => h.owner),
+    mask: heard.map((h) => h.keep),
+    clipSpans: spans,
+    transcript: displayTranscript(
+      heard.map((h, i) => displayWord(h.word, i, h.start, h.end, h.owner.clip.id)),
+      duration,
+    ),
+  };
+}
+
+/** Whether a trimmed-gap id names the gap after a placed word. */
+function trimmedIdsOf(word: ProjectWord): string[] {
+  const own = !word.id.includes(SHARED_MARK);
+  if (own && word.originClipId) return [word.id, `${word.id}${SHARED_MARK}${word.originClipId}`];
+  if (!word.originClipId) return [word.id, referenceBase(word.id)];
+  return [word.id];
+}
+
+export function buildAnchoredView(
+  clips: readonly ProjectClip[],
+  projectTranscript: ProjectTranscript,
+  cuts: readonly string[],
+  trims: readonly string[],
+  headGapSec: number,
+): AnchoredView {
+  const placement = placeProjectWords(
+    clips.map((clip) => ({ clip, sourceId: clip.sourceId })),
+    projectTranscript.words,
+    new Set(cuts),
+  );
+  const spans = clipSpans(clips, headGapSec);
+  const display: DisplayWord[] = [];
+  placement.spans.forEach((wordSpan, k) => {
+    const span = spans[k];
+    const rate = clipRate(span.clip);
+    const toTimeline = (x: number) => span.timelineStart + (x - span.in) / rate;
+    span.wordStart = wordSpan.wordStart;
+    span.wordEnd = wordSpan.wordEnd;
+    span.transcribed = wordSpan.wordEnd > wordSpan.wordStart;
+    for (let i = wordSpan.wordStart; i < wordSpan.wordEnd; i += 1) {
+      const word = placement.words[i];
+      display.push(
+        displayWord(word, i, toTimeline(word.sourceStart), toTimeline(word.sourceEnd), span.clipId),
+      );
+    }
+  });
+  const trimmed = new Set(trims);
+  const trimmedAfterWords: number[] = trimmed.has(LEADING_GAP) ? [-1] : [];
+  placement.words.forEach((word, i) => {
+    if (trimmedIdsOf(word).some((id) => trimmed.has(id))) trimmedAfterWords.push(i);
+  });
+  return {
+    words: placement.words,
+    mask: placement.mask,
+    clipSpans: spans,
+    anchoredSpans: placement.spans,
+    trimmedAfterWords,
+    transcript: displayTranscript(display, storylineLength({ clips: [...clips], headGapSec })),
+  };
+}
+
+const keptLists = new WeakMap<readonly boolean[], number[]>();
+
+/**
+ * The display index of the word being heard at a timeline time: the last kept word that has started
+ * (1 ms early counts), or the first kept word before any has; -1 without kept words.
+ */
+export function activeWordAt(document: SpeechDocument, time: number): number {
+  let kept = keptLists.get(document.mask);
+  if (!kept) {
+    kept = document.mask.flatMap((keep, i) => (keep ? [i] : []));
+    keptLists.set(document.mask, kept);
+  }
+  if (kept.length === 0) return -1;
+  const words = document.transcript.words;
+  let lo = 0;
+  let hi = kept.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (words[kept[mid]].start <= time + 0.001) lo = mid + 1;
+    else hi = mid;
+  }
+  return kept[Math.max(0, lo - 1)];
+}
+
+/** What identifies a transcript document: a new key resets the editor's passing state. */
+export function documentKey(
+  placedWords: readonly ProjectWord[] | undefined,
+  spans: readonly ClipSpan[],
+  transcript: { sourceId: string; words: readonly unknown[]; duration: number },
+): string {
+  if (placedWords) return placedWords.map((w) => w.id).join('|');
+  if (spans.length > 0) return spansSignature(spans);
+  return [transcript.sourceId, transcript.words.length, transcript.duration].join(':');
+}

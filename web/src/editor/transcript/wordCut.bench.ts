@@ -1,0 +1,96 @@
+// Cutting one word from a long interview (one source, 10,000 words, 2,000 clips after earlier cuts):
+// the ripple on every track and the history entry, which must land within one 60 Hz frame (16.7 ms),
+// beside copying the whole document in the same run.
+
+import { bench, describe } from 'vitest';
+import type { ProjectClip } from '../../project/clips';
+import { emptyDocument } from '../../project/document';
+import type { ProjectSource } from '../../project/sources';
+import type { ProjectWord } from '../../project/transcript';
+import { normalizeTracks } from '../../project/tracks';
+import { clipIdMaker } from '../clip_ops/ids';
+import { applyAnchored, startHistory } from '../history';
+import { buildSpeechDocument } from './speechDocument';
+import { rippleCutWords } from './wordCuts';
+
+const CLIPS = 2000;
+const WORDS_PER_CLIP = 5;
+
+const sources: ProjectSource[] = [
+  {
+    id: 's1',
+    sourcePath: '/footage/interview.mp4',
+    proxyPath: '',
+    info: { duration: CLIPS * 4 + 10, hasAudio: true, hasVideo: true, frameRate: 30 },
+  },
+];
+const clips: ProjectClip[] = [];
+const words: ProjectWord[] = [];
+for (let c = 0; c < CLIPS; c += 1) {
+  const from = c * 4;
+  clips.push({
+    id: `c${c + 1}`,
+    sourceId: 's1',
+    in: from,
+    out: from + 3.2,
+    transcript: null,
+    mask: null,
+    trimmedGaps: [],
+  });
+  for (let w = 0; w < WORDS_PER_CLIP; w += 1) {
+    const start = from + 0.1 + w * 0.6;
+    words.push({
+      id: `c${c + 1}:${w}`,
+      text: `word${w}`,
+      sourceId: 's1',
+      sourceStart: start,
+      sourceEnd: start + 0.3,
+      originClipId: `c${c + 1}`,
+    });
+  }
+}
+const projectTranscript = { words };
+const document = buildSpeechDocument(clips, [], 0, sources, projectTranscript, []);
+const rules = { arrange: normalizeTracks };
+const history = startHistory({ ...emptyDocument(), sources, clips, projectTranscript }, rules);
+const target = (CLIPS / 2) * WORDS_PER_CLIP + 2;
+const keep = document.mask.map((_, i) => i !== target);
+const options = process.env.LQ_BENCH_SMOKE ? { time: 0, iterations: 1, warmupIterations: 0 } : {};
+
+describe('cutting one word of 10,000 in 2,000 clips', () => {
+  bench(
+    'ripple cut and history entry',
+    () => {
+      const result = rippleCutWords({
+        clips,
+        lifted: [],
+        headGapSec: 0,
+        words: document.words,
+        owners: document.owners,
+        keep,
+        frameRate: () => 30,
+        subClip: (clip, from, to, id) => ({ ...clip, id, in: from, out: to }),
+        newId: clipIdMaker(clips.map((c) => c.id)),
+      });
+      if (!result.changed) throw new Error('the cut removed nothing');
+      applyAnchored(
+        history,
+        {
+          clips: result.clips,
+          liftedClips: result.lifted,
+          headGapSec: result.headGap,
+          cuts: [document.words[target].id],
+        },
+        rules,
+      );
+    },
+    options,
+  );
+  bench(
+    'baseline: copy the document',
+    () => {
+      structuredClone({ clips, projectTranscript });
+    },
+    options,
+  );
+});

@@ -1,0 +1,322 @@
+import { describe, expect, it } from 'vitest';
+import type { LiftedClip, ProjectClip } from '../../project/clips';
+import type { ProjectSource } from '../../project/sources';
+import type { ProjectWord } from '../../project/transcript';
+import { clipIdMaker } from '../clip_ops/ids';
+import { buildSpeechDocument } from './speechDocument';
+import { sliceClip } from '../../project/storyline';
+import { clipKeptRanges, keptRangesOfClip, rippleCutWords, type SubClip } from './wordCuts';
+import { restoreSourceStretch } from './wordRestore';
+
+const sources: ProjectSource[] = ['s1', 's2'].map((id) => ({
+  id,
+  sourcePath: `/v/${id}.mp4`,
+  proxyPath: '',
+  info: { duration: 30, hasAudio: true, hasVideo: true },
+}));
+const clip = (
+  id: string,
+  start: number,
+  end: number,
+  extra: Partial<ProjectClip> = {},
+): ProjectClip => ({
+  id,
+  sourceId: 's1',
+  in: start,
+  out: end,
+  transcript: null,
+  mask: null,
+  trimmedGaps: [],
+  ...extra,
+});
+const lifted = (c: ProjectClip, connectStartSec: number): LiftedClip => ({
+  ...c,
+  sourceId: 's2',
+  connectStartSec,
+  videoTrack: 1,
+});
+const word = (id: string, start: number, end = start + 0.4): ProjectWord => ({
+  id,
+  text: id,
+  sourceId: 's1',
+  sourceStart: start,
+  sourceEnd: end,
+  originClipId: 'c1',
+});
+const subClip: SubClip = (c, from, to, id) => ({ ...c, id, in: from, out: to });
+
+/** Cuts the words whose ids are given from the storyline and tracks. */
+function cut(
+  clips: ProjectClip[],
+  words: ProjectWord[],
+  cutIds: string[],
+  up: LiftedClip[] = [],
+  frameRate?: number,
+) {
+  const document = buildSpeechDocument(clips, up, 0, sources, { words }, []);
+  return rippleCutWords({
+    clips,
+    lifted: up,
+    headGapSec: 0,
+    words: document.words,
+    owners: document.owners,
+    keep: document.words.map((w) => !cutIds.includes(w.id)),
+    frameRate: () => frameRate,
+    subClip,
+    newId: clipIdMaker([...clips, ...up].map((c) => c.id)),
+  });
+}
+const ranges = (list: ProjectClip[]) => list.map((c) => [c.id, c.in, c.out]);
+
+describe('the kept ranges of a clip', () => {
+  const words = [word('a', 1), word('b', 2), word('c', 4)];
+  it.each([
+    [
+      'the middle word: 0.6 s after the word before, 0.1 s before the next',
+      [true, false, true],
+      [
+        [0, 2],
+        [3.9, 10],
+      ],
+    ],
+    ['the last word: 0.6 s after the word before it', [true, true, false], [[0, 3]]],
+    ['the first word: up to 0.1 s before the second', [false, true, true], [[1.9, 10]]],
+    ['no word: the clip stays whole', [true, true, true], [[0, 10]]],
+    ['every word: nothing stays', [false, false, false], []],
+  ])('cutting %s', (_name, keep, kept) => {
+    const result = clipKeptRanges(clip('c1', 0, 10), words, keep);
+    expect(result.kept.map((r) => [r.in, r.out])).toEqual(kept);
+  });
+
+  it('shares a short pause 6 : 1 so that nothing is removed', () => {
+    const close = [word('a', 1, 1.4), word('b', 1.5, 1.7), word('c', 1.9, 2.3)];
+    const result = clipKeptRanges(clip('c1', 0, 10), close, [true, false, true]);
+    expect(result.removed).toEqual([]);
+  });
+
+  it('puts cut points on frames', () => {
+    const result = clipKeptRanges(
+      clip('c1', 0, 10),
+      [word('a', 1), word('b', 2.03)],
+      [false, true],
+      undefined,
+      25,
+    );
+    expect(result.kept[0].in).toBeCloseTo(1.92, 9);
+  });
+});
+
+describe('the ripple cut', () => {
+  const words = [word('a', 1), word('b', 2), word('c', 4)];
+
+  it('splits the clip around the cut word and closes the time', () => {
+    const result = cut([clip('c1', 0, 10)], words, ['b']);
+    expect(result.changed).toBe(true);
+    expect(ranges(result.clips)).toEqual([
+      ['c1', 0, 2],
+      ['c2', 3.9, 10],
+    ]);
+    expect(result.clips.every((c) => c.windowFinal === true)).toBe(true);
+    expect(result.layout).toEqual({
+      removed: [{ clipId: 'c1', sourceIn: 2, sourceOut: 3.9 }],
+      pieces: [
+        { clipId: 'c1', originClipId: 'c1' },
+        { clipId: 'c2', originClipId: 'c1' },
+      ],
+    });
+  });
+
+  it('changes nothing when the padding keeps the whole pause', () => {
+    const close = [word('a', 1, 1.4), word('b', 1.5, 1.7), word('c', 1.9, 2.3)];
+    const clips = [clip('c1', 0, 10)];
+    const result = cut(clips, close, ['b']);
+    expect(result.changed).toBe(false);
+    expect(result.clips).toEqual(clips);
+  });
+
+  it('cuts an upper-track clip over the removed time and moves later clips earlier', () => {
+    const up = [lifted(clip('u1', 0, 2), 3), lifted(clip('u2', 0, 1), 6)];
+    const result = cut([clip('c1', 0, 10), clip('c9', 20, 21)], words, ['b'], up);
+    expect(result.lifted.map((c) => [c.id, c.in, c.out, c.connectStartSec])).toEqual([
+      ['u1', expect.closeTo(0.9, 9), 2, expect.closeTo(2, 9)],
+      ['u2', 0, 1, expect.closeTo(4.1, 9)],
+    ]);
+    expect(result.layout.removed).toContainEqual({
+      clipId: 'u1',
+      sourceIn: 0,
+      sourceOut: expect.closeTo(0.9, 9),
+    });
+    expect(result.clips.map((c) => c.id)).toEqual(['c1', 'c10', 'c9']);
+  });
+
+  it('drops a freeze frame that the cut leaves shorter than 0.1 s', () => {
+    const freeze = lifted(clip('f1', 5, 5.04, { freezeSec: 1 }), 2.5);
+    const longer = lifted(clip('f2', 5, 5.04, { freezeSec: 2 }), 3);
+    const result = cut([clip('c1', 0, 10)], words, ['b'], [freeze, { ...longer, videoTrack: 2 }]);
+    expect(result.lifted.map((c) => [c.id, c.freezeSec])).toEqual([['f2', expect.closeTo(1.1, 9)]]);
+  });
+
+  it('names the kept words of other clips that the removed time sweeps away', () => {
+    // "x" is heard from an upper-track clip at 2.7 s, inside the stretch the cut of "b" removes.
+    const x = { ...word('x', 0.2, 0.4), sourceId: 's2', originClipId: 'u1' };
+    const result = cut([clip('c1', 0, 10)], [...words, x], ['b'], [lifted(clip('u1', 0, 2), 2.5)]);
+    const document = buildSpeechDocument(
+      [clip('c1', 0, 10)],
+      [lifted(clip('u1', 0, 2), 2.5)],
+      0,
+      sources,
+      { words: [...words, x] },
+      [],
+    );
+    expect(result.swept).toEqual([document.words.findIndex((w) => w.id === 'x')]);
+  });
+});
+
+describe('restoring a removed stretch', () => {
+  const words = [word('a', 1), word('b', 2), word('c', 4)];
+  const restore = (
+    result: { clips: ProjectClip[]; lifted: LiftedClip[]; headGap: number },
+    start: number,
+    end: number,
+    stillCut: ProjectWord[] = [],
+  ) => {
+    const document = buildSpeechDocument(
+      result.clips,
+      result.lifted,
+      result.headGap,
+      sources,
+      { words },
+      [],
+    );
+    const owner = document.occurrences.find((o) => o.clip.id === 'c1')!;
+    return restoreSourceStretch({
+      clips: result.clips,
+      lifted: result.lifted,
+      headGapSec: result.headGap,
+      sources,
+      owner,
+      start,
+      end,
+      stillCut,
+      subClip,
+      newId: clipIdMaker([...result.clips, ...result.lifted].map((c) => c.id)),
+    });
+  };
+
+  it('brings back exactly what the cut removed, on every track, and a second restore is a no-op', () => {
+    const original = [clip('c1', 0, 10), clip('c9', 20, 21)];
+    // u1 plays over the whole removed stretch, so the cut splits it.
+    const up = [lifted(clip('u1', 0, 3), 1.5), lifted(clip('u2', 0, 1), 6)];
+    const cutResult = cut(original, words, ['b'], up);
+    expect(cutResult.lifted).toHaveLength(3);
+    const restored = restore(cutResult, 2, 2.4);
+    expect(restored.changed).toBe(true);
+    expect(ranges(restored.clips)).toEqual([
+      ['c1', 0, 10],
+      ['c9', 20, 21],
+    ]);
+    expect(restored.lifted.map((c) => [c.id, c.in, c.out, c.connectStartSec])).toEqual([
+      ['u1', 0, expect.closeTo(3, 9), expect.closeTo(1.5, 9)],
+      ['u2', 0, 1, expect.closeTo(6, 9)],
+    ]);
+    expect(restored.headGap).toBe(0);
+    const again = restore(restored, 2, 2.4);
+    expect(again.changed).toBe(false);
+    expect(again.clips).toEqual(restored.clips);
+  });
+
+  it('stops at a word that stays cut', () => {
+    const cutResult = cut([clip('c1', 0, 10)], words, ['b', 'c']);
+    expect(ranges(cutResult.clips)).toEqual([['c1', 0, 2]]);
+    // Only "b" comes back: the restored stretch reaches the end of the clip's recording but not "c".
+    const restored = restore(cutResult, 2, 2.4, [word('c', 4)]);
+    expect(ranges(restored.clips)).toEqual([['c1', 0, 2.4]]);
+  });
+});
+
+describe('the legacy cut', () => {
+  /** A clip that carries its own words at the given source starts (0.4 s each). */
+  const transcribedClip = (
+    id: string,
+    from: number,
+    to: number,
+    starts: number[],
+  ): ProjectClip => ({
+    ...clip(id, from, to),
+    transcript: {
+      sourceId: 's1',
+      duration: to - from,
+      words: starts.map((start, i) => ({ i, text: `${id}${i}`, start, end: start + 0.4 })),
+      segments: [],
+    },
+  });
+  const slice: SubClip = (c, from, to, id) => sliceClip(c, from, to, id)!;
+  const legacyCut = (
+    clips: ProjectClip[],
+    keep: boolean[],
+    trimmedGaps: number[] = [],
+    up: LiftedClip[] = [],
+  ) =>
+    keptRangesOfClip({
+      clips,
+      lifted: up,
+      headGapSec: 0,
+      keep,
+      trimmedGaps,
+      frameRate: () => undefined,
+      subClip: slice,
+      newId: clipIdMaker([...clips, ...up].map((c) => c.id)),
+    });
+
+  it('cuts a middle word into two pieces that carry their own words', () => {
+    const result = legacyCut([transcribedClip('c1', 0, 10, [1, 2, 4])], [true, false, true]);
+    expect(result.noop).toBe(false);
+    expect(result.cutWords).toBe(1);
+    expect(ranges(result.clips)).toEqual([
+      ['c1', 0, 2],
+      ['c2', 3.9, 10],
+    ]);
+    expect(result.clips.map((c) => c.transcript?.words.map((w) => w.text))).toEqual([
+      ['c10'],
+      ['c12'],
+    ]);
+    expect(result.clips.every((c) => c.mask === null && c.windowFinal === true)).toBe(true);
+  });
+
+  it('removes a clip whose words are all cut and keeps the others as they are', () => {
+    const kept = transcribedClip('c2', 20, 25, [21]);
+    const result = legacyCut([transcribedClip('c1', 0, 10, [1, 2]), kept], [false, false, true]);
+    expect(result.clips).toEqual([kept]);
+    expect(result.layout.removed).toEqual([{ clipId: 'c1', sourceIn: 0, sourceOut: 10 }]);
+  });
+
+  it('splits a clip at a trimmed pause between kept words', () => {
+    const result = legacyCut([transcribedClip('c1', 0, 10, [1, 4])], [true, true], [0]);
+    expect(ranges(result.clips)).toEqual([
+      ['c1', 0, 2],
+      ['c2', 3.9, 10],
+    ]);
+  });
+
+  it('changes nothing when no word is cut', () => {
+    const clips = [transcribedClip('c1', 0, 10, [1, 2])];
+    expect(legacyCut(clips, [true, true])).toMatchObject({ noop: true, clips });
+  });
+
+  it('cuts detached sound of the same recording at the same source points', () => {
+    // The sound plays s1 from 0 s at timeline 0; the cut removes s1 2..3.9.
+    const sound = { ...lifted(clip('d1', 0, 10), 0), sourceId: 's1', videoEnabled: false };
+    const picture = lifted(clip('p1', 0, 10), 0);
+    const result = legacyCut(
+      [transcribedClip('c1', 0, 10, [1, 2, 4])],
+      [true, false, true],
+      [],
+      [sound, picture],
+    );
+    expect(result.lifted.map((c) => [c.id, c.in, c.out, c.connectStartSec])).toEqual([
+      ['d1', 0, 2, 0],
+      ['c3', 3.9, 10, expect.closeTo(2, 9)],
+      ['p1', 0, 10, 0],
+    ]);
+  });
+});

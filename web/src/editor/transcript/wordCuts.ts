@@ -1,0 +1,494 @@
+// Cutting transcript words out of the edit. The kept ranges of a clip decide how much of it stays
+// around its kept words (padding, frames, merging; the timeline builder's rules, so what is cut is
+// exactly what stops playing). The ripple cut removes the cut words' time from every track at once,
+// so that clips on the upper tracks stay in step with the storyline.
+
+import type { LiftedClip, ProjectClip } from '../../project/clips';
+import { DEFAULT_PADDING, buildTimeline, type WordPadding } from '../../project/timeline';
+import type { ProjectWord } from '../../project/transcript';
+import { liftedStart, storylineStarts } from '../../project/tracks';
+import { clipSpans, type EditorWordView, type ViewWord } from '../../project/wordView';
+import { freezeSecLimits, isFreezeFrame, playbackRate, timelineDuration } from '../constants';
+import type { ClipIdMaker } from '../clip_ops/ids';
+import { buildStoryDocument } from '../clip_ops/wordMasks';
+import { occurrenceTime, type AudibleOccurrence } from './occurrences';
+import { noFolding, type SourceFolding } from './wordIds';
+
+export interface SourceRange {
+  in: number;
+  out: number;
+}
+
+export interface CutLayout {
+  removed: { clipId: string; sourceIn: number; sourceOut: number }[];
+  pieces: { clipId: string; originClipId: string }[];
+}
+
+/** The storyline's sub-clip operation: the clip over [from, to] under `id`, fades kept at kept edges. */
+export type SubClip = (clip: ProjectClip, from: number, to: number, id: string) => ProjectClip;
+
+const EDGE = 1e-6;
+
+/** The stretches of [from, to] that the sorted, disjoint ranges leave out, longer than 10⁻⁶ s. */
+function complement(from: number, to: number, kept: readonly SourceRange[]): SourceRange[] {
+  const out: SourceRange[] = [];
+  let at = from;
+  for (const range of kept) {
+    if (range.in - at > EDGE) out.push({ in: at, out: Math.min(range.in, to) });
+    at = Math.max(at, range.out);
+  }
+  if (to - at > EDGE) out.push({ in: at, out: to });
+  return out;
+}
+
+/**
+ * The source ranges of one clip that stay around its kept words, and the stretches removed. A clip
+ * keeps the silence before its first and after its last word while those words are kept.
+ */
+export function clipKeptRanges(
+  clip: ProjectClip,
+  words: readonly Pick<ProjectWord, 'id' | 'text' | 'sourceStart' | 'sourceEnd'>[],
+  keep: readonly boolean[],
+  padding: WordPadding = DEFAULT_PADDING,
+  frameRate?: number,
+): { kept: SourceRange[]; removed: SourceRange[] } {
+  const [span] = clipSpans([clip], 0);
+  const rate = playbackRate(clip);
+  const viewWords: ViewWord[] = words.map((word) => ({
+    ref: word.id,
+    wordId: word.id,
+    text: word.text,
+    clipId: clip.id,
+    clipIndex: 0,
+    start: (word.sourceStart - clip.in) / rate,
+    end: (word.sourceEnd - clip.in) / rate,
+    sourceStart: word.sourceStart,
+    sourceEnd: word.sourceEnd,
+  }));
+  span.wordEnd = viewWords.length;
+  span.transcribed = viewWords.length > 0;
+  const view: EditorWordView = {
+    words: viewWords,
+    spans: [span],
+    keep: [...keep],
+    trimmedAfter: new Set(),
+    leadingTrimmed: false,
+    headGap: 0,
+  };
+  const segments = buildTimeline({ view, padding, frameRate: () => frameRate });
+  const kept = segments.map((s) => ({ in: s.sourceIn, out: s.sourceOut }));
+  return { kept, removed: complement(clip.in, clip.out, kept) };
+}
+
+export interface LegacyCutInput {
+  clips: readonly ProjectClip[];
+  lifted: readonly LiftedClip[];
+  headGapSec: number;
+  fold?: SourceFolding;
+  /** One kept flag per word of the storyline word document, and its trimmed gaps. */
+  keep: readonly boolean[];
+  trimmedGaps: readonly number[];
+  frameRate: (sourceId: string) => number | undefined;
+  padding?: WordPadding;
+  subClip: SubClip;
+  newId: ClipIdMaker;
+}
+
+export interface LegacyCutResult {
+  clips: ProjectClip[];
+  /** The upper-track clips, with detached sound of a cut recording cut in step. */
+  lifted: LiftedClip[];
+  /** How many words the mask cuts. */
+  cutWords: number;
+  noop: boolean;
+  layout: CutLayout;
+}
+
+/**
+ * The storyline after cutting the masked words of clips that carry their own transcripts: every clip
+ * becomes the pieces its kept ranges give (ranges that continue each other across clips merge first,
+ * and each clip keeps the part of a merged range inside it).
+ */
+export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
+  const story = buildStoryDocument(input.clips, { headGapSec: input.headGapSec });
+  const keep = story.mask.map((flag, i) => input.keep[i] ?? flag);
+  const viewWords: ViewWord[] = [];
+  for (const span of story.spans) {
+    for (let i = span.wordStart; i < span.wordEnd; i += 1) {
+      const word = story.transcript.words[i];
+      viewWords.push({
+        ref: String(i),
+        wordId: String(i),
+        text: word.text,
+        clipId: span.clipId,
+        clipIndex: span.clipIndex,
+        start: word.start,
+        end: word.end,
+        sourceStart: word.start,
+        sourceEnd: word.end,
+      });
+    }
+  }
+  const view: EditorWordView = {
+    words: viewWords,
+    spans: story.spans,
+    keep,
+    trimmedAfter: new Set(input.trimmedGaps.filter((g) => g >= 0)),
+    leadingTrimmed: input.trimmedGaps.includes(-1),
+    headGap: input.headGapSec,
+  };
+  const segments = buildTimeline({
+    view,
+    padding: input.padding,
+    frameRate: (sourceId) => input.frameRate(sourceId),
+  });
+  const rangesOf = story.spans.map((): SourceRange[] => []);
+  const indexOf = new Map(story.spans.map((span, k) => [span.clipId, k]));
+  for (const segment of segments) {
+    // A merged range runs on through the clips that continue it.
+    for (
+      let k = indexOf.get(segment.clipId) ?? story.spans.length;
+      k < story.spans.length;
+      k += 1
+    ) {
+      const span = story.spans[k];
+      const from = Math.max(segment.sourceIn, span.in);
+      const to = Math.min(segment.sourceOut, span.out);
+      if (to - from > EDGE) rangesOf[k].push({ in: from, out: to });
+      if (!(segment.sourceOut > span.out + EDGE)) break;
+    }
+  }
+  const layout: CutLayout = { removed: [], pieces: [] };
+  const clips: ProjectClip[] = [];
+  let noop = true;
+  story.spans.forEach((span, k) => {
+    const clip = input.clips[k];
+    const ranges = rangesOf[k];
+    const hasCut = keep.slice(span.wordStart, span.wordEnd).some((flag) => !flag);
+    const whole =
+      ranges.length === 1 &&
+      Math.abs(ranges[0].in - clip.in) <= EDGE &&
+      Math.abs(ranges[0].out - clip.out) <= EDGE;
+    if (!hasCut && whole) {
+      clips.push(clip);
+      return;
+    }
+    noop = false;
+    for (const r of complement(clip.in, clip.out, ranges)) {
+      layout.removed.push({ clipId: clip.id, sourceIn: r.in, sourceOut: r.out });
+    }
+    ranges.forEach((range, n) => {
+      const id = n === 0 ? clip.id : input.newId();
+      const piece: ProjectClip = {
+        ...input.subClip(clip, range.in, range.out, id),
+        mask: null,
+        trimmedGaps: [],
+        windowFinal: true,
+      };
+      if (n < ranges.length - 1) delete piece.gapAfterSec;
+      layout.pieces.push({ clipId: id, originClipId: clip.id });
+      clips.push(piece);
+    });
+  });
+  const lifted = noop ? [...input.lifted] : cutDetachedSound(input, layout);
+  return { clips, lifted, cutWords: keep.filter((flag) => !flag).length, noop, layout };
+}
+
+/**
+ * Sound-only clips of the upper tracks that play a removed stretch of the same recording, cut at the
+ * same source points so that detached sound stays in step with the storyline.
+ */
+function cutDetachedSound(input: LegacyCutInput, layout: CutLayout): LiftedClip[] {
+  const fold = input.fold ?? noFolding;
+  const starts = storylineStarts(input.clips, input.headGapSec);
+  const byId = new Map(input.clips.map((c, k) => [c.id, { clip: c, start: starts[k] }]));
+  const removedTime: Stretch[] = [];
+  const removedSource = new Map<string, SourceRange[]>();
+  for (const r of layout.removed) {
+    const placed = byId.get(r.clipId)!;
+    const rate = playbackRate(placed.clip);
+    removedTime.push({
+      start: placed.start + (r.sourceIn - placed.clip.in) / rate,
+      end: placed.start + (r.sourceOut - placed.clip.in) / rate,
+    });
+    const source = fold(placed.clip.sourceId);
+    removedSource.set(source, [
+      ...(removedSource.get(source) ?? []),
+      { in: r.sourceIn, out: r.sourceOut },
+    ]);
+  }
+  for (const [source, list] of removedSource) {
+    list.sort((a, b) => a.in - b.in);
+    const merged: SourceRange[] = [];
+    for (const r of list) {
+      const last = merged[merged.length - 1];
+      if (last && r.in <= last.out + EDGE) last.out = Math.max(last.out, r.out);
+      else merged.push({ ...r });
+    }
+    removedSource.set(source, merged);
+  }
+  const removedBefore = (t: number) =>
+    removedTime.reduce((sum, s) => sum + Math.max(0, Math.min(t, s.end) - s.start), 0);
+  const out: LiftedClip[] = [];
+  for (const clip of input.lifted) {
+    const soundOnly = clip.videoEnabled === false && clip.audioEnabled !== false;
+    const removed = (removedSource.get(fold(clip.sourceId)) ?? []).filter(
+      (r) => r.out > clip.in + EDGE && r.in < clip.out - EDGE,
+    );
+    if (!soundOnly || removed.length === 0 || isFreezeFrame(clip)) {
+      out.push(clip);
+      continue;
+    }
+    const rate = playbackRate(clip);
+    const start = liftedStart(clip) - removedBefore(liftedStart(clip));
+    const inside = (to: number) =>
+      removed.reduce(
+        (sum, r) => sum + Math.max(0, Math.min(to, r.out) - Math.max(clip.in, r.in)),
+        0,
+      );
+    for (const r of removed) {
+      layout.removed.push({
+        clipId: clip.id,
+        sourceIn: Math.max(r.in, clip.in),
+        sourceOut: Math.min(r.out, clip.out),
+      });
+    }
+    const pieces = complement(clip.in, clip.out, removed);
+    let first = true;
+    pieces.forEach((piece, n) => {
+      let from = piece.in;
+      let at = start + (piece.in - clip.in - inside(piece.in)) / rate;
+      if (at < 0) {
+        from += -at * rate;
+        at = 0;
+      }
+      if (!(piece.out - from > EDGE)) return;
+      const id = first ? clip.id : input.newId();
+      first = false;
+      const cut: LiftedClip = {
+        ...clip,
+        ...input.subClip(clip, from, piece.out, id),
+        windowFinal: true,
+        connectStartSec: at,
+      };
+      if (n < pieces.length - 1) delete cut.gapAfterSec;
+      layout.pieces.push({ clipId: id, originClipId: clip.id });
+      out.push(cut);
+    });
+  }
+  return out;
+}
+
+export interface RippleInput {
+  clips: readonly ProjectClip[];
+  lifted: readonly LiftedClip[];
+  headGapSec: number;
+  /** The document's words, the occurrence each is heard in, and the kept flags to cut by. */
+  words: readonly ProjectWord[];
+  owners: readonly AudibleOccurrence[];
+  keep: readonly boolean[];
+  frameRate: (sourceId: string) => number | undefined;
+  padding?: WordPadding;
+  subClip: SubClip;
+  newId: ClipIdMaker;
+}
+
+export interface RippleResult {
+  clips: ProjectClip[];
+  lifted: LiftedClip[];
+  headGap: number;
+  changed: boolean;
+  /** Document indices of kept words whose timeline midpoint lies strictly inside removed time. */
+  swept: number[];
+  layout: CutLayout;
+}
+
+interface Stretch {
+  start: number;
+  end: number;
+}
+
+/** The timeline stretches that cutting the words removes, merged and sorted. */
+function removedStretches(input: RippleInput): Stretch[] {
+  const byClip = new Map<AudibleOccurrence, number[]>();
+  input.owners.forEach((owner, i) => {
+    const list = byClip.get(owner);
+    if (list) list.push(i);
+    else byClip.set(owner, [i]);
+  });
+  const stretches: Stretch[] = [];
+  for (const [owner, indices] of byClip) {
+    if (indices.every((i) => input.keep[i])) continue;
+    const clip = owner.clip;
+    const { removed } = clipKeptRanges(
+      clip,
+      indices.map((i) => input.words[i]),
+      indices.map((i) => input.keep[i]),
+      input.padding,
+      isFreezeFrame(clip) ? undefined : input.frameRate(clip.sourceId),
+    );
+    const rate = playbackRate(clip);
+    for (const r of removed) {
+      stretches.push({
+        start: owner.audioStart + (r.in - clip.in) / rate,
+        end: owner.audioStart + (r.out - clip.in) / rate,
+      });
+    }
+  }
+  stretches.sort((a, b) => a.start - b.start);
+  const merged: Stretch[] = [];
+  for (const s of stretches) {
+    const last = merged[merged.length - 1];
+    if (last && s.start <= last.end + EDGE) last.end = Math.max(last.end, s.end);
+    else merged.push({ ...s });
+  }
+  return merged.filter((s) => s.end - s.start > EDGE);
+}
+
+/** A clip with its timeline start and sound start, on the storyline or an upper track. */
+export interface Placed {
+  clip: ProjectClip;
+  start: number;
+  sound: number;
+  lifted: boolean;
+}
+
+/** Every clip of the timeline with its start and sound start. */
+export function placeTracks(
+  clips: readonly ProjectClip[],
+  lifted: readonly LiftedClip[],
+  headGapSec: number,
+): Placed[] {
+  const starts = storylineStarts(clips, headGapSec);
+  return [
+    ...clips.map((clip, k) => ({
+      clip,
+      start: starts[k],
+      sound: starts[k] + (typeof clip.audioOffsetSec === 'number' ? clip.audioOffsetSec : 0),
+      lifted: false,
+    })),
+    ...lifted.map((clip) => {
+      const start = liftedStart(clip);
+      return { clip: clip as ProjectClip, start, sound: start, lifted: true };
+    }),
+  ];
+}
+
+/**
+ * The storyline and upper tracks rebuilt from placed clips: storyline clips in start order with the
+ * gaps and sound offsets their starts give, the head gap before the first; upper-track clips at their
+ * starts.
+ */
+export function rebuildTracks(placed: readonly Placed[]): {
+  clips: ProjectClip[];
+  lifted: LiftedClip[];
+  headGap: number;
+} {
+  const storyline = placed.filter((p) => !p.lifted).sort((a, b) => a.start - b.start);
+  const clips = storyline.map((p, k) => {
+    const next = storyline[k + 1];
+    let clip = p.clip;
+    if (next) {
+      const gap = Math.max(0, next.start - (p.start + timelineDuration(clip)));
+      const { gapAfterSec: _old, ...rest } = clip;
+      clip = gap > EDGE ? { ...rest, gapAfterSec: gap } : (rest as ProjectClip);
+    }
+    const offset = p.sound - p.start;
+    const current = typeof clip.audioOffsetSec === 'number' ? clip.audioOffsetSec : 0;
+    if (Math.abs(offset - current) > EDGE) clip = { ...clip, audioOffsetSec: offset };
+    return clip;
+  });
+  const lifted = placed
+    .filter((p) => p.lifted)
+    .map((p) => {
+      const clip = p.clip as LiftedClip;
+      const start = Math.max(0, p.start);
+      return Math.abs(start - liftedStart(clip)) >= EDGE
+        ? { ...clip, connectStartSec: start }
+        : clip;
+    });
+  return { clips, lifted, headGap: storyline.length > 0 ? Math.max(0, storyline[0].start) : 0 };
+}
+
+export function rippleCutWords(input: RippleInput): RippleResult {
+  const stretches = removedStretches(input);
+  const layout: CutLayout = { removed: [], pieces: [] };
+  if (stretches.length === 0) {
+    return {
+      clips: [...input.clips],
+      lifted: [...input.lifted],
+      headGap: input.headGapSec,
+      changed: false,
+      swept: [],
+      layout,
+    };
+  }
+  /** The timeline second t after the removed time before it is taken out. */
+  const rippled = (t: number) => {
+    let removed = 0;
+    for (const s of stretches) {
+      if (s.start >= t) break;
+      removed += Math.min(s.end, t) - s.start;
+    }
+    return t - removed;
+  };
+  const overlapOf = (from: number, to: number) =>
+    stretches.reduce(
+      (sum, s) => sum + Math.max(0, Math.min(to, s.end) - Math.max(from, s.start)),
+      0,
+    );
+
+  const placed = placeTracks(input.clips, input.lifted, input.headGapSec);
+  const out: Placed[] = [];
+  for (const p of placed) {
+    const measure = p.lifted ? p.start : p.sound;
+    const length = timelineDuration(p.clip);
+    const overlap = overlapOf(measure, measure + length);
+    const moved = (clip: ProjectClip, start: number, sound: number): Placed => ({
+      clip,
+      start: rippled(start),
+      sound: rippled(sound),
+      lifted: p.lifted,
+    });
+    if (overlap <= EDGE) {
+      out.push(moved(p.clip, p.start, p.sound));
+      continue;
+    }
+    if (isFreezeFrame(p.clip)) {
+      const rest = length - overlap;
+      if (rest >= freezeSecLimits.min) {
+        out.push(moved({ ...p.clip, freezeSec: rest }, p.start, p.sound));
+      }
+      continue;
+    }
+    const clip = p.clip;
+    const rate = playbackRate(clip);
+    const toSource = (t: number) =>
+      Math.min(clip.out, Math.max(clip.in, clip.in + (t - measure) * rate));
+    const cutOut: SourceRange[] = [];
+    for (const s of stretches) {
+      if (s.end <= measure || s.start >= measure + length) continue;
+      const range = { in: toSource(s.start), out: toSource(s.end) };
+      cutOut.push(range);
+      layout.removed.push({ clipId: clip.id, sourceIn: range.in, sourceOut: range.out });
+    }
+    complement(clip.in, clip.out, cutOut).forEach((piece, k) => {
+      const id = k === 0 ? clip.id : input.newId();
+      const cut = { ...input.subClip(clip, piece.in, piece.out, id), windowFinal: true };
+      layout.pieces.push({ clipId: id, originClipId: clip.id });
+      const offset = (piece.in - clip.in) / rate;
+      out.push(moved(cut, p.start + offset, p.sound + offset));
+    });
+  }
+
+  const rebuilt = rebuildTracks(out);
+  const swept: number[] = [];
+  input.words.forEach((word, i) => {
+    if (!input.keep[i]) return;
+    const owner = input.owners[i];
+    const end = Math.min(word.sourceEnd, owner.clip.out);
+    const middle = (occurrenceTime(owner, word.sourceStart) + occurrenceTime(owner, end)) / 2;
+    if (stretches.some((s) => middle > s.start && middle < s.end)) swept.push(i);
+  });
+  return { ...rebuilt, changed: true, swept, layout };
+}

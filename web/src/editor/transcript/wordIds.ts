@@ -1,0 +1,111 @@
+// Word references of the anchored transcript: which clip a cut or trimmed-gap id belongs to, the
+// folding of sources that stand for the same recorded sound, and the pruning of references whose
+// word is no longer heard in any clip.
+
+import type { ProjectClip } from '../../project/clips';
+import { pathIdentity } from '../../project/files';
+import type { ProjectSource } from '../../project/sources';
+import {
+  SHARED_MARK,
+  referenceBase,
+  sortReferences,
+  type ProjectWord,
+} from '../../project/transcript';
+
+/** Maps a source id to the id of the source it counts as (itself when nothing folds it). */
+export type SourceFolding = (sourceId: string) => string;
+
+export const noFolding: SourceFolding = (sourceId) => sourceId;
+
+/**
+ * Sources that name the same file and the same audio stream count as one; the first of them that is
+ * not a stream split off another source gives the id.
+ */
+export function sourceFolding(sources: readonly ProjectSource[]): SourceFolding {
+  const keyOf = (s: ProjectSource) =>
+    `${pathIdentity(s.sourcePath)}\u0000${s.info.audioStreamIndex ?? ''}`;
+  const first = new Map<string, string>();
+  for (const source of sources) {
+    if (source.audioStreamOf === undefined && !first.has(keyOf(source))) {
+      first.set(keyOf(source), source.id);
+    }
+  }
+  const folded = new Map<string, string>();
+  for (const source of sources) {
+    if (source.sourcePath === '') continue;
+    folded.set(source.id, first.get(keyOf(source)) ?? source.id);
+  }
+  return (sourceId) => folded.get(sourceId) ?? sourceId;
+}
+
+const GENERATED_ID = /^(.*):\d+$/;
+
+/** The clip part of an id made of a clip id, ":" and digits (as converted per-clip words are named). */
+export function generatedOwner(wordId: string): string | undefined {
+  const match = GENERATED_ID.exec(wordId);
+  return match && match[1] !== '' ? match[1] : undefined;
+}
+
+/** The instance suffix of a reference ("<word>@@<clip>"), or undefined for a bare word id. */
+export function instanceClip(reference: string): string | undefined {
+  const at = reference.indexOf(SHARED_MARK);
+  return at < 0 ? undefined : reference.slice(at + SHARED_MARK.length);
+}
+
+/** The clip a reference names: its instance suffix, else the word's origin, else its generated owner. */
+export function referenceClip(
+  reference: string,
+  word: ProjectWord | undefined,
+): string | undefined {
+  const suffix = instanceClip(reference);
+  if (suffix !== undefined && suffix !== '') return suffix;
+  return word?.originClipId ?? generatedOwner(referenceBase(reference));
+}
+
+/** Words by id, cached per word list. */
+const wordMaps = new WeakMap<readonly ProjectWord[], Map<string, ProjectWord>>();
+
+export function wordsById(words: readonly ProjectWord[]): Map<string, ProjectWord> {
+  let map = wordMaps.get(words);
+  if (!map) {
+    map = new Map(words.map((w) => [w.id, w]));
+    wordMaps.set(words, map);
+  }
+  return map;
+}
+
+/**
+ * The references that still name a live word: its bare id is a project word, and the clip it names
+ * (or, when it names none, some clip) plays the word's source. The sentinel is always kept.
+ */
+export function pruneWordIds(
+  words: readonly ProjectWord[],
+  ids: readonly string[],
+  sentinel: string | undefined,
+  clips: readonly ProjectClip[],
+  fold: SourceFolding = noFolding,
+): string[] {
+  const byId = wordsById(words);
+  const clipSource = new Map(clips.map((c) => [c.id, fold(c.sourceId)]));
+  const playedSources = new Set(clipSource.values());
+  const kept: string[] = [];
+  for (const id of ids) {
+    if (typeof id !== 'string' || id === '') continue;
+    if (id === sentinel) {
+      kept.push(id);
+      continue;
+    }
+    const word = byId.get(referenceBase(id));
+    if (!word) continue;
+    const source = word.sourceId === '' ? undefined : fold(word.sourceId);
+    const clip = referenceClip(id, word);
+    if (clip !== undefined) {
+      if (!clipSource.has(clip)) continue;
+      if (source !== undefined && clipSource.get(clip) !== source) continue;
+    } else if (source !== undefined && !playedSources.has(source)) {
+      continue;
+    }
+    kept.push(id);
+  }
+  return sortReferences(kept);
+}

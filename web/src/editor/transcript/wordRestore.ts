@@ -1,0 +1,253 @@
+// Bringing a removed source stretch back: the pieces a cut left of the owner's recording are found,
+// the stretch is widened to what the cut took (never over words that stay cut), and fill clips are put
+// back at every join the cut made on any track, moving the rest of the timeline later.
+
+import type { LiftedClip, ProjectClip } from '../../project/clips';
+import { lookFields } from '../../project/timeline';
+import type { ProjectSource } from '../../project/sources';
+import type { ProjectWord } from '../../project/transcript';
+import { canonicalJson } from '../../project/values';
+import { isFreezeFrame, playbackRate, timelineDuration } from '../constants';
+import type { ClipIdMaker } from '../clip_ops/ids';
+import { sameLineage, type AudibleOccurrence } from './occurrences';
+import { placeTracks, rebuildTracks, type Placed, type SubClip } from './wordCuts';
+
+export interface RestoreInput {
+  clips: readonly ProjectClip[];
+  lifted: readonly LiftedClip[];
+  headGapSec: number;
+  sources: readonly ProjectSource[];
+  owner: AudibleOccurrence;
+  /** The stretch in source seconds. */
+  start: number;
+  end: number;
+  /** The project words that stay cut. */
+  stillCut: readonly ProjectWord[];
+  subClip: SubClip;
+  newId: ClipIdMaker;
+}
+
+export interface RestoreResult {
+  clips: ProjectClip[];
+  lifted: LiftedClip[];
+  headGap: number;
+  changed: boolean;
+}
+
+const EDGE = 1e-6;
+const JOIN = 1e-4;
+const NEAR_POINT = 0.1;
+
+const endOf = (p: Placed) => p.start + timelineDuration(p.clip);
+
+interface Pair {
+  first?: Placed;
+  second?: Placed;
+}
+
+const FADE_KEYS = [
+  'fadeInSec',
+  'fadeOutSec',
+  'fadeInEase',
+  'fadeOutEase',
+  'fadeInSoundEase',
+  'fadeOutSoundEase',
+  'audioFadeInSec',
+  'audioFadeOutSec',
+  'fadeEffects',
+  'edgeTransitions',
+];
+
+function settingsKey(clip: ProjectClip): string {
+  const look = lookFields(clip);
+  for (const key of FADE_KEYS) delete look[key];
+  return canonicalJson([clip.sourceId, look]);
+}
+
+/** b appended to a when it continues a in source and on the timeline with the same settings. */
+function joined(a: Placed, b: Placed): Placed | undefined {
+  const continues =
+    a.lifted === b.lifted &&
+    Math.abs(b.clip.in - a.clip.out) <= EDGE &&
+    Math.abs(b.start - endOf(a)) <= JOIN &&
+    !isFreezeFrame(a.clip) &&
+    !isFreezeFrame(b.clip) &&
+    settingsKey(a.clip) === settingsKey(b.clip) &&
+    (!a.lifted || sameLineage(a, b));
+  if (!continues) return undefined;
+  const clip: ProjectClip = { ...a.clip, out: b.clip.out };
+  for (const key of FADE_KEYS.filter((k) => k.includes('Out'))) {
+    if (b.clip[key] === undefined) delete clip[key];
+    else clip[key] = b.clip[key];
+  }
+  if (b.clip.gapAfterSec !== undefined) clip.gapAfterSec = b.clip.gapAfterSec;
+  else delete clip.gapAfterSec;
+  return { ...a, clip };
+}
+
+/** Fills merged into the neighbours they continue, per track in start order. */
+function mergeFills(placed: Placed[], fills: ReadonlySet<Placed>): Placed[] {
+  const laneOf = (p: Placed) =>
+    p.lifted
+      ? `up:${p.clip.sourceId}:${p.clip.videoEnabled !== false}:${String(p.clip.videoTrack)}:${String(p.clip.audioTrack)}`
+      : 'storyline';
+  const lanes = new Map<string, Placed[]>();
+  for (const p of placed) {
+    const lane = lanes.get(laneOf(p));
+    if (lane) lane.push(p);
+    else lanes.set(laneOf(p), [p]);
+  }
+  const out: Placed[] = [];
+  for (const lane of lanes.values()) {
+    lane.sort((a, b) => a.start - b.start);
+    const merged: { placed: Placed; fill: boolean }[] = [];
+    for (const p of lane) {
+      const last = merged[merged.length - 1];
+      const isFill = fills.has(p);
+      const join = last && (isFill || last.fill) ? joined(last.placed, p) : undefined;
+      if (join && last) merged[merged.length - 1] = { placed: join, fill: isFill };
+      else merged.push({ placed: p, fill: isFill });
+    }
+    out.push(...merged.map((m) => m.placed));
+  }
+  return out;
+}
+
+export function restoreSourceStretch(input: RestoreInput): RestoreResult {
+  const unchanged: RestoreResult = {
+    clips: [...input.clips],
+    lifted: [...input.lifted],
+    headGap: input.headGapSec,
+    changed: false,
+  };
+  const placed = placeTracks(input.clips, input.lifted, input.headGapSec);
+  const owner = { clip: input.owner.clip, lifted: input.owner.lifted };
+  const lineage = placed.filter((p) => sameLineage(p, owner));
+  let { start, end } = input;
+  if (lineage.some((p) => p.clip.in <= start + EDGE && p.clip.out >= end - EDGE)) return unchanged;
+  let previous: Placed | undefined;
+  let next: Placed | undefined;
+  for (const p of lineage) {
+    if (p.clip.in < start - EDGE && p.clip.out < end - EDGE) {
+      if (!previous || p.clip.out > previous.clip.out) previous = p;
+    }
+    if (p.clip.in > start + EDGE && p.clip.out > end + EDGE) {
+      if (!next || p.clip.in < next.clip.in) next = p;
+    }
+  }
+  if (previous && next && Math.abs(next.start - endOf(previous)) > JOIN) {
+    if (next.clip.in - end < start - previous.clip.out) previous = undefined;
+    else next = undefined;
+  }
+  const reference = previous ?? next;
+  if (!reference) return unchanged;
+  const refRate = playbackRate(reference.clip);
+
+  const cutWords = input.stillCut.filter((w) => w.sourceId === input.owner.clip.sourceId);
+  const endsBefore = (limit: number, at: number) =>
+    Math.max(limit, ...cutWords.filter((w) => w.sourceEnd <= at + EDGE).map((w) => w.sourceEnd));
+  const startsAfter = (limit: number, at: number) =>
+    Math.min(
+      limit,
+      ...cutWords.filter((w) => w.sourceStart >= at - EDGE).map((w) => w.sourceStart),
+    );
+  if (previous) start = Math.min(start, endsBefore(previous.clip.out, start));
+  if (next) end = Math.max(end, startsAfter(next.clip.in, end));
+
+  // The joins the cut made at the insertion point, on every track.
+  const point = previous ? endOf(previous) : next!.start;
+  const nearby = placed
+    .filter((p) => !isFreezeFrame(p.clip))
+    .map((p) => ({ p, distance: Math.min(Math.abs(p.start - point), Math.abs(endOf(p) - point)) }))
+    .filter((x) => x.distance <= NEAR_POINT)
+    .sort((a, b) => a.distance - b.distance);
+  const used = new Set<Placed>();
+  const pairs: Pair[] = [];
+  for (const { p } of nearby) {
+    if (used.has(p)) continue;
+    const partner = (q: Placed) => q !== p && !used.has(q) && sameLineage(q, p);
+    const after = placed.find((q) => partner(q) && Math.abs(q.start - endOf(p)) <= JOIN);
+    const before = after
+      ? undefined
+      : placed.find((q) => partner(q) && Math.abs(endOf(q) - p.start) <= JOIN);
+    if (after) pairs.push({ first: p, second: after });
+    else if (before) pairs.push({ first: before, second: p });
+    else if (Math.abs(endOf(p) - point) <= JOIN) pairs.push({ first: p });
+    else if (Math.abs(p.start - point) <= JOIN) pairs.push({ second: p });
+    else continue;
+    const pair = pairs[pairs.length - 1];
+    if (pair.first) used.add(pair.first);
+    if (pair.second) used.add(pair.second);
+  }
+  const needsFill = (pair: Pair) =>
+    !(pair.first && pair.second && pair.second.clip.in <= pair.first.clip.out + EDGE);
+  if (!previous !== !next) {
+    const gaps = pairs
+      .filter((pair) => pair.first && pair.second)
+      .map(
+        ({ first, second }) =>
+          ((second!.clip.in - first!.clip.out) / playbackRate(first!.clip)) * refRate,
+      );
+    const wanted = gaps.length > 0 ? Math.min(...gaps) : 0;
+    if (wanted > end - start) {
+      if (previous) end = Math.min(start + wanted, startsAfter(Infinity, end));
+      else start = Math.max(0, end - wanted, endsBefore(-Infinity, start));
+    }
+  }
+
+  const inserted = (end - start) / refRate;
+  if (!(inserted > JOIN)) return unchanged;
+  const duration = (id: string) => input.sources.find((s) => s.id === id)?.info.duration;
+  const fills: Placed[] = [];
+  const filledSeconds = new Set<Placed>();
+  for (const pair of pairs) {
+    if (!needsFill(pair)) continue;
+    let from: number;
+    let to: number;
+    let base: Placed;
+    if (previous) {
+      if (!pair.first || (!pair.second && next)) continue;
+      base = pair.first;
+      const rate = playbackRate(base.clip);
+      from = base.clip.out + ((start - previous.clip.out) / refRate) * rate;
+      to = from + inserted * rate;
+      if (pair.second) {
+        from = Math.min(from, pair.second.clip.in);
+        to = Math.min(to, pair.second.clip.in);
+      } else {
+        const limit = duration(base.clip.sourceId);
+        if (limit !== undefined && limit > 0) {
+          if (to > limit + JOIN) continue;
+          to = Math.min(to, limit);
+        }
+      }
+    } else {
+      if (!pair.second) continue;
+      base = pair.second;
+      const rate = playbackRate(base.clip);
+      to = base.clip.in - ((next!.clip.in - end) / refRate) * rate;
+      from = to - inserted * rate;
+      const floor = pair.first ? pair.first.clip.out : 0;
+      from = Math.max(from, floor);
+      to = Math.max(to, floor);
+    }
+    if (!(to - from > EDGE)) continue;
+    const at = pair.first ? endOf(pair.first) : pair.second!.start;
+    const offset = base.sound - base.start;
+    const clip: ProjectClip = {
+      ...input.subClip(base.clip, from, to, input.newId()),
+      windowFinal: true,
+    };
+    if (base.lifted) delete clip.gapAfterSec;
+    fills.push({ clip, start: at, sound: at + offset, lifted: base.lifted });
+    if (pair.second) filledSeconds.add(pair.second);
+  }
+  if (fills.length === 0) return unchanged;
+  const moved = placed.map((p) =>
+    p.start >= point - JOIN || filledSeconds.has(p)
+      ? { ...p, start: p.start + inserted, sound: p.sound + inserted }
+      : p,
+  );
+  const rebuilt = rebuildTracks(mergeFills([...moved, ...fills], new Set(fills)));
+  return { ...rebuilt, changed: true };
+}
