@@ -136,9 +136,7 @@ export function trimClipAtPoint(
   const left = split.clips[index];
   const right = split.clips[index + 1];
   const kept =
-    side === 'left'
-      ? { ...right, id: original.id }
-      : withGapAfter(left, gapAfter(right));
+    side === 'left' ? { ...right, id: original.id } : withGapAfter(left, gapAfter(right));
   const result = [...split.clips];
   result.splice(index, 2, pieceFades(kept, original, true, true));
   return { clips: result, keptId: original.id, removedId: split.halves[1], cutAt: left.out };
