@@ -10,3 +10,7 @@ export * from './media';
 export * from './joins';
 export * from './speed';
 export * from './blockMove';
+export * from './layers';
+export * from './fadeMarks';
+export * from './transitions';
+export * from './fades';
