@@ -187,8 +187,8 @@ export function sortReferences(references: Iterable<string>): string[] {
 /** The keep flags of a mask over `count` words, or null when the mask does not fit them. */
 export function decodeMask(mask: unknown, count: number): boolean[] | null {
   if (typeof mask !== 'string') return null;
-  if (mask === '') return count === 0 ? [] : null;
-  const parts = mask.split(',');
+  if (mask.trim() === '') return count === 0 ? [] : null;
+  const parts = mask.split(',').map((part) => part.trim());
   if (!parts.every((part) => /^\d+$/.test(part))) return null;
   const flags: boolean[] = [];
   let keep = true;
@@ -249,7 +249,8 @@ function readLegacyWords(value: unknown): LegacyWord[] {
   return words;
 }
 
-function storedSegmentsFit(value: unknown, count: number): value is TranscriptSegment[] {
+/** Whether stored segments cover `count` words in order, each starting where the last ended. */
+export function storedSegmentsFit(value: unknown, count: number): value is TranscriptSegment[] {
   if (!Array.isArray(value) || (count > 0 && value.length === 0)) return false;
   let at = 0;
   for (const segment of value) {
@@ -261,7 +262,8 @@ function storedSegmentsFit(value: unknown, count: number): value is TranscriptSe
   return at === count;
 }
 
-function copySegment(raw: TranscriptSegment): TranscriptSegment {
+/** A stored segment with only its own keys. */
+export function copySegment(raw: TranscriptSegment): TranscriptSegment {
   const segment: TranscriptSegment = { id: raw.id, wordStart: raw.wordStart, wordEnd: raw.wordEnd };
   if (typeof raw.speaker === 'string') segment.speaker = safeText(raw.speaker, 256);
   return segment;

@@ -14,3 +14,11 @@ export * from './layers';
 export * from './fadeMarks';
 export * from './transitions';
 export * from './fades';
+
+// Word masks, the storyline word document, detached sound and sync, empty space, appearance edits.
+export * from './wordMasks';
+export * from './detachedAudio';
+export * from './emptySpace';
+export * from './appearance';
+export * from './timelineClipboard';
+export * from './timelineForm';
