@@ -91,21 +91,24 @@ export function fadeMarks(clips: readonly ProjectClip[], follow: boolean | 'trac
   return marks;
 }
 
+/** A clip's "fadeEffects" with the lone fades of its own fields that the record lacks added. */
+function loneFades(clip: ProjectClip, marks: readonly FadeMark[]): Fades {
+  const fades: Record<string, unknown> = { ...(normalizeFadeEffects(clip.fadeEffects) ?? {}) };
+  if (isElement(clip)) return fades;
+  const own: Record<string, unknown> = { ...normalizeFades(clip) };
+  for (const mark of marks) {
+    if (mark.kind === 'dip' || mark.clipId !== clip.id) continue;
+    const keys = FADE_KEYS[mark.kind];
+    if (fades[keys[0]] !== undefined) continue;
+    for (const key of keys) if (own[key] !== undefined) fades[key] = own[key];
+  }
+  return normalizeFades(fades);
+}
+
 /** The lone fades of a clip: its "fadeEffects", plus lone fades still kept in its own fields. */
 export function loneFadesOf(clips: readonly ProjectClip[], id: string): Fades {
   const clip = clips.find((c) => c.id === id);
-  if (!clip) return {};
-  const fades: Fades = { ...(normalizeFadeEffects(clip.fadeEffects) ?? {}) };
-  if (isElement(clip)) return fades;
-  const own = normalizeFades(clip) as Record<string, unknown>;
-  for (const mark of fadeMarks(clips, true)) {
-    if (mark.kind === 'dip' || mark.clipId !== id) continue;
-    const [secKey] = FADE_KEYS[mark.kind];
-    if ((fades as Record<string, unknown>)[secKey] !== undefined) continue;
-    for (const key of FADE_KEYS[mark.kind])
-      if (own[key] !== undefined) (fades as Record<string, unknown>)[key] = own[key];
-  }
-  return normalizeFades(fades as Record<string, unknown>);
+  return clip ? loneFades(clip, fadeMarks(clips, true)) : {};
 }
 
 /** Moves lone fades of the clips' own fields (of one clip when an id is given) into "fadeEffects". */
@@ -113,8 +116,9 @@ export function moveLoneFadesToEffects(
   clips: readonly ProjectClip[],
   id?: string,
 ): readonly ProjectClip[] {
+  const marks = fadeMarks(clips, true);
   const moving = new Map<string, ('in' | 'out')[]>();
-  for (const mark of fadeMarks(clips, true)) {
+  for (const mark of marks) {
     if (mark.kind === 'dip' || (id !== undefined && mark.clipId !== id)) continue;
     moving.set(mark.clipId, [...(moving.get(mark.clipId) ?? []), mark.kind]);
   }
@@ -123,7 +127,7 @@ export function moveLoneFadesToEffects(
     const edges = moving.get(clip.id);
     if (!edges || isElement(clip)) return clip;
     changed = true;
-    let next: ProjectClip = { ...clip, fadeEffects: loneFadesOf(clips, clip.id) };
+    let next: ProjectClip = { ...clip, fadeEffects: loneFades(clip, marks) };
     for (const edge of edges) next = withoutOwnFade(next, edge);
     return next;
   });
