@@ -45,7 +45,7 @@ export const dipMark = (outClipId: string, inClipId: string, duration: number): 
 });
 
 /** The clip with its own fade fields replaced by the normalised form of `fades`. */
-export function withOwnFades<T extends ProjectClip>(clip: T, fades: Record<string, unknown>): T {
+function withOwnFades<T extends ProjectClip>(clip: T, fades: Record<string, unknown>): T {
   const copy: ProjectClip = { ...clip };
   for (const key of [...FADE_KEYS.in, ...FADE_KEYS.out]) delete copy[key];
   return Object.assign(copy, normalizeFades(fades)) as T;

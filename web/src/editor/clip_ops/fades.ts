@@ -23,6 +23,7 @@ import { gapAfter } from './gaps';
 import {
   isElement,
   isGrouped,
+  MEET_TOLERANCE,
   neighbourhood,
   pictureOn,
   soundOn,
@@ -31,7 +32,7 @@ import {
   type SourceFacts,
 } from './layers';
 import {
-  Layout,
+  RoomLayout,
   addPictureTransition,
   normalisePictureTransitions,
   removePictureTransition,
@@ -61,7 +62,7 @@ export function canDip(
 }
 
 /** Seconds a fade may take on one edge of clip i. */
-function fadeRoom(layout: Layout, i: number, edge: Edge): number {
+function fadeRoom(layout: RoomLayout, i: number, edge: Edge): number {
   const clip = layout.clips[i];
   const far: Edge = edge === 'in' ? 'out' : 'in';
   const farFade = far === 'in' ? fadeInOf(clip) : fadeOutOf(clip);
@@ -70,7 +71,7 @@ function fadeRoom(layout: Layout, i: number, edge: Edge): number {
 }
 
 export function fadeMarkRoom(clips: readonly ProjectClip[], mark: FadeMark): number {
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   if (mark.kind !== 'dip') {
     const i = layout.at(mark.clipId);
     return i === undefined ? 0 : fadeRoom(layout, i, mark.kind);
@@ -155,7 +156,7 @@ export function changeJoinKind(
     const added = addPictureTransition(cleared, outId, inId, to);
     return added === cleared ? clips : updatePictureTransition(added, outId, { duration: seconds });
   }
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   const o = layout.at(outId);
   const current = o === undefined ? undefined : normalizeTransition(clips[o].transition);
   if (o === undefined || !current || current.partnerClipId !== inId || !layout.allowed(o, inId))
@@ -333,7 +334,6 @@ export interface TimelineSpan {
   duration: number;
 }
 
-const MEET = 0.001;
 const endOf = (span: TimelineSpan) => span.timelineStart + span.duration;
 
 /** The dip at the start or end of a clip when the time lies within reach of that cut. */
@@ -351,11 +351,15 @@ export function dipAtTime(
   const next = spans[k + 1];
   if (
     previous &&
-    Math.abs(endOf(previous) - span.timelineStart) <= MEET &&
+    Math.abs(endOf(previous) - span.timelineStart) <= MEET_TOLERANCE &&
     Math.abs(t - span.timelineStart) <= r
   )
     return dipMark(previous.clipId, span.clipId, 0);
-  if (next && Math.abs(next.timelineStart - endOf(span)) <= MEET && Math.abs(t - endOf(span)) <= r)
+  if (
+    next &&
+    Math.abs(next.timelineStart - endOf(span)) <= MEET_TOLERANCE &&
+    Math.abs(t - endOf(span)) <= r
+  )
     return dipMark(span.clipId, next.clipId, 0);
   return undefined;
 }
@@ -366,7 +370,7 @@ export function nearestCut(spans: readonly TimelineSpan[], t: number): FadeMark 
   let distance = Infinity;
   for (let k = 0; k + 1 < spans.length; k += 1) {
     const cut = endOf(spans[k]);
-    if (Math.abs(spans[k + 1].timelineStart - cut) > MEET) continue;
+    if (Math.abs(spans[k + 1].timelineStart - cut) > MEET_TOLERANCE) continue;
     if (Math.abs(t - cut) < distance) {
       distance = Math.abs(t - cut);
       best = dipMark(spans[k].clipId, spans[k + 1].clipId, 0);

@@ -12,7 +12,7 @@ import { gapAfter } from './gaps';
 export const MEET_TOLERANCE = 0.001;
 
 /** Clips of the upper tracks carry their own place on the timeline. */
-export const isLifted = (clip: ProjectClip): clip is LiftedClip =>
+const isLifted = (clip: ProjectClip): clip is LiftedClip =>
   isFiniteNumber(clip.connectStartSec) || isFiniteNumber(clip.videoTrack);
 
 export const pictureOn = (clip: ProjectClip) => clip.videoEnabled !== false;

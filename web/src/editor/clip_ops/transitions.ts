@@ -62,7 +62,7 @@ function eligible(clip: ProjectClip | undefined, sources?: readonly SourceFacts[
 }
 
 /** The facts of one list that the room rules read, worked out once. */
-export class Layout {
+export class RoomLayout {
   readonly around: Neighbourhood;
   constructor(readonly clips: readonly ProjectClip[]) {
     this.around = neighbourhood(clips);
@@ -163,7 +163,7 @@ export function transitionPartner(
   clips: readonly ProjectClip[],
   id: string,
 ): { outgoing: ProjectClip; partner: ProjectClip; index: number; row: string } | undefined {
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   const index = layout.at(id);
   const p = index === undefined ? undefined : layout.around.partner(index);
   if (index === undefined || p === undefined) return undefined;
@@ -176,7 +176,7 @@ export function canPictureTransition(
   inId: string,
   sources?: readonly SourceFacts[],
 ): boolean {
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   const o = layout.at(outId);
   return o !== undefined && layout.allowed(o, inId, sources);
 }
@@ -186,7 +186,7 @@ export function pictureTransitionRoom(
   outId: string,
   inId: string,
 ): number {
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   const o = layout.at(outId);
   const p = layout.at(inId);
   return o === undefined || p === undefined ? 0 : layout.pictureRoom(o, p);
@@ -201,7 +201,7 @@ export function addPictureTransition(
 ): readonly ProjectClip[] {
   if (!canPictureTransition(clips, outId, inId)) return clips;
   const moved = moveLoneFadesToEffects(moveLoneFadesToEffects(clips, outId), inId);
-  const layout = new Layout(moved);
+  const layout = new RoomLayout(moved);
   const o = layout.at(outId) as number;
   const p = layout.at(inId) as number;
   const duration = Math.min(TRANSITION_DEFAULT_SECONDS[kind], layout.pictureRoom(o, p));
@@ -220,7 +220,7 @@ export function updatePictureTransition(
   outId: string,
   patch: TransitionPatch,
 ): readonly ProjectClip[] {
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   const o = layout.at(outId);
   const current = transitionOf(o === undefined ? undefined : clips[o]);
   if (o === undefined || !current || !layout.allowed(o, current.partnerClipId)) return clips;
@@ -257,7 +257,7 @@ export function listPictureTransitions(
   clips: readonly ProjectClip[],
   sources?: readonly SourceFacts[],
 ): ListedTransition[] {
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   return clips.flatMap((clip, o) => {
     const t = transitionOf(clip);
     if (!t || !layout.allowed(o, t.partnerClipId, sources)) return [];
@@ -274,7 +274,7 @@ export function normalisePictureTransitions(
   clips: readonly ProjectClip[],
   limits: Readonly<Record<string, number>> = {},
 ): readonly ProjectClip[] {
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   const lengths = new Map<number, number>();
   const partners = new Map<number, number>();
   let result = clips;
@@ -338,7 +338,7 @@ export function normalisePictureTransitions(
 // ---- edge transitions -----------------------------------------------------------------------
 
 export function edgeRoom(clips: readonly ProjectClip[], id: string, edge: Edge): number {
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   const i = layout.at(id);
   return i === undefined ? 0 : layout.edgeRoom(i, edge);
 }
@@ -348,7 +348,7 @@ export function canAddEdgeTransition(
   id: string,
   sources?: readonly SourceFacts[],
 ): boolean {
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   const i = layout.at(id);
   if (i === undefined || !eligible(clips[i], sources)) return false;
   return Math.max(layout.edgeRoom(i, 'in'), layout.edgeRoom(i, 'out')) >= SHORTEST_TRANSITION;
@@ -361,7 +361,7 @@ export function addEdgeTransition(
   kind: TransitionKind,
   direction?: TransitionDirection,
 ): readonly ProjectClip[] {
-  const first = new Layout(clips);
+  const first = new RoomLayout(clips);
   const i = first.at(id);
   if (i === undefined || !eligible(clips[i])) return clips;
   // The picture transition on that edge gives way.
@@ -371,7 +371,7 @@ export function addEdgeTransition(
     holder === undefined ? undefined : edge === 'out' ? first.outgoing(i) : first.incoming(i);
   if (holder !== undefined && held)
     result = replaced(result, holder, withoutTransition(result[holder]));
-  const layout = new Layout(result);
+  const layout = new RoomLayout(result);
   const room = layout.edgeRoom(i, edge);
   if (room < SHORTEST_TRANSITION) return clips;
   const duration = Math.min(TRANSITION_DEFAULT_SECONDS[kind] ?? 2, room);
@@ -393,7 +393,7 @@ export function updateEdgeTransition(
   edge: Edge,
   patch: TransitionPatch,
 ): readonly ProjectClip[] {
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   const i = layout.at(id);
   const current = i === undefined ? undefined : edgesOf(clips[i])[edge];
   if (i === undefined || !current) return clips;
@@ -437,7 +437,7 @@ export function listEdgeTransitions(
   clips: readonly ProjectClip[],
   sources?: readonly SourceFacts[],
 ): ListedEdgeTransition[] {
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   return clips.flatMap((clip, i) => {
     if (!eligible(clip, sources)) return [];
     const edges = edgesOf(clip);
@@ -460,7 +460,7 @@ export function listEdgeTransitions(
 
 /** Fits the edge transitions of every clip into what its fades and transition halves leave. */
 export function normaliseEdgeTransitions(clips: readonly ProjectClip[]): readonly ProjectClip[] {
-  const layout = new Layout(clips);
+  const layout = new RoomLayout(clips);
   let result = clips;
   clips.forEach((clip, i) => {
     if (!eligible(clip) || !('edgeTransitions' in clip)) return;
