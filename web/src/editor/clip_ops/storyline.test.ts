@@ -1,11 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { ProjectClip } from '../../project/clips';
 import {
-  groupSafeIndex,
   duplicateClip,
+  duplicateClips,
   gatherClips,
+  groupSafeIndex,
   moveClipsToIndex,
+  removeClips,
   removeClipsLeavingGap,
+  setLinkGroup,
 } from './arrange';
 import { storylineStarts } from './gaps';
 import { addMediaClips, conformClipsToMedia } from './media';
@@ -193,6 +196,31 @@ describe('duplicates and deletes', () => {
     const after = storylineStarts(result.clips, result.headGap).starts;
     expect(after).toEqual(kept.map((id) => before[four.findIndex((c) => c.id === id)]));
     expect(result.clips.at(-1)?.gapAfterSec).toBeUndefined();
+  });
+});
+
+describe('copies and groups of several clips', () => {
+  it('duplicates each selected clip after itself with one id maker', () => {
+    const clips = [clip('c1', { gapAfterSec: 1 }), clip('c2'), clip('c3')];
+    const result = duplicateClips(clips, ['c3', 'c1'], ['c4']);
+    expect(result.newIds).toEqual(['c5', 'c6']);
+    expect(result.clips.map((c) => [c.id, c.gapAfterSec])).toEqual([
+      ['c1', undefined],
+      ['c5', 1],
+      ['c2', undefined],
+      ['c3', undefined],
+      ['c6', undefined],
+    ]);
+    expect(result.clips[2]).toBe(clips[1]);
+  });
+
+  it('groups and ungroups only the selected clips', () => {
+    const clips = [clip('c1'), clip('c2', { linkGroupId: 'g1' }), clip('c3')];
+    const grouped = setLinkGroup(clips, ['c1', 'c3'], 'g2');
+    expect(grouped.map((c) => c.linkGroupId)).toEqual(['g2', 'g1', 'g2']);
+    expect(grouped[1]).toBe(clips[1]);
+    expect(setLinkGroup(grouped, ['c2', 'c3'])[2]).not.toHaveProperty('linkGroupId');
+    expect(removeClips(clips, ['c2', 'c9']).map((c) => c.id)).toEqual(['c1', 'c3']);
   });
 });
 

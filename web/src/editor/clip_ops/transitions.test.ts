@@ -10,6 +10,7 @@ import {
   setFadeMarkDuration,
   setFadesForClips,
   setLoneFades,
+  setMarkEase,
 } from './fades';
 import { dipMark } from './fadeMarks';
 import {
@@ -22,7 +23,10 @@ import {
   normaliseEdgeTransitions,
   normalisePictureTransitions,
   pictureTransitionRoom,
+  removePictureTransition,
+  transitionPartner,
   updateEdgeTransition,
+  updatePictureTransition,
 } from './transitions';
 
 const clip = (id: string, seconds: number, extra: Partial<ProjectClip> = {}): ProjectClip => ({
@@ -115,6 +119,39 @@ describe('picture transitions', () => {
       clip('c2', 3),
     ];
     expect(normalisePictureTransitions(clips)[0]).not.toHaveProperty('transition');
+  });
+});
+
+describe('editing a picture transition', () => {
+  it('clamps a new length to the room and keeps only non-default settings', () => {
+    const clips = [clip('c1', 2, { transition: dissolveTo('c2', 1) }), clip('c2', 3)];
+    const longer = updatePictureTransition(clips, 'c1', { duration: 9, ease: 'easeIn' });
+    expect(longer[0].transition).toEqual({ ...dissolveTo('c2', 4), ease: 'easeIn' });
+    expect(updatePictureTransition(longer, 'c1', { ease: 'easeIn' })).toBe(longer);
+    const plain = updatePictureTransition(longer, 'c1', { ease: 'linear', duration: 0 });
+    expect(plain[0].transition).toEqual(dissolveTo('c2', 0.001));
+    expect(removePictureTransition(plain, 'c1')[0]).not.toHaveProperty('transition');
+  });
+
+  it('finds the partner on a track by start, touching or not', () => {
+    const clips = [lifted('c3', 9, 1), lifted('c1', 0, 2), lifted('c2', 5, 1)];
+    expect(transitionPartner(clips, 'c1')).toMatchObject({
+      partner: { id: 'c2' },
+      index: 1,
+      row: 'video:1',
+    });
+    expect(transitionPartner(clips, 'c3')).toBeUndefined();
+    expect(transitionPartner([clip('c1', 1, { gapAfterSec: 1 }), clip('c2', 1)], 'c1')).toBe(
+      undefined,
+    );
+  });
+
+  it('sets the ease of the dip half on the chosen edge', () => {
+    const clips = [clip('c1', 2, { fadeOutSec: 0.5 }), clip('c2', 2, { fadeInSec: 0.5 })];
+    const dip = dipMark('c1', 'c2', 1);
+    const eased = setMarkEase(clips, dip, { edge: 'in', medium: 'sound', ease: 'linear' });
+    expect(eased[1].fadeInSoundEase).toBe('linear');
+    expect(eased[0]).toBe(clips[0]);
   });
 });
 
