@@ -4,8 +4,8 @@ import { dropMediaAt, headRoomForMove, moveClipBlock } from './blockMove';
 import { storylineStarts } from './gaps';
 
 /** Two-second clips; a number after the id is its gap, a "g" name its link group. */
-function storyline(spec: string): ProjectClip[] {
-  return spec.split(' ').map((token) => {
+function storyline(line: string): ProjectClip[] {
+  return line.split(' ').map((token) => {
     const [id, ...rest] = token.split(':');
     const clip: ProjectClip = {
       id,
@@ -131,8 +131,8 @@ describe('moveClipBlock', () => {
       'c2@0 c3@2.5 c1@4.5 c4@6.5 c5@10.5',
       false,
     ],
-  ])('%s', (_, spec, head, ids, wanted, tolerance, targets, expected, snapped) => {
-    const result = moveClipBlock(storyline(spec), head, ids, wanted, tolerance, targets);
+  ])('%s', (_, line, head, ids, wanted, tolerance, targets, expected, snapped) => {
+    const result = moveClipBlock(storyline(line), head, ids, wanted, tolerance, targets);
     expect(layout(result.clips, result.headGap)).toBe(expected);
     expect(result.snapped).toBe(snapped);
     expect(result.movedIds).toEqual(ids);
