@@ -127,8 +127,14 @@ describe('easing', () => {
 
 describe('picture edits', () => {
   it.each([
-    [{ left: 90, right: 20 }, { left: 90, right: 5, top: 0, bottom: 0 }],
-    [{ top: -3, bottom: 12.34 }, { left: 0, right: 0, top: 0, bottom: 12.3 }],
+    [
+      { left: 90, right: 20 },
+      { left: 90, right: 5, top: 0, bottom: 0 },
+    ],
+    [
+      { top: -3, bottom: 12.34 },
+      { left: 0, right: 0, top: 0, bottom: 12.3 },
+    ],
     [[10], { left: 0, right: 0, top: 0, bottom: 0 }],
     [undefined, { left: 0, right: 0, top: 0, bottom: 0 }],
   ])('crop %j normalises to %j', (crop, expected) => {

@@ -4,10 +4,18 @@ import { dropMediaAt, headRoomForMove, moveClipBlock } from './blockMove';
 import { storylineStarts } from './gaps';
 
 /** Two-second clips; a number after the id is its gap, a "g" name its link group. */
-function storyline(spec: string): ProjectClip[] {
-  return spec.split(' ').map((token) => {
+function storyline(line: string): ProjectClip[] {
+  return line.split(' ').map((token) => {
     const [id, ...rest] = token.split(':');
-    const clip: ProjectClip = { id, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] };
+    const clip: ProjectClip = {
+      id,
+      sourceId: 's1',
+      in: 0,
+      out: 2,
+      transcript: null,
+      mask: null,
+      trimmedGaps: [],
+    };
     for (const part of rest) {
       if (part.startsWith('g')) clip.linkGroupId = part;
       else clip.gapAfterSec = Number(part);
@@ -23,25 +31,108 @@ const layout = (clips: ProjectClip[], head: number) => {
 
 describe('moveClipBlock', () => {
   it.each([
-    ['stays home, shifted within its room', 'c1:1 c2 c3', 0, ['c2'], 2.5, 0, [], 'c1@0 c2@2.5 c3@5', false],
-    ['snaps to the end of the clip before rather than a target as near', 'c1:1 c2', 0, ['c2'], 2.05, 0.1,
-      [{ at: 2.1 }], 'c1@0 c2@2', true],
-    ['snaps its end to a target', 'c1:3 c2', 0, ['c2'], 3.1, 0.2, [{ at: 5.2 }], 'c1@0 c2@3.2', true],
-    ['moves the last clip into a gap without a trailing gap', 'c1:3 c2:1 c3', 0, ['c3'], 2.5, 0, [],
-      'c1@0 c3@2.5 c2@5', false],
-    ['goes to the nearer room over the middle of another clip', 'c1 c2 c3', 0, ['c1'], 3, 0, [],
-      'c2@0 c3@2 c1@4', false],
-    ['inserts at a cut and pushes later clips back', 'c1 c2 c3 c4', 0, ['c4'], 2.2, 0, [],
-      'c1@0 c4@2 c2@4 c3@6', false],
+    [
+      'stays home, shifted within its room',
+      'c1:1 c2 c3',
+      0,
+      ['c2'],
+      2.5,
+      0,
+      [],
+      'c1@0 c2@2.5 c3@5',
+      false,
+    ],
+    [
+      'snaps to the end of the clip before rather than a target as near',
+      'c1:1 c2',
+      0,
+      ['c2'],
+      2.05,
+      0.1,
+      [{ at: 2.1 }],
+      'c1@0 c2@2',
+      true,
+    ],
+    [
+      'snaps its end to a target',
+      'c1:3 c2',
+      0,
+      ['c2'],
+      3.1,
+      0.2,
+      [{ at: 5.2 }],
+      'c1@0 c2@3.2',
+      true,
+    ],
+    [
+      'moves the last clip into a gap without a trailing gap',
+      'c1:3 c2:1 c3',
+      0,
+      ['c3'],
+      2.5,
+      0,
+      [],
+      'c1@0 c3@2.5 c2@5',
+      false,
+    ],
+    [
+      'goes to the nearer room over the middle of another clip',
+      'c1 c2 c3',
+      0,
+      ['c1'],
+      3,
+      0,
+      [],
+      'c2@0 c3@2 c1@4',
+      false,
+    ],
+    [
+      'inserts at a cut and pushes later clips back',
+      'c1 c2 c3 c4',
+      0,
+      ['c4'],
+      2.2,
+      0,
+      [],
+      'c1@0 c4@2 c2@4 c3@6',
+      false,
+    ],
     ['closes a gap below 2 ms', 'c1:1 c2', 0, ['c2'], 2.001, 0, [], 'c1@0 c2@2', false],
-    ['goes to the end of the rest for a time that is not a number', 'c1 c2 c3', 0, ['c1'], Number.NaN,
-      0, [], 'c2@0 c3@2 c1@4', false],
-    ['stays when it is last and the time is not a number', 'c1 c2:1', 0.5, ['c2'], Number.NaN, 0, [],
-      'c1@0.5 c2@2.5', false],
-    ['moves a block with its inner gaps', 'c1 c2:0.5 c3 c4:2 c5', 0, ['c2', 'c3'], 0, 0, [],
-      'c2@0 c3@2.5 c1@4.5 c4@6.5 c5@10.5', false],
-  ])('%s', (_, spec, head, ids, wanted, tolerance, targets, expected, snapped) => {
-    const result = moveClipBlock(storyline(spec), head, ids, wanted, tolerance, targets);
+    [
+      'goes to the end of the rest for a time that is not a number',
+      'c1 c2 c3',
+      0,
+      ['c1'],
+      Number.NaN,
+      0,
+      [],
+      'c2@0 c3@2 c1@4',
+      false,
+    ],
+    [
+      'stays when it is last and the time is not a number',
+      'c1 c2:1',
+      0.5,
+      ['c2'],
+      Number.NaN,
+      0,
+      [],
+      'c1@0.5 c2@2.5',
+      false,
+    ],
+    [
+      'moves a block with its inner gaps',
+      'c1 c2:0.5 c3 c4:2 c5',
+      0,
+      ['c2', 'c3'],
+      0,
+      0,
+      [],
+      'c2@0 c3@2.5 c1@4.5 c4@6.5 c5@10.5',
+      false,
+    ],
+  ])('%s', (_, line, head, ids, wanted, tolerance, targets, expected, snapped) => {
+    const result = moveClipBlock(storyline(line), head, ids, wanted, tolerance, targets);
     expect(layout(result.clips, result.headGap)).toBe(expected);
     expect(result.snapped).toBe(snapped);
     expect(result.movedIds).toEqual(ids);
@@ -49,16 +140,19 @@ describe('moveClipBlock', () => {
     if (!ids.includes(tail.id)) expect(tail.gapAfterSec).toBeUndefined();
   });
 
-  it.each([0, 1.5, 3, 4.9, 7, 100])('with the magnet on leaves no gaps and skips link groups (to %s)', (wanted) => {
-    const clips = storyline('c1 c2:g1 c3:g1 c4:g1 c5');
-    const result = moveClipBlock(clips, 0, ['c5'], wanted, 0.1, [{ at: 3 }], true);
-    const ids = result.clips.map((c) => c.id);
-    expect(result.clips.every((c) => c.gapAfterSec === undefined)).toBe(true);
-    expect(result.headGap).toBe(0);
-    const at = ids.indexOf('c5');
-    expect(['c2', 'c3'].includes(ids[at - 1]) && ['c3', 'c4'].includes(ids[at + 1])).toBe(false);
-    expect([...ids].sort()).toEqual(['c1', 'c2', 'c3', 'c4', 'c5']);
-  });
+  it.each([0, 1.5, 3, 4.9, 7, 100])(
+    'with the magnet on leaves no gaps and skips link groups (to %s)',
+    (wanted) => {
+      const clips = storyline('c1 c2:g1 c3:g1 c4:g1 c5');
+      const result = moveClipBlock(clips, 0, ['c5'], wanted, 0.1, [{ at: 3 }], true);
+      const ids = result.clips.map((c) => c.id);
+      expect(result.clips.every((c) => c.gapAfterSec === undefined)).toBe(true);
+      expect(result.headGap).toBe(0);
+      const at = ids.indexOf('c5');
+      expect(['c2', 'c3'].includes(ids[at - 1]) && ['c3', 'c4'].includes(ids[at + 1])).toBe(false);
+      expect([...ids].sort()).toEqual(['c1', 'c2', 'c3', 'c4', 'c5']);
+    },
+  );
 
   it('keeps the moved clip out of a link group without the magnet', () => {
     const result = moveClipBlock(storyline('c1 c2:g1 c3:g1 c4'), 0, ['c1'], 3);
@@ -79,7 +173,14 @@ describe('moveClipBlock', () => {
   ])('refuses %j', (ids, reason) => {
     const clips = storyline('c1 c2 c3');
     expect(moveClipBlock(clips, 0.5, ids, 1)).toEqual({
-      clips, headGap: 0.5, movedIds: [], insertIndex: -1, gapBefore: 0, gapAfter: 0, snapped: false, reason,
+      clips,
+      headGap: 0.5,
+      movedIds: [],
+      insertIndex: -1,
+      gapBefore: 0,
+      gapAfter: 0,
+      snapped: false,
+      reason,
     });
   });
 });

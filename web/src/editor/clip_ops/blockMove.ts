@@ -131,19 +131,24 @@ export function moveClipBlock(
   const block = clips.slice(first, last + 1);
   const rest = [...clips.slice(0, first), ...clips.slice(last + 1)];
   let restHead = head;
-  if (first > 0) rest[first - 1] = withGapAfter(rest[first - 1], gapAfter(rest[first - 1]) + trailing);
+  if (first > 0)
+    rest[first - 1] = withGapAfter(rest[first - 1], gapAfter(rest[first - 1]) + trailing);
   else restHead = Math.min(LONGEST_GAP, head + trailing);
   const moved = storylineStarts(rest, restHead);
   const restEnd = (e: number) => moved.starts[e] + timelineDuration(rest[e]);
   const count = rest.length;
   const blocked = (e: number) =>
-    e > 0 && e < count && groupOf(rest[e - 1]) !== undefined && groupOf(rest[e - 1]) === groupOf(rest[e]);
+    e > 0 &&
+    e < count &&
+    groupOf(rest[e - 1]) !== undefined &&
+    groupOf(rest[e - 1]) === groupOf(rest[e]);
 
   // Snap targets as block starts, in the storyline's frame and in the rest's.
   const snapping = Number.isFinite(snapTolerance) && snapTolerance > 0 ? snapTolerance : 0;
-  const usable = snapping > 0
-    ? snapTargets.filter((t) => isFiniteNumber(t.at) && !(t.clipId && chosen.has(t.clipId)))
-    : [];
+  const usable =
+    snapping > 0
+      ? snapTargets.filter((t) => isFiniteNumber(t.at) && !(t.clipId && chosen.has(t.clipId)))
+      : [];
   const restIndex = new Map(rest.map((c, i) => [c.id, i]));
   const oldIndex = new Map(clips.map((c, i) => [c.id, i]));
   const shiftOf = (t: SnapTarget) => {
@@ -155,7 +160,8 @@ export function moveClipBlock(
   const restTargets = usable.flatMap((t) => [t.at + shiftOf(t), t.at + shiftOf(t) - blockLength]);
 
   const low = first > 0 ? endOf(first - 1) : 0;
-  const high = last < clips.length - 1 ? Math.max(low, old.starts[last + 1] - blockLength) : Infinity;
+  const high =
+    last < clips.length - 1 ? Math.max(low, old.starts[last + 1] - blockLength) : Infinity;
 
   let choice: Placement;
   if (!Number.isFinite(wanted)) {

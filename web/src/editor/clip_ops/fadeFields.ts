@@ -57,7 +57,7 @@ export function joinFades<T extends ProjectClip>(
 }
 
 /** Whether one edge of a clip has any fade (picture, effect layer or sound). */
-export function hasFadeAt(clip: JsonRecord, edge: Edge): boolean {
+function hasFadeAt(clip: JsonRecord, edge: Edge): boolean {
   const effects = isRecord(clip.fadeEffects) ? clip.fadeEffects : {};
   const sec = edge === 'in' ? 'fadeInSec' : 'fadeOutSec';
   const sound = edge === 'in' ? 'audioFadeInSec' : 'audioFadeOutSec';

@@ -10,6 +10,10 @@ export * from './media';
 export * from './joins';
 export * from './speed';
 export * from './blockMove';
+export * from './layers';
+export * from './fadeMarks';
+export * from './transitions';
+export * from './fades';
 
 // Word masks, the storyline word document, detached sound and sync, empty space, appearance edits.
 export * from './wordMasks';

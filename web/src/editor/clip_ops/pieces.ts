@@ -5,11 +5,12 @@
 import { freezeSpeedMessage, isFreezeFrame } from '../constants';
 import type { ProjectClip } from '../../project/clips';
 import { MISSING_CLIP, OUTSIDE_CLIP, SPLIT_TOO_NEAR } from '../../project/tracks';
-import { buildSegments, decodeMask, encodeMask, type LegacyWord } from '../../project/transcript';
+import { decodeMask, type LegacyWord } from '../../project/transcript';
 import { isRecord } from '../../project/values';
 import { pieceFades } from './fadeFields';
 import { gapAfter, withGapAfter } from './gaps';
 import { idMakerFor, type ClipIdMaker } from './ids';
+import { maskOrNull, withWords } from './wordMasks';
 
 /** A piece that starts at the clip's "in" or ends at its "out" within this keeps that edge. */
 export const EDGE_TOLERANCE = 0.000001;
@@ -34,7 +35,6 @@ export function clipPiece(
   const b = to >= clip.out ? words.length : wordIndexAt(words, to);
   const l = Math.min(a, b);
   const u = Math.max(a, b);
-  const kept = words.slice(l, u).map((word, i) => ({ ...word, i }));
   const flags = (decodeMask(clip.mask, words.length) ?? words.map(() => true)).slice(l, u);
   const trimmedGaps = (Array.isArray(clip.trimmedGaps) ? clip.trimmedGaps : []).flatMap((g) =>
     g === -1 ? (l === 0 ? [-1] : []) : g >= l && g < u ? [g - l] : [],
@@ -46,10 +46,8 @@ export function clipPiece(
     id,
     in: from,
     out: to,
-    transcript: clip.transcript
-      ? { ...clip.transcript, words: kept, segments: buildSegments(kept) }
-      : null,
-    mask: flags.length > 0 && flags.some((keep) => !keep) ? encodeMask(flags) : null,
+    transcript: clip.transcript ? withWords(clip.transcript, words.slice(l, u)) : null,
+    mask: maskOrNull(flags),
     trimmedGaps,
   };
   piece = pieceFades(withGapAfter(piece, gap), clip, keepIn, keepOut);
@@ -136,9 +134,7 @@ export function trimClipAtPoint(
   const left = split.clips[index];
   const right = split.clips[index + 1];
   const kept =
-    side === 'left'
-      ? { ...right, id: original.id }
-      : withGapAfter(left, gapAfter(right));
+    side === 'left' ? { ...right, id: original.id } : withGapAfter(left, gapAfter(right));
   const result = [...split.clips];
   result.splice(index, 2, pieceFades(kept, original, true, true));
   return { clips: result, keptId: original.id, removedId: split.halves[1], cutAt: left.out };

@@ -1,6 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import type { ProjectClip } from '../../project/clips';
-import { groupSafeIndex, duplicateClip, gatherClips, moveClipsToIndex, removeClipsLeavingGap } from './arrange';
+import {
+  duplicateClip,
+  duplicateClips,
+  gatherClips,
+  groupSafeIndex,
+  moveClipsToIndex,
+  removeClips,
+  removeClipsLeavingGap,
+  setLinkGroup,
+} from './arrange';
 import { storylineStarts } from './gaps';
 import { addMediaClips, conformClipsToMedia } from './media';
 import { extendClipEdges, mergeContinuousClips } from './joins';
@@ -53,12 +62,28 @@ describe('splitClip', () => {
   });
 
   it.each([
-    ['1/120 s after "in"', [clip('c1', { in: 1 })], 'c1', 1 + 1 / 120,
-      'Move the playhead further into the clip — a split there would leave nothing on one side.'],
+    [
+      '1/120 s after "in"',
+      [clip('c1', { in: 1 })],
+      'c1',
+      1 + 1 / 120,
+      'Move the playhead further into the clip — a split there would leave nothing on one side.',
+    ],
     ['a missing clip', [clip('c1')], 'c9', 2, 'That clip is no longer in the project.'],
-    ['a time that is not a number', [clip('c1')], 'c1', Number.NaN, 'The playhead is not over this clip.'],
-    ['a freeze frame', [clip('c1', { freezeSec: 2 })], 'c1', 2,
-      'A freeze frame is one picture: change its length in the Inspector instead.'],
+    [
+      'a time that is not a number',
+      [clip('c1')],
+      'c1',
+      Number.NaN,
+      'The playhead is not over this clip.',
+    ],
+    [
+      'a freeze frame',
+      [clip('c1', { freezeSec: 2 })],
+      'c1',
+      2,
+      'A freeze frame is one picture: change its length in the Inspector instead.',
+    ],
   ])('refuses %s with its sentence', (_, clips, id, t, reason) => {
     const result = splitClip(clips, id, t);
     expect(result).toEqual({ clips, halves: null, reason });
@@ -72,7 +97,10 @@ describe('splitClip', () => {
       fadeOutSec: 0.7,
       audioFadeOutSec: 0.3,
       fadeEffects: { fadeInSec: 1, fadeOutSec: 1 },
-      edgeTransitions: { in: { kind: 'dissolve', duration: 1 }, out: { kind: 'wipe', duration: 1 } },
+      edgeTransitions: {
+        in: { kind: 'dissolve', duration: 1 },
+        out: { kind: 'wipe', duration: 1 },
+      },
     });
     const [left, right] = splitClip([whole], 'c1', 2.2, undefined, ['c5']).clips;
     expect(left).toMatchObject({ id: 'c1', fadeInSec: 0.5, fadeEffects: { fadeInSec: 1 } });
@@ -80,10 +108,18 @@ describe('splitClip', () => {
     expect(left).not.toHaveProperty('fadeOutSec');
     expect(left).not.toHaveProperty('audioFadeOutSec');
     expect(left.edgeTransitions).toEqual({ in: { kind: 'dissolve', duration: 1 } });
-    expect(left.transcript?.words.map((w) => [w.i, w.text])).toEqual([[0, 'one'], [1, 'two']]);
+    expect(left.transcript?.words.map((w) => [w.i, w.text])).toEqual([
+      [0, 'one'],
+      [1, 'two'],
+    ]);
     expect(left.mask).toBe('1,1');
     expect(left.trimmedGaps).toEqual([-1, 1]);
-    expect(right).toMatchObject({ id: 'c6', gapAfterSec: 2, fadeOutSec: 0.7, audioFadeOutSec: 0.3 });
+    expect(right).toMatchObject({
+      id: 'c6',
+      gapAfterSec: 2,
+      fadeOutSec: 0.7,
+      audioFadeOutSec: 0.3,
+    });
     expect(right).not.toHaveProperty('fadeInSec');
     expect(right.fadeEffects).toEqual({ fadeOutSec: 1 });
     expect(right.edgeTransitions).toEqual({ out: { kind: 'wipe', duration: 1 } });
@@ -111,7 +147,13 @@ describe('trimClipAtPoint', () => {
     const result = trimClipAtPoint([faded, clip('c2')], 'c1', 1.5, side);
     expect(result).toMatchObject({ keptId: 'c1', removedId: 'c3', cutAt: 1.5 });
     expect(result.clips.map((c) => c.id)).toEqual(['c1', 'c2']);
-    expect(result.clips[0]).toMatchObject({ in: from, out: to, gapAfterSec: gap, fadeInSec: 0.5, fadeOutSec: 0.5 });
+    expect(result.clips[0]).toMatchObject({
+      in: from,
+      out: to,
+      gapAfterSec: gap,
+      fadeInSec: 0.5,
+      fadeOutSec: 0.5,
+    });
   });
 
   it('passes a split refusal on', () => {
@@ -135,7 +177,12 @@ describe('duplicates and deletes', () => {
     expect(result.clips[1].trimmedGaps).not.toBe(result.clips[0].trimmedGaps);
   });
 
-  const four = [clip('c1', { gapAfterSec: 1 }), clip('c2'), clip('c3', { gapAfterSec: 0.5 }), clip('c4')];
+  const four = [
+    clip('c1', { gapAfterSec: 1 }),
+    clip('c2'),
+    clip('c3', { gapAfterSec: 0.5 }),
+    clip('c4'),
+  ];
   it.each([
     ['the first two', ['c1', 'c2'], ['c3', 'c4'], 10],
     ['the last clip', ['c4'], ['c1', 'c2', 'c3'], 1],
@@ -149,6 +196,31 @@ describe('duplicates and deletes', () => {
     const after = storylineStarts(result.clips, result.headGap).starts;
     expect(after).toEqual(kept.map((id) => before[four.findIndex((c) => c.id === id)]));
     expect(result.clips.at(-1)?.gapAfterSec).toBeUndefined();
+  });
+});
+
+describe('copies and groups of several clips', () => {
+  it('duplicates each selected clip after itself with one id maker', () => {
+    const clips = [clip('c1', { gapAfterSec: 1 }), clip('c2'), clip('c3')];
+    const result = duplicateClips(clips, ['c3', 'c1'], ['c4']);
+    expect(result.newIds).toEqual(['c5', 'c6']);
+    expect(result.clips.map((c) => [c.id, c.gapAfterSec])).toEqual([
+      ['c1', undefined],
+      ['c5', 1],
+      ['c2', undefined],
+      ['c3', undefined],
+      ['c6', undefined],
+    ]);
+    expect(result.clips[2]).toBe(clips[1]);
+  });
+
+  it('groups and ungroups only the selected clips', () => {
+    const clips = [clip('c1'), clip('c2', { linkGroupId: 'g1' }), clip('c3')];
+    const grouped = setLinkGroup(clips, ['c1', 'c3'], 'g2');
+    expect(grouped.map((c) => c.linkGroupId)).toEqual(['g2', 'g1', 'g2']);
+    expect(grouped[1]).toBe(clips[1]);
+    expect(setLinkGroup(grouped, ['c2', 'c3'])[2]).not.toHaveProperty('linkGroupId');
+    expect(removeClips(clips, ['c2', 'c9']).map((c) => c.id)).toEqual(['c1', 'c3']);
   });
 });
 
@@ -182,7 +254,11 @@ describe('order and groups', () => {
 
 describe('adding and conforming media', () => {
   it('adds files in order at a group-safe place and counts the unusable ones', () => {
-    const clips = [clip('c1'), clip('c2', { linkGroupId: 'g1' }), clip('c3', { linkGroupId: 'g1' })];
+    const clips = [
+      clip('c1'),
+      clip('c2', { linkGroupId: 'g1' }),
+      clip('c3', { linkGroupId: 'g1' }),
+    ];
     const result = addMediaClips(
       clips,
       [
@@ -211,7 +287,11 @@ describe('adding and conforming media', () => {
       { id: 'snd', info: { hasVideo: false, hasAudio: true } },
       { id: 'any', info: { hasVideo: true, hasAudio: true } },
     ]);
-    expect(result[0]).toEqual({ ...clip('c1', { sourceId: 'pic' }), linked: false, audioEnabled: false });
+    expect(result[0]).toEqual({
+      ...clip('c1', { sourceId: 'pic' }),
+      linked: false,
+      audioEnabled: false,
+    });
     expect(result[1].videoEnabled).toBe(false);
     expect(result[2]).toBe(clips[2]);
   });
@@ -239,7 +319,11 @@ describe('joins and widening', () => {
   });
 
   it('widens heads and tails without overlapping other clips of the source', () => {
-    const clips = [clip('c1', { in: 0, out: 2 }), clip('c2', { in: 3, out: 5 }), clip('c3', { in: 6, out: 7 })];
+    const clips = [
+      clip('c1', { in: 0, out: 2 }),
+      clip('c2', { in: 3, out: 5 }),
+      clip('c3', { in: 6, out: 7 }),
+    ];
     const result = extendClipEdges(
       clips,
       [
@@ -250,14 +334,19 @@ describe('joins and widening', () => {
       ],
       { padIn: 0.1, padOut: 0.5, durationOf: () => 8 },
     );
-    expect(result.clips.map((c) => [c.in, c.out])).toEqual([[0, 2], [2, 6], [6, 8]]);
+    expect(result.clips.map((c) => [c.in, c.out])).toEqual([
+      [0, 2],
+      [2, 6],
+      [6, 8],
+    ]);
     expect(result.changedIds).toEqual(['c2', 'c3']);
   });
 
   it('joins two pieces between which words come back', () => {
-    const result = extendClipEdges([clip('c1', { out: 2 }), clip('c2', { in: 3, out: 5 })], [
-      { kind: 'between', prevId: 'c1', nextId: 'c2' },
-    ]);
+    const result = extendClipEdges(
+      [clip('c1', { out: 2 }), clip('c2', { in: 3, out: 5 })],
+      [{ kind: 'between', prevId: 'c1', nextId: 'c2' }],
+    );
     expect(result).toEqual({ clips: [clip('c1', { out: 5 })], changedIds: ['c1'] });
   });
 });
@@ -275,14 +364,26 @@ describe('speed and freeze frames', () => {
   });
 
   it('puts a freeze frame at "in" before the clip without a split', () => {
-    const source = clip('c1', { in: 1, volume: 50, transform: { x: 10, y: 0, scale: 100, rotation: 0 } });
+    const source = clip('c1', {
+      in: 1,
+      volume: 50,
+      transform: { x: 10, y: 0, scale: 100, rotation: 0 },
+    });
     const result = insertFreezeFrame([source], 'c1', 1, { frameRate: 25 });
     expect(result.freezeId).toBe('c2');
     expect(result.secondId).toBeUndefined();
     expect(result.clips[1]).toBe(source);
     expect(result.clips[0]).toEqual({
-      id: 'c2', sourceId: 's1', in: 1, out: 1.04, transcript: null, mask: null, trimmedGaps: [],
-      windowFinal: true, audioEnabled: false, transform: { x: 10, y: 0, scale: 100, rotation: 0 },
+      id: 'c2',
+      sourceId: 's1',
+      in: 1,
+      out: 1.04,
+      transcript: null,
+      mask: null,
+      trimmedGaps: [],
+      windowFinal: true,
+      audioEnabled: false,
+      transform: { x: 10, y: 0, scale: 100, rotation: 0 },
       freezeSec: 2,
     });
   });
