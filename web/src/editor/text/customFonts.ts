@@ -61,13 +61,13 @@ export async function listCustomFonts(): Promise<CustomFont[]> {
   return invoke<CustomFont[]>('custom_fonts_list');
 }
 
-export async function readCustomFont(font: CustomFont): Promise<Uint8Array> {
+export async function readCustomFont(font: CustomFont): Promise<Uint8Array<ArrayBuffer>> {
   if (!isDesktop()) throw new Error(desktopOnlyFont(font.label));
   return Uint8Array.from(await invoke<number[]>('custom_fonts_read', { id: font.id }));
 }
 
 /** Resolves when the browser engine can load the bytes as a font face. */
-export async function validateCustomFontFace(bytes: Uint8Array): Promise<void> {
+export async function validateCustomFontFace(bytes: Uint8Array<ArrayBuffer>): Promise<void> {
   try {
     await new FontFace(PROBE_FAMILY, bytes).load();
   } catch {
@@ -78,13 +78,13 @@ export async function validateCustomFontFace(bytes: Uint8Array): Promise<void> {
 export interface FontFile {
   name: string;
   size: number;
-  bytes(): Promise<Uint8Array>;
+  bytes(): Promise<Uint8Array<ArrayBuffer>>;
 }
 
 /** Checks a chosen file, test-loads it, and stores it through the core. */
 export async function importCustomFont(
   file: FontFile,
-  validate: (bytes: Uint8Array) => Promise<void>,
+  validate: (bytes: Uint8Array<ArrayBuffer>) => Promise<void>,
 ): Promise<CustomFont> {
   if (!isDesktop()) throw new Error(DESKTOP_ONLY);
   if (file.size > CUSTOM_FONT_MAX_BYTES) throw new Error(TOO_LARGE);
