@@ -2,10 +2,11 @@
 // `sha256sum` hashing them, both in one run on a warm page cache. The export reads each file once
 // through its verified copy, so it should stay within 1.3 times the baseline; its peak memory must
 // not grow with the package, which the run checks against a fixed bound. The program fails when
-// either does not hold.
+// either does not hold; the smoke pass only reports the ratio, since a few megabytes time mostly
+// the final flush to disk.
 //   package_export [google benchmark flags]
-// LQ_BENCH_PACKAGE_MB sets the media size (default 2,048 MB in 8 files; with CI=true a smoke pass
-// of 64 MB).
+// LQ_BENCH_PACKAGE_MB sets the media size (default 2,048 MB in 8 files); LQ_BENCH_SMOKE=1 or
+// CI=true makes it a smoke pass of 64 MB.
 #include "lib/package_export.h"
 
 #include <benchmark/benchmark.h>
@@ -170,8 +171,11 @@ class Compare : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool ci = std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true";
-  const std::size_t megabytes = env_count("LQ_BENCH_PACKAGE_MB", ci ? 64 : 2048);
+  const auto set = [](const char* name, const char* value) {
+    return std::getenv(name) != nullptr && std::string(std::getenv(name)) == value;
+  };
+  const bool smoke = set("LQ_BENCH_SMOKE", "1") || set("CI", "true");
+  const std::size_t megabytes = env_count("LQ_BENCH_PACKAGE_MB", smoke ? 64 : 2048);
   MediaFolder media(static_cast<std::uint64_t>(megabytes) * 1024 * 1024);
   folder = &media;
   run(with_files({"cat", "--"}));  // warm the page cache for both
@@ -196,5 +200,5 @@ int main(int argc, char** argv) {
       "package export of %zu MB: %.3f of cp + sha256sum's time (target %.1f); peak RSS grew %ld "
       "KiB\n",
       megabytes, ratio, kTargetRatio, rss_growth);
-  return ratio <= kTargetRatio && rss_growth <= kRssBoundKib ? 0 : 1;
+  return (smoke || ratio <= kTargetRatio) && rss_growth <= kRssBoundKib ? 0 : 1;
 }

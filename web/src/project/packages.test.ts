@@ -118,7 +118,7 @@ describe('buildPackageRequest', () => {
 
   it('refuses a project text over 20,000,000 bytes before any core call', () => {
     const big = project([{ sourcePath: '/v/a.mp4' }]);
-    big.name = 'é'.repeat(10_000_001);
+    big.name = '€'.repeat(6_666_667);
     expect(() => buildPackageRequest(big, 'project-only')).toThrow('This project is too large to export.');
   }, 30_000);
 });
@@ -192,7 +192,7 @@ describe('adoptImportedProject', () => {
     ['sources not a list', packaged({ sources: {}, clips: [], output: {} }), 'project-only', 'This package does not contain a valid project.'],
     ['a top-level list', '[]', 'project-only', 'This package does not contain a valid project.'],
     ['no usable id', JSON.stringify({ transcript: { sources: [], clips: [], output: {} } }), 'project-only', 'This package does not contain a valid project.'],
-    ['a text over 20,000,000 bytes', `"${'é'.repeat(10_000_000)}"`, 'project-only', 'This project file is too large.'],
+    ['a text over 20,000,000 bytes', `"${'€'.repeat(6_666_667)}"`, 'project-only', 'This project file is too large.'],
   ] as const)('refuses %s', (_, text, kind, sentence) => {
     expect(() => adoptImportedProject(text, kind, {})).toThrow(sentence);
   });
