@@ -1,5 +1,5 @@
 // The menu of a project card, or of the selection: Rename (one project only), Move to folder…,
-// Duplicate and Delete.
+// Duplicate, Export project (one project, where packages are available) and Delete.
 
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -23,6 +23,9 @@ export interface ProjectMenuProps {
   /** A folder id, null for the top level, or "new" for a new folder. */
   onMove(ids: string[], target: string | null | 'new'): void;
   onDuplicate(ids: string[]): void;
+  /** Present where project packages are available. */
+  onExport?: (id: string) => void;
+  exportDisabled?: boolean;
   onDelete(ids: string[]): void;
 }
 
@@ -85,6 +88,16 @@ export function ProjectMenu(props: ProjectMenuProps) {
       <button type="button" role="menuitem" onClick={choose(() => props.onDuplicate(ids))}>
         {t('home.card.duplicate')}
       </button>
+      {props.onExport && ids.length === 1 && (
+        <button
+          type="button"
+          role="menuitem"
+          disabled={props.exportDisabled}
+          onClick={choose(() => props.onExport?.(ids[0]!))}
+        >
+          {t('home.card.exportProject')}
+        </button>
+      )}
       <button type="button" role="menuitem" className="lq-danger" onClick={choose(() => props.onDelete(ids))}>
         {t('home.card.delete')}
       </button>

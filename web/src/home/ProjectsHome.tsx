@@ -7,7 +7,8 @@ import { useTranslation } from 'react-i18next';
 import { projectViewPrefs } from '../prefs/preferences';
 import { FOLDER_NAME_TAKEN, FolderChain, addFolder, assignProjects, emptyFolders, removeFolder, renameFolder, type ProjectFolders } from '../project/projectFolders';
 import { projectStore, useProjectStoreState } from '../project/useProjectStore';
-import type { ProjectsHomeProps } from '../shell/slots';
+import { isDesktop } from '../core';
+import { appSlots, serviceSlots, type ProjectsHomeProps } from '../shell/slots';
 import { focusMenuItem, useMenuDismiss } from '../ui/menu';
 import { useSnackbar } from '../ui/snackbar';
 import { chooseSort, DEFAULT_SORT, folderCards, renameTarget, runBulk, visibleProjects, type SortKey, type SortOrder } from './homeModel';
@@ -21,6 +22,10 @@ const folderChain = new FolderChain();
 const SORT_KEYS: readonly SortKey[] = ['updated', 'name', 'duration'];
 
 type Confirm = { ids: string[] } | null;
+
+const usePackages = serviceSlots.useProjectPackages ?? (() => null);
+const useAgentLocked = () => serviceSlots.useAgentWork?.().locked ?? false;
+const useVideoExportBusy = () => appSlots.useExportAction?.()?.busy === true;
 
 export default function ProjectsHome({ showEditor, createProject }: ProjectsHomeProps) {
   const { t } = useTranslation(['projects', 'app', 'common']);
@@ -48,6 +53,9 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
   const searchBox = useRef<HTMLInputElement | null>(null);
   const surface = useRef<HTMLElement | null>(null);
   const now = Date.now();
+  const packages = usePackages();
+  const agentLocked = useAgentLocked();
+  const videoExportBusy = useVideoExportBusy();
 
   useEffect(() => {
     folderChain.read().then(setFolders, (error: unknown) => {
@@ -468,6 +476,8 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
           onRename={(id) => setRenaming(id)}
           onMove={(ids, target) => void moveTo(ids, target)}
           onDuplicate={(ids) => void duplicate(ids)}
+          onExport={packages && isDesktop() ? (id) => packages.openExport(id) : undefined}
+          exportDisabled={!packages || packages.busy || agentLocked || videoExportBusy}
           onDelete={(ids) => setConfirm({ ids })}
         />
       )}

@@ -3,13 +3,9 @@
 // caption editor's manual breaks and long-word marks. One reader for every stored form; a record that
 // equals the defaults is left out of the file.
 
+import { normalizeCustomFontRef } from '../editor/text/customFonts';
 import { fontEntry } from '../editor/text/fontCatalogue';
-import {
-  TEXT_LIMITS,
-  normalizeCustomFont,
-  normalizeWeight,
-  type CustomFontRef,
-} from '../editor/text/textStyle';
+import { TEXT_LIMITS, normalizeWeight, type CustomFontRef } from '../editor/text/textStyle';
 import { flattenCues, type FlatCue } from './subtitles';
 import {
   canonicalJson,
@@ -115,7 +111,7 @@ export function normalizeCaptionStyle(value: unknown): CaptionStyle {
     style.fontFamily = raw.fontFamily;
   const weight = normalizeWeight(raw.fontWeight);
   if (weight !== undefined && weight !== 700) style.fontWeight = weight;
-  const customFont = normalizeCustomFont(raw.customFont);
+  const customFont = normalizeCustomFontRef(raw.customFont);
   if (customFont) style.customFont = customFont;
   if (typeof raw.outline === 'boolean') style.outline = raw.outline;
   const outlineColor = normalizeColor(raw.outlineColor);

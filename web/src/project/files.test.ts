@@ -13,6 +13,7 @@ import {
   pathIdentity,
   projectsFolder,
   renameWithRetry,
+  safeFileName,
   samePath,
   sourceOffsets,
   walkFolder,
@@ -217,5 +218,18 @@ describe('subtitle picker', () => {
     expect((await pickSubtitleFile())?.text).toHaveLength(2_000_000);
     chosen = null;
     expect(await pickSubtitleFile()).toBeUndefined();
+  });
+});
+
+describe('safeFileName', () => {
+  it.each([
+    ['Trip: day/1?', 'Trip_ day_1_'],
+    ['a\u0001b"c\\d<e>f|g*h', 'a_b_c_d_e_f_g_h'],
+    ['..hidden..name', '__hidden__name'],
+    ['-flag', '_flag'],
+    ['', '_'],
+    ['x'.repeat(250), 'x'.repeat(200)],
+  ])('%j -> %j', (text, expected) => {
+    expect(safeFileName(text)).toBe(expected);
   });
 });

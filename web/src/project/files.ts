@@ -98,7 +98,8 @@ export const MEDIA_EXTENSIONS: readonly string[] = [
   ...new Set([...VIDEO_EXTENSIONS, ...AUDIO_EXTENSIONS, ...PICTURE_EXTENSIONS]),
 ];
 
-const lastComponent = (path: string): string =>
+/** The text after the last "/" or "\". */
+export const lastComponent = (path: string): string =>
   path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 
 /** The lower-cased text after the last "." of the last component; "" when the name starts or ends with its only "." or has none. */
@@ -118,6 +119,15 @@ export function fileBaseName(path: string): string {
   const name = lastComponent(path);
   const dot = name.lastIndexOf('.');
   return dot > 0 ? name.slice(0, dot) : name;
+}
+
+/** A file name made from any text: never empty, at most 200 UTF-16 code units. */
+export function safeFileName(text: string): string {
+  const name = text
+    .replace(/[\u0000-\u001f\u007f"\\<>:/|?*]/g, '_')
+    .replaceAll('..', '__')
+    .replace(/^[-.]/, '_');
+  return (name || '_').slice(0, 200);
 }
 
 /** The parent folder, or undefined for a bare name. */

@@ -323,10 +323,16 @@ export class ProjectStore {
     this.replaceEntry(renamed);
   }
 
+  /** The whole project: the open one as edited, else as stored; undefined when it is gone. */
+  async find(id: string): Promise<ProjectFile | undefined> {
+    if (this.state.current?.id === id) return this.state.current;
+    if (this.deleted.has(id)) return undefined;
+    return (await this.readFull(id)) ?? this.fullEntry(id);
+  }
+
   async duplicate(id: string): Promise<ProjectFile | undefined> {
     await this.flush();
-    const original =
-      (this.state.current?.id === id ? this.state.current : undefined) ?? (await this.readFull(id)) ?? this.fullEntry(id);
+    const original = await this.find(id);
     if (!original) throw new Error(OPEN_FAILED);
     const now = this.now();
     const copy = duplicatedProjectFile(original, newProjectId(now, this.takenIds()), this.listedNames(), now);

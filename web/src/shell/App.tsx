@@ -59,6 +59,7 @@ const useUpdateInstalling = appSlots.useUpdateInstalling ?? useNever;
 const useUpdatePending = appSlots.useUpdatePending ?? useNever;
 const NO_AGENT_WORK: AgentWorkView = { locked: false, leaveGuard: (action) => action() };
 const useAgentWork = serviceSlots.useAgentWork ?? (() => NO_AGENT_WORK);
+const PackageDialogHost = appSlots.packageDialogHost ?? null;
 
 const ProjectsHome: ComponentType<ProjectsHomeProps> | null = appSlots.projectsHome ? lazy(appSlots.projectsHome) : null;
 const Editor: ComponentType<EditorProps> | null = appSlots.editor ? lazy(appSlots.editor) : null;
@@ -192,6 +193,7 @@ export function App() {
         )}
       </main>
       <RecorderSettingsBackdrop />
+      {PackageDialogHost && <PackageDialogHost onImported={() => setView('editor')} />}
       <AppDialogHost />
     </div>
   );

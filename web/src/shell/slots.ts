@@ -71,6 +71,8 @@ export interface AppSlots {
   endUsageSession?: () => Promise<void>;
   /** Installs a downloaded update without restarting once the project is saved. */
   installReadyUpdateOnClose?: () => Promise<void>;
+  /** Creates the main window's project package controller and hosts its dialog. */
+  packageDialogHost?: ComponentType<{ onImported(): void }>;
   dialogs: Partial<Record<DialogName, Lazy<DialogProps>>>;
 }
 
@@ -130,7 +132,8 @@ export interface AgentWorkView {
 /** The project package controller: export of the open project and import of a package. */
 export interface ProjectPackagesView {
   busy: boolean;
-  openExport(): void;
+  /** Opens the export dialog for a project, by default the open one. */
+  openExport(projectId?: string): void;
   runImport(): void;
 }
 

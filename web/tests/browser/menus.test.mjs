@@ -76,7 +76,10 @@ describe('the menus and settings in Chromium', () => {
     await page.keyboard.press('Enter');
     await openMenu(page).waitFor();
     await expectFocus(page, 'new-project');
-    // Without an open project the items up to Settings are disabled and are passed over.
+    // Without an open project the items up to Settings are disabled and are passed over, except
+    // the package import, which needs only the project list.
+    await page.keyboard.press('ArrowDown');
+    await expectFocus(page, 'import-project');
     await page.keyboard.press('ArrowDown');
     await expectFocus(page, 'settings');
     await page.keyboard.press('ArrowDown');

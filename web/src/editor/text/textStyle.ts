@@ -11,12 +11,10 @@ import {
   type JsonRecord,
 } from '../../project/values';
 import { normalizeAnimationFlags } from './animationFlags';
+import { normalizeCustomFontRef, type CustomFont } from './customFonts';
 import { DEFAULT_FONT_FAMILY, fontEntry, normalizeFontFamily } from './fontCatalogue';
 
-export interface CustomFontRef {
-  id: string;
-  label: string;
-}
+export type CustomFontRef = CustomFont;
 
 export interface TextRange {
   start: number;
@@ -94,18 +92,6 @@ export function normalizeWeight(value: unknown): number | undefined {
   return Math.min(900, Math.max(100, Math.round(value / 100) * 100));
 }
 
-const CONTROL = /[\u0000-\u001f\u007f]/g;
-
-/** A stored custom font reference; undefined unless its id is 64 lower-case hex digits. */
-export function normalizeCustomFont(value: unknown): CustomFontRef | undefined {
-  if (!isRecord(value) || typeof value.id !== 'string' || !/^[0-9a-f]{64}$/.test(value.id)) {
-    return undefined;
-  }
-  const label =
-    typeof value.label === 'string' ? value.label.replace(CONTROL, '').trim().slice(0, 160) : '';
-  return { id: value.id, label: label || 'Custom font' };
-}
-
 const limit = (value: unknown, key: keyof typeof TEXT_LIMITS) => {
   const spec = TEXT_LIMITS[key];
   return clampNumber(value, spec.min, spec.max, spec.fallback);
@@ -180,7 +166,7 @@ export function normalizeTextStyle(raw: unknown): TextStyle | null {
   const content = typeof raw.content === 'string' ? raw.content.replace(/\r\n?/g, '\n') : '';
   const length = content.length;
   const fontSize = limit(raw.fontSize, 'fontSize');
-  const customFont = normalizeCustomFont(raw.customFont);
+  const customFont = normalizeCustomFontRef(raw.customFont);
   const fontWeight = normalizeWeight(raw.fontWeight);
   const style = {
     content,
@@ -223,7 +209,7 @@ export function normalizeTextStyle(raw: unknown): TextStyle | null {
     raw.fontFamilyRanges,
     length,
     (e) => {
-      const custom = normalizeCustomFont(e.customFont);
+      const custom = normalizeCustomFontRef(e.customFont);
       const family =
         typeof e.fontFamily === 'string' && fontEntry(e.fontFamily) ? e.fontFamily : undefined;
       const value: Omit<FontFamilyRange, 'start' | 'end'> | undefined = custom
