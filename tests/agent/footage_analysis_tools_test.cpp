@@ -249,6 +249,54 @@ TEST_F(AnalysisTools, GetFootageAnalysisPagesFiftyAndCountsEveryVideo) {
   EXPECT_EQ(past["startIndex"], 500);
 }
 
+TEST_F(AnalysisTools, SequencesNeedOneCheckedShapeAndAConfirmedOnePassesTheCheckpoint) {
+  add_files({"a.mp4", "b.mp4", "c.mp4"});
+  const auto checked = [](const char* shape) {
+    return Json{{"orientationCheck", {{"shape", shape}, {"turnClockwise", 0}}}, {"sizeBytes", 5}};
+  };
+  write_store("analysis.json", {{"clips",
+                                 {{"a.mp4", checked("landscape")},
+                                  {"b.mp4", checked("portrait")},
+                                  {"c.mp4", checked("landscape")}}},
+                                {"sequences", {{"portrait", {{"scenes", Json::array()}}}}},
+                                {"version", 1}});
+  const auto scenes = [](Json clips) { return Json::array({{{"clips", clips}, {"name", "All"}}}); };
+  EXPECT_EQ(
+      refusal("save_footage_analysis", {{"sequence", {{"scenes", scenes({"a.mp4", "b.mp4"})}}}}),
+      "A sequence holds one orientation, but this one names landscape and portrait clips. "
+      "Save one sequence per orientation group.");
+  EXPECT_EQ(refusal("save_footage_analysis", {{"sequence", "not an object"}}),
+            "sequence.scenes names no clips");
+  EXPECT_EQ(refusal("save_footage_analysis",
+                    {{"clips", {{{"file", "a.mp4"}, {"sizeBytes", 9}, {"scene", "x"}}}},
+                     {"sequence", {{"scenes", scenes({"zz.mp4"})}}}}),
+            "zz.mp4 is not in the footage folder");
+  const std::string before = file_text(store("analysis.json"));
+  const std::string refused =
+      refusal("save_footage_analysis",
+              {{"clips", {{{"file", "a.mp4"}, {"scene", "Hall"}}}},
+               {"sequence", {{"confirmed", true}, {"scenes", scenes({"a.mp4", "c.mp4"})}}}});
+  EXPECT_TRUE(
+      refused.starts_with("The landscape sequence cannot be confirmed yet.\nNo brief for "
+                          "this footage."))
+      << refused;
+  EXPECT_EQ(file_text(store("analysis.json")), before) << "not even the note landed";
+
+  // A report that cannot be written does not undo the save.
+  fs::create_directories(store("analysis.md") / "blocked");
+  const Json saved =
+      call_json("save_footage_analysis", {{"sequence", {{"scenes", scenes({"a.mp4", "c.mp4"})}}}});
+  EXPECT_EQ(saved["sequenceSaved"], true);
+  EXPECT_EQ(saved["savedClips"], 0);
+  EXPECT_EQ(saved["sequenceWarnings"],
+            (Json{{"landscape", Json::array()}, {"portrait", Json::array()}}));
+  EXPECT_TRUE(saved["reportError"].get<std::string>().starts_with(
+      "The analysis was saved, but its report analysis.md could not be written: "));
+  const Json stored = read_json_file(store("analysis.json"))["sequences"]["landscape"];
+  EXPECT_EQ(stored["confirmed"], false);
+  EXPECT_EQ(stored["savedAt"], saved["updatedAt"]);
+}
+
 class OrientationVerdicts : public AnalysisTools {
  protected:
   void SetUp() override {
