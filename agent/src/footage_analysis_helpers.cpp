@@ -13,7 +13,7 @@ Result<Json> next_footage_file(const std::string& folder, const Json& element) {
 Result<Json> next_project_source(const Json& sources, const Json& element) {
   if (sources.is_array()) {
     for (const Json& source : sources) {
-      if (json_member(source, "id") == element) return source_with_file_name(source);
+      if (same_json(json_member(source, "id"), element)) return source_with_file_name(source);
     }
   }
   return Failure{"Unknown source " + write_json(element)};

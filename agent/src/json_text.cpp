@@ -1,5 +1,7 @@
 #include "json_text.h"
 
+#include <algorithm>
+
 namespace lq::agent {
 
 std::string write_json(const Json& value) {
@@ -34,6 +36,21 @@ Result<Json> parse_json_text(std::string_view text) {
   } catch (const Json::parse_error& e) {
     return Failure{json_error_text(e)};
   }
+}
+
+bool same_json(const Json& a, const Json& b) {
+  if (a.is_number_float() != b.is_number_float()) return false;
+  if (a.is_array() && b.is_array()) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_json);
+  }
+  if (a.is_object() && b.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+      if (ia.key() != ib.key() || !same_json(ia.value(), ib.value())) return false;
+    }
+    return true;
+  }
+  return a == b;
 }
 
 }  // namespace lq::agent

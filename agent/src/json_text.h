@@ -27,4 +27,8 @@ std::optional<Json> read_json(std::string_view text);
 // and where it lies ("syntax error ... at line 1, column 1").
 Result<Json> parse_json_text(std::string_view text);
 
+// Equality of JSON values in which a floating-point number never equals an integer (1.0 is not 1);
+// integers compare by value however they are stored.
+bool same_json(const Json& a, const Json& b);
+
 }  // namespace lq::agent

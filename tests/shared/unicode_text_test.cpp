@@ -57,5 +57,19 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   }
 }
 
+TEST(AlphanumericWords, SplitsOnEverythingButLettersAndDigitsOfAnyScript) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"bread, rolls & 2 cakes", {"bread", "rolls", "2", "cakes"}},
+      {"crème-brûlée", {"crème", "brûlée"}},
+      {"οδός—東京", {"οδός", "東京"}},
+      {"snake_case", {"snake", "case"}},
+      {" .,; ", {}},
+      {"", {}},
+  };
+  for (const auto& [text, words] : cases) {
+    EXPECT_EQ(alphanumeric_words(text), words) << text;
+  }
+}
+
 }  // namespace
 }  // namespace lq

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ std::int64_t saved_orientation_check(const Json& source);
 // "scene subject notes shotType cameraMotion" of one clip note (the strings among them), lower-
 // cased; empty without a note.
 std::string clip_note_keyword_text(const Json& clips, std::string_view file);
+// The same over the given members of the note, in the given order.
+std::string clip_note_fields_text(const Json& clips, std::string_view file,
+                                  std::initializer_list<std::string_view> keys);
 
 // True for every value but the strings "recorded" and "story".
 bool is_invalid_sequence_order(const Json& order);

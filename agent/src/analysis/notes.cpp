@@ -1,5 +1,6 @@
 #include "analysis/notes.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "analysis/lookups.h"
@@ -117,7 +118,7 @@ ClipStates refresh_clip_states(const Json& analysis, const std::vector<FolderVid
 bool clip_has_current_orientation_check(const Json& entry) {
   const Json& note = json_member(entry, "note");
   if (!note.is_object()) return false;
-  return json_member(note, "sizeBytes") == json_member(entry, "sizeBytes") &&
+  return same_json(json_member(note, "sizeBytes"), json_member(entry, "sizeBytes")) &&
          json_member(note, "orientationCheck").is_object();
 }
 
@@ -167,6 +168,22 @@ std::vector<std::string> retained_clips_outside_scenes(
     if (!in_scenes.contains(file)) names.push_back(std::move(file));
   }
   return names;
+}
+
+std::vector<std::string_view> excluded_plan_clips(const std::vector<std::string>& plan_files,
+                                                  const std::vector<Json>& records) {
+  std::vector<std::string_view> excluded;
+  for (const auto& file : plan_files) {
+    const auto record = std::find_if(records.begin(), records.end(),
+                                     [&](const Json& r) { return json_member(r, "file") == file; });
+    if (record == records.end() || !is_current(*record)) continue;
+    const Json& note = json_member(*record, "note");
+    if (note.is_object() &&
+        (json_member(note, "usable") == false || json_member(note, "duplicateOf").is_string())) {
+      excluded.push_back(file);
+    }
+  }
+  return excluded;
 }
 
 std::vector<Json> folder_analysis_summary(const std::vector<std::filesystem::path>& folders,

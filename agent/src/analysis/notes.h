@@ -74,6 +74,10 @@ std::vector<std::string> clips_failing_check(const std::vector<Json>& entries,
 std::vector<std::string> retained_clips_outside_scenes(
     const std::vector<Json>& entries, const std::unordered_set<std::string>& in_scenes);
 
+// The plan's clips, in the plan's order, whose current note marks them unusable or a duplicate.
+std::vector<std::string_view> excluded_plan_clips(const std::vector<std::string>& plan_files,
+                                                  const std::vector<Json>& records);
+
 // --- what earlier sessions noted --------------------------------------------------------------
 
 // In folder order, at most `limit` FootageNote objects {"folder", "hasPlan", "notedClips"} for the

@@ -20,6 +20,174 @@ bool is_blank_or_not_text(const Json& value) {
   return !value.is_string() || is_blank(value.get<std::string>());
 }
 
+constexpr std::array<std::string_view, 24> kSubjectStopWords = {
+    "with",   "from",    "tray",    "bowl",    "wide",    "shot",    "trays",   "bowls",
+    "plate",  "table",   "close",   "fresh",   "small",   "large",   "round",   "plates",
+    "medium", "station", "counter", "display", "evening", "morning", "various", "assorted"};
+
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
+    return text.find(word) != std::string_view::npos;
+  });
+}
+
+bool contains(std::string_view text, std::string_view word) {
+  return text.find(word) != std::string_view::npos;
+}
+
+// Either word found inside the other.
+bool words_overlap(std::string_view a, std::string_view b) {
+  return contains(a, b) || contains(b, a);
+}
+
+std::string text_member(const Json& object, std::string_view key) {
+  const Json& value = json_member(object, key);
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::string shown_scene_name(const Json& scene) {
+  const Json& name = json_member(scene, "name");
+  return name.is_string() ? name.get<std::string>() : std::string("?");
+}
+
+std::string compared_scene_name(const Json& scene) {
+  return to_lower(text_member(scene, "name"));
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string joined;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) joined += separator;
+    joined += parts[i];
+  }
+  return joined;
+}
+
+// The entrance-like clips filed outside the opening scene, in sequence order. The scene holding a
+// clip is the first that lists it.
+std::vector<std::string> entrance_clips_outside_opening(const std::vector<std::string>& names,
+                                                        const Json& clips, const Json& scenes,
+                                                        const std::string& first) {
+  std::vector<std::string> found;
+  for (const auto& name : names) {
+    if (!contains_any(clip_note_keyword_text(clips, name), {"entrance", "reception", "lobby"})) {
+      continue;
+    }
+    for (const Json& scene : scenes) {
+      const auto files = scene_clip_files(json_member(scene, "clips"));
+      if (std::find(files.begin(), files.end(), name) == files.end()) continue;
+      if (compared_scene_name(scene) != first) found.push_back(name);
+      break;
+    }
+  }
+  return found;
+}
+
+std::optional<std::string> entrance_warning(const std::vector<std::string>& names,
+                                            const Json& clips, const Json& scenes) {
+  const auto found =
+      entrance_clips_outside_opening(names, clips, scenes, compared_scene_name(scenes.front()));
+  if (found.empty()) return std::nullopt;
+  return "Entrance-like clip(s) outside the opening scene (" + shown_scene_name(scenes.front()) +
+         " is first): " + join(found, ", ") +
+         ". An entrance/reception/lobby usually opens the story; move them first or explain why "
+         "not.";
+}
+
+std::optional<std::string> empty_opener_warning(const std::vector<std::string>& names,
+                                                const Json& clips) {
+  if (names.empty()) return std::nullopt;
+  const std::string text = clip_note_keyword_text(clips, names.front());
+  const bool empty = contains(text, "empty") ||
+                     (contains(text, "table") && !contains_any(text, {"people", "crowd"}));
+  if (!empty) return std::nullopt;
+  return names.front() +
+         " opens the sequence but its note reads empty/static (no people). Re-check its "
+         "filmstrip: a static empty table is a weak opener; prefer an entrance or wide "
+         "establisher first.";
+}
+
+std::optional<std::string> hall_pan_warning(const Json& clips, const Json& scenes) {
+  std::vector<std::string> items;
+  for (const Json& scene : scenes) {
+    if (contains_any(compared_scene_name(scene), {"hall", "ambience", "arrival", "entrance"})) {
+      continue;
+    }
+    for (const auto& file : scene_clip_files(json_member(scene, "clips"))) {
+      const Json& note = json_member(clips, file);
+      if (!note.is_object()) continue;
+      const bool hall_like =
+          contains_any(clip_note_fields_text(clips, file, {"scene", "subject", "notes"}),
+                       {"hall", "guest", "crowd", "dining", "buffet line", "reception", "lobby"});
+      const bool sweeping = json_member(note, "shotType") == "wide" ||
+                            json_member(note, "cameraMotion") == "walk" ||
+                            json_member(note, "people") == true;
+      if (hall_like && sweeping) items.push_back(file + " (in '" + shown_scene_name(scene) + "')");
+    }
+  }
+  if (items.empty()) return std::nullopt;
+  return "Possible wide hall pan(s) filed as food close-ups: " + join(items, ", ") +
+         ". Re-check with clip_filmstrip/sample_frame: walking pans across lines belong in a "
+         "Hall/transition scene, not between close-ups.";
+}
+
+std::optional<std::string> wrong_station_warning(const Json& clips, const Json& scenes) {
+  struct Scene {
+    std::string shown;
+    std::vector<std::string> files;
+    std::vector<std::vector<std::string>> words;  // per file; empty without a note
+    std::unordered_set<std::string> theme;
+  };
+  std::vector<Scene> read;
+  for (const Json& scene : scenes) {
+    Scene entry{shown_scene_name(scene), scene_clip_files(json_member(scene, "clips")), {}, {}};
+    std::unordered_map<std::string, std::size_t> counts;
+    for (const auto& file : entry.files) {
+      entry.words.push_back(subject_words(json_member(clips, file)));
+      for (const auto& word : entry.words.back()) ++counts[word];
+    }
+    for (const auto& [word, count] : counts) {
+      if (count >= 2) entry.theme.insert(word);
+    }
+    read.push_back(std::move(entry));
+  }
+  const auto overlaps_any = [](const std::vector<std::string>& words, const auto& others) {
+    for (const auto& c : words) {
+      for (const auto& m : others) {
+        if (words_overlap(c, m)) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::string> items;
+  for (std::size_t s = 0; s < read.size(); ++s) {
+    const Scene& scene = read[s];
+    if (scene.files.size() < 2) continue;
+    for (std::size_t c = 0; c < scene.files.size(); ++c) {
+      const auto& words = scene.words[c];
+      if (words.empty()) continue;
+      bool shares = false;
+      for (std::size_t m = 0; m < scene.files.size() && !shares; ++m) {
+        if (scene.files[m] != scene.files[c]) shares = overlaps_any(words, scene.words[m]);
+      }
+      if (shares) continue;
+      std::vector<std::string> matches;
+      for (std::size_t o = 0; o < read.size(); ++o) {
+        if (o != s && overlaps_any(words, read[o].theme)) matches.push_back(read[o].shown);
+      }
+      if (!matches.empty()) {
+        items.push_back(scene.files[c] + " (in '" + scene.shown + "', looks like " +
+                        join(matches, "/") + ")");
+      }
+    }
+  }
+  if (items.empty()) return std::nullopt;
+  return "Possible wrong-station clip(s): " + join(items, ", ") +
+         ". Each shares no subject words with its scene-mates but matches another scene's theme. "
+         "Re-check with clip_filmstrip at full size (fruit/salad and bread/seafood confuse at "
+         "thumbnail size) and move or explain.";
+}
+
 }  // namespace
 
 std::vector<std::string> scene_clip_files(const Json& clips) {
@@ -113,190 +281,6 @@ std::optional<Span> next_coverage_span(const Json& spans, std::size_t& position)
   }
   return std::nullopt;
 }
-
-namespace {
-
-constexpr std::array<std::string_view, 24> kSubjectStopWords = {
-    "with",   "from",    "tray",    "bowl",    "wide",    "shot",    "trays",   "bowls",
-    "plate",  "table",   "close",   "fresh",   "small",   "large",   "round",   "plates",
-    "medium", "station", "counter", "display", "evening", "morning", "various", "assorted"};
-
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
-  return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
-    return text.find(word) != std::string_view::npos;
-  });
-}
-
-bool contains(std::string_view text, std::string_view word) {
-  return text.find(word) != std::string_view::npos;
-}
-
-// Either word found inside the other.
-bool words_overlap(std::string_view a, std::string_view b) {
-  return contains(a, b) || contains(b, a);
-}
-
-std::string text_member(const Json& object, std::string_view key) {
-  const Json& value = json_member(object, key);
-  return value.is_string() ? value.get<std::string>() : std::string();
-}
-
-std::string shown_scene_name(const Json& scene) {
-  const Json& name = json_member(scene, "name");
-  return name.is_string() ? name.get<std::string>() : std::string("?");
-}
-
-std::string compared_scene_name(const Json& scene) {
-  return to_lower(text_member(scene, "name"));
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string joined;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) joined += separator;
-    joined += parts[i];
-  }
-  return joined;
-}
-
-// "scene subject notes" of a clip's note, lowercased.
-std::string short_note_text(const Json& clips, std::string_view file) {
-  const Json& note = json_member(clips, file);
-  if (!note.is_object()) return {};
-  std::vector<std::string> parts;
-  for (const char* key : {"scene", "subject", "notes"}) {
-    const Json& value = json_member(note, key);
-    if (value.is_string()) parts.push_back(value.get<std::string>());
-  }
-  return to_lower(join(parts, " "));
-}
-
-// The entrance-like clips filed outside the opening scene, in sequence order. The scene holding a
-// clip is the first that lists it.
-std::vector<std::string> entrance_clips_outside_opening(const std::vector<std::string>& names,
-                                                        const Json& clips, const Json& scenes,
-                                                        const std::string& first) {
-  std::vector<std::string> found;
-  for (const auto& name : names) {
-    if (!contains_any(clip_note_keyword_text(clips, name), {"entrance", "reception", "lobby"})) {
-      continue;
-    }
-    for (const Json& scene : scenes) {
-      const auto files = scene_clip_files(json_member(scene, "clips"));
-      if (std::find(files.begin(), files.end(), name) == files.end()) continue;
-      if (compared_scene_name(scene) != first) found.push_back(name);
-      break;
-    }
-  }
-  return found;
-}
-
-std::optional<std::string> entrance_warning(const std::vector<std::string>& names,
-                                            const Json& clips, const Json& scenes) {
-  const auto found =
-      entrance_clips_outside_opening(names, clips, scenes, compared_scene_name(scenes.front()));
-  if (found.empty()) return std::nullopt;
-  return "Entrance-like clip(s) outside the opening scene (" + shown_scene_name(scenes.front()) +
-         " is first): " + join(found, ", ") +
-         ". An entrance/reception/lobby usually opens the story; move them first or explain why "
-         "not.";
-}
-
-std::optional<std::string> empty_opener_warning(const std::vector<std::string>& names,
-                                                const Json& clips) {
-  if (names.empty()) return std::nullopt;
-  const std::string text = clip_note_keyword_text(clips, names.front());
-  const bool empty = contains(text, "empty") ||
-                     (contains(text, "table") && !contains_any(text, {"people", "crowd"}));
-  if (!empty) return std::nullopt;
-  return names.front() +
-         " opens the sequence but its note reads empty/static (no people). Re-check its "
-         "filmstrip: a static empty table is a weak opener; prefer an entrance or wide "
-         "establisher first.";
-}
-
-std::optional<std::string> hall_pan_warning(const Json& clips, const Json& scenes) {
-  std::vector<std::string> items;
-  for (const Json& scene : scenes) {
-    if (contains_any(compared_scene_name(scene), {"hall", "ambience", "arrival", "entrance"})) {
-      continue;
-    }
-    for (const auto& file : scene_clip_files(json_member(scene, "clips"))) {
-      const Json& note = json_member(clips, file);
-      if (!note.is_object()) continue;
-      const bool hall_like =
-          contains_any(short_note_text(clips, file),
-                       {"hall", "guest", "crowd", "dining", "buffet line", "reception", "lobby"});
-      const bool sweeping = json_member(note, "shotType") == "wide" ||
-                            json_member(note, "cameraMotion") == "walk" ||
-                            json_member(note, "people") == true;
-      if (hall_like && sweeping) items.push_back(file + " (in '" + shown_scene_name(scene) + "')");
-    }
-  }
-  if (items.empty()) return std::nullopt;
-  return "Possible wide hall pan(s) filed as food close-ups: " + join(items, ", ") +
-         ". Re-check with clip_filmstrip/sample_frame: walking pans across lines belong in a "
-         "Hall/transition scene, not between close-ups.";
-}
-
-std::optional<std::string> wrong_station_warning(const Json& clips, const Json& scenes) {
-  struct Scene {
-    std::string shown;
-    std::vector<std::string> files;
-    std::vector<std::vector<std::string>> words;  // per file; empty without a note
-    std::unordered_set<std::string> theme;
-  };
-  std::vector<Scene> read;
-  for (const Json& scene : scenes) {
-    Scene entry{shown_scene_name(scene), scene_clip_files(json_member(scene, "clips")), {}, {}};
-    std::unordered_map<std::string, std::size_t> counts;
-    for (const auto& file : entry.files) {
-      entry.words.push_back(subject_words(json_member(clips, file)));
-      for (const auto& word : entry.words.back()) ++counts[word];
-    }
-    for (const auto& [word, count] : counts) {
-      if (count >= 2) entry.theme.insert(word);
-    }
-    read.push_back(std::move(entry));
-  }
-  const auto overlaps_any = [](const std::vector<std::string>& words, const auto& others) {
-    for (const auto& c : words) {
-      for (const auto& m : others) {
-        if (words_overlap(c, m)) return true;
-      }
-    }
-    return false;
-  };
-  std::vector<std::string> items;
-  for (std::size_t s = 0; s < read.size(); ++s) {
-    const Scene& scene = read[s];
-    if (scene.files.size() < 2) continue;
-    for (std::size_t c = 0; c < scene.files.size(); ++c) {
-      const auto& words = scene.words[c];
-      if (words.empty()) continue;
-      bool shares = false;
-      for (std::size_t m = 0; m < scene.files.size() && !shares; ++m) {
-        if (scene.files[m] != scene.files[c]) shares = overlaps_any(words, scene.words[m]);
-      }
-      if (shares) continue;
-      std::vector<std::string> matches;
-      for (std::size_t o = 0; o < read.size(); ++o) {
-        if (o != s && overlaps_any(words, read[o].theme)) matches.push_back(read[o].shown);
-      }
-      if (!matches.empty()) {
-        items.push_back(scene.files[c] + " (in '" + scene.shown + "', looks like " +
-                        join(matches, "/") + ")");
-      }
-    }
-  }
-  if (items.empty()) return std::nullopt;
-  return "Possible wrong-station clip(s): " + join(items, ", ") +
-         ". Each shares no subject words with its scene-mates but matches another scene's theme. "
-         "Re-check with clip_filmstrip at full size (fruit/salad and bread/seafood confuse at "
-         "thumbnail size) and move or explain.";
-}
-
-}  // namespace
 
 std::vector<std::string> subject_words(const Json& note) {
   std::vector<std::string> words;
