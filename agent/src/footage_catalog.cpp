@@ -49,6 +49,111 @@ Json orientation_sheet_entry() {
   return entry_json;
 }
 
+Json footage_analysis_tool_entries() {
+  Json turn{{"anyOf", Json::array({{{"enum", Json::array({0, 90, -90, 180})}, {"type", "integer"}},
+                                   {{"enum", Json::array({"uncertain"})}, {"type", "string"}}})}};
+  Json check{{"properties", {{"evidence", kString}, {"file", kString}, {"turn", std::move(turn)}}},
+             {"required", Json::array({"file", "turn"})},
+             {"type", "object"}};
+  Json record_orientation =
+      entry("record_orientation",
+            "Records an orientation verdict for every video after you have paged "
+            "orientation_sheet through the folder. A turn is 0 (as filmed), 90 (clockwise), -90 "
+            "(counterclockwise), 180 (upside down) or \"uncertain\" when no cue decides. "
+            "Evidence is required for every numeric verdict, 0 included: the visible cue that "
+            "rules out the other turns, above all 180 for overhead shots; an uncertain answer "
+            "saves no verdicts, so inspect more moments or ask the user which way is upright, "
+            "then retry. The verdict gives each clip its true shape while the footage is never "
+            "changed; the look tools show each clip turned by its verdict (if one still looks "
+            "wrong, call this again), and create_edit_project, import_folder and "
+            "apply_visual_plan refuse videos without a verdict.",
+            {{"checks", {{"items", std::move(check)}, {"type", "array"}}}, {"folder", kString}});
+  record_orientation["inputSchema"]["required"] = Json::array({"folder", "checks"});
+
+  Json record_brief = entry(
+      "record_brief",
+      "Only for when the user corrects what the footage is or which clips to transcribe: "
+      "scan_folder records the brief itself from listening to the clips. contentType is "
+      "\"talking\" (mostly the user talking, edited from the words), \"nonverbal\" (mostly no "
+      "talking) or \"hybrid\" (a mix). Talking and hybrid footage is always transcribed; hybrid "
+      "and nonverbal footage transcribe only the clips in which scan_folder heard talking, unless "
+      "transcribeAll is true (the user wants every clip transcribed); for nonverbal footage "
+      "transcribe false (the user wants nothing transcribed) always wins. note keeps what the "
+      "user said; a brief from record_brief is the user's, and later scans leave it in place. For "
+      "talking footage the next steps are the orientation check (orientation_sheet, "
+      "record_orientation) and then create_talking_project.",
+      {{"contentType", string_enum({"talking", "nonverbal", "hybrid"})},
+       {"folder", kString},
+       {"note", kString},
+       {"transcribe", {{"type", "boolean"}}},
+       {"transcribeAll", {{"type", "boolean"}}}});
+  record_brief["inputSchema"]["required"] = Json::array({"folder", "contentType"});
+
+  Json get_analysis = entry(
+      "get_footage_analysis",
+      "Reads the analysis saved beside a footage folder, in its hidden \".lumenquill\" folder: "
+      "the brief (what the user said the footage is), each video's note with its state "
+      "(\"current\"; \"changed\", when the file differs from the one analyzed; \"new\", when it "
+      "has no note yet), whether it passed the orientation check (orientationChecked) and was "
+      "viewed through its end (viewedThroughEnd), how far it is transcribed (transcript: "
+      "\"done\", \"partial\", \"none\", \"changed\", \"noAudio\"), notes for files no longer "
+      "there, and the master sequence. Call it before analyzing a folder and analyze only clips "
+      "that are new or changed. Pages 50 clips at a time; follow nextStartIndex.",
+      {{"folder", kString}, {"startIndex", start_index()}});
+  get_analysis["inputSchema"]["required"] = Json::array({"folder"});
+
+  Json save_analysis = entry(
+      "save_footage_analysis",
+      "Saves shared preparation beside the raw footage so that later sessions reuse it. clips "
+      "holds per-source notes keyed by plain file name, merged into what is saved (a field set to "
+      "null is cleared); sequence is the master sequence and replaces the saved one; "
+      "expectedUpdatedAt from get_footage_analysis rejects concurrent changes. Lumenquill shows "
+      "unusableReason, duplicateReason and the deadTime reasons to the user beside the clip and "
+      "shows each note once it is saved, so save each clip's note as soon as you finish that "
+      "clip, before opening the next. A sequence covers one orientation group of the folder (its "
+      "shape is read from its clips' orientation checks, and each group has its own); "
+      "confirmed:true is refused until every video in the folder has a current note and was "
+      "viewed through its end and every video not excluded (usable false or duplicateOf) is in a "
+      "scene, and, unless the order is story, while clips with a recording time are out of that "
+      "order. For a sequence in story order the reply carries non-blocking sequenceWarnings (for "
+      "example a buried entrance, an empty opener, a wide hall pan filed as a food close-up): "
+      "re-check each with clip_filmstrip or sample_frame before confirming. orientationCheck is "
+      "written by record_orientation only.\n\n"
+      "Note fields: captureTime, scene, subject, shotType (sign, wide, medium, close-up, action, "
+      "crowd, screen), cameraMotion (static, pan, walk, handheld), people (true or false), "
+      "evidence (a list of {second, observation} taken from the full-size filmstrip and from the "
+      "mandatory head (about 0.2 s) and tail (about the duration minus 0.3 s) samples of "
+      "sample_frame, never from the orientation thumbnails), lighting, speechRole, "
+      "speechSummary, transcriptionCoverage, usable (true or false), unusableReason, handling "
+      "(must state the result of the head and tail edge check, for example that the head is "
+      "clean or that a finger covers the lens from 0 to 1.5 s, and that the tail is clean or that "
+      "a stop-press tilt takes the last 0.8 s), deadTime (a list of start, end and reason triples "
+      "in seconds that must hold every obstructed or wobbling edge range; the reason is a few "
+      "plain words such as \"Finger over the lens\"), bestPassage (start and end; it must start "
+      "after a blocked head and end before a wobbling tail), actionPassages (a list of start and "
+      "end pairs), duplicateOf (on an excluded duplicate or retake: the kept file) with "
+      "duplicateReason, and notes.\n\n"
+      "Sequence fields: scenes (a list of {name, clips: a list of files, note}), order "
+      "(\"recorded\", the default: recording order, oldest to newest; or \"story\": only an "
+      "order that the user asked for, or footage with no recording times), userRequest "
+      "(required for story order when any clip has a recording time: the user's words asking "
+      "for that order), moves (a list of {file, reason}) and confirmed (true only after the user "
+      "answered the checkpoint: which clips to use and what to make).",
+      {{"clips",
+        {{"items",
+          {{"properties", {{"file", kString}}},
+           {"required", Json::array({"file"})},
+           {"type", "object"}}},
+         {"type", "array"}}},
+       {"expectedUpdatedAt", {{"type", "integer"}}},
+       {"folder", kString},
+       {"sequence", {{"type", "object"}}}});
+  save_analysis["inputSchema"]["required"] = Json::array({"folder"});
+
+  return Json::array({std::move(record_orientation), std::move(record_brief),
+                      std::move(get_analysis), std::move(save_analysis)});
+}
+
 Json look_tool_entries() {
   Json sample = video_address();
   sample["second"] = kNumber;

@@ -1,5 +1,6 @@
 #include "footage_tools.h"
 
+#include "footage_analysis_tools.h"
 #include "look_tools.h"
 #include "orientation_tools.h"
 #include "similarity.h"
@@ -16,9 +17,16 @@ struct NamedTool {
 };
 
 constexpr NamedTool kFootageTools[] = {
-    {"sample_frame", sample_frame},           {"contact_sheet", contact_sheet},
-    {"compare_clips", compare_clips},         {"clip_filmstrip", clip_filmstrip},
-    {"orientation_sheet", orientation_sheet}, {"find_similar_clips", find_similar_clips},
+    {"sample_frame", sample_frame},
+    {"contact_sheet", contact_sheet},
+    {"compare_clips", compare_clips},
+    {"clip_filmstrip", clip_filmstrip},
+    {"orientation_sheet", orientation_sheet},
+    {"find_similar_clips", find_similar_clips},
+    {"record_orientation", record_orientation_tool},
+    {"record_brief", record_brief},
+    {"get_footage_analysis", get_footage_analysis},
+    {"save_footage_analysis", save_footage_analysis_tool},
 };
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "inspection.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <compare>
@@ -10,6 +8,7 @@
 #include <system_error>
 
 #include "analysis/notes.h"
+#include "analysis/store.h"
 #include "file_io.h"
 #include "helpers.h"
 #include "media.h"
@@ -53,8 +52,8 @@ std::optional<std::string> replace_via_part(const fs::path& target, const fs::pa
   return std::nullopt;
 }
 
-Json read_inspection_store(const fs::path& folder) {
-  FileRead file = read_whole_file(folder / kFootageStoreFolder / kInspectionFile);
+Json read_footage_store(const fs::path& folder, std::string_view name) {
+  FileRead file = read_whole_file(folder / kFootageStoreFolder / name);
   if (!file.ok()) return fresh_store();
   auto value = read_json(file.bytes);
   if (!value || !value->is_object()) return fresh_store();
@@ -66,14 +65,17 @@ Json read_inspection_store(const fs::path& folder) {
   return std::move(*value);
 }
 
+Json read_inspection_store(const fs::path& folder) {
+  return read_footage_store(folder, kInspectionFile);
+}
+
 std::optional<std::string> write_inspection_store(const fs::path& folder, const Json& store) {
   const fs::path hidden = folder / kFootageStoreFolder;
   std::error_code ec;
   fs::create_directories(hidden, ec);
   if (ec) return os_error_text(ec.value());
   const std::string text = store.dump(2, ' ', false, Json::error_handler_t::replace);
-  return replace_via_part(hidden / kInspectionFile,
-                          hidden / ("inspection." + std::to_string(::getpid()) + ".part"), text);
+  return write_file_via_part(hidden / kInspectionFile, text);
 }
 
 Json& inspection_entry(Json& store, const std::string& file, std::uint64_t size) {

@@ -26,6 +26,11 @@ std::optional<std::string> replace_via_part(const std::filesystem::path& target,
                                             const std::filesystem::path& part,
                                             std::string_view bytes);
 
+// A per-file store in the folder's ".lumenquill" (viewing records, transcripts, speech labels):
+// the stored object when it has "version" the integer 1 and an object "files", else a fresh
+// {"files": {}, "version": 1}; every other top-level member is kept.
+Json read_footage_store(const std::filesystem::path& folder, std::string_view name);
+
 // The store, or a fresh {"files": {}, "version": 1} for anything unusable.
 Json read_inspection_store(const std::filesystem::path& folder);
 std::optional<std::string> write_inspection_store(const std::filesystem::path& folder,

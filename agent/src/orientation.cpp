@@ -14,6 +14,18 @@ std::string shape_of(std::uint64_t width, std::uint64_t height) {
   return "square";
 }
 
+std::string shape_label(std::string_view shape) {
+  if (shape == "portrait") return "Vertical";
+  if (shape == "square") return "Square";
+  return "Horizontal";
+}
+
+CanvasSize orientation_canvas_size(std::string_view shape) {
+  if (shape == "square") return {1080, 1080};
+  if (shape == "portrait") return {1080, 1920};
+  return {1920, 1080};
+}
+
 std::optional<OrientationCheck> clip_orientation_check(const Json& entry, std::uint64_t size) {
   if (!entry.is_object()) return std::nullopt;
   const Json& stored = json_member(entry, "sizeBytes");
@@ -28,6 +40,34 @@ std::optional<OrientationCheck> clip_orientation_check(const Json& entry, std::u
     turn_clockwise = turn.get<std::int64_t>();
   }
   return OrientationCheck{check["shape"].get<std::string>(), turn_clockwise};
+}
+
+Result<std::map<std::string, std::vector<std::string>>> orientation_groups(
+    const Json& analysis, const std::vector<FolderVideoFile>& clips) {
+  const Json& entries = json_member(analysis, "clips");
+  std::map<std::string, std::vector<std::string>> groups;
+  std::vector<std::string> unchecked;
+  for (const auto& clip : clips) {
+    if (const auto check =
+            clip_orientation_check(json_member(entries, clip.name), clip.size_bytes)) {
+      groups[check->shape].push_back(clip.name);
+    } else {
+      unchecked.push_back(clip.name);
+    }
+  }
+  if (!unchecked.empty()) {
+    std::string names;
+    for (std::size_t i = 0; i < std::min<std::size_t>(unchecked.size(), 8); ++i) {
+      names += (i == 0 ? "" : ", ") + unchecked[i];
+    }
+    if (unchecked.size() > 8) names += " and " + std::to_string(unchecked.size() - 8) + " more";
+    return Failure{"Check orientation first: " + names +
+                   (unchecked.size() == 1 ? " has" : " have") +
+                   " no orientation check. Page orientation_sheet through the folder, then call "
+                   "record_orientation with a turn for every video."};
+  }
+  if (groups.empty()) return Failure{"The folder has no videos"};
+  return groups;
 }
 
 std::map<std::string, std::string> orientation_suspects(const std::vector<ClipShapeFacts>& clips) {

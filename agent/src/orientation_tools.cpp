@@ -6,6 +6,7 @@
 #include <map>
 #include <system_error>
 
+#include "analysis/store.h"
 #include "footage_folder.h"
 #include "frames.h"
 #include "helpers.h"
@@ -177,6 +178,151 @@ Result<VideoMoments> orientation_worker(std::size_t i, const FootageFileFacts& v
                       video.duration_sec * kFractions[second]};
 }
 
+std::vector<ClipShapeFacts> shape_facts(const std::vector<FootageFileFacts>& files) {
+  std::vector<ClipShapeFacts> shapes;
+  for (const auto& f : files) {
+    shapes.push_back({f.capture_seconds, f.file, f.size_bytes, f.width, f.height});
+  }
+  return shapes;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+struct Verdict {
+  std::optional<std::int64_t> turn;  // none: uncertain
+  std::optional<std::string> evidence;
+};
+
+// The verdicts by file name, or the first refusal of the checks list.
+Result<std::map<std::string, Verdict>> read_verdicts(const Json& checks,
+                                                     const std::vector<FootageFileFacts>& videos) {
+  if (!checks.is_array()) {
+    return Failure{"checks must be a list of {file, turn}, one for every video in the folder"};
+  }
+  std::map<std::string, Verdict> verdicts;
+  for (const Json& check : checks) {
+    const Json& file_arg = json_member(check, "file");
+    if (!file_arg.is_string()) return Failure{"Each check needs a file name"};
+    const std::string file = file_arg.get<std::string>();
+    if (std::none_of(videos.begin(), videos.end(), [&](const auto& v) { return v.file == file; })) {
+      return Failure{file + " is not a video in this folder"};
+    }
+    const Json& turn = json_member(check, "turn");
+    Verdict verdict;
+    if (turn != "uncertain") {
+      if (!turn.is_number_integer()) {
+        return Failure{file + ": turn must be 0, 90, -90, 180 or \"uncertain\""};
+      }
+      // 270, -180 and -270 name the same turns as -90, 180 and 90.
+      static const std::map<std::int64_t, std::int64_t> kTurnsByDegrees = {
+          {0, 0}, {90, 90}, {-90, -90}, {180, 180}, {270, -90}, {-180, 180}, {-270, 90}};
+      const auto known = is_unsigned_integer(turn) && turn.get<std::uint64_t>() > INT64_MAX
+                             ? kTurnsByDegrees.end()
+                             : kTurnsByDegrees.find(turn.get<std::int64_t>());
+      if (known == kTurnsByDegrees.end()) return Failure{file + ": turn must be 0, 90, -90 or 180"};
+      verdict.turn = known->second;
+      const Json& evidence = json_member(check, "evidence");
+      if (evidence.is_string()) {
+        const std::string_view trimmed = trim_white_space(evidence.get_ref<const std::string&>());
+        if (!trimmed.empty()) verdict.evidence = std::string(trimmed);
+      }
+    }
+    if (!verdicts.emplace(file, std::move(verdict)).second)
+      return Failure{file + " is checked twice"};
+  }
+  return verdicts;
+}
+
+// The refusals that need the whole set: a verdict for every video, every video shown on the
+// sheet at its current size, none uncertain, evidence for each.
+std::optional<std::string> verdict_set_refusal(const std::map<std::string, Verdict>& verdicts,
+                                               const std::vector<FootageFileFacts>& videos,
+                                               const Json& inspection,
+                                               const std::map<std::string, std::string>& suspects) {
+  std::vector<std::string> missing;
+  std::vector<std::string> unseen;
+  std::vector<std::string> uncertain;
+  std::vector<std::string> without_evidence;
+  const Json& viewed = json_member(inspection, "files");
+  for (const auto& video : videos) {
+    const auto verdict = verdicts.find(video.file);
+    if (verdict == verdicts.end()) {
+      missing.push_back(video.file);
+      continue;
+    }
+    const Json& record = json_member(viewed, video.file);
+    const Json& size = json_member(record, "sizeBytes");
+    if (!is_unsigned_integer(size) || size.get<std::uint64_t>() != video.size_bytes ||
+        json_member(record, "orientationSheet") != true) {
+      unseen.push_back(video.file);
+    }
+    if (!verdict->second.turn) {
+      uncertain.push_back(video.file);
+    } else if (!verdict->second.evidence) {
+      const auto suspect = suspects.find(video.file);
+      without_evidence.push_back(video.file + " (" +
+                                 (suspect != suspects.end()
+                                      ? suspect->second
+                                      : "turn " + std::to_string(*verdict->second.turn)) +
+                                 ")");
+    }
+  }
+  if (!missing.empty()) {
+    return "Every video needs a verdict; missing " + joined(missing) +
+           ". Look at each on orientation_sheet and pass turn 0 when it is already upright.";
+  }
+  if (!unseen.empty()) {
+    return "Look before judging: " + joined(unseen) + (unseen.size() == 1 ? " has" : " have") +
+           " not been shown on orientation_sheet (or changed since). Page orientation_sheet "
+           "through the whole folder first.";
+  }
+  if (!uncertain.empty()) {
+    return "Orientation is uncertain for " + joined(uncertain) +
+           ". No verdicts were saved. Compare the as-filmed and 180-degree views at more moments "
+           "with sample_frame; if no visible cue decides, ask the user which way is upright, then "
+           "record_orientation again.";
+  }
+  if (!without_evidence.empty()) {
+    return "Every orientation verdict needs evidence of a visible cue (for turn 0, say why 180 is "
+           "wrong; for example \"menu text reads level as filmed\" or \"the diner's hand reaches "
+           "from the bottom at 180\"): " +
+           joined(without_evidence) +
+           ". Compare the four turn columns, and use \"uncertain\" if none decides it.";
+  }
+  return std::nullopt;
+}
+
+constexpr std::string_view kTurnedNote =
+    "A turned clip is turned inside the project when it is created from the plan; its file is not "
+    "changed. From now on clip_filmstrip, sample_frame, compare_clips and contact_sheet show each "
+    "clip turned by its verdict, as the project will: if a picture there still looks sideways or "
+    "upside down, the verdict is wrong, so record_orientation again for the whole folder before "
+    "going on.";
+
+std::string next_step(const Json& groups) {
+  if (groups.size() == 1) {
+    return "One orientation. Analyze the clips in the folder directly (clip_filmstrip with folder "
+           "and file, transcribe_footage); the project start_folder_project opened keeps an empty "
+           "timeline until create_edit_project makes the edit from the finished plan.";
+  }
+  std::vector<std::string> parts;
+  for (const auto& [shape, group] : groups.items()) {
+    parts.push_back("orientation \"" + shape + "\" (" + std::to_string(group["files"].size()) +
+                    " " + group["label"].get<std::string>() + ")");
+  }
+  return "This folder holds more than one orientation. Analyze, sequence and edit each group on "
+         "its own: " +
+         joined(parts) +
+         ". Analyze the clips in the folder directly (clip_filmstrip with folder and file, "
+         "transcribe_footage with orientation); create_edit_project makes the first group's edit "
+         "in the project start_folder_project opened, and a new project for each other group, "
+         "from its finished plan. The footage stays where it is.";
+}
+
 Json column_pairs() {
   Json columns = Json::array();
   for (const auto& t : kTurns) {
@@ -200,11 +346,7 @@ Result<Json> orientation_sheet(const Json& args) {
       std::min<std::size_t>(static_cast<std::size_t>(start) + kPageSize, all.size());
   const std::vector<FootageFileFacts> page(all.begin() + static_cast<std::ptrdiff_t>(start),
                                            all.begin() + static_cast<std::ptrdiff_t>(end));
-  std::vector<ClipShapeFacts> shapes;
-  for (const auto& f : all) {
-    shapes.push_back({f.capture_seconds, f.file, f.size_bytes, f.width, f.height});
-  }
-  const auto suspects = orientation_suspects(shapes);
+  const auto suspects = orientation_suspects(shape_facts(all));
   auto scratch = WorkFolder::create("orient", now_unix_ms());
   if (!scratch) return Failure{scratch.error()};
   const fs::path& scratch_path = scratch.value().path();
@@ -260,6 +402,62 @@ Result<Json> orientation_sheet(const Json& args) {
       {"question", kQuestion},
       {"totalVideos", all.size()}};
   return Json{{"content", Json::array({text_part(write_json(record)), image_part(sheet.value())})}};
+}
+
+Result<Json> record_orientation_tool(const Json& args) {
+  const Json& folder_arg = json_member(args, "folder");
+  if (!folder_arg.is_string()) return Failure{"Missing folder"};
+  const fs::path folder(folder_arg.get<std::string>());
+  const auto files = footage_files_with_keys(folder);
+  if (!files) return Failure{files.error()};
+  const std::vector<FootageFileFacts>& videos = files.value();
+  const Json inspection = read_inspection_store(folder);
+  const auto suspects = orientation_suspects(shape_facts(videos));
+  const auto verdicts = read_verdicts(json_member(args, "checks"), videos);
+  if (!verdicts) return Failure{verdicts.error()};
+  if (auto refusal = verdict_set_refusal(verdicts.value(), videos, inspection, suspects)) {
+    return Failure{std::move(*refusal)};
+  }
+
+  const auto lock = AnalysisLock::acquire(folder);
+  if (!lock) return Failure{lock.error()};
+  auto read = read_analysis_store(folder);
+  if (!read) return Failure{read.error()};
+  Json analysis = std::move(read).value();
+  const std::uint64_t stamp = analysis_stamp(analysis);
+  Json groups = Json::object();
+  Json& clips = analysis["clips"];
+  for (const auto& video : videos) {
+    const Verdict& verdict = verdicts.value().at(video.file);
+    const std::int64_t turn = *verdict.turn;
+    const bool sideways = turn == 90 || turn == -90;
+    const std::string shape =
+        sideways ? shape_of(video.height, video.width) : shape_of(video.width, video.height);
+    Json& entry = clips[video.file];
+    const Json& stored_size = json_member(entry, "sizeBytes");
+    if (!is_unsigned_integer(stored_size) || stored_size.get<std::uint64_t>() != video.size_bytes) {
+      entry = Json::object();
+    }
+    entry["sizeBytes"] = video.size_bytes;
+    entry["savedAt"] = stamp;
+    entry["orientationCheck"] = Json{{"checkedAt", stamp},
+                                     {"evidence", verdict.evidence.value_or("")},
+                                     {"shape", shape},
+                                     {"turnClockwise", turn}};
+    Json& group = groups[shape];
+    if (group.is_null()) {
+      group =
+          Json{{"files", Json::array()}, {"label", shape_label(shape)}, {"turned", Json::array()}};
+    }
+    group["files"].push_back(video.file);
+    if (turn != 0) group["turned"].push_back({{"file", video.file}, {"turnClockwise", turn}});
+  }
+  analysis["updatedAt"] = stamp;
+  const auto written = write_analysis_store(folder, analysis);
+  if (!written) return Failure{written.error()};
+  Json reply{{"groups", groups}, {"next", next_step(groups)}, {"turnedNote", kTurnedNote}};
+  note_report_failure(reply, written.value());
+  return json_text_result(std::move(reply));
 }
 
 }  // namespace lq::agent

@@ -126,6 +126,7 @@ Json tools_list() {
                    list_projects_entry(), inspect_project_entry()});
   // The footage tools, in catalog order after the library tools.
   tools.push_back(orientation_sheet_entry());
+  for (Json& tool : footage_analysis_tool_entries()) tools.push_back(std::move(tool));
   for (Json& look : look_tool_entries()) tools.push_back(std::move(look));
   // The forwarded tools' own entries, then the workspace, application and media lists whole.
   for (Json list : {editor_tool_entries(), workspace_control_tools_list(), app_control_tools_list(),

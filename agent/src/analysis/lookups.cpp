@@ -4,8 +4,7 @@
 
 #include <system_error>
 
-#include "analysis/notes.h"
-#include "file_io.h"
+#include "analysis/store.h"
 #include "helpers.h"
 #include "orientation.h"
 #include "os_error.h"
@@ -14,25 +13,6 @@
 namespace lq::agent {
 
 namespace fs = std::filesystem;
-
-Result<Json> read_analysis_store(const fs::path& folder) {
-  const fs::path path = folder / kFootageStoreFolder / kAnalysisFile;
-  FileRead file = read_whole_file(path);
-  if (file.missing()) {
-    return Json{
-        {"clips", Json::object()}, {"sequences", Json::object()}, {"updatedAt", 0}, {"version", 1}};
-  }
-  if (!file.ok()) return Failure{os_error_text(file.error)};
-  auto value = parse_json_text(file.bytes);
-  if (!value) return Failure{"Could not read " + path.string() + ": " + value.error()};
-  const Json& analysis = value.value();
-  const Json& version = json_member(analysis, "version");
-  const bool version_one = version.is_number_integer() && version.get<std::int64_t>() == 1;
-  if (!analysis.is_object() || !version_one || !json_member(analysis, "clips").is_object()) {
-    return Failure{"Unsupported footage analysis file"};
-  }
-  return std::move(value).value();
-}
 
 std::int64_t saved_orientation_check(const Json& source) {
   const Json& source_path = json_member(source, "sourcePath");

@@ -1,6 +1,6 @@
 // Read-only lookups over a footage folder's analysis ("analysis.json" in ".lumenquill" beside the
-// footage) that the look tools and the analysis report share: reading the store, the saved turn of
-// a clip, a clip note's searchable text, the sequence-order test and the report's clip order.
+// footage) that the look tools and the analysis report share: the saved turn of a clip, a clip
+// note's searchable text, the sequence-order test and the report's clip order.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/store.h"
 #include "json_text.h"
 #include "result.h"
 
 namespace lq::agent {
-
-// The folder's analysis object; the new analysis when the file is missing; else the system's
-// text, "Could not read <path>: <reader's text>" or "Unsupported footage analysis file".
-Result<Json> read_analysis_store(const std::filesystem::path& folder);
 
 // The clockwise turn that the clip's saved orientation check gives its "sourcePath" file, or 0
 // when the file, the analysis or a check made for the file's current size is missing.

@@ -1,0 +1,101 @@
+#include "analysis/store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "analysis/notes.h"
+#include "analysis/render.h"
+#include "helpers.h"
+#include "inspection.h"
+#include "media.h"
+#include "os_error.h"
+#include "wall_clock.h"
+
+namespace lq::agent {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kLockFile = "analysis.lock";
+
+}  // namespace
+
+fs::path analysis_store_path(const fs::path& folder) {
+  return folder / kFootageStoreFolder / kAnalysisFile;
+}
+
+Result<Json> read_analysis_store(const fs::path& folder) {
+  const fs::path path = analysis_store_path(folder);
+  FileRead file = read_whole_file(path);
+  if (file.missing()) {
+    return Json{
+        {"clips", Json::object()}, {"sequences", Json::object()}, {"updatedAt", 0}, {"version", 1}};
+  }
+  if (!file.ok()) return Failure{os_error_text(file.error)};
+  auto value = parse_json_text(file.bytes);
+  if (!value) return Failure{"Could not read " + path.string() + ": " + value.error()};
+  const Json& analysis = value.value();
+  const Json& version = json_member(analysis, "version");
+  const bool version_one = version.is_number_integer() && version.get<std::int64_t>() == 1;
+  if (!analysis.is_object() || !version_one || !json_member(analysis, "clips").is_object()) {
+    return Failure{"Unsupported footage analysis file"};
+  }
+  return std::move(value).value();
+}
+
+Result<AnalysisWrite> write_analysis_store(const fs::path& folder, const Json& analysis) {
+  const fs::path hidden = folder / kFootageStoreFolder;
+  std::error_code ec;
+  fs::create_directories(hidden, ec);
+  if (ec) return Failure{os_error_text(ec.value())};
+  const std::string text = analysis.dump(2, ' ', false, Json::error_handler_t::replace);
+  if (text.size() > kMaxAnalysisBytes) return Failure{"Footage analysis is too large"};
+  const fs::path path = analysis_store_path(folder);
+  if (auto error = write_file_via_part(path, text)) return Failure{std::move(*error)};
+  AnalysisWrite written{path, std::nullopt};
+  if (auto error =
+          write_file_via_part(hidden / kAnalysisReportFile, render_analysis_markdown(analysis))) {
+    written.report_error = std::move(*error);
+  }
+  return written;
+}
+
+void note_report_failure(Json& reply, const AnalysisWrite& written) {
+  if (!written.report_error) return;
+  reply["reportError"] = "The analysis was saved, but its report " +
+                         std::string(kAnalysisReportFile) +
+                         " could not be written: " + *written.report_error;
+}
+
+std::optional<std::string> write_file_via_part(const fs::path& target, std::string_view bytes) {
+  fs::path part = target;
+  part.replace_extension(std::to_string(::getpid()) + ".part");
+  return replace_via_part(target, part, bytes);
+}
+
+std::uint64_t analysis_stamp(const Json& analysis) {
+  const Json& stored = json_member(analysis, "updatedAt");
+  const std::uint64_t after = (is_unsigned_integer(stored) ? stored.get<std::uint64_t>() : 0) + 1;
+  return std::max(now_unix_ms(), after);
+}
+
+Result<AnalysisLock> AnalysisLock::acquire(const fs::path& folder) {
+  const fs::path hidden = folder / kFootageStoreFolder;
+  std::error_code ec;
+  fs::create_directories(hidden, ec);
+  if (ec) return Failure{os_error_text(ec.value())};
+  FileDescriptor fd(::open((hidden / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!fd.is_open()) return Failure{os_error_text(errno)};
+  while (::flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return Failure{os_error_text(errno)};
+  }
+  return AnalysisLock(std::move(fd));
+}
+
+}  // namespace lq::agent

@@ -1,0 +1,67 @@
+// The footage analysis of a folder ("analysis.json" in the hidden ".lumenquill" folder beside the
+// footage) and its readable report "analysis.md": where it lives, reading it as a loose JSON tree,
+// writing both files through a temporary file and a rename, the stamp that every change takes,
+// and the lock that keeps the read-change-write of two tool-server processes from overlapping.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "file_io.h"
+#include "json_text.h"
+#include "result.h"
+
+namespace lq::agent {
+
+inline constexpr std::size_t kMaxAnalysisBytes = 8'000'000;
+
+std::filesystem::path analysis_store_path(const std::filesystem::path& folder);
+
+// The folder's analysis object; the new analysis {"clips": {}, "sequences": {}, "updatedAt": 0,
+// "version": 1} when the file is missing (nothing is created); else the system's text,
+// "Could not read <path>: <reader's text>" or "Unsupported footage analysis file".
+Result<Json> read_analysis_store(const std::filesystem::path& folder);
+
+// What a write of the analysis left on disk: "analysis.json" is always the new one; the report
+// beside it may have failed, and then `report_error` says why.
+struct AnalysisWrite {
+  std::filesystem::path path;
+  std::optional<std::string> report_error;
+};
+
+// Writes the analysis as indented JSON (at most kMaxAnalysisBytes, else "Footage analysis is too
+// large" and nothing is written), then its report. Fails only when "analysis.json" was not
+// replaced.
+Result<AnalysisWrite> write_analysis_store(const std::filesystem::path& folder,
+                                           const Json& analysis);
+
+// Adds "reportError" to a tool's reply when the report could not be written, so the assistant
+// learns that its save landed all the same.
+void note_report_failure(Json& reply, const AnalysisWrite& written);
+
+// Replaces `target` by `bytes` through "<stem>.<pid>.part" beside it and a rename; the system's
+// text on failure.
+std::optional<std::string> write_file_via_part(const std::filesystem::path& target,
+                                               std::string_view bytes);
+
+// The stamp of a call that changes brief, clips or sequences: the clock in Unix ms, but always
+// past the stored "updatedAt" (taken as 0 unless it is a non-negative integer).
+std::uint64_t analysis_stamp(const Json& analysis);
+
+// Holds the folder's analysis lock ("analysis.lock" beside the store) until destroyed. Every
+// read-change-write of "analysis.json" runs under it, so writers in other processes wait rather
+// than overwrite each other's changes.
+class AnalysisLock {
+ public:
+  // Creates the hidden folder when needed and waits for the lock; the system's text on failure.
+  static Result<AnalysisLock> acquire(const std::filesystem::path& folder);
+
+ private:
+  explicit AnalysisLock(FileDescriptor fd) : fd_(std::move(fd)) {}
+  FileDescriptor fd_;  // closing it releases the lock
+};
+
+}  // namespace lq::agent
