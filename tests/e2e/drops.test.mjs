@@ -17,6 +17,10 @@ let desktop;
 let page;
 let projectsDir;
 let media;
+let source;
+let target;
+let projectFile;
+const SOURCE_POINT = { x: 80, y: 80 };
 
 const projectFiles = () => readdirSync(projectsDir).filter((name) => name.endsWith('.json'));
 const readProject = (name) => JSON.parse(readFileSync(path.join(projectsDir, name), 'utf8'));
@@ -44,17 +48,21 @@ async function startDragSource(paths) {
   return { id, lines };
 }
 
-/** Presses on `from`, moves the pointer to `to` in steps and releases there: a real drag. */
-async function dragPointer(from, to) {
+/** Presses on the first point, moves the pointer through the others in steps and releases on the last. */
+async function dragPointer([from, ...through]) {
   const xdotool = (...args) => execFileSync('xdotool', args.map(String), { env: desktop.env });
   xdotool('mousemove', '--sync', from.x, from.y);
   await sleep(200);
   xdotool('mousedown', 1);
   await sleep(300);
-  const steps = 12;
-  for (let i = 1; i <= steps; i += 1) {
-    xdotool('mousemove', Math.round(from.x + ((to.x - from.x) * i) / steps), Math.round(from.y + ((to.y - from.y) * i) / steps));
-    await sleep(60);
+  let at = from;
+  for (const to of through) {
+    const steps = 12;
+    for (let i = 1; i <= steps; i += 1) {
+      xdotool('mousemove', Math.round(at.x + ((to.x - at.x) * i) / steps), Math.round(at.y + ((to.y - at.y) * i) / steps));
+      await sleep(60);
+    }
+    at = to;
   }
   await sleep(300);
   xdotool('mouseup', 1);
@@ -86,10 +94,13 @@ test('files dragged from another program are imported into the open project', as
     })()`),
   );
   const created = await waitFor('the new project file', () => projectFiles()[0]);
+  projectFile = created;
   await waitFor('the home screen to give way', () => page.evaluate(`document.querySelector('.lq-home-header') === null`));
   // What the shell tells the page, heard beside the page's own listener.
   await page.evaluate(`(async () => {
     window.__drags = [];
+    window.__pageDrags = 0;
+    for (const type of ['dragenter', 'dragover', 'drop']) window.addEventListener(type, () => (window.__pageDrags += 1), true);
     const ipc = window.__LQ_IPC__;
     for (const event of ${JSON.stringify(DRAG_EVENTS)}) {
       const handler = ipc.registerCallback((message) => window.__drags.push(message));
@@ -100,11 +111,11 @@ test('files dragged from another program are imported into the open project', as
   await sleep(1000); // the page's own listener starts once the editor texts are loaded
 
   const dropped = [path.join(media, 'talk.mp4'), path.join(media, 'voice takes')];
-  const source = await startDragSource(dropped);
+  source = await startDragSource(dropped);
   execFileSync('xdotool', ['windowmove', '--sync', source.id, '0', '0'], { env: desktop.env });
   const app = desktop.windowInfo(await desktop.mainWindow());
-  const target = { x: app.x + Math.floor(app.width / 2), y: app.y + Math.floor(app.height / 2) };
-  await dragPointer({ x: 80, y: 80 }, target);
+  target = { x: app.x + Math.floor(app.width / 2), y: app.y + Math.floor(app.height / 2) };
+  await dragPointer([SOURCE_POINT, target]);
 
   await waitFor('the drag source to see its files taken', () => source.lines.includes('dropped'), 15_000);
   const drags = await page.evaluate('window.__drags');
@@ -112,6 +123,9 @@ test('files dragged from another program are imported into the open project', as
   assert.equal(steps[0], 'window://drag-enter', steps.join(' '));
   assert.equal(steps.at(-1), 'window://drag-drop', steps.join(' '));
   assert.ok(steps.includes('window://drag-over'), steps.join(' '));
+  // Crossing the window's own widgets is no leave, and the drag is the shell's, not the page's.
+  assert.ok(!steps.includes('window://drag-leave'), steps.join(' '));
+  assert.equal(await page.evaluate('window.__pageDrags'), 0);
   assert.deepEqual(drags[0].payload.paths, dropped);
   const drop = drags.at(-1).payload;
   assert.deepEqual(drop.paths, dropped);
@@ -136,4 +150,16 @@ test('files dragged from another program are imported into the open project', as
   await waitFor('the folder note', () =>
     page.evaluate(`document.body.textContent.includes("Skipped 1 file in “voice takes” that isn't video, audio or images.")`),
   );
+});
+
+test('files dragged over the window and taken back are a leave, and nothing is imported', async () => {
+  const before = await page.evaluate('window.__drags.length');
+  await dragPointer([SOURCE_POINT, target, SOURCE_POINT]);
+  await waitFor('the drag source to see its files refused', () => source.lines.includes('ignored'), 15_000);
+  const steps = (await page.evaluate('window.__drags')).slice(before).map((message) => message.event);
+  assert.equal(steps[0], 'window://drag-enter', steps.join(' '));
+  assert.equal(steps.at(-1), 'window://drag-leave', steps.join(' '));
+  assert.ok(!steps.includes('window://drag-drop'), steps.join(' '));
+  await sleep(1000);
+  assert.equal(readProject(projectFile).transcript.sources.length, 2);
 });
