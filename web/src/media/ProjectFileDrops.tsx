@@ -22,7 +22,7 @@ export function ProjectFileDrops({ projectId }: { projectId: string }) {
     const importer = new MediaImporter({
       runner: ffmpegRunner,
       sources: () => openDocument()?.sources ?? [],
-      // Only the editor removes sources, and it keeps their ids for undo itself.
+      // Sources are removed only in the editor, which keeps their ids for its undo.
       removedSourceIds: () => [],
       addSources: (sources) => {
         const document = openDocument();
@@ -33,11 +33,12 @@ export function ProjectFileDrops({ projectId }: { projectId: string }) {
       showNotice: (text) => snackbar.show(text, { tone: 'info' }),
       showSuccess: (text) => snackbar.show(text, { tone: 'success', quiet: true }),
     });
+    const drops = { importer, t, showInfo: (text: string) => snackbar.show(text, { tone: 'info' }) };
     const stop = (async () => {
       await ensureNamespaces(['editor']);
       return listenWindowFileDrops(
         (drop) => {
-          if (drop.type === 'drop') importDroppedPaths(drop.paths, { importer, t, showInfo: (text) => snackbar.show(text, { tone: 'info' }) });
+          if (drop.type === 'drop') importDroppedPaths(drop.paths, drops);
         },
         { blocked: () => isAgentBusy(AgentActivity.get()) },
       );

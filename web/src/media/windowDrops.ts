@@ -4,10 +4,9 @@
 
 import { listen, type UnlistenFn } from '../core';
 import type { ProjectDocument } from '../project/document';
-import { isDialogOpen } from '../ui/interaction';
 import type { ProjectSource } from '../project/sources';
-import type { MediaImporter, Translate } from './mediaImport';
-import { sourcesMediaLabel } from './mediaImport';
+import { isDialogOpen } from '../ui/interaction';
+import { sourcesMediaLabel, type MediaImporter, type Translate } from './mediaImport';
 
 export const DRAG_ENTER_EVENT = 'window://drag-enter';
 export const DRAG_OVER_EVENT = 'window://drag-over';
