@@ -1,7 +1,7 @@
 // A drag source for end-to-end runs, as a file manager is one: a small window that, pressed with
 // the left mouse button, drags the files named on its command line as a list of file URLs over
-// the X drag-and-drop protocol. It prints "ready" once its window is shown and, when a drag ends,
-// "dropped" if a target took the files or "ignored" if none did.
+// the X drag-and-drop protocol. It prints "ready" once its window is shown, "dragging" as a drag
+// starts and, when it ends, "dropped" if a target took the files or "ignored" if none did.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -27,6 +27,8 @@ class DragSource final : public QWidget {
     auto* files = new QMimeData;
     files->setUrls(urls_);
     drag->setMimeData(files);
+    std::puts("dragging");
+    std::fflush(stdout);
     const Qt::DropAction action = drag->exec(Qt::CopyAction);
     std::puts(action == Qt::IgnoreAction ? "ignored" : "dropped");
     std::fflush(stdout);

@@ -53,8 +53,10 @@ async function dragPointer([from, ...through]) {
   const xdotool = (...args) => execFileSync('xdotool', args.map(String), { env: desktop.env });
   xdotool('mousemove', '--sync', from.x, from.y);
   await sleep(200);
+  const started = source.lines.filter((line) => line === 'dragging').length;
   xdotool('mousedown', 1);
-  await sleep(300);
+  await waitFor('the drag to start', () => source.lines.filter((line) => line === 'dragging').length > started, 15_000);
+  await sleep(200);
   let at = from;
   for (const to of through) {
     const steps = 12;
