@@ -34,6 +34,7 @@
 #include "shell/system_tray.h"
 #include "shell/task_pool.h"
 #include "shell/updater.h"
+#include "shell/window_drops.h"
 #include "shell/window_events.h"
 
 // Resources of a static library are registered by hand; the macro cannot sit in a namespace.
@@ -165,6 +166,8 @@ int run(int argc, char** argv) {
   tray = std::make_unique<SystemTray>(*shell);
   MacQuitApproval mac_quit;
   add_facilities(*shell, context);
+  // Files dragged in from other programs reach the page of the window they are over.
+  app.installEventFilter(new WindowDrops(shell->events(), shell.get()));
   register_shell_commands(shell->router());
   const usage::UsageEnvironment usage_env{.stores = shell->stores(),
                                           .data_dir = [] { return app_data_dir(); },

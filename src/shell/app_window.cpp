@@ -25,6 +25,8 @@ AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile& profile,
   setWindowTitle(spec.title);
   setMinimumSize(spec.minimum_size);
   resize(spec.size);
+  // Files from other programs may be dropped anywhere on the window (see WindowDrops).
+  setAcceptDrops(true);
 
   bridge_ = new Bridge(
       [this, on_call = std::move(on_call)](int call_id, std::string command, Json args) {

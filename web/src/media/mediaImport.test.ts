@@ -53,18 +53,37 @@ async function folderOf(name: string, files: string[]): Promise<string> {
 }
 
 describe('MediaImporter with the real ffprobe', { timeout: 120_000 }, () => {
-  it('takes the first 500 media files of a 700-file folder in path order and notes the rest', async () => {
-    const folder = await folderOf('clips', Array.from({ length: 700 }, (_, i) => `clip ${i + 1}.wav`));
-    // Probing all 500 costs minutes on a busy machine; the walk, order, limit and note are the point.
-    const expansion = await expandPaths([folder]);
-    expect(expansion.candidates).toHaveLength(500);
-    expect(expansion.candidates.every((c) => c.fromFolder)).toBe(true);
-    expect(expansion.candidates[1]!.path).toBe(join(folder, 'clip 2.wav'));
-    expect(expansion.candidates[499]!.path).toBe(join(folder, 'clip 500.wav'));
-    expect(importNotes((k, v) => i18n.t(k, v), expansion, 0)).toBe(
-      'Added the first 500 media files from “clips” — 200 more were left out.',
-    );
-  });
+  it('imports a 700-file folder through the real probes: the first 500 in path order, a too-long path refused', async () => {
+    // 500 real probes, four at a time: about 20 s on an idle machine, far more on a loaded one.
+    const folder = join(node.root, 'clips');
+    // A sub-folder whose name sorts before "takes", so that its one file is the first of the 500.
+    const deep = join(folder, 'a'.repeat(200));
+    await fsp.mkdir(deep, { recursive: true });
+    const long = join(deep, `${'n'.repeat(300 - deep.length - 5)}.wav`);
+    expect(long).toHaveLength(300);
+    await fsp.copyFile(tone, long);
+    const takes = join(folder, 'takes');
+    await fsp.mkdir(takes);
+    await Promise.all(Array.from({ length: 699 }, (_, i) => fsp.copyFile(tone, join(takes, `clip ${i + 1}.wav`))));
+
+    const p = project();
+    const ids = await new MediaImporter(p.context()).importPaths([folder]);
+
+    expect(ids).toEqual(Array.from({ length: 499 }, (_, i) => `s${i + 1}`));
+    const paths = p.sources().map((s) => s.sourcePath);
+    expect(paths.slice(0, 3)).toEqual([join(takes, 'clip 1.wav'), join(takes, 'clip 2.wav'), join(takes, 'clip 3.wav')]);
+    expect(paths.at(-1)).toBe(join(takes, 'clip 499.wav'));
+    expect(p.sources().every((s) => s.info.hasAudio === true && s.info.duration > 0)).toBe(true);
+    expect(p.shown.errors).toEqual([
+      `${long.slice(deep.length + 1)}: the file path is too long — move the file to a folder with a shorter path, then add it again`,
+    ]);
+    expect(p.shown.notices).toEqual(['Added the first 500 media files from “clips” — 200 more were left out.']);
+    expect(p.shown.successes).toEqual(['499 files added to Media pool']);
+    expect(p.usage).toEqual([
+      ['media_import', { item: 'audio', detail: 'wav', value: 499 }],
+      ['media_import', { item: 'failed', detail: 'unsafe_path:wav', value: 1 }],
+    ]);
+  }, 400_000);
 
   it('imports a folder through the real probe, in path order, with usage counts', async () => {
     const folder = await folderOf('takes', ['take 10.wav', 'take 9.wav', 'readme.txt']);

@@ -12,6 +12,8 @@ import { join } from 'node:path';
 import { installFakeCore, type FakeCore } from '../../core/testing';
 import { base64ToBytes, bytesToBase64 } from '../../core/base64';
 
+export { runTool } from '../../testing/programs';
+
 const OS_TEXT: Record<string, string> = {
   ENOENT: 'No such file or directory',
   ENOTDIR: 'Not a directory',
@@ -245,17 +247,4 @@ export function installNodeCore(): NodeCore {
       rmSync(root, { recursive: true, force: true });
     },
   };
-}
-
-/** Runs a program to its end (fixtures); rejects with its standard error on a non-zero exit. */
-export function runTool(program: string, args: readonly string[]): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    let err = '';
-    child.stdout.setEncoding('utf8').on('data', (text: string) => (out += text));
-    child.stderr.setEncoding('utf8').on('data', (text: string) => (err += text));
-    child.on('error', reject);
-    child.on('close', (code) => (code === 0 ? resolve(out) : reject(new Error(`${program} failed: ${err}`))));
-  });
 }

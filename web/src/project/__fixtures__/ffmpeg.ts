@@ -2,25 +2,9 @@
 // the evaluation of an expression over time through aevalsrc, so tests compare ffmpeg's own reading of
 // an expression with the model's value.
 
-import { spawn } from 'node:child_process';
+import { runProgram, type ProgramResult } from '../../testing/programs';
 
-export interface FfmpegResult {
-  code: number | null;
-  stderr: string;
-  stdout: Buffer;
-}
-
-export function runFfmpeg(args: readonly string[]): Promise<FfmpegResult> {
-  return new Promise((resolve, reject) => {
-    const child = spawn('ffmpeg', [...args], { stdio: ['ignore', 'pipe', 'pipe'] });
-    const out: Buffer[] = [];
-    let stderr = '';
-    child.stdout.on('data', (chunk: Buffer) => out.push(chunk));
-    child.stderr.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
-    child.on('error', reject);
-    child.on('close', (code) => resolve({ code, stderr, stdout: Buffer.concat(out) }));
-  });
-}
+export const runFfmpeg = (args: readonly string[]): Promise<ProgramResult> => runProgram('ffmpeg', args);
 
 /** The values ffmpeg gives an expression of t at `rate` samples a second over `seconds`. */
 export async function ffmpegValues(expression: string, seconds: number, rate = 100) {
@@ -43,7 +27,7 @@ export async function ffmpegValues(expression: string, seconds: number, rate = 1
 }
 
 /** Runs a picture filter over a small lavfi test source; resolves to ffmpeg's result. */
-export function filterTestSource(filter: string, seconds = 3): Promise<FfmpegResult> {
+export function filterTestSource(filter: string, seconds = 3): Promise<ProgramResult> {
   return runFfmpeg([
     '-hide_banner',
     '-v',
@@ -62,7 +46,7 @@ export function filterTestSource(filter: string, seconds = 3): Promise<FfmpegRes
 }
 
 /** Runs a sound filter over a small lavfi sine source; resolves to ffmpeg's result. */
-export function filterSineSource(filter: string, seconds = 3): Promise<FfmpegResult> {
+export function filterSineSource(filter: string, seconds = 3): Promise<ProgramResult> {
   return runFfmpeg([
     '-hide_banner',
     '-v',

@@ -1,0 +1,30 @@
+// Runs an outside program (ffmpeg, ffprobe) to its end for tests that need the real one: fixtures
+// made on the fly, and code under test that takes an injected runner.
+
+import { spawn } from 'node:child_process';
+
+export interface ProgramResult {
+  code: number | null;
+  stderr: string;
+  stdout: Buffer;
+}
+
+/** Resolves with the exit code and both outputs; rejects only when the program cannot start. */
+export function runProgram(program: string, args: readonly string[]): Promise<ProgramResult> {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, [...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const out: Buffer[] = [];
+    let stderr = '';
+    child.stdout.on('data', (chunk: Buffer) => out.push(chunk));
+    child.stderr.setEncoding('utf8').on('data', (text: string) => (stderr += text));
+    child.on('error', reject);
+    child.on('close', (code) => resolve({ code, stderr, stdout: Buffer.concat(out) }));
+  });
+}
+
+/** Resolves with the standard output as text; rejects with the standard error on a non-zero exit. */
+export async function runTool(program: string, args: readonly string[]): Promise<string> {
+  const result = await runProgram(program, args);
+  if (result.code !== 0) throw new Error(`${program} failed: ${result.stderr}`);
+  return result.stdout.toString('utf8');
+}
