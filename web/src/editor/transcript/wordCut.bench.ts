@@ -8,7 +8,6 @@ import { emptyDocument } from '../../project/document';
 import type { ProjectSource } from '../../project/sources';
 import type { ProjectWord } from '../../project/transcript';
 import { normalizeTracks } from '../../project/tracks';
-import { clipIdMaker } from '../clip_ops/ids';
 import { applyAnchored, startHistory } from '../history';
 import { buildSpeechDocument } from './speechDocument';
 import { rippleCutWords } from './wordCuts';
@@ -69,8 +68,6 @@ describe('cutting one word of 10,000 in 2,000 clips', () => {
         owners: document.owners,
         keep,
         frameRate: () => 30,
-        subClip: (clip, from, to, id) => ({ ...clip, id, in: from, out: to }),
-        newId: clipIdMaker(clips.map((c) => c.id)),
       });
       if (!result.changed) throw new Error('the cut removed nothing');
       applyAnchored(
