@@ -33,7 +33,7 @@ export interface CutLayout {
 export const subClip = (clip: ProjectClip, from: number, to: number, id: string): ProjectClip =>
   clipPiece(clip, from, to, id, gapAfter(clip));
 
-/** The id maker a cut uses: the caller's, else one that counts on past every clip of every track. */
+/** The id maker of a cut: the caller's, else one counting on past every clip of every track. */
 export const cutIdMaker = (
   clips: readonly ProjectClip[],
   lifted: readonly LiftedClip[],
