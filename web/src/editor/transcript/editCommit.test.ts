@@ -7,6 +7,7 @@ import type { AnchoredEntry, LegacyEntry, UndoHistory } from '../../project/hist
 import type { ProjectWord } from '../../project/transcript';
 import { normalizeTracks } from '../../project/tracks';
 import {
+  applyAnchored,
   applyClips,
   combinedEntry,
   combinedHistory,
@@ -20,6 +21,7 @@ import {
   commitLegacyMask,
   restoreRemovedRun,
   restoreRemovedWords,
+  setWordsHidden,
   type AnchoredState,
   type CommitHost,
   type CommitJobs,
@@ -83,6 +85,10 @@ function workspace(document: unknown, read = true) {
     applyClips: (edit) => {
       calls.push('apply');
       history = applyClips(history, edit, rules).history;
+    },
+    applyAnchored: (patch) => {
+      calls.push('apply');
+      history = applyAnchored(history, patch, rules);
     },
     pushLegacyMask: (mask, length) => {
       calls.push('mask');
@@ -291,6 +297,43 @@ describe('restoring words in the anchored mode', () => {
     expect(page.infos).toEqual(
       Array(4).fill('Wait for the current job to finish before restoring words.'),
     );
+  });
+});
+
+describe('hiding word texts', () => {
+  it('takes the text out while the video stays, and brings it back', () => {
+    const page = transcribed();
+    const clips = page.ranges();
+    expect(setWordsHidden(page.anchored(), { start: 0, end: 3 }, true, idle, page.host)).toBeNull();
+    expect(page.notices).toEqual(['Removed the text of 3 words. Their video stays.']);
+    expect(page.ranges()).toEqual(clips);
+    const hiddenTexts = () => page.anchored().document.transcript.words.map((w) => !!w.hidden);
+    expect(hiddenTexts()).toEqual([true, true, true, false]);
+    // Words already hidden do not count again.
+    setWordsHidden(page.anchored(), { start: 2, end: 4 }, true, idle, page.host);
+    expect(page.notices.at(-1)).toBe('Removed the text of 1 word. Its video stays.');
+    setWordsHidden(page.anchored(), { start: 0, end: 1 }, false, idle, page.host);
+    expect(page.notices.at(-1)).toBe('Brought back 1 word');
+    expect(hiddenTexts()).toEqual([false, true, true, true]);
+  });
+
+  it.each([
+    [
+      'a transcription runs',
+      { busy: false, transcribing: true },
+      'Wait for the current transcription or export to finish.',
+    ],
+    ['the transcript has no words', idle, 'Transcribe the project before proofreading it.'],
+  ])('refuses while %s', (name, jobs, reason) => {
+    const page = transcribed();
+    const before = page.history();
+    const state = page.anchored();
+    if (name.includes('no words')) state.transcript = { words: [] };
+    expect(setWordsHidden(state, { start: 0, end: 1 }, true, jobs, page.host)).toBe(reason);
+    expect(setWordsHidden(null, { start: 0, end: 1 }, true, idle, page.host)).toBe(
+      'The transcript is no longer available.',
+    );
+    expect(page.history()).toBe(before);
   });
 });
 

@@ -13,7 +13,7 @@ import {
   type ProjectTranscript,
   type ProjectWord,
 } from '../../project/transcript';
-import type { ClipEdit } from '../history';
+import type { AnchoredPatch, ClipEdit } from '../history';
 import type { Translate } from '../historySteps';
 import type { AudibleOccurrence } from './occurrences';
 import type { RemovedWords } from './removedRuns';
@@ -26,6 +26,8 @@ import { restoreSourceStretch } from './wordRestore';
 export interface CommitHost {
   /** One history step with new clips (and cut list); it may land at once or after the call. */
   applyClips(edit: ClipEdit): void;
+  /** One history step that patches the anchored tip. */
+  applyAnchored(patch: AnchoredPatch): void;
   /** Stores a legacy mask as the new state without touching clips. */
   pushLegacyMask(mask: readonly boolean[], expectedLength: number): void;
   /** Tells the timeline which stretches a cut removes, before the cut lands. */
@@ -350,4 +352,51 @@ export function restoreRemovedWords(
   ];
   const tracks = restoreStretches(state, stretches, cuts);
   finishRestore(host, restoreEdit(tracks, cuts), picked.length + inRange.length);
+}
+
+/**
+ * Why the transcript's texts cannot be edited now (proofreading, hiding, corrections), or null: the
+ * project needs words, and no transcription or export may be running.
+ */
+export function proofreadBlockedReason(
+  transcript: ProjectTranscript | null | undefined,
+  jobs: CommitJobs,
+  t: Translate,
+): string | null {
+  if (!transcript || transcript.words.length === 0) return t('workspaceFeedback.transcribeFirst');
+  if (jobs.busy || jobs.transcribing) return t('workspaceFeedback.waitForRun');
+  return null;
+}
+
+/**
+ * Takes the text of the display range's words out of transcript and captions (or brings it back)
+ * while their video stays. Returns the reason when it cannot, else null.
+ */
+export function setWordsHidden(
+  state: AnchoredState | null,
+  range: { start: number; end: number },
+  hidden: boolean,
+  jobs: CommitJobs,
+  host: CommitHost,
+): string | null {
+  if (!state) return host.t('workspaceFeedback.transcriptGone');
+  const blocked = proofreadBlockedReason(state.transcript, jobs, host.t);
+  if (blocked) return blocked;
+  const ids = new Set(
+    state.document.words.slice(Math.max(0, range.start), range.end).map((w) => referenceBase(w.id)),
+  );
+  let count = 0;
+  const words = state.transcript.words.map((word): ProjectWord => {
+    if (!ids.has(word.id) || (word.hidden === true) === hidden) return word;
+    count += 1;
+    if (hidden) return { ...word, hidden: true as const };
+    const { hidden: _shown, ...shown } = word;
+    return shown;
+  });
+  if (count === 0) return null;
+  const key = hidden ? 'workspaceFeedback.hidWords' : 'workspaceFeedback.showedWords';
+  host.showUndoable(host.t(key, { count }));
+  host.applyAnchored({ transcript: { ...state.transcript, words } });
+  host.clearDocSelection();
+  return null;
 }

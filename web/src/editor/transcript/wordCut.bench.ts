@@ -76,6 +76,7 @@ describe('cutting one word of 10,000 in 2,000 clips', () => {
         applyClips: (edit) => {
           changed = applyClips(history, edit, rules).changed;
         },
+        applyAnchored: () => undefined,
         pushLegacyMask: () => undefined,
         announceCut: () => undefined,
         reseat: () => undefined,
