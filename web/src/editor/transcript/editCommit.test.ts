@@ -5,6 +5,7 @@ import type { ProjectClip } from '../../project/clips';
 import { emptyDocument, normalizeDocument, type ProjectDocument } from '../../project/document';
 import type { AnchoredEntry, LegacyEntry, UndoHistory } from '../../project/history';
 import type { ProjectWord } from '../../project/transcript';
+import type { ClipboardEntry } from '../clip_ops/timelineClipboard';
 import { normalizeTracks } from '../../project/tracks';
 import {
   applyAnchored,
@@ -19,6 +20,8 @@ import { pressUndoable, undoableEntry } from '../historySteps';
 import {
   commitAnchoredMask,
   commitLegacyMask,
+  copyWords,
+  cutWords,
   restoreRemovedRun,
   restoreRemovedWords,
   setWordsHidden,
@@ -44,9 +47,11 @@ beforeAll(async () => {
 
 const rules: HistoryRules = { arrange: normalizeTracks };
 const idle: CommitJobs = { busy: false, transcribing: false };
-const sources = [
-  { id: 's1', sourcePath: '/v/a.mp4', info: { duration: 30, hasAudio: true, hasVideo: true } },
-];
+const sources = ['s1', 's2'].map((id) => ({
+  id,
+  sourcePath: `/v/${id}.mp4`,
+  info: { duration: 30, hasAudio: true, hasVideo: true },
+}));
 const clip = (id: string, start: number, end: number, extra: Partial<ProjectClip> = {}) => ({
   id,
   sourceId: 's1',
@@ -80,6 +85,7 @@ function workspace(document: unknown, read = true) {
   const calls: string[] = [];
   const notices: string[] = [];
   const infos: string[] = [];
+  const copied: ClipboardEntry[] = [];
   let noticed: unknown;
   const host: CommitHost = {
     applyClips: (edit) => {
@@ -103,6 +109,10 @@ function workspace(document: unknown, read = true) {
       noticed = undoableEntry(history);
     },
     showInfo: (text) => infos.push(text),
+    writeClipboard: (entries) => {
+      calls.push('clipboard');
+      copied.push(...entries);
+    },
     t,
   };
   const tip = () => combinedEntry(combinedHistory(history))!;
@@ -154,6 +164,7 @@ function workspace(document: unknown, read = true) {
   return {
     host,
     calls,
+    copied,
     notices,
     infos,
     anchored,
@@ -297,6 +308,57 @@ describe('restoring words in the anchored mode', () => {
     expect(page.infos).toEqual(
       Array(4).fill('Wait for the current job to finish before restoring words.'),
     );
+  });
+});
+
+describe('copying and cutting words', () => {
+  it('copies what cutting the words would remove from every track, with their words', () => {
+    // A picture on the upper track plays over the stretch that cutting "b" removes (2 to 2.9 s).
+    const overlay = {
+      ...clip('u1', 0, 3, { sourceId: 's2' }),
+      videoTrack: 1,
+      connectStartSec: 1.5,
+    };
+    const page = workspace({
+      sources,
+      clips: [clip('c1', 0, 10)],
+      liftedClips: [overlay],
+      projectTranscript: { words },
+    });
+    const before = page.history();
+    const b = page.anchored().document.words.findIndex((w) => w.id === 'b');
+    expect(copyWords(page.anchored(), { start: b, end: b + 1 }, page.host)).toBe(true);
+    expect(page.history()).toBe(before);
+    expect(page.infos).toEqual(['Copied the words and their video']);
+    expect(
+      page.copied.map((e) => [e.originalId, e.clip.id, e.clip.in, e.clip.out, e.startSec]),
+    ).toEqual([
+      ['c1#0', 'c1', 2, expect.closeTo(2.9, 9), 2],
+      ['u1#1', 'u1', 0.5, expect.closeTo(1.4, 9), 2],
+    ]);
+    const [storyline, upper] = page.copied.map((e) => e.clip);
+    expect(storyline.transcript?.words.map((w) => [w.text, w.start, w.end])).toEqual([
+      ['b', 2, 2.4],
+    ]);
+    expect(storyline.videoTrack).toBeUndefined();
+    expect(upper).toMatchObject({ videoTrack: 1, transcript: null });
+    expect(upper.connectStartSec).toBeUndefined();
+  });
+
+  it('cuts after copying, and copies nothing of words that are all cut already', () => {
+    const page = transcribed();
+    const range = { start: 1, end: 2 };
+    expect(cutWords(page.anchored(), range, idle, page.host)).toBe(true);
+    expect(page.calls.slice(0, 2)).toEqual(['clipboard', 'announce']);
+    expect(page.cuts()).toEqual(['b@@c1']);
+    expect(page.infos).toEqual([]);
+
+    const cut = transcribed(['b@@c1']);
+    expect(copyWords(cut.anchored(), range, cut.host)).toBe(false);
+    expect(cutWords(cut.anchored(), range, { busy: true, transcribing: false }, cut.host)).toBe(
+      false,
+    );
+    expect(cut.calls).toEqual([]);
   });
 });
 

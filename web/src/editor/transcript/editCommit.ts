@@ -10,15 +10,25 @@ import {
   SHARED_MARK,
   referenceBase,
   sortReferences,
+  type LegacyWord,
   type ProjectTranscript,
   type ProjectWord,
 } from '../../project/transcript';
+import type { ClipboardEntry } from '../clip_ops/timelineClipboard';
+import { playbackRate } from '../constants';
 import type { AnchoredPatch, ClipEdit } from '../history';
 import type { Translate } from '../historySteps';
 import type { AudibleOccurrence } from './occurrences';
 import type { RemovedWords } from './removedRuns';
 import type { SpeechDocument } from './speechDocument';
-import { keptRangesOfClip, rippleCutWords, type CutLayout } from './wordCuts';
+import { segmentTranscript } from './sentences';
+import {
+  keptRangesOfClip,
+  placeTracks,
+  rippleCutWords,
+  subClip,
+  type CutLayout,
+} from './wordCuts';
 import { generatedOwner, instanceClip, wordsById, type SourceFolding } from './wordIds';
 import { restoreSourceStretch } from './wordRestore';
 
@@ -38,6 +48,8 @@ export interface CommitHost {
   /** A success notice with "Undo" for the edit about to land. */
   showUndoable(text: string): void;
   showInfo(text: string): void;
+  /** Writes copied clips to the timeline clipboard, with the project's id and sources. */
+  writeClipboard(entries: ClipboardEntry[]): void;
   t: Translate;
 }
 
@@ -399,4 +411,95 @@ export function setWordsHidden(
   host.applyAnchored({ transcript: { ...state.transcript, words } });
   host.clearDocSelection();
   return null;
+}
+
+/** A copied piece's own words: the project words of its source that start inside it. */
+function copiedTranscript(clip: ProjectClip, words: readonly ProjectWord[]) {
+  const inside = words
+    .filter(
+      (w) =>
+        !w.id.includes(SHARED_MARK) &&
+        w.sourceId === clip.sourceId &&
+        w.sourceStart >= clip.in &&
+        w.sourceStart < clip.out,
+    )
+    .sort((a, b) => a.sourceStart - b.sourceStart)
+    .map((w, i) => {
+      const out: LegacyWord = { i, text: w.text, start: w.sourceStart, end: w.sourceEnd };
+      if (w.speaker !== undefined) out.speaker = w.speaker;
+      if (w.hidden) out.hidden = true;
+      return out;
+    });
+  if (inside.length === 0) return null;
+  return {
+    sourceId: clip.sourceId,
+    duration: clip.out - clip.in,
+    words: inside,
+    segments: segmentTranscript(inside),
+  };
+}
+
+/**
+ * Writes the video of the display range [start, end) to the timeline clipboard: every stretch that
+ * cutting the range would remove, from every track, in timeline order. False when it would remove
+ * nothing, or the range's words are all cut already.
+ */
+export function copyWords(
+  state: AnchoredState,
+  range: { start: number; end: number },
+  host: CommitHost,
+  notify = true,
+): boolean {
+  const document = state.document;
+  const inRange = (i: number) => i >= range.start && i < range.end;
+  if (!document.mask.some((kept, i) => kept && inRange(i))) return false;
+  const keep = document.mask.map((kept, i) => kept && !inRange(i));
+  const result = rippleCutWords({
+    clips: state.clips,
+    lifted: state.lifted,
+    headGapSec: state.headGapSec,
+    words: document.words,
+    owners: document.owners,
+    keep,
+    frameRate: state.frameRate,
+    padding: state.padding,
+  });
+  if (!result.changed || result.layout.removed.length === 0) return false;
+  const placed = new Map(
+    placeTracks(state.clips, state.lifted, state.headGapSec).map((p) => [p.clip.id, p]),
+  );
+  const entries: ClipboardEntry[] = result.layout.removed.flatMap((removed, n) => {
+    const at = placed.get(removed.clipId);
+    if (!at) return [];
+    const piece: ProjectClip = {
+      ...subClip(at.clip, removed.sourceIn, removed.sourceOut, at.clip.id),
+      transcript: null,
+      mask: null,
+      trimmedGaps: [],
+    };
+    delete piece.connectStartSec;
+    if (!at.lifted) delete piece.videoTrack;
+    const transcript = copiedTranscript(piece, state.transcript.words);
+    if (transcript) piece.transcript = transcript;
+    const startSec = at.start + (removed.sourceIn - at.clip.in) / playbackRate(at.clip);
+    return [{ originalId: `${removed.clipId}#${n}`, clip: piece, startSec }];
+  });
+  entries.sort((a, b) => a.startSec - b.startSec);
+  host.writeClipboard(entries);
+  if (notify) host.showInfo(host.t('workspaceFeedback.copiedWords'));
+  return true;
+}
+
+/** Copies the display range's video to the clipboard and then cuts the range. */
+export function cutWords(
+  state: AnchoredState | null,
+  range: { start: number; end: number },
+  jobs: CommitJobs,
+  host: CommitHost,
+): boolean {
+  if (!state || jobs.busy) return false;
+  if (!copyWords(state, range, host, false)) return false;
+  const mask = state.document.mask.map((kept, i) => kept && !(i >= range.start && i < range.end));
+  commitAnchoredMask(state, mask, jobs, host);
+  return true;
 }

@@ -83,6 +83,7 @@ describe('cutting one word of 10,000 in 2,000 clips', () => {
         clearDocSelection: () => undefined,
         showUndoable: () => undefined,
         showInfo: () => undefined,
+        writeClipboard: () => undefined,
         t: (key) => key,
       });
       if (!changed) throw new Error('the cut removed nothing');
