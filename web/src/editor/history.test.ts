@@ -23,6 +23,8 @@ import {
   updateAnchored,
   type HistoryRules,
 } from './history';
+import { splitClip } from './clip_ops/pieces';
+import { buildAnchoredView } from './transcript/speechDocument';
 import { AssistantSteps, pressUndoMoreSteps, pressUndoable, undoableEntry } from './historySteps';
 
 const i18n = i18next.createInstance();
@@ -227,6 +229,32 @@ describe('anchored edits', () => {
     const split = splitCutIds(tip, view, 'c1', clip('c9', 1.8, 4));
     expect(split).toEqual({ cuts: ['w2', 'w2@@c9'], trims: [] });
     expect(splitCutIds(tip, view, 'gone', clip('c9', 1.8, 4))).toBeUndefined();
+  });
+});
+
+describe('splitting a clip in the anchored mode', () => {
+  it('keeps a cut word cut in the split-off half through its "base@@newClip" id', () => {
+    let history = startHistory(transcribed(['w2']), rules);
+    const tip = combinedEntry(combinedHistory(history)) as AnchoredEntry;
+    const view = buildAnchoredView(tip.clips, tip.transcript!, tip.cuts, tip.trims, 0);
+    const split = splitClip(tip.clips, 'c1', 1.8);
+    expect(split.halves).toEqual(['c1', 'c3']);
+    const newClip = split.clips.find((c) => c.id === 'c3');
+    const shown = (cuts: readonly string[]) => {
+      const after = buildAnchoredView(split.clips, tip.transcript!, cuts, [], 0);
+      return after.words.map((w, i) => [w.id, after.mask[i]]);
+    };
+    // Without the copy's id the cut word would come back in the new half.
+    expect(shown(tip.cuts)).toContainEqual(['w2@@c3', true]);
+    const extra = splitCutIds(tip, view, 'c1', newClip)!;
+    history = applyClips(history, { clips: split.clips, extra }, rules).history;
+    const next = combinedEntry(combinedHistory(history)) as AnchoredEntry;
+    expect(next.cuts).toEqual(['w2', 'w2@@c3']);
+    expect(shown(next.cuts)).toEqual([
+      ['w1', true],
+      ['w2@@c3', false],
+      ['w3', true],
+    ]);
   });
 });
 

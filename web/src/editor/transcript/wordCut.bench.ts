@@ -1,6 +1,6 @@
 // Cutting one word from a long interview (one source, 10,000 words, 2,000 clips after earlier cuts):
-// the ripple on every track and the history entry, which must land within one 60 Hz frame (16.7 ms),
-// beside copying the whole document in the same run.
+// the mask commit with the ripple on every track, the cut list and the history entry, which must
+// land within one 60 Hz frame (16.7 ms), beside copying the whole document in the same run.
 
 import { bench, describe } from 'vitest';
 import type { ProjectClip } from '../../project/clips';
@@ -8,10 +8,9 @@ import { emptyDocument } from '../../project/document';
 import type { ProjectSource } from '../../project/sources';
 import type { ProjectWord } from '../../project/transcript';
 import { normalizeTracks } from '../../project/tracks';
-import { clipIdMaker } from '../clip_ops/ids';
-import { applyAnchored, startHistory } from '../history';
+import { applyClips, startHistory } from '../history';
+import { commitAnchoredMask, type AnchoredState } from './editCommit';
 import { buildSpeechDocument } from './speechDocument';
-import { rippleCutWords } from './wordCuts';
 
 const CLIPS = 2000;
 const WORDS_PER_CLIP = 5;
@@ -55,34 +54,39 @@ const rules = { arrange: normalizeTracks };
 const history = startHistory({ ...emptyDocument(), sources, clips, projectTranscript }, rules);
 const target = (CLIPS / 2) * WORDS_PER_CLIP + 2;
 const keep = document.mask.map((_, i) => i !== target);
+const state: AnchoredState = {
+  clips,
+  lifted: [],
+  headGapSec: 0,
+  sources,
+  transcript: projectTranscript,
+  cuts: [],
+  document,
+  frameRate: () => 30,
+};
+const idle = { busy: false, transcribing: false };
 const options = process.env.LQ_BENCH_SMOKE ? { time: 0, iterations: 1, warmupIterations: 0 } : {};
 
 describe('cutting one word of 10,000 in 2,000 clips', () => {
   bench(
-    'ripple cut and history entry',
+    'mask commit: ripple cut, cut list and history entry',
     () => {
-      const result = rippleCutWords({
-        clips,
-        lifted: [],
-        headGapSec: 0,
-        words: document.words,
-        owners: document.owners,
-        keep,
-        frameRate: () => 30,
-        subClip: (clip, from, to, id) => ({ ...clip, id, in: from, out: to }),
-        newId: clipIdMaker(clips.map((c) => c.id)),
-      });
-      if (!result.changed) throw new Error('the cut removed nothing');
-      applyAnchored(
-        history,
-        {
-          clips: result.clips,
-          liftedClips: result.lifted,
-          headGapSec: result.headGap,
-          cuts: [document.words[target].id],
+      let changed = false;
+      commitAnchoredMask(state, keep, idle, {
+        applyClips: (edit) => {
+          changed = applyClips(history, edit, rules).changed;
         },
-        rules,
-      );
+        applyAnchored: () => undefined,
+        pushLegacyMask: () => undefined,
+        announceCut: () => undefined,
+        reseat: () => undefined,
+        clearDocSelection: () => undefined,
+        showUndoable: () => undefined,
+        showInfo: () => undefined,
+        writeClipboard: () => undefined,
+        t: (key) => key,
+      });
+      if (!changed) throw new Error('the cut removed nothing');
     },
     options,
   );

@@ -2,10 +2,8 @@ import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/clips';
 import type { ProjectSource } from '../../project/sources';
 import type { ProjectWord } from '../../project/transcript';
-import { clipIdMaker } from '../clip_ops/ids';
 import { buildSpeechDocument } from './speechDocument';
-import { sliceClip } from '../../project/storyline';
-import { clipKeptRanges, keptRangesOfClip, rippleCutWords, type SubClip } from './wordCuts';
+import { clipKeptRanges, keptRangesOfClip, rippleCutWords } from './wordCuts';
 import { restoreSourceStretch } from './wordRestore';
 
 const sources: ProjectSource[] = ['s1', 's2'].map((id) => ({
@@ -43,7 +41,6 @@ const word = (id: string, start: number, end = start + 0.4): ProjectWord => ({
   sourceEnd: end,
   originClipId: 'c1',
 });
-const subClip: SubClip = (c, from, to, id) => ({ ...c, id, in: from, out: to });
 
 /** Cuts the words whose ids are given from the storyline and tracks. */
 function cut(
@@ -62,8 +59,6 @@ function cut(
     owners: document.owners,
     keep: document.words.map((w) => !cutIds.includes(w.id)),
     frameRate: () => frameRate,
-    subClip,
-    newId: clipIdMaker([...clips, ...up].map((c) => c.id)),
   });
 }
 const ranges = (list: ProjectClip[]) => list.map((c) => [c.id, c.in, c.out]);
@@ -198,8 +193,6 @@ describe('restoring a removed stretch', () => {
       start,
       end,
       stillCut,
-      subClip,
-      newId: clipIdMaker([...result.clips, ...result.lifted].map((c) => c.id)),
     });
   };
 
@@ -250,7 +243,6 @@ describe('the legacy cut', () => {
       segments: [],
     },
   });
-  const slice: SubClip = (c, from, to, id) => sliceClip(c, from, to, id)!;
   const legacyCut = (
     clips: ProjectClip[],
     keep: boolean[],
@@ -264,8 +256,6 @@ describe('the legacy cut', () => {
       keep,
       trimmedGaps,
       frameRate: () => undefined,
-      subClip: slice,
-      newId: clipIdMaker([...clips, ...up].map((c) => c.id)),
     });
 
   it('cuts a middle word into two pieces that carry their own words', () => {

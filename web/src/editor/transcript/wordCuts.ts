@@ -9,7 +9,9 @@ import type { ProjectWord } from '../../project/transcript';
 import { liftedStart, storylineStarts } from '../../project/tracks';
 import { clipSpans, type EditorWordView, type ViewWord } from '../../project/wordView';
 import { freezeSecLimits, isFreezeFrame, playbackRate, timelineDuration } from '../constants';
-import type { ClipIdMaker } from '../clip_ops/ids';
+import { gapAfter } from '../clip_ops/gaps';
+import { idMakerFor, type ClipIdMaker } from '../clip_ops/ids';
+import { clipPiece } from '../clip_ops/pieces';
 import { buildStoryDocument } from '../clip_ops/wordMasks';
 import { occurrenceTime, type AudibleOccurrence } from './occurrences';
 import { noFolding, type SourceFolding } from './wordIds';
@@ -24,8 +26,19 @@ export interface CutLayout {
   pieces: { clipId: string; originClipId: string }[];
 }
 
-/** The storyline's sub-clip operation: the clip over [from, to] under `id`, fades kept at kept edges. */
-export type SubClip = (clip: ProjectClip, from: number, to: number, id: string) => ProjectClip;
+/**
+ * The clip over the source range [from, to] under `id`: fades and edge transitions stay only at the
+ * edges the piece keeps, and the clip's gap after it goes with the piece (callers move or drop it).
+ */
+export const subClip = (clip: ProjectClip, from: number, to: number, id: string): ProjectClip =>
+  clipPiece(clip, from, to, id, gapAfter(clip));
+
+/** The id maker of a cut: the caller's, else one counting on past every clip of every track. */
+export const cutIdMaker = (
+  clips: readonly ProjectClip[],
+  lifted: readonly LiftedClip[],
+  maker?: ClipIdMaker,
+): ClipIdMaker => idMakerFor(clips, lifted.map((c) => c.id), maker);
 
 const EDGE = 1e-6;
 
@@ -90,8 +103,7 @@ export interface LegacyCutInput {
   trimmedGaps: readonly number[];
   frameRate: (sourceId: string) => number | undefined;
   padding?: WordPadding;
-  subClip: SubClip;
-  newId: ClipIdMaker;
+  newId?: ClipIdMaker;
 }
 
 export interface LegacyCutResult {
@@ -158,6 +170,7 @@ export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
       if (!(segment.sourceOut > span.out + EDGE)) break;
     }
   }
+  const newId = cutIdMaker(input.clips, input.lifted, input.newId);
   const layout: CutLayout = { removed: [], pieces: [] };
   const clips: ProjectClip[] = [];
   let noop = true;
@@ -178,9 +191,9 @@ export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
       layout.removed.push({ clipId: clip.id, sourceIn: r.in, sourceOut: r.out });
     }
     ranges.forEach((range, n) => {
-      const id = n === 0 ? clip.id : input.newId();
+      const id = n === 0 ? clip.id : newId();
       const piece: ProjectClip = {
-        ...input.subClip(clip, range.in, range.out, id),
+        ...subClip(clip, range.in, range.out, id),
         mask: null,
         trimmedGaps: [],
         windowFinal: true,
@@ -190,7 +203,7 @@ export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
       clips.push(piece);
     });
   });
-  const lifted = noop ? [...input.lifted] : cutDetachedSound(input, layout);
+  const lifted = noop ? [...input.lifted] : cutDetachedSound(input, layout, newId);
   return { clips, lifted, cutWords: keep.filter((flag) => !flag).length, noop, layout };
 }
 
@@ -198,7 +211,11 @@ export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
  * Sound-only clips of the upper tracks that play a removed stretch of the same recording, cut at the
  * same source points so that detached sound stays in step with the storyline.
  */
-function cutDetachedSound(input: LegacyCutInput, layout: CutLayout): LiftedClip[] {
+function cutDetachedSound(
+  input: LegacyCutInput,
+  layout: CutLayout,
+  newId: ClipIdMaker,
+): LiftedClip[] {
   const fold = input.fold ?? noFolding;
   const starts = storylineStarts(input.clips, input.headGapSec);
   const byId = new Map(input.clips.map((c, k) => [c.id, { clip: c, start: starts[k] }]));
@@ -263,11 +280,11 @@ function cutDetachedSound(input: LegacyCutInput, layout: CutLayout): LiftedClip[
         at = 0;
       }
       if (!(piece.out - from > EDGE)) return;
-      const id = first ? clip.id : input.newId();
+      const id = first ? clip.id : newId();
       first = false;
       const cut: LiftedClip = {
         ...clip,
-        ...input.subClip(clip, from, piece.out, id),
+        ...subClip(clip, from, piece.out, id),
         windowFinal: true,
         connectStartSec: at,
       };
@@ -289,8 +306,7 @@ export interface RippleInput {
   keep: readonly boolean[];
   frameRate: (sourceId: string) => number | undefined;
   padding?: WordPadding;
-  subClip: SubClip;
-  newId: ClipIdMaker;
+  newId?: ClipIdMaker;
 }
 
 export interface RippleResult {
@@ -438,6 +454,7 @@ export function rippleCutWords(input: RippleInput): RippleResult {
       0,
     );
 
+  const newId = cutIdMaker(input.clips, input.lifted, input.newId);
   const placed = placeTracks(input.clips, input.lifted, input.headGapSec);
   const out: Placed[] = [];
   for (const p of placed) {
@@ -473,8 +490,8 @@ export function rippleCutWords(input: RippleInput): RippleResult {
       layout.removed.push({ clipId: clip.id, sourceIn: range.in, sourceOut: range.out });
     }
     complement(clip.in, clip.out, cutOut).forEach((piece, k) => {
-      const id = k === 0 ? clip.id : input.newId();
-      const cut = { ...input.subClip(clip, piece.in, piece.out, id), windowFinal: true };
+      const id = k === 0 ? clip.id : newId();
+      const cut = { ...subClip(clip, piece.in, piece.out, id), windowFinal: true };
       layout.pieces.push({ clipId: id, originClipId: clip.id });
       const offset = (piece.in - clip.in) / rate;
       out.push(moved(cut, p.start + offset, p.sound + offset));

@@ -8,9 +8,10 @@ import type { ProjectSource } from '../../project/sources';
 import type { ProjectWord } from '../../project/transcript';
 import { canonicalJson } from '../../project/values';
 import { isFreezeFrame, playbackRate, timelineDuration } from '../constants';
+import { joinFades } from '../clip_ops/fadeFields';
 import type { ClipIdMaker } from '../clip_ops/ids';
 import { sameLineage, type AudibleOccurrence } from './occurrences';
-import { placeTracks, rebuildTracks, type Placed, type SubClip } from './wordCuts';
+import { cutIdMaker, placeTracks, rebuildTracks, subClip, type Placed } from './wordCuts';
 
 export interface RestoreInput {
   clips: readonly ProjectClip[];
@@ -23,8 +24,7 @@ export interface RestoreInput {
   end: number;
   /** The project words that stay cut. */
   stillCut: readonly ProjectWord[];
-  subClip: SubClip;
-  newId: ClipIdMaker;
+  newId?: ClipIdMaker;
 }
 
 export interface RestoreResult {
@@ -75,11 +75,7 @@ function joined(a: Placed, b: Placed): Placed | undefined {
     settingsKey(a.clip) === settingsKey(b.clip) &&
     (!a.lifted || sameLineage(a, b));
   if (!continues) return undefined;
-  const clip: ProjectClip = { ...a.clip, out: b.clip.out };
-  for (const key of FADE_KEYS.filter((k) => k.includes('Out'))) {
-    if (b.clip[key] === undefined) delete clip[key];
-    else clip[key] = b.clip[key];
-  }
+  const clip: ProjectClip = joinFades({ ...a.clip, out: b.clip.out }, a.clip, b.clip);
   if (b.clip.gapAfterSec !== undefined) clip.gapAfterSec = b.clip.gapAfterSec;
   else delete clip.gapAfterSec;
   return { ...a, clip };
@@ -197,6 +193,7 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
 
   const inserted = (end - start) / refRate;
   if (!(inserted > JOIN)) return unchanged;
+  const newId = cutIdMaker(input.clips, input.lifted, input.newId);
   const duration = (id: string) => input.sources.find((s) => s.id === id)?.info.duration;
   const fills: Placed[] = [];
   const filledSeconds = new Set<Placed>();
@@ -235,7 +232,7 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
     const at = pair.first ? endOf(pair.first) : pair.second!.start;
     const offset = base.sound - base.start;
     const clip: ProjectClip = {
-      ...input.subClip(base.clip, from, to, input.newId()),
+      ...subClip(base.clip, from, to, newId()),
       windowFinal: true,
     };
     if (base.lifted) delete clip.gapAfterSec;

@@ -1,0 +1,455 @@
+import i18next from 'i18next';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
+import editor from '../../locales/en/editor.json';
+import type { ProjectClip } from '../../project/clips';
+import { emptyDocument, normalizeDocument, type ProjectDocument } from '../../project/document';
+import type { AnchoredEntry, LegacyEntry, UndoHistory } from '../../project/history';
+import type { ProjectWord } from '../../project/transcript';
+import type { ClipboardEntry } from '../clip_ops/timelineClipboard';
+import { normalizeTracks } from '../../project/tracks';
+import {
+  applyAnchored,
+  applyClips,
+  combinedEntry,
+  combinedHistory,
+  pushLegacyMask,
+  startHistory,
+  type HistoryRules,
+} from '../history';
+import { pressUndoable, undoableEntry } from '../historySteps';
+import {
+  commitAnchoredMask,
+  commitLegacyMask,
+  copyWords,
+  cutWords,
+  restoreRemovedRun,
+  restoreRemovedWords,
+  setWordsHidden,
+  type AnchoredState,
+  type CommitHost,
+  type CommitJobs,
+  type LegacyState,
+} from './editCommit';
+import { collectRemovedRuns } from './removedRuns';
+import { buildSpeechDocument } from './speechDocument';
+
+const i18n = i18next.createInstance();
+const t = (key: string, values?: Record<string, unknown>) => i18n.t(key, values);
+beforeAll(async () => {
+  await i18n.init({
+    lng: 'en',
+    ns: ['editor'],
+    defaultNS: 'editor',
+    resources: { en: { editor } },
+    interpolation: { escapeValue: false },
+  });
+});
+
+const rules: HistoryRules = { arrange: normalizeTracks };
+const idle: CommitJobs = { busy: false, transcribing: false };
+const sources = ['s1', 's2'].map((id) => ({
+  id,
+  sourcePath: `/v/${id}.mp4`,
+  info: { duration: 30, hasAudio: true, hasVideo: true },
+}));
+const clip = (id: string, start: number, end: number, extra: Partial<ProjectClip> = {}) => ({
+  id,
+  sourceId: 's1',
+  in: start,
+  out: end,
+  transcript: null,
+  mask: null,
+  trimmedGaps: [],
+  ...extra,
+});
+const word = (id: string, start: number): ProjectWord => ({
+  id,
+  text: id,
+  sourceId: 's1',
+  sourceStart: start,
+  sourceEnd: start + 0.4,
+  originClipId: 'c1',
+});
+/** Words at 1, 2, 3 and 5 s of one 10-second clip: a 0.6 s pause between "b" and "c". */
+const words = [word('a', 1), word('b', 2), word('c', 3), word('d', 5)];
+
+/** A page's workspace over a real edit history: it records what the commit asked of it. */
+function workspace(document: unknown, read = true) {
+  let opened = { ...emptyDocument(), ...(document as Partial<ProjectDocument>) } as ProjectDocument;
+  if (read) {
+    const reading = normalizeDocument(document);
+    if ('refused' in reading) throw new Error(reading.refused);
+    opened = reading.document;
+  }
+  let history: UndoHistory = startHistory(opened, rules);
+  const calls: string[] = [];
+  const notices: string[] = [];
+  const infos: string[] = [];
+  const copied: ClipboardEntry[] = [];
+  let noticed: unknown;
+  const host: CommitHost = {
+    applyClips: (edit) => {
+      calls.push('apply');
+      history = applyClips(history, edit, rules).history;
+    },
+    applyAnchored: (patch) => {
+      calls.push('apply');
+      history = applyAnchored(history, patch, rules);
+    },
+    pushLegacyMask: (mask, length) => {
+      calls.push('mask');
+      history = pushLegacyMask(history, mask, length) ?? history;
+    },
+    announceCut: () => calls.push('announce'),
+    reseat: () => calls.push('reseat'),
+    clearDocSelection: () => calls.push('clear'),
+    showUndoable: (text) => {
+      calls.push('notice');
+      notices.push(text);
+      noticed = undoableEntry(history);
+    },
+    showInfo: (text) => infos.push(text),
+    writeClipboard: (entries) => {
+      calls.push('clipboard');
+      copied.push(...entries);
+    },
+    t,
+  };
+  const tip = () => combinedEntry(combinedHistory(history))!;
+  const anchored = (): AnchoredState => {
+    const entry = tip() as AnchoredEntry;
+    const transcript = entry.transcript!;
+    return {
+      clips: entry.clips,
+      lifted: entry.liftedClips,
+      headGapSec: entry.headGapSec,
+      sources: opened.sources,
+      transcript,
+      cuts: entry.cuts,
+      document: buildSpeechDocument(
+        entry.clips,
+        entry.liftedClips,
+        entry.headGapSec,
+        opened.sources,
+        transcript,
+        entry.cuts,
+      ),
+      frameRate: () => undefined,
+    };
+  };
+  const legacy = (): LegacyState => {
+    const entry = tip() as LegacyEntry;
+    return {
+      clips: entry.clips,
+      lifted: entry.liftedClips,
+      headGapSec: entry.headGapSec,
+      mask: entry.mask,
+      trimmed: entry.trimmed,
+      frameRate: () => undefined,
+    };
+  };
+  const removed = () => {
+    const state = anchored();
+    return collectRemovedRuns(state.document, state.transcript, state.cuts);
+  };
+  /** A mask of the current document with the named words cut (others as they are) or kept. */
+  const maskWith = (change: Record<string, boolean>) => {
+    const { document } = anchored();
+    return document.words.map((w, i) => change[w.id] ?? document.mask[i]);
+  };
+  const texts = () => {
+    const { document } = anchored();
+    return document.words.map((w, i) => (document.mask[i] ? w.text : `-${w.text}`));
+  };
+  return {
+    host,
+    calls,
+    copied,
+    notices,
+    infos,
+    anchored,
+    legacy,
+    removed,
+    maskWith,
+    texts,
+    history: () => history,
+    noticed: () => noticed,
+    ranges: () => tip().clips.map((c) => [c.id, c.in, c.out]),
+    cuts: () => (tip() as AnchoredEntry).cuts,
+  };
+}
+
+const transcribed = (cutIds: string[] = []) =>
+  workspace({ sources, clips: [clip('c1', 0, 10)], projectTranscript: { words }, cutIds });
+
+describe('cutting words in the anchored mode', () => {
+  it('keeps 0.6 s after the word before and 0.1 s before the next, and lists the cut', () => {
+    const page = transcribed();
+    commitAnchoredMask(page.anchored(), page.maskWith({ d: false }), idle, page.host);
+    // "c" ends at 3.4 and nothing follows "d" in the clip: the clip ends 0.6 s after "c".
+    expect(page.ranges()).toEqual([['c1', 0, expect.closeTo(4, 9)]]);
+
+    const middle = transcribed();
+    commitAnchoredMask(middle.anchored(), middle.maskWith({ b: false }), idle, middle.host);
+    // "a" ends at 1.4 and "c" starts at 3: 1.4 + 0.6 and 3 - 0.1 stay.
+    expect(middle.ranges()).toEqual([
+      ['c1', 0, 2],
+      ['c2', expect.closeTo(2.9, 9), 10],
+    ]);
+    expect(middle.cuts()).toEqual(['b@@c1']);
+    expect(middle.texts()).toEqual(['a', 'c', 'd']);
+    expect(middle.notices).toEqual(['Cut 1 word']);
+    expect(middle.calls).toEqual(['announce', 'notice', 'apply', 'reseat', 'clear']);
+  });
+
+  it('counts only the newly cut words and lets the notice undo the cut', () => {
+    const page = transcribed(['a@@c1']);
+    const before = page.history();
+    commitAnchoredMask(page.anchored(), page.maskWith({ b: false, c: false }), idle, page.host);
+    expect(page.notices).toEqual(['Cut 2 words']);
+    expect(page.cuts()).toEqual(['a@@c1', 'b@@c1', 'c@@c1']);
+    const pressed = pressUndoable(page.history(), page.noticed() as never, t);
+    expect(pressed.stale).toBeUndefined();
+    expect(combinedEntry(combinedHistory(pressed.history))).toBe(
+      combinedEntry(combinedHistory(before)),
+    );
+  });
+
+  it.each([
+    ['a mask of the wrong length', words, (m: boolean[]) => m.slice(1), idle],
+    ['a busy workspace', words, (m: boolean[]) => m, { busy: true, transcribing: false }],
+    // "a" ends 0.5 s before "c" starts, under the 0.7 s of padding: the pause stays whole.
+    [
+      'a cut whose pause the padding keeps whole',
+      [word('a', 1), { ...word('b', 1.5), sourceEnd: 1.7 }, word('c', 1.9)],
+      (m: boolean[]) => m,
+      idle,
+    ],
+  ])('ignores %s', (_name, projectWords, shape, jobs) => {
+    const page = workspace({
+      sources,
+      clips: [clip('c1', 0, 10)],
+      projectTranscript: { words: projectWords },
+    });
+    const before = page.history();
+    commitAnchoredMask(page.anchored(), shape(page.maskWith({ b: false })), jobs, page.host);
+    expect(page.history()).toBe(before);
+    expect(page.calls).toEqual([]);
+  });
+
+  it('keeps cutting while a transcription runs', () => {
+    const page = transcribed();
+    const jobs = { busy: false, transcribing: true };
+    commitAnchoredMask(page.anchored(), page.maskWith({ b: false }), jobs, page.host);
+    expect(page.cuts()).toEqual(['b@@c1']);
+  });
+});
+
+describe('restoring words in the anchored mode', () => {
+  it('brings back exactly what a cut removed, and restoring again is a no-op', () => {
+    const page = transcribed();
+    commitAnchoredMask(page.anchored(), page.maskWith({ b: false }), idle, page.host);
+    const [key] = [...page.removed().keys()];
+    page.calls.length = 0;
+    restoreRemovedRun(page.anchored(), page.removed(), key, idle, page.host);
+    expect(page.ranges()).toEqual([['c1', 0, 10]]);
+    expect(page.cuts()).toEqual([]);
+    expect(page.texts()).toEqual(['a', 'b', 'c', 'd']);
+    expect(page.notices).toEqual(['Cut 1 word', 'Restored 1 word']);
+    expect(page.calls).toEqual(['notice', 'apply', 'clear']);
+
+    const restored = page.history();
+    restoreRemovedRun(page.anchored(), page.removed(), key, idle, page.host);
+    expect(page.history()).toBe(restored);
+  });
+
+  it('only restores when a mask turns one cut word back and cuts another', () => {
+    // "b" is cut while its clip still plays it, so it shows struck through in its place.
+    const page = transcribed(['b@@c1']);
+    expect(page.texts()).toEqual(['a', '-b', 'c', 'd']);
+    commitAnchoredMask(page.anchored(), page.maskWith({ b: true, d: false }), idle, page.host);
+    expect(page.texts()).toEqual(['a', 'b', 'c', 'd']);
+    expect(page.cuts()).toEqual([]);
+    expect(page.ranges()).toEqual([['c1', 0, 10]]);
+    expect(page.notices).toEqual([]);
+  });
+
+  it('restores a picked word of a run and leaves the rest of the run cut', () => {
+    const page = transcribed();
+    commitAnchoredMask(page.anchored(), page.maskWith({ b: false, c: false }), idle, page.host);
+    const [[key, run]] = [...page.removed()];
+    expect(run.text).toBe('b c');
+    const pick = [{ beforeWord: key, from: 0, to: 0 }];
+    restoreRemovedWords(page.anchored(), page.removed(), pick, undefined, idle, page.host);
+    expect(page.cuts()).toEqual(['c@@c1']);
+    expect(page.texts()).toEqual(['a', 'b', 'd']);
+    // The stretch comes back up to the start of "c", which stays cut.
+    expect(page.ranges()).toEqual([
+      ['c1', 0, 3],
+      ['c2', expect.closeTo(4.9, 9), 10],
+    ]);
+    expect(page.notices.at(-1)).toBe('Restored 1 word');
+  });
+
+  it('waits for a running job before restoring', () => {
+    const page = transcribed();
+    commitAnchoredMask(page.anchored(), page.maskWith({ b: false }), idle, page.host);
+    const before = page.history();
+    const [key] = [...page.removed().keys()];
+    const pick = [{ beforeWord: key, from: 0, to: 0 }];
+    for (const jobs of [
+      { busy: true, transcribing: false },
+      { busy: false, transcribing: true },
+    ]) {
+      restoreRemovedRun(page.anchored(), page.removed(), key, jobs, page.host);
+      restoreRemovedWords(page.anchored(), page.removed(), pick, undefined, jobs, page.host);
+    }
+    expect(page.history()).toBe(before);
+    expect(page.infos).toEqual(
+      Array(4).fill('Wait for the current job to finish before restoring words.'),
+    );
+  });
+});
+
+describe('copying and cutting words', () => {
+  it('copies what cutting the words would remove from every track, with their words', () => {
+    // A picture on the upper track plays over the stretch that cutting "b" removes (2 to 2.9 s).
+    const overlay = {
+      ...clip('u1', 0, 3, { sourceId: 's2' }),
+      videoTrack: 1,
+      connectStartSec: 1.5,
+    };
+    const page = workspace({
+      sources,
+      clips: [clip('c1', 0, 10)],
+      liftedClips: [overlay],
+      projectTranscript: { words },
+    });
+    const before = page.history();
+    const b = page.anchored().document.words.findIndex((w) => w.id === 'b');
+    expect(copyWords(page.anchored(), { start: b, end: b + 1 }, page.host)).toBe(true);
+    expect(page.history()).toBe(before);
+    expect(page.infos).toEqual(['Copied the words and their video']);
+    expect(
+      page.copied.map((e) => [e.originalId, e.clip.id, e.clip.in, e.clip.out, e.startSec]),
+    ).toEqual([
+      ['c1#0', 'c1', 2, expect.closeTo(2.9, 9), 2],
+      ['u1#1', 'u1', 0.5, expect.closeTo(1.4, 9), 2],
+    ]);
+    const [storyline, upper] = page.copied.map((e) => e.clip);
+    expect(storyline.transcript?.words.map((w) => [w.text, w.start, w.end])).toEqual([
+      ['b', 2, 2.4],
+    ]);
+    expect(storyline.videoTrack).toBeUndefined();
+    expect(upper).toMatchObject({ videoTrack: 1, transcript: null });
+    expect(upper.connectStartSec).toBeUndefined();
+  });
+
+  it('cuts after copying, and copies nothing of words that are all cut already', () => {
+    const page = transcribed();
+    const range = { start: 1, end: 2 };
+    expect(cutWords(page.anchored(), range, idle, page.host)).toBe(true);
+    expect(page.calls.slice(0, 2)).toEqual(['clipboard', 'announce']);
+    expect(page.cuts()).toEqual(['b@@c1']);
+    expect(page.infos).toEqual([]);
+
+    const cut = transcribed(['b@@c1']);
+    expect(copyWords(cut.anchored(), range, cut.host)).toBe(false);
+    expect(cutWords(cut.anchored(), range, { busy: true, transcribing: false }, cut.host)).toBe(
+      false,
+    );
+    expect(cut.calls).toEqual([]);
+  });
+});
+
+describe('hiding word texts', () => {
+  it('takes the text out while the video stays, and brings it back', () => {
+    const page = transcribed();
+    const clips = page.ranges();
+    expect(setWordsHidden(page.anchored(), { start: 0, end: 3 }, true, idle, page.host)).toBeNull();
+    expect(page.notices).toEqual(['Removed the text of 3 words. Their video stays.']);
+    expect(page.ranges()).toEqual(clips);
+    const hiddenTexts = () => page.anchored().document.transcript.words.map((w) => !!w.hidden);
+    expect(hiddenTexts()).toEqual([true, true, true, false]);
+    // Words already hidden do not count again.
+    setWordsHidden(page.anchored(), { start: 2, end: 4 }, true, idle, page.host);
+    expect(page.notices.at(-1)).toBe('Removed the text of 1 word. Its video stays.');
+    setWordsHidden(page.anchored(), { start: 0, end: 1 }, false, idle, page.host);
+    expect(page.notices.at(-1)).toBe('Brought back 1 word');
+    expect(hiddenTexts()).toEqual([false, true, true, true]);
+  });
+
+  it.each([
+    [
+      'a transcription runs',
+      { busy: false, transcribing: true },
+      'Wait for the current transcription or export to finish.',
+    ],
+    ['the transcript has no words', idle, 'Transcribe the project before proofreading it.'],
+  ])('refuses while %s', (name, jobs, reason) => {
+    const page = transcribed();
+    const before = page.history();
+    const state = page.anchored();
+    if (name.includes('no words')) state.transcript = { words: [] };
+    expect(setWordsHidden(state, { start: 0, end: 1 }, true, jobs, page.host)).toBe(reason);
+    expect(setWordsHidden(null, { start: 0, end: 1 }, true, idle, page.host)).toBe(
+      'The transcript is no longer available.',
+    );
+    expect(page.history()).toBe(before);
+  });
+});
+
+describe('the legacy mode', () => {
+  const spoken = (id: string, from: number, to: number, starts: number[]): ProjectClip => ({
+    ...clip(id, from, to),
+    transcript: {
+      sourceId: 's1',
+      duration: to - from,
+      words: starts.map((start, i) => ({ i, text: `w${i}`, start, end: start + 0.4 })),
+      segments: [],
+    },
+  });
+  // Read as stored, the clips' own words would become a project transcript.
+  const untranscribed = () =>
+    workspace({ sources, clips: [spoken('c1', 0, 10, [1, 2, 4])] }, false);
+
+  it('keeps the mask alone while a transcription runs and cuts all waiting words next', () => {
+    const page = untranscribed();
+    const transcribing = { busy: false, transcribing: true };
+    commitLegacyMask(page.legacy(), [true, false, true], transcribing, page.host);
+    expect(page.calls).toEqual(['mask']);
+    expect(page.ranges()).toEqual([['c1', 0, 10]]);
+    expect(page.legacy().mask).toEqual([true, false, true]);
+
+    commitLegacyMask(page.legacy(), [false, false, true], idle, page.host);
+    expect(page.notices).toEqual(['Cut 2 words']);
+    expect(page.ranges()).toEqual([['c1', expect.closeTo(3.9, 9), 10]]);
+  });
+
+  it('stores a restoring mask without touching clips, and ignores one of the wrong length', () => {
+    const page = untranscribed();
+    commitLegacyMask(page.legacy(), [true, true], idle, page.host);
+    expect(page.calls).toEqual([]);
+    commitLegacyMask(page.legacy(), [true, false, true], idle, page.host);
+    const cutClips = page.ranges();
+    expect(cutClips).toHaveLength(2);
+    commitLegacyMask(page.legacy(), [true, true], idle, page.host);
+    expect(page.calls.at(-1)).toBe('mask');
+    expect(page.ranges()).toEqual(cutClips);
+  });
+
+  it('logs a failed re-seat of the preview and keeps the cut', () => {
+    const page = untranscribed();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    page.host.reseat = () => {
+      throw new Error('no player');
+    };
+    commitLegacyMask(page.legacy(), [true, false, true], idle, page.host);
+    expect(warn).toHaveBeenCalledWith(
+      '[workspace] reseat after cut-commit failed:',
+      expect.any(Error),
+    );
+    expect(page.ranges()).toHaveLength(2);
+    warn.mockRestore();
+  });
+});
