@@ -11,9 +11,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,11 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "baseline.h"
 #include "temp_dir.h"
 
-extern char** environ;
-
 namespace {
+
+using lq::bench::env_count;
+using lq::bench::env_is;
+using lq::bench::MeanTimes;
+using lq::bench::run_program;
 
 namespace fs = std::filesystem;
 
@@ -39,12 +41,6 @@ constexpr double kTargetRatio = 1.3;
 // The export holds a copy buffer and the entry list; anything near this would mean it buffers
 // media.
 constexpr long kRssBoundKib = 64 * 1024;
-
-std::size_t env_count(const char* name, std::size_t fallback) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return fallback;
-  return std::stoul(value);
-}
 
 long peak_rss_kib() {
   rusage usage{};
@@ -96,22 +92,6 @@ class MediaFolder {
 
 MediaFolder* folder = nullptr;
 
-void run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("could not start " + args[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
-}
-
 std::vector<std::string> with_files(std::vector<std::string> args) {
   args.insert(args.end(), folder->files().begin(), folder->files().end());
   return args;
@@ -122,8 +102,8 @@ void BM_CpAndSha256sum(benchmark::State& state) {
     // cp takes its sources first and the folder last.
     std::vector<std::string> copy = with_files({"cp", "--"});
     copy.push_back(folder->copies().string());
-    run(copy);
-    run(with_files({"sha256sum", "--"}));
+    run_program(copy);
+    run_program(with_files({"sha256sum", "--"}));
     state.PauseTiming();
     for (const auto& file : folder->files())
       fs::remove(folder->copies() / fs::path(file).filename());
@@ -151,34 +131,14 @@ void BM_PackageExport(benchmark::State& state) {
   }
 }
 
-// Keeps each benchmark's mean time so the two can be compared after the run.
-class Compare : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.error_occurred) failed = true;
-      const double seconds = run.GetAdjustedRealTime();
-      if (run.run_name.function_name == "BM_CpAndSha256sum") baseline = seconds;
-      if (run.run_name.function_name == "BM_PackageExport") export_time = seconds;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double baseline = 0;
-  double export_time = 0;
-  bool failed = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto set = [](const char* name, const char* value) {
-    return std::getenv(name) != nullptr && std::string(std::getenv(name)) == value;
-  };
-  const bool smoke = set("LQ_BENCH_SMOKE", "1") || set("CI", "true");
+  const bool smoke = env_is("LQ_BENCH_SMOKE", "1") || env_is("CI", "true");
   const std::size_t megabytes = env_count("LQ_BENCH_PACKAGE_MB", smoke ? 64 : 2048);
   MediaFolder media(static_cast<std::uint64_t>(megabytes) * 1024 * 1024);
   folder = &media;
-  run(with_files({"cat", "--"}));  // warm the page cache for both
+  run_program(with_files({"cat", "--"}));  // warm the page cache for both
 
   benchmark::RegisterBenchmark("BM_CpAndSha256sum", BM_CpAndSha256sum)
       ->Unit(benchmark::kMillisecond)
@@ -189,13 +149,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // The copies run in child processes, so this process's peak grows only with the export.
   const long rss_before = peak_rss_kib();
-  Compare reporter;
+  MeanTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const long rss_growth = peak_rss_kib() - rss_before;
 
-  if (reporter.failed || reporter.baseline <= 0 || reporter.export_time <= 0) return 1;
-  const double ratio = reporter.export_time / reporter.baseline;
+  const double baseline = reporter.of("BM_CpAndSha256sum");
+  const double export_time = reporter.of("BM_PackageExport");
+  if (reporter.failed() || baseline <= 0 || export_time <= 0) return 1;
+  const double ratio = export_time / baseline;
   std::printf(
       "package export of %zu MB: %.3f of cp + sha256sum's time (target %.1f); peak RSS grew %ld "
       "KiB\n",

@@ -7,9 +7,6 @@
 #include "lib/project_metadata.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,18 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "baseline.h"
 #include "lib/command_table.h"
 #include "temp_dir.h"
 
-extern char** environ;
-
 namespace {
 
-std::size_t env_count(const char* name, std::size_t fallback) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return fallback;
-  return std::stoul(value);
-}
+using lq::bench::env_count;
+using lq::bench::env_is;
+using lq::bench::MeanTimes;
+using lq::bench::run_program;
 
 // A folder of project files as the pages write them: the summary keys, then a large transcript.
 class ProjectFolder {
@@ -63,19 +58,9 @@ class ProjectFolder {
 ProjectFolder* folder = nullptr;
 
 void cat_all(const std::vector<std::string>& files) {
-  std::vector<char*> argv{const_cast<char*>("cat")};
-  for (const auto& file : files) argv.push_back(const_cast<char*>(file.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "cat", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("could not start cat");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("cat failed");
+  std::vector<std::string> args{"cat", "--"};
+  args.insert(args.end(), files.begin(), files.end());
+  run_program(std::move(args));
 }
 
 void BM_CatWholeFiles(benchmark::State& state) {
@@ -96,27 +81,10 @@ void BM_ProjectListMetadata(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * folder->files().size()));
 }
 
-// Keeps each benchmark's mean time so the two can be compared after the run.
-class Compare : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.error_occurred) failed = true;
-      const double seconds = run.GetAdjustedRealTime();
-      if (run.run_name.function_name == "BM_CatWholeFiles") cat = seconds;
-      if (run.run_name.function_name == "BM_ProjectListMetadata") list = seconds;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double cat = 0;
-  double list = 0;
-  bool failed = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool ci = std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true";
+  const bool ci = env_is("CI", "true");
   const std::size_t count = env_count("LQ_BENCH_PROJECTS", ci ? 20 : 2000);
   const std::size_t megabytes = env_count("LQ_BENCH_PROJECT_MB", 2);
   ProjectFolder projects(count, megabytes * 1024 * 1024);
@@ -130,12 +98,14 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::Initialize(&argc, argv);
-  Compare reporter;
+  MeanTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  if (reporter.failed || reporter.cat <= 0 || reporter.list <= 0) return 1;
-  const double ratio = reporter.list / reporter.cat;
+  const double cat = reporter.of("BM_CatWholeFiles");
+  const double list = reporter.of("BM_ProjectListMetadata");
+  if (reporter.failed() || cat <= 0 || list <= 0) return 1;
+  const double ratio = list / cat;
   std::printf("project_list_metadata over %zu files of %zu MB: %.3f of cat's time\n", count,
               megabytes, ratio);
   // "Well under" the baseline: at most a quarter of the time cat needs to read the files whole.
