@@ -419,11 +419,9 @@ Result<Json> record_orientation_tool(const Json& args) {
     return Failure{std::move(*refusal)};
   }
 
-  const auto lock = AnalysisLock::acquire(folder);
-  if (!lock) return Failure{lock.error()};
-  auto read = read_analysis_store(folder);
-  if (!read) return Failure{read.error()};
-  Json analysis = std::move(read).value();
+  auto locked = read_analysis_for_update(folder);
+  if (!locked) return Failure{locked.error()};
+  auto [lock, analysis] = std::move(locked).value();
   const std::uint64_t stamp = analysis_stamp(analysis);
   Json groups = Json::object();
   Json& clips = analysis["clips"];

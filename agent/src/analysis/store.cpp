@@ -98,4 +98,12 @@ Result<AnalysisLock> AnalysisLock::acquire(const fs::path& folder) {
   return AnalysisLock(std::move(fd));
 }
 
+Result<LockedAnalysis> read_analysis_for_update(const fs::path& folder) {
+  auto lock = AnalysisLock::acquire(folder);
+  if (!lock) return Failure{lock.error()};
+  auto read = read_analysis_store(folder);
+  if (!read) return Failure{read.error()};
+  return LockedAnalysis{std::move(lock).value(), std::move(read).value()};
+}
+
 }  // namespace lq::agent

@@ -64,4 +64,12 @@ class AnalysisLock {
   FileDescriptor fd_;  // closing it releases the lock
 };
 
+// The folder's analysis read under its lock, for one read-change-write: the caller changes
+// `analysis` and writes it back before `lock` goes.
+struct LockedAnalysis {
+  AnalysisLock lock;
+  Json analysis;
+};
+Result<LockedAnalysis> read_analysis_for_update(const std::filesystem::path& folder);
+
 }  // namespace lq::agent
