@@ -26,6 +26,7 @@ import {
 import { splitClip } from './clip_ops/pieces';
 import { buildAnchoredView } from './transcript/speechDocument';
 import { AssistantSteps, pressUndoMoreSteps, pressUndoable, undoableEntry } from './historySteps';
+import { clip } from './clip_ops/__fixtures__/timelineClips';
 
 const i18n = i18next.createInstance();
 const t = (key: string, values?: Record<string, unknown>) => i18n.t(key, values);
@@ -50,16 +51,6 @@ function documentOf(value: unknown) {
 const sources = [
   { id: 's1', sourcePath: '/v/a.mp4', info: { duration: 20, hasAudio: true, hasVideo: true } },
 ];
-const clip = (id: string, start: number, end: number): ProjectClip => ({
-  id,
-  sourceId: 's1',
-  in: start,
-  out: end,
-  transcript: null,
-  mask: null,
-  trimmedGaps: [],
-});
-
 /** A project that was never transcribed: the legacy mode. */
 const untranscribed = () => documentOf({ sources, clips: [clip('c1', 0, 4), clip('c2', 5, 8)] });
 

@@ -8,17 +8,10 @@ import {
   storylineStarts,
   withGapAfter,
 } from './gaps';
+import { clip as sourceClip } from './__fixtures__/timelineClips';
 
-const clip = (id: string, extra: Partial<ProjectClip> = {}): ProjectClip => ({
-  id,
-  sourceId: 's1',
-  in: 0,
-  out: 2,
-  transcript: null,
-  mask: null,
-  trimmedGaps: [],
-  ...extra,
-});
+const clip = (id: string, extra: Partial<ProjectClip> = {}): ProjectClip =>
+  sourceClip(id, 0, 2, extra);
 
 describe('gaps', () => {
   it.each([

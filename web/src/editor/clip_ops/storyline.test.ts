@@ -15,17 +15,10 @@ import { addMediaClips, conformClipsToMedia } from './media';
 import { extendClipEdges, mergeContinuousClips } from './joins';
 import { clipPiece, splitClip, trimClipAtPoint } from './pieces';
 import { frameRateFraction, insertFreezeFrame, setClipSpeed, setFreezeLength } from './speed';
+import { clip as sourceClip } from './__fixtures__/timelineClips';
 
-const clip = (id: string, extra: Partial<ProjectClip> = {}): ProjectClip => ({
-  id,
-  sourceId: 's1',
-  in: 0,
-  out: 4,
-  transcript: null,
-  mask: null,
-  trimmedGaps: [],
-  ...extra,
-});
+const clip = (id: string, extra: Partial<ProjectClip> = {}): ProjectClip =>
+  sourceClip(id, 0, 4, extra);
 
 // Words at 0.5-1.0, 1.2-2.0 and 2.4-3.0 of a 0..4 s clip; the second word is cut.
 const spoken = (id: string, extra: Partial<ProjectClip> = {}) =>

@@ -28,17 +28,10 @@ import {
   updateEdgeTransition,
   updatePictureTransition,
 } from './transitions';
+import { clip as sourceClip } from './__fixtures__/timelineClips';
 
-const clip = (id: string, seconds: number, extra: Partial<ProjectClip> = {}): ProjectClip => ({
-  id,
-  sourceId: 's1',
-  in: 0,
-  out: seconds,
-  transcript: null,
-  mask: null,
-  trimmedGaps: [],
-  ...extra,
-});
+const clip = (id: string, seconds: number, extra: Partial<ProjectClip> = {}): ProjectClip =>
+  sourceClip(id, 0, seconds, extra);
 
 const lifted = (id: string, start: number, seconds: number, track = 1): LiftedClip => ({
   ...clip(id, seconds),

@@ -32,6 +32,7 @@ import {
 } from './editCommit';
 import { collectRemovedRuns } from './removedRuns';
 import { buildSpeechDocument } from './speechDocument';
+import { clip } from '../clip_ops/__fixtures__/timelineClips';
 
 const i18n = i18next.createInstance();
 const t = (key: string, values?: Record<string, unknown>) => i18n.t(key, values);
@@ -52,16 +53,6 @@ const sources = ['s1', 's2'].map((id) => ({
   sourcePath: `/v/${id}.mp4`,
   info: { duration: 30, hasAudio: true, hasVideo: true },
 }));
-const clip = (id: string, start: number, end: number, extra: Partial<ProjectClip> = {}) => ({
-  id,
-  sourceId: 's1',
-  in: start,
-  out: end,
-  transcript: null,
-  mask: null,
-  trimmedGaps: [],
-  ...extra,
-});
 const word = (id: string, start: number): ProjectWord => ({
   id,
   text: id,

@@ -5,6 +5,7 @@ import type { ProjectWord } from '../../project/transcript';
 import { collectRemovedRuns } from './removedRuns';
 import { activeWordAt, buildAnchoredView, buildSpeechDocument } from './speechDocument';
 import { pruneWordIds, sourceFolding } from './wordIds';
+import { clip } from '../clip_ops/__fixtures__/timelineClips';
 
 const source = (id: string, extra: Partial<ProjectSource> = {}): ProjectSource => ({
   id,
@@ -15,21 +16,6 @@ const source = (id: string, extra: Partial<ProjectSource> = {}): ProjectSource =
 });
 const sources = [source('s1'), source('s2')];
 
-const clip = (
-  id: string,
-  start: number,
-  end: number,
-  extra: Partial<ProjectClip> = {},
-): ProjectClip => ({
-  id,
-  sourceId: 's1',
-  in: start,
-  out: end,
-  transcript: null,
-  mask: null,
-  trimmedGaps: [],
-  ...extra,
-});
 const lifted = (c: ProjectClip, connectStartSec: number): LiftedClip => ({
   ...c,
   connectStartSec,

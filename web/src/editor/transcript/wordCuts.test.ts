@@ -5,6 +5,7 @@ import type { ProjectWord } from '../../project/transcript';
 import { buildSpeechDocument } from './speechDocument';
 import { clipKeptRanges, keptRangesOfClip, rippleCutWords } from './wordCuts';
 import { restoreSourceStretch } from './wordRestore';
+import { clip } from '../clip_ops/__fixtures__/timelineClips';
 
 const sources: ProjectSource[] = ['s1', 's2'].map((id) => ({
   id,
@@ -12,21 +13,6 @@ const sources: ProjectSource[] = ['s1', 's2'].map((id) => ({
   proxyPath: '',
   info: { duration: 30, hasAudio: true, hasVideo: true },
 }));
-const clip = (
-  id: string,
-  start: number,
-  end: number,
-  extra: Partial<ProjectClip> = {},
-): ProjectClip => ({
-  id,
-  sourceId: 's1',
-  in: start,
-  out: end,
-  transcript: null,
-  mask: null,
-  trimmedGaps: [],
-  ...extra,
-});
 const lifted = (c: ProjectClip, connectStartSec: number): LiftedClip => ({
   ...c,
   sourceId: 's2',
