@@ -5,7 +5,7 @@
 
 import { timelineDuration } from '../constants';
 import type { ProjectClip } from '../../project/clips';
-import { NOTHING_TO_MOVE } from '../../project/storyline';
+import { NOTHING_TO_MOVE, type StorylineInsertion } from '../../project/storyline';
 import { MISSING_CLIP } from '../../project/tracks';
 import { isFiniteNumber } from '../../project/values';
 import { gapAfter, gapSeconds, LONGEST_GAP, storylineStarts, withGapAfter } from './gaps';
@@ -24,14 +24,7 @@ export interface SnapTarget {
   clipId?: string;
 }
 
-export interface MoveResult {
-  clips: ProjectClip[];
-  headGap: number;
-  movedIds: string[];
-  insertIndex: number;
-  gapBefore: number;
-  gapAfter: number;
-  snapped: boolean;
+export interface MoveResult extends StorylineInsertion {
   reason?: string;
 }
 
