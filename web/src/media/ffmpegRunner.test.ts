@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeCore } from '../core/testing';
 import {
   cleanScratchName,
+  outlivedCancel,
   ProgressParser,
   ringCapacity,
   SidecarFfmpegRunner,
@@ -106,6 +107,23 @@ describe('SidecarFfmpegRunner with the real ffmpeg', { timeout: 60_000 }, () => 
     expect(node.spawned).toHaveLength(1);
     expect(node.alive(node.spawned[0]!)).toBe(false);
   });
+
+  it('gives up on a process that cannot be killed after the grace period, asking twice', async () => {
+    node.core.handle('process:kill', () => {
+      throw 'Operation not permitted (os error 1)';
+    });
+    const runner = new SidecarFfmpegRunner();
+    const controller = new AbortController();
+    const running = runner.run(
+      ['-hide_banner', '-progress', 'pipe:1', '-nostats', '-re', '-f', 'lavfi', '-i', 'testsrc=r=25:s=64x48', '-f', 'null', '-'],
+      { signal: controller.signal, onProgress: () => controller.abort() },
+    );
+    const error = (await running.catch((e: unknown) => e)) as Error;
+    expect(error).toMatchObject({ name: 'AbortError', message: 'ffmpeg was cancelled' });
+    expect(outlivedCancel(error)).toBe(true);
+    expect(node.core.callsTo('process:kill')).toHaveLength(2);
+    expect(node.alive(node.spawned[0]!)).toBe(true);
+  }, 20_000);
 
   it('starts nothing for a signal that is already cancelled', async () => {
     const runner = new SidecarFfmpegRunner();

@@ -98,6 +98,43 @@ describe('relinking with the real ffprobe', { timeout: 60_000 }, () => {
   });
 });
 
+describe('relinking a picked file and its siblings', { timeout: 60_000 }, () => {
+  it('relinks the other missing sources to same-named files of the folder and counts what is left', async () => {
+    const found = clip('found');
+    await fsp.mkdir(join(found, 'deep'), { recursive: true });
+    await fsp.copyFile(clip('original.mp4'), join(found, 'original.mp4'));
+    await fsp.copyFile(clip('copy.mp4'), join(found, 'deep', 'copy.mp4'));
+    // Same name as a missing source, but not its file: refused, so that source stays missing.
+    await fsp.copyFile(clip('original.mp4'), join(found, 'two-tracks.mov'));
+    const gone = (source: ProjectSource, path: string): ProjectSource => ({ ...source, sourcePath: path, proxyPath: path });
+    const sources = [
+      gone(await sourceOf('s1', clip('original.mp4')), '/gone/original.mp4'),
+      gone(await sourceOf('s2', clip('copy.mp4')), '/gone/COPY.MP4'),
+      gone(await sourceOf('s3', clip('two-tracks.mov')), '/gone/two-tracks.mov'),
+      await sourceOf('s4', clip('copy.mp4')),
+    ];
+    node.core.handle('dialog:open', () => join(found, 'original.mp4'));
+    const { relinker: r, shown } = relinker(sources);
+
+    await r.relinkSource('s1', ['s1', 's2', 's3']);
+    expect(sources.map((s) => s.sourcePath)).toEqual([
+      join(found, 'original.mp4'),
+      join(found, 'deep', 'copy.mp4'),
+      '/gone/two-tracks.mov',
+      clip('copy.mp4'),
+    ]);
+    expect(shown).toEqual(['Relinked 2 files from found — 1 still missing.']);
+
+    // A source that was not missing, relinked by hand: only the missing ones count.
+    await r.relinkSource('s4', ['s3']);
+    expect(shown.at(-1)).toBe('Relinked 1 file from found — 1 still missing.');
+
+    node.core.handle('dialog:open', () => clip('smaller.mp4'));
+    await r.relinkSource('s3', ['s3']);
+    expect(shown.at(-1)).toBe(`Could not relink the file: ${RELINK_REFUSALS.trackMissing}`);
+  });
+});
+
 describe('checkReplacement', () => {
   const saved: ProjectSource = { id: 's1', sourcePath: '/a.mp4', proxyPath: '/a.mp4', info: { duration: 10, hasVideo: true, hasAudio: true, width: 1920, height: 1080 } };
   it.each<[string, Partial<SourceInfo>, number, string | null]>([

@@ -373,8 +373,9 @@ export class SourceRelinker {
       this.#context.showSuccess(t('mediaSources.relinkedOne', { name: nameOf(path) }));
       return;
     }
-    const relinked = 1 + (await this.#relinkSiblings(folder, others));
-    const remaining = missingIds.length - relinked;
+    const siblings = await this.#relinkSiblings(folder, others);
+    const relinked = 1 + siblings;
+    const remaining = others.length - siblings;
     const folderName = nameOf(folder.replace(/[\\/]+$/, '')) || folder;
     this.#context.showSuccess(
       remaining > 0

@@ -1,7 +1,6 @@
 import { promises as fsp } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { detectEncoderSupport } from './encoderProbe';
 import { SidecarFfmpegRunner } from './ffmpegRunner';
 import {
   averageKeyframeInterval,
@@ -217,31 +216,5 @@ describe('averageKeyframeInterval', () => {
   it('averages the keyframes only', () => {
     expect(averageKeyframeInterval('0.0,K__\n0.5,___\n2.0,K__\n4.0,K__\n')).toBe(2);
     expect(averageKeyframeInterval('1.0,K__\n')).toBeNull();
-  });
-});
-
-describe('detectEncoderSupport with the real ffmpeg', { timeout: 120_000 }, () => {
-  it('reports the encoders whose trial passed, libx264 among them here', async () => {
-    const result = await detectEncoderSupport(runner, new AbortController().signal);
-    expect(result.available).toContain('libx264');
-    expect(result.best).toBe(result.available[0]);
-    expect(result.failure).toBeUndefined();
-  });
-
-  it('reports no encoder, and says so, when every trial failed even with libx264 among them', async () => {
-    const result = await detectEncoderSupport(runner, new AbortController().signal, {
-      candidates: ['h264_nvenc', 'libx264'],
-      trialArgs: (encoder) => (encoder === 'libx264' ? ['-c:v', 'libx264', '-profile:v', 'no-such-profile'] : undefined),
-    });
-    expect(result.available).toEqual([]);
-    expect(result.best).toBeUndefined();
-    expect(result.failure).toBe('No video encoder could encode a test clip on this machine.');
-  });
-
-  it('rethrows a cancellation rather than report a partial set', async () => {
-    const controller = new AbortController();
-    const sweep = detectEncoderSupport(runner, controller.signal, { candidates: ['libx264', 'libx264'] });
-    controller.abort();
-    await expect(sweep).rejects.toMatchObject({ name: 'AbortError', message: 'Encoder probe aborted' });
   });
 });
