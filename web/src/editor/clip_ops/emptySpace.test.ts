@@ -180,12 +180,10 @@ describe('insertGap', () => {
       ['c1', 0, 1 / 16, 1],
       ['c2', 1 / 16, 4, undefined],
     ]);
-    expect(insertGap([clip('c1', 0, 4)], 0, [lifted('l1', 4 - 1 / 16, 1)], 4, 1, frameOf)).toEqual(
-      {
-        reason:
-          'Move the playhead further into the clip — a split there would leave nothing on one side.',
-      },
-    );
+    const crossing = [lifted('l1', 4 - 1 / 16, 1)];
+    expect(insertGap([clip('c1', 0, 4)], 0, crossing, 4, 1, frameOf)).toEqual({
+      reason: 'Move the playhead further into the clip — a split there would leave nothing on one side.',
+    });
   });
 
   it('keeps sound that starts before the gap in time', () => {
