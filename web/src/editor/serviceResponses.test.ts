@@ -62,6 +62,13 @@ describe('safeCappedText', () => {
       '[http] safeCappedText: body read failed, returning empty string',
     );
   });
+
+  it('gives the empty text for a body another reader holds', async () => {
+    vi.spyOn(console, 'debug').mockImplementation(() => undefined);
+    const response = new Response('taken');
+    response.body?.getReader();
+    await expect(safeCappedText(response)).resolves.toBe('');
+  });
 });
 
 describe('service sentences', () => {

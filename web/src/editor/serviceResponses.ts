@@ -59,10 +59,10 @@ async function streamedText(
 
 /** The body as text, never more than `cap` characters; "" when it cannot be read. Never throws. */
 export async function safeCappedText(response: ReadableResponse, cap = BODY_CAP): Promise<string> {
-  const reader = response.body?.getReader ? response.body.getReader() : undefined;
-  if (reader) {
+  if (response.body?.getReader) {
     try {
-      return await streamedText(reader, cap);
+      // Taking the reader throws too when the body is already locked or used.
+      return await streamedText(response.body.getReader(), cap);
     } catch {
       console.debug('[http] safeCappedText: streamed body read failed, falling back to text()');
     }

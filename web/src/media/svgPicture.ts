@@ -41,6 +41,9 @@ export function svgSlug(path: string): string {
   return slug === '' ? 'image' : slug;
 }
 
+export const SVG_UNREADABLE = 'The bundled SVG could not be read.';
+export const SVG_NOT_DRAWN = 'Could not draw the bundled SVG.';
+
 /** The page's own drawing: the browser renders the SVG onto a canvas and encodes PNG. */
 export const drawSvgInPage: SvgDrawer = async (svg, width, height) => {
   const url = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
@@ -48,15 +51,19 @@ export const drawSvgInPage: SvgDrawer = async (svg, width, height) => {
     const image = new Image(width, height);
     image.decoding = 'async';
     image.src = url;
-    await image.decode();
+    try {
+      await image.decode();
+    } catch {
+      throw new Error(SVG_UNREADABLE);
+    }
     const canvas = document.createElement('canvas');
     canvas.width = width;
     canvas.height = height;
     const context = canvas.getContext('2d');
-    if (!context) throw new Error('no 2D canvas');
+    if (!context) throw new Error(SVG_NOT_DRAWN);
     context.drawImage(image, 0, 0, width, height);
     const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
-    if (!blob) throw new Error('the canvas gave no PNG');
+    if (!blob) throw new Error(SVG_NOT_DRAWN);
     return new Uint8Array(await blob.arrayBuffer());
   } finally {
     URL.revokeObjectURL(url);

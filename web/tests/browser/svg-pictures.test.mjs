@@ -79,13 +79,13 @@ describe('SVG pictures in Chromium', () => {
     });
   });
 
-  it('rejects SVG text that cannot be read', async () => {
-    const failed = await page.evaluate(() =>
+  it('rejects SVG text that cannot be read with its sentence', async () => {
+    const failure = await page.evaluate(() =>
       window.pictures.rasteriseSvg('<svg', 10, 10).then(
-        () => false,
-        () => true,
+        () => null,
+        (error) => error.message,
       ),
     );
-    assert.equal(failed, true);
+    assert.equal(failure, 'The bundled SVG could not be read.');
   });
 });

@@ -170,6 +170,22 @@ describe('insertGap', () => {
     expect(result.clips[0].gapAfterSec).toBeUndefined();
   });
 
+  it('leaves at least one frame of its own source on either side of a split', () => {
+    // s1 runs at 60 frames a second, the lifted clip's s9 at 10: 1/16 s is several frames of s1
+    // but less than one of s9.
+    const frameOf = (sourceId: string) => (sourceId === 's1' ? 1 / 60 : 0.1);
+    const split = insertGap([clip('c1', 0, 4)], 0, [], 1 / 16, 1, frameOf);
+    if ('reason' in split) throw new Error(split.reason);
+    expect(split.clips.map((c) => [c.id, c.in, c.out, c.gapAfterSec])).toEqual([
+      ['c1', 0, 1 / 16, 1],
+      ['c2', 1 / 16, 4, undefined],
+    ]);
+    const crossing = [lifted('l1', 4 - 1 / 16, 1)];
+    expect(insertGap([clip('c1', 0, 4)], 0, crossing, 4, 1, frameOf)).toEqual({
+      reason: 'Move the playhead further into the clip — a split there would leave nothing on one side.',
+    });
+  });
+
   it('keeps sound that starts before the gap in time', () => {
     const clips = [
       clip('c1', 0, 2, { gapAfterSec: 1 }),

@@ -102,7 +102,8 @@ export interface InsertedGap extends TimelineState {
 
 /**
  * Inserts `seconds` of empty time at timeline time `t`: a clip under it is split first (at the
- * nearer word pause, which may move the gap), and everything starting after it moves later.
+ * nearer word pause, which may move the gap), and everything starting after it moves later. Each
+ * split leaves at least one frame of its clip's source (`minPieceOf`, the source's frame length).
  */
 export function insertGap(
   clips: readonly ProjectClip[],
@@ -110,7 +111,7 @@ export function insertGap(
   lifted: readonly LiftedClip[],
   t: number,
   seconds: number,
-  minPiece = DEFAULT_MIN_PIECE,
+  minPieceOf: (sourceId: string) => number = () => DEFAULT_MIN_PIECE,
 ): InsertedGap | { reason: string } {
   if (clips.length === 0 && lifted.length === 0) return { reason: GAP_NEEDS_CLIP };
   if (
@@ -136,7 +137,7 @@ export function insertGap(
       storyline,
       clip.id,
       timelineToSource(clip, starts[under], at),
-      minPiece,
+      minPieceOf(clip.sourceId),
       reserved,
     );
     if (!split.halves) return { reason: split.reason ?? CANNOT_SPLIT_THERE };
@@ -149,7 +150,8 @@ export function insertGap(
     const start = liftedStart(clip);
     if (!(at > start + EPSILON && at < liftedEnd(clip) - EPSILON)) continue;
     const state = { clips: storyline, lifted: layers, headGapSec: headGap };
-    const split = splitLiftedClip(state, clip.id, timelineToSource(clip, start, at), minPiece);
+    const source = timelineToSource(clip, start, at);
+    const split = splitLiftedClip(state, clip.id, source, minPieceOf(clip.sourceId));
     if ('refused' in split) return { reason: split.refused };
     const added = split.state.lifted.find((c) => !layers.some((old) => old.id === c.id));
     layers = split.state.lifted;

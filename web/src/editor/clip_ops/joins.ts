@@ -5,7 +5,13 @@ import { isFreezeFrame } from '../constants';
 import { sameLookGroup } from '../../project/clipLook';
 import { normalizeColorGrade, type ProjectClip } from '../../project/clips';
 import { normalizeKeyframes } from '../../project/keyframes';
-import { canonicalJson, clampNumber, isFiniteNumber, truncated } from '../../project/values';
+import {
+  canonicalJson,
+  clampNumber,
+  isFiniteNumber,
+  isRecord,
+  truncated,
+} from '../../project/values';
 import { joinFades, noFadeAtJunction } from './fadeFields';
 import { gapAfter, withGapAfter } from './gaps';
 
@@ -61,13 +67,38 @@ function joinable(first: ProjectClip, second: ProjectClip): boolean {
     sameClipSettings(first, second) &&
     !isFreezeFrame(first) &&
     !isFreezeFrame(second) &&
-    noFadeAtJunction(first, second)
+    noFadeAtJunction(first, second) &&
+    noTransitionAtJunction(first, second)
   );
 }
 
-/** The first clip's record running to the second clip's end, with its gap and fade-out. */
+const edgeTransition = (clip: ProjectClip, edge: 'in' | 'out') =>
+  isRecord(clip.edgeTransitions) ? clip.edgeTransitions[edge] : undefined;
+
+/** No picture or edge transition plays at the cut, so joining there loses none. */
+function noTransitionAtJunction(first: ProjectClip, second: ProjectClip): boolean {
+  const into = isRecord(first.transition) && first.transition.partnerClipId === second.id;
+  return !into && !edgeTransition(first, 'out') && !edgeTransition(second, 'in');
+}
+
+/**
+ * The first clip's record running to the second clip's end: the second's gap, fade-out, edge
+ * transition out and transition into the clip after it, which now follow the joined clip.
+ */
 function joined(first: ProjectClip, second: ProjectClip): ProjectClip {
-  return joinFades(withGapAfter({ ...first, out: second.out }, gapAfter(second)), first, second);
+  const clip: ProjectClip = joinFades(
+    withGapAfter({ ...first, out: second.out }, gapAfter(second)),
+    first,
+    second,
+  );
+  if (second.transition !== undefined) clip.transition = second.transition;
+  else delete clip.transition;
+  const edges = { in: edgeTransition(first, 'in'), out: edgeTransition(second, 'out') };
+  if (edges.in === undefined) delete edges.in;
+  if (edges.out === undefined) delete edges.out;
+  if (Object.keys(edges).length > 0) clip.edgeTransitions = edges;
+  else delete clip.edgeTransitions;
+  return clip;
 }
 
 const plain = (clip: ProjectClip) =>

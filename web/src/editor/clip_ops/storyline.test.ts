@@ -291,6 +291,7 @@ describe('adding and conforming media', () => {
 });
 
 describe('joins and widening', () => {
+  const dissolve = { kind: 'dissolve', duration: 1 };
   const a = clip('c1', { in: 0, out: 2, fadeInSec: 0.4 });
   const b = clip('c2', { in: 2, out: 3 });
   const c = clip('c3', { in: 3, out: 5, fadeOutSec: 0.6, gapAfterSec: 1 });
@@ -307,8 +308,29 @@ describe('joins and widening', () => {
     ['a different speed', [a, { ...b, speed: 50 }]],
     ['a jump in the source', [a, { ...b, in: 2.1 }]],
     ['a transcript', [a, spoken('c2', { in: 2, out: 3 })]],
+    ['a dissolve at the cut', [{ ...a, transition: { ...dissolve, partnerClipId: 'c2' } }, b]],
+    ['an edge transition out of the first', [{ ...a, edgeTransitions: { out: dissolve } }, b]],
+    ['an edge transition into the second', [a, { ...b, edgeTransitions: { in: dissolve } }]],
   ])('does not merge across %s', (_, clips) => {
     expect(mergeContinuousClips(clips)).toHaveLength(2);
+  });
+
+  it('carries the transitions at the outer edges of a run to the joined clip', () => {
+    // Split halves of a clip that dissolves into c9: the left still holds the stale transition.
+    const into = { ...dissolve, partnerClipId: 'c9' };
+    const left = { ...a, edgeTransitions: { in: dissolve }, transition: into };
+    const wipe = { kind: 'wipe', duration: 0.5 };
+    const right = { ...b, edgeTransitions: { out: wipe }, transition: into };
+    const [merged] = mergeContinuousClips([left, right, clip('c9', { in: 7, out: 9 })]);
+    expect(merged).toMatchObject({
+      id: 'c1',
+      out: 3,
+      transition: into,
+      edgeTransitions: { in: dissolve, out: wipe },
+    });
+    const plainRight = mergeContinuousClips([left, b])[0];
+    expect(plainRight.transition).toBeUndefined();
+    expect(plainRight.edgeTransitions).toEqual({ in: dissolve });
   });
 
   it('widens heads and tails without overlapping other clips of the source', () => {
