@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/checkpoint.h"
 #include "helpers.h"
 #include "media.h"
 
@@ -56,13 +57,8 @@ Result<std::map<std::string, std::vector<std::string>>> orientation_groups(
     }
   }
   if (!unchecked.empty()) {
-    std::string names;
-    for (std::size_t i = 0; i < std::min<std::size_t>(unchecked.size(), 8); ++i) {
-      names += (i == 0 ? "" : ", ") + unchecked[i];
-    }
-    if (unchecked.size() > 8) names += " and " + std::to_string(unchecked.size() - 8) + " more";
-    return Failure{"Check orientation first: " + names +
-                   (unchecked.size() == 1 ? " has" : " have") +
+    const char* verb = unchecked.size() == 1 ? " has" : " have";
+    return Failure{"Check orientation first: " + short_name_list(std::move(unchecked)) + verb +
                    " no orientation check. Page orientation_sheet through the folder, then call "
                    "record_orientation with a turn for every video."};
   }
