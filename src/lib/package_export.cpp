@@ -147,8 +147,10 @@ std::optional<std::string> pack_package(const PackageExportRequest& request,
     fonts.push_back({id, std::move(bytes).value()});
   }
 
-  const fs::path folder = fs::path(request.target).parent_path();
-  if (folder.empty()) return "Choose a valid export folder";
+  // A root ("/") is its own parent: it names no folder to write the package into.
+  const fs::path target_path(request.target);
+  const fs::path folder = target_path.parent_path();
+  if (folder.empty() || !target_path.has_relative_path()) return "Choose a valid export folder";
   std::optional<TemporaryArchive> archive;
   try {
     archive.emplace(create_unique_temporary(folder));

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -191,16 +192,21 @@ TEST_F(PackageExport, WritesStoredEntriesDatedAndOrderedWithTheirManifest) {
 
   const std::string listing = run("unzip -lv '" + r.target + "'");
   const std::string font_entry = "media/fonts/" + font.value().id + ".font";
-  std::size_t at = 0;
-  for (const std::string& name : {std::string("project.json"), std::string("media/1/clip.mp4"),
-                                  font_entry, std::string("manifest.json")}) {
-    const std::size_t found = listing.find(name, at);
-    EXPECT_NE(found, std::string::npos) << name << " in order in\n" << listing;
-    at = found == std::string::npos ? at : found;
+  // One line per entry, in archive order, each stored and dated 1980-01-01 00:00 (which unzip
+  // prints as "1980-01-01 00:00" or "01-01-1980 00:00").
+  const std::regex entry_line(R"(^ *\d+ +(\S+) +\d+ +\S+ +(\S+ \S+) +[0-9a-f]{8} +(\S+)$)");
+  std::vector<std::string> names;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, entry_line)) continue;
+    names.push_back(match[3]);
+    EXPECT_EQ(match[1], "Stored") << line;
+    EXPECT_TRUE(match[2] == "1980-01-01 00:00" || match[2] == "01-01-1980 00:00") << line;
   }
-  EXPECT_EQ(listing.find("Defl"), std::string::npos) << listing;
-  // unzip prints the MS-DOS date 1980-01-01 00:00 as "1980-01-01 00:00" or "01-01-1980 00:00".
-  EXPECT_NE(listing.find("1980"), std::string::npos) << listing;
+  EXPECT_EQ(names, (std::vector<std::string>{"project.json", "media/1/clip.mp4", font_entry,
+                                             "manifest.json"}))
+      << listing;
   EXPECT_EQ(run("unzip -tq '" + r.target + "' >/dev/null 2>&1; echo $?"), "0\n");
 
   EXPECT_EQ(run("unzip -p '" + r.target + "' project.json"), r.project_json);
@@ -258,13 +264,14 @@ TEST_F(PackageExport, RefusesBadRequestsBeforeWritingAnything) {
        "Choose a destination that does not replace project media."},
       {"bad font id", [](auto& r) { r.font_ids = {"ABC"}; }, "Invalid custom font id."},
       {"no folder", [](auto& r) { r.target = "p.lumenquill"; }, "Choose a valid export folder"},
+      {"a root", [](auto& r) { r.target = "/"; }, "Choose a valid export folder"},
   };
   for (const Case& c : cases) {
     auto r = request({{clip, "media/1/clip.mp4"}});
     c.change(r);
-    const std::string before = fs::exists(r.target) ? read_file(r.target) : "";
+    const std::string before = fs::is_regular_file(r.target) ? read_file(r.target) : "";
     EXPECT_EQ(pack(r), c.sentence) << c.what;
-    EXPECT_EQ(fs::exists(r.target) ? read_file(r.target) : "", before) << c.what;
+    EXPECT_EQ(fs::is_regular_file(r.target) ? read_file(r.target) : "", before) << c.what;
     EXPECT_TRUE(temporaries(dir_.path() / "out").empty()) << c.what;
     fs::remove(dir_.path() / "out" / "p.lumenquill");
   }
