@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -42,6 +44,20 @@ std::optional<fs::path> canonical_or_none(const fs::path& path) {
   fs::path resolved = fs::canonical(path, ec);
   if (ec) return std::nullopt;
   return resolved;
+}
+
+// Descriptors the rest of the application may hold while an export keeps its media open.
+constexpr rlim_t kSpareDescriptors = 1'024;
+
+// Every media file stays open until it is copied, so a project of many files needs more descriptors
+// than the usual soft limit of 1,024: the soft limit is raised towards the hard one when short.
+void allow_open_files(std::size_t files) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const rlim_t wanted = static_cast<rlim_t>(files) + kSpareDescriptors;
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 bool same_time(const timespec& a, const timespec& b) {
@@ -120,6 +136,7 @@ std::optional<std::string> pack_package(const PackageExportRequest& request,
     }
   }
 
+  allow_open_files(request.assets.size());
   std::uint64_t total = 0;
   std::vector<OpenedMedia> media;
   media.reserve(request.assets.size());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -294,6 +295,25 @@ TEST_F(PackageExport, NoOverwriteKeepsTheTargetAndLeavesNoTemporaryFile) {
   r.no_overwrite = false;
   EXPECT_EQ(pack(r), std::nullopt);
   EXPECT_NE(read_file(r.target), "keep me");
+}
+
+TEST_F(PackageExport, KeepsMoreMediaOpenThanTheSoftDescriptorLimit) {
+  std::vector<PackageAsset> assets;
+  for (int i = 1; i <= 100; ++i) {
+    const fs::path file = dir_.path() / "media" / (std::to_string(i) + ".mp4");
+    write_file(file, std::to_string(i));
+    assets.push_back({file.string(), "media/" + std::to_string(i) + "/clip.mp4"});
+  }
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const auto r = request(assets);
+  const auto error = pack(r);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(error, std::nullopt);
+  EXPECT_EQ(run("unzip -p '" + r.target + "' media/100/clip.mp4"), "100");
 }
 
 TEST_F(PackageExport, ACanceledJobLeavesNoTarget) {
