@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -42,6 +44,20 @@ std::optional<fs::path> canonical_or_none(const fs::path& path) {
   fs::path resolved = fs::canonical(path, ec);
   if (ec) return std::nullopt;
   return resolved;
+}
+
+// Descriptors the rest of the application may hold while an export keeps its media open.
+constexpr rlim_t kSpareDescriptors = 1'024;
+
+// Every media file stays open until it is copied, so a project of many files needs more descriptors
+// than the usual soft limit of 1,024: the soft limit is raised towards the hard one when short.
+void allow_open_files(std::size_t files) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const rlim_t wanted = static_cast<rlim_t>(files) + kSpareDescriptors;
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 bool same_time(const timespec& a, const timespec& b) {
@@ -120,6 +136,7 @@ std::optional<std::string> pack_package(const PackageExportRequest& request,
     }
   }
 
+  allow_open_files(request.assets.size());
   std::uint64_t total = 0;
   std::vector<OpenedMedia> media;
   media.reserve(request.assets.size());
@@ -147,8 +164,10 @@ std::optional<std::string> pack_package(const PackageExportRequest& request,
     fonts.push_back({id, std::move(bytes).value()});
   }
 
-  const fs::path folder = fs::path(request.target).parent_path();
-  if (folder.empty()) return "Choose a valid export folder";
+  // A root ("/") is its own parent: it names no folder to write the package into.
+  const fs::path target_path(request.target);
+  const fs::path folder = target_path.parent_path();
+  if (folder.empty() || !target_path.has_relative_path()) return "Choose a valid export folder";
   std::optional<TemporaryArchive> archive;
   try {
     archive.emplace(create_unique_temporary(folder));

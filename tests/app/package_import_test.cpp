@@ -160,6 +160,56 @@ TEST_F(PackageImport, CraftedArchivesAreRefusedBeforeAnythingStays) {
   EXPECT_EQ(unpack(dir_.path() / "not.zip").error(), "This is not a Lumenquill project package.");
 }
 
+// A referenced source whose unpacked path would pass 260 UTF-16 units lands as "source-<i>.<ext>"
+// in the folder's "media"; one at the limit, and a long file the project names nowhere as a
+// source, keep their own names. A later entry that already holds that short name is refused.
+TEST_F(PackageImport, LongSourcePathsAreShortenedWithoutMeetingAnotherEntry) {
+  // The import root padded to about 60 characters, so that the entry names below fit the rule.
+  const std::size_t plain = (dir_.path() / "imported-projects").string().size();
+  const fs::path root =
+      dir_.path() / std::string(plain < 59 ? 59 - plain : 1, 'r') / "imported-projects";
+  // <root>/.tmpXXXXXX/<entry>: the root, 12 characters, then the entry.
+  const auto entry_of_length = [&](std::size_t units, std::string_view dir) {
+    const std::size_t entry = units - root.string().size() - 12;
+    const std::string head = "media/" + std::string(dir) + "/";
+    return head + std::string(entry - head.size() - 4, 'x') + ".mp4";
+  };
+  const std::string over = entry_of_length(261, "1");
+  const std::string at_limit = entry_of_length(260, "2");
+  const std::string unreferenced = entry_of_length(261, "3");
+  const std::string project = R"({"transcript":{"sources":[{"sourcePath":")" + over +
+                              R"("},{"sourcePath":")" + at_limit + R"("}]}})";
+  const std::string bytes = "media bytes";
+  const auto archive = [&](const std::vector<std::string>& names) {
+    std::vector<RawEntry> entries = {{"project.json", project}};
+    std::vector<PackageEntry> assets;
+    for (const std::string& name : names) {
+      entries.push_back({name, bytes});
+      assets.push_back({name, bytes.size(), sha256_hex(bytes)});
+    }
+    entries.push_back({"manifest.json", manifest_of(assets)});
+    const fs::path path = dir_.path() / "long.lumenquill";
+    write_archive(path, entries);
+    return path;
+  };
+
+  const auto imported =
+      unpack_package(archive({over, at_limit, unreferenced}), root, canceled_, nullptr);
+  ASSERT_TRUE(imported) << imported.error();
+  const ImportResult& result = imported.value();
+  EXPECT_EQ(result.paths.at(over), result.directory + "/media/source-0.mp4");
+  EXPECT_EQ(result.paths.at(at_limit), result.directory + "/" + at_limit);
+  EXPECT_EQ(result.paths.at(unreferenced), result.directory + "/" + unreferenced);
+  for (const auto& [entry, path] : result.paths) EXPECT_EQ(read_file(path), bytes) << entry;
+  fs::remove_all(root);
+
+  const auto refused =
+      unpack_package(archive({over, "media/source-0.mp4"}), root, canceled_, nullptr);
+  EXPECT_EQ(refused ? std::string("imported") : refused.error(),
+            "Two files of this package would be unpacked to the same place.");
+  EXPECT_TRUE(!fs::exists(root) || fs::is_empty(root));
+}
+
 TEST_F(PackageImport, ACanceledImportLeavesNoFolder) {
   const std::string bytes = "media bytes";
   write_archive(dir_.path() / "p.lumenquill",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -191,16 +193,21 @@ TEST_F(PackageExport, WritesStoredEntriesDatedAndOrderedWithTheirManifest) {
 
   const std::string listing = run("unzip -lv '" + r.target + "'");
   const std::string font_entry = "media/fonts/" + font.value().id + ".font";
-  std::size_t at = 0;
-  for (const std::string& name : {std::string("project.json"), std::string("media/1/clip.mp4"),
-                                  font_entry, std::string("manifest.json")}) {
-    const std::size_t found = listing.find(name, at);
-    EXPECT_NE(found, std::string::npos) << name << " in order in\n" << listing;
-    at = found == std::string::npos ? at : found;
+  // One line per entry, in archive order, each stored and dated 1980-01-01 00:00 (which unzip
+  // prints as "1980-01-01 00:00" or "01-01-1980 00:00").
+  const std::regex entry_line(R"(^ *\d+ +(\S+) +\d+ +\S+ +(\S+ \S+) +[0-9a-f]{8} +(\S+)$)");
+  std::vector<std::string> names;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, entry_line)) continue;
+    names.push_back(match[3]);
+    EXPECT_EQ(match[1], "Stored") << line;
+    EXPECT_TRUE(match[2] == "1980-01-01 00:00" || match[2] == "01-01-1980 00:00") << line;
   }
-  EXPECT_EQ(listing.find("Defl"), std::string::npos) << listing;
-  // unzip prints the MS-DOS date 1980-01-01 00:00 as "1980-01-01 00:00" or "01-01-1980 00:00".
-  EXPECT_NE(listing.find("1980"), std::string::npos) << listing;
+  EXPECT_EQ(names, (std::vector<std::string>{"project.json", "media/1/clip.mp4", font_entry,
+                                             "manifest.json"}))
+      << listing;
   EXPECT_EQ(run("unzip -tq '" + r.target + "' >/dev/null 2>&1; echo $?"), "0\n");
 
   EXPECT_EQ(run("unzip -p '" + r.target + "' project.json"), r.project_json);
@@ -258,13 +265,14 @@ TEST_F(PackageExport, RefusesBadRequestsBeforeWritingAnything) {
        "Choose a destination that does not replace project media."},
       {"bad font id", [](auto& r) { r.font_ids = {"ABC"}; }, "Invalid custom font id."},
       {"no folder", [](auto& r) { r.target = "p.lumenquill"; }, "Choose a valid export folder"},
+      {"a root", [](auto& r) { r.target = "/"; }, "Choose a valid export folder"},
   };
   for (const Case& c : cases) {
     auto r = request({{clip, "media/1/clip.mp4"}});
     c.change(r);
-    const std::string before = fs::exists(r.target) ? read_file(r.target) : "";
+    const std::string before = fs::is_regular_file(r.target) ? read_file(r.target) : "";
     EXPECT_EQ(pack(r), c.sentence) << c.what;
-    EXPECT_EQ(fs::exists(r.target) ? read_file(r.target) : "", before) << c.what;
+    EXPECT_EQ(fs::is_regular_file(r.target) ? read_file(r.target) : "", before) << c.what;
     EXPECT_TRUE(temporaries(dir_.path() / "out").empty()) << c.what;
     fs::remove(dir_.path() / "out" / "p.lumenquill");
   }
@@ -287,6 +295,25 @@ TEST_F(PackageExport, NoOverwriteKeepsTheTargetAndLeavesNoTemporaryFile) {
   r.no_overwrite = false;
   EXPECT_EQ(pack(r), std::nullopt);
   EXPECT_NE(read_file(r.target), "keep me");
+}
+
+TEST_F(PackageExport, KeepsMoreMediaOpenThanTheSoftDescriptorLimit) {
+  std::vector<PackageAsset> assets;
+  for (int i = 1; i <= 100; ++i) {
+    const fs::path file = dir_.path() / "media" / (std::to_string(i) + ".mp4");
+    write_file(file, std::to_string(i));
+    assets.push_back({file.string(), "media/" + std::to_string(i) + "/clip.mp4"});
+  }
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const auto r = request(assets);
+  const auto error = pack(r);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(error, std::nullopt);
+  EXPECT_EQ(run("unzip -p '" + r.target + "' media/100/clip.mp4"), "100");
 }
 
 TEST_F(PackageExport, ACanceledJobLeavesNoTarget) {
