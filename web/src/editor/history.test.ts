@@ -1,4 +1,4 @@
-import i18next from 'i18next';
+import type { i18n } from 'i18next';
 import { beforeAll, describe, expect, it } from 'vitest';
 import editor from '../locales/en/editor.json';
 import type { ProjectClip } from '../project/clips';
@@ -27,17 +27,12 @@ import { splitClip } from './clip_ops/pieces';
 import { buildAnchoredView } from './transcript/speechDocument';
 import { AssistantSteps, pressUndoMoreSteps, pressUndoable, undoableEntry } from './historySteps';
 import { clip } from './clip_ops/__fixtures__/timelineClips';
+import { englishTexts } from '../testing/i18n';
 
-const i18n = i18next.createInstance();
+let i18n: i18n;
 const t = (key: string, values?: Record<string, unknown>) => i18n.t(key, values);
 beforeAll(async () => {
-  await i18n.init({
-    lng: 'en',
-    ns: ['editor'],
-    defaultNS: 'editor',
-    resources: { en: { editor } },
-    interpolation: { escapeValue: false },
-  });
+  i18n = await englishTexts('editor', editor);
 });
 
 const rules: HistoryRules = { arrange: normalizeTracks };

@@ -1,14 +1,15 @@
-import i18next from 'i18next';
+import type { i18n } from 'i18next';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { installFakeCore } from '../core/testing';
 import editor from '../locales/en/editor.json';
 import type { ProjectSource } from '../project/sources';
 import type { BrowserMedia, BrowserMediaReader } from './browserFiles';
 import { MediaImporter, type ImportContext } from './mediaImport';
+import { englishTexts } from '../testing/i18n';
 
-const i18n = i18next.createInstance();
+let i18n: i18n;
 beforeAll(async () => {
-  await i18n.init({ lng: 'en', ns: ['editor'], defaultNS: 'editor', resources: { en: { editor } }, interpolation: { escapeValue: false } });
+  i18n = await englishTexts('editor', editor);
 });
 
 // The browser's picture and media elements cannot decode in this test environment; the reader

@@ -1,6 +1,6 @@
 import { promises as fsp } from 'node:fs';
 import { join } from 'node:path';
-import i18next from 'i18next';
+import type { i18n } from 'i18next';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import editor from '../locales/en/editor.json';
 import type { ProjectSource } from '../project/sources';
@@ -8,16 +8,17 @@ import { SidecarFfmpegRunner } from './ffmpegRunner';
 import { compareFolderPaths, describeExternalMediaPaths, expandPaths, importNotes, MediaImporter, sourcesMediaLabel, type ImportContext } from './mediaImport';
 import type { SvgDrawer } from './svgPicture';
 import { installNodeCore, runTool, type NodeCore } from './testing/nodeCore';
+import { englishTexts } from '../testing/i18n';
 
 let node: NodeCore;
 let runner: SidecarFfmpegRunner;
 let tone: string;
-const i18n = i18next.createInstance();
+let i18n: i18n;
 
 beforeAll(async () => {
   node = installNodeCore();
   runner = new SidecarFfmpegRunner();
-  await i18n.init({ lng: 'en', ns: ['editor'], defaultNS: 'editor', resources: { en: { editor } }, interpolation: { escapeValue: false } });
+  i18n = await englishTexts('editor', editor);
   tone = join(node.root, 'tone.wav');
   await runTool('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'sine=d=0.1', tone]);
 }, 120_000);

@@ -1,6 +1,6 @@
 import { promises as fsp } from 'node:fs';
 import { join } from 'node:path';
-import i18next from 'i18next';
+import type { i18n } from 'i18next';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import editor from '../locales/en/editor.json';
 import type { ProjectSource } from '../project/sources';
@@ -22,17 +22,18 @@ import {
 } from './mediaSources';
 import { readMediaInfo } from './probe';
 import { installNodeCore, runTool, type NodeCore } from './testing/nodeCore';
+import { englishTexts } from '../testing/i18n';
 
 let node: NodeCore;
 let runner: SidecarFfmpegRunner;
-const i18n = i18next.createInstance();
+let i18n: i18n;
 const clip = (name: string) => join(node.root, name);
 const ffmpeg = (...args: string[]) => runTool('ffmpeg', ['-v', 'error', '-y', ...args]);
 
 beforeAll(async () => {
   node = installNodeCore();
   runner = new SidecarFfmpegRunner();
-  await i18n.init({ lng: 'en', ns: ['editor'], defaultNS: 'editor', resources: { en: { editor } }, interpolation: { escapeValue: false } });
+  i18n = await englishTexts('editor', editor);
   const input = ['-f', 'lavfi', '-i', 'testsrc=d=1:s=160x90:r=25', '-f', 'lavfi', '-i', 'sine=d=1', '-shortest'];
   await ffmpeg(...input, '-c:v', 'libx264', '-crf', '20', clip('original.mp4'));
   await ffmpeg(...input, '-c:v', 'libx264', '-crf', '45', clip('smaller.mp4'));

@@ -1,4 +1,4 @@
-import i18next from 'i18next';
+import type { TFunction } from 'i18next';
 import { beforeAll, describe, expect, it } from 'vitest';
 import common from '../locales/en/common.json';
 import {
@@ -11,6 +11,7 @@ import {
   formatRelativeTime,
   recordedOrCreatedLabel,
 } from './format';
+import { englishTexts } from '../testing/i18n';
 
 describe.each([
   ['formatClock', formatClock, [[0, '0:00'], [75.9, '1:15'], [3725, '1:02:05'], [-5, '0:00'], [Number.NaN, '0:00'], [3599.9, '59:59']]],
@@ -32,11 +33,9 @@ describe.each([
 
 describe('formatRelativeTime', () => {
   const now = Date.UTC(2026, 2, 20, 12, 0, 0);
-  let t: typeof i18next.t;
+  let t: TFunction;
   beforeAll(async () => {
-    const instance = i18next.createInstance();
-    await instance.init({ lng: 'en', resources: { en: { common } }, defaultNS: 'common', interpolation: { escapeValue: false } });
-    t = instance.t;
+    t = (await englishTexts('common', common)).t;
   });
 
   it.each([

@@ -1,4 +1,4 @@
-import i18next from 'i18next';
+import type { i18n } from 'i18next';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import editor from '../../locales/en/editor.json';
 import type { ProjectClip } from '../../project/clips';
@@ -33,17 +33,12 @@ import {
 import { collectRemovedRuns } from './removedRuns';
 import { buildSpeechDocument } from './speechDocument';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
+import { englishTexts } from '../../testing/i18n';
 
-const i18n = i18next.createInstance();
+let i18n: i18n;
 const t = (key: string, values?: Record<string, unknown>) => i18n.t(key, values);
 beforeAll(async () => {
-  await i18n.init({
-    lng: 'en',
-    ns: ['editor'],
-    defaultNS: 'editor',
-    resources: { en: { editor } },
-    interpolation: { escapeValue: false },
-  });
+  i18n = await englishTexts('editor', editor);
 });
 
 const rules: HistoryRules = { arrange: normalizeTracks };
