@@ -214,6 +214,7 @@ class ArchiveOutput final : public ZipCallbacks {
       case ZIP_SOURCE_READ:
       case ZIP_SOURCE_CLOSE:
       case ZIP_SOURCE_TELL:
+        return 0;  // an empty archive has nothing to read
       case ZIP_SOURCE_COMMIT_WRITE:
         return flush();
       case ZIP_SOURCE_SEEK:
@@ -271,7 +272,8 @@ class ArchiveOutput final : public ZipCallbacks {
 };
 
 // A media file or font whose bytes libzip pulls through the verified copy, so that each is read and
-// hashed once; its digest joins the manifest's entries when its last byte was checked.
+// hashed once; its digest joins the manifest's entries when its last byte was checked and `after`,
+// if given, found nothing wrong.
 class CopiedEntry final : public ZipCallbacks {
  public:
   CopiedEntry(ExportState& state, std::string name, std::unique_ptr<CopySource> source,
@@ -307,7 +309,9 @@ class CopiedEntry final : public ZipCallbacks {
       if (!bytes) return failed(bytes.error(), ZIP_ER_READ);
       pending_ = bytes.value();
       if (!pending_.empty()) continue;
-      if (auto error = after_()) return failed(std::move(*error), ZIP_ER_READ);
+      if (after_) {
+        if (auto error = after_()) return failed(std::move(*error), ZIP_ER_READ);
+      }
       state_.entries.push_back({name_, size_, copy_->hex_digest()});
       finished_ = true;
     }
@@ -482,8 +486,7 @@ std::optional<std::string> pack_package(const PackageExportRequest& request,
   for (const ReadFont& font : fonts) {
     const std::string entry = font_entry_name(font.id);
     callbacks.push_back(std::make_unique<CopiedEntry>(
-        state, entry, std::make_unique<BytesSource>(font.bytes), font.bytes.size(),
-        []() { return std::optional<std::string>(); }));
+        state, entry, std::make_unique<BytesSource>(font.bytes), font.bytes.size(), nullptr));
     if (auto error = add_callbacks(zip.get(), entry, *callbacks.back())) return error;
   }
   callbacks.push_back(std::make_unique<ManifestEntry>(
