@@ -5,9 +5,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <utility>
 
 #include "file_io.h"
@@ -15,7 +18,6 @@
 #include "lib/atomic_write.h"
 #include "lib/custom_fonts.h"
 #include "lib/package_jobs.h"
-#include "lib/zip_writer.h"
 #include "os_error.h"
 
 namespace lq {
@@ -122,6 +124,283 @@ int move_onto(const fs::path& from, const fs::path& to, bool no_overwrite) {
   return 0;
 }
 
+// Every entry is dated 1980-01-01 00:00 in MS-DOS form, so that a package's bytes depend on its
+// contents alone.
+constexpr zip_uint16_t kDosDate = 0x0021;
+constexpr zip_uint16_t kDosTime = 0;
+// Archive bytes gathered before each write to the temporary file.
+constexpr std::size_t kOutputBufferBytes = 262'144;
+
+std::string libzip_text(zip_error_t& error) {
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+struct ZipDiscard {
+  void operator()(zip_t* zip) const { zip_discard(zip); }
+};
+using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
+
+// What the archive's callbacks share while libzip writes it.
+struct ExportState {
+  const std::atomic<bool>& canceled;
+  TransferProgress& progress;
+  std::vector<PackageEntry> entries;
+  // libzip only learns that a callback failed; the reason, in the words the user sees, waits here.
+  std::optional<std::string> failure;
+};
+
+// One libzip source served by our own code. The object outlives the archive, so FREE has nothing to
+// release.
+class ZipCallbacks {
+ public:
+  virtual ~ZipCallbacks() { zip_error_fini(&error_); }
+  ZipCallbacks(const ZipCallbacks&) = delete;
+  ZipCallbacks& operator=(const ZipCallbacks&) = delete;
+
+  static zip_int64_t call(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto& callbacks = *static_cast<ZipCallbacks*>(self);
+    if (command == ZIP_SOURCE_ERROR) return zip_error_to_data(&callbacks.error_, data, length);
+    if (command == ZIP_SOURCE_FREE) return 0;
+    return callbacks.handle(data, length, command);
+  }
+
+ protected:
+  explicit ZipCallbacks(ExportState& state) : state_(state) { zip_error_init(&error_); }
+  virtual zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) = 0;
+
+  zip_int64_t failed(std::string text, int zip_code, int system_error = 0) {
+    if (!state_.failure) state_.failure = std::move(text);
+    zip_error_set(&error_, zip_code, system_error);
+    return -1;
+  }
+  zip_int64_t unsupported() {
+    zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+    return -1;
+  }
+  zip_int64_t stat(void* data, zip_uint64_t length, std::uint64_t size) {
+    auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+    if (st == nullptr) return -1;
+    zip_stat_init(st);
+    st->valid = ZIP_STAT_SIZE;
+    st->size = size;
+    return sizeof(zip_stat_t);
+  }
+  // Moves what fits of `bytes` into libzip's buffer.
+  static zip_int64_t serve(std::string_view& bytes, void* data, zip_uint64_t length) {
+    const std::size_t n = std::min<std::uint64_t>(length, bytes.size());
+    std::memcpy(data, bytes.data(), n);
+    bytes.remove_prefix(n);
+    return static_cast<zip_int64_t>(n);
+  }
+
+  ExportState& state_;
+  zip_error_t error_;
+};
+
+// The archive as libzip writes it: into the temporary file the caller created and will rename, so
+// nothing but that one file ever exists beside the target. It starts empty.
+class ArchiveOutput final : public ZipCallbacks {
+ public:
+  ArchiveOutput(ExportState& state, int fd) : ZipCallbacks(state), fd_(fd) {}
+
+ private:
+  zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) override {
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_WRITABLE;
+      case ZIP_SOURCE_OPEN:
+      case ZIP_SOURCE_READ:
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_TELL:
+        return 0;  // an empty archive has nothing to read
+      case ZIP_SOURCE_COMMIT_WRITE:
+        return flush();
+      case ZIP_SOURCE_SEEK:
+        return zip_source_seek_compute_offset(0, 0, data, length, &error_) < 0 ? -1 : 0;
+      case ZIP_SOURCE_STAT:
+        return stat(data, length, end_);
+      case ZIP_SOURCE_BEGIN_WRITE:
+        pending_.clear();
+        position_ = end_ = 0;
+        return seek_file();
+      case ZIP_SOURCE_WRITE:
+        pending_.append(static_cast<const char*>(data), length);
+        position_ += length;
+        end_ = std::max(end_, position_);
+        if (pending_.size() >= kOutputBufferBytes && flush() != 0) return -1;
+        return static_cast<zip_int64_t>(length);
+      case ZIP_SOURCE_SEEK_WRITE: {
+        if (flush() != 0) return -1;
+        const zip_int64_t offset =
+            zip_source_seek_compute_offset(position_, end_, data, length, &error_);
+        if (offset < 0) return -1;
+        position_ = static_cast<std::uint64_t>(offset);
+        return seek_file();
+      }
+      case ZIP_SOURCE_TELL_WRITE:
+        return static_cast<zip_int64_t>(position_);
+      // The caller removes the temporary file whatever happened.
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+      case ZIP_SOURCE_REMOVE:
+        pending_.clear();
+        return 0;
+      default:
+        return unsupported();
+    }
+  }
+
+  zip_int64_t flush() {
+    if (const int error = write_all(fd_, pending_)) {
+      return failed(os_error_text(error), ZIP_ER_WRITE, error);
+    }
+    pending_.clear();
+    return 0;
+  }
+  zip_int64_t seek_file() {
+    if (::lseek(fd_, static_cast<off_t>(position_), SEEK_SET) < 0) {
+      return failed(os_error_text(errno), ZIP_ER_SEEK, errno);
+    }
+    return 0;
+  }
+
+  int fd_;
+  std::string pending_;
+  std::uint64_t position_ = 0;
+  std::uint64_t end_ = 0;
+};
+
+// A media file or font whose bytes libzip pulls through the verified copy, so that each is read and
+// hashed once; its digest joins the manifest's entries when its last byte was checked and `after`,
+// if given, found nothing wrong.
+class CopiedEntry final : public ZipCallbacks {
+ public:
+  CopiedEntry(ExportState& state, std::string name, std::unique_ptr<CopySource> source,
+              std::uint64_t size, std::function<std::optional<std::string>()> after)
+      : ZipCallbacks(state),
+        name_(std::move(name)),
+        source_(std::move(source)),
+        size_(size),
+        after_(std::move(after)) {}
+
+ private:
+  zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) override {
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE;
+      case ZIP_SOURCE_STAT:
+        return stat(data, length, size_);
+      case ZIP_SOURCE_OPEN:
+        copy_.emplace(*source_, size_, state_.canceled, state_.progress);
+        return 0;
+      case ZIP_SOURCE_READ:
+        return read(data, length);
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      default:
+        return unsupported();
+    }
+  }
+
+  zip_int64_t read(void* data, zip_uint64_t length) {
+    while (pending_.empty() && !finished_) {
+      auto bytes = copy_->next();
+      if (!bytes) return failed(bytes.error(), ZIP_ER_READ);
+      pending_ = bytes.value();
+      if (!pending_.empty()) continue;
+      if (after_) {
+        if (auto error = after_()) return failed(std::move(*error), ZIP_ER_READ);
+      }
+      state_.entries.push_back({name_, size_, copy_->hex_digest()});
+      finished_ = true;
+    }
+    return serve(pending_, data, length);
+  }
+
+  std::string name_;
+  std::unique_ptr<CopySource> source_;
+  std::uint64_t size_;
+  std::function<std::optional<std::string>()> after_;
+  std::optional<VerifiedCopy> copy_;
+  std::string_view pending_;
+  bool finished_ = false;
+};
+
+// The manifest, written last: its text holds the digests of the entries before it, so it is made
+// when libzip first asks about it, once they were all read.
+class ManifestEntry final : public ZipCallbacks {
+ public:
+  ManifestEntry(ExportState& state, std::function<std::string()> make)
+      : ZipCallbacks(state), make_(std::move(make)) {}
+
+ private:
+  zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) override {
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE;
+      case ZIP_SOURCE_STAT:
+        return stat(data, length, text().size());
+      case ZIP_SOURCE_OPEN:
+        unread_ = text();
+        return 0;
+      case ZIP_SOURCE_READ:
+        return serve(unread_, data, length);
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      default:
+        return unsupported();
+    }
+  }
+
+  const std::string& text() {
+    if (!text_) text_ = make_();
+    return *text_;
+  }
+
+  std::function<std::string()> make_;
+  std::optional<std::string> text_;
+  std::string_view unread_;
+};
+
+// A new, empty archive written through `output`.
+Result<ZipArchive> open_archive(ZipCallbacks& output) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(&ZipCallbacks::call, &output, &error);
+  if (source == nullptr) return Failure{libzip_text(error)};
+  ZipArchive zip(zip_open_from_source(source, ZIP_TRUNCATE, &error));
+  if (!zip) {
+    zip_source_free(source);
+    return Failure{libzip_text(error)};
+  }
+  zip_error_fini(&error);
+  return zip;
+}
+
+// Adds one stored entry, dated and without permissions as every entry of a package. The archive
+// takes `source` even when adding fails.
+std::optional<std::string> add_entry(zip_t* zip, const std::string& name, zip_source_t* source) {
+  if (source == nullptr) return zip_strerror(zip);
+  const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_CP437);
+  if (index < 0) {
+    zip_source_free(source);
+    return zip_strerror(zip);
+  }
+  const auto entry = static_cast<zip_uint64_t>(index);
+  if (zip_set_file_compression(zip, entry, ZIP_CM_STORE, 0) != 0 ||
+      zip_file_set_dostime(zip, entry, kDosTime, kDosDate, 0) != 0 ||
+      zip_file_set_external_attributes(zip, entry, 0, ZIP_OPSYS_DOS, 0) != 0) {
+    return zip_strerror(zip);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> add_callbacks(zip_t* zip, const std::string& name,
+                                         ZipCallbacks& callbacks) {
+  return add_entry(zip, name, zip_source_function(zip, &ZipCallbacks::call, &callbacks));
+}
+
 }  // namespace
 
 std::optional<std::string> pack_package(const PackageExportRequest& request,
@@ -175,40 +454,50 @@ std::optional<std::string> pack_package(const PackageExportRequest& request,
     return unique_name_error_text(error);
   }
 
-  StoredZipWriter zip(archive->fd());
-  if (auto error = zip.add_entry("project.json", request.project_json)) return error;
   TransferProgress progress(std::move(channel), total);
-  progress.start();
-  std::vector<PackageEntry> entries;
+  ExportState state{canceled, progress, {}, std::nullopt};
+  // The callbacks outlive the archive, which calls them until it is closed or discarded.
+  std::vector<std::unique_ptr<ZipCallbacks>> callbacks;
+  callbacks.push_back(std::make_unique<ArchiveOutput>(state, archive->fd()));
+  auto opened = open_archive(*callbacks.back());
+  if (!opened) return opened.error();
+  ZipArchive zip = std::move(opened).value();
+
+  if (auto error = add_entry(zip.get(), "project.json",
+                             zip_source_buffer(zip.get(), request.project_json.data(),
+                                               request.project_json.size(), 0))) {
+    return error;
+  }
   for (OpenedMedia& file : media) {
-    if (auto error = zip.begin_entry(file.entry, file.size)) return error;
-    FdSource source(file.fd.get());
-    auto digest = copy_verified(source, zip, file.size, canceled, progress);
-    if (!digest) return digest.error();
-    if (auto error = zip.end_entry()) return error;
-    struct stat after {};
-    if (::fstat(file.fd.get(), &after) != 0) return os_error_text(errno);
-    if (static_cast<std::uint64_t>(after.st_size) != file.size ||
-        !same_time(after.st_mtim, file.modified)) {
-      return "A media file changed during export. Try again.";
-    }
-    entries.push_back({file.entry, file.size, std::move(digest).value()});
-    file.fd.close();
+    auto check = [&file]() -> std::optional<std::string> {
+      struct stat after {};
+      if (::fstat(file.fd.get(), &after) != 0) return os_error_text(errno);
+      if (static_cast<std::uint64_t>(after.st_size) != file.size ||
+          !same_time(after.st_mtim, file.modified)) {
+        return "A media file changed during export. Try again.";
+      }
+      file.fd.close();
+      return std::nullopt;
+    };
+    callbacks.push_back(std::make_unique<CopiedEntry>(
+        state, file.entry, std::make_unique<FdSource>(file.fd.get()), file.size, check));
+    if (auto error = add_callbacks(zip.get(), file.entry, *callbacks.back())) return error;
   }
   for (const ReadFont& font : fonts) {
     const std::string entry = font_entry_name(font.id);
-    if (auto error = zip.begin_entry(entry, font.bytes.size())) return error;
-    BytesSource source(font.bytes);
-    auto digest = copy_verified(source, zip, font.bytes.size(), canceled, progress);
-    if (!digest) return digest.error();
-    if (auto error = zip.end_entry()) return error;
-    entries.push_back({entry, font.bytes.size(), std::move(digest).value()});
+    callbacks.push_back(std::make_unique<CopiedEntry>(
+        state, entry, std::make_unique<BytesSource>(font.bytes), font.bytes.size(), nullptr));
+    if (auto error = add_callbacks(zip.get(), entry, *callbacks.back())) return error;
   }
-  if (auto error =
-          zip.add_entry("manifest.json", manifest_text(request.kind, entries, request.font_ids))) {
-    return error;
+  callbacks.push_back(std::make_unique<ManifestEntry>(
+      state, [&]() { return manifest_text(request.kind, state.entries, request.font_ids); }));
+  if (auto error = add_callbacks(zip.get(), "manifest.json", *callbacks.back())) return error;
+
+  progress.start();
+  if (zip_close(zip.get()) != 0) {
+    return state.failure ? *std::move(state.failure) : std::string(zip_strerror(zip.get()));
   }
-  if (auto error = zip.finish()) return error;
+  static_cast<void>(zip.release());  // closing freed it
   if (::fsync(archive->fd()) != 0) return os_error_text(errno);
   if (const int error = archive->close()) return os_error_text(error);
   if (auto error = check_transfer_canceled(canceled)) return error;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "file_io.h"
-#include "lib/sha256.h"
 #include "os_error.h"
 #include "random_bytes.h"
 
@@ -80,34 +79,50 @@ Result<std::size_t> BytesSource::read(char* buffer, std::size_t capacity) {
   return n;
 }
 
+VerifiedCopy::VerifiedCopy(CopySource& source, std::uint64_t expected,
+                           const std::atomic<bool>& canceled, TransferProgress& progress)
+    : source_(source),
+      expected_(expected),
+      canceled_(canceled),
+      progress_(progress),
+      buffer_(kCopyBufferBytes),
+      last_sent_(progress.done()) {}
+
+Result<std::string_view> VerifiedCopy::next() {
+  if (auto error = check_transfer_canceled(canceled_)) return Failure{std::move(*error)};
+  auto n = source_.read(buffer_.data(), buffer_.size());
+  if (!n) return Failure{n.error()};
+  if (n.value() == 0) {
+    if (copied_ != expected_) {
+      return Failure{"A media file is incomplete or changed during transfer."};
+    }
+    progress_.send();
+    return std::string_view();
+  }
+  if (copied_ > std::numeric_limits<std::uint64_t>::max() - n.value()) {
+    return Failure{"Media size overflow"};
+  }
+  copied_ += n.value();
+  if (copied_ > expected_) return Failure{"A media file changed size during transfer."};
+  const std::string_view bytes(buffer_.data(), n.value());
+  digest_.update(bytes);
+  progress_.add(n.value());
+  if (progress_.done() - last_sent_ >= kProgressStepBytes) {
+    progress_.send();
+    last_sent_ = progress_.done();
+  }
+  return bytes;
+}
+
 Result<std::string> copy_verified(CopySource& source, CopySink& sink, std::uint64_t expected,
                                   const std::atomic<bool>& canceled, TransferProgress& progress) {
-  std::vector<char> buffer(kCopyBufferBytes);
-  Sha256 digest;
-  std::uint64_t copied = 0;
-  std::uint64_t last = progress.done();
+  VerifiedCopy copy(source, expected, canceled, progress);
   for (;;) {
-    if (auto error = check_transfer_canceled(canceled)) return Failure{std::move(*error)};
-    auto n = source.read(buffer.data(), buffer.size());
-    if (!n) return Failure{n.error()};
-    if (n.value() == 0) break;
-    if (copied > std::numeric_limits<std::uint64_t>::max() - n.value()) {
-      return Failure{"Media size overflow"};
-    }
-    copied += n.value();
-    if (copied > expected) return Failure{"A media file changed size during transfer."};
-    const std::string_view bytes(buffer.data(), n.value());
-    if (auto error = sink.write(bytes)) return Failure{std::move(*error)};
-    digest.update(bytes);
-    progress.add(n.value());
-    if (progress.done() - last >= kProgressStepBytes) {
-      progress.send();
-      last = progress.done();
-    }
+    auto bytes = copy.next();
+    if (!bytes) return Failure{bytes.error()};
+    if (bytes.value().empty()) return copy.hex_digest();
+    if (auto error = sink.write(bytes.value())) return Failure{std::move(*error)};
   }
-  if (copied != expected) return Failure{"A media file is incomplete or changed during transfer."};
-  progress.send();
-  return digest.hex_digest();
 }
 
 }  // namespace lq

@@ -13,8 +13,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/command_dispatch.h"
+#include "lib/sha256.h"
 #include "result.h"
 
 namespace lq {
@@ -100,8 +102,30 @@ class BytesSource : public CopySource {
   std::string_view bytes_;
 };
 
-// Copies exactly `expected` bytes through a 256 KiB buffer, testing the flag before every read,
-// and returns their SHA-256. Progress goes out every 4 MiB within the file and once at its end.
+// One file's verified copy, taken a buffer at a time by a reader that pulls the bytes: exactly
+// `expected` bytes through a 256 KiB buffer, the flag tested before every read, their SHA-256
+// kept, and progress sent every 4 MiB within the file and once at its end.
+class VerifiedCopy {
+ public:
+  VerifiedCopy(CopySource& source, std::uint64_t expected, const std::atomic<bool>& canceled,
+               TransferProgress& progress);
+  // The next bytes, valid until the next call; empty once the whole file was read and checked.
+  Result<std::string_view> next();
+  // Once next() came back empty.
+  std::string hex_digest() { return digest_.hex_digest(); }
+
+ private:
+  CopySource& source_;
+  std::uint64_t expected_;
+  const std::atomic<bool>& canceled_;
+  TransferProgress& progress_;
+  std::vector<char> buffer_;
+  Sha256 digest_;
+  std::uint64_t copied_ = 0;
+  std::uint64_t last_sent_;
+};
+
+// The whole verified copy into `sink`; returns the bytes' SHA-256.
 Result<std::string> copy_verified(CopySource& source, CopySink& sink, std::uint64_t expected,
                                   const std::atomic<bool>& canceled, TransferProgress& progress);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <atomic>
 #include <filesystem>
@@ -15,7 +16,6 @@
 #include "lib/package_export.h"
 #include "lib/package_fonts.h"
 #include "lib/sha256.h"
-#include "lib/zip_writer.h"
 #include "temp_dir.h"
 
 namespace lq {
@@ -35,12 +35,16 @@ struct RawEntry {
 
 // An archive written entry by entry, so a test can craft what no export would write.
 void write_archive(const fs::path& path, const std::vector<RawEntry>& entries) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  ASSERT_TRUE(fd.is_open());
-  StoredZipWriter zip(fd.get());
-  for (const RawEntry& entry : entries)
-    ASSERT_EQ(zip.add_entry(entry.name, entry.bytes), std::nullopt);
-  ASSERT_EQ(zip.finish(), std::nullopt);
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(zip, nullptr) << error;
+  for (const RawEntry& entry : entries) {
+    zip_source_t* source = zip_source_buffer(zip, entry.bytes.data(), entry.bytes.size(), 0);
+    const zip_int64_t index = zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_ENC_CP437);
+    ASSERT_GE(index, 0) << zip_strerror(zip);
+    ASSERT_EQ(zip_set_file_compression(zip, index, ZIP_CM_STORE, 0), 0);
+  }
+  ASSERT_EQ(zip_close(zip), 0) << zip_strerror(zip);
 }
 
 std::string manifest_of(const std::vector<PackageEntry>& assets) {

@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dispatch_test_support.h"
@@ -323,6 +324,42 @@ TEST_F(PackageExport, ACanceledJobLeavesNoTarget) {
   EXPECT_EQ(pack(r), "Project transfer canceled.");
   EXPECT_FALSE(fs::exists(r.target));
   EXPECT_TRUE(temporaries(dir_.path() / "out").empty());
+}
+
+// Runs `action` when the export announces its start, just before the first entry is read.
+class ActOnStart : public Channel {
+ public:
+  explicit ActOnStart(std::function<void()> action) : action_(std::move(action)) {}
+  void send(Json) override {
+    if (action_) std::exchange(action_, nullptr)();
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
+TEST_F(PackageExport, AFailureWhileAnEntryIsReadComesOutInItsOwnWordsAndLeavesNothing) {
+  const fs::path clip = dir_.path() / "clip.mp4";
+  struct Case {
+    std::string what;
+    std::function<void()> action;
+    std::string sentence;
+  };
+  const std::vector<Case> cases = {
+      {"canceled", [this] { canceled_ = true; }, "Project transfer canceled."},
+      {"grown", [&] { std::ofstream(clip, std::ios::app) << "more"; },
+       "A media file changed size during transfer."},
+      {"shrunk", [&] { fs::resize_file(clip, 4); },
+       "A media file is incomplete or changed during transfer."},
+  };
+  for (const Case& c : cases) {
+    canceled_ = false;
+    write_file(clip, "0123456789");
+    const auto r = request({{clip.string(), "media/1/clip.mp4"}});
+    EXPECT_EQ(pack(r, std::make_shared<ActOnStart>(c.action)), c.sentence) << c.what;
+    EXPECT_FALSE(fs::exists(r.target)) << c.what;
+    EXPECT_TRUE(temporaries(dir_.path() / "out").empty()) << c.what;
+  }
 }
 
 TEST(PackageEstimate, CountsWhatExistsAndListsTheRest) {
