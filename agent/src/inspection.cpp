@@ -70,12 +70,8 @@ Json read_inspection_store(const fs::path& folder) {
 }
 
 std::optional<std::string> write_inspection_store(const fs::path& folder, const Json& store) {
-  const fs::path hidden = folder / kFootageStoreFolder;
-  std::error_code ec;
-  fs::create_directories(hidden, ec);
-  if (ec) return os_error_text(ec.value());
-  const std::string text = store.dump(2, ' ', false, Json::error_handler_t::replace);
-  return write_file_via_part(hidden / kInspectionFile, text);
+  return write_footage_store_file(folder, kInspectionFile,
+                                  store.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 
 Json& inspection_entry(Json& store, const std::string& file, std::uint64_t size) {

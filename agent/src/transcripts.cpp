@@ -10,7 +10,6 @@
 #include "analysis/store.h"
 #include "helpers.h"
 #include "media.h"
-#include "os_error.h"
 #include "wall_clock.h"
 
 namespace lq::agent {
@@ -224,11 +223,7 @@ std::optional<std::string> save_transcription_results(
 
 std::optional<std::string> write_compact_store(const fs::path& folder, std::string_view name,
                                                const Json& store) {
-  const fs::path hidden = folder / kFootageStoreFolder;
-  std::error_code ec;
-  fs::create_directories(hidden, ec);
-  if (ec) return os_error_text(ec.value());
-  return write_file_via_part(hidden / name, write_json(store));
+  return write_footage_store_file(folder, name, write_json(store));
 }
 
 }  // namespace lq::agent

@@ -50,17 +50,14 @@ Result<Json> read_analysis_store(const fs::path& folder) {
 }
 
 Result<AnalysisWrite> write_analysis_store(const fs::path& folder, const Json& analysis) {
-  const fs::path hidden = folder / kFootageStoreFolder;
-  std::error_code ec;
-  fs::create_directories(hidden, ec);
-  if (ec) return Failure{os_error_text(ec.value())};
   const std::string text = analysis.dump(2, ' ', false, Json::error_handler_t::replace);
   if (text.size() > kMaxAnalysisBytes) return Failure{"Footage analysis is too large"};
-  const fs::path path = analysis_store_path(folder);
-  if (auto error = write_file_via_part(path, text)) return Failure{std::move(*error)};
-  AnalysisWrite written{path, std::nullopt};
-  if (auto error =
-          write_file_via_part(hidden / kAnalysisReportFile, render_analysis_markdown(analysis))) {
+  if (auto error = write_footage_store_file(folder, kAnalysisFile, text)) {
+    return Failure{std::move(*error)};
+  }
+  AnalysisWrite written{analysis_store_path(folder), std::nullopt};
+  if (auto error = write_footage_store_file(folder, kAnalysisReportFile,
+                                            render_analysis_markdown(analysis))) {
     written.report_error = std::move(*error);
   }
   return written;
@@ -77,6 +74,15 @@ std::optional<std::string> write_file_via_part(const fs::path& target, std::stri
   fs::path part = target;
   part.replace_extension(std::to_string(::getpid()) + ".part");
   return replace_via_part(target, part, bytes);
+}
+
+std::optional<std::string> write_footage_store_file(const fs::path& folder, std::string_view name,
+                                                    std::string_view bytes) {
+  const fs::path hidden = folder / kFootageStoreFolder;
+  std::error_code ec;
+  fs::create_directories(hidden, ec);
+  if (ec) return os_error_text(ec.value());
+  return write_file_via_part(hidden / name, bytes);
 }
 
 std::uint64_t analysis_stamp(const Json& analysis) {

@@ -47,6 +47,11 @@ void note_report_failure(Json& reply, const AnalysisWrite& written);
 std::optional<std::string> write_file_via_part(const std::filesystem::path& target,
                                                std::string_view bytes);
 
+// Writes `bytes` as the file `name` of the folder's hidden store folder, made when missing, through
+// write_file_via_part; the system's text on failure.
+std::optional<std::string> write_footage_store_file(const std::filesystem::path& folder,
+                                                    std::string_view name, std::string_view bytes);
+
 // The stamp of a call that changes brief, clips or sequences: the clock in Unix ms, but always
 // past the stored "updatedAt" (taken as 0 unless it is a non-negative integer).
 std::uint64_t analysis_stamp(const Json& analysis);
