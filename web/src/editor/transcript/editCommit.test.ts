@@ -30,8 +30,14 @@ import {
   type CommitJobs,
   type LegacyState,
 } from './editCommit';
+import {
+  commitProofreadFixes,
+  proofreadSource,
+  retakesBlockedReason,
+  type ProofreadFixes,
+} from './proofreadCommit';
 import { collectRemovedRuns } from './removedRuns';
-import { buildSpeechDocument } from './speechDocument';
+import { buildAnchoredView, buildSpeechDocument } from './speechDocument';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { englishTexts } from '../../testing/i18n';
 
@@ -72,6 +78,7 @@ function workspace(document: unknown, read = true) {
   const notices: string[] = [];
   const infos: string[] = [];
   const copied: ClipboardEntry[] = [];
+  const usage: [string, unknown][] = [];
   let noticed: unknown;
   const host: CommitHost = {
     applyClips: (edit) => {
@@ -99,6 +106,8 @@ function workspace(document: unknown, read = true) {
       calls.push('clipboard');
       copied.push(...entries);
     },
+    pasteClips: (time, origin) => calls.push(`paste ${time} ${origin}`),
+    recordUsageEvent: (name, fields) => usage.push([name, fields]),
     t,
   };
   const tip = () => combinedEntry(combinedHistory(history))!;
@@ -153,6 +162,7 @@ function workspace(document: unknown, read = true) {
     copied,
     notices,
     infos,
+    usage,
     anchored,
     legacy,
     removed,
@@ -382,6 +392,115 @@ describe('hiding word texts', () => {
       'The transcript is no longer available.',
     );
     expect(page.history()).toBe(before);
+  });
+});
+
+describe('committing proofread fixes', () => {
+  /** One clip playing the words, one of another source without words. */
+  const twoClips = () =>
+    workspace({
+      sources,
+      clips: [clip('c1', 0, 10), clip('c9', 0, 5, {}, 's2')],
+      projectTranscript: { words },
+    });
+  const fixed = (texts: Record<string, string>, applied: number): ProofreadFixes => ({
+    words: words.map((w) => ({ ...w, text: texts[w.id] ?? w.text })),
+    cuts: ['d@@c1'],
+    trims: ['a'],
+    applied,
+  });
+  const current = { plan: 'r1', current: 'r1' };
+
+  it('lands the words, lists and clip transcripts as one undoable step', () => {
+    const page = twoClips();
+    const before = page.history();
+    const untouched = page.anchored().clips[1];
+    const applied = commitProofreadFixes(
+      page.anchored(),
+      fixed({ b: 'bee', c: 'sea' }, 2),
+      current,
+      false,
+      idle,
+      page.host,
+    );
+    expect(applied).toBe(2);
+    expect(page.notices).toEqual(['Applied 2 proofread fixes']);
+    expect(page.usage).toEqual([['proofread', { item: 'plan', value: 2 }]]);
+    expect(page.calls).toEqual(['notice', 'apply', 'clear']);
+    const tip = combinedEntry(combinedHistory(page.history())) as AnchoredEntry;
+    expect(tip.transcript!.words.map((w) => w.text)).toEqual(['a', 'bee', 'sea', 'd']);
+    expect(tip.cuts).toEqual(['d@@c1']);
+    expect(tip.trims).toEqual(['a']);
+    // The clip that plays the words carries them in its own times; the other stays as it was.
+    expect(tip.clips[0].transcript!.words.map((w) => [w.text, w.start])).toEqual([
+      ['a', 1],
+      ['bee', 2],
+      ['sea', 3],
+      ['d', 5],
+    ]);
+    expect(tip.clips[1]).toEqual(untouched);
+    expect(page.texts()).toEqual(['a', 'bee', 'sea', '-d']);
+    const pressed = pressUndoable(page.history(), page.noticed() as never, t);
+    expect(combinedEntry(combinedHistory(pressed.history))).toBe(
+      combinedEntry(combinedHistory(before)),
+    );
+  });
+
+  it('names a correction as such', () => {
+    const page = twoClips();
+    const state = page.anchored();
+    expect(commitProofreadFixes(state, fixed({ a: 'A' }, 1), current, true, idle, page.host)).toBe(
+      1,
+    );
+    expect(page.notices).toEqual(['Corrected transcript']);
+    expect(page.usage).toEqual([['proofread', { item: 'correction', value: 1 }]]);
+  });
+
+  it.each([
+    ['the fixes were made for another revision', { plan: 'r0', current: 'r1' }, idle, 1],
+    ['there is no current revision', { plan: 'r1', current: null }, idle, 1],
+    ['a transcription runs', current, { busy: false, transcribing: true }, 1],
+    ['an export runs', current, { busy: true, transcribing: false }, 1],
+    ['nothing applies', current, idle, 0],
+  ])('applies nothing when %s', (_name, revisions, jobs, applied) => {
+    const page = twoClips();
+    const before = page.history();
+    const result = commitProofreadFixes(
+      page.anchored(),
+      fixed({ a: 'A' }, applied),
+      revisions,
+      false,
+      jobs,
+      page.host,
+    );
+    expect(result).toBe(0);
+    expect(page.history()).toBe(before);
+    expect([...page.notices, ...page.usage]).toEqual([]);
+  });
+
+  it('gives the tools the open transcript and reads its revision on every access', () => {
+    const page = twoClips();
+    const state = page.anchored();
+    const tip = combinedEntry(combinedHistory(page.history())) as AnchoredEntry;
+    const view = buildAnchoredView(tip.clips, tip.transcript!, tip.cuts, tip.trims, 0);
+    let revision = 'r1';
+    const source = proofreadSource(state, view, ['a'], () => revision)!;
+    expect(source.revision).toBe('r1');
+    revision = 'r2';
+    expect(source.revision).toBe('r2');
+    expect(source.docWords.map((w) => w.text)).toEqual(['a', 'b', 'c', 'd']);
+    expect(source.projectWords).toBe(state.transcript.words);
+    expect(source.trims).toEqual(['a']);
+    expect(proofreadSource(null, view, [], () => revision)).toBeNull();
+    expect(proofreadSource(state, null, [], () => revision)).toBeNull();
+  });
+
+  it.each([
+    [['w'], [true], null],
+    [[], [], 'Transcribe the project before removing retakes.'],
+    [['w'], null, 'Transcribe the project before removing retakes.'],
+  ])('blocks retakes without words or a mask (%j, %j)', (docWords, mask, reason) => {
+    expect(retakesBlockedReason(docWords, mask, { t })).toBe(reason);
   });
 });
 

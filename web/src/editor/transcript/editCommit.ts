@@ -10,6 +10,7 @@ import {
   SHARED_MARK,
   referenceBase,
   sortReferences,
+  type LegacyTranscript,
   type LegacyWord,
   type ProjectTranscript,
   type ProjectWord,
@@ -50,6 +51,9 @@ export interface CommitHost {
   showInfo(text: string): void;
   /** Writes copied clips to the timeline clipboard, with the project's id and sources. */
   writeClipboard(entries: ClipboardEntry[]): void;
+  /** Asks the timeline clipboard to paste at a timeline second, naming where the paste came from. */
+  pasteClips(time: number, origin: 'transcript'): void;
+  recordUsageEvent(name: string, fields: { item?: string; value?: number }): void;
   t: Translate;
 }
 
@@ -413,8 +417,14 @@ export function setWordsHidden(
   return null;
 }
 
-/** A copied piece's own words: the project words of its source that start inside it. */
-function copiedTranscript(clip: ProjectClip, words: readonly ProjectWord[]) {
+/**
+ * A clip's own transcript made from the project words of its source that start inside it, with
+ * source times; null when none does.
+ */
+export function ownTranscript(
+  clip: ProjectClip,
+  words: readonly ProjectWord[],
+): LegacyTranscript | null {
   const inside = words
     .filter(
       (w) =>
@@ -479,7 +489,7 @@ export function copyWords(
     };
     delete piece.connectStartSec;
     if (!at.lifted) delete piece.videoTrack;
-    const transcript = copiedTranscript(piece, state.transcript.words);
+    const transcript = ownTranscript(piece, state.transcript.words);
     if (transcript) piece.transcript = transcript;
     const startSec = at.start + (removed.sourceIn - at.clip.in) / playbackRate(at.clip);
     return [{ originalId: `${removed.clipId}#${n}`, clip: piece, startSec }];
@@ -502,4 +512,9 @@ export function cutWords(
   const mask = state.document.mask.map((kept, i) => kept && !(i >= range.start && i < range.end));
   commitAnchoredMask(state, mask, jobs, host);
   return true;
+}
+
+/** Pastes the timeline clipboard at a timeline second, as a paste from the transcript. */
+export function pasteWords(time: number, host: CommitHost): void {
+  host.pasteClips(time, 'transcript');
 }

@@ -84,6 +84,8 @@ describe('cutting one word of 10,000 in 2,000 clips', () => {
         showUndoable: () => undefined,
         showInfo: () => undefined,
         writeClipboard: () => undefined,
+        pasteClips: () => undefined,
+        recordUsageEvent: () => undefined,
         t: (key) => key,
       });
       if (!changed) throw new Error('the cut removed nothing');
