@@ -73,7 +73,7 @@ export default function AppMenuBar({ shell }: MenuBarProps) {
     <TitlebarMenus
       menus={() => buildAppMenus(inputs)}
       label={t('menu.titlebarMenu')}
-      onChosen={(item) => recordUsage('menu_command', item.commandId ?? item.id)}
+      onChosen={(item) => recordUsage('menu_command', { item: item.commandId ?? item.id })}
     />
   );
 }

@@ -165,6 +165,13 @@ export interface ServiceKeysView {
   notifyChanged(): void;
 }
 
+/** What a usage event carries beside its name. */
+export interface UsageEventFields {
+  item?: string;
+  detail?: string;
+  value?: number;
+}
+
 export interface ServiceSlots {
   useAgentWork?: () => AgentWorkView;
   useProjectPackages?: () => ProjectPackagesView | null;
@@ -172,7 +179,11 @@ export interface ServiceSlots {
   /** The recording state outside React (the settings reset reads it once). */
   recordingBusy?: () => boolean;
   useUpdaterMenu?: () => UpdaterMenuView | null;
-  recordUsageEvent?: (name: string, item: string) => void;
+  /** Records a usage event in the day's outbox; does nothing while usage statistics are off. */
+  recordUsageEvent?: (name: string, fields: UsageEventFields) => void;
+  /** Whether the usage statistics have not yet recorded the milestone. */
+  milestonePending?: (name: string) => boolean;
+  reportMilestone?: (name: string) => void;
   serviceKeys?: ServiceKeysView;
   /** The transcription section of the settings dialog. */
   transcriptionSettings?: Lazy<Record<string, never>>;

@@ -1,12 +1,33 @@
-// Usage events of the frame (menu commands and shortcuts), recorded through the usage statistics
-// when they are part of the build.
+// Usage events and milestones, recorded through the usage statistics when they are part of the
+// build. Statistics never get in the way of the user's work: a failing service is logged, not thrown.
 
-import { serviceSlots } from './slots';
+import { serviceSlots, type UsageEventFields } from './slots';
 
-export function recordUsage(name: 'menu_command' | 'shortcut', item: string): void {
+const warn = (what: string, error: unknown) =>
+  console.warn(`[usage-stats] could not ${what}`, error);
+
+export function recordUsage(name: string, fields: UsageEventFields = {}): void {
   try {
-    serviceSlots.recordUsageEvent?.(name, item);
+    serviceSlots.recordUsageEvent?.(name, fields);
   } catch (error) {
-    console.warn('[usage-stats] could not record an event', error);
+    warn('record an event', error);
+  }
+}
+
+/** False without usage statistics, or when the service cannot tell: nothing would take the report. */
+export function milestonePending(name: string): boolean {
+  try {
+    return serviceSlots.milestonePending?.(name) ?? false;
+  } catch (error) {
+    warn('read a milestone', error);
+    return false;
+  }
+}
+
+export function reportMilestone(name: string): void {
+  try {
+    serviceSlots.reportMilestone?.(name);
+  } catch (error) {
+    warn('report a milestone', error);
   }
 }

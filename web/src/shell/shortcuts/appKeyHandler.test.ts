@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { serviceSlots } from '../slots';
+import { serviceSlots, type UsageEventFields } from '../slots';
 import type { ShellCommands } from '../shellCommands';
 import { handleAppKeyDown } from './appKeyHandler';
 import { initShortcuts, reloadShortcuts } from './shortcutMap';
@@ -25,12 +25,12 @@ function press(init: KeyboardEventInit, target: EventTarget = document.body): Ke
   return event;
 }
 
-const usage: [string, string][] = [];
+const usage: [string, UsageEventFields][] = [];
 beforeEach(() => {
   localStorage.clear();
   initShortcuts();
   reloadShortcuts();
-  serviceSlots.recordUsageEvent = (name, item) => usage.push([name, item]);
+  serviceSlots.recordUsageEvent = (name, fields) => usage.push([name, fields]);
 });
 afterEach(() => {
   delete serviceSlots.recordUsageEvent;
@@ -45,7 +45,7 @@ describe('the application key handler', () => {
     handleAppKeyDown(outside, { shell: commands, openShortcuts: vi.fn() });
     expect(commands.save).toHaveBeenCalledOnce();
     expect(outside.defaultPrevented).toBe(true);
-    expect(usage).toEqual([['shortcut', 'save']]);
+    expect(usage).toEqual([['shortcut', { item: 'save' }]]);
 
     const field = document.createElement('input');
     document.body.append(field);
@@ -96,8 +96,8 @@ describe('the application key handler', () => {
     expect(openShortcuts).toHaveBeenCalledOnce();
     expect(commands.openSettings).toHaveBeenCalledOnce();
     expect(usage).toEqual([
-      ['shortcut', 'shortcuts'],
-      ['shortcut', 'settings'],
+      ['shortcut', { item: 'shortcuts' }],
+      ['shortcut', { item: 'settings' }],
     ]);
   });
 });

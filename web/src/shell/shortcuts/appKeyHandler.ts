@@ -21,14 +21,14 @@ export function handleAppKeyDown(event: KeyboardEvent, { shell, openShortcuts }:
   const plain = !event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey;
   if (event.key === 'F1' && plain) {
     event.preventDefault();
-    recordUsage('shortcut', 'shortcuts');
+    recordUsage('shortcut', { item: 'shortcuts' });
     openShortcuts();
     return;
   }
   if (matchesShortcut(event, 'all-projects')) {
     event.preventDefault();
     if (shell.editorOpen) {
-      recordUsage('shortcut', 'open-project');
+      recordUsage('shortcut', { item: 'open-project' });
       shell.agent.leaveGuard(shell.exitToProjects);
     }
     return;
@@ -44,7 +44,7 @@ export function handleAppKeyDown(event: KeyboardEvent, { shell, openShortcuts }:
     const [id, available, run] = matched;
     if (!available) return;
     event.preventDefault();
-    recordUsage('shortcut', id);
+    recordUsage('shortcut', { item: id });
     run();
     return;
   }

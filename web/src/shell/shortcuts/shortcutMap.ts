@@ -172,7 +172,8 @@ export function withShortcut(label: string, id: string, which: 'first' | 'every'
   return `${label} (${shown.map((b) => displayText(b)).join(' or ')})`;
 }
 
-const undoKeys = () => shortcutKeys('undo').map((b) => displayText(b)).join(' or ');
+/** The user's undo keys as they read them ("Ctrl+Z or ..."), empty when undo has none. */
+export const undoKeys = (): string => shortcutKeys('undo').map((b) => displayText(b)).join(' or ');
 
 export const undoHint = (): string => (undoKeys() ? `Undo with ${undoKeys()}.` : 'Undo it from the Edit menu.');
 export const undoPressHint = (): string => (undoKeys() ? `press ${undoKeys()}` : 'use Edit → Undo');
