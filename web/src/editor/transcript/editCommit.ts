@@ -5,6 +5,7 @@
 
 import type { LiftedClip, ProjectClip } from '../../project/clips';
 import type { ProjectSource } from '../../project/sources';
+import type { UsageEventFields } from '../../shell/slots';
 import type { WordPadding } from '../../project/timeline';
 import {
   SHARED_MARK,
@@ -19,6 +20,7 @@ import type { ClipboardEntry } from '../clip_ops/timelineClipboard';
 import { playbackRate } from '../constants';
 import type { AnchoredPatch, ClipEdit } from '../history';
 import type { Translate } from '../historySteps';
+import type { EditorUsageEvent } from '../usage';
 import type { AudibleOccurrence } from './occurrences';
 import type { RemovedWords } from './removedRuns';
 import type { SpeechDocument } from './speechDocument';
@@ -53,7 +55,7 @@ export interface CommitHost {
   writeClipboard(entries: ClipboardEntry[]): void;
   /** Asks the timeline clipboard to paste at a timeline second, naming where the paste came from. */
   pasteClips(time: number, origin: 'transcript'): void;
-  recordUsageEvent(name: string, fields: { item?: string; value?: number }): void;
+  recordUsageEvent(name: EditorUsageEvent, fields: UsageEventFields): void;
   t: Translate;
 }
 
