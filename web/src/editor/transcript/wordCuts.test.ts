@@ -75,6 +75,12 @@ describe('the kept ranges of a clip', () => {
     expect(result.removed).toEqual([]);
   });
 
+  it('keeps a clip shorter than a frame whole while it has a kept word', () => {
+    const tiny = [word('a', 1.005, 1.012), word('b', 1.015, 1.025)];
+    const result = clipKeptRanges(clip('c1', 1.001, 1.03), tiny, [true, false], undefined, 25);
+    expect(result).toEqual({ kept: [{ in: 1.001, out: 1.03 }], removed: [] });
+  });
+
   it('puts cut points on frames', () => {
     const result = clipKeptRanges(
       clip('c1', 0, 10),
@@ -288,6 +294,30 @@ describe('the legacy cut', () => {
       ['c1', 0, 2],
       ['c2', 3.9, 10],
     ]);
+  });
+
+  it('keeps a clip shorter than a frame that still has a kept word', () => {
+    const tiny: ProjectClip = {
+      ...clip('c1', 1.001, 1.03),
+      transcript: {
+        sourceId: 's1',
+        duration: 0.029,
+        words: [
+          { i: 0, text: 'a', start: 1.005, end: 1.012 },
+          { i: 1, text: 'b', start: 1.015, end: 1.025 },
+        ],
+        segments: [],
+      },
+    };
+    const result = keptRangesOfClip({
+      clips: [tiny],
+      lifted: [],
+      headGapSec: 0,
+      keep: [true, false],
+      trimmedGaps: [],
+      frameRate: () => 25,
+    });
+    expect(result).toMatchObject({ clips: [tiny], noop: true, cutWords: 1 });
   });
 
   it('changes nothing when no word is cut', () => {

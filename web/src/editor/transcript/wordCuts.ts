@@ -4,7 +4,12 @@
 // so that clips on the upper tracks stay in step with the storyline.
 
 import type { LiftedClip, ProjectClip } from '../../project/clips';
-import { DEFAULT_PADDING, buildTimeline, type WordPadding } from '../../project/timeline';
+import {
+  DEFAULT_PADDING,
+  buildEditPlan,
+  buildTimeline,
+  type WordPadding,
+} from '../../project/timeline';
 import type { ProjectWord } from '../../project/transcript';
 import { liftedStart, storylineStarts } from '../../project/tracks';
 import { clipSpans, type EditorWordView, type ViewWord } from '../../project/wordView';
@@ -88,7 +93,12 @@ export function clipKeptRanges(
     leadingTrimmed: false,
     headGap: 0,
   };
-  const segments = buildTimeline({ view, padding, frameRate: () => frameRate });
+  const plan = buildEditPlan(view);
+  const segments = buildTimeline({ view, plan, padding, frameRate: () => frameRate });
+  // Frames can leave every range of a clip empty (a clip shorter than a frame): it stays whole.
+  if (segments.length === 0 && plan.length > 0) {
+    return { kept: [{ in: clip.in, out: clip.out }], removed: [] };
+  }
   const kept = segments.map((s) => ({ in: s.sourceIn, out: s.sourceOut }));
   return { kept, removed: complement(clip.in, clip.out, kept) };
 }
@@ -149,11 +159,14 @@ export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
     leadingTrimmed: input.trimmedGaps.includes(-1),
     headGap: input.headGapSec,
   };
+  const plan = buildEditPlan(view);
   const segments = buildTimeline({
     view,
+    plan,
     padding: input.padding,
     frameRate: (sourceId) => input.frameRate(sourceId),
   });
+  const planned = new Set(plan.map((entry) => entry.clipId));
   const rangesOf = story.spans.map((): SourceRange[] => []);
   const indexOf = new Map(story.spans.map((span, k) => [span.clipId, k]));
   for (const segment of segments) {
@@ -182,7 +195,8 @@ export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
       ranges.length === 1 &&
       Math.abs(ranges[0].in - clip.in) <= EDGE &&
       Math.abs(ranges[0].out - clip.out) <= EDGE;
-    if (!hasCut && whole) {
+    // A clip with kept words whose ranges frames leave empty stays as it is.
+    if ((!hasCut && whole) || (ranges.length === 0 && planned.has(clip.id))) {
       clips.push(clip);
       return;
     }
