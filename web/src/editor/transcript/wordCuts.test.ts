@@ -281,6 +281,27 @@ describe('the legacy cut', () => {
     expect(result.clips.every((c) => c.mask === null && c.windowFinal === true)).toBe(true);
   });
 
+  it('keeps the fade-in on the first piece and the fade-out on the last when edge words go', () => {
+    const faded = {
+      ...transcribedClip('c1', 0, 10, [1, 2, 4, 6, 8]),
+      fadeInSec: 0.5,
+      audioFadeInSec: 0.3,
+      fadeOutSec: 0.4,
+      audioFadeOutSec: 0.2,
+    };
+    const result = legacyCut([faded], [false, true, false, true, false]);
+    const fades = (c: ProjectClip) => [
+      c.fadeInSec,
+      c.audioFadeInSec,
+      c.fadeOutSec,
+      c.audioFadeOutSec,
+    ];
+    expect(result.clips.map((c) => [c.id, ...fades(c)])).toEqual([
+      ['c1', 0.5, 0.3, undefined, undefined],
+      ['c2', undefined, undefined, 0.4, 0.2],
+    ]);
+  });
+
   it('removes a clip whose words are all cut and keeps the others as they are', () => {
     const kept = transcribedClip('c2', 20, 25, [21]);
     const result = legacyCut([transcribedClip('c1', 0, 10, [1, 2]), kept], [false, false, true]);

@@ -16,6 +16,7 @@ import { clipSpans, type EditorWordView, type ViewWord } from '../../project/wor
 import { freezeSecLimits, isFreezeFrame, playbackRate, timelineDuration } from '../constants';
 import { gapAfter } from '../clip_ops/gaps';
 import { idMakerFor, type ClipIdMaker } from '../clip_ops/ids';
+import { pieceFades } from '../clip_ops/fadeFields';
 import { clipPiece } from '../clip_ops/pieces';
 import { buildStoryDocument } from '../clip_ops/wordMasks';
 import { occurrenceTime, type AudibleOccurrence } from './occurrences';
@@ -101,6 +102,20 @@ export function clipKeptRanges(
   }
   const kept = segments.map((s) => ({ in: s.sourceIn, out: s.sourceOut }));
   return { kept, removed: complement(clip.in, clip.out, kept) };
+}
+
+/**
+ * A piece that the legacy cut makes of a clip: the clip's fade-ins stay on its first piece and its
+ * fade-outs on its last, as they played over the clip's kept ranges before the cut.
+ */
+function legacyPiece(
+  clip: ProjectClip,
+  range: SourceRange,
+  id: string,
+  first: boolean,
+  last: boolean,
+): ProjectClip {
+  return pieceFades(subClip(clip, range.in, range.out, id), clip, first, last);
 }
 
 export interface LegacyCutInput {
@@ -207,7 +222,7 @@ export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
     ranges.forEach((range, n) => {
       const id = n === 0 ? clip.id : newId();
       const piece: ProjectClip = {
-        ...subClip(clip, range.in, range.out, id),
+        ...legacyPiece(clip, range, id, n === 0, n === ranges.length - 1),
         mask: null,
         trimmedGaps: [],
         windowFinal: true,
@@ -295,14 +310,15 @@ function cutDetachedSound(
       }
       if (!(piece.out - from > EDGE)) return;
       const id = first ? clip.id : newId();
-      first = false;
+      const last = n === pieces.length - 1;
       const cut: LiftedClip = {
         ...clip,
-        ...subClip(clip, from, piece.out, id),
+        ...legacyPiece(clip, { in: from, out: piece.out }, id, first, last),
         windowFinal: true,
         connectStartSec: at,
       };
-      if (n < pieces.length - 1) delete cut.gapAfterSec;
+      first = false;
+      if (!last) delete cut.gapAfterSec;
       layout.pieces.push({ clipId: id, originClipId: clip.id });
       out.push(cut);
     });
