@@ -226,6 +226,17 @@ describe('restoring a removed stretch', () => {
     );
   });
 
+  it.each([
+    ['whose start the padding of the piece before kept', 1.8, 2.2],
+    ['whose end the padding of the piece after kept', 3, 3.95],
+  ])('puts back a word %s without playing that part twice', (_name, from, to) => {
+    const close = [word('a', 1), word('b', from, to), word('c', 4)];
+    const cutResult = cut([clip('c1', 0, 10)], close, ['b']);
+    expect(cutResult.clips).toHaveLength(2);
+    const restored = restore(cutResult, from, to);
+    expect(ranges(restored.clips)).toEqual([['c1', 0, 10]]);
+  });
+
   it('stops at a word that stays cut', () => {
     const cutResult = cut([clip('c1', 0, 10)], words, ['b', 'c']);
     expect(ranges(cutResult.clips)).toEqual([['c1', 0, 2]]);

@@ -154,8 +154,13 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
       limit,
       ...cutWords.filter((w) => w.sourceStart >= at - EDGE).map((w) => w.sourceStart),
     );
-  if (previous) start = Math.min(start, endsBefore(previous.clip.out, start));
-  if (next) end = Math.max(end, startsAfter(next.clip.in, end));
+  // The padding of a neighbouring piece can still hold an edge of the stretch: what a piece
+  // plays is not put back a second time.
+  if (previous) {
+    const out = previous.clip.out;
+    start = Math.max(out, Math.min(start, endsBefore(out, start)));
+  }
+  if (next) end = Math.min(next.clip.in, Math.max(end, startsAfter(next.clip.in, end)));
 
   // The joins the cut made at the insertion point, on every track.
   const point = previous ? endOf(previous) : next!.start;
