@@ -237,6 +237,35 @@ describe('restoring a removed stretch', () => {
     expect(ranges(restored.clips)).toEqual([['c1', 0, 10]]);
   });
 
+  it.each([100, 200])('brings back any one cut word of a clip at %i %% speed', (speed) => {
+    // Pauses below, between and above the paddings: the padding kept after a word can hold the
+    // start of the next word, which is cut.
+    const pauses = [0.4, 0.5, 0.65, 0.75, 1.2, 2, 0.45];
+    let at = 0.5;
+    const spoken = [...pauses, 0].map((pause, i) => {
+      const w = word(`w${i}`, at, at + 0.3);
+      at += 0.3 + pause;
+      return w;
+    });
+    const original = [clip('c1', 0, at + 1, { speed }), clip('c9', 20, 21)];
+    for (const target of spoken.slice(1, -1)) {
+      const cutResult = cut(original, spoken, [target.id]);
+      expect(cutResult.clips.length, target.id).toBe(3);
+      const document = buildSpeechDocument(cutResult.clips, [], 0, sources, { words: spoken }, []);
+      const restored = restoreSourceStretch({
+        clips: cutResult.clips,
+        lifted: [],
+        headGapSec: cutResult.headGap,
+        sources,
+        owner: document.occurrences.find((o) => o.clip.id === 'c1')!,
+        start: target.sourceStart,
+        end: target.sourceEnd,
+        stillCut: [],
+      });
+      expect(ranges(restored.clips), target.id).toEqual(ranges(original));
+    }
+  });
+
   it('stops at a word that stays cut', () => {
     const cutResult = cut([clip('c1', 0, 10)], words, ['b', 'c']);
     expect(ranges(cutResult.clips)).toEqual([['c1', 0, 2]]);
