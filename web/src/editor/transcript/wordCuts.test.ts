@@ -75,6 +75,12 @@ describe('the kept ranges of a clip', () => {
     expect(result.removed).toEqual([]);
   });
 
+  it('keeps a clip shorter than a frame whole while it has a kept word', () => {
+    const tiny = [word('a', 1.005, 1.012), word('b', 1.015, 1.025)];
+    const result = clipKeptRanges(clip('c1', 1.001, 1.03), tiny, [true, false], undefined, 25);
+    expect(result).toEqual({ kept: [{ in: 1.001, out: 1.03 }], removed: [] });
+  });
+
   it('puts cut points on frames', () => {
     const result = clipKeptRanges(
       clip('c1', 0, 10),
@@ -204,6 +210,62 @@ describe('restoring a removed stretch', () => {
     expect(again.clips).toEqual(restored.clips);
   });
 
+  it.each([
+    ['the later of two cut words', ['b', 'd'], 'd', [['c1', 0, 2], ['c2', 3.9, 6.4]]],
+    ['the earlier of two cut words', ['b', 'd'], 'b', [['c1', 0, 5]]],
+    // The clip grows back at its start and keeps its id, which other cuts name as their owner.
+    ['the first word of the clip', ['a', 'c'], 'a', [['c1', 1, 3], ['c2', 5.9, 10]]],
+  ] as const)('brings back %s alone while the other cut stays', (_name, cutIds, back, expected) => {
+    const four = [...words, word('d', 6)];
+    const cutResult = cut([clip('c1', 0, 10)], four, [...cutIds]);
+    const target = four.find((w) => w.id === back)!;
+    const stays = four.filter((w) => w !== target && cutIds.some((id) => id === w.id));
+    const restored = restore(cutResult, target.sourceStart, target.sourceEnd, stays);
+    expect(ranges(restored.clips)).toEqual(
+      expected.map(([id, from, to]) => [id, expect.closeTo(from, 9), expect.closeTo(to, 9)]),
+    );
+  });
+
+  it.each([
+    ['whose start the padding of the piece before kept', 1.8, 2.2],
+    ['whose end the padding of the piece after kept', 3, 3.95],
+  ])('puts back a word %s without playing that part twice', (_name, from, to) => {
+    const close = [word('a', 1), word('b', from, to), word('c', 4)];
+    const cutResult = cut([clip('c1', 0, 10)], close, ['b']);
+    expect(cutResult.clips).toHaveLength(2);
+    const restored = restore(cutResult, from, to);
+    expect(ranges(restored.clips)).toEqual([['c1', 0, 10]]);
+  });
+
+  it.each([100, 200])('brings back any one cut word of a clip at %i %% speed', (speed) => {
+    // Pauses below, between and above the paddings: the padding kept after a word can hold the
+    // start of the next word, which is cut.
+    const pauses = [0.4, 0.5, 0.65, 0.75, 1.2, 2, 0.45];
+    let at = 0.5;
+    const spoken = [...pauses, 0].map((pause, i) => {
+      const w = word(`w${i}`, at, at + 0.3);
+      at += 0.3 + pause;
+      return w;
+    });
+    const original = [clip('c1', 0, at + 1, { speed }), clip('c9', 20, 21)];
+    for (const target of spoken.slice(1, -1)) {
+      const cutResult = cut(original, spoken, [target.id]);
+      expect(cutResult.clips.length, target.id).toBe(3);
+      const document = buildSpeechDocument(cutResult.clips, [], 0, sources, { words: spoken }, []);
+      const restored = restoreSourceStretch({
+        clips: cutResult.clips,
+        lifted: [],
+        headGapSec: cutResult.headGap,
+        sources,
+        owner: document.occurrences.find((o) => o.clip.id === 'c1')!,
+        start: target.sourceStart,
+        end: target.sourceEnd,
+        stillCut: [],
+      });
+      expect(ranges(restored.clips), target.id).toEqual(ranges(original));
+    }
+  });
+
   it('stops at a word that stays cut', () => {
     const cutResult = cut([clip('c1', 0, 10)], words, ['b', 'c']);
     expect(ranges(cutResult.clips)).toEqual([['c1', 0, 2]]);
@@ -259,6 +321,27 @@ describe('the legacy cut', () => {
     expect(result.clips.every((c) => c.mask === null && c.windowFinal === true)).toBe(true);
   });
 
+  it('keeps the fade-in on the first piece and the fade-out on the last when edge words go', () => {
+    const faded = {
+      ...transcribedClip('c1', 0, 10, [1, 2, 4, 6, 8]),
+      fadeInSec: 0.5,
+      audioFadeInSec: 0.3,
+      fadeOutSec: 0.4,
+      audioFadeOutSec: 0.2,
+    };
+    const result = legacyCut([faded], [false, true, false, true, false]);
+    const fades = (c: ProjectClip) => [
+      c.fadeInSec,
+      c.audioFadeInSec,
+      c.fadeOutSec,
+      c.audioFadeOutSec,
+    ];
+    expect(result.clips.map((c) => [c.id, ...fades(c)])).toEqual([
+      ['c1', 0.5, 0.3, undefined, undefined],
+      ['c2', undefined, undefined, 0.4, 0.2],
+    ]);
+  });
+
   it('removes a clip whose words are all cut and keeps the others as they are', () => {
     const kept = transcribedClip('c2', 20, 25, [21]);
     const result = legacyCut([transcribedClip('c1', 0, 10, [1, 2]), kept], [false, false, true]);
@@ -272,6 +355,30 @@ describe('the legacy cut', () => {
       ['c1', 0, 2],
       ['c2', 3.9, 10],
     ]);
+  });
+
+  it('keeps a clip shorter than a frame that still has a kept word', () => {
+    const tiny: ProjectClip = {
+      ...clip('c1', 1.001, 1.03),
+      transcript: {
+        sourceId: 's1',
+        duration: 0.029,
+        words: [
+          { i: 0, text: 'a', start: 1.005, end: 1.012 },
+          { i: 1, text: 'b', start: 1.015, end: 1.025 },
+        ],
+        segments: [],
+      },
+    };
+    const result = keptRangesOfClip({
+      clips: [tiny],
+      lifted: [],
+      headGapSec: 0,
+      keep: [true, false],
+      trimmedGaps: [],
+      frameRate: () => 25,
+    });
+    expect(result).toMatchObject({ clips: [tiny], noop: true, cutWords: 1 });
   });
 
   it('changes nothing when no word is cut', () => {

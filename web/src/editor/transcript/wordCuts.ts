@@ -4,11 +4,17 @@
 // so that clips on the upper tracks stay in step with the storyline.
 
 import type { LiftedClip, ProjectClip } from '../../project/clips';
-import { DEFAULT_PADDING, buildTimeline, type WordPadding } from '../../project/timeline';
+import {
+  DEFAULT_PADDING,
+  buildEditPlan,
+  buildTimeline,
+  type WordPadding,
+} from '../../project/timeline';
 import type { ProjectWord } from '../../project/transcript';
 import { liftedStart, storylineStarts } from '../../project/tracks';
 import { clipSpans, type EditorWordView, type ViewWord } from '../../project/wordView';
 import { freezeSecLimits, isFreezeFrame, playbackRate, timelineDuration } from '../constants';
+import { pieceFades } from '../clip_ops/fadeFields';
 import { gapAfter } from '../clip_ops/gaps';
 import { idMakerFor, type ClipIdMaker } from '../clip_ops/ids';
 import { clipPiece } from '../clip_ops/pieces';
@@ -88,9 +94,28 @@ export function clipKeptRanges(
     leadingTrimmed: false,
     headGap: 0,
   };
-  const segments = buildTimeline({ view, padding, frameRate: () => frameRate });
+  const plan = buildEditPlan(view);
+  const segments = buildTimeline({ view, plan, padding, frameRate: () => frameRate });
+  // Frames can leave every range of a clip empty (a clip shorter than a frame): it stays whole.
+  if (segments.length === 0 && plan.length > 0) {
+    return { kept: [{ in: clip.in, out: clip.out }], removed: [] };
+  }
   const kept = segments.map((s) => ({ in: s.sourceIn, out: s.sourceOut }));
   return { kept, removed: complement(clip.in, clip.out, kept) };
+}
+
+/**
+ * A piece that the legacy cut makes of a clip: the clip's fade-ins stay on its first piece and its
+ * fade-outs on its last, as they played over the clip's kept ranges before the cut.
+ */
+function legacyPiece(
+  clip: ProjectClip,
+  range: SourceRange,
+  id: string,
+  first: boolean,
+  last: boolean,
+): ProjectClip {
+  return pieceFades(subClip(clip, range.in, range.out, id), clip, first, last);
 }
 
 export interface LegacyCutInput {
@@ -149,11 +174,14 @@ export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
     leadingTrimmed: input.trimmedGaps.includes(-1),
     headGap: input.headGapSec,
   };
+  const plan = buildEditPlan(view);
   const segments = buildTimeline({
     view,
+    plan,
     padding: input.padding,
     frameRate: (sourceId) => input.frameRate(sourceId),
   });
+  const planned = new Set(plan.map((entry) => entry.clipId));
   const rangesOf = story.spans.map((): SourceRange[] => []);
   const indexOf = new Map(story.spans.map((span, k) => [span.clipId, k]));
   for (const segment of segments) {
@@ -182,7 +210,8 @@ export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
       ranges.length === 1 &&
       Math.abs(ranges[0].in - clip.in) <= EDGE &&
       Math.abs(ranges[0].out - clip.out) <= EDGE;
-    if (!hasCut && whole) {
+    // A clip with kept words whose ranges frames leave empty stays as it is.
+    if ((!hasCut && whole) || (ranges.length === 0 && planned.has(clip.id))) {
       clips.push(clip);
       return;
     }
@@ -193,7 +222,7 @@ export function keptRangesOfClip(input: LegacyCutInput): LegacyCutResult {
     ranges.forEach((range, n) => {
       const id = n === 0 ? clip.id : newId();
       const piece: ProjectClip = {
-        ...subClip(clip, range.in, range.out, id),
+        ...legacyPiece(clip, range, id, n === 0, n === ranges.length - 1),
         mask: null,
         trimmedGaps: [],
         windowFinal: true,
@@ -281,14 +310,15 @@ function cutDetachedSound(
       }
       if (!(piece.out - from > EDGE)) return;
       const id = first ? clip.id : newId();
-      first = false;
+      const last = n === pieces.length - 1;
       const cut: LiftedClip = {
         ...clip,
-        ...subClip(clip, from, piece.out, id),
+        ...legacyPiece(clip, { in: from, out: piece.out }, id, first, last),
         windowFinal: true,
         connectStartSec: at,
       };
-      if (n < pieces.length - 1) delete cut.gapAfterSec;
+      first = false;
+      if (!last) delete cut.gapAfterSec;
       layout.pieces.push({ clipId: id, originClipId: clip.id });
       out.push(cut);
     });

@@ -96,13 +96,20 @@ function mergeFills(placed: Placed[], fills: ReadonlySet<Placed>): Placed[] {
   const out: Placed[] = [];
   for (const lane of lanes.values()) {
     lane.sort((a, b) => a.start - b.start);
-    const merged: { placed: Placed; fill: boolean }[] = [];
+    // `fill`: the entry ends in a fill; `own`: it holds a clip that was there before.
+    const merged: { placed: Placed; fill: boolean; own: boolean }[] = [];
     for (const p of lane) {
       const last = merged[merged.length - 1];
       const isFill = fills.has(p);
       const join = last && (isFill || last.fill) ? joined(last.placed, p) : undefined;
-      if (join && last) merged[merged.length - 1] = { placed: join, fill: isFill };
-      else merged.push({ placed: p, fill: isFill });
+      if (join && last) {
+        // The clip keeps the id of the clip it grew from, which words and cuts name as their owner.
+        const placed =
+          last.own || isFill ? join : { ...join, clip: { ...join.clip, id: p.clip.id } };
+        merged[merged.length - 1] = { placed, fill: isFill, own: last.own || !isFill };
+      } else {
+        merged.push({ placed: p, fill: isFill, own: !isFill });
+      }
     }
     out.push(...merged.map((m) => m.placed));
   }
@@ -147,8 +154,13 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
       limit,
       ...cutWords.filter((w) => w.sourceStart >= at - EDGE).map((w) => w.sourceStart),
     );
-  if (previous) start = Math.min(start, endsBefore(previous.clip.out, start));
-  if (next) end = Math.max(end, startsAfter(next.clip.in, end));
+  // The padding of a neighbouring piece can still hold an edge of the stretch: what a piece
+  // plays is not put back a second time.
+  if (previous) {
+    const out = previous.clip.out;
+    start = Math.max(out, Math.min(start, endsBefore(out, start)));
+  }
+  if (next) end = Math.min(next.clip.in, Math.max(end, startsAfter(next.clip.in, end)));
 
   // The joins the cut made at the insertion point, on every track.
   const point = previous ? endOf(previous) : next!.start;
@@ -162,10 +174,17 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
   for (const { p } of nearby) {
     if (used.has(p)) continue;
     const partner = (q: Placed) => q !== p && !used.has(q) && sameLineage(q, p);
-    const after = placed.find((q) => partner(q) && Math.abs(q.start - endOf(p)) <= JOIN);
-    const before = after
-      ? undefined
-      : placed.find((q) => partner(q) && Math.abs(endOf(q) - p.start) <= JOIN);
+    // Only a join at the insertion point is the cut's: a clip pairs across the edge that lies
+    // there, never across its far edge, where an earlier cut of other words may have joined it.
+    const endNear = Math.abs(endOf(p) - point) <= NEAR_POINT;
+    const startNear = Math.abs(p.start - point) <= NEAR_POINT;
+    const after = endNear
+      ? placed.find((q) => partner(q) && Math.abs(q.start - endOf(p)) <= JOIN)
+      : undefined;
+    const before =
+      after || !startNear
+        ? undefined
+        : placed.find((q) => partner(q) && Math.abs(endOf(q) - p.start) <= JOIN);
     if (after) pairs.push({ first: p, second: after });
     else if (before) pairs.push({ first: before, second: p });
     else if (Math.abs(endOf(p) - point) <= JOIN) pairs.push({ first: p });
