@@ -39,6 +39,11 @@ interface SourceList {
   owners: (string | undefined)[];
   /** Each word's key: one small number per distinct word id, to index per-call flags by. */
   keys: Int32Array;
+  /**
+   * Copies of words without an origin, stamped with the clip that last owned them, reused while the
+   * owner stays: placed words are never changed, and a long transcript is not copied on each call.
+   */
+  stamps: (ProjectWord | undefined)[];
 }
 
 interface Grouping {
@@ -78,6 +83,7 @@ function grouping(words: readonly ProjectWord[]): Grouping {
       starts: list.map((w) => w.sourceStart),
       owners: list.map(wordOwner),
       keys: Int32Array.from(list, (w) => keyFor(w.id)),
+      stamps: new Array<ProjectWord | undefined>(list.length),
     });
   }
   const made = { sources, keyOf };
@@ -96,13 +102,15 @@ function firstAtOrAfter(values: readonly number[], x: number): number {
   return lo;
 }
 
-/** The word with `originClipId` set: a fresh object, as the project's words are not changed. */
-function stamped(word: ProjectWord, clipId: string): ProjectWord {
+/** The list's word at k as placed by the clip that owns it, `originClipId` set to that clip. */
+function stampedWord(list: SourceList, k: number, clipId: string): ProjectWord {
+  const last = list.stamps[k];
+  if (last?.originClipId === clipId) return last;
   // The stamp goes first: the engine then copies the word's layout in one step, where adding a key
-  // after a spread is several times slower on long transcripts. An empty key the spread brings along
-  // is set again.
-  const copy: ProjectWord = { originClipId: clipId, ...word };
+  // after a spread is several times slower. An empty key the spread brings along is set again.
+  const copy: ProjectWord = { originClipId: clipId, ...list.words[k] };
   if (copy.originClipId !== clipId) copy.originClipId = clipId;
+  list.stamps[k] = copy;
   return copy;
 }
 
@@ -145,7 +153,7 @@ export function placeProjectWords(
           placedBefore[key] = 1;
         }
         if (own) {
-          placed.push(word.originClipId ? word : stamped(word, clip.id));
+          placed.push(word.originClipId ? word : stampedWord(list, k, clip.id));
           mask.push(
             !cutSomewhere ||
               (!cuts.has(word.id) && !cuts.has(sharedReference(word.id, clip.id))),

@@ -218,13 +218,11 @@ function placeStoryline(
   // Only a placement of a word that some trimmed-gap id names can match one.
   const trimmedWords = new Set(trims.map(referenceBase));
   const trimmedAfterWords: number[] = trimmed.has(LEADING_GAP) ? [-1] : [];
-  placement.words.forEach((word, i) => {
-    if (
-      trimmedWords.has(referenceBase(word.id)) &&
-      trimmedIdsOf(word).some((id) => trimmed.has(id))
-    )
-      trimmedAfterWords.push(i);
-  });
+  for (let i = 0; i < placement.words.length; i += 1) {
+    const word = placement.words[i];
+    if (!trimmedWords.has(referenceBase(word.id))) continue;
+    if (trimmedIdsOf(word).some((id) => trimmed.has(id))) trimmedAfterWords.push(i);
+  }
   return { placement, spans, trimmedAfterWords };
 }
 
