@@ -155,8 +155,7 @@ export function placeProjectWords(
         if (own) {
           placed.push(word.originClipId ? word : stampedWord(list, k, clip.id));
           mask.push(
-            !cutSomewhere ||
-              (!cuts.has(word.id) && !cuts.has(sharedReference(word.id, clip.id))),
+            !cutSomewhere || (!cuts.has(word.id) && !cuts.has(sharedReference(word.id, clip.id))),
           );
         } else {
           const instance = sharedReference(word.id, clip.id);
@@ -165,8 +164,7 @@ export function placeProjectWords(
           else copy.originClipId = owner;
           placed.push(copy);
           mask.push(
-            !cutSomewhere ||
-              (!cuts.has(instance) && !(owner === undefined && cuts.has(word.id))),
+            !cutSomewhere || (!cuts.has(instance) && !(owner === undefined && cuts.has(word.id))),
           );
         }
       }

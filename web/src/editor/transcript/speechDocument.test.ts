@@ -280,8 +280,16 @@ describe('the word view of the timeline and captions', () => {
       ['x1@@b', 'x1', 'b'],
     ]);
     expect(view.keep).toEqual([false, false]);
-    expect(buildAnchoredView(clips, { words: loose }, [], [], 0).words[0].originClipId).toBe('a');
     expect(agreedView(clips, loose, ['x1@@b']).keep).toEqual([true, false]);
+    // The owner follows the clip order, and an earlier placement is left as it was.
+    const before = buildAnchoredView(clips, { words: loose }, [], [], 0);
+    const after = buildAnchoredView([...clips].reverse(), { words: loose }, [], [], 0);
+    expect(after.words.map((w) => [w.id, w.originClipId])).toEqual([
+      ['x1', 'b'],
+      ['x1@@a', undefined],
+    ]);
+    expect(before.words[0].originClipId).toBe('a');
+    expect(loose[0].originClipId).toBeUndefined();
   });
 });
 

@@ -1,8 +1,8 @@
 // The transcript document of an anchored project: the words heard in the edited video, in timeline
 // order, each tied to the clip it is heard in and to its timeline time, with its kept flag. The
 // speech document follows every track and the audible windows; the anchored view follows the
-// storyline alone and is what the edit history reads, and the word view that the timeline and caption
-// builders read is the same storyline placement.
+// storyline alone and is what the edit history reads; the word view of the timeline and caption
+// builders comes from the same storyline placement.
 
 import { clipRate, timelineLength } from '../../project/clipLook';
 import type { LiftedClip, ProjectClip } from '../../project/clips';
