@@ -18,7 +18,7 @@ import {
 import type { ProjectClip } from './clips';
 import { buildTimeline } from './timeline';
 import type { ProjectWord } from './transcript';
-import { buildEditorWordView } from './wordView';
+import { buildEditorWordView } from '../editor/transcript/speechDocument';
 
 /** Words of a sentence, each 0.3 s long with 0.05 s between them, from `start`. */
 function spoken(sentence: string, start = 0, gap = 0.05): TimedWord[] {

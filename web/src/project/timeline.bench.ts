@@ -6,7 +6,7 @@ import { bench, describe } from 'vitest';
 import type { ProjectClip } from './clips';
 import { activeSegmentsAt, buildTimeline, type TimelineSegment } from './timeline';
 import type { ProjectWord } from './transcript';
-import { buildEditorWordView } from './wordView';
+import { buildEditorWordView } from '../editor/transcript/speechDocument';
 
 const CLIPS = 400;
 const WORDS_PER_CLIP = 500;

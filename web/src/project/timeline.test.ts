@@ -15,7 +15,7 @@ import {
 } from './timeline';
 import { placeLiftedClips, splitDetachedSound } from './trackPieces';
 import type { ProjectWord } from './transcript';
-import { buildEditorWordView } from './wordView';
+import { buildEditorWordView } from '../editor/transcript/speechDocument';
 
 const clip = (id: string, sourceId: string, from: number, to: number, extra = {}): ProjectClip => ({
   id,

@@ -3,8 +3,14 @@ import type { LiftedClip, ProjectClip } from '../../project/clips';
 import type { ProjectSource } from '../../project/sources';
 import type { ProjectWord } from '../../project/transcript';
 import { collectRemovedRuns } from './removedRuns';
-import { activeWordAt, buildAnchoredView, buildSpeechDocument } from './speechDocument';
+import {
+  activeWordAt,
+  buildAnchoredView,
+  buildEditorWordView,
+  buildSpeechDocument,
+} from './speechDocument';
 import { pruneWordIds, sourceFolding } from './wordIds';
+import { buildTimeline } from '../../project/timeline';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 
 const source = (id: string, extra: Partial<ProjectSource> = {}): ProjectSource => ({
@@ -174,6 +180,116 @@ describe('the anchored view', () => {
     expect(view.trimmedAfterWords).toEqual([-1, 0]);
     expect(view.transcript.words[0]).toMatchObject({ start: 3, end: 3.4 });
     expect(view.transcript.duration).toBe(12);
+  });
+});
+
+describe('the word view of the timeline and captions', () => {
+  /** The word view, checked against the anchored view of the same storyline. */
+  function agreedView(
+    clips: ProjectClip[],
+    projectWords: ProjectWord[],
+    cuts: string[],
+    trims: string[] = [],
+  ) {
+    const view = buildEditorWordView({
+      clips,
+      projectTranscript: { words: projectWords },
+      cutIds: cuts,
+      trimmedGapIds: trims,
+    });
+    const anchored = buildAnchoredView(clips, { words: projectWords }, cuts, trims, 0);
+    expect(view.words.map((w) => w.ref)).toEqual(anchored.words.map((w) => w.id));
+    expect(view.keep).toEqual(anchored.mask);
+    expect(view.spans.map((s) => [s.clipId, s.wordStart, s.wordEnd])).toEqual(
+      anchored.anchoredSpans.map((s) => [s.clipId, s.wordStart, s.wordEnd]),
+    );
+    expect([...(view.leadingTrimmed ? [-1] : []), ...[...view.trimmedAfter].sort()]).toEqual(
+      anchored.trimmedAfterWords,
+    );
+    return view;
+  }
+
+  // "world." starts at 3 s, before the first clip's out-point at 3.2 s, and ends at 3.4 s: its
+  // middle lies past the out-point, in the second clip, which also plays all of it.
+  const overlapping = (extra: Partial<ProjectClip> = {}) => [
+    clip('c1', 0, 3.2),
+    clip('c2', 2.9, 6, extra),
+  ];
+  const trims = ['__v6_leading__', 'w3@@c1'];
+  it.each([
+    {
+      name: 'plays a word in the clip where it starts, up to the out-point',
+      clips: overlapping(),
+      cuts: [],
+      refs: ['w1', 'w2', 'w3', 'w3@@c2'],
+      keep: [true, true, true, true],
+      spans: [
+        ['c1', 0, 3],
+        ['c2', 3, 4],
+      ],
+      trimmed: [2],
+    },
+    {
+      name: 'drops a word sticking out of its clip once a copy of it is cut',
+      clips: overlapping(),
+      cuts: ['w3@@c2'],
+      refs: ['w1', 'w2', 'w3@@c2'],
+      keep: [true, true, false],
+      spans: [
+        ['c1', 0, 2],
+        ['c2', 2, 3],
+      ],
+      trimmed: [],
+    },
+    {
+      name: 'plays no words in a freeze frame',
+      clips: overlapping({ freezeSec: 2 }),
+      cuts: [],
+      refs: ['w1', 'w2', 'w3'],
+      keep: [true, true, true],
+      spans: [
+        ['c1', 0, 3],
+        ['c2', 3, 3],
+      ],
+      trimmed: [2],
+    },
+  ])('$name', ({ clips, cuts, refs, keep, spans, trimmed }) => {
+    const view = agreedView(clips, words, cuts, trims);
+    expect(view.words.map((w) => w.ref)).toEqual(refs);
+    expect(view.keep).toEqual(keep);
+    expect(view.spans.map((s) => [s.clipId, s.wordStart, s.wordEnd])).toEqual(spans);
+    expect(view.leadingTrimmed).toBe(true);
+    expect([...view.trimmedAfter]).toEqual(trimmed);
+  });
+
+  it('holds a word sticking out of its clip to the out-point, and the timeline plays it there', () => {
+    const view = agreedView(overlapping(), words, []);
+    expect(view.words[2]).toMatchObject({ clipId: 'c1', sourceStart: 3, sourceEnd: 3.2, end: 3.2 });
+    // The second clip starts at 3.2 s in document time and plays its copy from source second 3.
+    expect(view.words[3].start).toBeCloseTo(3.3, 9);
+    const segments = buildTimeline({ view, padding: { padIn: 0, padOut: 0 } });
+    expect(segments[0]).toMatchObject({ clipId: 'c1', sourceOut: 3.2 });
+  });
+
+  it('gives a word without an owner to the first clip that plays it, and cuts it everywhere', () => {
+    const loose = [word('x1', 'yes', 1, { originClipId: undefined })];
+    const clips = [clip('a', 0, 5), clip('b', 0.5, 5)];
+    const view = agreedView(clips, loose, ['x1']);
+    expect(view.words.map((w) => [w.ref, w.wordId, w.clipId])).toEqual([
+      ['x1', 'x1', 'a'],
+      ['x1@@b', 'x1', 'b'],
+    ]);
+    expect(view.keep).toEqual([false, false]);
+    expect(agreedView(clips, loose, ['x1@@b']).keep).toEqual([true, false]);
+    // The owner follows the clip order, and an earlier placement is left as it was.
+    const before = buildAnchoredView(clips, { words: loose }, [], [], 0);
+    const after = buildAnchoredView([...clips].reverse(), { words: loose }, [], [], 0);
+    expect(after.words.map((w) => [w.id, w.originClipId])).toEqual([
+      ['x1', 'b'],
+      ['x1@@a', undefined],
+    ]);
+    expect(before.words[0].originClipId).toBe('a');
+    expect(loose[0].originClipId).toBeUndefined();
   });
 });
 

@@ -1,7 +1,8 @@
 // The transcript document of an anchored project: the words heard in the edited video, in timeline
 // order, each tied to the clip it is heard in and to its timeline time, with its kept flag. The
 // speech document follows every track and the audible windows; the anchored view follows the
-// storyline alone and is what the edit history and the timeline builder read.
+// storyline alone and is what the edit history reads; the word view of the timeline and caption
+// builders comes from the same storyline placement.
 
 import { clipRate, timelineLength } from '../../project/clipLook';
 import type { LiftedClip, ProjectClip } from '../../project/clips';
@@ -16,10 +17,15 @@ import {
   type ProjectWord,
   type TranscriptSegment,
 } from '../../project/transcript';
-import { clipSpans, type ClipSpan } from '../../project/wordView';
+import {
+  clipSpans,
+  type ClipSpan,
+  type EditorWordView,
+  type ViewWord,
+} from '../../project/wordView';
 import { listAudibleOccurrences, occurrenceTime, type AudibleOccurrence } from './occurrences';
 import { spansSignature } from '../clip_ops/wordMasks';
-import { placeProjectWords, type WordSpan } from './placement';
+import { placeProjectWords, type Placement, type WordSpan } from './placement';
 import { segmentTranscript } from './sentences';
 import { sourceFolding } from './wordIds';
 
@@ -173,13 +179,58 @@ export function buildSpeechDocument(
   };
 }
 
-/** Whether a trimmed-gap id names the gap after a placed word. */
+/** The trimmed-gap ids that name the gap after a placed word. */
 function trimmedIdsOf(word: ProjectWord): string[] {
   const own = !word.id.includes(SHARED_MARK);
   if (own && word.originClipId) return [word.id, `${word.id}${SHARED_MARK}${word.originClipId}`];
   if (!word.originClipId) return [word.id, referenceBase(word.id)];
   return [word.id];
 }
+
+/** The words the storyline clips play, each clip's span over them and the trimmed gaps. */
+interface StorylinePlacement {
+  placement: Placement;
+  /** One per storyline clip, with its run of placed words. */
+  spans: ClipSpan[];
+  /** Placed-word indices whose following gap is trimmed (-1: the gap before the first word). */
+  trimmedAfterWords: number[];
+}
+
+function placeStoryline(
+  clips: readonly ProjectClip[],
+  words: readonly ProjectWord[],
+  cuts: readonly string[],
+  trims: readonly string[],
+  headGapSec: number,
+): StorylinePlacement {
+  const placement = placeProjectWords(
+    clips.map((clip) => ({ clip, sourceId: clip.sourceId })),
+    words,
+    new Set(cuts),
+  );
+  const spans = clipSpans(clips, headGapSec);
+  placement.spans.forEach((wordSpan, k) => {
+    spans[k].wordStart = wordSpan.wordStart;
+    spans[k].wordEnd = wordSpan.wordEnd;
+    spans[k].transcribed = wordSpan.wordEnd > wordSpan.wordStart;
+  });
+  const trimmed = new Set(trims);
+  // Only a placement of a word that some trimmed-gap id names can match one.
+  const trimmedWords = new Set(trims.map(referenceBase));
+  const trimmedAfterWords: number[] = trimmed.has(LEADING_GAP) ? [-1] : [];
+  for (let i = 0; i < placement.words.length; i += 1) {
+    const word = placement.words[i];
+    if (!trimmedWords.has(referenceBase(word.id))) continue;
+    if (trimmedIdsOf(word).some((id) => trimmed.has(id))) trimmedAfterWords.push(i);
+  }
+  return { placement, spans, trimmedAfterWords };
+}
+
+/** Maps a source second of a span's clip to document time. */
+const spanTime = (span: ClipSpan) => {
+  const rate = clipRate(span.clip);
+  return (x: number) => span.timelineStart + (x - span.in) / rate;
+};
 
 export function buildAnchoredView(
   clips: readonly ProjectClip[],
@@ -188,32 +239,23 @@ export function buildAnchoredView(
   trims: readonly string[],
   headGapSec: number,
 ): AnchoredView {
-  const placement = placeProjectWords(
-    clips.map((clip) => ({ clip, sourceId: clip.sourceId })),
+  const { placement, spans, trimmedAfterWords } = placeStoryline(
+    clips,
     projectTranscript.words,
-    new Set(cuts),
+    cuts,
+    trims,
+    headGapSec,
   );
-  const spans = clipSpans(clips, headGapSec);
   const display: DisplayWord[] = [];
-  placement.spans.forEach((wordSpan, k) => {
-    const span = spans[k];
-    const rate = clipRate(span.clip);
-    const toTimeline = (x: number) => span.timelineStart + (x - span.in) / rate;
-    span.wordStart = wordSpan.wordStart;
-    span.wordEnd = wordSpan.wordEnd;
-    span.transcribed = wordSpan.wordEnd > wordSpan.wordStart;
-    for (let i = wordSpan.wordStart; i < wordSpan.wordEnd; i += 1) {
+  for (const span of spans) {
+    const toTimeline = spanTime(span);
+    for (let i = span.wordStart; i < span.wordEnd; i += 1) {
       const word = placement.words[i];
       display.push(
         displayWord(word, i, toTimeline(word.sourceStart), toTimeline(word.sourceEnd), span.clipId),
       );
     }
-  });
-  const trimmed = new Set(trims);
-  const trimmedAfterWords: number[] = trimmed.has(LEADING_GAP) ? [-1] : [];
-  placement.words.forEach((word, i) => {
-    if (trimmedIdsOf(word).some((id) => trimmed.has(id))) trimmedAfterWords.push(i);
-  });
+  }
   return {
     words: placement.words,
     mask: placement.mask,
@@ -221,6 +263,59 @@ export function buildAnchoredView(
     anchoredSpans: placement.spans,
     trimmedAfterWords,
     transcript: displayTranscript(display, storylineLength({ clips: [...clips], headGapSec })),
+  };
+}
+
+export interface WordViewInput {
+  clips: readonly ProjectClip[];
+  headGapSec?: number;
+  projectTranscript: ProjectTranscript | null;
+  cutIds: readonly string[];
+  trimmedGapIds: readonly string[];
+}
+
+/**
+ * The word view of the storyline for the timeline and caption builders: the anchored view's
+ * placement, with each word's end held to its clip's out-point so that no clip plays past it.
+ */
+export function buildEditorWordView(input: WordViewInput): EditorWordView {
+  const headGap = input.headGapSec ?? 0;
+  const { placement, spans, trimmedAfterWords } = placeStoryline(
+    input.clips,
+    input.projectTranscript?.words ?? [],
+    input.cutIds,
+    input.trimmedGapIds,
+    headGap,
+  );
+  const words: ViewWord[] = [];
+  for (const span of spans) {
+    const toDocument = spanTime(span);
+    for (let i = span.wordStart; i < span.wordEnd; i += 1) {
+      const word = placement.words[i];
+      const sourceEnd = Math.min(word.sourceEnd, span.out);
+      const view: ViewWord = {
+        ref: word.id,
+        wordId: referenceBase(word.id),
+        text: word.text,
+        clipId: span.clipId,
+        clipIndex: span.clipIndex,
+        start: toDocument(word.sourceStart),
+        end: toDocument(sourceEnd),
+        sourceStart: word.sourceStart,
+        sourceEnd,
+      };
+      if (word.speaker !== undefined) view.speaker = word.speaker;
+      if (word.hidden) view.hidden = true;
+      words.push(view);
+    }
+  }
+  return {
+    words,
+    spans,
+    keep: placement.mask,
+    trimmedAfter: new Set(trimmedAfterWords.filter((i) => i >= 0)),
+    leadingTrimmed: trimmedAfterWords[0] === -1,
+    headGap,
   };
 }
 
