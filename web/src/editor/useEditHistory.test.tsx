@@ -110,7 +110,9 @@ type Rerender = (more: Partial<EditHistoryOptions>) => Promise<void>;
 const trimLast = (by = 0.1) =>
   actAsync(() => {
     const tip = api.tip.clips;
-    api.applyClips({ clips: tip.map((c, i) => (i === tip.length - 1 ? { ...c, out: c.out - by } : c)) });
+    api.applyClips({
+      clips: tip.map((c, i) => (i === tip.length - 1 ? { ...c, out: c.out - by } : c)),
+    });
   });
 
 const lastOut = () => api.tip.clips[api.tip.clips.length - 1].out;
@@ -139,7 +141,9 @@ describe('undo and redo', () => {
   it('walk back from the first transcription into the legacy edit', async () => {
     await mount({ document: untranscribed() });
     await trimLast();
-    await actAsync(() => api.updateAnchored((tip) => (tip.transcript ? null : { transcript: { words } })));
+    await actAsync(() =>
+      api.updateAnchored((tip) => (tip.transcript ? null : { transcript: { words } })),
+    );
     expect(api.anchoredMode).toBe(true);
     await actAsync(() => api.handleUndo());
     expect(api.anchoredMode).toBe(false);
@@ -181,7 +185,12 @@ describe('an undoable notice', () => {
       api.applyClips({ clips: [clips()[0], { ...api.tip.clips[1], out: 7 }] });
     });
     const [notice] = notices;
-    expect(notice).toMatchObject({ tone: 'success', text: 'Trimmed the clip', quiet: true, durationMs: 3000 });
+    expect(notice).toMatchObject({
+      tone: 'success',
+      text: 'Trimmed the clip',
+      quiet: true,
+      durationMs: 3000,
+    });
     expect(notice.action!.label).toBe('Undo');
     await press(notice);
     expect(lastOut()).toBe(8);
@@ -204,7 +213,9 @@ describe('an undoable notice', () => {
     await trimLast();
     await press(notices[0]);
     expect(lastOut()).toBeCloseTo(6.9, 9);
-    expect(notices[1].text).toBe('That edit is no longer the most recent — press Ctrl+Z to step back.');
+    expect(notices[1].text).toBe(
+      'That edit is no longer the most recent — press Ctrl+Z to step back.',
+    );
   });
 });
 

@@ -3,7 +3,15 @@
 // build on a stale copy. Beside the history live the references the assistant link reads, the
 // assistant-step notices, the hand-over of the stored history and the report of every change.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type RefObject,
+} from 'react';
 import { useTranslation } from 'react-i18next';
 import type { AnchoredEntry, LegacyEntry, UndoHistory } from '../project/history';
 import type { ProjectDocument } from '../project/document';
@@ -114,7 +122,11 @@ export function useEditHistory(options: EditHistoryOptions) {
   });
 
   const [start] = useState(() => startHistory(options.document, options.rules));
-  const [state, setState] = useState<HistoryState>({ history: start, ready: false, firstEdit: false });
+  const [state, setState] = useState<HistoryState>({
+    history: start,
+    ready: false,
+    firstEdit: false,
+  });
   // The last committed state: what the notices' actions and the returning operations read.
   const committed = useRef(state);
   const [steps] = useState(() => new AssistantSteps());
@@ -168,7 +180,8 @@ export function useEditHistory(options: EditHistoryOptions) {
       if (notice.action !== undefined) {
         shown.action = {
           label: notice.action,
-          onClick: () => pressNotice((history, tr, keys) => pressUndoMoreSteps(history, notice, tr, keys)),
+          onClick: () =>
+            pressNotice((history, tr, keys) => pressUndoMoreSteps(history, notice, tr, keys)),
         };
       }
       latest.current.options.notify(shown);
@@ -214,7 +227,11 @@ export function useEditHistory(options: EditHistoryOptions) {
     const retired = retiredSources(history, sources);
     const retiredIds = retired.map((s) => s.id).join('\n');
     const last = reported.current;
-    if (last.legacy === history.legacy && last.anchored === history.anchored && last.retired === retiredIds) {
+    if (
+      last.legacy === history.legacy &&
+      last.anchored === history.anchored &&
+      last.retired === retiredIds
+    ) {
       return;
     }
     reported.current = { legacy: history.legacy, anchored: history.anchored, retired: retiredIds };
@@ -265,7 +282,8 @@ export function useEditHistory(options: EditHistoryOptions) {
   );
 
   const pushLegacyTrimmed = useCallback(
-    (edit: (tip: LegacyEntry) => number[] | null) => change((history) => pushTrimmed(history, edit)),
+    (edit: (tip: LegacyEntry) => number[] | null) =>
+      change((history) => pushTrimmed(history, edit)),
     [change],
   );
 
@@ -279,7 +297,8 @@ export function useEditHistory(options: EditHistoryOptions) {
         quiet: !prominent,
         action: {
           label: latest.current.translate('editHistory.undo'),
-          onClick: () => pressNotice((history, tr, keys) => pressUndoable(history, noticed, tr, keys)),
+          onClick: () =>
+            pressNotice((history, tr, keys) => pressUndoable(history, noticed, tr, keys)),
         },
       };
       if (durationMs !== undefined) notice.durationMs = durationMs;

@@ -61,7 +61,10 @@ export default function AppMenuBar({ shell }: MenuBarProps) {
     save: shell.save,
     openSettings: shell.openSettings,
     startRecording: (mode) => recording?.start(mode),
-    closeWindow: () => void appWindow.close().catch((error: unknown) => console.warn('[window] could not close the window', error)),
+    closeWindow: () =>
+      void appWindow
+        .close()
+        .catch((error: unknown) => console.warn('[window] could not close the window', error)),
     openShortcuts: openShortcutsDialog,
     openConnectAi: () => openConnectAi('open'),
     openWhatsNew,

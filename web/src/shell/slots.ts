@@ -113,7 +113,9 @@ export interface PageSlots {
 export const pageSlots: PageSlots = {};
 
 /** Loads a page's interface; an empty entry fails like a module that cannot load. */
-export async function loadPageSlot(name: keyof PageSlots): Promise<ComponentType<Record<string, never>>> {
+export async function loadPageSlot(
+  name: keyof PageSlots,
+): Promise<ComponentType<Record<string, never>>> {
   const load = pageSlots[name];
   if (!load) throw new Error(`${name} is not part of this build`);
   return (await load()).default;
@@ -149,7 +151,15 @@ export interface RecordingFlowView {
 
 /** What the Help menu shows of the updater. */
 export interface UpdaterMenuView {
-  kind: 'idle' | 'checking' | 'current' | 'available' | 'downloading' | 'ready' | 'installing' | 'error';
+  kind:
+    | 'idle'
+    | 'checking'
+    | 'current'
+    | 'available'
+    | 'downloading'
+    | 'ready'
+    | 'installing'
+    | 'error';
   /** The progress text while an update downloads. */
   progressText?: string;
   /** The version of the update that is ready. */

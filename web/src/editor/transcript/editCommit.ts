@@ -25,13 +25,7 @@ import type { AudibleOccurrence } from './occurrences';
 import type { RemovedWords } from './removedRuns';
 import type { SpeechDocument } from './speechDocument';
 import { segmentTranscript } from './sentences';
-import {
-  keptRangesOfClip,
-  placeTracks,
-  rippleCutWords,
-  subClip,
-  type CutLayout,
-} from './wordCuts';
+import { keptRangesOfClip, placeTracks, rippleCutWords, subClip, type CutLayout } from './wordCuts';
 import { generatedOwner, instanceClip, wordsById, type SourceFolding } from './wordIds';
 import { restoreSourceStretch } from './wordRestore';
 

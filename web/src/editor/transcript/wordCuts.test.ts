@@ -211,10 +211,26 @@ describe('restoring a removed stretch', () => {
   });
 
   it.each([
-    ['the later of two cut words', ['b', 'd'], 'd', [['c1', 0, 2], ['c2', 3.9, 6.4]]],
+    [
+      'the later of two cut words',
+      ['b', 'd'],
+      'd',
+      [
+        ['c1', 0, 2],
+        ['c2', 3.9, 6.4],
+      ],
+    ],
     ['the earlier of two cut words', ['b', 'd'], 'b', [['c1', 0, 5]]],
     // The clip grows back at its start and keeps its id, which other cuts name as their owner.
-    ['the first word of the clip', ['a', 'c'], 'a', [['c1', 1, 3], ['c2', 5.9, 10]]],
+    [
+      'the first word of the clip',
+      ['a', 'c'],
+      'a',
+      [
+        ['c1', 1, 3],
+        ['c2', 5.9, 10],
+      ],
+    ],
   ] as const)('brings back %s alone while the other cut stays', (_name, cutIds, back, expected) => {
     const four = [...words, word('d', 6)];
     const cutResult = cut([clip('c1', 0, 10)], four, [...cutIds]);

@@ -44,7 +44,12 @@ export const cutIdMaker = (
   clips: readonly ProjectClip[],
   lifted: readonly LiftedClip[],
   maker?: ClipIdMaker,
-): ClipIdMaker => idMakerFor(clips, lifted.map((c) => c.id), maker);
+): ClipIdMaker =>
+  idMakerFor(
+    clips,
+    lifted.map((c) => c.id),
+    maker,
+  );
 
 const EDGE = 1e-6;
 

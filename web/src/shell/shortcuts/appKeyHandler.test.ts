@@ -60,11 +60,20 @@ describe('the application key handler', () => {
     const dialog = document.createElement('div');
     dialog.setAttribute('role', 'dialog');
     document.body.append(dialog);
-    handleAppKeyDown(press({ key: 'n', code: 'KeyN', ctrlKey: true }), { shell: commands, openShortcuts: vi.fn() });
+    handleAppKeyDown(press({ key: 'n', code: 'KeyN', ctrlKey: true }), {
+      shell: commands,
+      openShortcuts: vi.fn(),
+    });
     dialog.remove();
-    handleAppKeyDown(press({ key: 'n', code: 'KeyN', ctrlKey: true, repeat: true }), { shell: commands, openShortcuts: vi.fn() });
+    handleAppKeyDown(press({ key: 'n', code: 'KeyN', ctrlKey: true, repeat: true }), {
+      shell: commands,
+      openShortcuts: vi.fn(),
+    });
     expect(commands.newProject).not.toHaveBeenCalled();
-    handleAppKeyDown(press({ key: 'n', code: 'KeyN', ctrlKey: true }), { shell: commands, openShortcuts: vi.fn() });
+    handleAppKeyDown(press({ key: 'n', code: 'KeyN', ctrlKey: true }), {
+      shell: commands,
+      openShortcuts: vi.fn(),
+    });
     expect(commands.newProject).toHaveBeenCalledOnce();
   });
 
@@ -92,7 +101,10 @@ describe('the application key handler', () => {
     const commands = shell();
     const openShortcuts = vi.fn();
     handleAppKeyDown(press({ key: 'F1', code: 'F1' }), { shell: commands, openShortcuts });
-    handleAppKeyDown(press({ key: ',', code: 'Comma', ctrlKey: true }), { shell: commands, openShortcuts });
+    handleAppKeyDown(press({ key: ',', code: 'Comma', ctrlKey: true }), {
+      shell: commands,
+      openShortcuts,
+    });
     expect(openShortcuts).toHaveBeenCalledOnce();
     expect(commands.openSettings).toHaveBeenCalledOnce();
     expect(usage).toEqual([

@@ -14,7 +14,10 @@ export interface AppKeyActions {
   openShortcuts(): void;
 }
 
-export function handleAppKeyDown(event: KeyboardEvent, { shell, openShortcuts }: AppKeyActions): void {
+export function handleAppKeyDown(
+  event: KeyboardEvent,
+  { shell, openShortcuts }: AppKeyActions,
+): void {
   if (event.repeat || isDialogOpen() || isMenuOrSelectOpen()) return;
   if (event.target instanceof Element && isTextEntry(event.target)) return;
 
@@ -49,7 +52,12 @@ export function handleAppKeyDown(event: KeyboardEvent, { shell, openShortcuts }:
     return;
   }
   const binding = bindingOf(event);
-  if (binding?.mod && !binding.alt && (binding.key === 'o' || binding.key === 's') && !matchesAnyShortcut(event)) {
+  if (
+    binding?.mod &&
+    !binding.alt &&
+    (binding.key === 'o' || binding.key === 's') &&
+    !matchesAnyShortcut(event)
+  ) {
     event.preventDefault();
   }
 }

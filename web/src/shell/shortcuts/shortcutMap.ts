@@ -6,7 +6,15 @@
 import { useSyncExternalStore } from 'react';
 import { keyboardShortcutPrefs } from '../../prefs/preferences';
 import { onStoredChange, removeStored, writeStored } from '../../prefs/storage';
-import { bindingOf, bindingText, isMacKeyboard, parseBinding, sameBinding, type Binding, type KeyEventLike } from './binding';
+import {
+  bindingOf,
+  bindingText,
+  isMacKeyboard,
+  parseBinding,
+  sameBinding,
+  type Binding,
+  type KeyEventLike,
+} from './binding';
 import { SHORTCUT_BY_ID, SHORTCUT_ENTRIES, type ShortcutEntry } from './entries';
 
 /** Entry id to its stored bindings; only the user's changes. */
@@ -15,10 +23,13 @@ type Overrides = Map<string, Binding[]>;
 const defaultsOf = (entry: ShortcutEntry): Binding[] =>
   (entry.keys ?? []).map((text) => parseBinding(text)).filter((b): b is Binding => b !== null);
 
-const DEFAULTS = new Map(SHORTCUT_ENTRIES.filter((entry) => entry.keys).map((entry) => [entry.id, defaultsOf(entry)]));
+const DEFAULTS = new Map(
+  SHORTCUT_ENTRIES.filter((entry) => entry.keys).map((entry) => [entry.id, defaultsOf(entry)]),
+);
 
 /** An entry whose keys the user may change: it has keys and is not fixed. */
-const isRebindable = (id: string): boolean => DEFAULTS.has(id) && SHORTCUT_BY_ID.get(id)?.fixed !== true;
+const isRebindable = (id: string): boolean =>
+  DEFAULTS.has(id) && SHORTCUT_BY_ID.get(id)?.fixed !== true;
 
 /** The entry that holds the keys of `id` (its mirror target, or itself). */
 export function keyEntryOf(id: string): ShortcutEntry | undefined {
@@ -60,7 +71,10 @@ function effective(overrides: Overrides): Map<string, Binding[]> {
     // A default key the user gave to another action leaves this one.
     const kept = defaults.filter(
       (binding) =>
-        ![...overrides].some(([other, bindings]) => other !== id && bindings.some((b) => bindingsConflict(binding, id, b, other))),
+        ![...overrides].some(
+          ([other, bindings]) =>
+            other !== id && bindings.some((b) => bindingsConflict(binding, id, b, other)),
+        ),
     );
     map.set(id, kept);
   }
@@ -120,7 +134,8 @@ export function shortcutKeys(id: string): readonly Binding[] {
   return (entry && current.get(entry.id)) ?? [];
 }
 
-export const defaultShortcutKeys = (id: string): readonly Binding[] => DEFAULTS.get(keyEntryOf(id)?.id ?? '') ?? [];
+export const defaultShortcutKeys = (id: string): readonly Binding[] =>
+  DEFAULTS.get(keyEntryOf(id)?.id ?? '') ?? [];
 
 // The binding of one key event, worked out once however many shortcuts are asked about it.
 const eventBindings = new WeakMap<object, Binding | null>();
@@ -165,7 +180,11 @@ export function shortcutText(id: string): string | null {
 }
 
 /** "Label (keys)", with the first or every binding ("Ctrl+Y or Ctrl+Shift+Z"); the label alone without keys. */
-export function withShortcut(label: string, id: string, which: 'first' | 'every' = 'first'): string {
+export function withShortcut(
+  label: string,
+  id: string,
+  which: 'first' | 'every' = 'first',
+): string {
   const keys = shortcutKeys(id);
   if (keys.length === 0) return label;
   const shown = which === 'first' ? [keys[0]!] : keys;
@@ -173,24 +192,34 @@ export function withShortcut(label: string, id: string, which: 'first' | 'every'
 }
 
 /** The user's undo keys as they read them ("Ctrl+Z or ..."), empty when undo has none. */
-export const undoKeys = (): string => shortcutKeys('undo').map((b) => displayText(b)).join(' or ');
+export const undoKeys = (): string =>
+  shortcutKeys('undo')
+    .map((b) => displayText(b))
+    .join(' or ');
 
-export const undoHint = (): string => (undoKeys() ? `Undo with ${undoKeys()}.` : 'Undo it from the Edit menu.');
+export const undoHint = (): string =>
+  undoKeys() ? `Undo with ${undoKeys()}.` : 'Undo it from the Edit menu.';
 export const undoPressHint = (): string => (undoKeys() ? `press ${undoKeys()}` : 'use Edit → Undo');
 
 export function isShortcutChanged(id: string): boolean {
   const entry = keyEntryOf(id);
   if (!entry || !DEFAULTS.has(entry.id)) return false;
-  return overrides.has(entry.id) || shortcutKeys(entry.id).length !== DEFAULTS.get(entry.id)!.length;
+  return (
+    overrides.has(entry.id) || shortcutKeys(entry.id).length !== DEFAULTS.get(entry.id)!.length
+  );
 }
 
-export const changedShortcutCount = (): number => [...DEFAULTS.keys()].filter((id) => isShortcutChanged(id)).length;
+export const changedShortcutCount = (): number =>
+  [...DEFAULTS.keys()].filter((id) => isShortcutChanged(id)).length;
 
 /** The other entries whose current bindings conflict with any of `bindings`. */
 export function shortcutConflicts(id: string, bindings: readonly Binding[]): string[] {
   const own = keyEntryOf(id)?.id ?? id;
   return [...current]
-    .filter(([other, keys]) => other !== own && keys.some((k) => bindings.some((b) => bindingsConflict(b, own, k, other))))
+    .filter(
+      ([other, keys]) =>
+        other !== own && keys.some((k) => bindings.some((b) => bindingsConflict(b, own, k, other))),
+    )
     .map(([other]) => other);
 }
 
