@@ -445,6 +445,10 @@ export function ownTranscript(
   };
 }
 
+/** The mask with the display range [start, end) cut as well. */
+const cuttingRange = (mask: readonly boolean[], range: { start: number; end: number }) =>
+  mask.map((kept, i) => kept && !(i >= range.start && i < range.end));
+
 /**
  * Writes the video of the display range [start, end) to the timeline clipboard: every stretch that
  * cutting the range would remove, from every track, in timeline order. False when it would remove
@@ -457,9 +461,8 @@ export function copyWords(
   notify = true,
 ): boolean {
   const document = state.document;
-  const inRange = (i: number) => i >= range.start && i < range.end;
-  if (!document.mask.some((kept, i) => kept && inRange(i))) return false;
-  const keep = document.mask.map((kept, i) => kept && !inRange(i));
+  const keep = cuttingRange(document.mask, range);
+  if (keep.every((kept, i) => kept === document.mask[i])) return false;
   const result = rippleCutWords({
     clips: state.clips,
     lifted: state.lifted,
@@ -505,8 +508,7 @@ export function cutWords(
 ): boolean {
   if (!state || jobs.busy) return false;
   if (!copyWords(state, range, host, false)) return false;
-  const mask = state.document.mask.map((kept, i) => kept && !(i >= range.start && i < range.end));
-  commitAnchoredMask(state, mask, jobs, host);
+  commitAnchoredMask(state, cuttingRange(state.document.mask, range), jobs, host);
   return true;
 }
 

@@ -53,6 +53,47 @@ export function sameLineage(
   return true;
 }
 
+const EDGE = 1e-6;
+
+export interface StretchNeighbours<T> {
+  /** A piece that still plays the whole stretch. */
+  covering?: T;
+  /** The piece ending before the stretch. */
+  previous?: T;
+  /** The piece starting after the stretch. */
+  next?: T;
+}
+
+/**
+ * Where a source stretch of one lineage belongs: a piece that still covers it, else the piece that
+ * ends before it and the piece that starts after it. When both exist but do not meet on the timeline,
+ * only the nearer in source time counts (a tie keeps the previous piece).
+ */
+export function stretchNeighbours<T extends { clip: ProjectClip }>(
+  lineage: readonly T[],
+  start: number,
+  end: number,
+  meet: (previous: T, next: T) => boolean,
+): StretchNeighbours<T> {
+  const covering = lineage.find((p) => p.clip.in <= start + EDGE && p.clip.out >= end - EDGE);
+  if (covering) return { covering };
+  let previous: T | undefined;
+  let next: T | undefined;
+  for (const p of lineage) {
+    if (p.clip.in < start - EDGE && p.clip.out < end - EDGE) {
+      if (!previous || p.clip.out > previous.clip.out) previous = p;
+    }
+    if (p.clip.in > start + EDGE && p.clip.out > end + EDGE) {
+      if (!next || p.clip.in < next.clip.in) next = p;
+    }
+  }
+  if (previous && next && !meet(previous, next)) {
+    if (next.clip.in - end < start - previous.clip.out) return { next };
+    return { previous };
+  }
+  return { previous, next };
+}
+
 function silentSource(source: ProjectSource | undefined): boolean {
   if (!source) return false;
   if (source.info.isImage) return true;

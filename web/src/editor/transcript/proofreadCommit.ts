@@ -3,7 +3,6 @@
 // storyline clip that plays words gets its own transcript made anew from them, so that what a clip
 // carries never disagrees with the project transcript.
 
-import type { ProjectClip } from '../../project/clips';
 import type { ProjectWord } from '../../project/transcript';
 import type { ClipSpan } from '../../project/wordView';
 import type { AnchoredView, DisplayWord } from './speechDocument';
@@ -63,11 +62,6 @@ export interface ProofreadFixes {
   applied: number;
 }
 
-const playsAnyOf = (clip: ProjectClip, words: readonly ProjectWord[]) =>
-  words.some(
-    (w) => w.sourceId === clip.sourceId && w.sourceStart >= clip.in && w.sourceStart < clip.out,
-  );
-
 /**
  * Lands proofread fixes (or a correction) as one undoable step: the project words, cuts and trims,
  * and the storyline clips with their own transcripts made from the new words. A clip without a
@@ -86,8 +80,8 @@ export function commitProofreadFixes(
   if (proofreadBlockedReason(state.transcript, jobs, host.t) !== null) return 0;
   if (revisions.current === null || revisions.plan !== revisions.current) return 0;
   const clips = state.clips.map((clip) => {
-    if (clip.transcript === null && !playsAnyOf(clip, fixes.words)) return clip;
-    return { ...clip, transcript: ownTranscript(clip, fixes.words) };
+    const transcript = ownTranscript(clip, fixes.words);
+    return clip.transcript === null && transcript === null ? clip : { ...clip, transcript };
   });
   host.showUndoable(
     correction

@@ -4,7 +4,12 @@
 
 import type { ProjectTranscript, ProjectWord } from '../../project/transcript';
 import { referenceBase } from '../../project/transcript';
-import { occurrenceTime, sameLineage, type AudibleOccurrence } from './occurrences';
+import {
+  occurrenceTime,
+  sameLineage,
+  stretchNeighbours,
+  type AudibleOccurrence,
+} from './occurrences';
 import type { SpeechDocument } from './speechDocument';
 import { generatedOwner, instanceClip, wordsById } from './wordIds';
 
@@ -41,25 +46,10 @@ export function lineageTime(
   end: number,
 ): number {
   const lineage = occurrences.filter((o) => sameLineage(o, owner));
-  const covering = lineage.find((o) => o.clip.in <= start + EDGE && o.clip.out >= end - EDGE);
+  const meet = (previous: AudibleOccurrence, next: AudibleOccurrence) =>
+    Math.abs(next.audioStart - occurrenceTime(previous, previous.clip.out)) <= BACK_TO_BACK;
+  const { covering, previous, next } = stretchNeighbours(lineage, start, end, meet);
   if (covering) return occurrenceTime(covering, start);
-  let previous: AudibleOccurrence | undefined;
-  let next: AudibleOccurrence | undefined;
-  for (const o of lineage) {
-    if (o.clip.in < start - EDGE && o.clip.out < end - EDGE) {
-      if (!previous || o.clip.out > previous.clip.out) previous = o;
-    }
-    if (o.clip.in > start + EDGE && o.clip.out > end + EDGE) {
-      if (!next || o.clip.in < next.clip.in) next = o;
-    }
-  }
-  if (previous && next) {
-    const previousEnd = occurrenceTime(previous, previous.clip.out);
-    if (Math.abs(next.audioStart - previousEnd) > BACK_TO_BACK) {
-      const useNext = next.clip.in - end < start - previous.clip.out;
-      return useNext ? next.audioStart : previousEnd;
-    }
-  }
   if (previous) return occurrenceTime(previous, previous.clip.out);
   if (next) return next.audioStart;
   return occurrenceTime(owner, start);

@@ -10,7 +10,7 @@ import { canonicalJson } from '../../project/values';
 import { isFreezeFrame, playbackRate, timelineDuration } from '../constants';
 import { joinFades } from '../clip_ops/fadeFields';
 import type { ClipIdMaker } from '../clip_ops/ids';
-import { sameLineage, type AudibleOccurrence } from './occurrences';
+import { sameLineage, stretchNeighbours, type AudibleOccurrence } from './occurrences';
 import { cutIdMaker, placeTracks, rebuildTracks, subClip, type Placed } from './wordCuts';
 
 export interface RestoreInput {
@@ -127,21 +127,9 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
   const owner = { clip: input.owner.clip, lifted: input.owner.lifted };
   const lineage = placed.filter((p) => sameLineage(p, owner));
   let { start, end } = input;
-  if (lineage.some((p) => p.clip.in <= start + EDGE && p.clip.out >= end - EDGE)) return unchanged;
-  let previous: Placed | undefined;
-  let next: Placed | undefined;
-  for (const p of lineage) {
-    if (p.clip.in < start - EDGE && p.clip.out < end - EDGE) {
-      if (!previous || p.clip.out > previous.clip.out) previous = p;
-    }
-    if (p.clip.in > start + EDGE && p.clip.out > end + EDGE) {
-      if (!next || p.clip.in < next.clip.in) next = p;
-    }
-  }
-  if (previous && next && Math.abs(next.start - endOf(previous)) > JOIN) {
-    if (next.clip.in - end < start - previous.clip.out) previous = undefined;
-    else next = undefined;
-  }
+  const meet = (a: Placed, b: Placed) => Math.abs(b.start - endOf(a)) <= JOIN;
+  const { covering, previous, next } = stretchNeighbours(lineage, start, end, meet);
+  if (covering) return unchanged;
   const reference = previous ?? next;
   if (!reference) return unchanged;
   const refRate = playbackRate(reference.clip);
