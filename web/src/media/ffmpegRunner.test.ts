@@ -62,6 +62,21 @@ describe('SidecarFfmpegRunner with the real ffmpeg', { timeout: 60_000 }, () => 
     node = installNodeCore();
   });
   afterEach(() => node.dispose());
+  /** An encode paced in real time that runs until it is cancelled. */
+  const endlessEncode = [
+    '-hide_banner',
+    '-progress',
+    'pipe:1',
+    '-nostats',
+    '-re',
+    '-f',
+    'lavfi',
+    '-i',
+    'testsrc=r=25:s=64x48',
+    '-f',
+    'null',
+    '-',
+  ];
 
   it('reports progress snapshots of a real encode and returns its output', async () => {
     const runner = new SidecarFfmpegRunner();
@@ -98,7 +113,7 @@ describe('SidecarFfmpegRunner with the real ffmpeg', { timeout: 60_000 }, () => 
     const runner = new SidecarFfmpegRunner();
     const controller = new AbortController();
     const running = runner.run(
-      ['-hide_banner', '-progress', 'pipe:1', '-nostats', '-re', '-f', 'lavfi', '-i', 'testsrc=r=25:s=64x48', '-f', 'null', '-'],
+      endlessEncode,
       { signal: controller.signal, onProgress: () => controller.abort() },
     );
     const error = (await running.catch((e: unknown) => e)) as Error;
@@ -115,7 +130,7 @@ describe('SidecarFfmpegRunner with the real ffmpeg', { timeout: 60_000 }, () => 
     const runner = new SidecarFfmpegRunner();
     const controller = new AbortController();
     const running = runner.run(
-      ['-hide_banner', '-progress', 'pipe:1', '-nostats', '-re', '-f', 'lavfi', '-i', 'testsrc=r=25:s=64x48', '-f', 'null', '-'],
+      endlessEncode,
       { signal: controller.signal, onProgress: () => controller.abort() },
     );
     const error = (await running.catch((e: unknown) => e)) as Error;
