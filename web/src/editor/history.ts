@@ -293,12 +293,16 @@ export function applyClips(
 // ---- legacy word edits ----------------------------------------------------------------------
 
 /** A legacy entry with a new mask; undefined (nothing pushed) when the mask has the wrong length. */
+/** Whether a mask may be pushed: it has the expected length, when one is given. */
+export const maskFits = (mask: readonly boolean[], expectedLength?: number) =>
+  expectedLength === undefined || mask.length === expectedLength;
+
 export function pushLegacyMask(
   history: UndoHistory,
   mask: readonly boolean[],
   expectedLength?: number,
 ): UndoHistory | undefined {
-  if (expectedLength !== undefined && mask.length !== expectedLength) return undefined;
+  if (!maskFits(mask, expectedLength)) return undefined;
   const tip = current(history.legacy);
   const legacy = pushEntry(history.legacy, { ...tip, mask: [...mask] });
   return { ...history, legacy };

@@ -23,6 +23,7 @@ import {
   applyClips as pushClips,
   combinedHistory,
   isAnchoredMode,
+  maskFits,
   pushLegacyMask as pushMask,
   pushLegacyTrimmed as pushTrimmed,
   redo,
@@ -274,7 +275,7 @@ export function useEditHistory(options: EditHistoryOptions) {
   /** False, with nothing pushed, when the mask does not have the expected length. */
   const pushLegacyMask = useCallback(
     (mask: readonly boolean[], expectedLength?: number): boolean => {
-      if (!pushMask(committed.current.history, mask, expectedLength)) return false;
+      if (!maskFits(mask, expectedLength)) return false;
       change((history) => pushMask(history, mask, expectedLength) ?? history);
       return true;
     },
