@@ -1,8 +1,10 @@
-// A value or the English sentence that says what went wrong: the one error style of the tool server
-// and the saved-workflow store. Callers pass the sentence on unchanged; the tool server turns it
-// into an error tool result.
+// A value or the English sentence that says what went wrong: the one error style of the tool server,
+// the saved-workflow store and the desktop core's modules. Callers pass the sentence on unchanged;
+// the tool server turns it into an error tool result, the command table into the command's error.
+// Result<void> is the form of an operation that has nothing to return: `return {};` on success.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -27,6 +29,20 @@ class Result {
 
  private:
   std::variant<T, Failure> state_;
+};
+
+template <>
+class Result<void> {
+ public:
+  Result() = default;
+  Result(Failure failure) : failure_(std::move(failure)) {}  // NOLINT: implicit by design
+
+  bool ok() const { return !failure_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const std::string& error() const { return failure_->message; }
+
+ private:
+  std::optional<Failure> failure_;
 };
 
 }  // namespace lq

@@ -20,7 +20,7 @@
 #include "orientation.h"
 #include "speech.h"
 #include "transcripts.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 

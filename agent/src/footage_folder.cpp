@@ -9,7 +9,7 @@
 #include "media.h"
 #include "os_error.h"
 #include "project_files.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 #include "wall_clock.h"
 
 namespace lq::agent {

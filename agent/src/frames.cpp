@@ -11,7 +11,7 @@
 #include "analysis/lookups.h"
 #include "helpers.h"
 #include "os_error.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 

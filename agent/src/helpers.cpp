@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app_folders.h"
+#include "contract/app_folders.h"
 #include "file_io.h"
 #include "os_error.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 

@@ -13,7 +13,7 @@
 #include "helpers.h"
 #include "media.h"
 #include "os_error.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 

@@ -10,7 +10,7 @@
 #include "helpers.h"
 #include "project_files.h"
 #include "project_page.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 #include "workflow_tools.h"
 
 namespace lq::agent {

@@ -11,7 +11,7 @@
 #include "inspection.h"
 #include "live.h"
 #include "media.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 #include "wall_clock.h"
 #include "workflows/workflow_store.h"
 

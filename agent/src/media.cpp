@@ -23,7 +23,7 @@
 
 #include "helpers.h"
 #include "os_error.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 extern char** environ;
 

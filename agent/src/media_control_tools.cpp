@@ -15,7 +15,7 @@
 #include "helpers.h"
 #include "os_error.h"
 #include "timeline_tools.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 

@@ -15,7 +15,7 @@
 #include "media.h"
 #include "orientation.h"
 #include "os_error.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 #include "wall_clock.h"
 
 namespace lq::agent {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "helpers.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 

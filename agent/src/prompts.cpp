@@ -5,7 +5,7 @@
 #include "editing_guides.h"
 #include "helpers.h"
 #include "protocol.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 

@@ -14,7 +14,7 @@
 #include "file_io.h"
 #include "helpers.h"
 #include "os_error.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 #include "wall_clock.h"
 
 namespace lq::agent {

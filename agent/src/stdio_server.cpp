@@ -9,7 +9,7 @@
 #include "json_text.h"
 #include "protocol.h"
 #include "session.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 

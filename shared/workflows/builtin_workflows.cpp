@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::workflows {
 namespace {

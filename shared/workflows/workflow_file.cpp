@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::workflows {
 namespace {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app_folders.h"
+#include "contract/app_folders.h"
 
 namespace lq {
 namespace {

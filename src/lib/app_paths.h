@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app_folders.h"
+#include "contract/app_folders.h"
 
 namespace lq {
 

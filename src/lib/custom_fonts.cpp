@@ -13,7 +13,7 @@
 #include "lib/sha256.h"
 #include "os_error.h"
 #include "random_bytes.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq {
 

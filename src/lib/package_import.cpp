@@ -15,7 +15,7 @@
 #include "lib/package_format.h"
 #include "lib/package_jobs.h"
 #include "os_error.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq {
 

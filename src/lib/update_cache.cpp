@@ -10,7 +10,7 @@
 #include "lib/download_helpers.h"
 #include "lib/minisign.h"
 #include "os_error.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq {
 namespace {

@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "helpers.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 namespace {

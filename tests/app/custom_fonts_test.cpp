@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "temp_dir.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq {
 namespace {

@@ -1,4 +1,4 @@
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,21 @@ TEST(IsValidUtf8, Table) {
       {"\x80", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(LossyUtf8, ReplacesEachBadByteAndKeepsEveryGoodCharacter) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong: each byte replaced
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"end\xC3", "end\xEF\xBF\xBD"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(lossy_utf8(bytes), text) << bytes;
+    EXPECT_TRUE(is_valid_utf8(lossy_utf8(bytes)));
+  }
 }
 
 TEST(TruncateChars, CountsCharactersNotBytes) {

@@ -8,7 +8,7 @@
 #include "helpers.h"
 #include "orientation.h"
 #include "os_error.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 

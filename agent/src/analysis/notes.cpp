@@ -6,7 +6,7 @@
 #include "analysis/lookups.h"
 #include "helpers.h"
 #include "media.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 

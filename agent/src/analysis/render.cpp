@@ -6,7 +6,7 @@
 #include "analysis/lookups.h"
 #include "analysis/sequence.h"
 #include "helpers.h"
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 

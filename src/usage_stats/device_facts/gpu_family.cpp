@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "unicode_text.h"
+#include "text/unicode_text.h"
 #include "usage_stats/device_facts/gpu_model_number.h"
 #include "usage_stats/device_facts/text_rules.h"
 

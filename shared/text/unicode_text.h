@@ -14,6 +14,9 @@ namespace lq {
 // U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
+// The bytes as UTF-8, with U+FFFD in place of each byte that is not part of a well-formed character.
+std::string lossy_utf8(std::string_view bytes);
+
 // The number of Unicode scalar values of a UTF-8 text.
 std::size_t char_count(std::string_view text);
 

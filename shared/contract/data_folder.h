@@ -1,0 +1,37 @@
+// The layout of the application data folder where the desktop application and the tool server
+// meet: which folder and file holds what, and how the editor bridge names its files. Both programs
+// build every shared name from here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lq {
+
+// Project files "<id>.json" with their side files "<id>.history" and "<id>.ai-history".
+inline constexpr std::string_view kProjectsFolder = "projects";
+inline constexpr std::string_view kProjectFileSuffix = ".json";
+
+// One lease "<session>.json" per connected assistant.
+inline constexpr std::string_view kSessionsFolder = "agent-sessions";
+
+// The editor bridge: requests, results, the presence records and the pause file.
+inline constexpr std::string_view kBridgeFolder = "visual-agent";
+inline constexpr std::string_view kAppPresenceFile = "app-presence.json";
+inline constexpr std::string_view kEditorPresenceFile = "editor-presence.json";
+inline constexpr std::string_view kPauseFile = "agent-paused.json";
+// The bridge key of requests that act on the application rather than one project.
+inline constexpr std::string_view kAppRequestKey = "_app";
+
+// The installed tool server and its install record.
+inline constexpr std::string_view kToolServerFolder = "mcp";
+inline constexpr std::string_view kInstallRecordFile = "install.json";
+
+// "<key>.agent-request.json": the one pending request of a bridge key.
+std::string bridge_request_name(std::string_view key);
+// "<key>.<requestId>.agent-request.json.part": a request being written before it is published.
+std::string bridge_request_part_name(std::string_view key, std::string_view request_id);
+// "<key>.<requestId>.agent-result.json": the answer to one request.
+std::string bridge_result_name(std::string_view key, std::string_view request_id);
+
+}  // namespace lq
