@@ -24,7 +24,8 @@ std::string repeated(const nlohmann::json& entry) {
 TEST(ProjectId, SharedTableOfCases) {
   std::ifstream file(LQ_PROJECT_ID_CASES);
   ASSERT_TRUE(file) << LQ_PROJECT_ID_CASES;
-  const auto table = nlohmann::json::parse(std::istreambuf_iterator<char>(file), {});
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const nlohmann::json table = nlohmann::json::parse(text);
   ASSERT_FALSE(table.at("cases").empty());
   for (const auto& entry : table.at("cases")) {
     const std::string id = repeated(entry);
