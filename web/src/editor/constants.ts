@@ -20,9 +20,9 @@ import {
   type Ease,
   type SpeedFields,
   type TimedClip,
-} from '../project/clipLook';
-import { easeExpression as storedEaseExpression } from '../project/keyframes';
-import { isFiniteNumber, isRecord, roundTo, type JsonRecord } from '../project/values';
+} from '../project/model/clipLook';
+import { easeExpression as storedEaseExpression } from '../project/model/keyframes';
+import { isFiniteNumber, isRecord, roundTo, type JsonRecord } from '../project/model/values';
 
 export type { Ease, SpeedFields };
 

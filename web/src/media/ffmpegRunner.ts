@@ -12,7 +12,7 @@ import { invoke, isDesktop } from '../core';
 import * as fs from '../core/fs';
 import { resolveDirectory } from '../core/path';
 import { Command, type Child } from '../core/process';
-import { errorText, isNotFoundError } from '../project/files';
+import { errorText, isNotFoundError } from '../project/store/files';
 import { joinCachePath } from './paths';
 
 // ---- errors -------------------------------------------------------------------------------

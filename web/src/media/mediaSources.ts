@@ -7,17 +7,15 @@
 import { isDesktop } from '../core';
 import {
   errorText,
-  extension,
   fileCreatedAt,
   fileExists,
   fileVersionStamp,
-  folderOf,
   pickFile,
-
   walkFolder,
-} from '../project/files';
-import type { ProjectSource } from '../project/sources';
-import type { AudioStreamInfo, SourceInfo } from '../project/sourceInfo';
+} from '../project/store/files';
+import { extension, folderOf } from '../project/model/paths';
+import type { ProjectSource } from '../project/model/sources';
+import type { AudioStreamInfo, SourceInfo } from '../project/model/sourceInfo';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 import { cacheKey, proxyFileName, RECIPES, type ProxyKind } from './previewCache';
 import { captureKeyOf, parseProbe, probeArgs, readMediaInfo } from './probe';

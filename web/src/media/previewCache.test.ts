@@ -1,7 +1,7 @@
 import { existsSync, promises as fsp } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { fnv1a32 } from '../project/values';
+import { fnv1a32 } from '../project/model/values';
 import {
   beginFrameJob,
   cacheFolder,

@@ -3,8 +3,8 @@
 // serve the preview and export: keyframe spacing, colour tags and whether ffmpeg can tone-map.
 // Every probe runs through the pages' runner.
 
-import { extension, fileBaseName, isPicturePath } from '../project/files';
-import { readSubtitleStreams, type AudioStreamInfo, type SourceInfo } from '../project/sourceInfo';
+import { extension, fileBaseName, isPicturePath } from '../project/model/paths';
+import { readSubtitleStreams, type AudioStreamInfo, type SourceInfo } from '../project/model/sourceInfo';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 
 export const INVALID_PROBE_JSON =

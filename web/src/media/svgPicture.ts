@@ -2,8 +2,16 @@
 // The PNG is named by the SVG's content, so importing the same drawing twice reuses one file.
 
 import * as fs from '../core/fs';
-import { errorText, fileBaseName, fileExists, projectsFolder, renameWithRetry, discardPart, ensureFolder } from '../project/files';
-import { fnv1a32 } from '../project/values';
+import {
+  errorText,
+  fileExists,
+  projectsFolder,
+  renameWithRetry,
+  discardPart,
+  ensureFolder,
+} from '../project/store/files';
+import { fileBaseName } from '../project/model/paths';
+import { fnv1a32 } from '../project/model/values';
 import { joinCachePath } from './paths';
 
 /** Draws SVG text at a size and returns the PNG file's bytes. */

@@ -12,9 +12,9 @@ import {
   normalizeTransform,
   normalizeVolume,
   type Ease,
-} from '../../project/clipLook';
-import { isEffectClip, isTextClip, type ProjectClip } from '../../project/clips';
-import { DEFAULT_BLUR, normalizeBlur, type Blur } from '../../project/effectMoves';
+} from '../../project/model/clipLook';
+import { isEffectClip, isTextClip, type ProjectClip } from '../../project/model/clips';
+import { DEFAULT_BLUR, normalizeBlur, type Blur } from '../../project/model/effectMoves';
 import {
   KEYFRAME_PROPERTIES,
   findKeyframe,
@@ -23,15 +23,15 @@ import {
   setKeyframeEase as easeKeyframe,
   type Keyframe,
   type KeyframeTracks,
-} from '../../project/keyframes';
+} from '../../project/model/keyframes';
 import {
   LOOK_VALUES,
   readLookValue,
   writeLookValue,
   type LookValueName,
-} from '../../project/lookValues';
-import { canonicalJson, isFiniteNumber, isRecord, type JsonRecord } from '../../project/values';
-import { TEXT_LIMITS, normalizeTextStyle } from '../text/textStyle';
+} from '../../project/model/lookValues';
+import { canonicalJson, isFiniteNumber, isRecord, type JsonRecord } from '../../project/model/values';
+import { TEXT_LIMITS, normalizeTextStyle } from '../../project/model/textStyle';
 
 /** Every keyframable setting, in inspector order. */
 export const keyframableSettings: readonly string[] = Object.keys(KEYFRAME_PROPERTIES);

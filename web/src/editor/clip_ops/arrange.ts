@@ -2,8 +2,8 @@
 // deleting or deleting while leaving the time as a gap, and moving or gathering selected clips.
 
 import { timelineDuration } from '../constants';
-import type { ProjectClip } from '../../project/clips';
-import { MISSING_CLIP } from '../../project/tracks';
+import type { ProjectClip } from '../../project/model/clips';
+import { MISSING_CLIP } from '../../project/model/tracks';
 import { gapAfter, gapSeconds, LONGEST_GAP, withGapAfter } from './gaps';
 import { idMakerFor, type ClipIdMaker } from './ids';
 

@@ -2,8 +2,8 @@
 // and the sound fade. Cutting a clip into pieces keeps each edge's fades only on the piece that
 // still holds that edge; joining two clips takes the first one's fade-in and the second's fade-out.
 
-import type { ProjectClip } from '../../project/clips';
-import { isRecord, type JsonRecord } from '../../project/values';
+import type { ProjectClip } from '../../project/model/clips';
+import { isRecord, type JsonRecord } from '../../project/model/values';
 
 export type Edge = 'in' | 'out';
 

@@ -3,10 +3,10 @@
 // time. Lone fades are kept in "fadeEffects"; the clips' own fade fields hold the halves of dips.
 
 import { timelineDuration } from '../constants';
-import { normalizeFadeEffects, type Ease } from '../../project/clipLook';
-import type { LiftedClip, ProjectClip } from '../../project/clips';
-import { normalizeTransition, type TransitionKind } from '../../project/transitions';
-import { canonicalJson, isFiniteNumber, roundTo } from '../../project/values';
+import { normalizeFadeEffects, type Ease } from '../../project/model/clipLook';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { normalizeTransition, type TransitionKind } from '../../project/model/transitions';
+import { canonicalJson, isFiniteNumber, roundTo } from '../../project/model/values';
 import {
   dipMark,
   fadeInOf,

@@ -2,16 +2,16 @@
 // back source time (the transcript restores words that lie outside every clip this way).
 
 import { isFreezeFrame } from '../constants';
-import { sameLookGroup } from '../../project/clipLook';
-import { normalizeColorGrade, type ProjectClip } from '../../project/clips';
-import { normalizeKeyframes } from '../../project/keyframes';
+import { sameLookGroup } from '../../project/model/clipLook';
+import { normalizeColorGrade, type ProjectClip } from '../../project/model/clips';
+import { normalizeKeyframes } from '../../project/model/keyframes';
 import {
   canonicalJson,
   clampNumber,
   isFiniteNumber,
   isRecord,
   truncated,
-} from '../../project/values';
+} from '../../project/model/values';
 import { joinFades, noFadeAtJunction } from './fadeFields';
 import { gapAfter, withGapAfter } from './gaps';
 

@@ -4,9 +4,9 @@
 // where the next starts, within a millisecond.
 
 import { timelineDuration } from '../constants';
-import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/clips';
-import { liftedStart, soundTrackOf, videoTrackOf } from '../../project/tracks';
-import { isFiniteNumber, isRecord } from '../../project/values';
+import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
+import { liftedStart, soundTrackOf, videoTrackOf } from '../../project/model/tracks';
+import { isFiniteNumber, isRecord } from '../../project/model/values';
 import { gapAfter } from './gaps';
 
 export const MEET_TOLERANCE = 0.001;

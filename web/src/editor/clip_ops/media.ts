@@ -1,8 +1,8 @@
 // New storyline clips for media files, and clips brought in line with what their files hold: a
 // picture without sound plays no sound, a sound file shows no picture.
 
-import type { ProjectClip } from '../../project/clips';
-import { isFiniteNumber, isRecord } from '../../project/values';
+import type { ProjectClip } from '../../project/model/clips';
+import { isFiniteNumber, isRecord } from '../../project/model/values';
 import { groupSafeIndex } from './arrange';
 import { idMakerFor, type ClipIdMaker } from './ids';
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { bytesToBase64 } from '../../core/base64';
-import { installMemoryFs, type MemoryFs } from '../../project/__fixtures__/memoryFs';
+import { installMemoryFs, type MemoryFs } from '../../project/store/__fixtures__/memoryFs';
 import { INVALID_GRAPHIC_NAME, saveGraphicFile, svgRasterSize, textHash } from './pictureFiles';
 
 describe('saveGraphicFile', () => {

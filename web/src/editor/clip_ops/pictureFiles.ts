@@ -10,8 +10,8 @@ import {
   fileExists,
   projectsFolder,
   renameWithRetry,
-} from '../../project/files';
-import { fnv1a32 } from '../../project/values';
+} from '../../project/store/files';
+import { fnv1a32 } from '../../project/model/values';
 
 export const INVALID_GRAPHIC_NAME = 'Invalid bundled graphic filename.';
 

@@ -3,10 +3,10 @@
 // out of a word into the nearer pause) and the trim that keeps one side of the split.
 
 import { freezeSpeedMessage, isFreezeFrame } from '../constants';
-import type { ProjectClip } from '../../project/clips';
-import { MISSING_CLIP, OUTSIDE_CLIP, SPLIT_TOO_NEAR } from '../../project/tracks';
-import { decodeMask, type LegacyWord } from '../../project/transcript';
-import { isRecord } from '../../project/values';
+import type { ProjectClip } from '../../project/model/clips';
+import { MISSING_CLIP, OUTSIDE_CLIP, SPLIT_TOO_NEAR } from '../../project/model/tracks';
+import { decodeMask, type LegacyWord } from '../../project/model/transcript';
+import { isRecord } from '../../project/model/values';
 import { pieceFades } from './fadeFields';
 import { gapAfter, withGapAfter } from './gaps';
 import { idMakerFor, type ClipIdMaker } from './ids';

@@ -2,11 +2,11 @@
 // shared by every open project, and pasting it into a timeline at a time (sources matched or added,
 // new clip and group ids, the block's spacing kept, lifted clips lifted clear of existing ones).
 
-import { timelineLength } from '../../project/clipLook';
-import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/clips';
-import { parseProjectSourceList, type ProjectSource } from '../../project/sources';
-import { liftedEnd, liftedStart, storylineStarts } from '../../project/tracks';
-import { isFiniteNumber, isRecord, isSafePath } from '../../project/values';
+import { timelineLength } from '../../project/model/clipLook';
+import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
+import { parseProjectSourceList, type ProjectSource } from '../../project/model/sources';
+import { liftedEnd, liftedStart, storylineStarts } from '../../project/model/tracks';
+import { isFiniteNumber, isRecord, isSafePath } from '../../project/model/values';
 import { isFreezeFrame, normalizeFreezeSec, timelineToSource } from '../constants';
 import { audioOffsetOf } from './detachedAudio';
 import { gapAfter, withGapAfter } from './gaps';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { LiftedClip, ProjectClip } from '../../project/clips';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { fadeMarks, moveLoneFadesToEffects, setClipFades } from './fadeMarks';
 import {
   canDip,

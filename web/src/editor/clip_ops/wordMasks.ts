@@ -2,18 +2,18 @@
 // document that joins every clip's words in timeline time with a span per clip, writing document
 // masks and trimmed pauses back into the clips, and lookups between time, spans and words.
 
-import { sourceLength, sourceToTimeline, timelineToSource } from '../../project/clipLook';
-import type { ProjectClip } from '../../project/clips';
-import { DEFAULT_PADDING, type WordPadding } from '../../project/timeline';
+import { sourceLength, sourceToTimeline, timelineToSource } from '../../project/model/clipLook';
+import type { ProjectClip } from '../../project/model/clips';
+import { DEFAULT_PADDING, type WordPadding } from '../../project/model/timeline';
 import {
   decodeMask,
   encodeMask,
   SHARED_MARK,
   type LegacyTranscript,
   type LegacyWord,
-} from '../../project/transcript';
-import { isFiniteNumber } from '../../project/values';
-import { clipSpans, type ClipSpan } from '../../project/wordView';
+} from '../../project/model/transcript';
+import { isFiniteNumber } from '../../project/model/values';
+import { clipSpans, type ClipSpan } from '../../project/model/wordView';
 import { segmentTranscript } from '../transcript/sentences';
 
 export { decodeMask, encodeMask };

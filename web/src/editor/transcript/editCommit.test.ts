@@ -1,12 +1,12 @@
 import type { i18n } from 'i18next';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import editor from '../../locales/en/editor.json';
-import type { ProjectClip } from '../../project/clips';
-import { emptyDocument, normalizeDocument, type ProjectDocument } from '../../project/document';
-import type { AnchoredEntry, LegacyEntry, UndoHistory } from '../../project/history';
-import type { ProjectWord } from '../../project/transcript';
+import type { ProjectClip } from '../../project/model/clips';
+import { emptyDocument, normalizeDocument, type ProjectDocument } from '../../project/model/document';
+import type { AnchoredEntry, LegacyEntry, UndoHistory } from '../../project/model/history';
+import type { ProjectWord } from '../../project/model/transcript';
 import type { ClipboardEntry } from '../clip_ops/timelineClipboard';
-import { normalizeTracks } from '../../project/tracks';
+import { normalizeTracks } from '../../project/model/tracks';
 import {
   applyAnchored,
   applyClips,
