@@ -9,7 +9,7 @@ import {
   sameTiming,
   timingFields,
   type TimingInput,
-} from '../constants';
+} from '../clipFields';
 import { DEFAULT_TRANSFORM, normalizeOpacity, normalizeTransform } from '../../project/model/clipLook';
 import type { ProjectClip } from '../../project/model/clips';
 import { keyframeValueAt, normalizeKeyframes, transformAt } from '../../project/model/keyframes';

@@ -17,7 +17,7 @@ import {
   type ProjectWord,
 } from '../../project/model/transcript';
 import type { ClipboardEntry } from '../clip_ops/timelineClipboard';
-import { playbackRate } from '../constants';
+import { playbackRate } from '../clipFields';
 import type { AnchoredPatch, ClipEdit } from '../history';
 import type { Translate } from '../historySteps';
 import type { EditorUsageEvent } from '../usage';

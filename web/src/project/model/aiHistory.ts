@@ -1,7 +1,7 @@
 // The list of changes AI assistants made to a project ("<id>.ai-history"), oldest first, which the
 // editor shows and the tool server reads back to brief a later assistant.
 
-import { isFiniteNumber, isRecord } from './values';
+import { isFiniteNumber, isPlainObject } from './values';
 
 export interface AiChange {
   label: string;
@@ -24,7 +24,7 @@ const keepLast = (changes: AiChange[]) =>
 
 function readChange(value: unknown): AiChange | undefined {
   if (
-    !isRecord(value) ||
+    !isPlainObject(value) ||
     typeof value.label !== 'string' ||
     !isFiniteNumber(value.at) ||
     value.at <= 0
@@ -55,7 +55,7 @@ export function parseAiHistory(text: string | undefined): AiHistory {
   } catch {
     return { changes: [] };
   }
-  if (!isRecord(file) || file.version !== 1 || !Array.isArray(file.changes)) return { changes: [] };
+  if (!isPlainObject(file) || file.version !== 1 || !Array.isArray(file.changes)) return { changes: [] };
   const changes = file.changes.map(readChange).filter((c): c is AiChange => c !== undefined);
   return { changes: keepLast(changes) };
 }

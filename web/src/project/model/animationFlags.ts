@@ -1,7 +1,7 @@
 // The entry, exit and loop flags of text clips and picture clips, normalised into their canonical
 // key order. The duration and ease of an entrance or exit live in the clip's fade fields.
 
-import { isRecord, type JsonRecord } from './values';
+import { isPlainObject, type JsonRecord } from './values';
 
 const DIRECTIONS = ['up', 'down', 'left', 'right'];
 const UNITS = ['character', 'word', 'line'];
@@ -61,7 +61,7 @@ export type AnimationFlags = JsonRecord;
 /** The valid flags of a record, in canonical order. */
 export function normalizeAnimationFlags(record: unknown): AnimationFlags {
   const out: AnimationFlags = {};
-  if (!isRecord(record)) return out;
+  if (!isPlainObject(record)) return out;
   for (const [key, rule] of FLAG_KEYS) if (valid(rule, record[key])) out[key] = record[key];
   return out;
 }
@@ -75,7 +75,7 @@ export function sameAnimationFlags(a: unknown, b: unknown): boolean {
 
 /** The `animation` of a picture clip: the flags pictures support, or undefined when none is left. */
 export function normalizePictureAnimation(record: unknown): AnimationFlags | undefined {
-  if (!isRecord(record)) return undefined;
+  if (!isPlainObject(record)) return undefined;
   const flags = normalizeAnimationFlags(record);
   for (const key of TEXT_ONLY) delete flags[key];
   return Object.keys(flags).length > 0 ? flags : undefined;

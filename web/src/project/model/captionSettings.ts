@@ -12,7 +12,7 @@ import {
   clampNumber,
   integerIn,
   isFiniteNumber,
-  isRecord,
+  isPlainObject,
   normalizeColor,
   safeText,
   type JsonRecord,
@@ -88,7 +88,7 @@ const BOX_NUMBERS = {
 } as const;
 
 export function normalizeCaptionStyle(value: unknown): CaptionStyle {
-  const raw = isRecord(value) ? value : {};
+  const raw = isPlainObject(value) ? value : {};
   const d = DEFAULT_CAPTION_STYLE;
   const style: CaptionStyle = {
     fontSize: isFiniteNumber(raw.fontSize)
@@ -161,7 +161,7 @@ export function readStoredCues(value: unknown): FlatCue[] | undefined {
   const cues: FlatCue[] = [];
   let total = 0;
   for (const raw of value.slice(0, MAX_STORED_CUES)) {
-    if (!isRecord(raw) || !isFiniteNumber(raw.start) || !isFiniteNumber(raw.end)) continue;
+    if (!isPlainObject(raw) || !isFiniteNumber(raw.start) || !isFiniteNumber(raw.end)) continue;
     if (typeof raw.text !== 'string' || raw.text.trim() === '' || raw.text.length > MAX_CUE_TEXT)
       continue;
     if (raw.start < 0 || !(raw.end > raw.start) || raw.end > WEEK) continue;
@@ -204,7 +204,7 @@ export function subtitleName(value: unknown, fallback: string): string {
 }
 
 function readSourceCaptions(value: unknown): SourceCaptions | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   if (value.kind === 'none') return { kind: 'none' };
   const cues = readStoredCues(value.cues);
   if (!cues) return undefined;
@@ -222,7 +222,7 @@ function limitedEntries<T>(
   keyMax: number,
   read: (v: unknown) => T | undefined,
 ): Record<string, T> | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const out: Record<string, T> = {};
   let count = 0;
   for (const [key, raw] of Object.entries(value)) {
@@ -237,14 +237,14 @@ function limitedEntries<T>(
 }
 
 export function normalizeCaptionSettings(value: unknown): CaptionSettings {
-  const raw = isRecord(value) ? value : {};
+  const raw = isPlainObject(value) ? value : {};
   const settings: CaptionSettings = {
     enabled: raw.enabled === true,
     style: normalizeCaptionStyle(raw.style),
   };
   let videos = limitedEntries(raw.videos, MAX_VIDEOS, 256, readSourceCaptions) ?? {};
-  const imported = isRecord(raw.imported) ? raw.imported : undefined;
-  const track = imported && isRecord(imported.track) ? imported.track : undefined;
+  const imported = isPlainObject(raw.imported) ? raw.imported : undefined;
+  const track = imported && isPlainObject(imported.track) ? imported.track : undefined;
   if (imported && track) {
     // Older documents kept one subtitle track of one source as the imported captions.
     const sourceId = safeText(track.sourceId, 256);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  atempoChain,
   colorCorrectionLut,
   colorCorrectionMatrix,
   cutoutSourceId,
@@ -8,7 +9,6 @@ import {
   easeQuadratic,
   normalizeClipLook,
   sameLookGroup,
-  tempoChain,
   timelineLength,
   type Ease,
 } from './clipLook';
@@ -224,6 +224,10 @@ describe('timing', () => {
 
   it.each([
     [5, ['atempo=2', 'atempo=2', 'atempo=1.25']],
+    [8, ['atempo=2', 'atempo=2', 'atempo=2']],
+    [3, ['atempo=2', 'atempo=1.5']],
+    [0.25, ['atempo=0.5', 'atempo=0.5']],
+    [0.3, ['atempo=0.5', 'atempo=0.6']],
     [0.2, ['atempo=0.5', 'atempo=0.5', 'atempo=0.8']],
     [1.5, ['atempo=1.5']],
     [1 / 3, ['atempo=0.5', 'atempo=0.666667']],
@@ -232,7 +236,7 @@ describe('timing', () => {
     [0, []],
     [Number.NaN, []],
   ])('tempo chain for rate %d', (rate, chain) => {
-    expect(tempoChain(rate)).toEqual(chain);
+    expect(atempoChain(rate)).toEqual(chain);
   });
 
   it.each<[Ease, number, number, number]>([

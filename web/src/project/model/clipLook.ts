@@ -9,7 +9,7 @@ import {
   fnv1a32,
   isAbsoluteProcessedPath,
   isFiniteNumber,
-  isRecord,
+  isPlainObject,
   normalizeColor,
   put,
   roundTo,
@@ -18,10 +18,10 @@ import {
 
 // ---- eases ----------------------------------------------------------------------------------
 
-export const EASES = ['linear', 'easeIn', 'easeOut', 'easeInOut'] as const;
-export type Ease = (typeof EASES)[number];
+export const easeNames = ['linear', 'easeIn', 'easeOut', 'easeInOut'] as const;
+export type Ease = (typeof easeNames)[number];
 
-export const isEase = (value: unknown): value is Ease => EASES.includes(value as Ease);
+export const isEase = (value: unknown): value is Ease => easeNames.includes(value as Ease);
 
 const progress = (p: number) => Math.min(1, Math.max(0, Number.isFinite(p) ? p : 0));
 
@@ -63,7 +63,7 @@ export interface SpeedFields {
   freezeSec?: number;
 }
 
-export const FREEZE_TRIM_MESSAGE =
+export const freezeSpeedMessage =
   'A freeze frame is one picture: change its length in the Inspector instead.';
 
 export function normalizeSpeedFields(clip: JsonRecord): SpeedFields {
@@ -113,7 +113,7 @@ export const sourceToTimeline = (clip: TimedClip, start: number, x: number) =>
   start + (x - clip.in) / clipRate(clip);
 
 /** The encoder's tempo filters for a playback rate. */
-export function tempoChain(rate: number): string[] {
+export function atempoChain(rate: number): string[] {
   if (!Number.isFinite(rate) || rate <= 0 || Math.abs(rate - 1) <= 1e-9) return [];
   const filters: string[] = [];
   let r = rate;
@@ -142,7 +142,7 @@ export interface Transform {
 export const DEFAULT_TRANSFORM: Transform = { x: 0, y: 0, scale: 100, rotation: 0 };
 
 export function normalizeTransform(value: unknown): Transform | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const t: Transform = {
     x: roundTo(clampNumber(value.x, -200, 200, 0), 3),
     y: roundTo(clampNumber(value.y, -200, 200, 0), 3),
@@ -161,8 +161,8 @@ export interface Crop {
 }
 
 /** Each pair of opposite sides leaves at least 5 % of the picture. */
-export function normalizeCrop(value: unknown): Crop | undefined {
-  if (!isRecord(value)) return undefined;
+export function sparseCrop(value: unknown): Crop | undefined {
+  if (!isPlainObject(value)) return undefined;
   const side = (v: unknown, max: number) => roundTo(clampNumber(v, 0, Math.max(0, max), 0), 1);
   const left = side(value.left, 95);
   const right = side(value.right, roundTo(95 - left, 1));
@@ -189,7 +189,7 @@ export const COLOR_KEYS = ['brightness', 'contrast', 'saturation', 'temperature'
 export type ColorCorrection = Partial<Record<(typeof COLOR_KEYS)[number], number>>;
 
 export function normalizeColorCorrection(value: unknown): ColorCorrection | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const out: ColorCorrection = {};
   for (const key of COLOR_KEYS) {
     const v = roundTo(clampNumber(value[key], -100, 100, 0), 1);
@@ -293,7 +293,7 @@ const CHANNELS = ['both', 'left', 'right'];
 export type AudioSettings = JsonRecord;
 
 export function normalizeAudioSettings(value: unknown): AudioSettings | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const out: AudioSettings = {};
   for (const flag of AUDIO_FLAGS) if (value[flag] === true) out[flag] = true;
   for (const [key, spec] of Object.entries(AUDIO_NUMBERS)) {
@@ -325,7 +325,7 @@ export interface AudioEnhancement {
 }
 
 export function normalizeAudioEnhancement(value: unknown): AudioEnhancement | undefined {
-  if (!isRecord(value) || value.version !== 1 || !isAbsoluteProcessedPath(value.path)) {
+  if (!isPlainObject(value) || value.version !== 1 || !isAbsoluteProcessedPath(value.path)) {
     return undefined;
   }
   if (value.denoisedPath !== undefined && !isAbsoluteProcessedPath(value.denoisedPath))
@@ -371,7 +371,7 @@ export function normalizeFades(record: JsonRecord): Fades {
 
 /** The fade record of a clip's entry and exit animation; absent without a fade. */
 export function normalizeFadeEffects(value: unknown): Fades | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const fades = normalizeFades(value);
   return fades.fadeInSec !== undefined || fades.fadeOutSec !== undefined ? fades : undefined;
 }
@@ -389,7 +389,7 @@ export interface BackgroundRemoval {
 const positiveInteger = (v: unknown): v is number => Number.isInteger(v) && (v as number) > 0;
 
 export function normalizeBackgroundRemoval(value: unknown): BackgroundRemoval | undefined {
-  if (!isRecord(value) || value.version !== 1 || !isAbsoluteProcessedPath(value.path))
+  if (!isPlainObject(value) || value.version !== 1 || !isAbsoluteProcessedPath(value.path))
     return undefined;
   if (!positiveInteger(value.width) || !positiveInteger(value.height)) return undefined;
   const out: BackgroundRemoval = {
@@ -438,7 +438,7 @@ const oneDecimal = (v: unknown, min: number, max: number, fallback: number) =>
   roundTo(clampNumber(v, min, max, fallback), 1);
 
 export function normalizeChromaKey(value: unknown): ChromaKey | undefined {
-  if (!isRecord(value) || !CHROMA_MARKERS.some((key) => key in value)) return undefined;
+  if (!isPlainObject(value) || !CHROMA_MARKERS.some((key) => key in value)) return undefined;
   const target =
     value.target === 'blue' || value.target === 'custom' ? value.target : ('green' as const);
   const key: ChromaKey = {
@@ -487,7 +487,7 @@ export function normalizeClipLook(clip: JsonRecord): JsonRecord {
   if (fill) out.fit = 'fill';
   if (!fill && clip.blurBackground === true) out.blurBackground = true;
   put(out, 'color', normalizeColorCorrection(clip.color));
-  put(out, 'crop', normalizeCrop(clip.crop));
+  put(out, 'crop', sparseCrop(clip.crop));
   if (clip.flipH === true) out.flipH = true;
   if (clip.flipV === true) out.flipV = true;
   put(out, 'audioEnhancement', normalizeAudioEnhancement(clip.audioEnhancement));
@@ -511,7 +511,7 @@ export const LOOK_GROUPS = {
   fit: (clip: JsonRecord) =>
     clip.fit === 'fill' ? 'fill' : clip.blurBackground === true ? 'blur' : undefined,
   crop: (clip: JsonRecord) => ({
-    crop: normalizeCrop(clip.crop),
+    crop: sparseCrop(clip.crop),
     flipH: clip.flipH === true,
     flipV: clip.flipV === true,
   }),

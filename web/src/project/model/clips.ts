@@ -17,7 +17,7 @@ import { decodeMask, readLegacyTranscript, readTrimmedGaps, type LegacyClip } fr
 import {
   clampNumber,
   isFiniteNumber,
-  isRecord,
+  isPlainObject,
   put,
   roundTo,
   safeText,
@@ -90,7 +90,7 @@ const tenth = (v: unknown, min: number, max: number, fallback: number) =>
   roundTo(clampNumber(v, min, max, fallback), 1);
 
 export function normalizeSpotlight(value: unknown): Spotlight | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const d = DEFAULT_SPOTLIGHT;
   const spot: Spotlight = {
     strength: tenth(value.strength, 0, 100, d.strength),
@@ -127,7 +127,7 @@ export const DEFAULT_COLOR_GRADE: ColorGrade = {
 };
 
 export function normalizeColorGrade(value: unknown): ColorGrade | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const grade: ColorGrade = {
     brightness: tenth(value.brightness, -100, 100, 0),
     contrast: tenth(value.contrast, -100, 100, 0),
@@ -153,7 +153,7 @@ export function normalizeClip(
   position: number,
   taken: Set<string>,
 ): ProjectClip | undefined {
-  if (!isRecord(raw)) return undefined;
+  if (!isPlainObject(raw)) return undefined;
   const sourceId = safeText(raw.sourceId, 256);
   const start = clampNumber(raw.in, 0, DAY, 0);
   const legacy = readLegacyTranscript(raw.transcript, sourceId, 0);
@@ -342,7 +342,7 @@ export function normalizeLiftedClips(
 }
 
 export const isTextClip = (clip: ProjectClip) =>
-  clip.sourceId === TEXT_SOURCE_ID && isRecord(clip.text);
+  clip.sourceId === TEXT_SOURCE_ID && isPlainObject(clip.text);
 export const isEffectClip = (clip: ProjectClip) =>
   clip.sourceId === EFFECT_SOURCE_ID && isEffectKind(clip.effect);
 
@@ -358,7 +358,7 @@ const clipEnd = (clip: LiftedClip) => clip.connectStartSec + timelineLength(clip
 
 function zoomAmount(clip: LiftedClip): number {
   const zoom = clip.zoom;
-  return isRecord(zoom) && isFiniteNumber(zoom.amount) ? zoom.amount : ZOOM_DEFAULT_AMOUNT;
+  return isPlainObject(zoom) && isFiniteNumber(zoom.amount) ? zoom.amount : ZOOM_DEFAULT_AMOUNT;
 }
 
 /**

@@ -28,7 +28,7 @@ import {
   type LegacyWord,
   type ProjectTranscript,
 } from './transcript';
-import { canonicalJson, isFiniteNumber, isRecord, safeText, type JsonRecord } from './values';
+import { canonicalJson, isFiniteNumber, isPlainObject, safeText, type JsonRecord } from './values';
 
 export interface ProjectDocument {
   media: MediaRecord | null;
@@ -80,7 +80,7 @@ interface DocumentLegacy {
 
 function readDocumentLegacy(raw: JsonRecord): DocumentLegacy {
   const stored = raw.transcript;
-  if (!isRecord(stored)) return { transcript: null, mask: null, trimmedGaps: [] };
+  if (!isPlainObject(stored)) return { transcript: null, mask: null, trimmedGaps: [] };
   const sourceId = typeof stored.sourceId === 'string' ? safeText(stored.sourceId, 256) : '';
   const transcript = readLegacyTranscript(stored, sourceId, 0);
   if (!transcript) return { transcript: null, mask: null, trimmedGaps: [] };
@@ -235,7 +235,7 @@ function readWords(raw: JsonRecord, clips: readonly ProjectClip[]) {
 
 /** Reads any stored value as a document; refuses one that names an unsafe media path. */
 export function normalizeDocument(value: unknown): DocumentReading {
-  const raw = isRecord(value) ? value : {};
+  const raw = isPlainObject(value) ? value : {};
   const legacyMedia = readMediaRecord(raw.media);
   if (legacyMedia === 'refused') return { refused: 'rejecting project with an unsafe media path' };
   const list = parseProjectSources(raw.sources);

@@ -5,7 +5,7 @@
 import { isEase, type Ease, type Transform, DEFAULT_TRANSFORM } from './clipLook';
 import { zoomLength } from './clips';
 import { transformAt, type Keyframe, type KeyframeTracks } from './keyframes';
-import { clampNumber, isRecord, roundTo } from './values';
+import { clampNumber, isPlainObject, roundTo } from './values';
 
 export interface ZoomTarget {
   amount: number;
@@ -29,14 +29,14 @@ const tenth = (v: unknown, min: number, max: number, fallback: number) =>
 
 /** A stored zoom record; undefined when it equals the defaults. */
 export function normalizeZoom(value: unknown): Zoom | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const zoom: Zoom = {
     amount: tenth(value.amount, 100, 400, DEFAULT_ZOOM.amount),
     x: tenth(value.x, 0, 100, 50),
     y: tenth(value.y, 0, 100, 50),
     ease: isEase(value.ease) ? value.ease : 'easeInOut',
   };
-  if (isRecord(value.target)) {
+  if (isPlainObject(value.target)) {
     const amount = tenth(value.target.amount, 100, 400, 100);
     if (amount > 100) {
       const edge = 5000 / amount;
@@ -73,7 +73,7 @@ export const DEFAULT_BLUR: Blur = { strength: 50, shape: 'frame', x: 50, y: 50, 
 
 /** A stored blur record; undefined when it equals the defaults. */
 export function normalizeBlur(value: unknown): Blur | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const d = DEFAULT_BLUR;
   const blur: Blur = {
     strength: tenth(value.strength, 0, 100, d.strength),

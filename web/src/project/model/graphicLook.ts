@@ -1,7 +1,7 @@
 // The look of a vector element graphic (colour, line thickness, outline, drop shadow and shape
 // controls), as a project source stores it under `elementGraphic.look`.
 
-import { isFiniteNumber, isRecord } from './values';
+import { isFiniteNumber, isPlainObject } from './values';
 import { parseHexColor } from './textStyle';
 
 export interface LookOutline {
@@ -31,7 +31,7 @@ const integerIn = (v: unknown, min: number, max: number): v is number =>
 
 /** An outline of a graphic or still look: a colour and a thickness of 1..100. */
 export function normalizeLookOutline(value: unknown): LookOutline | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const color = parseHexColor(value.color);
   return color !== undefined && integerIn(value.thickness, 1, 100)
     ? { color, thickness: value.thickness }
@@ -40,7 +40,7 @@ export function normalizeLookOutline(value: unknown): LookOutline | undefined {
 
 /** A drop shadow of a graphic or still look: a colour and an intensity clamped to 0..200. */
 export function normalizeLookShadow(value: unknown): LookShadow | undefined {
-  if (!isRecord(value) || !isFiniteNumber(value.intensity)) return undefined;
+  if (!isPlainObject(value) || !isFiniteNumber(value.intensity)) return undefined;
   const color = parseHexColor(value.color);
   if (color === undefined) return undefined;
   return { color, intensity: Math.round(Math.min(200, Math.max(0, value.intensity))) };
@@ -48,7 +48,7 @@ export function normalizeLookShadow(value: unknown): LookShadow | undefined {
 
 /** The look, or undefined when its colour or thickness is invalid; a bad outline or shadow is dropped alone. */
 export function normalizeGraphicLook(value: unknown): ElementGraphicLook | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const color = parseHexColor(value.color);
   if (color === undefined || !integerIn(value.thickness, 0, 100)) return undefined;
   const look: ElementGraphicLook = { color, thickness: value.thickness };
@@ -57,7 +57,7 @@ export function normalizeGraphicLook(value: unknown): ElementGraphicLook | undef
   const shadow = normalizeLookShadow(value.shadow);
   if (shadow) look.shadow = shadow;
   // Older looks kept curve, width and height at the top level; the shape object wins.
-  const stored = isRecord(value.shape) ? value.shape : {};
+  const stored = isPlainObject(value.shape) ? value.shape : {};
   const shape: GraphicShape = {};
   for (const key of SHAPE_KEYS) {
     const v =

@@ -18,7 +18,7 @@ import {
   transformAt,
   type KeyframeTracks,
 } from './keyframes';
-import { clampNumber, isFiniteNumber, isRecord, roundTo } from './values';
+import { clampNumber, isFiniteNumber, isPlainObject, roundTo } from './values';
 
 export interface GroupLook {
   transform?: Transform;
@@ -33,7 +33,7 @@ export interface GroupLook {
 
 /** A stored group look; undefined when it holds nothing. */
 export function normalizeGroupLook(value: unknown): GroupLook | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const look: GroupLook = {};
   const transform = normalizeTransform(value.transform);
   if (transform) look.transform = transform;

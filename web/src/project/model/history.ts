@@ -15,7 +15,7 @@ import {
   type ProjectWord,
   type TranscriptSegment,
 } from './transcript';
-import { fnv1a32, isFiniteNumber, isRecord, type JsonRecord } from './values';
+import { fnv1a32, isFiniteNumber, isPlainObject, type JsonRecord } from './values';
 
 export interface LegacyEntry {
   clips: ProjectClip[];
@@ -58,7 +58,7 @@ export const documentFingerprint = (documentText: string) =>
 export function projectTextFingerprint(projectText: string): string | undefined {
   try {
     const top: unknown = JSON.parse(projectText);
-    if (!isRecord(top)) return undefined;
+    if (!isPlainObject(top)) return undefined;
     const text = JSON.stringify(top.transcript);
     return text === undefined ? undefined : documentFingerprint(text);
   } catch {
@@ -284,7 +284,7 @@ function readSegmentRow(row: unknown): TranscriptSegment {
 }
 
 function readClipRow(row: unknown, transcripts: readonly LegacyTranscript[]): ProjectClip {
-  check(isRecord(row));
+  check(isPlainObject(row));
   const { t, id, sourceId, in: start, out, mask, trimmedGaps, ...rest } = row;
   check(
     typeof id === 'string' &&
@@ -311,7 +311,7 @@ const countLegacyWords = (clips: readonly ProjectClip[]) =>
   clips.reduce((n, clip) => n + (clip.transcript?.words.length ?? 0), 0);
 
 function readStack<T>(value: unknown, entries: readonly T[]): Stack<T> {
-  check(isRecord(value) && Array.isArray(value.s) && value.s.length > 0);
+  check(isPlainObject(value) && Array.isArray(value.s) && value.s.length > 0);
   const stack = value.s.map((row) => rowIn(entries, row));
   check(isInt(value.p) && value.p >= 0 && value.p < stack.length);
   return { stack, pos: value.p };
@@ -319,11 +319,11 @@ function readStack<T>(value: unknown, entries: readonly T[]): Stack<T> {
 
 function decode(text: string, fingerprint: string): UndoHistory {
   const file: unknown = JSON.parse(text);
-  check(isRecord(file) && file.v === HISTORY_VERSION && file.fp === fingerprint);
+  check(isPlainObject(file) && file.v === HISTORY_VERSION && file.fp === fingerprint);
   const words = tableOf(file.words, readLegacyWordRow);
   const aw = tableOf(file.aw, readProjectWordRow);
   const ct = tableOf(file.ct, (row): LegacyTranscript => {
-    check(isRecord(row) && typeof row.sourceId === 'string' && isFiniteNumber(row.duration));
+    check(isPlainObject(row) && typeof row.sourceId === 'string' && isFiniteNumber(row.duration));
     const transcript: LegacyTranscript = {
       sourceId: row.sourceId,
       duration: row.duration,
@@ -337,7 +337,7 @@ function decode(text: string, fingerprint: string): UndoHistory {
     return transcript;
   });
   const v6 = tableOf(file.v6, (row): ProjectTranscript => {
-    check(isRecord(row));
+    check(isPlainObject(row));
     const transcript: ProjectTranscript = { words: decodeRuns(row.w, aw) };
     if (row.coverage !== undefined) {
       check(Array.isArray(row.coverage));
@@ -355,7 +355,7 @@ function decode(text: string, fingerprint: string): UndoHistory {
     return row as string[];
   });
   const le = tableOf(file.le, (row): LegacyEntry => {
-    check(isRecord(row) && isInt(row.n) && row.n >= 0 && isFiniteNumber(row.h));
+    check(isPlainObject(row) && isInt(row.n) && row.n >= 0 && isFiniteNumber(row.h));
     const c = rowIn(lists, row.c);
     const l = rowIn(lists, row.l) as LiftedClip[];
     const mask = decodeMask(row.m, row.n);
@@ -365,7 +365,7 @@ function decode(text: string, fingerprint: string): UndoHistory {
   });
   const ae = tableOf(file.ae, (row): AnchoredEntry => {
     check(
-      isRecord(row) && isFiniteNumber(row.h) && isInt(row.x) && row.x >= -1 && row.x < v6.length,
+      isPlainObject(row) && isFiniteNumber(row.h) && isInt(row.x) && row.x >= -1 && row.x < v6.length,
     );
     const entry: AnchoredEntry = {
       clips: rowIn(lists, row.c),
@@ -376,18 +376,18 @@ function decode(text: string, fingerprint: string): UndoHistory {
       headGapSec: row.h,
     };
     if (row.k !== undefined) {
-      check(isRecord(row.k));
+      check(isPlainObject(row.k));
       entry.captions = row.k;
     }
     return entry;
   });
   const legacy = readStack(file.legacy, le);
   const anchoredFile = file.anchored;
-  check(isRecord(anchoredFile));
+  check(isPlainObject(anchoredFile));
   const anchored: UndoHistory['anchored'] = readStack(anchoredFile, ae);
   if (anchoredFile.base !== undefined) {
     if (anchoredFile.baseShared === true) {
-      check(isRecord(anchoredFile.base) && isInt(anchoredFile.base.p));
+      check(isPlainObject(anchoredFile.base) && isInt(anchoredFile.base.p));
       const pos = anchoredFile.base.p;
       check(pos >= 0 && pos < legacy.stack.length);
       anchored.legacyBase = { stack: legacy.stack, pos };

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { EASES } from './clipLook';
+import { easeNames } from './clipLook';
 import { ffmpegValues, filterSineSource, filterTestSource } from './__fixtures__/ffmpeg';
 import {
   combineGroupTransform,
@@ -147,6 +147,9 @@ describe('encoder expressions', { timeout: 120_000 }, () => {
       ),
     ).toBe('if(lt(T,3),(100*pow(2,clip((T-1)/2,0,1))),200)');
     expect(easeExpression('easeIn', 'p')).toBe('(clip(p,0,1)*clip(p,0,1)*clip(p,0,1))');
+    const c = 'clip(t,0,1)';
+    expect(easeExpression('easeOut', 't')).toBe(`(1-(1-${c})*(1-${c})*(1-${c}))`);
+    expect(easeExpression('spring', 't')).toBe(c);
     expect(keyframeExpression('x', [], 't', 12.5)).toBe('12.5');
     expect(keyframeExpression('x', [{ t: 1, v: -3 }], 't', 0)).toBe('(-3)');
   });
@@ -157,7 +160,7 @@ describe('encoder expressions', { timeout: 120_000 }, () => {
     { t: 2.5, v: 120, ease: 'easeOut' },
   ];
   const cases: [string, string, Keyframe[], { scale?: Keyframe[] }][] = [
-    ...EASES.map((ease): [string, string, Keyframe[], object] => [
+    ...easeNames.map((ease): [string, string, Keyframe[], object] => [
       `rotation with ${ease}`,
       'rotation',
       [

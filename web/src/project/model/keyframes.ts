@@ -4,7 +4,7 @@
 
 import { easeCubic, isEase, type Ease, type Transform } from './clipLook';
 import { LOOK_VALUES, type LookValueName } from './lookValues';
-import { clampNumber, isFiniteNumber, isRecord, roundTo } from './values';
+import { clampNumber, isFiniteNumber, isPlainObject, roundTo } from './values';
 
 export interface Keyframe {
   t: number;
@@ -83,7 +83,7 @@ export function normalizeKeyframeList(name: string, value: unknown): Keyframe[] 
   if (!spec || !Array.isArray(value)) return [];
   const byTime = new Map<number, Keyframe>();
   for (const raw of value.slice(0, MAX_KEYS)) {
-    if (!isRecord(raw) || !isFiniteNumber(raw.t) || !isFiniteNumber(raw.v)) continue;
+    if (!isPlainObject(raw) || !isFiniteNumber(raw.t) || !isFiniteNumber(raw.v)) continue;
     const key: Keyframe = {
       t: roundTo(Math.max(0, raw.t), 6),
       v: roundTo(clampNumber(raw.v, spec.min, spec.max, spec.min), 3),
@@ -100,7 +100,7 @@ export function normalizeKeyframes(
   value: unknown,
   owner: KeyframeOwner = 'media',
 ): KeyframeTracks | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const tracks: KeyframeTracks = {};
   for (const name of Object.keys(KEYFRAME_PROPERTIES)) {
     if (!ownerKeeps(owner, name) || !(name in value)) continue;
@@ -194,10 +194,13 @@ export function expressionNumber(value: number): string {
   return n < 0 ? `(${n})` : `${n}`;
 }
 
-/** The cubic ease of a progress expression, clipped to 0..1. */
-export function easeExpression(ease: Ease, progress: string): string {
+/**
+ * The cubic ease of a progress expression, clipped to 0..1: the curve of `easeCubic` as encoder
+ * expression text, so that preview and export match. An unknown ease is linear.
+ */
+export function easeExpression(ease: unknown, progress: string): string {
   const c = `clip(${progress},0,1)`;
-  switch (ease) {
+  switch (isEase(ease) ? ease : 'linear') {
     case 'linear':
       return c;
     case 'easeIn':

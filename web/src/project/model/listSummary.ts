@@ -5,7 +5,7 @@ import { projectDuration, type ProjectDocument } from './document';
 import type { ProjectFile } from './projectFile';
 import type { ProjectSource } from './sources';
 import type { SourceInfo } from './sourceInfo';
-import { isRecord } from './values';
+import { isPlainObject } from './values';
 
 export type ProjectKind = 'image' | 'video' | 'audio' | 'empty';
 
@@ -60,7 +60,7 @@ const still = (source: ProjectSource): StillSource => ({
 });
 
 export function isListSummary(value: unknown): value is ListSummary {
-  return isRecord(value) && typeof value.kind === 'string' && 'stillSource' in value;
+  return isPlainObject(value) && typeof value.kind === 'string' && 'stillSource' in value;
 }
 
 /** A full project's summary; a project that already carries one keeps it. */

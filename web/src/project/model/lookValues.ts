@@ -3,8 +3,8 @@
 // record, and removes it once every value is back at its default.
 
 import { normalizeTextStyle } from './textStyle';
-import { normalizeAudioSettings, normalizeColorCorrection, normalizeCrop } from './clipLook';
-import { isFiniteNumber, isRecord, type JsonRecord } from './values';
+import { normalizeAudioSettings, normalizeColorCorrection, sparseCrop } from './clipLook';
+import { isFiniteNumber, isPlainObject, type JsonRecord } from './values';
 
 export interface LookValue {
   record: 'color' | 'crop' | 'audioSettings' | 'text';
@@ -75,7 +75,7 @@ export type LookValueName = keyof typeof LOOK_VALUES;
 export function readLookValue(clip: JsonRecord, name: LookValueName): number {
   const spec = LOOK_VALUES[name];
   const record = clip[spec.record];
-  const stored = isRecord(record) ? record[spec.key] : undefined;
+  const stored = isPlainObject(record) ? record[spec.key] : undefined;
   return isFiniteNumber(stored) ? stored : spec.default;
 }
 
@@ -84,17 +84,17 @@ const RENORMALISE: Record<
   (value: unknown) => object | undefined
 > = {
   color: normalizeColorCorrection,
-  crop: normalizeCrop,
+  crop: sparseCrop,
   audioSettings: normalizeAudioSettings,
 };
 
 /** The clip with `name` set to `value`; text values change only text clips. */
 export function writeLookValue(clip: JsonRecord, name: LookValueName, value: number): JsonRecord {
   const spec: LookValue = LOOK_VALUES[name];
-  const current = isRecord(clip[spec.record]) ? (clip[spec.record] as JsonRecord) : {};
+  const current = isPlainObject(clip[spec.record]) ? (clip[spec.record] as JsonRecord) : {};
   const changed = { ...current, [spec.key]: value };
   if (spec.record === 'text') {
-    const text = isRecord(clip.text) ? normalizeTextStyle(changed) : null;
+    const text = isPlainObject(clip.text) ? normalizeTextStyle(changed) : null;
     return text ? { ...clip, text } : clip;
   }
   const record = RENORMALISE[spec.record](changed);

@@ -1,7 +1,7 @@
 // The export settings a document stores (`output`): the canvas shape kept at a short side of 1080,
 // the export resolution, frame rate, quality tier, explicit encoding, format and file naming.
 
-import { clampNumber, isFiniteNumber, isRecord, isSafePath, put, type JsonRecord } from './values';
+import { clampNumber, isFiniteNumber, isPlainObject, isSafePath, put, type JsonRecord } from './values';
 
 export type QualityTier = 'high' | 'balanced' | 'small';
 
@@ -86,7 +86,7 @@ const oneOf = <T extends string>(value: unknown, list: readonly T[], fallback: T
   list.includes(value as T) ? (value as T) : fallback;
 
 export function normalizeExportFormat(value: unknown): ExportFormat | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const videoContainer = oneOf(value.videoContainer, Object.keys(CONTAINERS), 'mp4');
   const allowed = CONTAINERS[videoContainer];
   const videoCodec = oneOf(value.videoCodec, VIDEO_CODECS, 'h264');
@@ -149,7 +149,7 @@ function normalizeEncoding(value: JsonRecord, tier: QualityTier): ExportEncoding
 const validFps = (v: unknown) => (isFiniteNumber(v) && v >= 1 && v <= 480 ? v : undefined);
 
 export function normalizeExportSettings(value: unknown): ExportSettings {
-  if (!isRecord(value)) return defaultExportSettings();
+  if (!isPlainObject(value)) return defaultExportSettings();
   const quality = oneOf(value.quality, ['high', 'balanced', 'small'] as const, 'balanced');
   let width = 1920;
   let height = 1080;
@@ -168,7 +168,7 @@ export function normalizeExportSettings(value: unknown): ExportSettings {
     width: evenSide(width * scale),
     height: evenSide(height * scale),
   } as ExportSettings;
-  if (isRecord(value.encoding)) out.encoding = normalizeEncoding(value.encoding, quality);
+  if (isPlainObject(value.encoding)) out.encoding = normalizeEncoding(value.encoding, quality);
   if (PRESETS.includes(value.exportPreset as string))
     out.exportPreset = value.exportPreset as string;
   if (isFiniteNumber(value.exportTargetMb) && value.exportTargetMb > 0)

@@ -3,7 +3,7 @@
 // be used yields undefined with a warning; serialising reuses the text of records that did not change.
 
 import { emptyDocument, normalizeDocument, type ProjectDocument } from './document';
-import { isFiniteNumber, isRecord, safeText, type JsonRecord } from './values';
+import { isFiniteNumber, isPlainObject, safeText, type JsonRecord } from './values';
 
 export interface ProjectFile {
   id: string;
@@ -32,10 +32,10 @@ function isLegacySequence(top: JsonRecord): boolean {
   if (top.kind === 'sequence') return true;
   if (typeof top.kind !== 'string' || top.kind === 'transcript') return false;
   const outer = top.sequence;
-  const inner = isRecord(outer) ? outer.sequence : undefined;
-  const hasClips = isRecord(inner) && Array.isArray(inner.clips) && inner.clips.length > 0;
+  const inner = isPlainObject(outer) ? outer.sequence : undefined;
+  const hasClips = isPlainObject(inner) && Array.isArray(inner.clips) && inner.clips.length > 0;
   const body = top.transcript;
-  const hasWords = isRecord(body) && (Array.isArray(body.words) || isRecord(body.transcript));
+  const hasWords = isPlainObject(body) && (Array.isArray(body.words) || isPlainObject(body.transcript));
   return hasClips && !hasWords;
 }
 
@@ -72,7 +72,7 @@ export function parseProject(
     warn('file is not valid JSON; ignoring');
     return undefined;
   }
-  if (!isRecord(top)) {
+  if (!isPlainObject(top)) {
     warn('top-level JSON is not an object; ignoring');
     return undefined;
   }
@@ -85,7 +85,7 @@ export function parseProject(
     return undefined;
   }
   let document = emptyDocument();
-  if (isRecord(top.transcript)) {
+  if (isPlainObject(top.transcript)) {
     const reading = normalizeDocument(top.transcript);
     if ('refused' in reading) {
       warn(reading.refused);
@@ -102,7 +102,7 @@ export function lostDocumentBody(text: string): boolean {
   try {
     const top: unknown = JSON.parse(text);
     return (
-      isRecord(top) && typeof top.id === 'string' && top.id !== '' && !isRecord(top.transcript)
+      isPlainObject(top) && typeof top.id === 'string' && top.id !== '' && !isPlainObject(top.transcript)
     );
   } catch {
     return false;
@@ -167,7 +167,7 @@ export const serializeDocument = documentText;
 export function serializeProject(project: ProjectFile): string {
   if (project.listSummary !== undefined) throw new Error(SUMMARY_NOT_SAVABLE);
   return objectText(project, (key, value) =>
-    key === 'transcript' && isRecord(value)
+    key === 'transcript' && isPlainObject(value)
       ? documentText(value as unknown as ProjectDocument)
       : valueText(value),
   );

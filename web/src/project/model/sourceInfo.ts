@@ -5,7 +5,7 @@ import { isPicturePath } from './paths';
 import {
   integerIn,
   isFiniteNumber,
-  isRecord,
+  isPlainObject,
   numberIn,
   put,
   spacedText,
@@ -84,7 +84,7 @@ function readAudioStreams(value: unknown): AudioStreamInfo[] | undefined {
   const seen = new Set<number>();
   const streams: AudioStreamInfo[] = [];
   for (const raw of value.slice(0, 1024)) {
-    if (!isRecord(raw)) continue;
+    if (!isPlainObject(raw)) continue;
     const index = integerIn(raw.index, 0, STREAM_INDEX_MAX);
     if (index === undefined || seen.has(index)) continue;
     seen.add(index);
@@ -106,7 +106,7 @@ export function readSubtitleStreams(value: unknown): SubtitleStreamInfo[] | unde
   const streams: SubtitleStreamInfo[] = [];
   for (const raw of value) {
     if (streams.length >= 256) break;
-    if (!isRecord(raw)) continue;
+    if (!isPlainObject(raw)) continue;
     const index = integerIn(raw.index, 0, STREAM_INDEX_MAX);
     if (index === undefined || seen.has(index)) continue;
     seen.add(index);
@@ -131,7 +131,7 @@ export function readSubtitleStreams(value: unknown): SubtitleStreamInfo[] | unde
 
 /** The normalised facts of a source at `path` (the path decides whether a silent video is a picture). */
 export function normalizeSourceInfo(value: unknown, path: string): SourceInfo {
-  const raw = isRecord(value) ? value : {};
+  const raw = isPlainObject(value) ? value : {};
   const out: JsonRecord = { duration: numberIn(raw.duration, 0, Infinity, true) ?? 0 };
   if (raw.audioPresence === 'unknown') out.audioPresence = 'unknown';
   else out.hasAudio = typeof raw.hasAudio === 'boolean' ? raw.hasAudio : false;

@@ -9,7 +9,7 @@ import {
   clampNumber,
   integerIn,
   isFiniteNumber,
-  isRecord,
+  isPlainObject,
   isSafePath,
   normalizeColor,
   put,
@@ -75,11 +75,11 @@ export interface MediaRecord {
 // ---- generated pictures ---------------------------------------------------------------------
 
 export function normalizeGradient(value: unknown): SourceGradient | undefined {
-  if (!isRecord(value) || !Array.isArray(value.stops)) return undefined;
+  if (!isPlainObject(value) || !Array.isArray(value.stops)) return undefined;
   const stops: GradientStop[] = [];
   for (const raw of value.stops) {
     if (stops.length >= 8) break;
-    const color = isRecord(raw) ? normalizeColor(raw.color) : undefined;
+    const color = isPlainObject(raw) ? normalizeColor(raw.color) : undefined;
     if (color === undefined) continue;
     stops.push({ color, position: clampNumber((raw as JsonRecord).position, 0, 100, 0) });
   }
@@ -107,7 +107,7 @@ export function gradientKey(gradient: SourceGradient): string {
 }
 
 function normalizeElementGraphic(value: unknown): ElementGraphicRef | undefined {
-  if (!isRecord(value) || typeof value.id !== 'string' || !/^[a-z0-9:-]{1,80}$/.test(value.id)) {
+  if (!isPlainObject(value) || typeof value.id !== 'string' || !/^[a-z0-9:-]{1,80}$/.test(value.id)) {
     return undefined;
   }
   const version = integerIn(value.version, 1, 100000);
@@ -133,7 +133,7 @@ export function normalizeSilences(value: unknown): Silence[] | undefined {
   if (!Array.isArray(value)) return undefined;
   return value
     .filter(
-      (s) => isRecord(s) && isFiniteNumber(s.start) && isFiniteNumber(s.end) && s.end > s.start,
+      (s) => isPlainObject(s) && isFiniteNumber(s.start) && isFiniteNumber(s.end) && s.end > s.start,
     )
     .map((s) => ({ start: (s as Silence).start, end: (s as Silence).end }));
 }
@@ -142,7 +142,7 @@ const epochMs = (v: unknown) => (isFiniteNumber(v) && v >= 0 ? Math.floor(v) : u
 
 /** A stored media record, or "refused" when it names an unsafe path. */
 export function readMediaRecord(value: unknown): MediaRecord | 'refused' | undefined {
-  if (!isRecord(value) || typeof value.sourcePath !== 'string') return undefined;
+  if (!isPlainObject(value) || typeof value.sourcePath !== 'string') return undefined;
   const proxyPath = value.proxyPath === undefined ? value.sourcePath : value.proxyPath;
   if (!isSafePath(value.sourcePath) || !isSafePath(proxyPath)) return 'refused';
   if (value.audioPath !== undefined && !isSafePath(value.audioPath)) return 'refused';
@@ -180,7 +180,7 @@ export function parseProjectSources(value: unknown): SourceList {
   const sources: ProjectSource[] = [];
   for (let index = 0; index < value.length; index += 1) {
     const raw = value[index];
-    if (!isRecord(raw) || typeof raw.sourcePath !== 'string') continue;
+    if (!isPlainObject(raw) || typeof raw.sourcePath !== 'string') continue;
     const media = readMediaRecord(raw);
     if (media === 'refused' || media === undefined) return { reject: true, sources: [] };
     const id = uniqueId(safeText(raw.id, 256) || `s${index + 1}`, taken);

@@ -1,7 +1,7 @@
 // The look of a still picture redrawn with an outline and a drop shadow, as a project source stores
 // it under `stillLook`.
 
-import { isFiniteNumber, isRecord } from './values';
+import { isFiniteNumber, isPlainObject } from './values';
 import {
   normalizeLookOutline,
   normalizeLookShadow,
@@ -18,7 +18,7 @@ export interface StillLook {
 
 /** The still look, or undefined when it is invalid or has neither outline nor shadow. */
 export function normalizeStillLook(value: unknown): StillLook | undefined {
-  if (!isRecord(value) || typeof value.of !== 'string') return undefined;
+  if (!isPlainObject(value) || typeof value.of !== 'string') return undefined;
   if (value.of.length < 1 || value.of.length > 200) return undefined;
   if (!isFiniteNumber(value.paddingScale) || value.paddingScale < 1 || value.paddingScale > 100) {
     return undefined;

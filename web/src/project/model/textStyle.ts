@@ -5,7 +5,7 @@
 import {
   clampNumber,
   isFiniteNumber,
-  isRecord,
+  isPlainObject,
   normalizeColor,
   put,
   type JsonRecord,
@@ -140,7 +140,7 @@ function readRanges<R extends TextRange>(
   if (!Array.isArray(stored)) return [];
   let ranges: R[] = [];
   for (const entry of stored.slice(0, RANGE_CAP)) {
-    if (!isRecord(entry) || !Number.isInteger(entry.start) || !Number.isInteger(entry.end))
+    if (!isPlainObject(entry) || !Number.isInteger(entry.start) || !Number.isInteger(entry.end))
       continue;
     // undefined: no valid value, skip; null: the style's own value, which clears the span.
     const value = readValue(entry);
@@ -162,7 +162,7 @@ const sameFont = (a: FontFamilyRange | TextStyle, b: FontFamilyRange | TextStyle
 
 /** The normalised `text` record, or null when the value is not an object. */
 export function normalizeTextStyle(raw: unknown): TextStyle | null {
-  if (!isRecord(raw)) return null;
+  if (!isPlainObject(raw)) return null;
   const content = typeof raw.content === 'string' ? raw.content.replace(/\r\n?/g, '\n') : '';
   const length = content.length;
   const fontSize = limit(raw.fontSize, 'fontSize');

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { FREEZE_TRIM_MESSAGE } from './clipLook';
+import { freezeSpeedMessage } from './clipLook';
 import type { LiftedClip, ProjectClip } from './clips';
 import { insertIntoStoryline, NOTHING_TO_MOVE, sliceClip } from './storyline';
 import {
@@ -104,7 +104,7 @@ describe('lifted clip operations', () => {
   it('refuses splits of missing clips and freeze frames', () => {
     expect(splitLiftedClip(state([]), 'x', 1)).toEqual({ refused: MISSING_CLIP });
     const freeze = lifted('c1', 0, 4, 1, { freezeSec: 2 });
-    expect(splitLiftedClip(state([], [freeze]), 'c1', 1)).toEqual({ refused: FREEZE_TRIM_MESSAGE });
+    expect(splitLiftedClip(state([], [freeze]), 'c1', 1)).toEqual({ refused: freezeSpeedMessage });
   });
 
   it('splits a lifted clip at a source time, the second part under a new id', () => {

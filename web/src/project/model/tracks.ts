@@ -5,10 +5,10 @@
 // (or a refusal the user can read); nothing here mutates its input.
 
 import { ANIMATION_FLAG_KEYS } from './animationFlags';
-import { FREEZE_TRIM_MESSAGE, clipRate, timelineLength } from './clipLook';
+import { clipRate, freezeSpeedMessage, timelineLength } from './clipLook';
 import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from './clips';
 import { insertIntoStoryline, type InsertOptions } from './storyline';
-import { isRecord, truncated, type JsonRecord } from './values';
+import { isPlainObject, truncated, type JsonRecord } from './values';
 
 export interface TrackState {
   clips: ProjectClip[];
@@ -283,7 +283,7 @@ export function splitLiftedClip(
 ): TrackResult {
   const clip = state.lifted.find((c) => c.id === id);
   if (!clip) return { refused: MISSING_CLIP };
-  if (clip.freezeSec !== undefined) return { refused: FREEZE_TRIM_MESSAGE };
+  if (clip.freezeSec !== undefined) return { refused: freezeSpeedMessage };
   if (!(sourceTime > clip.in && sourceTime < clip.out)) return { refused: OUTSIDE_CLIP };
   const least = Math.max(MIN_PIECE, minPiece);
   if (sourceTime - clip.in < least || clip.out - sourceTime < least)
@@ -508,7 +508,7 @@ const FADE_OUT_KEYS = ['fadeOutSec', 'fadeOutEase'];
 function mirroredExit(clip: LiftedClip): LiftedClip {
   const text = isTextClip(clip);
   const flags = (text ? clip.text : clip.animation) as JsonRecord | undefined;
-  if (!isRecord(flags) || flags.outMatchesIn !== true) return clip;
+  if (!isPlainObject(flags) || flags.outMatchesIn !== true) return clip;
   const fades = (text ? clip : (clip.fadeEffects as JsonRecord | undefined)) ?? {};
   const next: JsonRecord = { ...flags };
   for (const key of ANIMATION_FLAG_KEYS) {

@@ -2,7 +2,7 @@
 // trimmed-gap reference sets, the per-clip transcripts of older documents and their conversion, the
 // run-length keep masks, and the sentence-like segments that group words.
 
-import { isFiniteNumber, isRecord, safeText } from './values';
+import { isFiniteNumber, isPlainObject, safeText } from './values';
 
 export interface ProjectWord {
   id: string;
@@ -83,7 +83,7 @@ export const sharedReference = (wordId: string, clipId: string) =>
 // ---- the project transcript -----------------------------------------------------------------
 
 function readWord(value: unknown): ProjectWord | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const id = safeText(value.id, 256);
   const sourceId = safeText(value.sourceId, 256);
   if (id === '' || id.includes(SHARED_MARK) || sourceId === '') return undefined;
@@ -107,7 +107,7 @@ export function mergeCoverage(ranges: readonly unknown[]): CoverageRange[] {
   const kept: CoverageRange[] = [];
   for (const range of ranges.slice(0, COVERAGE_CAP)) {
     if (
-      !isRecord(range) ||
+      !isPlainObject(range) ||
       !isFiniteNumber(range.sourceStart) ||
       !isFiniteNumber(range.sourceEnd)
     ) {
@@ -135,7 +135,7 @@ export function mergeCoverage(ranges: readonly unknown[]): CoverageRange[] {
 
 /** A stored `projectTranscript` to its record, or null when it holds neither words nor coverage. */
 export function readProjectTranscript(value: unknown): ProjectTranscript | null {
-  if (!isRecord(value) || !Array.isArray(value.words)) return null;
+  if (!isPlainObject(value) || !Array.isArray(value.words)) return null;
   if (value.words.length > WORD_CAP) {
     console.warn('[v6] parseV6Transcript: word list exceeds entry cap; keeping first 200k');
   }
@@ -148,7 +148,7 @@ export function readProjectTranscript(value: unknown): ProjectTranscript | null 
     words.push(word);
   }
   const coverage = Array.isArray(value.coverage)
-    ? mergeCoverage(value.coverage.filter((r) => isRecord(r) && typeof r.sourceId === 'string'))
+    ? mergeCoverage(value.coverage.filter((r) => isPlainObject(r) && typeof r.sourceId === 'string'))
     : [];
   if (words.length === 0 && coverage.length === 0) return null;
   return coverage.length > 0 ? { words, coverage } : { words };
@@ -237,7 +237,7 @@ function readLegacyWords(value: unknown): LegacyWord[] {
   }
   const words: LegacyWord[] = [];
   for (const raw of value.slice(0, WORD_CAP)) {
-    if (!isRecord(raw) || !isFiniteNumber(raw.start) || !isFiniteNumber(raw.end)) continue;
+    if (!isPlainObject(raw) || !isFiniteNumber(raw.start) || !isFiniteNumber(raw.end)) continue;
     const start = clampTime(raw.start);
     const end = clampTime(raw.end);
     if (!(end > start)) continue;
@@ -254,7 +254,7 @@ export function storedSegmentsFit(value: unknown, count: number): value is Trans
   if (!Array.isArray(value) || (count > 0 && value.length === 0)) return false;
   let at = 0;
   for (const segment of value) {
-    if (!isRecord(segment) || typeof segment.id !== 'string') return false;
+    if (!isPlainObject(segment) || typeof segment.id !== 'string') return false;
     if (!Number.isInteger(segment.wordStart) || !Number.isInteger(segment.wordEnd)) return false;
     if (segment.wordStart !== at || (segment.wordEnd as number) <= at) return false;
     at = segment.wordEnd as number;
@@ -275,7 +275,7 @@ export function readLegacyTranscript(
   sourceId: string,
   duration: number,
 ): LegacyTranscript | null {
-  if (!isRecord(value)) return null;
+  if (!isPlainObject(value)) return null;
   const words = readLegacyWords(value.words);
   const segments = storedSegmentsFit(value.segments, words.length)
     ? value.segments.map(copySegment)

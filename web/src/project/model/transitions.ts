@@ -3,7 +3,7 @@
 // a requested transition into the stretch it covers once the clips it joins are laid out.
 
 import { isEase, type Ease } from './clipLook';
-import { clampNumber, isRecord, roundTo, safeText, type JsonRecord } from './values';
+import { clampNumber, isPlainObject, roundTo, safeText, type JsonRecord } from './values';
 
 export const TRANSITION_KINDS = [
   'dissolve',
@@ -72,7 +72,7 @@ export interface EdgeTransitions {
 }
 
 function readTransitionBody(value: unknown, defaultEaseOf: (kind: TransitionKind) => Ease) {
-  if (!isRecord(value) || !isKind(value.kind)) return undefined;
+  if (!isPlainObject(value) || !isKind(value.kind)) return undefined;
   const kind = value.kind;
   const body: EdgeTransition = {
     kind,
@@ -89,7 +89,7 @@ function readTransitionBody(value: unknown, defaultEaseOf: (kind: TransitionKind
 /** A stored partner transition; undefined without a known kind or a partner clip id. */
 export function normalizeTransition(value: unknown): Transition | undefined {
   const body = readTransitionBody(value, partnerDefaultEase);
-  const partner = isRecord(value) ? safeText(value.partnerClipId, 256) : '';
+  const partner = isPlainObject(value) ? safeText(value.partnerClipId, 256) : '';
   return body && partner ? { ...body, partnerClipId: partner } : undefined;
 }
 
@@ -98,7 +98,7 @@ export function normalizeEdgeTransitions(
   value: unknown,
   disabled = false,
 ): EdgeTransitions | undefined {
-  if (disabled || !isRecord(value)) return undefined;
+  if (disabled || !isPlainObject(value)) return undefined;
   const out: EdgeTransitions = {};
   const start = readTransitionBody(value.in, (kind) => edgeDefaultEase(kind, 'in'));
   const end = readTransitionBody(value.out, (kind) => edgeDefaultEase(kind, 'out'));

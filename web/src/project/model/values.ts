@@ -5,7 +5,7 @@
 export type JsonRecord = Record<string, unknown>;
 
 /** A plain JSON object (not null, not an array). */
-export function isRecord(value: unknown): value is JsonRecord {
+export function isPlainObject(value: unknown): value is JsonRecord {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
@@ -140,7 +140,7 @@ export function put<T extends JsonRecord>(record: T, key: string, value: unknown
 export function canonicalJson(value: unknown): string {
   return (
     JSON.stringify(value, (_key, v: unknown) =>
-      isRecord(v)
+      isPlainObject(v)
         ? Object.fromEntries(
             Object.keys(v)
               .sort()

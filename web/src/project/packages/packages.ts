@@ -8,7 +8,7 @@ import { open, save } from '../../core/dialog';
 import { normalizeCustomFontRef, type CustomFont } from '../model/customFontRef';
 import { lastComponent, safeFileName } from '../model/paths';
 import { DEFAULT_TEXT_CAP, FILE_VERSION, parseProject, serializeProject, type ProjectFile } from '../model/projectFile';
-import { isRecord, type JsonRecord } from '../model/values';
+import { isPlainObject, type JsonRecord } from '../model/values';
 
 export type PackageKind = 'complete' | 'project-only';
 
@@ -89,7 +89,7 @@ export function fitEntryFileName(name: string): string {
   return cutToBytes(name, ENTRY_NAME_LIMIT);
 }
 
-const records = (value: unknown): JsonRecord[] => (Array.isArray(value) ? value.filter(isRecord) : []);
+const records = (value: unknown): JsonRecord[] => (Array.isArray(value) ? value.filter(isPlainObject) : []);
 
 /**
  * Passes every media path of a project's JSON through `map`, in the order that numbers the
@@ -98,8 +98,8 @@ const records = (value: unknown): JsonRecord[] => (Array.isArray(value) ? value.
  * travels with a package.
  */
 export function rewritePackagePaths(project: JsonRecord, map: (path: string) => string): void {
-  const transcript = isRecord(project.transcript) ? project.transcript : {};
-  const media = isRecord(transcript.media) ? [transcript.media] : [];
+  const transcript = isPlainObject(project.transcript) ? project.transcript : {};
+  const media = isPlainObject(transcript.media) ? [transcript.media] : [];
   for (const source of [...records(transcript.sources), ...media]) {
     if (typeof source.sourcePath !== 'string') continue;
     source.sourcePath = map(source.sourcePath);
@@ -108,24 +108,24 @@ export function rewritePackagePaths(project: JsonRecord, map: (path: string) => 
   }
   for (const clip of [...records(transcript.clips), ...records(transcript.liftedClips)]) {
     const enhancement = clip.audioEnhancement;
-    if (isRecord(enhancement)) {
+    if (isPlainObject(enhancement)) {
       if (typeof enhancement.path === 'string') enhancement.path = map(enhancement.path);
       if (typeof enhancement.denoisedPath === 'string') enhancement.denoisedPath = map(enhancement.denoisedPath);
     }
     const removal = clip.backgroundRemoval;
-    if (isRecord(removal) && typeof removal.path === 'string') removal.path = map(removal.path);
+    if (isPlainObject(removal) && typeof removal.path === 'string') removal.path = map(removal.path);
   }
-  if (isRecord(transcript.output)) delete transcript.output.saveFolder;
+  if (isPlainObject(transcript.output)) delete transcript.output.saveFolder;
 }
 
 /** The custom fonts a project's text and captions use, one per id in the order first met. */
 export function projectCustomFonts(project: ProjectFile): CustomFont[] {
   const document = project.transcript;
-  const style = isRecord(document.captions) && isRecord(document.captions.style) ? document.captions.style : {};
+  const style = isPlainObject(document.captions) && isPlainObject(document.captions.style) ? document.captions.style : {};
   const candidates: unknown[] = [style.customFont];
   for (const clip of [...document.clips, ...(document.liftedClips ?? [])]) {
     const text = (clip as unknown as JsonRecord).text;
-    if (isRecord(text)) candidates.push(text.customFont);
+    if (isPlainObject(text)) candidates.push(text.customFont);
   }
   const fonts = new Map<string, CustomFont>();
   for (const candidate of candidates) {
@@ -251,11 +251,11 @@ export async function importPackage(
 export function adoptImportedProject(text: string, kind: PackageKind, paths: Record<string, string>): ProjectFile {
   if (utf8Length(text) > DEFAULT_TEXT_CAP) throw new Error(TOO_LARGE_TO_IMPORT);
   const top: unknown = JSON.parse(text);
-  if (isRecord(top) && typeof top.version === 'number' && top.version > FILE_VERSION) throw new Error(NEWER_VERSION);
-  const transcript = isRecord(top) ? top.transcript : undefined;
+  if (isPlainObject(top) && typeof top.version === 'number' && top.version > FILE_VERSION) throw new Error(NEWER_VERSION);
+  const transcript = isPlainObject(top) ? top.transcript : undefined;
   if (
-    !isRecord(top) ||
-    !isRecord(transcript) ||
+    !isPlainObject(top) ||
+    !isPlainObject(transcript) ||
     !Array.isArray(transcript.sources) ||
     !Array.isArray(transcript.clips) ||
     transcript.output === undefined

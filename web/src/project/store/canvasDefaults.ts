@@ -6,7 +6,7 @@ import { readStored } from '../../prefs/storage';
 import { STORAGE_KEYS } from '../../prefs/storageKeys';
 import { emptyDocument, type ProjectDocument } from '../model/document';
 import { normalizeExportSettings } from '../model/output';
-import { isFiniteNumber, isRecord } from '../model/values';
+import { isFiniteNumber, isPlainObject } from '../model/values';
 
 export interface CanvasDefaults {
   width: number;
@@ -22,7 +22,7 @@ export function readCanvasDefaults(text: string | null): CanvasDefaults {
   } catch {
     raw = null;
   }
-  const value = isRecord(raw) ? raw : {};
+  const value = isPlainObject(raw) ? raw : {};
   const fps = isFiniteNumber(value.fps) && value.fps >= 1 && value.fps <= 480 ? value.fps : 30;
   const { width, height } = normalizeExportSettings({ width: value.width, height: value.height });
   return { width, height, fps };

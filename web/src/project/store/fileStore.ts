@@ -18,7 +18,7 @@ import {
   saveProjectHistory,
   saveProjectJson,
 } from './projectFiles';
-import { isRecord } from '../model/values';
+import { isPlainObject } from '../model/values';
 
 /** What the store object needs of the place its projects live. */
 export interface ProjectBackend {
@@ -45,13 +45,13 @@ export async function listProjectMetas(now = Date.now()): Promise<ProjectFile[]>
   if (!Array.isArray(result)) throw new Error('project_list_metadata returned an invalid response');
   const entries: ProjectFile[] = [];
   for (const item of result) {
-    const fileId: unknown = isRecord(item) ? item.fileId : undefined;
+    const fileId: unknown = isPlainObject(item) ? item.fileId : undefined;
     if (!isSafeProjectId(fileId)) {
       console.warn('[projects] skipping metadata with unsafe id', fileId);
       continue;
     }
-    const meta = isRecord(item) ? item.meta : undefined;
-    if (!isRecord(meta)) continue;
+    const meta = isPlainObject(item) ? item.meta : undefined;
+    if (!isPlainObject(meta)) continue;
     if (meta.id !== fileId) {
       console.warn('[projects] skipping project metadata whose stored id does not match its file id', fileId);
       continue;

@@ -4,7 +4,7 @@
 // writes through "folders.data.part".
 
 import { projectsFolder, readText, writeViaPart } from './files';
-import { isRecord } from '../model/values';
+import { isPlainObject } from '../model/values';
 
 export interface ProjectFolder {
   id: string;
@@ -35,13 +35,13 @@ export function parseFolders(text: string | undefined): ProjectFolders {
   } catch {
     throw new Error(INVALID_FOLDERS);
   }
-  if (!isRecord(top) || top.version !== 1 || !Array.isArray(top.folders)) throw new Error(INVALID_FOLDERS);
+  if (!isPlainObject(top) || top.version !== 1 || !Array.isArray(top.folders)) throw new Error(INVALID_FOLDERS);
   const assignments = top.assignments;
-  if (!isRecord(assignments) || Array.isArray(assignments)) throw new Error(INVALID_FOLDERS);
+  if (!isPlainObject(assignments) || Array.isArray(assignments)) throw new Error(INVALID_FOLDERS);
   const folders: ProjectFolder[] = [];
   const ids = new Set<string>();
   for (const folder of top.folders) {
-    if (!isRecord(folder)) throw new Error(INVALID_FOLDER);
+    if (!isPlainObject(folder)) throw new Error(INVALID_FOLDER);
     const { id, name } = folder;
     if (typeof id !== 'string' || id === '' || ids.has(id)) throw new Error(INVALID_FOLDER);
     if (typeof name !== 'string' || name.trim() === '') throw new Error(INVALID_FOLDER);

@@ -1,34 +1,24 @@
-// Values and conversions the whole editor shares: easing names and curves (for the preview and as
-// encoder expression text), the limits of clip speed and freeze length with the arithmetic between
-// source and timeline time, and the normalised crop and flip fields. Timing, preview and export all
-// read these, so one change here moves all of them together. The stored-field rules themselves live
-// with the project model's clip normalisers; this module gives the editor's view of them.
+// The editor's reading of a clip's timing, easing and picture fields, which timing, preview and
+// export all share, so one change here moves all of them together: the eases the inspector
+// recommends, the speed and freeze-length limits with the timing of a raw clip record, and the crop
+// and flip fields in full and as stored. The stored-field rules themselves live with the project
+// model's clip normalisers, which these build on.
 
 import {
-  EASES,
-  FREEZE_TRIM_MESSAGE,
   clipRate,
   easeCubic,
   isEase,
-  normalizeCrop as normalizeStoredCrop,
   normalizeSpeedFields,
-  sourceToTimeline as storedSourceToTimeline,
-  tempoChain,
+  sparseCrop,
   timelineLength,
-  timelineToSource as storedTimelineToSource,
   type Crop,
   type Ease,
   type SpeedFields,
   type TimedClip,
 } from '../project/model/clipLook';
-import { easeExpression as storedEaseExpression } from '../project/model/keyframes';
-import { isFiniteNumber, isRecord, roundTo, type JsonRecord } from '../project/model/values';
-
-export type { Ease, SpeedFields };
+import { isFiniteNumber, roundTo, type JsonRecord } from '../project/model/values';
 
 // ---- easing ---------------------------------------------------------------------------------
-
-export const easeNames: readonly Ease[] = EASES;
 
 export type EasePurpose = 'enter' | 'exit' | 'move' | 'visibility' | 'sound';
 
@@ -50,16 +40,10 @@ export function applyEase(ease: unknown, t: number): number {
   return easeCubic(normalizeEase(ease) ?? 'linear', t);
 }
 
-/** The curve of `applyEase` as encoder expression text, so preview and export match. */
-export function easeExpression(ease: unknown, tExpression: string): string {
-  return storedEaseExpression(normalizeEase(ease) ?? 'linear', tExpression);
-}
-
 // ---- clip timing ----------------------------------------------------------------------------
 
 export const speedPercentLimits = { min: 25, max: 400 } as const;
 export const freezeSecLimits = { min: 0.1, max: 600 } as const;
-export const freezeSpeedMessage = FREEZE_TRIM_MESSAGE;
 
 /** The fields of a clip that timing reads; every other key is ignored. */
 export interface TimingInput {
@@ -131,23 +115,12 @@ export function timelineDuration(clip: TimingInput): number {
   return timelineLength(timed(clip));
 }
 
-export function sourceToTimeline(clip: TimingInput, timelineStart: number, sourceTime: number) {
-  return storedSourceToTimeline(timed(clip), timelineStart, sourceTime);
-}
-
-export function timelineToSource(clip: TimingInput, timelineStart: number, timelineTime: number) {
-  return storedTimelineToSource(timed(clip), timelineStart, timelineTime);
-}
-
 export function placedPieceRate(piece: PlacedPiece): number {
   if (!isFreezeFrame(piece)) return clipSpeedPercent(piece) / 100;
   const source = piece.sourceOut - piece.sourceIn;
   const shown = piece.timelineOut - piece.timelineIn;
   return source > 0 && shown > 0 ? source / shown : 1;
 }
-
-/** The encoder's audio tempo filters that play sound at `rate` (each within 0.5..2). */
-export const atempoChain: (rate: number) => string[] = tempoChain;
 
 /** A number for a filter argument: six decimals at most, as plain decimal text. */
 export function filterNumber(value: number): string {
@@ -160,11 +133,9 @@ export const cropSides = ['left', 'right', 'top', 'bottom'] as const;
 export type CropSide = (typeof cropSides)[number];
 export type FullCrop = Record<CropSide, number>;
 
-export const isPlainObject = isRecord;
-
 /** All four sides of a crop, normalised so that each direction keeps 5 % of the picture. */
 function fullCrop(value: unknown): FullCrop {
-  const sparse = normalizeStoredCrop(value) ?? {};
+  const sparse = sparseCrop(value) ?? {};
   return {
     left: sparse.left ?? 0,
     right: sparse.right ?? 0,
@@ -180,11 +151,6 @@ export function normalizeCrop(clip: { crop?: unknown } | undefined): FullCrop {
 export function isCropEmpty(crop: unknown): boolean {
   const c = fullCrop(crop);
   return cropSides.every((side) => c[side] === 0);
-}
-
-/** The crop as stored: its non-zero sides, or absent when none is left. */
-export function sparseCrop(crop: unknown): Crop | undefined {
-  return normalizeStoredCrop(crop);
 }
 
 export interface PictureFields {

@@ -1,9 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   applyEase,
-  atempoChain,
   clipSpeedPercent,
-  easeExpression,
   filterNumber,
   hasNoPictureEdit,
   isCropEmpty,
@@ -15,12 +13,10 @@ import {
   placedPieceRate,
   playbackRate,
   sameTiming,
-  sourceToTimeline,
-  sparseCrop,
   timelineDuration,
-  timelineToSource,
   timingFields,
-} from './constants';
+} from './clipFields';
+import { sourceToTimeline, sparseCrop, timelineToSource } from '../project/model/clipLook';
 
 describe('speed and freeze limits', () => {
   it.each([
@@ -85,18 +81,6 @@ describe('clip timing', () => {
     expect(placedPieceRate({ ...piece, speed: 150 })).toBe(1.5);
   });
 
-  it.each([
-    [1.0000000001, []],
-    [8, ['atempo=2', 'atempo=2', 'atempo=2']],
-    [3, ['atempo=2', 'atempo=1.5']],
-    [0.25, ['atempo=0.5', 'atempo=0.5']],
-    [0.3, ['atempo=0.5', 'atempo=0.6']],
-    [0, []],
-    [Number.NaN, []],
-  ])('tempo chain of %s', (rate, expected) => {
-    expect(atempoChain(rate)).toEqual(expected);
-  });
-
   it('writes filter numbers with at most six decimals', () => {
     expect(filterNumber(1 / 3)).toBe('0.333333');
     expect(filterNumber(-2.5)).toBe('-2.5');
@@ -115,13 +99,6 @@ describe('easing', () => {
     ['easeOut', Number.NaN, 0],
   ])('%s at %s gives %s', (ease, t, expected) => {
     expect(applyEase(ease, t)).toBeCloseTo(expected, 12);
-  });
-
-  it('writes the curves as encoder expressions', () => {
-    const n = 'clip(t,0,1)';
-    expect(easeExpression('easeIn', 't')).toBe(`(${n}*${n}*${n})`);
-    expect(easeExpression('easeOut', 't')).toBe(`(1-(1-${n})*(1-${n})*(1-${n}))`);
-    expect(easeExpression('spring', 't')).toBe(n);
   });
 });
 
