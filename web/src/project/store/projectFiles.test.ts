@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { installMemoryFs, type MemoryFs } from './__fixtures__/memoryFs';
 import { emptyDocument } from '../model/document';
@@ -33,20 +35,28 @@ function project(id = 'p1'): ProjectFile {
   return newProjectFile(id, 'Name', emptyDocument(), 1_700_000_000_000);
 }
 
+// The desktop core runs the same table against its own rule.
+interface ProjectIdCase {
+  id: string;
+  repeat?: number;
+  safe: boolean;
+}
+const { cases: idCases } = JSON.parse(
+  readFileSync(join(__dirname, '../../../../shared/contract/project_id_cases.json'), 'utf8'),
+) as { cases: ProjectIdCase[] };
+
 describe('project ids', () => {
-  it.each([
-    ['mp3b4x2', true],
-    ['agent-20240101-abc', true],
-    ['x'.repeat(260), true],
-    ['x'.repeat(261), false],
-    ['', false],
-    ['..', false],
-    ['a/b', false],
-    ['a\\b', false],
-    ['c:x', false],
-    ['a\nb', false],
-  ])('%j is a safe id: %s', (id, safe) => {
-    expect(isSafeProjectId(id)).toBe(safe);
+  it.each(idCases.map((c) => [c.id.repeat(c.repeat ?? 1), c.safe] as const))(
+    '%j is a safe id: %s',
+    (id, safe) => {
+      expect(isSafeProjectId(id)).toBe(safe);
+    },
+  );
+
+  it('refuses a value that is not text', () => {
+    for (const value of [undefined, null, 7, ['p1'], { id: 'p1' }]) {
+      expect(isSafeProjectId(value)).toBe(false);
+    }
   });
 });
 
