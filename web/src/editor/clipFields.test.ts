@@ -2,23 +2,32 @@ import { describe, expect, it } from 'vitest';
 import {
   applyEase,
   clipSpeedPercent,
+  easePurposes,
   filterNumber,
   hasNoPictureEdit,
   isCropEmpty,
   isFreezeFrame,
   normalizeCrop,
+  normalizeEase,
   normalizeFreezeSec,
   normalizeSpeedPercent,
   pictureFields,
   placedPieceRate,
   playbackRate,
   sameTiming,
+  speedPercentLimits,
   timelineDuration,
   timingFields,
 } from './clipFields';
 import { sourceToTimeline, sparseCrop, timelineToSource } from '../project/model/clipLook';
 
 describe('speed and freeze limits', () => {
+  it('holds a speed to the limits the inspector offers', () => {
+    const { min, max } = speedPercentLimits;
+    expect(normalizeSpeedPercent(min - 1)).toBe(min);
+    expect(normalizeSpeedPercent(max + 1)).toBe(max);
+  });
+
   it.each([
     [100, undefined],
     [100.04, undefined],
@@ -88,6 +97,13 @@ describe('clip timing', () => {
 });
 
 describe('easing', () => {
+  it('recommends only valid eases, one list per use', () => {
+    expect(easePurposes.map((p) => p.id)).toEqual(['enter', 'exit', 'move', 'visibility', 'sound']);
+    for (const { recommended } of easePurposes) {
+      for (const ease of recommended) expect(normalizeEase(ease)).toBe(ease);
+    }
+  });
+
   it.each([
     ['linear', 0.25, 0.25],
     ['easeIn', 0.5, 0.125],

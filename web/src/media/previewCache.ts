@@ -26,12 +26,6 @@ export const RECIPES = {
   silence: 'silence:1:25:-70',
 } as const;
 
-export const playbackSetRecipe = (videoProxyKey: string, sectionSec: number) =>
-  `playback-v1:${videoProxyKey}:${sectionSec}`;
-export const playbackSectionRecipe = (videoProxyKey: string, startSec: number, lengthSec: number) =>
-  `playback-ts:v1:${videoProxyKey}:${startSec}:${lengthSec}`;
-export const peaksRecipe = (buckets: number) => `peaks:${buckets}`;
-
 export interface CacheKeyFacts
   extends Pick<
     SourceInfo,

@@ -40,7 +40,6 @@ import {
 } from './transitions';
 
 export const LONGEST_FADE = 60;
-export const DEFAULT_MARK_SEC = 2;
 
 export type JoinKind = 'dip' | TransitionKind;
 

@@ -430,4 +430,3 @@ export class TimelineClipboardStore {
   }
 }
 
-export const timelineClipboard = new TimelineClipboardStore();

@@ -7,8 +7,6 @@ import { invoke, isDesktop } from '../../core';
 import type { CustomFont } from '../../project/model/customFontRef';
 
 export const CUSTOM_FONT_KINDS = ['ttf', 'otf', 'woff', 'woff2'] as const;
-/** The file chooser's filter: ".ttf,.otf,.woff,.woff2". */
-export const CUSTOM_FONT_ACCEPT = CUSTOM_FONT_KINDS.map((kind) => `.${kind}`).join(',');
 /** The same limit as the core's font store. */
 export const CUSTOM_FONT_MAX_BYTES = 10_485_760;
 export const CUSTOM_FONT_LOADED_EVENT = 'lumenquill:custom-font-loaded';

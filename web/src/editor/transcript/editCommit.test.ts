@@ -22,6 +22,7 @@ import {
   commitLegacyMask,
   copyWords,
   cutWords,
+  pasteWords,
   restoreRemovedRun,
   restoreRemovedWords,
   setWordsHidden,
@@ -355,6 +356,12 @@ describe('copying and cutting words', () => {
       false,
     );
     expect(cut.calls).toEqual([]);
+  });
+
+  it('pastes the clipboard at the given second as a paste from the transcript', () => {
+    const page = transcribed();
+    pasteWords(2.5, page.host);
+    expect(page.calls).toEqual(['paste 2.5 transcript']);
   });
 });
 

@@ -24,7 +24,6 @@ import {
   type ViewWord,
 } from '../../project/model/wordView';
 import { listAudibleOccurrences, occurrenceTime, type AudibleOccurrence } from './occurrences';
-import { spansSignature } from '../clip_ops/wordMasks';
 import { placeProjectWords, type Placement, type WordSpan } from './placement';
 import { segmentTranscript } from './sentences';
 import { sourceFolding } from './wordIds';
@@ -343,13 +342,3 @@ export function activeWordAt(document: SpeechDocument, time: number): number {
   return kept[Math.max(0, lo - 1)];
 }
 
-/** What identifies a transcript document: a new key resets the editor's passing state. */
-export function documentKey(
-  placedWords: readonly ProjectWord[] | undefined,
-  spans: readonly ClipSpan[],
-  transcript: { sourceId: string; words: readonly unknown[]; duration: number },
-): string {
-  if (placedWords) return placedWords.map((w) => w.id).join('|');
-  if (spans.length > 0) return spansSignature(spans);
-  return [transcript.sourceId, transcript.words.length, transcript.duration].join(':');
-}

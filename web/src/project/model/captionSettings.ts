@@ -73,12 +73,6 @@ export const DEFAULT_CAPTION_STYLE: CaptionStyle = {
   highlight: '#fff800',
 };
 
-export const POSITION_PERCENT = { bottom: 85, middle: 50, top: 12 } as const;
-
-/** The height percentage of the caption band's centre. */
-export const positionPercent = (position: CaptionPosition) =>
-  typeof position === 'number' ? position : POSITION_PERCENT[position];
-
 const DEFAULT_FONT = 'inter';
 const BOX_NUMBERS = {
   boxOpacity: { max: 100, fallback: 80 },
@@ -144,9 +138,6 @@ export function normalizeCaptionStyle(value: unknown): CaptionStyle {
   }
   return style;
 }
-
-/** Whether the outline draws: as stored, else exactly when there is no box. */
-export const outlineOn = (style: CaptionStyle) => style.outline ?? !style.box;
 
 // ---- cue lists ------------------------------------------------------------------------------
 

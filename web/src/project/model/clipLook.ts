@@ -258,10 +258,6 @@ export function normalizeVolume(value: unknown): number | undefined {
   return volume === 100 ? undefined : volume;
 }
 
-export const volumeToDb = (volume: number) =>
-  volume <= 0 ? -Infinity : 20 * Math.log10(volume / 100);
-export const dbToVolume = (db: number) => 10 ** (clampNumber(db, -60, 12, 0) / 20) * 100;
-
 const fadeSeconds = (value: unknown) => {
   const seconds = roundTo(clampNumber(value, 0, 60, 0), 3);
   return seconds > 0 ? seconds : undefined;
@@ -308,12 +304,6 @@ export function normalizeAudioSettings(value: unknown): AudioSettings | undefine
     out.channels = value.channels;
   }
   return Object.keys(out).length > 0 ? out : undefined;
-}
-
-/** Left and right gains of a pan of -100..100. */
-export function panGains(pan: number): { left: number; right: number } {
-  const p = pan / 100;
-  return { left: p > 0 ? 1 - p : 1, right: p < 0 ? 1 + p : 1 };
 }
 
 export interface AudioEnhancement {

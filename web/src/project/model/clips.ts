@@ -50,14 +50,6 @@ export const EFFECT_KINDS = [
   'keyframe',
 ] as const;
 export type EffectKind = (typeof EFFECT_KINDS)[number];
-export const EFFECT_LABELS: Record<EffectKind, string> = {
-  zoomIn: 'Zoom In',
-  zoomOut: 'Zoom Out',
-  blur: 'Blur',
-  spotlight: 'Spotlight',
-  colorGrade: 'Color Grading',
-  keyframe: 'Keyframes',
-};
 export const isEffectKind = (value: unknown): value is EffectKind =>
   EFFECT_KINDS.includes(value as EffectKind);
 
@@ -83,8 +75,6 @@ export const DEFAULT_SPOTLIGHT: Spotlight = {
   h: 40,
   feather: 20,
 };
-/** A new spotlight clip starts as a rectangle. */
-export const NEW_SPOTLIGHT: Spotlight = { ...DEFAULT_SPOTLIGHT, shape: 'rect' };
 
 const tenth = (v: unknown, min: number, max: number, fallback: number) =>
   roundTo(clampNumber(v, min, max, fallback), 1);

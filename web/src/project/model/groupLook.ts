@@ -15,7 +15,6 @@ import {
   keyframeExpression,
   keyframeValueAt,
   normalizeKeyframes,
-  transformAt,
   type KeyframeTracks,
 } from './keyframes';
 import { clampNumber, isFiniteNumber, isPlainObject, roundTo } from './values';
@@ -143,10 +142,6 @@ export function groupOpacityAt(group: GroupExtent, t: number): number {
   const look = group.look;
   const opacity = keyframeValueAt('opacity', look.keyframes?.opacity, t, look.opacity ?? 100);
   return fadeAt(group, t, (p) => p) * (opacity / 100);
-}
-
-export function groupTransformAt(group: GroupExtent, t: number): Transform {
-  return transformAt(group.look.keyframes, t, group.look.transform ?? DEFAULT_TRANSFORM);
 }
 
 /**

@@ -349,19 +349,3 @@ export function moveKeyframes(
   );
 }
 
-/** Key times within [from, to], rounded to six decimals. */
-export function keyframeTimesIn(keys: readonly Keyframe[], from: number, to: number): number[] {
-  return keys.filter((key) => key.t >= from && key.t <= to).map((key) => roundTo(key.t, 6));
-}
-
-/** The first key time more than `minDistance` after (or before) t, or undefined. */
-export function adjacentKeyframeTime(
-  keys: readonly Keyframe[],
-  t: number,
-  direction: 'next' | 'previous',
-  minDistance = 0.000001,
-): number | undefined {
-  if (direction === 'next') return keys.find((key) => key.t > t + minDistance)?.t;
-  for (let i = keys.length - 1; i >= 0; i -= 1) if (keys[i].t < t - minDistance) return keys[i].t;
-  return undefined;
-}

@@ -6,9 +6,8 @@
 import * as dialog from '../../core/dialog';
 import * as fs from '../../core/fs';
 import { convertFileSrc } from '../../core/localFile';
-import { revealItemInDir } from '../../core/opener';
 import { resolveDirectory } from '../../core/path';
-import { folderOf, isPlainName, isPlainPath, lastComponent } from '../model/paths';
+import { isPlainName, isPlainPath, lastComponent } from '../model/paths';
 
 function joinWith(folder: string, name: string): string {
   const separator = folder.includes('\\') && !folder.includes('/') ? '\\' : '/';
@@ -179,18 +178,6 @@ export function mediaAddress(path: string): string {
   return convertFileSrc(path);
 }
 
-/** Shows the file in the file manager, else opens its folder. Throws for an unusable path. */
-export async function revealInFolder(path: string): Promise<void> {
-  if (!isPlainPath(path)) throw new Error(`Invalid export path: ${JSON.stringify(path)}`);
-  try {
-    await revealItemInDir(path);
-  } catch (error) {
-    console.warn('[files] reveal failed, falling back to folder open', error);
-    const folder = folderOf(path);
-    if (folder !== undefined) await revealItemInDir(folder);
-  }
-}
-
 // ---- renames and the ".part" write ----------------------------------------------------------
 
 const LOCKED =
@@ -253,10 +240,6 @@ export async function discardPart(part: string): Promise<void> {
 
 // ---- dialogs --------------------------------------------------------------------------------
 
-export async function pickFiles(filters?: dialog.DialogFilter[]): Promise<string[]> {
-  return (await dialog.open({ multiple: true, filters })) ?? [];
-}
-
 export async function pickFile(filters?: dialog.DialogFilter[]): Promise<string | undefined> {
   return (await dialog.open({ filters })) ?? undefined;
 }
@@ -276,30 +259,3 @@ export async function pickSubtitleFile(): Promise<{ name: string; text: string }
   return { name: lastComponent(path), text: await fs.readTextFile(path) };
 }
 
-/** Asks where to save and writes the text there; returns the path, undefined when cancelled. */
-export async function saveTextWithDialog(
-  text: string,
-  defaultPath?: string,
-  filters: dialog.DialogFilter[] = [{ name: 'Transcript JSON', extensions: ['json'] }],
-): Promise<string | undefined> {
-  const path = await dialog.save({ defaultPath, filters });
-  if (path === null) return undefined;
-  await writeText(path, text);
-  return path;
-}
-
-/** The source's folder, else the user's video folder (music folder for sound). */
-export async function defaultExportFolder(
-  sourcePath: string | undefined,
-  kind: 'video' | 'audio',
-): Promise<string | undefined> {
-  const folder = sourcePath ? folderOf(sourcePath) : undefined;
-  if (folder !== undefined) return folder;
-  console.warn('[files] no folder for source path, using the OS media folder');
-  try {
-    return await resolveDirectory(kind === 'audio' ? 'Audio' : 'Video');
-  } catch {
-    console.warn('[files] no default export folder');
-    return undefined;
-  }
-}
