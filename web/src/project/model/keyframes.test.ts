@@ -7,6 +7,7 @@ import {
   groupExtents,
   groupGainAt,
   groupGainExpression,
+  groupOpacityAt,
   normalizeGroupLook,
 } from './groupLook';
 import {
@@ -246,6 +247,15 @@ describe('group looks', { timeout: 120_000 }, () => {
       end: 4,
       storyline: [{ start: 1, end: 3.5 }],
     });
+  });
+
+  it('fades the group’s opacity in linearly on top of its own opacity', () => {
+    const look = normalizeGroupLook({ opacity: 50, fadeInSec: 1 })!;
+    const [group] = groupExtents(
+      pieces.map((p) => ({ ...p, groupLook: p.linkGroupId === 'g' ? look : undefined })),
+    );
+    expect(groupOpacityAt(group, 0.5)).toBeCloseTo(0.25, 9);
+    expect(groupOpacityAt(group, 2)).toBeCloseTo(0.5, 9);
   });
 
   it.each([

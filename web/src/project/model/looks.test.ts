@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeGraphicLook, sameGraphicLook } from './graphicLook';
-import { normalizeStillLook } from './stillLook';
+import { normalizeStillLook, sameStillLook } from './stillLook';
 
 describe('graphic look', () => {
   it.each<[string, unknown, unknown]>([
@@ -87,5 +87,13 @@ describe('still look', () => {
     ],
   ])('%s', (_name, stored, expected) => {
     expect(normalizeStillLook(stored)).toEqual(expected);
+  });
+
+  it('compares stills by their outline and shadow after normalising', () => {
+    const outlined = { of: 's1', paddingScale: 1.2, outline: { color: '#fff', thickness: 5 } };
+    expect(sameStillLook(outlined, { ...outlined, of: 's2', outline: { color: '#FFFFFF', thickness: 5 } })).toBe(true);
+    expect(sameStillLook(outlined, { ...outlined, outline: { color: '#fff', thickness: 6 } })).toBe(false);
+    expect(sameStillLook(outlined, { of: 's1', paddingScale: 1.2 })).toBe(false);
+    expect(sameStillLook(undefined, { of: 's1', paddingScale: 1.2 })).toBe(true);
   });
 });

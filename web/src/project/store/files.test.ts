@@ -2,9 +2,11 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryFs, type MemoryFs } from './__fixtures__/memoryFs';
 import {
   fileCreatedAt,
+  fileSize,
   fileVersionStamp,
   isNotFoundError,
   listFolder,
+  pickFolder,
   pickSubtitleFile,
   projectsFolder,
   renameWithRetry,
@@ -78,6 +80,13 @@ describe('file facts', () => {
     expect(await fileVersionStamp('/a.mp4')).toBe('3:1234');
     expect(await fileCreatedAt('/missing.mp4')).toBeUndefined();
   });
+
+  it('gives a file’s size in bytes and nothing for a missing file', async () => {
+    memory = installMemoryFs();
+    memory.files.set('/a.mp4', 'abcde');
+    expect(await fileSize('/a.mp4')).toBe(5);
+    expect(await fileSize('/missing.mp4')).toBeUndefined();
+  });
 });
 
 describe('rename with retry', () => {
@@ -129,6 +138,25 @@ describe('rename with retry', () => {
     await expect(writeViaPart('/p/a.json', 'new')).rejects.toThrow('os error 13');
     expect([...memory.files.keys()]).toEqual(['/p/a.json']);
     expect(memory.files.get('/p/a.json')).toBe('old');
+  });
+});
+
+describe('folder picker', () => {
+  it('asks for a folder from the given start and gives nothing when cancelled', async () => {
+    memory = installMemoryFs();
+    let chosen: string | null = '/exports';
+    const asked: unknown[] = [];
+    memory.core.handle('dialog:open', (args) => {
+      asked.push(args);
+      return chosen;
+    });
+    expect(await pickFolder('/home/me')).toBe('/exports');
+    chosen = null;
+    expect(await pickFolder()).toBeUndefined();
+    expect(asked).toEqual([
+      expect.objectContaining({ directory: true, defaultPath: '/home/me' }),
+      expect.objectContaining({ directory: true }),
+    ]);
   });
 });
 
