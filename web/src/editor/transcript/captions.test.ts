@@ -5,18 +5,12 @@ import { normalizeCaptionSettings } from '../../project/model/captionSettings';
 import type { ProjectClip } from '../../project/model/clips';
 import { buildTimeline } from '../../project/model/timeline';
 import type { ProjectWord } from '../../project/model/transcript';
+import { clip as sourceClip } from '../clip_ops/__fixtures__/timelineClips';
 import { buildEditorWordView } from './speechDocument';
 
 describe('captions of a project', () => {
-  const clip = (id: string, sourceId: string, from: number, to: number): ProjectClip => ({
-    id,
-    sourceId,
-    in: from,
-    out: to,
-    transcript: null,
-    mask: null,
-    trimmedGaps: [],
-  });
+  const clip = (id: string, sourceId: string, from: number, to: number): ProjectClip =>
+    sourceClip(id, from, to, {}, sourceId);
   const word = (id: string, sourceId: string, start: number, text: string): ProjectWord => ({
     id,
     text,

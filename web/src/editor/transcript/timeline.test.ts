@@ -15,18 +15,11 @@ import {
 } from '../../project/model/timeline';
 import { placeLiftedClips, splitDetachedSound } from '../../project/model/trackPieces';
 import type { ProjectWord } from '../../project/model/transcript';
+import { clip as sourceClip } from '../clip_ops/__fixtures__/timelineClips';
 import { buildEditorWordView } from './speechDocument';
 
-const clip = (id: string, sourceId: string, from: number, to: number, extra = {}): ProjectClip => ({
-  id,
-  sourceId,
-  in: from,
-  out: to,
-  transcript: null,
-  mask: null,
-  trimmedGaps: [],
-  ...extra,
-});
+const clip = (id: string, sourceId: string, from: number, to: number, extra = {}): ProjectClip =>
+  sourceClip(id, from, to, extra, sourceId);
 
 const word = (id: string, sourceId: string, start: number, end: number): ProjectWord => ({
   id,
