@@ -1,11 +1,10 @@
 import { describe, expect, it } from 'vitest';
+import { decodeMask, encodeMask } from '../../project/model/transcript';
 import { clip, words } from './__fixtures__/timelineClips';
 import {
   buildStoryDocument,
   copyOwnerOf,
-  decodeMask,
   documentStats,
-  encodeMask,
   isKept,
   keptCount,
   maskOrNull,

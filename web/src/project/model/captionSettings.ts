@@ -3,9 +3,9 @@
 // caption editor's manual breaks and long-word marks. One reader for every stored form; a record that
 // equals the defaults is left out of the file.
 
-import { normalizeCustomFontRef } from './customFontRef';
+import { normalizeCustomFontRef, type CustomFont } from './customFontRef';
 import { fontEntry } from './fontCatalogue';
-import { TEXT_LIMITS, normalizeWeight, type CustomFontRef } from './textStyle';
+import { TEXT_LIMITS, normalizeWeight } from './textStyle';
 import { flattenCues, type FlatCue } from './subtitles';
 import {
   canonicalJson,
@@ -28,7 +28,7 @@ export interface CaptionStyle {
   highlight: string | null;
   fontFamily?: string;
   fontWeight?: number;
-  customFont?: CustomFontRef;
+  customFont?: CustomFont;
   outline?: boolean;
   outlineColor?: string;
   outlineWidth?: number;

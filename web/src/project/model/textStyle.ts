@@ -14,8 +14,6 @@ import { normalizeAnimationFlags } from './animationFlags';
 import { normalizeCustomFontRef, type CustomFont } from './customFontRef';
 import { DEFAULT_FONT_FAMILY, fontEntry, normalizeFontFamily } from './fontCatalogue';
 
-export type CustomFontRef = CustomFont;
-
 export interface TextRange {
   start: number;
   end: number;
@@ -29,7 +27,7 @@ export interface FontSizeRange extends TextRange {
 }
 export interface FontFamilyRange extends TextRange {
   fontFamily?: string;
-  customFont?: CustomFontRef;
+  customFont?: CustomFont;
 }
 export interface FontWeightRange extends TextRange {
   fontWeight: number;
@@ -43,7 +41,7 @@ export interface TextStyle {
   y: number;
   fontFamily: string;
   fontWeight?: number;
-  customFont?: CustomFontRef;
+  customFont?: CustomFont;
   align: 'left' | 'center' | 'right';
   letterSpacing: number;
   lineHeight: number;
