@@ -23,11 +23,6 @@ export type BaseDirectory =
 /** The last component; `suffix` (".mp4") is removed from its end when it is not the whole name. */
 export const basename = (path: string, suffix?: string) =>
   call<string>('basename', suffix === undefined ? { path } : { path, ext: suffix });
-export const dirname = (path: string) => call<string>('dirname', { path });
-/** The extension without its dot ("mp4"); "" when there is none. */
-export const extname = (path: string) => call<string>('extname', { path });
-export const isAbsolute = (path: string) => call<boolean>('is_absolute', { path });
-export const normalize = (path: string) => call<string>('normalize', { path });
 export const join = (...paths: string[]) => call<string>('join', { paths });
 /** Right to left until a part is absolute, on top of the core's working folder when none is. */
 export const resolve = (...paths: string[]) => call<string>('resolve', { paths });

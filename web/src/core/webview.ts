@@ -2,19 +2,12 @@
 // is transparent) and where it sits in its window, in physical pixels.
 
 import { facility } from './invoke';
-import type { Color, PhysicalPosition, PhysicalSize } from './window';
+import type { Color, PhysicalPosition } from './window';
 
 const call = facility('webview');
-
-export interface WebviewInfo {
-  label: string;
-  windowLabel: string;
-}
 
 export async function setWebviewBackgroundColor(color: Color): Promise<void> {
   await call('set_webview_background_color', { color });
 }
 
-export const webviewSize = () => call<PhysicalSize>('webview_size');
 export const webviewPosition = () => call<PhysicalPosition>('webview_position');
-export const allWebviews = () => call<WebviewInfo[]>('get_all_webviews');

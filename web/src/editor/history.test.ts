@@ -1,10 +1,10 @@
 import type { i18n } from 'i18next';
 import { beforeAll, describe, expect, it } from 'vitest';
 import editor from '../locales/en/editor.json';
-import type { ProjectClip } from '../project/clips';
-import { normalizeDocument } from '../project/document';
-import type { AnchoredEntry, UndoHistory } from '../project/history';
-import { normalizeTracks } from '../project/tracks';
+import type { ProjectClip } from '../project/model/clips';
+import { normalizeDocument } from '../project/model/document';
+import type { AnchoredEntry, UndoHistory } from '../project/model/history';
+import { normalizeTracks } from '../project/model/tracks';
 import {
   applyAnchored,
   applyClips,

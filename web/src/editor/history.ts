@@ -5,26 +5,26 @@
 // that move. Every function here is pure: it takes a history and gives a new one, sharing every
 // unchanged entry, stack and clip record with the old one.
 
-import { normalizeCaptionSettings } from '../project/captionSettings';
-import type { LiftedClip, ProjectClip } from '../project/clips';
-import type { ProjectDocument } from '../project/document';
+import { normalizeCaptionSettings } from '../project/model/captionSettings';
+import type { LiftedClip, ProjectClip } from '../project/model/clips';
+import type { ProjectDocument } from '../project/model/document';
 import {
   HISTORY_STACK_LIMIT,
   type AnchoredEntry,
   type LegacyEntry,
   type Stack,
   type UndoHistory,
-} from '../project/history';
-import type { ProjectSource } from '../project/sources';
+} from '../project/model/history';
+import type { ProjectSource } from '../project/model/sources';
 import {
   LEADING_GAP,
   SHARED_MARK,
   referenceBase,
   sortReferences,
   type ProjectTranscript,
-} from '../project/transcript';
-import type { TrackState } from '../project/tracks';
-import { canonicalJson, isFiniteNumber } from '../project/values';
+} from '../project/model/transcript';
+import type { TrackState } from '../project/model/tracks';
+import { canonicalJson, isFiniteNumber } from '../project/model/values';
 import { buildStoryDocument } from './clip_ops/wordMasks';
 import { pruneWordIds, noFolding, type SourceFolding } from './transcript/wordIds';
 

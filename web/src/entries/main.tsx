@@ -10,7 +10,7 @@ import { I18nextProvider } from 'react-i18next';
 import { isDesktop } from '../core';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
 import '../home/slot';
-import '../project/packagesSlot';
+import '../home/packagesSlot';
 import '../updater/slots';
 import { sweepCacheAfterFirstPaint } from '../media/previewCache';
 import { App } from '../shell/App';

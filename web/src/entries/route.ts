@@ -6,7 +6,6 @@ import { exportNamespaces, mainNamespaces, recorderSettingsNamespaces, type Name
 
 export type SharedEntryRoute = 'main' | 'recorder-settings' | 'export-mini';
 
-export const isDesktopApp = (): boolean => isDesktop();
 export const isRecorderSettingsWindow = (): boolean => isDesktop() && currentWindowLabel() === 'recorder-settings';
 export const isExportMiniWindow = (): boolean => isDesktop() && currentWindowLabel() === 'export-mini';
 

@@ -3,8 +3,8 @@
 
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import { isListSummary } from '../project/listSummary';
-import type { ProjectFile } from '../project/projectFile';
+import { isListSummary } from '../project/model/listSummary';
+import type { ProjectFile } from '../project/model/projectFile';
 import { formatClock, formatRelativeTime } from '../ui/format';
 import { PROJECT_NAME_MAX } from './homeModel';
 

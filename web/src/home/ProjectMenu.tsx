@@ -3,7 +3,7 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { ProjectFolder } from '../project/projectFolders';
+import type { ProjectFolder } from '../project/store/projectFolders';
 import { focusMenuItem, useMenuDismiss } from '../ui/menu';
 
 export interface MenuTarget {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installMemoryFs, type MemoryFs } from '../project/__fixtures__/memoryFs';
-import { PROJECTS, seedProject, serveMetadata } from '../project/__fixtures__/projectList';
+import { installMemoryFs, type MemoryFs } from '../project/store/__fixtures__/memoryFs';
+import { PROJECTS, seedProject, serveMetadata } from '../project/store/__fixtures__/projectList';
 import { actAsync, render, type Rendered } from '../testing/render';
 
 let memory: MemoryFs;

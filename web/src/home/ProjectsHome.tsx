@@ -5,8 +5,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { projectViewPrefs } from '../prefs/preferences';
-import { FOLDER_NAME_TAKEN, FolderChain, addFolder, assignProjects, emptyFolders, removeFolder, renameFolder, type ProjectFolders } from '../project/projectFolders';
-import { projectStore, useProjectStoreState } from '../project/useProjectStore';
+import { FOLDER_NAME_TAKEN, FolderChain, addFolder, assignProjects, emptyFolders, removeFolder, renameFolder, type ProjectFolders } from '../project/store/projectFolders';
+import { projectStore, useProjectStoreState } from '../project/store/useProjectStore';
 import { isDesktop } from '../core';
 import { appSlots, serviceSlots, type ProjectsHomeProps } from '../shell/slots';
 import { focusMenuItem, useMenuDismiss } from '../ui/menu';

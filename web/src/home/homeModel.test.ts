@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { emptyDocument } from '../project/document';
-import { newProjectFile, type ProjectFile } from '../project/projectFile';
-import { emptyFolders, type ProjectFolders } from '../project/projectFolders';
+import { emptyDocument } from '../project/model/document';
+import { newProjectFile, type ProjectFile } from '../project/model/projectFile';
+import { emptyFolders, type ProjectFolders } from '../project/store/projectFolders';
 import { chooseSort, DEFAULT_SORT, folderCards, renameTarget, runBulk, visibleProjects } from './homeModel';
 
 const project = (id: string, name: string, updatedAt: number, durationSec?: number): ProjectFile => ({

@@ -2,9 +2,9 @@
 // by the search and sorted, the folder cards, the unique name of a renamed project, and the relative
 // "edited" time. Pure functions over the store's list and the folders record.
 
-import { durationForSort } from '../project/listSummary';
-import type { ProjectFile } from '../project/projectFile';
-import type { ProjectFolder, ProjectFolders } from '../project/projectFolders';
+import { durationForSort } from '../project/model/listSummary';
+import type { ProjectFile } from '../project/model/projectFile';
+import type { ProjectFolder, ProjectFolders } from '../project/store/projectFolders';
 
 export type SortKey = 'updated' | 'name' | 'duration';
 export type SortDirection = 'asc' | 'desc';

@@ -1,8 +1,33 @@
 // Fills the main window's project store and projects home entries. Imported by the page entry
-// before the frame, which reads its entries once when it loads.
+// before the frame, which reads its entries once when it loads. The frame sees the store through
+// `useProjectStoreView`.
 
-import { appSlots } from '../shell/slots';
-import { useProjectStoreView } from '../project/useProjectStore';
+import { useMemo } from 'react';
+import { canvasDefaultsDocument } from '../project/store/canvasDefaults';
+import { projectStore, useProjectStoreState } from '../project/store/useProjectStore';
+import { appSlots, type ProjectStoreView } from '../shell/slots';
+
+/** A new project from the projects screen: the canvas defaults, frame rate from the footage. */
+const createFromHome = () => projectStore().create(canvasDefaultsDocument());
+
+function useProjectStoreView(): ProjectStoreView {
+  const state = useProjectStoreState();
+  return useMemo(() => {
+    const store = projectStore();
+    const current = state.current;
+    return {
+      loading: state.loading,
+      currentProjectId: current?.id ?? null,
+      currentProjectName: current?.name ?? null,
+      projectIds: state.projects.map((p) => p.id),
+      createProject: async () => (await createFromHome()).id,
+      renameProject: async (name: string) => {
+        if (current) await store.rename(current.id, name);
+      },
+      flushBeforeClose: () => store.flushBeforeClose(),
+    };
+  }, [state.loading, state.current, state.projects]);
+}
 
 appSlots.useProjectStore = useProjectStoreView;
 appSlots.projectsHome = () => import('./ProjectsHome');

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeCore, type FakeCore } from '../core/testing';
 import type { Dictionary } from './dictionaries';
-import { createLocalization, type DictionaryLoader } from './localization';
+import { createLocalization, localEngineDetailText, type DictionaryLoader } from './localization';
 import type { Namespace } from './namespaces';
 
 interface PendingLoad {
@@ -249,5 +249,22 @@ describe('texts', () => {
       'Local files need repair. Download the model again.',
     );
     expect(l10n.localEngineDetailText({ detailCode: 'somethingElse', detail: 'disk full' })).toBe('disk full');
+  });
+});
+
+describe('local engine details', () => {
+  it('translates the known detail codes and passes any other detail through', async () => {
+    const { loader } = controlledLoader();
+    const l10n = start(loader, ['native']);
+    await l10n.whenLocalizationReady();
+    expect(l10n.localEngineDetailText({ detailCode: 'modelRepairNeeded', detail: 'raw' })).toBe(
+      'Local files need repair. Download the model again.',
+    );
+    expect(l10n.localEngineDetailText({ detailCode: 'other', detail: 'The worker stopped.' })).toBe(
+      'The worker stopped.',
+    );
+    expect(l10n.localEngineDetailText({})).toBeNull();
+    // The page's own localisation answers the same.
+    expect(localEngineDetailText({ detailCode: 'workerOutdated' })).toMatch(/^Free transcription needs an update/);
   });
 });

@@ -254,8 +254,6 @@ export function createLocalization(options: LocalizationOptions = {}) {
 
 const logLoadFailure = (error: unknown) => console.warn('[localization] could not load language:', error);
 
-export type Localization = ReturnType<typeof createLocalization>;
-
 /** The page's one localisation. */
 export const localization = createLocalization();
 export const {

@@ -18,7 +18,6 @@ export const NAMESPACES = [
 export type Namespace = (typeof NAMESPACES)[number];
 
 export const mainNamespaces: readonly Namespace[] = ['common', 'shell', 'app', 'projects', 'settings', 'native'];
-export const editorNamespaces: readonly Namespace[] = ['editor', 'inspector', 'data', 'messages', 'export', 'recorder'];
 export const recorderSettingsNamespaces: readonly Namespace[] = ['recorder', 'settings', 'native', 'common'];
 export const exportNamespaces: readonly Namespace[] = ['export', 'common', 'messages'];
 export const recorderWindowNamespaces: readonly Namespace[] = ['recorder', 'native', 'common'];

@@ -3,7 +3,7 @@
 
 import { useEffect } from 'react';
 import { ensureNamespaces, i18n } from '../i18n/localization';
-import { projectStore } from '../project/useProjectStore';
+import { projectStore } from '../project/store/useProjectStore';
 import { AgentActivity, isAgentBusy } from '../ui/agentActivity';
 import { useSnackbar } from '../ui/snackbar';
 import { ffmpegRunner } from './ffmpegRunner';

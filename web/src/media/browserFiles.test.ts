@@ -2,7 +2,7 @@ import type { i18n } from 'i18next';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { installFakeCore } from '../core/testing';
 import editor from '../locales/en/editor.json';
-import type { ProjectSource } from '../project/sources';
+import type { ProjectSource } from '../project/model/sources';
 import type { BrowserMedia, BrowserMediaReader } from './browserFiles';
 import { MediaImporter, type ImportContext } from './mediaImport';
 import { englishTexts } from '../testing/i18n';

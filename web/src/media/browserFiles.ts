@@ -2,9 +2,9 @@
 // shell. There is no ffprobe there: pictures are loaded by the browser and other files are opened by
 // its media element for their metadata, each within 10 seconds. The file name stands for the path.
 
-import { isMediaPath, isPicturePath, pathIdentity } from '../project/files';
-import type { SourceInfo } from '../project/sourceInfo';
-import { isSafePath, MAX_PATH_LENGTH } from '../project/values';
+import { isMediaPath, isPicturePath, pathIdentity } from '../project/model/paths';
+import type { SourceInfo } from '../project/model/sourceInfo';
+import { isSafePath, MAX_PATH_LENGTH } from '../project/model/values';
 import type { Checked, Translate } from './mediaImport';
 
 export const BROWSER_SIZE_LIMIT = 2_147_483_648;

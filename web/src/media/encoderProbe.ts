@@ -1,7 +1,7 @@
 // Which video encoders work on this machine: each candidate encodes a fifth of a second of a test
 // picture to nowhere; only the encoders whose trial passed are reported, the first being the best.
 
-import { errorText } from '../project/files';
+import { errorText } from '../project/store/files';
 import {
   abortError,
   isAbortError,

@@ -12,7 +12,7 @@ import { invoke, isDesktop } from '../core';
 import * as fs from '../core/fs';
 import { resolveDirectory } from '../core/path';
 import { Command, type Child } from '../core/process';
-import { errorText, isNotFoundError } from '../project/files';
+import { errorText, isNotFoundError } from '../project/store/files';
 import { joinCachePath } from './paths';
 
 // ---- errors -------------------------------------------------------------------------------
@@ -481,27 +481,4 @@ export async function lowerBackgroundPriority(pid: number): Promise<void> {
   } catch (error) {
     console.debug('[render] ffmpeg kept its normal priority', error);
   }
-}
-
-let coreCount: Promise<number | undefined> | undefined;
-
-function browserConcurrency(): number | undefined {
-  const n = globalThis.navigator?.hardwareConcurrency;
-  return typeof n === 'number' ? n : undefined;
-}
-
-/** The machine's logical processors: the core's count (asked once per page), else the browser's. */
-export async function logicalProcessorCount(): Promise<number | undefined> {
-  if (isDesktop()) {
-    coreCount ??= invoke<unknown>('render_logical_cores').then(
-      (n) => (typeof n === 'number' && Number.isFinite(n) && n > 0 ? n : undefined),
-      (error: unknown) => {
-        console.warn('[render] the processor count is unavailable; planning from the webview’s', error);
-        return undefined;
-      },
-    );
-    const counted = await coreCount;
-    if (counted !== undefined) return counted;
-  }
-  return browserConcurrency();
 }

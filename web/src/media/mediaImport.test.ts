@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { i18n } from 'i18next';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import editor from '../locales/en/editor.json';
-import type { ProjectSource } from '../project/sources';
+import type { ProjectSource } from '../project/model/sources';
 import { SidecarFfmpegRunner } from './ffmpegRunner';
 import { compareFolderPaths, describeExternalMediaPaths, expandPaths, importNotes, MediaImporter, sourcesMediaLabel, type ImportContext } from './mediaImport';
 import type { SvgDrawer } from './svgPicture';

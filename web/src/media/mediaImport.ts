@@ -4,20 +4,17 @@
 // Texts are in the "editor" namespace ("mediaImport.*").
 
 import { isDesktop } from '../core';
+import { errorText, fileCreatedAt, fileVersionStamp, listFolder } from '../project/store/files';
 import {
-  errorText,
   extension,
   fileBaseName,
-  fileCreatedAt,
-  fileVersionStamp,
   isMediaPath,
-  listFolder,
   MEDIA_EXTENSIONS,
   pathIdentity,
-  mediaLabel,
-} from '../project/files';
-import { newSourceFromProbe, type ProjectSource } from '../project/sources';
-import { isSafePath, MAX_PATH_LENGTH } from '../project/values';
+} from '../project/model/paths';
+import { mediaLabel } from '../project/model/mediaFacts';
+import { newSourceFromProbe, type ProjectSource } from '../project/model/sources';
+import { isSafePath, MAX_PATH_LENGTH } from '../project/model/values';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 import { readMediaInfo, type MediaInfoResult } from './probe';
 import { checkBrowserFile, domMediaReader, type BrowserMediaReader } from './browserFiles';

@@ -3,8 +3,8 @@ import { join } from 'node:path';
 import type { i18n } from 'i18next';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import editor from '../locales/en/editor.json';
-import type { ProjectSource } from '../project/sources';
-import type { SourceInfo } from '../project/sourceInfo';
+import type { ProjectSource } from '../project/model/sources';
+import type { SourceInfo } from '../project/model/sourceInfo';
 import { SidecarFfmpegRunner } from './ffmpegRunner';
 import {
   checkReplacement,

@@ -7,20 +7,17 @@
 import { isDesktop } from '../core';
 import {
   errorText,
-  extension,
-  fileCreatedAt,
   fileExists,
   fileVersionStamp,
-  folderOf,
   pickFile,
-
   walkFolder,
-} from '../project/files';
-import type { ProjectSource } from '../project/sources';
-import type { AudioStreamInfo, SourceInfo } from '../project/sourceInfo';
+} from '../project/store/files';
+import { extension, folderOf } from '../project/model/paths';
+import type { ProjectSource } from '../project/model/sources';
+import type { AudioStreamInfo, SourceInfo } from '../project/model/sourceInfo';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 import { cacheKey, proxyFileName, RECIPES, type ProxyKind } from './previewCache';
-import { captureKeyOf, parseProbe, probeArgs, readMediaInfo } from './probe';
+import { parseProbe, probeArgs, readMediaInfo } from './probe';
 import type { Translate } from './mediaImport';
 
 const AT_ONCE = 4;
@@ -110,19 +107,6 @@ export function expandStreamSources(sources: readonly ProjectSource[]): ProjectS
     }
   }
   return out;
-}
-
-/** The file a source stands for: follows `audioStreamOf` until it ends or repeats. */
-export function rootSource(sources: readonly ProjectSource[], id: string): ProjectSource | undefined {
-  const seen = new Set<string>();
-  let source = sources.find((s) => s.id === id);
-  while (source?.audioStreamOf && !seen.has(source.id)) {
-    seen.add(source.id);
-    const parent = sources.find((s) => s.id === source!.audioStreamOf);
-    if (!parent) break;
-    source = parent;
-  }
-  return source;
 }
 
 // ---- playable copies ------------------------------------------------------------------------
@@ -426,66 +410,4 @@ export class SourceRelinker {
 }
 
 // ---- facts older projects lack --------------------------------------------------------------
-
-export type SourcePatch = Pick<ProjectSource, 'fileCreatedAt' | 'captureOrderKey' | 'captureTimeSource'>;
-
-/**
- * Creation and capture times for sources that lack them, once per (id, path) in `done`; the patches
- * by source id, to merge without overwriting.
- */
-export async function backfillSourceFacts(
-  runner: FfmpegRunner | undefined,
-  sources: readonly ProjectSource[],
-  done: Set<string>,
-): Promise<Map<string, SourcePatch>> {
-  const patches = new Map<string, SourcePatch>();
-  const pending = sources.filter(
-    (s) => !done.has(`${s.id}::${s.sourcePath}`) && !s.solidColor && !s.gradient && !s.elementGraphic && (s.fileCreatedAt === undefined || s.captureOrderKey === undefined),
-  );
-  await eachLimited(pending, async (source) => {
-    done.add(`${source.id}::${source.sourcePath}`);
-    const patch: SourcePatch = {};
-    try {
-      if (source.fileCreatedAt === undefined) {
-        const created = await fileCreatedAt(source.sourcePath);
-        if (created !== undefined) patch.fileCreatedAt = created;
-      }
-    } catch (error) {
-      console.warn('[sources] file-created backfill failed', source.sourcePath, error);
-    }
-    if (source.captureOrderKey === undefined) {
-      let probeText: string | undefined;
-      if (!runner) console.warn('[sources] recording-date runner unavailable');
-      else {
-        try {
-          probeText = await runner.probe(probeArgs(source.sourcePath));
-        } catch (error) {
-          console.warn('[sources] recording-date probe failed for', source.sourcePath, error);
-        }
-      }
-      try {
-        const capture = captureKeyOf(probeText, source.sourcePath);
-        if (capture) {
-          patch.captureOrderKey = capture.key;
-          patch.captureTimeSource = capture.source;
-        }
-      } catch (error) {
-        console.warn('[sources] recording-date backfill failed', source.sourcePath, error);
-      }
-    }
-    if (Object.keys(patch).length > 0) patches.set(source.id, patch);
-  });
-  return patches;
-}
-
-/** Whether two facts describe the same file, so that its copy and preview can be reused. */
-export function sameFile(old: SourceInfo, fresh: SourceInfo, source: ProjectSource): boolean {
-  if (!fresh.sourceVersion || fresh.sourceVersion !== old.sourceVersion) return false;
-  if (fresh.videoStreamIndex !== old.videoStreamIndex || fresh.audioStreamIndex !== old.audioStreamIndex) return false;
-  if (fresh.hasVideo && fresh.videoStreamIndex === undefined) return false;
-  if (fresh.hasAudio && fresh.audioStreamIndex === undefined) return false;
-  if (!proxyPathValid({ ...source, info: fresh })) return false;
-  return (['colorTransfer', 'colorPrimaries', 'colorSpace', 'colorRange'] as const).every((k) => old[k] === fresh[k]);
-}
-
 

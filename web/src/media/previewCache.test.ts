@@ -1,18 +1,21 @@
 import { existsSync, promises as fsp } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { fnv1a32 } from '../project/values';
+import { fnv1a32 } from '../project/model/values';
 import {
   beginFrameJob,
   cacheFolder,
   cacheKey,
   commitFrameJob,
+  markPosterComplete,
   markProxyComplete,
   markSegmentComplete,
   policyText,
+  preparePosterTarget,
   prepareSegmentTarget,
   proxyTarget,
   readCachedFrames,
+  readCachedPoster,
   readCachedPreviewSegment,
   readCachedProxy,
   readCachedSilenceEnvelope,
@@ -95,6 +98,18 @@ describe('cache entries on disk', { timeout: 60_000 }, () => {
     expect(await readCachedPreviewSegment(sectionKey)).toBe(path);
     await prepareSegmentTarget(sectionKey);
     expect(await readCachedPreviewSegment(sectionKey)).toBeNull();
+  });
+
+  it('shows a poster once it is marked complete, and forgets it before a rewrite', async () => {
+    const posterKey = cacheKey(facts, 'poster:v1:2.5');
+    const path = await preparePosterTarget(posterKey);
+    expect(path).toBe(join(node.cache, 'previewcache', `pt-${posterKey}.jpg`));
+    await fsp.writeFile(path, 'jpeg');
+    expect(await readCachedPoster(posterKey)).toBeNull();
+    await markPosterComplete(posterKey);
+    expect(await readCachedPoster(posterKey)).toContain(encodeURIComponent(path));
+    await preparePosterTarget(posterKey);
+    expect(await readCachedPoster(posterKey)).toBeNull();
   });
 
   it('reads a waveform back only for the bucket count it was written with', async () => {

@@ -7,9 +7,9 @@
 import { base64ToBytes, bytesToBase64 } from '../core/base64';
 import * as fs from '../core/fs';
 import { resolveDirectory } from '../core/path';
-import { errorText, isNotFoundError, listFolder, mediaAddress } from '../project/files';
-import type { SourceInfo } from '../project/sourceInfo';
-import { fnv1a32 } from '../project/values';
+import { errorText, isNotFoundError, listFolder, mediaAddress } from '../project/store/files';
+import type { SourceInfo } from '../project/model/sourceInfo';
+import { fnv1a32 } from '../project/model/values';
 import { scheduleIdle } from '../shell/idle';
 import { ffmpegRunner } from './ffmpegRunner';
 import { joinCachePath } from './paths';
@@ -25,12 +25,6 @@ export const RECIPES = {
   filmstrip: 'frames:112:5',
   silence: 'silence:1:25:-70',
 } as const;
-
-export const playbackSetRecipe = (videoProxyKey: string, sectionSec: number) =>
-  `playback-v1:${videoProxyKey}:${sectionSec}`;
-export const playbackSectionRecipe = (videoProxyKey: string, startSec: number, lengthSec: number) =>
-  `playback-ts:v1:${videoProxyKey}:${startSec}:${lengthSec}`;
-export const peaksRecipe = (buckets: number) => `peaks:${buckets}`;
 
 export interface CacheKeyFacts
   extends Pick<

@@ -9,6 +9,7 @@ import {
   keyframeProbeArgs,
   parseProbe,
   probeArgs,
+  readColourTags,
   readMediaInfo,
   hasToneMapFilters,
 } from './probe';
@@ -209,6 +210,20 @@ describe('capture keys', () => {
     expect(captureKeyTime({ key: '20240306010000', source: 'embedded' })).toBe(Date.UTC(2024, 2, 6, 1, 0, 0));
     expect(captureKeyTime({ key: '20240306010000', source: 'filename' })).toBe(new Date(2024, 2, 6, 1, 0, 0).getTime());
     expect(captureKeyTime({ key: '2024', source: 'filename' })).toBeUndefined();
+  });
+});
+
+describe('readColourTags', () => {
+  it('keeps the first stream’s well-formed colour tags only', () => {
+    const report = (stream: object) => JSON.stringify({ streams: [stream, { color_space: 'bt709' }] });
+    expect(
+      readColourTags(
+        report({ color_transfer: 'smpte2084', color_primaries: 'bt2020', color_space: 'bt2020nc', color_range: 'tv' }),
+      ),
+    ).toEqual({ colorTransfer: 'smpte2084', colorPrimaries: 'bt2020', colorSpace: 'bt2020nc', colorRange: 'tv' });
+    expect(readColourTags(report({ color_transfer: 'unknown', color_space: 'BT 709', color_range: 'full' }))).toEqual({});
+    expect(readColourTags('{not json')).toEqual({});
+    expect(readColourTags('{"streams":[]}')).toEqual({});
   });
 });
 

@@ -3,8 +3,8 @@
 // serve the preview and export: keyframe spacing, colour tags and whether ffmpeg can tone-map.
 // Every probe runs through the pages' runner.
 
-import { extension, fileBaseName, isPicturePath } from '../project/files';
-import { readSubtitleStreams, type AudioStreamInfo, type SourceInfo } from '../project/sourceInfo';
+import { extension, fileBaseName, isPicturePath } from '../project/model/paths';
+import { readSubtitleStreams, type AudioStreamInfo, type SourceInfo } from '../project/model/sourceInfo';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
 
 export const INVALID_PROBE_JSON =
@@ -38,12 +38,6 @@ export function probeArgs(path: string, format?: string): string[] {
 
 const isStreamIndex = (v: unknown): v is number => Number.isInteger(v) && (v as number) >= 0;
 
-/** "0:<index>" for a known stream, else the first stream of the kind. */
-export function streamMapArg(kind: 'video' | 'audio', index?: number): string {
-  if (isStreamIndex(index)) return `0:${index}`;
-  return kind === 'video' ? '0:V:0' : '0:a:0';
-}
-
 export function keyframeProbeArgs(path: string, videoStreamIndex?: number, packets?: number): string[] {
   const count = typeof packets === 'number' && Number.isFinite(packets) && Math.trunc(packets) >= 1 ? Math.trunc(packets) : 300;
   return [
@@ -53,16 +47,6 @@ export function keyframeProbeArgs(path: string, videoStreamIndex?: number, packe
     '-of', 'csv=p=0',
     '-read_intervals', `%+#${count}`,
     '-i', path,
-  ];
-}
-
-export function colourTagProbeArgs(path: string, videoStreamIndex?: number): string[] {
-  return [
-    '-v', 'error',
-    '-select_streams', isStreamIndex(videoStreamIndex) ? String(videoStreamIndex) : 'V:0',
-    '-show_entries', 'stream=color_transfer,color_primaries,color_space,color_range',
-    '-print_format', 'json',
-    path,
   ];
 }
 

@@ -1,8 +1,8 @@
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { LiftedClip, ProjectClip } from '../project/clips';
-import { newSourceFromProbe, type ProjectSource } from '../project/sources';
-import type { TrackState } from '../project/tracks';
+import type { LiftedClip, ProjectClip } from '../project/model/clips';
+import { newSourceFromProbe, type ProjectSource } from '../project/model/sources';
+import type { TrackState } from '../project/model/tracks';
 import { SidecarFfmpegRunner } from './ffmpegRunner';
 import { expandStreamSources } from './mediaSources';
 import { readMediaInfo } from './probe';

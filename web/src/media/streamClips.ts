@@ -2,9 +2,9 @@
 // system sound and voice): when such clips are placed, each stream becomes a sound clip of its own
 // under the picture, so every voice can be cut and mixed apart.
 
-import { liftedStart, newClipIds, normalizeTracks, storylineStarts, type TrackState } from '../project/tracks';
-import type { LiftedClip, ProjectClip } from '../project/clips';
-import type { ProjectSource } from '../project/sources';
+import { liftedStart, newClipIds, normalizeTracks, storylineStarts, type TrackState } from '../project/model/tracks';
+import type { LiftedClip, ProjectClip } from '../project/model/clips';
+import type { ProjectSource } from '../project/model/sources';
 import { expandStreamSources } from './mediaSources';
 
 export interface StreamSplitResult {

@@ -2,8 +2,16 @@
 // The PNG is named by the SVG's content, so importing the same drawing twice reuses one file.
 
 import * as fs from '../core/fs';
-import { errorText, fileBaseName, fileExists, projectsFolder, renameWithRetry, discardPart, ensureFolder } from '../project/files';
-import { fnv1a32 } from '../project/values';
+import {
+  errorText,
+  fileExists,
+  projectsFolder,
+  renameWithRetry,
+  discardPart,
+  ensureFolder,
+} from '../project/store/files';
+import { fileBaseName } from '../project/model/paths';
+import { fnv1a32 } from '../project/model/values';
 import { joinCachePath } from './paths';
 
 /** Draws SVG text at a size and returns the PNG file's bytes. */
@@ -17,7 +25,7 @@ const length = (value: string | null): number | undefined => {
 };
 
 /** The drawing size: the root's aspect (viewBox, else width / height, else square), long side at least 2048. */
-export function svgDrawingSize(svg: string): { width: number; height: number } {
+export function svgRasterSize(svg: string): { width: number; height: number } {
   const root = new DOMParser().parseFromString(svg, 'image/svg+xml').documentElement;
   const width = length(root.getAttribute('width'));
   const height = length(root.getAttribute('height'));
@@ -45,7 +53,7 @@ export const SVG_UNREADABLE = 'The bundled SVG could not be read.';
 export const SVG_NOT_DRAWN = 'Could not draw the bundled SVG.';
 
 /** The page's own drawing: the browser renders the SVG onto a canvas and encodes PNG. */
-export const drawSvgInPage: SvgDrawer = async (svg, width, height) => {
+export const rasteriseSvg: SvgDrawer = async (svg, width, height) => {
   const url = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
   try {
     const image = new Image(width, height);
@@ -74,13 +82,13 @@ export const drawSvgInPage: SvgDrawer = async (svg, width, height) => {
  * The PNG that stands for an SVG file, in "projects/elements"; the SVG's own path when it cannot be
  * drawn (the probe then decides whether it can be used at all).
  */
-export async function svgAsPicture(path: string, draw: SvgDrawer = drawSvgInPage): Promise<string> {
+export async function svgAsPicture(path: string, draw: SvgDrawer = rasteriseSvg): Promise<string> {
   try {
     const svg = await fs.readTextFile(path);
     const folder = await ensureFolder(joinCachePath(await projectsFolder(), 'elements'));
     const target = joinCachePath(folder, `${svgSlug(path)}-${fnv1a32(svg)}.png`);
     if (await fileExists(target)) return target;
-    const { width, height } = svgDrawingSize(svg);
+    const { width, height } = svgRasterSize(svg);
     const png = await draw(svg, width, height);
     const part = `${target}.part`;
     try {

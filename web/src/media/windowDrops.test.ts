@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeCore, type FakeCore } from '../core/testing';
-import { emptyDocument } from '../project/document';
-import type { ProjectSource } from '../project/sources';
+import { emptyDocument } from '../project/model/document';
+import type { ProjectSource } from '../project/model/sources';
 import {
   DRAG_DROP_EVENT,
   DRAG_ENTER_EVENT,

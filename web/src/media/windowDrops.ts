@@ -3,8 +3,8 @@
 // pixels of the web view and are handed on in the page's CSS pixels.
 
 import { listen, type UnlistenFn } from '../core';
-import type { ProjectDocument } from '../project/document';
-import type { ProjectSource } from '../project/sources';
+import type { ProjectDocument } from '../project/model/document';
+import type { ProjectSource } from '../project/model/sources';
 import { isDialogOpen } from '../ui/interaction';
 import { sourcesMediaLabel, type MediaImporter, type Translate } from './mediaImport';
 

@@ -101,8 +101,6 @@ export const silenceToolPrefs = createPrefsStore<SilenceToolPrefs>({
 });
 
 export const magneticTimelinePrefs = createFlagStore(K.magneticTimeline, true, 'magnetic timeline');
-export const sidebarCollapsedPrefs = createFlagStore(K.sidebarCollapsed, false, 'sidebar');
-export const inspectorCollapsedPrefs = createFlagStore(K.inspectorCollapsed, false, 'inspector');
 
 function boolRecordStore<F extends string>(key: string, tag: string, field: F, fallback: boolean) {
   return createPrefsStore<Record<F, boolean>>({
@@ -114,11 +112,9 @@ function boolRecordStore<F extends string>(key: string, tag: string, field: F, f
 }
 
 export const playheadPrefs = boolRecordStore(K.playheadPrefs, 'playhead', 'snapToClips', false);
-export const captionLanePrefs = boolRecordStore(K.captionLanePrefs, 'caption lane', 'show', true);
 export const timelineInsertPrefs = boolRecordStore(K.timelineInsertPrefs, 'timeline insert', 'detachVideoAudio', false);
 /** Only an explicit false turns the cursor off. */
 export const aiCursorPrefs = boolRecordStore(K.aiCursorPrefs, 'AI cursor', 'show', true);
-export const transcriptViewPrefs = boolRecordStore(K.transcriptViewPrefs, 'transcript view', 'showCutWords', true);
 
 export const ACTIVITY_PANELS = [
   'transcript',
@@ -131,7 +127,6 @@ export const ACTIVITY_PANELS = [
   'effects',
   'ai',
 ] as const;
-export type ActivityPanel = (typeof ACTIVITY_PANELS)[number];
 
 export const activityPanelPrefs = createTextPrefsStore({
   key: K.activityPanel,
@@ -204,8 +199,6 @@ function tipStore(key: string, tag: string) {
 }
 
 export const canvasZoomTipPrefs = tipStore(K.canvasZoomTip, 'canvas zoom tip');
-/** Offered at most 3 times, and never once learned. */
-export const magnetTipPrefs = tipStore(K.magnetTip, 'magnet tip');
 
 // export and transcription
 

@@ -1,5 +1,14 @@
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { isDialogOpen, isInMenu, isMenuOrSelectOpen, isTextEntry, trackFocusModality, wasPointerFocused } from './interaction';
+import {
+  blurIfFocused,
+  isDialogOpen,
+  isInMediaPanel,
+  isInMenu,
+  isMenuOrSelectOpen,
+  isTextEntry,
+  trackFocusModality,
+  wasPointerFocused,
+} from './interaction';
 
 beforeAll(() => trackFocusModality());
 afterEach(() => document.body.replaceChildren());
@@ -64,5 +73,28 @@ describe('menus and dialogs', () => {
     expect(isMenuOrSelectOpen()).toBe(true);
     select.dispatchEvent(new Event('change', { bubbles: true }));
     expect(isMenuOrSelectOpen()).toBe(false);
+  });
+});
+
+describe('the media panel and focus', () => {
+  it('sees what lies inside the media panel unless it is inert', () => {
+    const panel = make('<aside data-media-panel><button id="card">a</button></aside>');
+    const card = panel.querySelector('#card');
+    expect(isInMediaPanel(card)).toBe(true);
+    expect(isInMediaPanel(document.body)).toBe(false);
+    expect(isInMediaPanel(null)).toBe(false);
+    panel.setAttribute('inert', '');
+    expect(isInMediaPanel(card)).toBe(false);
+  });
+
+  it('takes the focus away only from the focused element, and only with the given class', () => {
+    const button = make('<button class="lq-chip">a</button>');
+    const other = make('<button>b</button>');
+    button.focus();
+    blurIfFocused(other);
+    blurIfFocused(button, 'lq-other');
+    expect(document.activeElement).toBe(button);
+    blurIfFocused(button, 'lq-chip');
+    expect(document.activeElement).not.toBe(button);
   });
 });

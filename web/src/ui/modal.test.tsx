@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { actAsync, render, type Rendered } from '../testing/render';
 import { AgentActivity } from './agentActivity';
-import { Modal, useCloseOnAgentStart } from './modal';
+import { Modal, useCloseOnAgentStart, useCloseOnEscape } from './modal';
 import { installModalFocus } from './modalFocus';
 import { Presence } from './presence';
 
@@ -187,6 +187,28 @@ describe('Modal', () => {
     await rendered.rerender(<Modal backdrop onClose={closeBackdrop} />);
     await press('Escape');
     expect(closeBackdrop).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('useCloseOnEscape', () => {
+  function Panel({ onClose, enabled }: { onClose: () => void; enabled?: boolean }) {
+    useCloseOnEscape(onClose, enabled);
+    return null;
+  }
+  const escape = () => {
+    const event = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+    window.dispatchEvent(event);
+    return event;
+  };
+
+  it('closes on Escape and takes the key, unless it is turned off', async () => {
+    const onClose = vi.fn();
+    rendered = await render(<Panel onClose={onClose} />);
+    expect(escape().defaultPrevented).toBe(true);
+    expect(onClose).toHaveBeenCalledTimes(1);
+    await rendered.rerender(<Panel onClose={onClose} enabled={false} />);
+    expect(escape().defaultPrevented).toBe(false);
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });
 

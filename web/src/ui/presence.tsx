@@ -38,10 +38,7 @@ function createPresence() {
   return { Presence, usePresenceState };
 }
 
-const menus = createPresence();
 const dialogs = createPresence();
 
-export const MenuPresence = menus.Presence;
-export const useMenuPresenceState = menus.usePresenceState;
 export const Presence = dialogs.Presence;
 export const usePresenceState = dialogs.usePresenceState;

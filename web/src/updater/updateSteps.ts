@@ -37,11 +37,6 @@ export type ProgressCallback = (progress: number | null) => void;
 let offer: UpdateHandle | null = null;
 let downloaded = false;
 
-/** The offer handle of the last check (tests and the assistant's requests read it). */
-export function currentOfferHandle(): UpdateHandle | null {
-  return offer;
-}
-
 /** Forgets the offer handle; for page tests. */
 export function resetUpdateSteps(): void {
   offer = null;

@@ -25,15 +25,18 @@ describe('SVG pictures in Chromium', () => {
         outDir: folder,
         emptyOutDir: false,
         lib: {
-          entry: join(webDir, 'src/editor/clip_ops/pictureFiles.ts'),
+          entry: {
+            pictures: join(webDir, 'src/editor/clip_ops/pictureFiles.ts'),
+            drawing: join(webDir, 'src/media/svgPicture.ts'),
+          },
           formats: ['es'],
-          fileName: () => 'pictures.js',
+          fileName: (_format, name) => `${name}.js`,
         },
       },
     });
     await writeFile(
       join(folder, 'index.html'),
-      '<!doctype html><script type="module">import * as p from "./pictures.js"; window.pictures = p;</script>',
+      '<!doctype html><script type="module">import * as p from "./pictures.js"; import * as d from "./drawing.js"; window.pictures = { ...p, ...d };</script>',
     );
     server = await serveStatic(folder);
     browser = await launchChromium();

@@ -12,9 +12,9 @@ import {
   normalizeTransform,
   normalizeVolume,
   type Ease,
-} from '../../project/clipLook';
-import { isEffectClip, isTextClip, type ProjectClip } from '../../project/clips';
-import { DEFAULT_BLUR, normalizeBlur, type Blur } from '../../project/effectMoves';
+} from '../../project/model/clipLook';
+import { isEffectClip, isTextClip, type ProjectClip } from '../../project/model/clips';
+import { DEFAULT_BLUR, normalizeBlur, type Blur } from '../../project/model/effectMoves';
 import {
   KEYFRAME_PROPERTIES,
   findKeyframe,
@@ -23,15 +23,15 @@ import {
   setKeyframeEase as easeKeyframe,
   type Keyframe,
   type KeyframeTracks,
-} from '../../project/keyframes';
+} from '../../project/model/keyframes';
 import {
   LOOK_VALUES,
   readLookValue,
   writeLookValue,
   type LookValueName,
-} from '../../project/lookValues';
-import { canonicalJson, isFiniteNumber, isRecord, type JsonRecord } from '../../project/values';
-import { TEXT_LIMITS, normalizeTextStyle } from '../text/textStyle';
+} from '../../project/model/lookValues';
+import { canonicalJson, isFiniteNumber, isPlainObject, type JsonRecord } from '../../project/model/values';
+import { TEXT_LIMITS, normalizeTextStyle } from '../../project/model/textStyle';
 
 /** Every keyframable setting, in inspector order. */
 export const keyframableSettings: readonly string[] = Object.keys(KEYFRAME_PROPERTIES);
@@ -61,7 +61,7 @@ function applies(clip: ProjectClip, name: string): boolean {
 }
 
 const tracksOf = (clip: ProjectClip): KeyframeTracks =>
-  isRecord(clip.keyframes) ? (clip.keyframes as KeyframeTracks) : {};
+  isPlainObject(clip.keyframes) ? (clip.keyframes as KeyframeTracks) : {};
 
 const blurOf = (clip: ProjectClip): Blur => normalizeBlur(clip.blur) ?? DEFAULT_BLUR;
 
@@ -343,7 +343,7 @@ export function setClipAudioSettings(
   return editClips(clips, ids, (clip) => {
     if (!isPlainMedia(clip)) return clip;
     const next = { ...clip };
-    const current = isRecord(clip.audioSettings) ? clip.audioSettings : {};
+    const current = isPlainObject(clip.audioSettings) ? clip.audioSettings : {};
     if (enhancement !== undefined) {
       storeOrDelete(next, 'audioEnhancement', normalizeAudioEnhancement(enhancement));
     }
@@ -391,7 +391,7 @@ export function setClipBackgroundRemoval(
     const next = { ...clip };
     storeOrDelete(next, 'backgroundRemoval', removal);
     const key = clip.chromaKey;
-    if (removal && !removal.bypassed && isRecord(key) && key.enabled !== false) {
+    if (removal && !removal.bypassed && isPlainObject(key) && key.enabled !== false) {
       next.chromaKey = { ...key, enabled: false };
     }
     return next;

@@ -1,9 +1,9 @@
 // Order, copies and deletes of storyline clips, with link groups kept whole: duplicating, ripple
 // deleting or deleting while leaving the time as a gap, and moving or gathering selected clips.
 
-import { timelineDuration } from '../constants';
-import type { ProjectClip } from '../../project/clips';
-import { MISSING_CLIP } from '../../project/tracks';
+import { timelineDuration } from '../clipFields';
+import type { ProjectClip } from '../../project/model/clips';
+import { MISSING_CLIP } from '../../project/model/tracks';
 import { gapAfter, gapSeconds, LONGEST_GAP, withGapAfter } from './gaps';
 import { idMakerFor, type ClipIdMaker } from './ids';
 

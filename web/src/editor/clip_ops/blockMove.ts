@@ -3,11 +3,11 @@
 // pushes the later clips back, whichever lies nearest the wanted time. Junctions inside a link group
 // are never used. New media files dropped at a time are added and then moved the same way.
 
-import { timelineDuration } from '../constants';
-import type { ProjectClip } from '../../project/clips';
-import { NOTHING_TO_MOVE, type StorylineInsertion } from '../../project/storyline';
-import { MISSING_CLIP } from '../../project/tracks';
-import { isFiniteNumber } from '../../project/values';
+import { timelineDuration } from '../clipFields';
+import type { ProjectClip } from '../../project/model/clips';
+import { NOTHING_TO_MOVE, type StorylineInsertion } from '../../project/model/storyline';
+import { MISSING_CLIP } from '../../project/model/tracks';
+import { isFiniteNumber } from '../../project/model/values';
 import { gapAfter, gapSeconds, LONGEST_GAP, storylineStarts, withGapAfter } from './gaps';
 import { addMediaClips, type MediaFacts } from './media';
 

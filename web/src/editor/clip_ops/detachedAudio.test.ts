@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { ProjectClip } from '../../project/clips';
+import type { ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
 import { clip, lifted } from './__fixtures__/timelineClips';
 import {
   audioOffsetOf,
@@ -8,6 +9,7 @@ import {
   estimateSoundLag,
   freeAudioStart,
   keepDetachedAudio,
+  linkFlags,
   nearFreeAudioStart,
   normaliseAudioTracks,
   pinAndShiftIds,
@@ -16,6 +18,8 @@ import {
   resolveAudioOverlaps,
   setClipLane,
   setDetachedAudio,
+  sourcesWithPictureAndSound,
+  startShift,
   syncRoles,
   syncSampleRate,
 } from './detachedAudio';
@@ -66,6 +70,32 @@ describe('detaching and restoring sound', () => {
     expect(normaliseAudioTracks(stale).map((c) => c.audioTrack)).toEqual([undefined, 1]);
     const clean = [detached('c2', 1, { audioTrack: 1 })];
     expect(normaliseAudioTracks(clean)).toBe(clean);
+  });
+});
+
+describe('lanes and starts', () => {
+  it('reads each lane of a clip as on unless turned off', () => {
+    expect(linkFlags(clip('c1', 0, 4))).toEqual({ linked: true, audioOn: true, videoOn: true });
+    expect(linkFlags(detached('c1', 4, { audioEnabled: false }))).toEqual({
+      linked: false,
+      audioOn: false,
+      videoOn: true,
+    });
+  });
+
+  it('lists the sources that hold both picture and sound', () => {
+    const source = (id: string, hasVideo: boolean, hasAudio: boolean) =>
+      ({ id, info: { hasVideo, hasAudio } }) as unknown as ProjectSource;
+    const sources = [source('a', true, true), source('b', true, false), source('c', false, true)];
+    expect(sourcesWithPictureAndSound(sources)).toEqual(new Set(['a']));
+  });
+
+  it('measures how far a storyline edit moved a clip’s start', () => {
+    const before = [clip('c1', 0, 4), clip('c2', 0, 3)];
+    const after = [clip('c2', 0, 3), clip('c1', 0, 4)];
+    expect(startShift(before, 0, after, 1, 'c1')).toBe(4);
+    expect(startShift(before, 0, after, 1, 'c2')).toBe(-3);
+    expect(startShift(before, 0, after.slice(1), 0, 'c2')).toBe(0);
   });
 });
 

@@ -3,9 +3,9 @@
 // (the lag between two recordings measured from their loudness onsets, then the movable clip
 // shifted by it).
 
-import { clipRate, timelineLength } from '../../project/clipLook';
-import type { LiftedClip, ProjectClip } from '../../project/clips';
-import type { ProjectSource } from '../../project/sources';
+import { clipRate, timelineLength } from '../../project/model/clipLook';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
 import {
   MISSING_CLIPS,
   liftedStart,
@@ -14,8 +14,8 @@ import {
   storylineSoundTrack,
   storylineStarts,
   videoTrackOf,
-} from '../../project/tracks';
-import { isFiniteNumber } from '../../project/values';
+} from '../../project/model/tracks';
+import { isFiniteNumber } from '../../project/model/values';
 import { clipPiece } from './pieces';
 
 const DAY = 86400;

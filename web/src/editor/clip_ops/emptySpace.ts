@@ -3,15 +3,15 @@
 // lies after the edit point moves by the time taken out or put in, detached sound and lifted clips
 // included; whatever lies before stays.
 
-import { timelineLength, timelineToSource } from '../../project/clipLook';
-import type { LiftedClip, ProjectClip } from '../../project/clips';
+import { timelineLength, timelineToSource } from '../../project/model/clipLook';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import {
   compactSoundTracks,
   liftedEnd,
   liftedStart,
   splitLiftedClip,
   storylineStarts,
-} from '../../project/tracks';
+} from '../../project/model/tracks';
 import { audioOffsetOf, withAudioOffset, type TimelineState } from './detachedAudio';
 import { LONGEST_GAP, gapAfter, withGapAfter } from './gaps';
 import { DEFAULT_MIN_PIECE, splitClip } from './pieces';

@@ -2,8 +2,8 @@
 // and the sound fade. Cutting a clip into pieces keeps each edge's fades only on the piece that
 // still holds that edge; joining two clips takes the first one's fade-in and the second's fade-out.
 
-import type { ProjectClip } from '../../project/clips';
-import { isRecord, type JsonRecord } from '../../project/values';
+import type { ProjectClip } from '../../project/model/clips';
+import { isPlainObject, type JsonRecord } from '../../project/model/values';
 
 export type Edge = 'in' | 'out';
 
@@ -25,8 +25,8 @@ function withEdgeFades<T extends ProjectClip>(record: T, from: JsonRecord, edge:
     if (from[key] !== undefined) out[key] = from[key];
     else delete out[key];
   }
-  const effects: JsonRecord = isRecord(out.fadeEffects) ? { ...out.fadeEffects } : {};
-  const source = isRecord(from.fadeEffects) ? from.fadeEffects : {};
+  const effects: JsonRecord = isPlainObject(out.fadeEffects) ? { ...out.fadeEffects } : {};
+  const source = isPlainObject(from.fadeEffects) ? from.fadeEffects : {};
   for (const key of EFFECT_KEYS[edge]) {
     if (source[key] !== undefined) effects[key] = source[key];
     else delete effects[key];
@@ -58,7 +58,7 @@ export function joinFades<T extends ProjectClip>(
 
 /** Whether one edge of a clip has any fade (picture, effect layer or sound). */
 function hasFadeAt(clip: JsonRecord, edge: Edge): boolean {
-  const effects = isRecord(clip.fadeEffects) ? clip.fadeEffects : {};
+  const effects = isPlainObject(clip.fadeEffects) ? clip.fadeEffects : {};
   const sec = edge === 'in' ? 'fadeInSec' : 'fadeOutSec';
   const sound = edge === 'in' ? 'audioFadeInSec' : 'audioFadeOutSec';
   return positive(clip[sec]) || positive(effects[sec]) || positive(clip[sound]);

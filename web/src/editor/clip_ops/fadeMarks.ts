@@ -2,9 +2,9 @@
 // one clip fades out and the clip meeting it fades in. A lone fade lives in the clip's "fadeEffects";
 // the clip's own fade fields are kept for the halves of dips.
 
-import { normalizeFadeEffects, normalizeFades, type Fades } from '../../project/clipLook';
-import type { ProjectClip } from '../../project/clips';
-import { canonicalJson, isRecord } from '../../project/values';
+import { normalizeFadeEffects, normalizeFades, type Fades } from '../../project/model/clipLook';
+import type { ProjectClip } from '../../project/model/clips';
+import { canonicalJson, isPlainObject } from '../../project/model/values';
 import { isElement, layerOf, neighbourhood } from './layers';
 
 export type FadeMark =
@@ -155,7 +155,7 @@ export function setClipFades(
     ] as const;
     for (const [from, to] of fields) if (patch[from] !== undefined) fades[to] = patch[from];
     let next = withOwnFades(clip, fades);
-    if (isRecord(next.edgeTransitions)) {
+    if (isPlainObject(next.edgeTransitions)) {
       const edges = { ...next.edgeTransitions };
       if (fadeInOf(next) > 0) delete edges.in;
       if (fadeOutOf(next) > 0) delete edges.out;

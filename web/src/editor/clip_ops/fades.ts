@@ -2,11 +2,11 @@
 // cut between a dip and a picture transition, the assistant's fade command, and finding the dip at a
 // time. Lone fades are kept in "fadeEffects"; the clips' own fade fields hold the halves of dips.
 
-import { timelineDuration } from '../constants';
-import { normalizeFadeEffects, type Ease } from '../../project/clipLook';
-import type { LiftedClip, ProjectClip } from '../../project/clips';
-import { normalizeTransition, type TransitionKind } from '../../project/transitions';
-import { canonicalJson, isFiniteNumber, roundTo } from '../../project/values';
+import { timelineDuration } from '../clipFields';
+import { normalizeFadeEffects, type Ease } from '../../project/model/clipLook';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { normalizeTransition, type TransitionKind } from '../../project/model/transitions';
+import { canonicalJson, isFiniteNumber, roundTo } from '../../project/model/values';
 import {
   dipMark,
   fadeInOf,
@@ -40,7 +40,6 @@ import {
 } from './transitions';
 
 export const LONGEST_FADE = 60;
-export const DEFAULT_MARK_SEC = 2;
 
 export type JoinKind = 'dip' | TransitionKind;
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ProjectClip } from '../../project/clips';
+import type { ProjectClip } from '../../project/model/clips';
 import {
   clearTrailingGap,
   closeGapAfter,

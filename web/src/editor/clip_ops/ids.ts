@@ -1,8 +1,8 @@
 // New ids for storyline clips ("c<n>") and link groups ("g<n>"). Clips of the upper video tracks
 // share the clip id space, so callers pass their ids as reserved and no new id collides with them.
 
-import { newClipIds } from '../../project/tracks';
-import type { ProjectClip } from '../../project/clips';
+import { newClipIds } from '../../project/model/tracks';
+import type { ProjectClip } from '../../project/model/clips';
 
 /** Hands out a new free clip id on each call. */
 export type ClipIdMaker = () => string;

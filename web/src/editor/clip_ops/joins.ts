@@ -1,17 +1,17 @@
 // Joining storyline clips that continue each other in their source, and widening clip edges to take
 // back source time (the transcript restores words that lie outside every clip this way).
 
-import { isFreezeFrame } from '../constants';
-import { sameLookGroup } from '../../project/clipLook';
-import { normalizeColorGrade, type ProjectClip } from '../../project/clips';
-import { normalizeKeyframes } from '../../project/keyframes';
+import { isFreezeFrame } from '../clipFields';
+import { sameLookGroup } from '../../project/model/clipLook';
+import { normalizeColorGrade, type ProjectClip } from '../../project/model/clips';
+import { normalizeKeyframes } from '../../project/model/keyframes';
 import {
   canonicalJson,
   clampNumber,
   isFiniteNumber,
-  isRecord,
+  isPlainObject,
   truncated,
-} from '../../project/values';
+} from '../../project/model/values';
 import { joinFades, noFadeAtJunction } from './fadeFields';
 import { gapAfter, withGapAfter } from './gaps';
 
@@ -73,11 +73,11 @@ function joinable(first: ProjectClip, second: ProjectClip): boolean {
 }
 
 const edgeTransition = (clip: ProjectClip, edge: 'in' | 'out') =>
-  isRecord(clip.edgeTransitions) ? clip.edgeTransitions[edge] : undefined;
+  isPlainObject(clip.edgeTransitions) ? clip.edgeTransitions[edge] : undefined;
 
 /** No picture or edge transition plays at the cut, so joining there loses none. */
 function noTransitionAtJunction(first: ProjectClip, second: ProjectClip): boolean {
-  const into = isRecord(first.transition) && first.transition.partnerClipId === second.id;
+  const into = isPlainObject(first.transition) && first.transition.partnerClipId === second.id;
   return !into && !edgeTransition(first, 'out') && !edgeTransition(second, 'in');
 }
 

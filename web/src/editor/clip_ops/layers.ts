@@ -3,10 +3,10 @@
 // sound clips of each sound track; there clips are ordered by start (then id) and meet when one ends
 // where the next starts, within a millisecond.
 
-import { timelineDuration } from '../constants';
-import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/clips';
-import { liftedStart, soundTrackOf, videoTrackOf } from '../../project/tracks';
-import { isFiniteNumber, isRecord } from '../../project/values';
+import { timelineDuration } from '../clipFields';
+import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
+import { liftedStart, soundTrackOf, videoTrackOf } from '../../project/model/tracks';
+import { isFiniteNumber, isPlainObject } from '../../project/model/values';
 import { gapAfter } from './gaps';
 
 export const MEET_TOLERANCE = 0.001;
@@ -41,13 +41,13 @@ export function sourceHasPicture(
 ): boolean {
   if (!sources) return true;
   const info = sources.find((s) => s.id === clip.sourceId)?.info;
-  return isRecord(info) && (info.hasVideo === true || info.isImage === true);
+  return isPlainObject(info) && (info.hasVideo === true || info.isImage === true);
 }
 
 export function sourceHasSound(clip: ProjectClip, sources: readonly SourceFacts[] | undefined) {
   if (!sources) return true;
   const info = sources.find((s) => s.id === clip.sourceId)?.info;
-  return isRecord(info) && info.hasAudio === true;
+  return isPlainObject(info) && info.hasAudio === true;
 }
 
 /** The neighbours of every clip of a list, by index into the list. */

@@ -1,8 +1,8 @@
 // New storyline clips for media files, and clips brought in line with what their files hold: a
 // picture without sound plays no sound, a sound file shows no picture.
 
-import type { ProjectClip } from '../../project/clips';
-import { isFiniteNumber, isRecord } from '../../project/values';
+import type { ProjectClip } from '../../project/model/clips';
+import { isFiniteNumber, isPlainObject } from '../../project/model/values';
 import { groupSafeIndex } from './arrange';
 import { idMakerFor, type ClipIdMaker } from './ids';
 
@@ -97,7 +97,7 @@ export function conformClipsToMedia(
 ): ProjectClip[] {
   const kinds = new Map<string, MediaKind>();
   for (const source of sources) {
-    const kind = isRecord(source.info) ? mediaKind(source.info) : undefined;
+    const kind = isPlainObject(source.info) ? mediaKind(source.info) : undefined;
     if (kind) kinds.set(source.id, kind);
   }
   return clips.map((clip) => {

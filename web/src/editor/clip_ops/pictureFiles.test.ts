@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { bytesToBase64 } from '../../core/base64';
-import { installMemoryFs, type MemoryFs } from '../../project/__fixtures__/memoryFs';
-import { INVALID_GRAPHIC_NAME, saveGraphicFile, svgRasterSize, textHash } from './pictureFiles';
+import { installMemoryFs, type MemoryFs } from '../../project/store/__fixtures__/memoryFs';
+import { svgRasterSize } from '../../media/svgPicture';
+import { INVALID_GRAPHIC_NAME, saveGraphicFile, textHash } from './pictureFiles';
 
 describe('saveGraphicFile', () => {
   let memory: MemoryFs;

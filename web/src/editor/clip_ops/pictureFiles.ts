@@ -1,8 +1,8 @@
-// Pictures the editor draws for built-in graphics: the PNG files they are stored as, the size an
-// SVG is drawn at, and the short content hash that names drawn pictures.
+// Pictures the editor draws for built-in graphics: the PNG files they are stored as, an SVG drawn
+// at its raster size, and the short content hash that names drawn pictures.
 
 import * as fs from '../../core/fs';
-import { drawSvgInPage, svgDrawingSize } from '../../media/svgPicture';
+import { rasteriseSvg, svgRasterSize } from '../../media/svgPicture';
 import { joinCachePath } from '../../media/paths';
 import {
   discardPart,
@@ -10,8 +10,8 @@ import {
   fileExists,
   projectsFolder,
   renameWithRetry,
-} from '../../project/files';
-import { fnv1a32 } from '../../project/values';
+} from '../../project/store/files';
+import { fnv1a32 } from '../../project/model/values';
 
 export const INVALID_GRAPHIC_NAME = 'Invalid bundled graphic filename.';
 
@@ -36,12 +36,6 @@ export async function saveGraphicFile(name: string, bytes: Uint8Array): Promise<
   }
   return target;
 }
-
-/** The size an SVG is drawn at: its aspect, the long side at least 2048 pixels. */
-export const svgRasterSize = svgDrawingSize;
-
-/** SVG text drawn by the page at a size, as PNG bytes. */
-export const rasteriseSvg = drawSvgInPage;
 
 /** The SVG drawn at its raster size, its root's width and height set to that size first. */
 export function svgToPng(svg: string): Promise<Uint8Array> {

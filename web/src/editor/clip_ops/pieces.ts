@@ -2,11 +2,12 @@
 // pauses, fades and edge transitions that belong to that range), the split at the playhead (moved
 // out of a word into the nearer pause) and the trim that keeps one side of the split.
 
-import { freezeSpeedMessage, isFreezeFrame } from '../constants';
-import type { ProjectClip } from '../../project/clips';
-import { MISSING_CLIP, OUTSIDE_CLIP, SPLIT_TOO_NEAR } from '../../project/tracks';
-import { decodeMask, type LegacyWord } from '../../project/transcript';
-import { isRecord } from '../../project/values';
+import { freezeSpeedMessage } from '../../project/model/clipLook';
+import type { ProjectClip } from '../../project/model/clips';
+import { MISSING_CLIP, OUTSIDE_CLIP, SPLIT_TOO_NEAR } from '../../project/model/tracks';
+import { decodeMask, type LegacyWord } from '../../project/model/transcript';
+import { isPlainObject } from '../../project/model/values';
+import { isFreezeFrame } from '../clipFields';
 import { pieceFades } from './fadeFields';
 import { gapAfter, withGapAfter } from './gaps';
 import { idMakerFor, type ClipIdMaker } from './ids';
@@ -51,7 +52,7 @@ export function clipPiece(
     trimmedGaps,
   };
   piece = pieceFades(withGapAfter(piece, gap), clip, keepIn, keepOut);
-  if (isRecord(clip.edgeTransitions)) {
+  if (isPlainObject(clip.edgeTransitions)) {
     const edges = { ...clip.edgeTransitions };
     if (!keepIn) delete edges.in;
     if (!keepOut) delete edges.out;

@@ -9,13 +9,13 @@ import {
   sameTiming,
   timingFields,
   type TimingInput,
-} from '../constants';
-import { DEFAULT_TRANSFORM, normalizeOpacity, normalizeTransform } from '../../project/clipLook';
-import type { ProjectClip } from '../../project/clips';
-import { keyframeValueAt, normalizeKeyframes, transformAt } from '../../project/keyframes';
-import { snapToFrame } from '../../project/timeline';
-import { MISSING_CLIP, OUTSIDE_CLIP } from '../../project/tracks';
-import { isFiniteNumber } from '../../project/values';
+} from '../clipFields';
+import { DEFAULT_TRANSFORM, normalizeOpacity, normalizeTransform } from '../../project/model/clipLook';
+import type { ProjectClip } from '../../project/model/clips';
+import { keyframeValueAt, normalizeKeyframes, transformAt } from '../../project/model/keyframes';
+import { snapToFrame } from '../../project/model/timeline';
+import { MISSING_CLIP, OUTSIDE_CLIP } from '../../project/model/tracks';
+import { isFiniteNumber } from '../../project/model/values';
 import { gapAfter } from './gaps';
 import { clipIdMaker } from './ids';
 import { EDGE_TOLERANCE, clipPiece } from './pieces';

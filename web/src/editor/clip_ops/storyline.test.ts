@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ProjectClip } from '../../project/clips';
+import type { ProjectClip } from '../../project/model/clips';
 import {
   duplicateClip,
   duplicateClips,
@@ -11,7 +11,7 @@ import {
   setLinkGroup,
 } from './arrange';
 import { storylineStarts } from './gaps';
-import { addMediaClips, conformClipsToMedia } from './media';
+import { NO_DURATION, addMediaClip, addMediaClips, conformClipsToMedia } from './media';
 import { extendClipEdges, mergeContinuousClips } from './joins';
 import { clipPiece, splitClip, trimClipAtPoint } from './pieces';
 import { frameRateFraction, insertFreezeFrame, setClipSpeed, setFreezeLength } from './speed';
@@ -246,6 +246,19 @@ describe('order and groups', () => {
 });
 
 describe('adding and conforming media', () => {
+  it('adds one file at a place, and refuses a file without a usable duration', () => {
+    const clips = [clip('c1'), clip('c2')];
+    const added = addMediaClip(clips, { sourceId: 'a', duration: 4, hasVideo: true, hasAudio: false }, 1);
+    expect(added.newId).toBe('c3');
+    expect(added.clips.map((c) => c.id)).toEqual(['c1', 'c3', 'c2']);
+    expect(added.clips[1]).toMatchObject({ sourceId: 'a', in: 0, out: 4, linked: false, audioEnabled: false });
+    expect(addMediaClip(clips, { sourceId: 'b', duration: 0 })).toEqual({
+      clips,
+      newId: null,
+      reason: NO_DURATION,
+    });
+  });
+
   it('adds files in order at a group-safe place and counts the unusable ones', () => {
     const clips = [
       clip('c1'),

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ProjectSource } from '../../project/sources';
+import type { ProjectSource } from '../../project/model/sources';
 import { clip, lifted } from './__fixtures__/timelineClips';
 import {
   FREEZE_PASTE_EDGE,

@@ -2,12 +2,12 @@
 // shared by every open project, and pasting it into a timeline at a time (sources matched or added,
 // new clip and group ids, the block's spacing kept, lifted clips lifted clear of existing ones).
 
-import { timelineLength } from '../../project/clipLook';
-import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/clips';
-import { parseProjectSourceList, type ProjectSource } from '../../project/sources';
-import { liftedEnd, liftedStart, storylineStarts } from '../../project/tracks';
-import { isFiniteNumber, isRecord, isSafePath } from '../../project/values';
-import { isFreezeFrame, normalizeFreezeSec, timelineToSource } from '../constants';
+import { timelineLength, timelineToSource } from '../../project/model/clipLook';
+import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
+import { parseProjectSourceList, type ProjectSource } from '../../project/model/sources';
+import { liftedEnd, liftedStart, storylineStarts } from '../../project/model/tracks';
+import { isFiniteNumber, isPlainObject, isSafePath } from '../../project/model/values';
+import { isFreezeFrame, normalizeFreezeSec } from '../clipFields';
 import { audioOffsetOf } from './detachedAudio';
 import { gapAfter, withGapAfter } from './gaps';
 import { clipIdMaker, type ClipIdMaker } from './ids';
@@ -42,17 +42,17 @@ const optionalFinite = (record: Record<string, unknown>, key: string) =>
   record[key] === undefined || isFiniteNumber(record[key]);
 
 function validEntry(value: unknown): value is ClipboardEntry {
-  if (!isRecord(value) || typeof value.originalId !== 'string' || value.originalId === '') {
+  if (!isPlainObject(value) || typeof value.originalId !== 'string' || value.originalId === '') {
     return false;
   }
-  if (!isRecord(value.clip) || !isFiniteNumber(value.startSec)) return false;
+  if (!isPlainObject(value.clip) || !isFiniteNumber(value.startSec)) return false;
   return optionalFinite(value.clip, 'audioOffsetSec') && optionalFinite(value.clip, 'videoTrack');
 }
 
 const optionalPath = (value: unknown) => value === undefined || isSafePath(value);
 
 function validSource(value: unknown): value is ProjectSource {
-  if (!isRecord(value) || typeof value.id !== 'string' || value.id === '') return false;
+  if (!isPlainObject(value) || typeof value.id !== 'string' || value.id === '') return false;
   return (
     isSafePath(value.sourcePath) && optionalPath(value.proxyPath) && optionalPath(value.audioPath)
   );
@@ -66,7 +66,7 @@ export function parseTimelineClipboard(text: string): TimelineClipboardRecord {
   } catch {
     throw new Error(UNSUPPORTED_CLIPBOARD);
   }
-  if (!isRecord(value) || value.version !== 1) throw new Error(UNSUPPORTED_CLIPBOARD);
+  if (!isPlainObject(value) || value.version !== 1) throw new Error(UNSUPPORTED_CLIPBOARD);
   const { entries, sources } = value;
   if (!Array.isArray(entries) || !Array.isArray(sources)) throw new Error(UNSUPPORTED_CLIPBOARD);
   if (!entries.every(validEntry) || !sources.every(validSource)) {
@@ -430,4 +430,3 @@ export class TimelineClipboardStore {
   }
 }
 
-export const timelineClipboard = new TimelineClipboardStore();

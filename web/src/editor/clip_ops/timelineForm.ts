@@ -8,7 +8,7 @@ import {
   reanchorLifted,
   storylineFromLifted,
   storylineStarts,
-} from '../../project/tracks';
+} from '../../project/model/tracks';
 import type { TimelineState } from './detachedAudio';
 import { closeAllEmptySpace } from './emptySpace';
 

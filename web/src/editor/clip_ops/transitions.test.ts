@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { LiftedClip, ProjectClip } from '../../project/clips';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { fadeMarks, moveLoneFadesToEffects, setClipFades } from './fadeMarks';
 import {
   canDip,
@@ -16,12 +16,14 @@ import { dipMark } from './fadeMarks';
 import {
   addEdgeTransition,
   addPictureTransition,
+  canAddEdgeTransition,
   canPictureTransition,
   edgeRoom,
   listEdgeTransitions,
   listPictureTransitions,
   normaliseEdgeTransitions,
   normalisePictureTransitions,
+  removeEdgeTransition,
   pictureTransitionRoom,
   removePictureTransition,
   transitionPartner,
@@ -149,6 +151,20 @@ describe('editing a picture transition', () => {
 });
 
 describe('edge transitions', () => {
+  it('offers an edge transition only on a clip whose picture shows', () => {
+    const clips = [clip('c1', 4), clip('c2', 4, { videoEnabled: false })];
+    expect(canAddEdgeTransition(clips, 'c1')).toBe(true);
+    expect(canAddEdgeTransition(clips, 'c2')).toBe(false);
+    expect(canAddEdgeTransition(clips, 'missing')).toBe(false);
+  });
+
+  it('removes one edge and leaves the list alone when that edge has none', () => {
+    const clips = addEdgeTransition([clip('c1', 4)], 'c1', 'in', 'push', 'up');
+    expect(removeEdgeTransition(clips, 'c1', 'out')).toBe(clips);
+    expect(removeEdgeTransition(clips, 'missing', 'in')).toBe(clips);
+    expect(removeEdgeTransition(clips, 'c1', 'in')[0]).not.toHaveProperty('edgeTransitions');
+  });
+
   it('shares a 2 s clip between 2 s and 1 s edge transitions as 1333 and 667 ms', () => {
     const clips = [
       clip('c1', 2, {

@@ -3,9 +3,9 @@
 // a fade, a transition half or an edge transition, and every length stays within the room its clips
 // leave for it.
 
-import { timelineDuration } from '../constants';
-import type { Ease } from '../../project/clipLook';
-import type { ProjectClip } from '../../project/clips';
+import { timelineDuration } from '../clipFields';
+import type { Ease } from '../../project/model/clipLook';
+import type { ProjectClip } from '../../project/model/clips';
 import {
   TRANSITION_DEFAULT_SECONDS,
   edgeTransitionsDisabled,
@@ -15,8 +15,8 @@ import {
   type Transition,
   type TransitionDirection,
   type TransitionKind,
-} from '../../project/transitions';
-import { canonicalJson, isFiniteNumber, roundTo } from '../../project/values';
+} from '../../project/model/transitions';
+import { canonicalJson, isFiniteNumber, roundTo } from '../../project/model/values';
 import type { Edge } from './fadeFields';
 import { fadeInOf, fadeOutOf, moveLoneFadesToEffects, withoutOwnFade } from './fadeMarks';
 import {

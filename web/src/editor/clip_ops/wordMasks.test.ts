@@ -1,12 +1,12 @@
 import { describe, expect, it } from 'vitest';
+import { decodeMask, encodeMask } from '../../project/model/transcript';
 import { clip, words } from './__fixtures__/timelineClips';
 import {
   buildStoryDocument,
   copyOwnerOf,
-  decodeMask,
   documentStats,
-  encodeMask,
   isKept,
+  keptCount,
   maskOrNull,
   spanAt,
   spansSignature,
@@ -20,6 +20,11 @@ const K = true;
 const C = false;
 
 describe('run-length masks', () => {
+  it('counts the kept words of a mask', () => {
+    expect(keptCount(decodeMask(encodeMask([true, false, false, true, true]), 5) ?? [])).toBe(3);
+    expect(keptCount([])).toBe(0);
+  });
+
   it.each([
     ['2,1,1', 4, [K, K, C, K]],
     ['0,1,1', 2, [C, K]],

@@ -2,24 +2,19 @@
 // document that joins every clip's words in timeline time with a span per clip, writing document
 // masks and trimmed pauses back into the clips, and lookups between time, spans and words.
 
-import { sourceLength, sourceToTimeline, timelineToSource } from '../../project/clipLook';
-import type { ProjectClip } from '../../project/clips';
-import { DEFAULT_PADDING, type WordPadding } from '../../project/timeline';
+import { sourceLength, sourceToTimeline, timelineToSource } from '../../project/model/clipLook';
+import type { ProjectClip } from '../../project/model/clips';
+import { DEFAULT_PADDING, type WordPadding } from '../../project/model/timeline';
 import {
   decodeMask,
   encodeMask,
   SHARED_MARK,
   type LegacyTranscript,
   type LegacyWord,
-} from '../../project/transcript';
-import { isFiniteNumber } from '../../project/values';
-import { clipSpans, type ClipSpan } from '../../project/wordView';
+} from '../../project/model/transcript';
+import { isFiniteNumber } from '../../project/model/values';
+import { clipSpans, type ClipSpan } from '../../project/model/wordView';
 import { segmentTranscript } from '../transcript/sentences';
-
-export { decodeMask, encodeMask };
-
-/** One storyline clip in the joined document; `clip` carries its link and look fields. */
-export type StorySpan = ClipSpan;
 
 export interface StoryDocument {
   transcript: LegacyTranscript;
@@ -27,7 +22,7 @@ export interface StoryDocument {
   mask: boolean[];
   /** Document word indexes whose following pause is trimmed; -1 is the pause before the first. */
   trimmedGaps: number[];
-  spans: StorySpan[];
+  spans: ClipSpan[];
   duration: number;
 }
 
@@ -110,7 +105,7 @@ export function withWords(
 }
 
 /** A clip's own trimmed pauses from the document's: -1 only belongs to the first clip. */
-export function localTrimmedGaps(gaps: readonly number[], span: StorySpan): number[] {
+export function localTrimmedGaps(gaps: readonly number[], span: ClipSpan): number[] {
   const local = new Set<number>();
   for (const gap of gaps) {
     if (gap === -1) {
@@ -128,7 +123,7 @@ const sameGaps = (a: readonly number[] | undefined, b: readonly number[]) =>
 /** Each clip whose span still stands at its position gets its part of the document's flags. */
 export function writeBackMasks(
   clips: ProjectClip[],
-  spans: readonly StorySpan[],
+  spans: readonly ClipSpan[],
   flags: readonly boolean[],
   gaps: readonly number[],
 ): ProjectClip[] {
@@ -173,9 +168,9 @@ export function wordAt(
 }
 
 /** The span playing at time `t`; past the end, the last span that has a length. */
-export function spanAt(spans: readonly StorySpan[], t: number): StorySpan | undefined {
+export function spanAt(spans: readonly ClipSpan[], t: number): ClipSpan | undefined {
   if (!Number.isFinite(t) || t < 0) return undefined;
-  let last: StorySpan | undefined;
+  let last: ClipSpan | undefined;
   for (const span of spans) {
     if (!(span.duration > 0)) continue;
     if (span.timelineStart + span.duration > t) return span;
@@ -184,14 +179,14 @@ export function spanAt(spans: readonly StorySpan[], t: number): StorySpan | unde
   return last;
 }
 
-export const spanToSource = (span: StorySpan, t: number) =>
+export const spanToSource = (span: ClipSpan, t: number) =>
   timelineToSource(span.clip, span.timelineStart, t);
 
-export const sourceToSpan = (span: StorySpan, x: number) =>
+export const sourceToSpan = (span: ClipSpan, x: number) =>
   sourceToTimeline(span.clip, span.timelineStart, x);
 
 /** Equal signatures mean the document's layout of clips and words is unchanged. */
-export const spansSignature = (spans: readonly StorySpan[]) =>
+export const spansSignature = (spans: readonly ClipSpan[]) =>
   spans.map((s) => `${s.clipId}:${s.wordStart}-${s.wordEnd}:${s.duration}`).join('|');
 
 /** The clip that holds a copy of the word, named after the word id's last "@@". */

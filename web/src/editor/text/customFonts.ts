@@ -4,24 +4,15 @@
 // only; outside it the list is empty and reading or importing fails with a sentence.
 
 import { invoke, isDesktop } from '../../core';
-import { isRecord } from '../../project/values';
-
-export interface CustomFont {
-  id: string;
-  label: string;
-}
+import type { CustomFont } from '../../project/model/customFontRef';
 
 export const CUSTOM_FONT_KINDS = ['ttf', 'otf', 'woff', 'woff2'] as const;
-/** The file chooser's filter: ".ttf,.otf,.woff,.woff2". */
-export const CUSTOM_FONT_ACCEPT = CUSTOM_FONT_KINDS.map((kind) => `.${kind}`).join(',');
 /** The same limit as the core's font store. */
 export const CUSTOM_FONT_MAX_BYTES = 10_485_760;
 export const CUSTOM_FONT_LOADED_EVENT = 'lumenquill:custom-font-loaded';
 
 const PROBE_FAMILY = 'LumenquillFontValidation';
 const FACE_WEIGHT = '700';
-const LABEL_LIMIT = 160;
-const FALLBACK_LABEL = 'Custom font';
 
 export const DESKTOP_ONLY = 'Open the desktop app to use custom fonts.';
 export const TOO_LARGE = 'Choose a font smaller than 10 MB.';
@@ -113,14 +104,4 @@ export function loadCustomFont(font: CustomFont): Promise<void> {
   })();
   loads.set(font.id, load);
   return load;
-}
-
-const CONTROL = /[\u0000-\u001f\u007f]/g;
-
-/** A custom font reference as a project stores it, cleaned; undefined when it is not one. */
-export function normalizeCustomFontRef(value: unknown): CustomFont | undefined {
-  if (!isRecord(value) || typeof value.id !== 'string' || !/^[0-9a-f]{64}$/.test(value.id)) return undefined;
-  if (typeof value.label !== 'string' || value.label.trim() === '') return undefined;
-  const label = Array.from(value.label.replace(CONTROL, '').trim()).slice(0, LABEL_LIMIT).join('');
-  return { id: value.id, label: label || FALLBACK_LABEL };
 }

@@ -1,12 +1,12 @@
 import type { i18n } from 'i18next';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import editor from '../../locales/en/editor.json';
-import type { ProjectClip } from '../../project/clips';
-import { emptyDocument, normalizeDocument, type ProjectDocument } from '../../project/document';
-import type { AnchoredEntry, LegacyEntry, UndoHistory } from '../../project/history';
-import type { ProjectWord } from '../../project/transcript';
+import type { ProjectClip } from '../../project/model/clips';
+import { emptyDocument, normalizeDocument, type ProjectDocument } from '../../project/model/document';
+import type { AnchoredEntry, LegacyEntry, UndoHistory } from '../../project/model/history';
+import type { ProjectWord } from '../../project/model/transcript';
 import type { ClipboardEntry } from '../clip_ops/timelineClipboard';
-import { normalizeTracks } from '../../project/tracks';
+import { normalizeTracks } from '../../project/model/tracks';
 import {
   applyAnchored,
   applyClips,
@@ -22,6 +22,7 @@ import {
   commitLegacyMask,
   copyWords,
   cutWords,
+  pasteWords,
   restoreRemovedRun,
   restoreRemovedWords,
   setWordsHidden,
@@ -355,6 +356,12 @@ describe('copying and cutting words', () => {
       false,
     );
     expect(cut.calls).toEqual([]);
+  });
+
+  it('pastes the clipboard at the given second as a paste from the transcript', () => {
+    const page = transcribed();
+    pasteWords(2.5, page.host);
+    expect(page.calls).toEqual(['paste 2.5 transcript']);
   });
 });
 

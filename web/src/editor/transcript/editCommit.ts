@@ -3,10 +3,10 @@
 // and removed runs can be restored whole or word by word. Each commit is one history step through
 // the workspace, announced to the timeline before it lands and finished with an undoable notice.
 
-import type { LiftedClip, ProjectClip } from '../../project/clips';
-import type { ProjectSource } from '../../project/sources';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
 import type { UsageEventFields } from '../../shell/slots';
-import type { WordPadding } from '../../project/timeline';
+import type { WordPadding } from '../../project/model/timeline';
 import {
   SHARED_MARK,
   referenceBase,
@@ -15,9 +15,9 @@ import {
   type LegacyWord,
   type ProjectTranscript,
   type ProjectWord,
-} from '../../project/transcript';
+} from '../../project/model/transcript';
 import type { ClipboardEntry } from '../clip_ops/timelineClipboard';
-import { playbackRate } from '../constants';
+import { playbackRate } from '../clipFields';
 import type { AnchoredPatch, ClipEdit } from '../history';
 import type { Translate } from '../historySteps';
 import type { EditorUsageEvent } from '../usage';

@@ -2,12 +2,12 @@
 // the stretches of its source in which it is audible (a volume keyframe at 0 silences a stretch
 // without cutting it). Words are placed into these occurrences, so a muted stretch hides its words.
 
-import { clipRate, sourceToTimeline, timelineLength } from '../../project/clipLook';
-import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/clips';
-import { groupExtents, type GroupExtent } from '../../project/groupLook';
-import { keyframeValueAt, type KeyframeTracks } from '../../project/keyframes';
-import type { ProjectSource } from '../../project/sources';
-import { liftedStart, soundTrackOf, storylineStarts, videoTrackOf } from '../../project/tracks';
+import { clipRate, sourceToTimeline, timelineLength } from '../../project/model/clipLook';
+import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
+import { groupExtents, type GroupExtent } from '../../project/model/groupLook';
+import { keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
+import type { ProjectSource } from '../../project/model/sources';
+import { liftedStart, soundTrackOf, storylineStarts, videoTrackOf } from '../../project/model/tracks';
 import { noFolding, type SourceFolding } from './wordIds';
 
 export interface SourceWindow {

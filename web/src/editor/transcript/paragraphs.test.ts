@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ProjectWord } from '../../project/transcript';
+import type { ProjectWord } from '../../project/model/transcript';
 import type { RemovedRun, RemovedWords } from './removedRuns';
 import {
   displayWords,

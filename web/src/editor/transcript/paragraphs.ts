@@ -3,8 +3,8 @@
 // caption cues (one paragraph per caption once captions exist). Also the display capitals of kept
 // words and the stable key of every word.
 
-import type { CaptionBreak } from '../../project/captionSettings';
-import { referenceBase, type TranscriptSegment } from '../../project/transcript';
+import type { CaptionBreak } from '../../project/model/captionSettings';
+import { referenceBase, type TranscriptSegment } from '../../project/model/transcript';
 import type { RemovedWords } from './removedRuns';
 import {
   capitalizeSentenceStarts,

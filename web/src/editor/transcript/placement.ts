@@ -3,9 +3,9 @@
 // the clip it came from) owns it and names it by its own id; any other clip plays a copy named
 // "<wordId>@@<clipId>", so that it can be cut on its own.
 
-import { timelineLength } from '../../project/clipLook';
-import type { ProjectClip } from '../../project/clips';
-import { referenceBase, sharedReference, type ProjectWord } from '../../project/transcript';
+import { timelineLength } from '../../project/model/clipLook';
+import type { ProjectClip } from '../../project/model/clips';
+import { referenceBase, sharedReference, type ProjectWord } from '../../project/model/transcript';
 import { generatedOwner } from './wordIds';
 
 /** A clip as placement sees it, with its source id after folding. */

@@ -3,8 +3,8 @@
 // storyline clip that plays words gets its own transcript made anew from them, so that what a clip
 // carries never disagrees with the project transcript.
 
-import type { ProjectWord } from '../../project/transcript';
-import type { ClipSpan } from '../../project/wordView';
+import type { ProjectWord } from '../../project/model/transcript';
+import type { ClipSpan } from '../../project/model/wordView';
 import type { AnchoredView, DisplayWord } from './speechDocument';
 import {
   ownTranscript,

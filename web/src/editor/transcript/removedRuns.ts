@@ -2,8 +2,8 @@
 // word whose time was removed from the timeline is shown struck through at the place its clip's
 // pieces meet; one still in the document (cut, not yet removed) is shown in its own place.
 
-import type { ProjectTranscript, ProjectWord } from '../../project/transcript';
-import { referenceBase } from '../../project/transcript';
+import type { ProjectTranscript, ProjectWord } from '../../project/model/transcript';
+import { referenceBase } from '../../project/model/transcript';
 import {
   occurrenceTime,
   sameLineage,

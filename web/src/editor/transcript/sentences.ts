@@ -8,7 +8,7 @@ import {
   isSentenceEnd,
   storedSegmentsFit,
   type TranscriptSegment,
-} from '../../project/transcript';
+} from '../../project/model/transcript';
 
 export type { TranscriptSegment };
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { LiftedClip, ProjectClip } from '../../project/clips';
-import type { ProjectSource } from '../../project/sources';
-import type { ProjectWord } from '../../project/transcript';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
+import type { ProjectWord } from '../../project/model/transcript';
 import { collectRemovedRuns } from './removedRuns';
 import {
   activeWordAt,
@@ -10,7 +10,7 @@ import {
   buildSpeechDocument,
 } from './speechDocument';
 import { pruneWordIds, sourceFolding } from './wordIds';
-import { buildTimeline } from '../../project/timeline';
+import { buildTimeline } from '../../project/model/timeline';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 
 const source = (id: string, extra: Partial<ProjectSource> = {}): ProjectSource => ({

@@ -4,10 +4,10 @@
 // storyline alone and is what the edit history reads; the word view of the timeline and caption
 // builders comes from the same storyline placement.
 
-import { clipRate, timelineLength } from '../../project/clipLook';
-import type { LiftedClip, ProjectClip } from '../../project/clips';
-import { storylineLength } from '../../project/document';
-import type { ProjectSource } from '../../project/sources';
+import { clipRate, timelineLength } from '../../project/model/clipLook';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { storylineLength } from '../../project/model/document';
+import type { ProjectSource } from '../../project/model/sources';
 import {
   LEADING_GAP,
   SHARED_MARK,
@@ -16,15 +16,14 @@ import {
   type ProjectTranscript,
   type ProjectWord,
   type TranscriptSegment,
-} from '../../project/transcript';
+} from '../../project/model/transcript';
 import {
   clipSpans,
   type ClipSpan,
   type EditorWordView,
   type ViewWord,
-} from '../../project/wordView';
+} from '../../project/model/wordView';
 import { listAudibleOccurrences, occurrenceTime, type AudibleOccurrence } from './occurrences';
-import { spansSignature } from '../clip_ops/wordMasks';
 import { placeProjectWords, type Placement, type WordSpan } from './placement';
 import { segmentTranscript } from './sentences';
 import { sourceFolding } from './wordIds';
@@ -343,13 +342,3 @@ export function activeWordAt(document: SpeechDocument, time: number): number {
   return kept[Math.max(0, lo - 1)];
 }
 
-/** What identifies a transcript document: a new key resets the editor's passing state. */
-export function documentKey(
-  placedWords: readonly ProjectWord[] | undefined,
-  spans: readonly ClipSpan[],
-  transcript: { sourceId: string; words: readonly unknown[]; duration: number },
-): string {
-  if (placedWords) return placedWords.map((w) => w.id).join('|');
-  if (spans.length > 0) return spansSignature(spans);
-  return [transcript.sourceId, transcript.words.length, transcript.duration].join(':');
-}

@@ -1,5 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { TranscriptReveals, scrollWhenLaidOut } from './transcriptReveal';
+import {
+  TranscriptReveals,
+  revealTranscriptRange,
+  scrollWhenLaidOut,
+  transcriptReveals,
+} from './transcriptReveal';
 
 describe('transcript reveal requests', () => {
   it('reaches every listener and ignores empty ranges', () => {
@@ -27,6 +32,18 @@ describe('transcript reveal requests', () => {
     reveals.reveal({ start: 4, end: 6 }, 1500);
     reveals.clearKept();
     expect(reveals.takeKept(1600)).toBeNull();
+  });
+});
+
+describe('the page\'s transcript reveals', () => {
+  it('hands a requested range to the panel that listens', () => {
+    const heard: string[] = [];
+    const stop = transcriptReveals.subscribe((r) => heard.push(`${r.start}-${r.end}`));
+    revealTranscriptRange({ start: 2, end: 4 });
+    stop();
+    revealTranscriptRange({ start: 6, end: 8 });
+    expect(heard).toEqual(['2-4']);
+    transcriptReveals.clearKept();
   });
 });
 

@@ -3,11 +3,11 @@
 // land within one 60 Hz frame (16.7 ms), beside copying the whole document in the same run.
 
 import { bench, describe } from 'vitest';
-import type { ProjectClip } from '../../project/clips';
-import { emptyDocument } from '../../project/document';
-import type { ProjectSource } from '../../project/sources';
-import type { ProjectWord } from '../../project/transcript';
-import { normalizeTracks } from '../../project/tracks';
+import type { ProjectClip } from '../../project/model/clips';
+import { emptyDocument } from '../../project/model/document';
+import type { ProjectSource } from '../../project/model/sources';
+import type { ProjectWord } from '../../project/model/transcript';
+import { normalizeTracks } from '../../project/model/tracks';
 import { applyClips, startHistory } from '../history';
 import { commitAnchoredMask, type AnchoredState } from './editCommit';
 import { buildSpeechDocument } from './speechDocument';

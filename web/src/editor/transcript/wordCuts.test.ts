@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { LiftedClip, ProjectClip } from '../../project/clips';
-import type { ProjectSource } from '../../project/sources';
-import type { ProjectWord } from '../../project/transcript';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
+import type { ProjectWord } from '../../project/model/transcript';
 import { buildSpeechDocument } from './speechDocument';
 import { clipKeptRanges, keptRangesOfClip, rippleCutWords } from './wordCuts';
 import { restoreSourceStretch } from './wordRestore';

@@ -3,17 +3,17 @@
 // exactly what stops playing). The ripple cut removes the cut words' time from every track at once,
 // so that clips on the upper tracks stay in step with the storyline.
 
-import type { LiftedClip, ProjectClip } from '../../project/clips';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import {
   DEFAULT_PADDING,
   buildEditPlan,
   buildTimeline,
   type WordPadding,
-} from '../../project/timeline';
-import type { ProjectWord } from '../../project/transcript';
-import { liftedStart, storylineStarts } from '../../project/tracks';
-import { clipSpans, type EditorWordView, type ViewWord } from '../../project/wordView';
-import { freezeSecLimits, isFreezeFrame, playbackRate, timelineDuration } from '../constants';
+} from '../../project/model/timeline';
+import type { ProjectWord } from '../../project/model/transcript';
+import { liftedStart, storylineStarts } from '../../project/model/tracks';
+import { clipSpans, type EditorWordView, type ViewWord } from '../../project/model/wordView';
+import { freezeSecLimits, isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
 import { pieceFades } from '../clip_ops/fadeFields';
 import { gapAfter } from '../clip_ops/gaps';
 import { idMakerFor, type ClipIdMaker } from '../clip_ops/ids';

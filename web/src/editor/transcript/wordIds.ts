@@ -2,15 +2,15 @@
 // folding of sources that stand for the same recorded sound, and the pruning of references whose
 // word is no longer heard in any clip.
 
-import type { ProjectClip } from '../../project/clips';
-import { pathIdentity } from '../../project/files';
-import type { ProjectSource } from '../../project/sources';
+import type { ProjectClip } from '../../project/model/clips';
+import { pathIdentity } from '../../project/model/paths';
+import type { ProjectSource } from '../../project/model/sources';
 import {
   SHARED_MARK,
   referenceBase,
   sortReferences,
   type ProjectWord,
-} from '../../project/transcript';
+} from '../../project/model/transcript';
 
 /** Maps a source id to the id of the source it counts as (itself when nothing folds it). */
 export type SourceFolding = (sourceId: string) => string;

@@ -2,12 +2,12 @@
 // the stretch is widened to what the cut took (never over words that stay cut), and fill clips are put
 // back at every join the cut made on any track, moving the rest of the timeline later.
 
-import type { LiftedClip, ProjectClip } from '../../project/clips';
-import { lookFields } from '../../project/timeline';
-import type { ProjectSource } from '../../project/sources';
-import type { ProjectWord } from '../../project/transcript';
-import { canonicalJson } from '../../project/values';
-import { isFreezeFrame, playbackRate, timelineDuration } from '../constants';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { lookFields } from '../../project/model/timeline';
+import type { ProjectSource } from '../../project/model/sources';
+import type { ProjectWord } from '../../project/model/transcript';
+import { canonicalJson } from '../../project/model/values';
+import { isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
 import { joinFades } from '../clip_ops/fadeFields';
 import type { ClipIdMaker } from '../clip_ops/ids';
 import { sameLineage, stretchNeighbours, type AudibleOccurrence } from './occurrences';

@@ -7,6 +7,7 @@ import {
   matchesShortcut,
   reloadShortcuts,
   resetAllShortcuts,
+  resetShortcut,
   setShortcut,
   shortcutConflicts,
   shortcutKeys,
@@ -116,6 +117,16 @@ describe('the shortcut map', () => {
     resetAllShortcuts();
     expect(localStorage.getItem(KEY)).toBeNull();
     expect(texts('export')).toEqual(['Ctrl+E']);
+  });
+
+  it('resets one action to its default keys and leaves the others changed', () => {
+    setShortcut('export', [b('Ctrl+P')]);
+    setShortcut('undo', [b('Ctrl+U')]);
+    resetShortcut('export');
+    expect(texts('export')).toEqual(['Ctrl+E']);
+    expect(isShortcutChanged('export')).toBe(false);
+    expect(texts('undo')).toEqual(['Ctrl+U']);
+    expect(JSON.parse(localStorage.getItem(KEY)!)).toEqual({ undo: ['Ctrl+U'] });
   });
 
   it('ignores changes of fixed entries and follows mirrors to their target', () => {

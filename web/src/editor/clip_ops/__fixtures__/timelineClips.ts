@@ -1,7 +1,7 @@
 // Small storyline and lifted clips for the clip operation tests.
 
-import type { LiftedClip, ProjectClip } from '../../../project/clips';
-import type { LegacyTranscript } from '../../../project/transcript';
+import type { LiftedClip, ProjectClip } from '../../../project/model/clips';
+import type { LegacyTranscript } from '../../../project/model/transcript';
 
 /** A storyline clip of `sourceId` playing source seconds [from, to]. */
 export const clip = (

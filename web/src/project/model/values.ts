@@ -1,0 +1,152 @@
+// The value rules every record normaliser of the project document shares: numbers are clamped and
+// rounded, texts lose control characters and are cut, colours and paths are checked. One home for
+// each rule, so every reader of a project file treats the same stored value the same way.
+
+export type JsonRecord = Record<string, unknown>;
+
+/** A plain JSON object (not null, not an array). */
+export function isPlainObject(value: unknown): value is JsonRecord {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+export function isFiniteNumber(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+/** A finite number clamped into min..max; anything else takes the fallback. */
+export function clampNumber(value: unknown, min: number, max: number, fallback: number): number {
+  if (!isFiniteNumber(value)) return fallback;
+  return Math.min(max, Math.max(min, value));
+}
+
+/** Rounds to a number of decimals, without the binary drift of value * 10^n (2.675 stays 2.68). */
+export function roundTo(value: number, decimals: number): number {
+  const factor = 10 ** decimals;
+  const rounded = Math.round(value * factor + Math.sign(value) * Number.EPSILON * factor) / factor;
+  return Object.is(rounded, -0) ? 0 : rounded;
+}
+
+/** An integer within min..max (a stored fraction is not an integer), else undefined. */
+export function integerIn(value: unknown, min: number, max: number): number | undefined {
+  return Number.isInteger(value) && (value as number) >= min && (value as number) <= max
+    ? (value as number)
+    : undefined;
+}
+
+/** A finite number in (min, max] when exclusiveMin, else [min, max]; undefined otherwise. */
+export function numberIn(
+  value: unknown,
+  min: number,
+  max: number,
+  exclusiveMin = false,
+): number | undefined {
+  if (!isFiniteNumber(value)) return undefined;
+  if (exclusiveMin ? value <= min : value < min) return undefined;
+  return value <= max ? value : undefined;
+}
+
+// Code points 0 to 31 and 127.
+const CONTROL = /[\u0000-\u001f\u007f]/g;
+const HAS_CONTROL = /[\u0000-\u001f\u007f]/;
+
+export function hasControlCharacter(text: string): boolean {
+  return HAS_CONTROL.test(text);
+}
+
+/** Control characters removed, cut at `max` UTF-16 code units; a non-string reads as "". */
+export function safeText(value: unknown, max: number): string {
+  if (typeof value !== 'string') return '';
+  return value.replace(CONTROL, '').slice(0, max);
+}
+
+/** Control characters turned into spaces, trimmed and cut at `max`. */
+export function spacedText(value: unknown, max: number): string {
+  if (typeof value !== 'string') return '';
+  return value.replace(CONTROL, ' ').trim().slice(0, max);
+}
+
+/** "#rrggbb" in lower case from "#rrggbb" or "#rgb" (either case); undefined for anything else. */
+export function normalizeColor(value: unknown): string | undefined {
+  if (typeof value !== 'string') return undefined;
+  if (/^#[0-9a-fA-F]{6}$/.test(value)) return value.toLowerCase();
+  if (/^#[0-9a-fA-F]{3}$/.test(value)) {
+    const [r, g, b] = value.slice(1).toLowerCase();
+    return `#${r}${r}${g}${g}${b}${b}`;
+  }
+  return undefined;
+}
+
+export const MAX_PATH_LENGTH = 260;
+
+function hasParentComponent(path: string): boolean {
+  return path.split(/[\\/]/).includes('..');
+}
+
+/**
+ * A media path the document may hold: 1 to `maxLength` characters, no control character, no ".."
+ * component, and not a network or device path (two leading backslashes or "\??\" once forward
+ * slashes are read as backslashes), since a project opened from elsewhere must not make the
+ * application reach out to another machine or a raw device.
+ */
+export function isSafePath(value: unknown, maxLength = MAX_PATH_LENGTH): value is string {
+  if (typeof value !== 'string' || value.length < 1 || value.length > maxLength) return false;
+  if (hasControlCharacter(value)) return false;
+  const backslashed = value.replace(/\//g, '\\');
+  if (backslashed.startsWith('\\\\') || backslashed.startsWith('\\??\\')) return false;
+  return !hasParentComponent(value);
+}
+
+/**
+ * An absolute local path for processed files (denoised sound, background removal): "/...", a drive
+ * letter with a separator, or two backslashes; not blank, no control character, no ".." component.
+ */
+export function isAbsoluteProcessedPath(value: unknown): value is string {
+  if (typeof value !== 'string' || value.trim() === '' || hasControlCharacter(value)) return false;
+  if (!(value.startsWith('/') || /^[A-Za-z]:[\\/]/.test(value) || value.startsWith('\\\\'))) {
+    return false;
+  }
+  return !hasParentComponent(value);
+}
+
+/** `id` itself when free, else "<id>#2", "<id>#3", ... (the first free one); records it as taken. */
+export function uniqueId(id: string, taken: Set<string>): string {
+  let result = id;
+  for (let n = 2; taken.has(result); n += 1) result = `${id}#${n}`;
+  taken.add(result);
+  return result;
+}
+
+/** The 32-bit FNV-1a hash of a text over its UTF-16 code units, as 8 lower-case hex digits. */
+export function fnv1a32(text: string, basis = 2166136261, prime = 16777619): string {
+  let hash = basis >>> 0;
+  for (let i = 0; i < text.length; i += 1) {
+    hash ^= text.charCodeAt(i);
+    hash = Math.imul(hash, prime) >>> 0;
+  }
+  return hash.toString(16).padStart(8, '0');
+}
+
+/** Truncates toward zero a finite number; undefined otherwise. */
+export function truncated(value: unknown): number | undefined {
+  return isFiniteNumber(value) ? Math.trunc(value) + 0 : undefined;
+}
+
+/** Sets `key` only when the value is not undefined, keeping insertion order for the rest. */
+export function put<T extends JsonRecord>(record: T, key: string, value: unknown): void {
+  if (value !== undefined) (record as JsonRecord)[key] = value;
+}
+
+/** JSON with object keys in name order, so two records with the same fields give the same text. */
+export function canonicalJson(value: unknown): string {
+  return (
+    JSON.stringify(value, (_key, v: unknown) =>
+      isPlainObject(v)
+        ? Object.fromEntries(
+            Object.keys(v)
+              .sort()
+              .map((k) => [k, v[k]]),
+          )
+        : v,
+    ) ?? 'undefined'
+  );
+}

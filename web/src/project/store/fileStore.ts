@@ -1,0 +1,128 @@
+// The project store's files in "<application data>/projects": the summaries the core lists, full
+// loads, revisions, writes and deletes, and the side files. Every write goes through "<name>.part"
+// and a rename (projectFiles.ts).
+
+import { invoke } from '../../core';
+import * as fs from '../../core/fs';
+import { emptyDocument } from '../model/document';
+import { errorText, projectsFolder, removeFile } from './files';
+import { lostDocumentBody, parseProject, PROJECT_TEXT_CAP, readSummary, type ProjectFile } from '../model/projectFile';
+import {
+  copyProjectAiHistory,
+  copyProjectHistory,
+  deleteProjectAiHistory,
+  deleteProjectHistory,
+  isSafeProjectId,
+  loadProjectHistory,
+  loadProjectText,
+  saveProjectHistory,
+  saveProjectJson,
+} from './projectFiles';
+import { isPlainObject } from '../model/values';
+
+/** What the store object needs of the place its projects live. */
+export interface ProjectBackend {
+  /** Summaries of every project, each marked as known by its summary only. */
+  listMetas(): Promise<ProjectFile[]>;
+  load(id: string): Promise<ProjectFile | undefined>;
+  revision(id: string): Promise<string | undefined>;
+  saveJson(project: ProjectFile, text: string): Promise<void>;
+  remove(id: string): Promise<void>;
+  loadHistory(id: string): Promise<{ history: string; project: string } | undefined>;
+  saveHistory(id: string, text: string): Promise<void>;
+  copyHistory(fromId: string, toId: string): Promise<void>;
+  copyAiHistory(fromId: string, toId: string): Promise<void>;
+}
+
+/** Marks a list entry built from metadata only; such an entry is never saved. */
+export const SUMMARY_ONLY = Object.freeze({ summaryOnly: true });
+
+export const isSummaryOnly = (project: ProjectFile): boolean => project.listSummary === SUMMARY_ONLY;
+
+/** The core's list ("project_list_metadata") as list entries, with every entry checked again. */
+export async function listProjectMetas(now = Date.now()): Promise<ProjectFile[]> {
+  const result = await invoke<unknown>('project_list_metadata');
+  if (!Array.isArray(result)) throw new Error('project_list_metadata returned an invalid response');
+  const entries: ProjectFile[] = [];
+  for (const item of result) {
+    const fileId: unknown = isPlainObject(item) ? item.fileId : undefined;
+    if (!isSafeProjectId(fileId)) {
+      console.warn('[projects] skipping metadata with unsafe id', fileId);
+      continue;
+    }
+    const meta = isPlainObject(item) ? item.meta : undefined;
+    if (!isPlainObject(meta)) continue;
+    if (meta.id !== fileId) {
+      console.warn('[projects] skipping project metadata whose stored id does not match its file id', fileId);
+      continue;
+    }
+    entries.push({ id: fileId, ...readSummary(meta, now), transcript: emptyDocument(), listSummary: SUMMARY_ONLY });
+  }
+  return entries;
+}
+
+/** The project stored under `id`, only when the file's own id is `id`. */
+export async function loadProject(id: string): Promise<ProjectFile | undefined> {
+  if (!isSafeProjectId(id)) {
+    console.warn('[projects] refusing load of unsafe id', id);
+    return undefined;
+  }
+  let text: string | undefined;
+  try {
+    text = await loadProjectText(id);
+  } catch (error) {
+    console.warn('[projects] failed to load project', id, errorText(error));
+    return undefined;
+  }
+  if (text === undefined) return undefined;
+  const project = parseProject(text, PROJECT_TEXT_CAP);
+  if (!project) {
+    console.warn('[projects] failed to load project', id);
+    return undefined;
+  }
+  if (project.id !== id) {
+    console.warn('[projects] skipping project file whose stored id does not match its name', id);
+    return undefined;
+  }
+  if (lostDocumentBody(text)) {
+    console.warn(
+      `[projectStore] project ${id} lost its stored body — loaded with defaults; the saved entry may be truncated.`,
+    );
+  }
+  return project;
+}
+
+/** "<modification time in ms>:<size in bytes>" of the project file, or undefined. */
+export async function projectRevision(id: string): Promise<string | undefined> {
+  if (!isSafeProjectId(id)) return undefined;
+  try {
+    const info = await fs.stat(`${await projectsFolder()}/${id}.json`);
+    const modified = info.mtime?.getTime();
+    return modified === undefined || !Number.isFinite(modified) ? undefined : `${Math.floor(modified)}:${info.size}`;
+  } catch {
+    return undefined;
+  }
+}
+
+/** Removes the project file, then its undo history and AI history. */
+export async function deleteProject(id: string): Promise<void> {
+  if (!isSafeProjectId(id)) {
+    console.warn('[projects] refusing delete of unsafe id', id);
+    return;
+  }
+  await removeFile(`${await projectsFolder()}/${id}.json`);
+  await deleteProjectHistory(id);
+  await deleteProjectAiHistory(id);
+}
+
+export const fileBackend: ProjectBackend = {
+  listMetas: () => listProjectMetas(),
+  load: loadProject,
+  revision: projectRevision,
+  saveJson: saveProjectJson,
+  remove: deleteProject,
+  loadHistory: loadProjectHistory,
+  saveHistory: saveProjectHistory,
+  copyHistory: copyProjectHistory,
+  copyAiHistory: copyProjectAiHistory,
+};

@@ -1,0 +1,118 @@
+// The files of one project in the projects folder: writing the project file with its checks, and
+// the two side files (undo history and AI history). Every write goes through "<name>.part" and a
+// rename, so the core's list reader and the tool server never see a half-written file.
+
+import {
+  discardPart,
+  errorText,
+  fileExists,
+  projectsFolder,
+  readText,
+  removeFile,
+  renameWithRetry,
+  writeText,
+  writeViaPart,
+} from './files';
+import { checkSaveSize, type ProjectFile } from '../model/projectFile';
+import { isSafePath } from '../model/values';
+
+/** 1 to 260 characters, no control character, no "/", "\" or ":", and not "..". */
+export function isSafeProjectId(id: unknown): id is string {
+  return (
+    typeof id === 'string' &&
+    id.length >= 1 &&
+    id.length <= 260 &&
+    !/[\u0000-\u001f\u007f/\\:]/.test(id) &&
+    id !== '..'
+  );
+}
+
+async function projectPath(id: string, suffix: string): Promise<string> {
+  return `${await projectsFolder()}/${id}${suffix}`;
+}
+
+/**
+ * Writes a project's text after refusing an unsafe id, an oversize text and unsafe media paths; on
+ * any refusal or failure the file on disk stays as it was.
+ */
+export async function saveProjectJson(project: ProjectFile, text: string): Promise<void> {
+  if (!isSafeProjectId(project.id)) throw new Error(`Invalid project id: ${project.id}`);
+  checkSaveSize(text);
+  const records = [project.transcript.media, ...project.transcript.sources];
+  for (const media of records) {
+    if (!media) continue;
+    if (!isSafePath(media.sourcePath)) throw new Error(`Invalid sourcePath: ${media.sourcePath}`);
+    if (!isSafePath(media.proxyPath)) throw new Error(`Invalid proxyPath: ${media.proxyPath}`);
+    if (media.audioPath !== undefined && !isSafePath(media.audioPath)) {
+      throw new Error(`Invalid audioPath: ${media.audioPath}`);
+    }
+  }
+  const target = await projectPath(project.id, '.json');
+  const part = `${target}.part`;
+  const failed = async (step: string, error: unknown) => {
+    await discardPart(part);
+    return new Error(
+      `saveProjectJson: failed to ${step} part file for project ${project.id}: ${errorText(error)}`,
+    );
+  };
+  try {
+    await writeText(part, text);
+  } catch (error) {
+    throw await failed('write', error);
+  }
+  try {
+    await renameWithRetry(part, target);
+  } catch (error) {
+    throw await failed('rename', error);
+  }
+}
+
+export async function loadProjectText(id: string): Promise<string | undefined> {
+  if (!isSafeProjectId(id)) return undefined;
+  return readText(await projectPath(id, '.json'));
+}
+
+// ---- side files -----------------------------------------------------------------------------
+
+const HISTORY = '.history';
+const AI_HISTORY = '.ai-history';
+
+async function loadSide(id: string, suffix: string): Promise<string | undefined> {
+  if (!isSafeProjectId(id)) return undefined;
+  return readText(await projectPath(id, suffix));
+}
+
+async function saveSide(id: string, suffix: string, text: string): Promise<void> {
+  if (!isSafeProjectId(id)) throw new Error(`Invalid project id: ${id}`);
+  await writeViaPart(await projectPath(id, suffix), text);
+}
+
+async function copySide(fromId: string, toId: string, suffix: string): Promise<void> {
+  const text = await loadSide(fromId, suffix);
+  if (text !== undefined) await saveSide(toId, suffix, text);
+}
+
+async function deleteSide(id: string, suffix: string): Promise<void> {
+  if (!isSafeProjectId(id)) return;
+  const path = await projectPath(id, suffix);
+  if (await fileExists(path)) await removeFile(path);
+}
+
+/** The texts of the undo history and its project file, or undefined when either is missing. */
+export async function loadProjectHistory(
+  id: string,
+): Promise<{ history: string; project: string } | undefined> {
+  const history = await loadSide(id, HISTORY);
+  const project = history === undefined ? undefined : await loadProjectText(id);
+  return history !== undefined && project !== undefined ? { history, project } : undefined;
+}
+
+export const saveProjectHistory = (id: string, text: string) => saveSide(id, HISTORY, text);
+export const copyProjectHistory = (fromId: string, toId: string) => copySide(fromId, toId, HISTORY);
+export const deleteProjectHistory = (id: string) => deleteSide(id, HISTORY);
+
+export const loadProjectAiHistory = (id: string) => loadSide(id, AI_HISTORY);
+export const saveProjectAiHistory = (id: string, text: string) => saveSide(id, AI_HISTORY, text);
+export const copyProjectAiHistory = (fromId: string, toId: string) =>
+  copySide(fromId, toId, AI_HISTORY);
+export const deleteProjectAiHistory = (id: string) => deleteSide(id, AI_HISTORY);

@@ -1,0 +1,219 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installMemoryFs, type MemoryFs } from './__fixtures__/memoryFs';
+import { PROJECTS, seedProject, serveMetadata } from './__fixtures__/projectList';
+import { emptyDocument, type ProjectDocument } from '../model/document';
+import { fileBackend } from './fileStore';
+import {
+  ANOTHER_PROJECT_OPENING,
+  defaultProjectName,
+  newProjectId,
+  OPEN_FAILED,
+  ProjectStore,
+  SAVE_DELAY_MS,
+} from './projectStore';
+
+const FOLDER = PROJECTS;
+const T0 = Date.UTC(2026, 2, 5, 9, 7);
+
+let memory: MemoryFs;
+
+const storeProject = (id: string, name: string, updatedAt: number, fileId = id) =>
+  seedProject(memory, id, name, updatedAt, fileId);
+
+const projectWrites = (id: string) =>
+  memory.core.callsTo('fs:write_text_file').filter((c) => c.args.path === `${FOLDER}/${id}.json.part`);
+
+const stored = (id: string) => {
+  const text = memory.files.get(`${FOLDER}/${id}.json`);
+  return text === undefined ? undefined : (JSON.parse(text) as { id: string; name: string; transcript: ProjectDocument });
+};
+
+function edited(label: string): ProjectDocument {
+  return { ...emptyDocument(), mediaLabel: label };
+}
+
+async function startedStore(now: () => number = () => T0): Promise<ProjectStore> {
+  const store = new ProjectStore(fileBackend, { now });
+  await store.start();
+  return store;
+}
+
+beforeEach(() => {
+  memory = installMemoryFs();
+  serveMetadata(memory);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  memory.core.uninstall();
+});
+
+describe('new projects', () => {
+  it('gives two projects created in one millisecond the ids "<base36>" and "<base36>-2"', async () => {
+    const store = await startedStore();
+    const first = await store.create();
+    const second = await store.create();
+    const base = T0.toString(36);
+    expect([first.id, second.id]).toEqual([base, `${base}-2`]);
+    expect(stored(base)?.id).toBe(base);
+    expect(stored(`${base}-2`)?.id).toBe(`${base}-2`);
+    expect(store.getState().current?.id).toBe(`${base}-2`);
+  });
+
+  it('names a project by its local creation time, and makes a given name unique', async () => {
+    const local = new Date(2026, 2, 5, 9, 7);
+    expect(defaultProjectName(local)).toBe('March 5, 2026 09:07');
+    const store = await startedStore(() => local.getTime());
+    const names = [
+      (await store.create()).name,
+      (await store.create(undefined, 'Intro')).name,
+      (await store.create(undefined, ' intro ')).name,
+    ];
+    expect(names).toEqual(['March 5, 2026 09:07', 'Intro', 'intro 2']);
+    expect(newProjectId(35, new Set(['z', 'z-2']))).toBe('z-3');
+  });
+});
+
+describe('the list', () => {
+  it('does not list or open a file "abc.json" that holds the id "xyz"', async () => {
+    storeProject('xyz', 'Stray', T0, 'abc');
+    storeProject('good', 'Good', T0);
+    const store = await startedStore();
+    expect(store.getState().projects.map((p) => p.id)).toEqual(['good']);
+    await expect(store.open('abc')).rejects.toThrow(OPEN_FAILED);
+    expect(store.getState().current).toBeNull();
+  });
+
+  it('keeps the list newest first with ties by name, and shows an empty list when listing fails', async () => {
+    storeProject('a', 'Beta', T0);
+    storeProject('b', 'Alpha', T0);
+    storeProject('c', 'Old', T0 - 10_000);
+    const store = await startedStore();
+    expect(store.getState().projects.map((p) => p.name)).toEqual(['Alpha', 'Beta', 'Old']);
+
+    memory.core.handle('project_list_metadata', () => ({ not: 'a list' }));
+    const failing = await startedStore();
+    expect(failing.getState()).toMatchObject({ loading: false, projects: [] });
+  });
+});
+
+describe('opening', () => {
+  it('joins a second open of the same project and refuses another one meanwhile', async () => {
+    storeProject('a', 'A', T0);
+    storeProject('b', 'B', T0 - 1);
+    const store = await startedStore();
+    const first = store.open('a');
+    const again = store.open('a');
+    await expect(store.open('b')).rejects.toThrow(ANOTHER_PROJECT_OPENING);
+    expect((await first).id).toBe('a');
+    expect(await again).toBe(await first);
+    expect((await store.open('b')).id).toBe('b');
+  });
+});
+
+describe('the save coordinator', () => {
+  it('writes two edits made within 700 ms once, after the last one settles', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const store = await startedStore();
+    const { id } = await store.create();
+    expect(projectWrites(id)).toHaveLength(1);
+
+    store.update(id, edited('first'));
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS - 100);
+    store.update(id, edited('second'));
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS - 1);
+    expect(projectWrites(id)).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    await store.flush();
+    expect(projectWrites(id)).toHaveLength(2);
+    expect(stored(id)?.transcript.mediaLabel).toBe('second');
+    expect(store.getState().saveState.kind).toBe('saved');
+
+    // The same document again is not an edit.
+    store.update(id, edited('second'));
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS * 2);
+    expect(projectWrites(id)).toHaveLength(2);
+  });
+
+  it('writes a pending edit and the undo history at once before the window closes', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const store = await startedStore();
+    const { id } = await store.create();
+    store.update(id, edited('closing'));
+    store.setPendingHistory(id, 'history text');
+    await store.flushBeforeClose();
+    expect(stored(id)?.transcript.mediaLabel).toBe('closing');
+    expect(memory.files.get(`${FOLDER}/${id}.history`)).toBe('history text');
+    // The history follows the project's write.
+    const writes = memory.core.callsTo('fs:write_text_file').map((c) => c.args.path);
+    expect(writes.indexOf(`${FOLDER}/${id}.history.part`)).toBeGreaterThan(writes.lastIndexOf(`${FOLDER}/${id}.json.part`));
+  });
+
+  it('keeps the project open with the error when a save fails, and flushing reports it', async () => {
+    const store = await startedStore();
+    const { id } = await store.create();
+    memory.failWrite(`${FOLDER}/${id}.json.part`, 'No space left on device (os error 28)');
+    store.update(id, edited('lost?'));
+    await expect(store.flush()).rejects.toThrow(/No space left on device/);
+    expect(store.getState().saveState).toMatchObject({ kind: 'error' });
+    expect(store.getState().current?.id).toBe(id);
+    await expect(store.flushBeforeClose()).rejects.toThrow(/No space left on device/);
+  });
+});
+
+describe('rename, duplicate and delete', () => {
+  it('deletes the open project with its side files and opens the next; deleting the last leaves none open', async () => {
+    storeProject('a', 'A', T0);
+    storeProject('b', 'B', T0 - 1000);
+    storeProject('c', 'C', T0 - 2000);
+    memory.files.set(`${FOLDER}/b.history`, 'h');
+    memory.files.set(`${FOLDER}/b.ai-history`, 'ai');
+    const store = await startedStore();
+    await store.open('b');
+
+    expect(await store.remove('b')).toEqual({ deletedName: 'B', openedName: 'C' });
+    expect(store.getState().current?.id).toBe('c');
+    expect([...memory.files.keys()].filter((p) => p.includes('/b.'))).toEqual([]);
+
+    expect(await store.remove('a')).toEqual({ deletedName: 'A', openedName: null });
+    expect(await store.remove('c')).toEqual({ deletedName: 'C', openedName: null });
+    expect(store.getState()).toMatchObject({ current: null, projects: [] });
+  });
+
+  it('renames a listed project on disk and duplicates it with its histories as "<name> copy"', async () => {
+    storeProject('a', 'Talk', T0 - 5000);
+    memory.files.set(`${FOLDER}/a.history`, 'undo');
+    memory.files.set(`${FOLDER}/a.ai-history`, 'ai');
+    let clock = T0;
+    const store = await startedStore(() => (clock += 1000));
+    await store.rename('a', '  Keynote ');
+    expect(stored('a')?.name).toBe('Keynote');
+    const copy = await store.duplicate('a');
+    expect(copy?.name).toBe('Keynote copy');
+    expect(stored(copy!.id)?.name).toBe('Keynote copy');
+    expect(memory.files.get(`${FOLDER}/${copy!.id}.history`)).toBe('undo');
+    expect(memory.files.get(`${FOLDER}/${copy!.id}.ai-history`)).toBe('ai');
+    expect(store.getState().projects.map((p) => p.name)).toEqual(['Keynote copy', 'Keynote']);
+  });
+
+  it('deletes the file again when the project was deleted while its save was being written', async () => {
+    const store = await startedStore();
+    const { id } = await store.create();
+    let release: () => void = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const write = memory.core;
+    const files = memory.files;
+    write.handle('fs:write_text_file', async ({ path, data }) => {
+      await held;
+      files.set(path as string, data as string);
+      return null;
+    });
+    store.update(id, edited('late'));
+    const saving = store.flush();
+    const removing = store.remove(id);
+    release();
+    await Promise.all([saving, removing]);
+    await store.flush();
+    expect(stored(id)).toBeUndefined();
+    expect(store.getState().current).toBeNull();
+  });
+});

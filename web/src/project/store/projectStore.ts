@@ -1,0 +1,507 @@
+// The pages' one owner of the projects on disk and of the open project: the list, open, create,
+// import, rename, duplicate and delete, and the save coordinator that writes the open project 700 ms
+// after the last edit, then its undo history, all through one write queue. Plain TypeScript: the
+// React binding (useProjectStore.ts) only subscribes to it.
+
+import { documentsEqual, emptyDocument, type ProjectDocument } from '../model/document';
+import { isSummaryOnly, type ProjectBackend } from './fileStore';
+import { listSummaryOf } from '../model/listSummary';
+import {
+  duplicatedProjectFile,
+  newProjectFile,
+  renamedProjectFile,
+  serializeProject,
+  uniqueProjectName,
+  updatedProjectFile,
+  type ProjectFile,
+} from '../model/projectFile';
+import { errorText } from './files';
+
+export const SAVE_DELAY_MS = 700;
+export const ANOTHER_PROJECT_OPENING = 'Another project is opening.';
+export const OPEN_FAILED = 'That project could not be opened.';
+export const NOT_SAVED = 'The project could not be saved.';
+const RECENT_LIMIT = 4;
+const RECENT_TTL_MS = 15_000;
+
+export type SaveState =
+  | { kind: 'idle' }
+  | { kind: 'dirty' }
+  | { kind: 'saving' }
+  | { kind: 'saved'; at: number }
+  | { kind: 'error'; message: string };
+
+export interface ProjectStoreState {
+  loading: boolean;
+  /** Every listed project, newest edit first. */
+  projects: readonly ProjectFile[];
+  current: ProjectFile | null;
+  /** The undo history text loaded with the open project, when it matched the saved file. */
+  loadedHistory: string | null;
+  saveState: SaveState;
+}
+
+export interface StoreOptions {
+  now?: () => number;
+  /** Remembers the project opened last (none when closed). */
+  rememberLast?: (id: string | null) => void;
+}
+
+export interface RemoveResult {
+  deletedName: string;
+  openedName: string | null;
+}
+
+const MONTHS = [
+  'January',
+  'February',
+  'March',
+  'April',
+  'May',
+  'June',
+  'July',
+  'August',
+  'September',
+  'October',
+  'November',
+  'December',
+];
+const two = (n: number) => String(n).padStart(2, '0');
+
+/** "March 5, 2026 09:07" in local time. */
+export function defaultProjectName(date: Date): string {
+  return `${MONTHS[date.getMonth()]} ${date.getDate()}, ${date.getFullYear()} ${two(date.getHours())}:${two(date.getMinutes())}`;
+}
+
+/** The creation time in base 36, with "-2", "-3", ... when that id is taken. */
+export function newProjectId(now: number, taken: ReadonlySet<string>): string {
+  const base = Math.floor(now).toString(36);
+  if (!taken.has(base)) return base;
+  for (let n = 2; ; n += 1) {
+    const id = `${base}-${n}`;
+    if (!taken.has(id)) return id;
+  }
+}
+
+const collator = new Intl.Collator();
+
+/** Newest edit first; ties by name in locale order. */
+export const byLastEdited = (a: ProjectFile, b: ProjectFile) =>
+  b.updatedAt - a.updatedAt || collator.compare(a.name, b.name);
+
+interface Recent {
+  project: ProjectFile;
+  revision: string | undefined;
+  until: number;
+}
+
+export class ProjectStore {
+  private state: ProjectStoreState = {
+    loading: true,
+    projects: [],
+    current: null,
+    loadedHistory: null,
+    saveState: { kind: 'idle' },
+  };
+  private readonly listeners = new Set<() => void>();
+  private readonly now: () => number;
+  private readonly rememberLast: (id: string | null) => void;
+  private readonly deleted = new Set<string>();
+  private readonly recent = new Map<string, Recent>();
+  private readonly loads = new Map<string, Promise<ProjectFile | undefined>>();
+  private opening: { id: string; task: Promise<ProjectFile> } | null = null;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private queue: Promise<unknown> = Promise.resolve();
+  private inFlight: Promise<void> = Promise.resolve();
+  private savedText: string | null = null;
+  private lastError: Error | null = null;
+  private pendingHistory: { id: string; text: string } | null = null;
+  private summaries: Promise<void> = Promise.resolve();
+
+  constructor(
+    private readonly backend: ProjectBackend,
+    options: StoreOptions = {},
+  ) {
+    this.now = options.now ?? Date.now;
+    this.rememberLast = options.rememberLast ?? (() => undefined);
+  }
+
+  // ---- observation ----
+
+  getState = (): ProjectStoreState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private set(change: Partial<ProjectStoreState>): void {
+    this.state = { ...this.state, ...change };
+    for (const listener of this.listeners) listener();
+  }
+
+  private setList(projects: readonly ProjectFile[]): void {
+    this.set({ projects: [...projects].sort(byLastEdited) });
+  }
+
+  private replaceEntry(project: ProjectFile): void {
+    const others = this.state.projects.filter((p) => p.id !== project.id);
+    this.setList([...others, project]);
+  }
+
+  // ---- listing and loading ----
+
+  /** The list on start: the summaries of every project. */
+  async start(): Promise<void> {
+    try {
+      const metas = await this.backend.listMetas();
+      this.setList(metas.filter((p) => !this.deleted.has(p.id)));
+    } catch (error) {
+      console.warn('[projects] store list failed', error);
+      this.setList([]);
+    }
+    this.set({ loading: false });
+  }
+
+  private async readFull(id: string): Promise<ProjectFile | undefined> {
+    const cached = this.recent.get(id);
+    if (cached && cached.until > this.now()) {
+      if ((await this.backend.revision(id)) === cached.revision) return cached.project;
+    }
+    this.recent.delete(id);
+    const shared = this.loads.get(id);
+    if (shared) return shared;
+    const task = (async () => {
+      const revision = await this.backend.revision(id);
+      const project = await this.backend.load(id);
+      if (project) this.remember(project, revision);
+      return project;
+    })();
+    this.loads.set(id, task);
+    try {
+      return await task;
+    } finally {
+      this.loads.delete(id);
+    }
+  }
+
+  private remember(project: ProjectFile, revision: string | undefined): void {
+    this.recent.delete(project.id);
+    this.recent.set(project.id, { project, revision, until: this.now() + RECENT_TTL_MS });
+    while (this.recent.size > RECENT_LIMIT) this.recent.delete(this.recent.keys().next().value as string);
+  }
+
+  private fullEntry(id: string): ProjectFile | undefined {
+    const entry = this.state.projects.find((p) => p.id === id);
+    return entry && entry.listSummary === undefined ? entry : undefined;
+  }
+
+  /** The project may be opened soon: warm the recent cache. */
+  preload(id: string): void {
+    if (this.deleted.has(id) || this.state.current?.id === id) return;
+    void this.readFull(id).catch((error: unknown) => console.warn('[projects] preload failed', error));
+  }
+
+  /** Turns a summary-only entry into a list summary built from the full project, one at a time. */
+  loadSummary(id: string): Promise<void> {
+    this.summaries = this.summaries.then(async () => {
+      const entry = this.state.projects.find((p) => p.id === id);
+      if (!entry || !isSummaryOnly(entry) || this.deleted.has(id)) return;
+      const full = await this.readFull(id).catch(() => undefined);
+      const still = this.state.projects.find((p) => p.id === id);
+      if (!full || !still || !isSummaryOnly(still) || this.deleted.has(id)) return;
+      this.replaceEntry({ ...still, listSummary: listSummaryOf(full) });
+    });
+    return this.summaries;
+  }
+
+  // ---- open, create, import ----
+
+  open(id: string): Promise<ProjectFile> {
+    const current = this.state.current;
+    if (current?.id === id) return Promise.resolve(current);
+    if (this.opening) {
+      if (this.opening.id === id) return this.opening.task;
+      return Promise.reject(new Error(ANOTHER_PROJECT_OPENING));
+    }
+    const task = (async () => {
+      await this.flush();
+      const project = (this.deleted.has(id) ? undefined : await this.readFull(id)) ?? this.fullEntry(id);
+      if (!project) throw new Error(OPEN_FAILED);
+      await this.becomeCurrent(project, true);
+      return project;
+    })();
+    this.opening = { id, task };
+    const clear = () => {
+      if (this.opening?.task === task) this.opening = null;
+    };
+    task.then(clear, clear);
+    return task;
+  }
+
+  private async becomeCurrent(project: ProjectFile, loadHistory: boolean): Promise<void> {
+    this.cancelTimer();
+    this.savedText = loadHistory ? serializeProject(project) : null;
+    this.lastError = null;
+    this.pendingHistory = null;
+    this.set({ current: project, loadedHistory: null, saveState: { kind: 'idle' } });
+    this.rememberLast(project.id);
+    if (!loadHistory) return;
+    const stored = await this.backend.loadHistory(project.id).catch(() => undefined);
+    if (stored && this.state.current?.id === project.id) this.set({ loadedHistory: stored.history });
+  }
+
+  private takenIds(): Set<string> {
+    return new Set([...this.state.projects.map((p) => p.id), ...this.deleted]);
+  }
+
+  private listedNames(): string[] {
+    return this.state.projects.map((p) => p.name);
+  }
+
+  /** Creates a project, opens it at once and then saves it. */
+  async create(document?: ProjectDocument, name?: string): Promise<ProjectFile> {
+    await this.flush();
+    const now = this.now();
+    const projectName =
+      name === undefined ? defaultProjectName(new Date(now)) : uniqueProjectName(name, this.listedNames());
+    const project = newProjectFile(newProjectId(now, this.takenIds()), projectName, document ?? emptyDocument(), now);
+    this.replaceEntry(project);
+    await this.becomeCurrent(project, false);
+    await this.saveNow();
+    return project;
+  }
+
+  /** Saves a copy of an imported project under a new id and name, and opens it. */
+  async importProject(project: ProjectFile): Promise<ProjectFile> {
+    await this.flush();
+    const now = this.now();
+    const copy = newProjectFile(
+      newProjectId(now, this.takenIds()),
+      uniqueProjectName(project.name, this.listedNames()),
+      project.transcript,
+      now,
+    );
+    await this.enqueue(() => this.backend.saveJson(copy, serializeProject(copy)));
+    this.replaceEntry(copy);
+    await this.becomeCurrent(copy, false);
+    this.savedText = serializeProject(copy);
+    return copy;
+  }
+
+  // ---- edits ----
+
+  update(id: string, document: ProjectDocument): void {
+    const current = this.state.current;
+    if (!current || current.id !== id || this.deleted.has(id)) return;
+    if (documentsEqual(current.transcript, document)) return;
+    this.set({ current: updatedProjectFile(current, document, this.now()), saveState: { kind: 'dirty' } });
+    this.scheduleSave();
+  }
+
+  /** Keeps the open project's undo history to be written after its next save. */
+  setPendingHistory(id: string, text: string): void {
+    if (this.state.current?.id !== id) return;
+    this.pendingHistory = { id, text };
+  }
+
+  async rename(id: string, name: string): Promise<void> {
+    if (this.deleted.has(id)) return;
+    const base = this.state.current?.id === id ? this.state.current : ((await this.readFull(id)) ?? this.fullEntry(id));
+    if (!base) throw new Error(OPEN_FAILED);
+    if (this.deleted.has(id)) return;
+    const renamed = renamedProjectFile(base, name, this.now());
+    if (renamed === base) return;
+    if (this.state.current?.id === id) {
+      this.set({ current: renamed });
+      await this.saveNow();
+      if (this.lastError) throw this.lastError;
+      return;
+    }
+    await this.enqueue(() => this.backend.saveJson(renamed, serializeProject(renamed)));
+    this.recent.delete(id);
+    this.replaceEntry(renamed);
+  }
+
+  /** The whole project: the open one as edited, else as stored; undefined when it is gone. */
+  async find(id: string): Promise<ProjectFile | undefined> {
+    if (this.state.current?.id === id) return this.state.current;
+    if (this.deleted.has(id)) return undefined;
+    return (await this.readFull(id)) ?? this.fullEntry(id);
+  }
+
+  async duplicate(id: string): Promise<ProjectFile | undefined> {
+    await this.flush();
+    const original = await this.find(id);
+    if (!original) throw new Error(OPEN_FAILED);
+    const now = this.now();
+    const copy = duplicatedProjectFile(original, newProjectId(now, this.takenIds()), this.listedNames(), now);
+    await this.enqueue(() => this.backend.saveJson(copy, serializeProject(copy)));
+    if (this.deleted.has(id) || this.deleted.has(copy.id)) return undefined;
+    await this.backend.copyHistory(id, copy.id).catch((error: unknown) => {
+      console.warn('[projects] undo history was not copied', error);
+    });
+    await this.backend.copyAiHistory(id, copy.id).catch((error: unknown) => {
+      console.warn('[projects] AI history was not copied', error);
+    });
+    this.replaceEntry(copy);
+    return copy;
+  }
+
+  async remove(id: string): Promise<RemoveResult> {
+    const entry = this.state.projects.find((p) => p.id === id);
+    const deletedName = (this.state.current?.id === id ? this.state.current.name : entry?.name) ?? 'Project';
+    this.deleted.add(id);
+    try {
+      await this.enqueue(() => this.backend.remove(id));
+    } catch (error) {
+      this.deleted.delete(id);
+      throw error;
+    }
+    this.recent.delete(id);
+    const index = this.state.projects.findIndex((p) => p.id === id);
+    const remaining = this.state.projects.filter((p) => p.id !== id);
+    this.setList(remaining);
+    if (this.state.current?.id !== id) return { deletedName, openedName: null };
+
+    this.cancelTimer();
+    this.set({ current: null, loadedHistory: null, saveState: { kind: 'idle' } });
+    // The project that took the deleted one's place in the list, then the ones after it.
+    const order = [...remaining.slice(Math.max(0, index)), ...remaining.slice(0, Math.max(0, index))];
+    for (const next of order) {
+      if (this.deleted.has(next.id)) continue;
+      const project = (await this.readFull(next.id).catch(() => undefined)) ?? this.fullEntry(next.id);
+      if (!project) {
+        console.warn('[projects] remove: next-project load failed', next.id);
+        continue;
+      }
+      await this.becomeCurrent(project, true);
+      return { deletedName, openedName: project.name };
+    }
+    this.rememberLast(null);
+    return { deletedName, openedName: null };
+  }
+
+  async close(): Promise<void> {
+    await this.flush();
+    this.cancelTimer();
+    this.pendingHistory = null;
+    this.set({ current: null, loadedHistory: null, saveState: { kind: 'idle' } });
+    this.rememberLast(null);
+  }
+
+  // ---- the save coordinator ----
+
+  private cancelTimer(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+  }
+
+  private scheduleSave(): void {
+    this.cancelTimer();
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      void this.saveNow().catch(() => undefined);
+    }, SAVE_DELAY_MS);
+  }
+
+  private enqueue<T>(write: () => Promise<T>): Promise<T> {
+    const task = this.queue.then(write);
+    this.queue = task.catch(() => undefined);
+    return task;
+  }
+
+  /** Writes the open project now unless its text is what was saved last; never throws. */
+  private saveNow(): Promise<void> {
+    const run = async () => {
+      await this.inFlight.catch(() => undefined);
+      const project = this.state.current;
+      if (!project || this.deleted.has(project.id)) return;
+      const text = serializeProject(project);
+      if (text === this.savedText) return;
+      this.set({ saveState: { kind: 'saving' } });
+      try {
+        await this.enqueue(() => this.backend.saveJson(project, text));
+      } catch (error) {
+        this.lastError = error instanceof Error ? error : new Error(errorText(error));
+        if (this.state.current?.id === project.id) {
+          this.set({ saveState: { kind: 'error', message: this.lastError.message } });
+        }
+        return;
+      }
+      if (this.deleted.has(project.id)) {
+        // Deleted while being written: the file must not come back.
+        await this.enqueue(() => this.backend.remove(project.id)).catch(() => undefined);
+        this.set({ saveState: { kind: 'idle' } });
+        return;
+      }
+      this.lastError = null;
+      this.savedText = text;
+      this.recent.delete(project.id);
+      this.replaceEntry(project);
+      if (this.state.current?.id === project.id) {
+        this.set({ saveState: this.state.current === project ? { kind: 'saved', at: this.now() } : { kind: 'dirty' } });
+      }
+      const history = this.pendingHistory;
+      if (history && history.id === project.id && this.state.current?.id === project.id) {
+        this.pendingHistory = null;
+        await this.enqueue(() => this.backend.saveHistory(history.id, history.text)).catch((error: unknown) => {
+          console.warn('[projects] undo history was not saved', error);
+          if (!this.pendingHistory) this.pendingHistory = history;
+        });
+      }
+    };
+    const task = run();
+    this.inFlight = task;
+    return task;
+  }
+
+  private unsaved(): boolean {
+    const current = this.state.current;
+    return current !== null && !this.deleted.has(current.id) && serializeProject(current) !== this.savedText;
+  }
+
+  /** Writes every pending edit; throws the last save error when the open project is still unsaved. */
+  async flush(): Promise<void> {
+    for (;;) {
+      const before = this.state.current;
+      this.cancelTimer();
+      await this.inFlight.catch(() => undefined);
+      await this.saveNow();
+      await this.queue;
+      if (this.state.current === before) break;
+    }
+    if (this.unsaved() && this.lastError) throw this.lastError;
+  }
+
+  /** Before the main window closes: the open project and its undo history are on disk. */
+  async flushBeforeClose(): Promise<void> {
+    for (;;) {
+      const project = this.state.current;
+      await this.flush();
+      if (this.unsaved()) throw this.lastError ?? new Error(NOT_SAVED);
+      const history = this.pendingHistory;
+      if (history && this.state.current?.id === history.id) {
+        this.pendingHistory = null;
+        await this.enqueue(() => this.backend.saveHistory(history.id, history.text));
+      }
+      if (this.state.current === project && this.pendingHistory === null) return;
+    }
+  }
+
+  /** For an assistant's visual edit: the project and the given undo history are both on disk. */
+  async flushWithHistory(id: string, historyText: string | null): Promise<void> {
+    if (historyText === null) throw new Error('The visual edit has no undo history to save.');
+    const project = this.state.current;
+    if (!project || project.id !== id) throw new Error('The project closed before the visual edit was saved.');
+    await this.flush();
+    if (this.deleted.has(id)) throw new Error('The project was deleted before the visual edit was saved.');
+    if (this.state.current !== project) throw new Error('The timeline changed while saving its undo history.');
+    try {
+      await this.enqueue(() => this.backend.saveHistory(id, historyText));
+    } catch {
+      throw new Error('The visual edit was not saved with its undo history.');
+    }
+    if (this.pendingHistory?.id === id) this.pendingHistory = null;
+  }
+}
