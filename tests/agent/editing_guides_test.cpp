@@ -1,5 +1,5 @@
 // The stored guide texts: their form and the headings and steps each must hold, in order.
-#include "editing_guides.h"
+#include "tools/library/editing_guides.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "helpers.h"
+#include "common/helpers.h"
 #include "text/unicode_text.h"
 
 namespace lq::agent {

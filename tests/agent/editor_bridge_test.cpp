@@ -1,6 +1,6 @@
 // The editor bridge client against a fake application in the same process: presence, publishing,
 // the busy name, answers, refusals, foreign results, the deadline and the revision cache.
-#include "editor_bridge.h"
+#include "bridge/editor_bridge.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

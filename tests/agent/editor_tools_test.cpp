@@ -1,5 +1,5 @@
 // The editing tools' helpers and the output-path rules, without the bridge.
-#include "editor_tools.h"
+#include "tools/editor/editor_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/helpers.h"
 #include "fake_application.h"
-#include "helpers.h"
-#include "media_control_tools.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
-#include "timeline_tools.h"
+#include "tools/media_control/media_control_tools.h"
+#include "tools/timeline_tools.h"
 
 namespace lq::test {
 namespace {

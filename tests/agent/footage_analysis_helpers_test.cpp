@@ -1,5 +1,5 @@
 // The footage tools' argument steps and the facts of one footage file, over real clips.
-#include "footage_analysis_helpers.h"
+#include "tools/footage/footage_analysis_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "footage_fixtures.h"
-#include "media.h"
+#include "media/media.h"
 #include "temp_dir.h"
 
 namespace lq::test {

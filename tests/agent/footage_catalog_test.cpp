@@ -1,6 +1,6 @@
 // The tool-list entries of the four tools that keep a footage folder's analysis: their schemas
 // whole, and the phrases of their descriptions that assistants are told to rely on.
-#include "footage_catalog.h"
+#include "tools/footage/footage_catalog.h"
 
 #include <gtest/gtest.h>
 

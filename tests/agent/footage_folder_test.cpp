@@ -1,7 +1,7 @@
 // Footage folders and the pure rules under the look tools: which files count, capture order,
 // plain names, the clip arguments, the viewing record's spans, the comparison grid, orientation
 // suspects and the similarity scoring.
-#include "footage_folder.h"
+#include "media/footage_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 
 #include "analysis/lookups.h"
 #include "footage_fixtures.h"
-#include "inspection.h"
-#include "orientation.h"
+#include "media/inspection.h"
+#include "media/orientation.h"
+#include "media/similarity.h"
 #include "scoped_env.h"
-#include "similarity.h"
 #include "temp_dir.h"
 
 namespace lq::test {

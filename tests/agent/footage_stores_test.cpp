@@ -14,10 +14,10 @@
 
 #include "analysis/store.h"
 #include "footage_fixtures.h"
-#include "orientation.h"
-#include "speech.h"
+#include "media/orientation.h"
+#include "media/speech.h"
+#include "media/transcripts.h"
 #include "temp_dir.h"
-#include "transcripts.h"
 
 namespace lq::test {
 namespace {

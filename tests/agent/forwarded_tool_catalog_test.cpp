@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app_control_catalog.h"
-#include "tool_catalog.h"
-#include "workspace_control_catalog.h"
+#include "tools/app_control/app_control_catalog.h"
+#include "tools/tool_catalog.h"
+#include "tools/workspace/workspace_control_catalog.h"
 
 namespace lq::test {
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "agent_client.h"
-#include "app_control_catalog.h"
-#include "editor_tool_catalog.h"
 #include "fake_application.h"
 #include "temp_dir.h"
-#include "workspace_control_catalog.h"
+#include "tools/app_control/app_control_catalog.h"
+#include "tools/editor/editor_tool_catalog.h"
+#include "tools/workspace/workspace_control_catalog.h"
 
 namespace lq::test {
 namespace {

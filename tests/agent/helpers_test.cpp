@@ -1,4 +1,4 @@
-#include "helpers.h"
+#include "common/helpers.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "agent_client.h"
-#include "editing_guides.h"
 #include "temp_dir.h"
+#include "tools/library/editing_guides.h"
 
 namespace lq::test {
 namespace {

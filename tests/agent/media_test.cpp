@@ -1,6 +1,6 @@
 // The media layer of the footage tools: capture order keys, the probe's condensing of ffprobe
 // reports and of real clips made by ffmpeg, its per-file cache, and the bounded program runner.
-#include "media.h"
+#include "media/media.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "footage_fixtures.h"
-#include "frames.h"
+#include "media/frames.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 

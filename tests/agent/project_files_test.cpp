@@ -1,5 +1,5 @@
 // Loading project files by id and the small tests over a loaded project.
-#include "project_files.h"
+#include "project/project_files.h"
 
 #include <gtest/gtest.h>
 

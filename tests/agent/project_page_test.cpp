@@ -1,5 +1,5 @@
 // The visual-plan base, the project page and its first-page additions, built from loaded projects.
-#include "project_page.h"
+#include "project/project_page.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "helpers.h"
-#include "project_timeline.h"
+#include "common/helpers.h"
+#include "project/project_timeline.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 

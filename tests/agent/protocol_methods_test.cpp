@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "agent_client.h"
-#include "editing_guides.h"
-#include "protocol.h"
+#include "server/protocol.h"
 #include "temp_dir.h"
+#include "tools/library/editing_guides.h"
 
 namespace lq::test {
 namespace {

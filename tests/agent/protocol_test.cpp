@@ -1,4 +1,4 @@
-#include "protocol.h"
+#include "server/protocol.h"
 
 #include <gtest/gtest.h>
 

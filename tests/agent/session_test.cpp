@@ -1,6 +1,6 @@
 // The session lease, turn states and the take-over pause, with the real tool server over stdio and
 // unit checks of the lease writer.
-#include "session.h"
+#include "server/session.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "agent_process.h"
-#include "protocol.h"
+#include "server/protocol.h"
 #include "temp_dir.h"
 
 namespace lq::test {

@@ -1,4 +1,4 @@
-#include "workflow_tools.h"
+#include "tools/library/workflow_tools.h"
 
 #include <gtest/gtest.h>
 
