@@ -18,7 +18,7 @@
 #include "common/helpers.h"
 #include "fake_application.h"
 #include "temp_dir.h"
-#include "tools/tool_catalog.h"
+#include "tools/catalog.h"
 
 namespace {
 

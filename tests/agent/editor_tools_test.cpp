@@ -12,8 +12,8 @@
 #include "fake_application.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
+#include "tools/forwarding.h"
 #include "tools/media_control/media_control_tools.h"
-#include "tools/timeline_tools.h"
 
 namespace lq::test {
 namespace {

@@ -1,11 +1,11 @@
 // The tool-list entries of the four tools that keep a footage folder's analysis: their schemas
 // whole, and the phrases of their descriptions that assistants are told to rely on.
-#include "tools/footage/footage_catalog.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tools/catalog.h"
 
 namespace lq::test {
 namespace {
@@ -14,8 +14,13 @@ using agent::Json;
 
 const Json kString = {{"type", "string"}};
 
+const Json& footage_entries() {
+  static const Json entries = agent::list_entries(agent::footage_tool_records());
+  return entries;
+}
+
 Json entry_named(const std::string& name) {
-  for (const Json& entry : agent::footage_analysis_tool_entries()) {
+  for (const Json& entry : footage_entries()) {
     if (entry["name"] == name) return entry;
   }
   ADD_FAILURE() << "no entry " << name;
@@ -24,9 +29,11 @@ Json entry_named(const std::string& name) {
 
 TEST(FootageCatalog, AnalysisToolsComeInCatalogOrderWithTheirSchemas) {
   std::vector<std::string> names;
-  for (const Json& entry : agent::footage_analysis_tool_entries()) names.push_back(entry["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"record_orientation", "record_brief",
-                                             "get_footage_analysis", "save_footage_analysis"}));
+  for (const Json& entry : footage_entries()) names.push_back(entry["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "orientation_sheet", "record_orientation", "record_brief",
+                       "get_footage_analysis", "save_footage_analysis", "sample_frame",
+                       "clip_filmstrip", "compare_clips", "find_similar_clips", "contact_sheet"}));
 
   const Json turn = Json::parse(R"({"anyOf": [{"enum": [0, 90, -90, 180], "type": "integer"},
                                                {"enum": ["uncertain"], "type": "string"}]})");

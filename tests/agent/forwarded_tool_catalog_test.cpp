@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/app_control/app_control_catalog.h"
-#include "tools/tool_catalog.h"
-#include "tools/workspace/workspace_control_catalog.h"
+#include "tools/catalog.h"
 
 namespace lq::test {
 namespace {
@@ -44,9 +42,9 @@ std::size_t index_of(const std::string& name) {
 TEST(ForwardedToolCatalog, TheListsStandInCatalogOrderAtTheEnd) {
   const auto names = names_of(tools());
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
-  const Json workspace = agent::workspace_control_tools_list();
-  const Json app = agent::app_control_tools_list();
-  const Json media = agent::media_control_tools_list();
+  const Json workspace = agent::list_entries(agent::workspace_tool_records());
+  const Json app = agent::list_entries(agent::app_control_tool_records());
+  const Json media = agent::list_entries(agent::media_control_tool_records());
   ASSERT_EQ(workspace.size(), 42u);
   ASSERT_EQ(app.size(), 21u);
   ASSERT_EQ(media.size(), 3u);
@@ -80,7 +78,8 @@ TEST(ForwardedToolCatalog, TheListsStandInCatalogOrderAtTheEnd) {
 
 TEST(ForwardedToolCatalog, OnlyAppAndMediaEntriesAreClosedToOtherKeys) {
   std::set<std::string> closed;
-  for (const auto& list : {agent::app_control_tools_list(), agent::media_control_tools_list()}) {
+  for (const auto& list : {agent::list_entries(agent::app_control_tool_records()),
+                           agent::list_entries(agent::media_control_tool_records())}) {
     for (const auto& name : names_of(list)) closed.insert(name);
   }
   closed.insert("record_turn_state");

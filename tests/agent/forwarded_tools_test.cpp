@@ -10,9 +10,7 @@
 #include "agent_client.h"
 #include "fake_application.h"
 #include "temp_dir.h"
-#include "tools/app_control/app_control_catalog.h"
-#include "tools/editor/editor_tool_catalog.h"
-#include "tools/workspace/workspace_control_catalog.h"
+#include "tools/catalog.h"
 
 namespace lq::test {
 namespace {
@@ -182,11 +180,12 @@ TEST_F(ForwardedTools, EveryForwardedToolOfTheListReachesTheApplication) {
   std::set<std::string> app_wide = {
       "app_status",     "open_project",      "create_project", "close_project",
       "rename_project", "duplicate_project", "delete_project", "set_transcription_method"};
-  for (const Json& entry : agent::app_control_tools_list()) app_wide.insert(entry["name"]);
+  for (const auto& record : agent::app_control_tool_records()) app_wide.insert(record.name);
   std::vector<std::string> names;
-  for (const Json& list : {agent::editor_tool_entries(), agent::workspace_control_tools_list(),
-                           agent::app_control_tools_list(), agent::media_control_tools_list()}) {
-    for (const Json& entry : list) names.push_back(entry["name"]);
+  for (const auto& family :
+       {agent::editor_tool_records(), agent::workspace_tool_records(),
+        agent::app_control_tool_records(), agent::media_control_tool_records()}) {
+    for (const auto& record : family) names.push_back(record.name);
   }
   ASSERT_EQ(names.size(), 141u);
   for (const std::string& name : names) {

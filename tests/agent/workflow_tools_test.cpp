@@ -9,6 +9,7 @@
 #include "agent_client.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
+#include "tools/dispatch.h"
 #include "workflow_fixtures.h"
 
 namespace lq::agent {
@@ -25,18 +26,17 @@ class WorkflowTools : public testing::Test {
 
   // The tool's JSON answer; a test failure when it failed.
   Json answer(std::string_view tool, const Json& arguments) const {
-    const ToolOutcome outcome = call_workflow_tool(tool, arguments);
-    EXPECT_FALSE(outcome.is_declined()) << tool;
-    if (outcome.is_failed()) {
+    const auto outcome = dispatch_tool_call(tool, arguments);
+    if (!outcome) {
       ADD_FAILURE() << tool << ": " << outcome.error();
       return nullptr;
     }
-    return Json::parse(outcome.result()["content"][0]["text"].get<std::string>());
+    return Json::parse(outcome.value()["content"][0]["text"].get<std::string>());
   }
   std::string failure(std::string_view tool, const Json& arguments) const {
-    const ToolOutcome outcome = call_workflow_tool(tool, arguments);
-    EXPECT_TRUE(outcome.is_failed()) << tool << " " << arguments.dump();
-    return outcome.error();
+    const auto outcome = dispatch_tool_call(tool, arguments);
+    EXPECT_FALSE(outcome) << tool << " " << arguments.dump();
+    return outcome ? std::string() : outcome.error();
   }
 
   test::TempDir temp_;
@@ -44,16 +44,18 @@ class WorkflowTools : public testing::Test {
 };
 
 TEST_F(WorkflowTools, DeclinesEveryOtherName) {
-  for (const char* name : {"List_workflows", "list_workflows ", "get_project", ""}) {
-    EXPECT_TRUE(call_workflow_tool(name, Json::object()).is_declined()) << name;
+  for (const std::string name : {"List_workflows", "list_workflows ", "get_project", ""}) {
+    const auto outcome = dispatch_tool_call(name, Json::object());
+    ASSERT_FALSE(outcome) << name;
+    EXPECT_EQ(outcome.error(), "Unknown tool " + name);
   }
   EXPECT_FALSE(fs::exists(file()));
 }
 
 TEST_F(WorkflowTools, ListingAFreshFolderShowsTheTwoBuiltinsBriefly) {
-  const ToolOutcome outcome = call_workflow_tool("list_workflows", nullptr);
-  ASSERT_FALSE(outcome.is_failed()) << outcome.error();
-  const std::string text = outcome.result()["content"][0]["text"];
+  const auto outcome = dispatch_tool_call("list_workflows", nullptr);
+  ASSERT_TRUE(outcome) << outcome.error();
+  const std::string text = outcome.value()["content"][0]["text"];
   EXPECT_EQ(text.find("instructions"), std::string::npos);
   EXPECT_EQ(text.find("settings"), std::string::npos);
 

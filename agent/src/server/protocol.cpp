@@ -4,8 +4,8 @@
 
 #include "common/helpers.h"
 #include "server/prompts.h"
-#include "tools/timeline_tools.h"
-#include "tools/tool_catalog.h"
+#include "tools/catalog.h"
+#include "tools/dispatch.h"
 
 namespace lq::agent {
 
@@ -77,7 +77,7 @@ const Json& param(const Json& request, const char* key) {
 // A tool's failure is a tool result marked as an error, never a JSON-RPC error.
 Json call_tool(const Json& request) {
   const Json& name = param(request, "name");
-  auto result = call_timeline_tool(name.is_string() ? name.get_ref<const std::string&>() : "",
+  auto result = dispatch_tool_call(name.is_string() ? name.get_ref<const std::string&>() : "",
                                    param(request, "arguments"));
   if (!result) return error_result(result.error());
   return std::move(result).value();

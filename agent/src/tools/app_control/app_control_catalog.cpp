@@ -1,65 +1,57 @@
-#include "tools/app_control/app_control_catalog.h"
-
-#include <initializer_list>
-#include <string>
-
-#include "tools/catalog_schema.h"
+// The application-control tools' records (project folders, settings, updates, the window, the
+// recorders, the local model, project packages, voiceover): each is an application command of its
+// own name. Their input schemas are all closed to other keys.
+#include "tools/catalog.h"
+#include "tools/schema.h"
 
 namespace lq::agent {
 
 namespace {
 
-// {"additionalProperties": false, "properties", "required"?, "type": "object"}; no "required"
-// key when nothing is required.
-Json closed_schema(Json properties, std::initializer_list<const char*> required = {}) {
-  Json schema{
-      {"additionalProperties", false}, {"properties", std::move(properties)}, {"type", "object"}};
-  if (required.size() > 0) {
-    Json names = Json::array();
-    for (const char* name : required) names.push_back(name);
-    schema["required"] = std::move(names);
-  }
-  return schema;
-}
-
 Json no_arguments() {
-  return closed_schema(Json::object());
+  return closed_object_schema(Json::object());
 }
 
 }  // namespace
 
-Json app_control_tools_list() {
+ToolRecords app_control_tool_records() {
   const Json min_one_string{{"minLength", 1}, {"type", "string"}};
-  Json list = Json::array();
-  list.push_back(tool_entry("list_project_folders", "List project folders and project assignments.",
-                            no_arguments()));
-  list.push_back(tool_entry("create_project_folder", "Create an empty project folder.",
-                            closed_schema({{"name", min_one_string}}, {"name"})));
-  list.push_back(tool_entry("rename_project_folder",
-                            "Rename a project folder by id from list_project_folders.",
-                            closed_schema({{"folderId", typed("string")}, {"name", min_one_string}},
-                                          {"folderId", "name"})));
-  list.push_back(tool_entry("delete_project_folder",
-                            "Delete a project folder. Its projects remain and become unassigned.",
-                            closed_schema({{"folderId", typed("string")}}, {"folderId"})));
-  list.push_back(tool_entry(
+  ToolRecords list;
+  list.push_back(forwarded_tool("list_project_folders",
+                                "List project folders and project assignments.", no_arguments(),
+                                ToolRoute::app_command, "list_project_folders", 15));
+  list.push_back(forwarded_tool("create_project_folder", "Create an empty project folder.",
+                                closed_object_schema({{"name", min_one_string}}, {"name"}),
+                                ToolRoute::app_command, "create_project_folder", 15));
+  list.push_back(forwarded_tool(
+      "rename_project_folder", "Rename a project folder by id from list_project_folders.",
+      closed_object_schema({{"folderId", typed("string")}, {"name", min_one_string}},
+                           {"folderId", "name"}),
+      ToolRoute::app_command, "rename_project_folder", 15));
+  list.push_back(
+      forwarded_tool("delete_project_folder",
+                     "Delete a project folder. Its projects remain and become unassigned.",
+                     closed_object_schema({{"folderId", typed("string")}}, {"folderId"}),
+                     ToolRoute::app_command, "delete_project_folder", 15));
+  list.push_back(forwarded_tool(
       "assign_projects_to_folder",
       "Move projects into a folder, or set folderId to null to remove them from folders.",
-      closed_schema(
+      closed_object_schema(
           {{"projectIds",
             Json{
                 {"items", typed("string")}, {"maxItems", 300}, {"minItems", 1}, {"type", "array"}}},
            {"folderId", Json{{"type", Json::array({"string", "null"})}}}},
-          {"projectIds", "folderId"})));
+          {"projectIds", "folderId"}),
+      ToolRoute::app_command, "assign_projects_to_folder", 35));
 
-  list.push_back(tool_entry(
+  list.push_back(forwarded_tool(
       "get_app_settings",
       "Read non-secret app preferences, including playhead snapping, automatic updates, "
       "camera-only framing, project defaults, frame export, keyboard mappings, tray/statistics "
       "settings, recorder settings, recent recording diagnostics and local transcription model "
       "readiness. API keys and credentials are never returned.",
-      no_arguments()));
-  list.push_back(tool_entry(
+      no_arguments(), ToolRoute::app_command, "get_app_settings", 15));
+  list.push_back(forwarded_tool(
       "set_app_setting",
       "Update a non-secret app preference: theme, locale, detachVideoAudio, playheadSnapToClips, "
       "transcriptionMethod, minimizeToTray, usageStatsEnabled, projectDefaults "
@@ -70,26 +62,28 @@ Json app_control_tools_list() {
       "fresh-install default, saved API keys removed and usage sharing on again, projects and "
       "libraries kept; use it only when the user asks to reset all settings. Keyboard changes are "
       "rejected when they conflict. This does not enter API keys.",
-      closed_schema(
+      closed_object_schema(
           {{"key", string_enum({"theme", "locale", "detachVideoAudio", "playheadSnapToClips",
                                 "transcriptionMethod", "minimizeToTray", "usageStatsEnabled",
                                 "projectDefaults", "frameExport", "cameraOnlyRecording",
                                 "keyboardShortcut", "resetKeyboardShortcuts", "resetAllSettings"})},
            {"value", Json::object()}},
-          {"key", "value"})));
-  list.push_back(tool_entry(
+          {"key", "value"}),
+      ToolRoute::app_command, "set_app_setting", 15));
+  list.push_back(forwarded_tool(
       "app_update_control",
       "Read update status, check for an update, or install the offered app update. EXE checks "
       "can download automatically; installation waits for normal close. Explicit install saves "
       "the project and restarts only when no work is running. Only check or install when the user "
       "asks. Microsoft Store builds update through the Store.",
-      closed_schema({{"action", string_enum({"status", "check", "install"})}}, {"action"})));
-  list.push_back(tool_entry(
+      closed_object_schema({{"action", string_enum({"status", "check", "install"})}}, {"action"}),
+      ToolRoute::app_command, "app_update_control", 15));
+  list.push_back(forwarded_tool(
       "app_window_control",
       "Read or control the app window (minimize, maximize, restore, fullscreen, close or quit "
       "through normal save-on-close); open Settings, Connect AI, shortcuts, What's new; close app "
       "dialogs; or open an explicitly requested Help link.",
-      closed_schema(
+      closed_object_schema(
           {{"action",
             string_enum({"status", "minimize", "maximize", "restore", "toggle_maximize",
                          "set_fullscreen", "close_window", "quit_app", "open_settings", "open_mcp",
@@ -100,14 +94,15 @@ Json app_control_tools_list() {
            {"target", Json{{"description", "Required for open_help_link."},
                            {"enum", Json::array({"website", "community", "youtube", "x"})},
                            {"type", "string"}}}},
-          {"action"})));
+          {"action"}),
+      ToolRoute::app_command, "app_window_control", 15));
 
   list.push_back(
-      tool_entry("open_recorder",
-                 "Open the floating recorder toolbar. OS permission prompts remain visible "
-                 "and may require the user to answer them.",
-                 no_arguments()));
-  list.push_back(tool_entry(
+      forwarded_tool("open_recorder",
+                     "Open the floating recorder toolbar. OS permission prompts remain visible "
+                     "and may require the user to answer them.",
+                     no_arguments(), ToolRoute::app_command, "open_recorder", 15));
+  list.push_back(forwarded_tool(
       "recorder_control",
       "Read recorder status/devices and window state; start, stop, cancel countdown/discard, set "
       "capture mode/settings, open or close the separate settings window, reset settings, "
@@ -117,7 +112,7 @@ Json app_control_tools_list() {
       "backend cannot pause active capture. Start uses permission checks and countdown; status "
       "checks permissions without prompting. Settings accept supported non-secret fields and "
       "reject unknown or invalid values.",
-      closed_schema(
+      closed_object_schema(
           {{"action",
             string_enum({"status", "start", "stop", "cancel", "pause", "resume", "set_mode",
                          "set_settings", "set_toolbar_mode", "open_settings", "close_settings",
@@ -133,8 +128,9 @@ Json app_control_tools_list() {
                       "id or #RRGGBB}. For add_draw_stroke: {points:[{x,y},...]} with "
                       "1\u2013512 normalized coordinates between 0 and 1. Settings values are "
                       "validated strictly.")}},
-          {"action"})));
-  list.push_back(tool_entry(
+          {"action"}),
+      ToolRoute::app_command, "recorder_control", 35));
+  list.push_back(forwarded_tool(
       "camera_record_control",
       "Open and control the actual Camera only dialog, which applies cameraOnlyRecording framing "
       "to its preview and saved video. Call open first; permission or device issues remain "
@@ -142,114 +138,76 @@ Json app_control_tools_list() {
       "stop, cancel/discard, close while in setup/countdown, or update settings while idle. "
       "set_settings accepts {cameraOnlyRecording: partial framing/countdown prefs, recorder: "
       "partial camera/microphone/file prefs}. It does not use the floating toolbar's webcam mode.",
-      closed_schema(
+      closed_object_schema(
           {{"action",
             string_enum({"open", "status", "start", "stop", "cancel", "close", "set_settings"})},
            {"value", described("object",
                                "For set_settings: optional cameraOnlyRecording and/or recorder "
                                "partial preferences.")}},
-          {"action"})));
+          {"action"}),
+      ToolRoute::app_command, "camera_record_control", 35));
+  list.push_back(forwarded_tool(
+      "local_model_status",
+      "Read local transcription model readiness, download progress and failure details.",
+      no_arguments(), ToolRoute::app_command, "local_model_status", 15));
   list.push_back(
-      tool_entry("local_model_status",
-                 "Read local transcription model readiness, download progress and failure details.",
-                 no_arguments()));
-  list.push_back(
-      tool_entry("download_local_model",
-                 "Start the local transcription model download (about 2.5 GB). This "
-                 "downloads files to the app's model directory; call local_model_status for "
-                 "progress. Only when the user asks.",
-                 no_arguments()));
-  list.push_back(
-      tool_entry("cancel_local_model_download",
-                 "Cancel the active local transcription model download. Only when the user asks.",
-                 no_arguments()));
+      forwarded_tool("download_local_model",
+                     "Start the local transcription model download (about 2.5 GB). This "
+                     "downloads files to the app's model directory; call local_model_status for "
+                     "progress. Only when the user asks.",
+                     no_arguments(), ToolRoute::app_command, "download_local_model", 15));
+  list.push_back(forwarded_tool(
+      "cancel_local_model_download",
+      "Cancel the active local transcription model download. Only when the user asks.",
+      no_arguments(), ToolRoute::app_command, "cancel_local_model_download", 15));
 
-  list.push_back(tool_entry(
+  list.push_back(forwarded_tool(
       "import_project_package",
       "Import a Lumenquill .lumenquill package from the supplied absolute path using the app's "
       "validated package pipeline. Ask the user before importing. Poll project_package_status; "
       "cancel_project_package stops an active transfer.",
-      closed_schema(
+      closed_object_schema(
           {{"path", described("string", "Absolute path to an existing .lumenquill package")}},
-          {"path"})));
-  list.push_back(tool_entry(
+          {"path"}),
+      ToolRoute::app_command, "import_project_package", 15));
+  list.push_back(forwarded_tool(
       "export_project_package",
       "Export the named project to the supplied absolute path using the app's package pipeline. "
       "Ask the user before writing the destination. kind complete includes media; project-only "
       "includes the project document. Poll project_package_status and cancel_project_package as "
       "needed.",
-      closed_schema(
+      closed_object_schema(
           {{"projectId", typed("string")},
            {"path", described("string", "Absolute destination path ending in .lumenquill")},
            {"kind", string_enum({"complete", "project-only"})}},
-          {"projectId", "path", "kind"})));
+          {"projectId", "path", "kind"}),
+      ToolRoute::app_command, "export_project_package", 15));
   list.push_back(
-      tool_entry("project_package_status",
-                 "Read the active or most recent project package transfer state and progress.",
-                 no_arguments()));
+      forwarded_tool("project_package_status",
+                     "Read the active or most recent project package transfer state and progress.",
+                     no_arguments(), ToolRoute::app_command, "project_package_status", 15));
   list.push_back(
-      tool_entry("cancel_project_package",
-                 "Cancel the active project package import or export. Only when the user asks.",
-                 no_arguments()));
-  list.push_back(tool_entry(
+      forwarded_tool("cancel_project_package",
+                     "Cancel the active project package import or export. Only when the user asks.",
+                     no_arguments(), ToolRoute::app_command, "cancel_project_package", 15));
+  list.push_back(forwarded_tool(
       "open_voiceover",
       "Open voiceover recording for the current project at the live playhead, using the native "
       "audio toolbar or browser recording card. Requires an open project; microphone permission "
       "may require a response in the app or OS prompt.",
-      no_arguments()));
-  list.push_back(tool_entry(
+      no_arguments(), ToolRoute::app_command, "open_voiceover", 15));
+  list.push_back(forwarded_tool(
       "voiceover_control",
       "Control the open project's voiceover dialog: read status, start with its countdown, stop "
       "and save the take, cancel countdown/discard, or update audio recorder settings. Desktop "
       "capture pause/resume is unavailable because the native backend does not expose it.",
-      closed_schema(
+      closed_object_schema(
           {{"action",
             string_enum({"status", "start", "stop", "cancel", "pause", "resume", "set_settings"})},
            {"value",
             described("object", "For set_settings, a partial recorder preferences object.")}},
-          {"action"})));
-  return list;
-}
-
-Json media_control_tools_list() {
-  Json list = Json::array();
-  list.push_back(tool_entry(
-      "normalize_clip_audio",
-      "Measure one timeline clip and set its fixed volume gain to match dialogue loudness or true "
-      "peak, like Inspector \u2192 Analyze and normalize. loudness target is \u221224 to \u22129 "
-      "LUFS; peak target is \u221212 to 0 dBTP. This reads the source audio and changes only clip "
-      "volume in one undo step. Refuses clips with animated volume or no measurable audio.",
-      closed_schema({{"clipId", typed("string")},
-                     {"mode", string_enum({"loudness", "peak"})},
-                     {"projectId", typed("string")},
-                     {"target", described("number",
-                                          "\u221224 to \u22129 LUFS in loudness mode, or \u221212 "
-                                          "to 0 dBTP in peak mode.")}},
-                    {"projectId", "clipId", "mode", "target"})));
-  list.push_back(tool_entry(
-      "export_frame",
-      "Save the composed preview image at the current playhead as PNG or JPG, including visible "
-      "text and burned-in captions. Pass an absolute destination path; an existing file is "
-      "replaced only with overwrite:true. Ask the user before writing the destination.",
-      closed_schema(
-          {{"format", string_enum({"png", "jpg"})},
-           {"overwrite", typed("boolean")},
-           {"path", described("string", "Absolute file path ending in .png, .jpg or .jpeg.")},
-           {"projectId", typed("string")}},
-          {"projectId", "path", "format"})));
-  list.push_back(tool_entry(
-      "export_transcript",
-      "Save the project's transcript in the same formats as the Transcript panel: raw transcript "
-      "JSON, numbered transcript text, or unnumbered proofread text. Pass an absolute destination "
-      "path; an existing file is replaced only with overwrite:true. Ask the user before writing "
-      "the destination.",
-      closed_schema({{"format", string_enum({"json", "text", "proofread-text"})},
-                     {"overwrite", typed("boolean")},
-                     {"path", described("string",
-                                        "Absolute destination path; use .json for json and .txt "
-                                        "for text formats.")},
-                     {"projectId", typed("string")}},
-                    {"projectId", "format", "path"})));
+          {"action"}),
+      ToolRoute::app_command, "voiceover_control", 35));
   return list;
 }
 

@@ -6,6 +6,7 @@
 #include "bridge/editor_bridge.h"
 #include "common/helpers.h"
 #include "os_error.h"
+#include "tools/forwarding.h"
 #include "tools/media_control/media_control_tools.h"
 
 namespace lq::agent {
@@ -43,6 +44,27 @@ Result<std::string> resolve_subtitle_path(const Json& path) {
 }
 
 }  // namespace
+
+Result<Json> get_timeline(const Json& arguments) {
+  const auto project = required_string_arg(arguments, "projectId");
+  if (!project) return Failure{project.error()};
+  auto reply = send_editor_command(project.value(), Json{{"command", "get_timeline"}}, 10);
+  if (!reply) return Failure{reply.error()};
+  return json_text_result(json_member(reply.value(), "data"));
+}
+
+Result<Json> cancel_export(const Json& arguments) {
+  const auto project = required_string_arg(arguments, "projectId");
+  if (!project) return Failure{project.error()};
+  auto reply = send_editor_command(project.value(), Json{{"command", "cancel_export"}}, 10);
+  if (!reply) return Failure{reply.error()};
+  return json_text_result(Json{{"message", json_member(reply.value(), "message")}});
+}
+
+Result<Json> close_gap(const Json& arguments) {
+  const Json edit{{"action", "close_gap"}, {"afterClipId", json_member(arguments, "afterClipId")}};
+  return send_edit_command(arguments, edit, 20);
+}
 
 Result<Json> export_subtitles_tool(const Json& arguments) {
   const auto project = required_string_arg(arguments, "projectId");

@@ -18,6 +18,16 @@ namespace lq::agent {
 
 inline constexpr std::string_view kNoDestinationFolder = "The destination folder does not exist.";
 
+// "get_timeline": the editor's timeline of "projectId", the reply's "data" whole (10 seconds).
+Result<Json> get_timeline(const Json& arguments);
+
+// "cancel_export": asks the editor to stop its export; only the reply's "message" comes back.
+Result<Json> cancel_export(const Json& arguments);
+
+// "close_gap": the edit {"action": "close_gap", "afterClipId"} with a missing "afterClipId" sent
+// as null, for the gap before the first clip.
+Result<Json> close_gap(const Json& arguments);
+
 // The tool "export_subtitles" (15 seconds for the editor). The editor is asked first; a path is
 // looked at only once text has come back, and is written create-new unless "overwrite" is true.
 Result<Json> export_subtitles_tool(const Json& arguments);

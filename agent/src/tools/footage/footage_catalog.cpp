@@ -1,8 +1,17 @@
-#include "tools/footage/footage_catalog.h"
-
+// The footage tools' records: orientation_sheet, the four that keep the analysis
+// (record_orientation, record_brief, get_footage_analysis, save_footage_analysis) and the five
+// look tools sample_frame, clip_filmstrip, compare_clips, find_similar_clips and contact_sheet, in
+// catalog order.
+#include <initializer_list>
 #include <string>
+#include <utility>
 
-#include "tools/catalog_schema.h"
+#include "media/similarity.h"
+#include "tools/catalog.h"
+#include "tools/footage/footage_analysis_tools.h"
+#include "tools/footage/look_tools.h"
+#include "tools/footage/orientation_tools.h"
+#include "tools/schema.h"
 
 namespace lq::agent {
 
@@ -11,16 +20,10 @@ namespace {
 const Json kString = {{"type", "string"}};
 const Json kNumber = {{"type", "number"}};
 
-Json entry(std::string name, std::string description, Json properties) {
-  return tool_entry(std::move(name), std::move(description),
-                    {{"properties", std::move(properties)}, {"type", "object"}});
-}
-
-Json string_list(int min_items = 0, int max_items = 0) {
-  Json list{{"items", kString}, {"type", "array"}};
-  if (min_items > 0) list["minItems"] = min_items;
-  if (max_items > 0) list["maxItems"] = max_items;
-  return list;
+ToolRecord entry(std::string name, std::string description, Json properties,
+                 std::initializer_list<const char*> required, ToolHandler handler) {
+  return handled_tool(std::move(name), std::move(description),
+                      object_schema(std::move(properties), required), handler);
 }
 
 // The video address: folder and file, or projectId and sourceId.
@@ -29,10 +32,8 @@ Json video_address() {
       {"file", kString}, {"folder", kString}, {"projectId", kString}, {"sourceId", kString}};
 }
 
-}  // namespace
-
-Json orientation_sheet_entry() {
-  Json entry_json = entry(
+ToolRecord orientation_sheet_entry() {
+  return entry(
       "orientation_sheet",
       "The first look at a footage folder, for every kind of footage (create_talking_project "
       "refuses until it is done, for talking footage too). Shows every video on its own row with "
@@ -44,18 +45,16 @@ Json orientation_sheet_entry() {
       "upside down keeps its shape, and rows marked suspect are where sideways phones hide. For "
       "orientation only (use clip_filmstrip at full size for subject, shot type and scene); "
       "record_orientation accepts verdicts only for videos shown here.",
-      {{"folder", kString}, {"startIndex", start_index()}});
-  entry_json["inputSchema"]["required"] = Json::array({"folder"});
-  return entry_json;
+      {{"folder", kString}, {"startIndex", start_index()}}, {"folder"}, orientation_sheet);
 }
 
-Json footage_analysis_tool_entries() {
+void add_footage_analysis_entries(ToolRecords& records) {
   Json turn{{"anyOf", Json::array({{{"enum", Json::array({0, 90, -90, 180})}, {"type", "integer"}},
                                    {{"enum", Json::array({"uncertain"})}, {"type", "string"}}})}};
   Json check{{"properties", {{"evidence", kString}, {"file", kString}, {"turn", std::move(turn)}}},
              {"required", Json::array({"file", "turn"})},
              {"type", "object"}};
-  Json record_orientation =
+  records.push_back(
       entry("record_orientation",
             "Records an orientation verdict for every video after you have paged "
             "orientation_sheet through the folder. A turn is 0 (as filmed), 90 (clockwise), -90 "
@@ -67,10 +66,10 @@ Json footage_analysis_tool_entries() {
             "changed; the look tools show each clip turned by its verdict (if one still looks "
             "wrong, call this again), and create_edit_project, import_folder and "
             "apply_visual_plan refuse videos without a verdict.",
-            {{"checks", {{"items", std::move(check)}, {"type", "array"}}}, {"folder", kString}});
-  record_orientation["inputSchema"]["required"] = Json::array({"folder", "checks"});
+            {{"checks", {{"items", std::move(check)}, {"type", "array"}}}, {"folder", kString}},
+            {"folder", "checks"}, record_orientation_tool));
 
-  Json record_brief = entry(
+  records.push_back(entry(
       "record_brief",
       "Only for when the user corrects what the footage is or which clips to transcribe: "
       "scan_folder records the brief itself from listening to the clips. contentType is "
@@ -86,10 +85,10 @@ Json footage_analysis_tool_entries() {
        {"folder", kString},
        {"note", kString},
        {"transcribe", {{"type", "boolean"}}},
-       {"transcribeAll", {{"type", "boolean"}}}});
-  record_brief["inputSchema"]["required"] = Json::array({"folder", "contentType"});
+       {"transcribeAll", {{"type", "boolean"}}}},
+      {"folder", "contentType"}, record_brief));
 
-  Json get_analysis = entry(
+  records.push_back(entry(
       "get_footage_analysis",
       "Reads the analysis saved beside a footage folder, in its hidden \".lumenquill\" folder: "
       "the brief (what the user said the footage is), each video's note with its state "
@@ -99,10 +98,9 @@ Json footage_analysis_tool_entries() {
       "\"done\", \"partial\", \"none\", \"changed\", \"noAudio\"), notes for files no longer "
       "there, and the master sequence. Call it before analyzing a folder and analyze only clips "
       "that are new or changed. Pages 50 clips at a time; follow nextStartIndex.",
-      {{"folder", kString}, {"startIndex", start_index()}});
-  get_analysis["inputSchema"]["required"] = Json::array({"folder"});
+      {{"folder", kString}, {"startIndex", start_index()}}, {"folder"}, get_footage_analysis));
 
-  Json save_analysis = entry(
+  records.push_back(entry(
       "save_footage_analysis",
       "Saves shared preparation beside the raw footage so that later sessions reuse it. clips "
       "holds per-source notes keyed by plain file name, merged into what is saved (a field set to "
@@ -147,94 +145,112 @@ Json footage_analysis_tool_entries() {
          {"type", "array"}}},
        {"expectedUpdatedAt", {{"type", "integer"}}},
        {"folder", kString},
-       {"sequence", {{"type", "object"}}}});
-  save_analysis["inputSchema"]["required"] = Json::array({"folder"});
-
-  return Json::array({std::move(record_orientation), std::move(record_brief),
-                      std::move(get_analysis), std::move(save_analysis)});
+       {"sequence", {{"type", "object"}}}},
+      {"folder"}, save_footage_analysis_tool));
 }
 
-Json look_tool_entries() {
+void add_look_entries(ToolRecords& records) {
   Json sample = video_address();
   sample["second"] = kNumber;
   Json filmstrip = video_address();
   filmstrip["startIndex"] = start_index();
   filmstrip["workflowId"] = kString;
-  return Json::array({
-      entry("sample_frame",
-            "Returns one frame of a video as an image, decoded exactly and frame-accurate. Name "
-            "the video by folder and file (a video of a footage folder; analysis needs no "
-            "project) or by projectId and sourceId (a video of an existing project). The "
-            "mandatory edge check during analysis samples every clip at about 0.2 s and at about "
-            "its duration minus 0.3 s, to catch a finger over the lens at the head and a "
-            "stop-press tilt or shake at the tail, then inward (0.9 s, 1.5 s) until the picture "
-            "is stable. Also use it at several times to judge motion and exact trim points, "
-            "which the filmstrip cannot prove.",
-            std::move(sample)),
-      entry("clip_filmstrip",
-            "Shows one video as a single ordered filmstrip at the frame interval of the saved "
-            "Nonverbal video method (by default one frame per second, each frame keyframe-nearest "
-            "so transients are skipped); videos up to three seconds long get at least three "
-            "samples. Name the video by folder and file or by projectId and sourceId. Call again "
-            "with nextStartIndex until it is null: the server records what was viewed, and later "
-            "steps refuse clips not viewed through their end. Inspect the whole video before "
-            "choosing usable passages, then always sample the head (about 0.2 s) and the tail "
-            "(about the duration minus 0.3 s) with sample_frame: the filmstrip cannot prove clean "
-            "edges and misses finger blocks and stop-press wobbles. Each frame carries "
-            "approxSecond and its byte size, with a motionHint (a proxy from the spread of frame "
-            "sizes, never proof of motion); clips over 10 seconds are marked longClip and need "
-            "distinct start and end passages verified in motion.",
-            std::move(filmstrip)),
-      entry("compare_clips",
-            "A near-duplicate check by eye: 2 to 6 videos as rows of per-second frames (at the "
-            "saved method's interval), aligned so each column is the same second in every row, "
-            "each frame on the keyframe nearest that second (frame-exact when a clip's keyframes "
-            "are far apart). Name the videos by folder and files (plain file names) or by "
-            "projectId and sourceIds. Use it on every candidate group before dropping a clip, "
-            "and follow nextStartSecond until the longest clip is covered: a clip is a "
-            "near-duplicate only if no column shows anything the others lack. The same static "
-            "subject filmed twice from the same place with only a slight zoom or reframe counts "
-            "as a duplicate when the kept clip shows every text and detail the other shows: keep "
-            "the single best take and record the other as duplicateOf it.",
-            {{"columns", {{"maximum", 12}, {"minimum", 4}, {"type", "integer"}}},
-             {"files", string_list(2, 6)},
-             {"folder", kString},
-             {"projectId", kString},
-             {"sourceIds", string_list(2, 6)},
-             {"startSecond", {{"minimum", 0}, {"type", "number"}}},
-             {"workflowId", kString}}),
-      entry("find_similar_clips",
-            "Near-duplicate candidates by measurement: fingerprints every sampled frame (at the "
-            "saved method's interval) of each video and scores, for every pair, the share of one "
-            "clip's frames that also appear in the other, in any order. Pass folder (every video "
-            "in it, or files for a subset) or projectId (sourceIds for a subset). Returns "
-            "candidate groups of any size with pairwise scores; near-black or flat frames are "
-            "ignored and reported, and dark footage tends to look alike and can add candidates. "
-            "The result is evidence, not a verdict: confirm every group with compare_clips "
-            "before dropping anything, and since the measure misses zoom and exposure retakes, "
-            "empty groups never mean there are no duplicates, so also build candidates from "
-            "scene notes (same sign, subject and place) and confirm them the same way. Decodes "
-            "keyframes only (about 30 s for 180 phone clips).",
-            {{"files", string_list()},
-             {"folder", kString},
-             {"maxMinutesApart",
-              {{"description",
-                "Only pair clips filmed within this many minutes of each other (default 3; 0 for "
-                "no limit)."},
-               {"minimum", 0},
-               {"type", "number"}}},
-             {"projectId", kString},
-             {"sourceIds", string_list()},
-             {"workflowId", kString}}),
-      entry("contact_sheet",
-            "Shows up to 20 videos in one ordered image, each sampled at a keyframe near its "
-            "midpoint: a footage folder's videos in capture order (folder) or a project's "
-            "(projectId). For more, use startIndex 0, 20, 40 and so on.",
-            {{"count", {{"maximum", 20}, {"minimum", 1}, {"type", "integer"}}},
-             {"folder", kString},
-             {"projectId", kString},
-             {"startIndex", start_index()}}),
-  });
+  records.insert(
+      records.end(),
+      {
+          entry(
+              "sample_frame",
+              "Returns one frame of a video as an image, decoded exactly and frame-accurate. Name "
+              "the video by folder and file (a video of a footage folder; analysis needs no "
+              "project) or by projectId and sourceId (a video of an existing project). The "
+              "mandatory edge check during analysis samples every clip at about 0.2 s and at about "
+              "its duration minus 0.3 s, to catch a finger over the lens at the head and a "
+              "stop-press tilt or shake at the tail, then inward (0.9 s, 1.5 s) until the picture "
+              "is stable. Also use it at several times to judge motion and exact trim points, "
+              "which the filmstrip cannot prove.",
+              std::move(sample), {}, sample_frame),
+          entry(
+              "clip_filmstrip",
+              "Shows one video as a single ordered filmstrip at the frame interval of the saved "
+              "Nonverbal video method (by default one frame per second, each frame "
+              "keyframe-nearest "
+              "so transients are skipped); videos up to three seconds long get at least three "
+              "samples. Name the video by folder and file or by projectId and sourceId. Call again "
+              "with nextStartIndex until it is null: the server records what was viewed, and later "
+              "steps refuse clips not viewed through their end. Inspect the whole video before "
+              "choosing usable passages, then always sample the head (about 0.2 s) and the tail "
+              "(about the duration minus 0.3 s) with sample_frame: the filmstrip cannot prove "
+              "clean "
+              "edges and misses finger blocks and stop-press wobbles. Each frame carries "
+              "approxSecond and its byte size, with a motionHint (a proxy from the spread of frame "
+              "sizes, never proof of motion); clips over 10 seconds are marked longClip and need "
+              "distinct start and end passages verified in motion.",
+              std::move(filmstrip), {}, clip_filmstrip),
+          entry(
+              "compare_clips",
+              "A near-duplicate check by eye: 2 to 6 videos as rows of per-second frames (at the "
+              "saved method's interval), aligned so each column is the same second in every row, "
+              "each frame on the keyframe nearest that second (frame-exact when a clip's keyframes "
+              "are far apart). Name the videos by folder and files (plain file names) or by "
+              "projectId and sourceIds. Use it on every candidate group before dropping a clip, "
+              "and follow nextStartSecond until the longest clip is covered: a clip is a "
+              "near-duplicate only if no column shows anything the others lack. The same static "
+              "subject filmed twice from the same place with only a slight zoom or reframe counts "
+              "as a duplicate when the kept clip shows every text and detail the other shows: keep "
+              "the single best take and record the other as duplicateOf it.",
+              {{"columns", {{"maximum", 12}, {"minimum", 4}, {"type", "integer"}}},
+               {"files", string_array(2, 6)},
+               {"folder", kString},
+               {"projectId", kString},
+               {"sourceIds", string_array(2, 6)},
+               {"startSecond", {{"minimum", 0}, {"type", "number"}}},
+               {"workflowId", kString}},
+              {}, compare_clips),
+          entry(
+              "find_similar_clips",
+              "Near-duplicate candidates by measurement: fingerprints every sampled frame (at the "
+              "saved method's interval) of each video and scores, for every pair, the share of one "
+              "clip's frames that also appear in the other, in any order. Pass folder (every video "
+              "in it, or files for a subset) or projectId (sourceIds for a subset). Returns "
+              "candidate groups of any size with pairwise scores; near-black or flat frames are "
+              "ignored and reported, and dark footage tends to look alike and can add candidates. "
+              "The result is evidence, not a verdict: confirm every group with compare_clips "
+              "before dropping anything, and since the measure misses zoom and exposure retakes, "
+              "empty groups never mean there are no duplicates, so also build candidates from "
+              "scene notes (same sign, subject and place) and confirm them the same way. Decodes "
+              "keyframes only (about 30 s for 180 phone clips).",
+              {{"files", string_array(0)},
+               {"folder", kString},
+               {"maxMinutesApart",
+                {{"description",
+                  "Only pair clips filmed within this many minutes of each other (default 3; 0 for "
+                  "no limit)."},
+                 {"minimum", 0},
+                 {"type", "number"}}},
+               {"projectId", kString},
+               {"sourceIds", string_array(0)},
+               {"workflowId", kString}},
+              {}, find_similar_clips),
+          entry("contact_sheet",
+                "Shows up to 20 videos in one ordered image, each sampled at a keyframe near its "
+                "midpoint: a footage folder's videos in capture order (folder) or a project's "
+                "(projectId). For more, use startIndex 0, 20, 40 and so on.",
+                {{"count", {{"maximum", 20}, {"minimum", 1}, {"type", "integer"}}},
+                 {"folder", kString},
+                 {"projectId", kString},
+                 {"startIndex", start_index()}},
+                {}, contact_sheet),
+      });
+}
+
+}  // namespace
+
+ToolRecords footage_tool_records() {
+  ToolRecords records;
+  records.push_back(orientation_sheet_entry());
+  add_footage_analysis_entries(records);
+  add_look_entries(records);
+  return records;
 }
 
 }  // namespace lq::agent

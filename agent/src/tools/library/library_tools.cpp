@@ -11,25 +11,32 @@
 #include "project/project_page.h"
 #include "text/unicode_text.h"
 #include "tools/library/editing_guides.h"
-#include "tools/library/workflow_tools.h"
 
 namespace lq::agent {
 
 namespace {
-
-Json get_editing_guide(const Json& arguments) {
-  const Json& part = json_member(arguments, "part");
-  std::string_view text;
-  if (part.is_string()) text = editing_guide_for_part(part.get_ref<const std::string&>());
-  return text_result(text.empty() ? default_editing_guide() : std::string(text));
-}
 
 std::size_t list_length(const Json& transcript, const char* key) {
   const Json& list = json_member(transcript, key);
   return list.is_array() ? list.size() : 0;
 }
 
-Result<Json> list_projects() {
+// A start index counts only as a whole number of 0 or more written without fraction or exponent.
+std::uint64_t index_argument(const Json& arguments, const char* key) {
+  const Json& value = json_member(arguments, key);
+  return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
+}
+
+}  // namespace
+
+Result<Json> get_editing_guide(const Json& arguments) {
+  const Json& part = json_member(arguments, "part");
+  std::string_view text;
+  if (part.is_string()) text = editing_guide_for_part(part.get_ref<const std::string&>());
+  return text_result(text.empty() ? default_editing_guide() : std::string(text));
+}
+
+Result<Json> list_projects(const Json&) {
   const auto open_project = editor_project_id();
   const auto data = app_data_dir();
   if (!data) return Failure{data.error()};
@@ -55,12 +62,6 @@ Result<Json> list_projects() {
   return json_text_result(std::move(entries));
 }
 
-// A start index counts only as a whole number of 0 or more written without fraction or exponent.
-std::uint64_t index_argument(const Json& arguments, const char* key) {
-  const Json& value = json_member(arguments, key);
-  return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
-}
-
 Result<Json> inspect_project(const Json& arguments) {
   auto id = required_string_arg(arguments, "projectId");
   if (!id) return Failure{id.error()};
@@ -76,15 +77,6 @@ Result<Json> inspect_project(const Json& arguments) {
     for (auto& [key, value] : additions.items()) page[key] = std::move(value);
   }
   return json_text_result(std::move(page));
-}
-
-}  // namespace
-
-ToolOutcome call_library_tool(std::string_view name, const Json& arguments) {
-  if (name == "get_editing_guide") return ToolOutcome::answered(get_editing_guide(arguments));
-  if (name == "list_projects") return ToolOutcome::from(list_projects());
-  if (name == "inspect_project") return ToolOutcome::from(inspect_project(arguments));
-  return call_workflow_tool(name, arguments);
 }
 
 }  // namespace lq::agent

@@ -1,16 +1,21 @@
-// The library tools, which the tool server answers by itself without the running application: the
-// editing guides, the saved workflows (answered by workflow_tools), the project list and the paged
-// inspection of one project. The last tool family the dispatcher asks.
+// The library tools that the tool server answers by itself without the running application: the
+// editing guides, the project list and the paged inspection of one project (the saved workflows
+// are workflow_tools').
 #pragma once
 
-#include <string_view>
-
 #include "common/json_text.h"
-#include "tools/tool_outcome.h"
+#include "result.h"
 
 namespace lq::agent {
 
-// Declines every name that is not one of the library tools; names are matched byte for byte.
-ToolOutcome call_library_tool(std::string_view name, const Json& arguments);
+// The guide of the string "part", else the guide to a whole edit; never fails.
+Result<Json> get_editing_guide(const Json& arguments);
+
+// Every project file of the data folder with its media counts and whether the editor shows it.
+Result<Json> list_projects(const Json& arguments);
+
+// One page of a project's pool, storyline and lifted clips; the first page with what earlier
+// sessions left.
+Result<Json> inspect_project(const Json& arguments);
 
 }  // namespace lq::agent

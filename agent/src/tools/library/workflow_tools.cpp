@@ -19,7 +19,9 @@ std::optional<std::uint64_t> expected_stamp(const Json& arguments) {
   return value.get<std::uint64_t>();
 }
 
-Result<Json> list_workflows() {
+}  // namespace
+
+Result<Json> list_workflows(const Json&) {
   Result<std::filesystem::path> folder = app_data_dir();
   if (!folder) return Failure{folder.error()};
   Result<Json> document = store::load_workflows(folder.value());
@@ -65,8 +67,6 @@ Result<Json> delete_workflow(const Json& arguments) {
   return json_text_result(Json{{"deleted", id.value()}});
 }
 
-}  // namespace
-
 Json workflow_summaries(const Json& workflows) {
   Json summaries = Json::array();
   for (const Json& workflow : workflows) {
@@ -77,14 +77,6 @@ Json workflow_summaries(const Json& workflows) {
     summaries.push_back(std::move(summary));
   }
   return summaries;
-}
-
-ToolOutcome call_workflow_tool(std::string_view name, const Json& arguments) {
-  if (name == "list_workflows") return ToolOutcome::from(list_workflows());
-  if (name == "get_workflow") return ToolOutcome::from(get_workflow(arguments));
-  if (name == "save_workflow") return ToolOutcome::from(save_workflow(arguments));
-  if (name == "delete_workflow") return ToolOutcome::from(delete_workflow(arguments));
-  return ToolOutcome::declined();
 }
 
 }  // namespace lq::agent

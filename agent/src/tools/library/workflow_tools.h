@@ -2,15 +2,19 @@
 // "save_workflow" and "delete_workflow", over "workflows.json" in the shared data folder.
 #pragma once
 
-#include <string_view>
-
 #include "common/json_text.h"
-#include "tools/tool_outcome.h"
+#include "result.h"
 
 namespace lq::agent {
 
-// Declines every name that is not one of the four workflow tools.
-ToolOutcome call_workflow_tool(std::string_view name, const Json& arguments);
+// The brief records of every saved workflow with the document's "version".
+Result<Json> list_workflows(const Json& arguments);
+// One saved workflow whole, by its "workflowId".
+Result<Json> get_workflow(const Json& arguments);
+// Stores the "workflow" argument, refused when "expectedUpdatedAt" is stale.
+Result<Json> save_workflow(const Json& arguments);
+// Removes the workflow of "workflowId" whose stamp is "expectedUpdatedAt".
+Result<Json> delete_workflow(const Json& arguments);
 
 // One brief record per element of a document's "workflows" array, in order: "description", "id",
 // "kind", "name" and "updatedAt" copied (null where missing), the long texts and settings left out.

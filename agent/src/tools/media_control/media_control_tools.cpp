@@ -15,7 +15,7 @@
 #include "file_io.h"
 #include "os_error.h"
 #include "text/unicode_text.h"
-#include "tools/timeline_tools.h"
+#include "tools/forwarding.h"
 
 namespace lq::agent {
 
@@ -111,6 +111,8 @@ constexpr Range kNormaliseRanges[] = {
     {"peak", -12, 0, "target must be from -12 to 0 for peak mode."},
 };
 
+}  // namespace
+
 Result<Json> normalize_clip_audio(const Json& arguments) {
   const auto project = required_string_arg(arguments, "projectId");
   if (!project) return Failure{project.error()};
@@ -137,10 +139,14 @@ Result<Json> normalize_clip_audio(const Json& arguments) {
   return json_text_result(std::move(data).value());
 }
 
+namespace {
+
 constexpr std::string_view kPngExtensions[] = {"png"};
 constexpr std::string_view kJpgExtensions[] = {"jpg", "jpeg"};
 constexpr std::string_view kJsonExtensions[] = {"json"};
 constexpr std::string_view kTextExtensions[] = {"txt"};
+
+}  // namespace
 
 Result<Json> export_frame(const Json& arguments) {
   const auto project = required_string_arg(arguments, "projectId");
@@ -204,8 +210,6 @@ Result<Json> export_transcript(const Json& arguments) {
   return json_text_result(
       Json{{"bytes", bytes.size()}, {"format", format.value()}, {"path", path.value()}});
 }
-
-}  // namespace
 
 OutputPathCheck check_output_path(const Json& value, std::span<const std::string_view> extensions) {
   using enum OutputPathProblem;
@@ -303,13 +307,6 @@ OutputWriteResult write_output_file(const std::string& path, std::string_view by
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) return {OutputWrite::write_failed, error};
   return {};
-}
-
-ToolOutcome call_media_control_tool(std::string_view name, const Json& arguments) {
-  if (name == "normalize_clip_audio") return ToolOutcome::from(normalize_clip_audio(arguments));
-  if (name == "export_frame") return ToolOutcome::from(export_frame(arguments));
-  if (name == "export_transcript") return ToolOutcome::from(export_transcript(arguments));
-  return ToolOutcome::declined();
 }
 
 }  // namespace lq::agent

@@ -11,11 +11,15 @@
 
 #include "common/json_text.h"
 #include "result.h"
-#include "tools/tool_outcome.h"
 
 namespace lq::agent {
 
-ToolOutcome call_media_control_tool(std::string_view name, const Json& arguments);
+// Measures the clip "clipId" and sets its gain to the "target" of "mode" (loudness or peak).
+Result<Json> normalize_clip_audio(const Json& arguments);
+// Writes the composed preview frame to "path" as "format" (png or jpg).
+Result<Json> export_frame(const Json& arguments);
+// Writes the project's transcript to "path" as "format" (json, text or proofread-text).
+Result<Json> export_transcript(const Json& arguments);
 
 // Why an output path was refused; each tool words the problems in its own texts.
 enum class OutputPathProblem {

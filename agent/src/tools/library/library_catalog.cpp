@@ -1,39 +1,34 @@
-#include "tools/tool_catalog.h"
+// The library tools' records: the turn-state hook, the editing guides, the saved workflows, the
+// project list and the paged inspection of one project, answered without the running application.
+#include <utility>
 
-#include <string>
-
-#include "tools/app_control/app_control_catalog.h"
-#include "tools/catalog_schema.h"
-#include "tools/editor/editor_tool_catalog.h"
-#include "tools/footage/footage_catalog.h"
-#include "tools/workspace/workspace_control_catalog.h"
+#include "tools/catalog.h"
+#include "tools/library/library_tools.h"
+#include "tools/library/workflow_tools.h"
+#include "tools/schema.h"
 
 namespace lq::agent {
 
 namespace {
 
-Json object_schema(Json properties, Json required = Json::array()) {
-  Json schema{{"properties", std::move(properties)}, {"type", "object"}};
-  if (!required.empty()) schema["required"] = std::move(required);
-  return schema;
-}
-
-Json record_turn_state_entry() {
-  Json schema = object_schema({{"sessionId", typed("string")},
-                               {"state", string_enum({"working", "waiting", "resumed", "stopped"})},
-                               {"toolName", typed("string")}},
-                              {"sessionId", "state"});
-  schema["additionalProperties"] = false;
-  return tool_entry(
+ToolRecord record_turn_state_entry() {
+  ToolRecord record = handled_tool(
       "record_turn_state",
       "Reports the lifecycle status of an assistant's turn (working, waiting, resumed or "
       "stopped) from the hooks configured in the AI client, so Lumenquill can show "
       "whether the assistant is still at work. For the host application only.",
-      std::move(schema));
+      closed_object_schema({{"sessionId", typed("string")},
+                            {"state", string_enum({"working", "waiting", "resumed", "stopped"})},
+                            {"toolName", typed("string")}},
+                           {"sessionId", "state"}),
+      nullptr);
+  // The connection answers the hook itself; the dispatcher never sees it.
+  record.route = ToolRoute::connection;
+  return record;
 }
 
-Json get_editing_guide_entry() {
-  return tool_entry(
+ToolRecord get_editing_guide_entry() {
+  return handled_tool(
       "get_editing_guide",
       "Returns one of Lumenquill's guides, one per kind of job; no separate skill needs to be "
       "installed. Read a guide only when its job comes up. Without part: the guide to a whole edit "
@@ -45,27 +40,28 @@ Json get_editing_guide_entry() {
       "also carries it for footage that is not all talking. \"titles\": adding text titles to any "
       "project, on one clip or many (when, what, where, style, size, timing, animation); read it "
       "once the user wants text.",
-      object_schema({{"part", string_enum({"tasks", "help", "analysis", "titles"})}}));
+      object_schema({{"part", string_enum({"tasks", "help", "analysis", "titles"})}}),
+      get_editing_guide);
 }
 
-Json list_workflows_entry() {
-  return tool_entry(
+ToolRecord list_workflows_entry() {
+  return handled_tool(
       "list_workflows",
       "Lists the saved editing methods (called workflows here), such as the Nonverbal "
       "video and Talking video methods. Call it before editing to choose the method that "
       "applies. Methods persist across chats.",
-      object_schema(Json::object()));
+      object_schema(Json::object()), list_workflows);
 }
 
-Json get_workflow_entry() {
-  return tool_entry(
+ToolRecord get_workflow_entry() {
+  return handled_tool(
       "get_workflow",
       "Reads one saved editing method with its instructions and settings. Follow it when "
       "planning edits.",
-      object_schema({{"workflowId", typed("string")}}, {"workflowId"}));
+      object_schema({{"workflowId", typed("string")}}, {"workflowId"}), get_workflow);
 }
 
-Json save_workflow_entry() {
+ToolRecord save_workflow_entry() {
   const Json workflow =
       object_schema({{"description", typed("string")},
                      {"id", typed("string")},
@@ -74,35 +70,37 @@ Json save_workflow_entry() {
                      {"name", typed("string")},
                      {"settings", object_schema(Json::object())}},
                     {"id", "name", "kind", "description", "instructions", "settings"});
-  return tool_entry(
+  return handled_tool(
       "save_workflow",
       "Saves a new or revised editing method. Use it only when the user asks to save or "
       "change one. For a revision, pass expectedUpdatedAt from get_workflow so that "
       "concurrent changes are rejected.",
       object_schema({{"expectedUpdatedAt", typed("integer")}, {"workflow", workflow}},
-                    {"workflow"}));
+                    {"workflow"}),
+      save_workflow);
 }
 
-Json delete_workflow_entry() {
-  return tool_entry(
+ToolRecord delete_workflow_entry() {
+  return handled_tool(
       "delete_workflow",
       "Deletes a saved editing method. Use it only when the user explicitly asks. Pass "
       "expectedUpdatedAt from get_workflow.",
       object_schema({{"expectedUpdatedAt", typed("integer")}, {"workflowId", typed("string")}},
-                    {"workflowId", "expectedUpdatedAt"}));
+                    {"workflowId", "expectedUpdatedAt"}),
+      delete_workflow);
 }
 
-Json list_projects_entry() {
-  return tool_entry(
+ToolRecord list_projects_entry() {
+  return handled_tool(
       "list_projects",
       "Lists Lumenquill's saved projects with their media counts (sources and clips). "
       "openInEditor marks the project open in Lumenquill now; the transcript tools and "
       "apply_visual_plan need the project open there.",
-      object_schema(Json::object()));
+      object_schema(Json::object()), list_projects);
 }
 
-Json inspect_project_entry() {
-  return tool_entry(
+ToolRecord inspect_project_entry() {
+  return handled_tool(
       "inspect_project",
       "Reads a project's media pool, storyline, lifted video-track clips and complete output "
       "settings. Pages 40 sources and 100 clips per list: follow nextStartIndex, "
@@ -114,26 +112,23 @@ Json inspect_project_entry() {
                      {"liftedClipStartIndex", start_index()},
                      {"projectId", typed("string")},
                      {"startIndex", start_index()}},
-                    {"projectId"}));
+                    {"projectId"}),
+      inspect_project);
 }
 
 }  // namespace
 
-Json tools_list() {
-  Json tools =
-      Json::array({record_turn_state_entry(), get_editing_guide_entry(), list_workflows_entry(),
-                   get_workflow_entry(), save_workflow_entry(), delete_workflow_entry(),
-                   list_projects_entry(), inspect_project_entry()});
-  // The footage tools, in catalog order after the library tools.
-  tools.push_back(orientation_sheet_entry());
-  for (Json& tool : footage_analysis_tool_entries()) tools.push_back(std::move(tool));
-  for (Json& look : look_tool_entries()) tools.push_back(std::move(look));
-  // The forwarded tools' own entries, then the workspace, application and media lists whole.
-  for (Json list : {editor_tool_entries(), workspace_control_tools_list(), app_control_tools_list(),
-                    media_control_tools_list()}) {
-    for (Json& tool : list) tools.push_back(std::move(tool));
-  }
-  return Json{{"tools", std::move(tools)}};
+ToolRecords library_tool_records() {
+  ToolRecords records;
+  records.push_back(record_turn_state_entry());
+  records.push_back(get_editing_guide_entry());
+  records.push_back(list_workflows_entry());
+  records.push_back(get_workflow_entry());
+  records.push_back(save_workflow_entry());
+  records.push_back(delete_workflow_entry());
+  records.push_back(list_projects_entry());
+  records.push_back(inspect_project_entry());
+  return records;
 }
 
 }  // namespace lq::agent

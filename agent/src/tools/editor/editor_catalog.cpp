@@ -1,12 +1,16 @@
-#include "tools/editor/editor_tool_catalog.h"
-
+// The records of the editor's own tools, in catalog order: the export cancel, the project and media
+// tools, every timeline edit, the caption, word, preset and font commands, "get_timeline" and
+// "export_subtitles". Most forward one command to the application or the open editor; a few are
+// answered by the editor tools' handlers.
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tools/catalog_schema.h"
+#include "tools/catalog.h"
 #include "tools/editor/clip_look_settings.h"
+#include "tools/editor/editor_tools.h"
+#include "tools/schema.h"
 
 namespace lq::agent {
 
@@ -18,34 +22,6 @@ using Names = std::initializer_list<const char*>;
 Json bounded(const char* type, std::initializer_list<std::pair<const char*, Json>> bounds) {
   Json schema = typed(type);
   for (const auto& [key, value] : bounds) schema[key] = value;
-  return schema;
-}
-
-Json min_number(int minimum) {
-  return bounded("number", {{"minimum", minimum}});
-}
-
-Json string_array(int min_items) {
-  Json schema{{"items", typed("string")}, {"type", "array"}};
-  if (min_items > 0) schema["minItems"] = min_items;
-  return schema;
-}
-
-Json with_description(Json schema, const char* description) {
-  schema["description"] = description;
-  return schema;
-}
-
-// {"properties", "required"?, "type": "object"}; no "required" key when nothing is required.
-Json object_schema(Properties properties, Names required) {
-  Json props = Json::object();
-  for (const auto& [name, schema] : properties) props[name] = schema;
-  Json schema{{"properties", std::move(props)}, {"type", "object"}};
-  if (required.size() > 0) {
-    Json names = Json::array();
-    for (const char* name : required) names.push_back(name);
-    schema["required"] = std::move(names);
-  }
   return schema;
 }
 
@@ -89,81 +65,90 @@ Json settings_array(Json names) {
   return Json{{"items", string_enum(std::move(names))}, {"type", "array"}};
 }
 
-void add_export_entries(Json& list) {
+void add_export_entries(ToolRecords& list) {
   list.push_back(
-      tool_entry("cancel_export",
-                 "Cancel an export started with export_video and delete its partial file. "
-                 "Use only when the user asks.",
-                 object_schema({{"projectId", project_id()}}, {"projectId"})));
+      handled_tool("cancel_export",
+                   "Cancel an export started with export_video and delete its partial file. "
+                   "Use only when the user asks.",
+                   object_schema({{"projectId", project_id()}}, {"projectId"}), cancel_export));
 }
 
-void add_app_entries(Json& list) {
+void add_app_entries(ToolRecords& list) {
   list.push_back(
-      tool_entry("app_status",
-                 "Tell whether Lumenquill is running, which project (if any) is open in the "
-                 "editor and which transcription method is set. Works while the Projects "
-                 "page is shown too.",
-                 object_schema({}, {})));
+      forwarded_tool("app_status",
+                     "Tell whether Lumenquill is running, which project (if any) is open in the "
+                     "editor and which transcription method is set. Works while the Projects "
+                     "page is shown too.",
+                     object_schema({}, {}), ToolRoute::app_command, "app_status", 10));
   list.push_back(
-      tool_entry("open_project",
-                 "Open a saved project in the editor, as clicking it on the Projects page "
-                 "does; the project open before is saved and closed. Every editing tool "
-                 "needs its project open. Waits until the editor is ready.",
-                 object_schema({{"projectId", project_id()}}, {"projectId"})));
-  list.push_back(tool_entry(
+      forwarded_tool("open_project",
+                     "Open a saved project in the editor, as clicking it on the Projects page "
+                     "does; the project open before is saved and closed. Every editing tool "
+                     "needs its project open. Waits until the editor is ready.",
+                     object_schema({{"projectId", project_id()}}, {"projectId"}),
+                     ToolRoute::opening_app_command, "open_project", 20));
+  list.push_back(forwarded_tool(
       "create_project",
       "Create a new, empty project whose frame follows the user's Project Defaults, named by "
       "name or else after the date and time, and open it in the editor. Then add files with "
       "add_media and place them with add_to_timeline; for a whole folder of footage, "
       "import_folder is quicker.",
-      object_schema({{"name", typed("string")}}, {})));
-  list.push_back(tool_entry("close_project",
-                            "Save and close the open project, back to the Projects page.",
-                            object_schema({}, {})));
-  list.push_back(tool_entry("rename_project",
-                            "Rename a project. Names are made unique, as in the Projects list.",
-                            object_schema({{"projectId", project_id()}, {"name", typed("string")}},
-                                          {"projectId", "name"})));
+      object_schema({{"name", typed("string")}}, {}), ToolRoute::opening_app_command,
+      "create_project", 20));
   list.push_back(
-      tool_entry("duplicate_project",
-                 "Copy a project with its edits and undo history, as the Projects list's "
-                 "Duplicate does, and return the copy's id.",
-                 object_schema({{"projectId", project_id()}}, {"projectId"})));
+      forwarded_tool("close_project", "Save and close the open project, back to the Projects page.",
+                     object_schema({}, {}), ToolRoute::app_command, "close_project", 15));
+  list.push_back(forwarded_tool(
+      "rename_project", "Rename a project. Names are made unique, as in the Projects list.",
+      object_schema({{"projectId", project_id()}, {"name", typed("string")}},
+                    {"projectId", "name"}),
+      ToolRoute::app_command, "rename_project", 15));
   list.push_back(
-      tool_entry("delete_project",
-                 "Delete a project for good; its media files are untouched. Use only when the user "
-                 "explicitly asks, and confirm the project's name with the user first.",
-                 object_schema({{"projectId", project_id()}}, {"projectId"})));
-  list.push_back(tool_entry(
+      forwarded_tool("duplicate_project",
+                     "Copy a project with its edits and undo history, as the Projects list's "
+                     "Duplicate does, and return the copy's id.",
+                     object_schema({{"projectId", project_id()}}, {"projectId"}),
+                     ToolRoute::app_command, "duplicate_project", 20));
+  list.push_back(forwarded_tool(
+      "delete_project",
+      "Delete a project for good; its media files are untouched. Use only when the user "
+      "explicitly asks, and confirm the project's name with the user first.",
+      object_schema({{"projectId", project_id()}}, {"projectId"}), ToolRoute::app_command,
+      "delete_project", 15));
+  list.push_back(forwarded_tool(
       "set_transcription_method",
       "Choose the default transcription method: \"local\" (free and offline, with the Parakeet "
       "model), \"gemini\", \"scribe\" (ElevenLabs) or \"mai\" (MAI-Transcribe through "
       "OpenRouter). The paid ones use the user's own API key, which only the user can enter in "
       "Lumenquill's settings. Use only when the user asks.",
-      object_schema({{"method", string_enum({"local", "gemini", "scribe", "mai"})}}, {"method"})));
+      object_schema({{"method", string_enum({"local", "gemini", "scribe", "mai"})}}, {"method"}),
+      ToolRoute::app_command, "set_transcription_method", 10));
 }
 
-void add_media_and_timeline_entries(Json& list) {
-  list.push_back(tool_entry(
+void add_media_and_timeline_entries(ToolRecords& list) {
+  list.push_back(forwarded_tool(
       "get_media",
       "List the open project's Media pool: for each file its id, name, path, kind (video, audio "
       "or image), duration, size and frame rate, and how many times it is on the timeline.",
-      object_schema({{"projectId", project_id()}}, {"projectId"})));
-  list.push_back(tool_entry(
+      object_schema({{"projectId", project_id()}}, {"projectId"}), ToolRoute::editor_command,
+      "get_media", 10));
+  list.push_back(forwarded_tool(
       "add_media",
       "Add files or folders, by absolute path, to the open project's Media pool, the same as "
       "dropping them on Lumenquill; a folder adds the media inside it. Each file is probed but "
       "not placed on the timeline: follow with add_to_timeline or add_at_time. The reply gives "
       "the new media ids and every skipped file with the reason.",
       object_schema({{"projectId", project_id()}, {"paths", string_array(1)}},
-                    {"projectId", "paths"})));
-  list.push_back(tool_entry(
+                    {"projectId", "paths"}),
+      ToolRoute::editor_command, "add_media", 300));
+  list.push_back(forwarded_tool(
       "remove_media",
       "Remove files from the Media pool together with their clips on the timeline, as one undo "
       "step. The media files on disk stay untouched.",
       object_schema({{"projectId", project_id()}, {"sourceIds", string_array(1)}},
-                    {"projectId", "sourceIds"})));
-  list.push_back(tool_entry(
+                    {"projectId", "sourceIds"}),
+      ToolRoute::editor_command, "remove_media", 20));
+  list.push_back(forwarded_tool(
       "add_to_timeline",
       "Put whole files of the Media pool on the storyline in the order given, at its end or "
       "before the storyline index atIndex, as one undo step. The first clip put on an empty "
@@ -171,16 +156,18 @@ void add_media_and_timeline_entries(Json& list) {
       object_schema({{"projectId", project_id()},
                      {"sourceIds", string_array(1)},
                      {"atIndex", bounded("integer", {{"minimum", whole(0)}})}},
-                    {"projectId", "sourceIds"})));
-  list.push_back(tool_entry(
+                    {"projectId", "sourceIds"}),
+      ToolRoute::editor_command, "add_to_timeline", 20));
+  list.push_back(forwarded_tool(
       "add_at_time",
       "Lay one file over the timeline at time at, as the Media pool card's + button does with "
       "the playhead there: a picture goes on the first free video track above the storyline, a "
       "sound on an audio track. On an empty timeline the file is simply appended. One undo step.",
       object_schema(
           {{"projectId", project_id()}, {"sourceId", typed("string")}, {"at", min_number(0)}},
-          {"projectId", "sourceId", "at"})));
-  list.push_back(tool_entry(
+          {"projectId", "sourceId", "at"}),
+      ToolRoute::editor_command, "add_at_time", 20));
+  list.push_back(forwarded_tool(
       "set_canvas",
       "Set the project canvas: its aspect (\"16:9\", \"9:16\", \"1:1\", \"4:5\", \"2.39:1\", or "
       "\"horizontal\", \"vertical\", \"square\"), its frame rate fps (for example 24, 25, 29.97, "
@@ -189,23 +176,26 @@ void add_media_and_timeline_entries(Json& list) {
       object_schema({{"projectId", project_id()},
                      {"aspect", typed("string")},
                      {"fps", bounded("number", {{"maximum", whole(240)}, {"minimum", whole(1)}})}},
-                    {"projectId"})));
-  list.push_back(tool_entry(
+                    {"projectId"}),
+      ToolRoute::editor_command, "set_canvas", 10));
+  list.push_back(handled_tool(
       "close_gap",
       "Close one gap on the storyline. Name the gap by the clip before it (afterClipId: the clip "
       "whose gapAfterSec in get_timeline shows the gap), or by null for the space before the "
       "first clip. One undo step.",
       object_schema({{"projectId", project_id()}, {"afterClipId", nullable_string()}},
-                    {"projectId", "afterClipId"})));
-  list.push_back(tool_entry(
+                    {"projectId", "afterClipId"}),
+      close_gap));
+  list.push_back(forwarded_tool(
       "move_clip_to_time",
       "Drag a clip so that it starts at time at. A storyline clip lands where a drag would drop "
       "it there: into space where it fits, or swapping past its neighbours. A clip on a video "
       "track moves along its track. One undo step.",
       object_schema(
           {{"projectId", project_id()}, {"clipId", typed("string")}, {"at", min_number(0)}},
-          {"projectId", "clipId", "at"})));
-  list.push_back(tool_entry(
+          {"projectId", "clipId", "at"}),
+      ToolRoute::timeline_edit, "move_to_time", 20));
+  list.push_back(forwarded_tool(
       "set_video_track",
       "Put a clip on a video track: 1 is the first track above the storyline (its picture "
       "covers the storyline), -1 the first track below it (its picture shows only where the "
@@ -216,37 +206,42 @@ void add_media_and_timeline_entries(Json& list) {
                      {"clipId", typed("string")},
                      {"videoTrack", typed("integer")},
                      {"at", min_number(0)}},
-                    {"projectId", "clipId", "videoTrack"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipId", "videoTrack"}),
+      ToolRoute::timeline_edit, "set_video_track", 20));
+  list.push_back(forwarded_tool(
       "move_to_main_track",
       "Bring a clip from a video track back into the storyline, where it lands as if dropped at "
       "time at. One undo step.",
       object_schema(
           {{"projectId", project_id()}, {"clipId", typed("string")}, {"at", min_number(0)}},
-          {"projectId", "clipId", "at"})));
-  list.push_back(tool_entry(
+          {"projectId", "clipId", "at"}),
+      ToolRoute::timeline_edit, "to_main_track", 20));
+  list.push_back(forwarded_tool(
       "detach_audio",
       "Separate the sound of clips from their picture, as the clip menu's Detach audio does, so "
       "each can be moved or deleted on its own; the transcript still edits both. One undo step.",
       object_schema({{"projectId", project_id()}, {"clipIds", string_array(1)}},
-                    {"projectId", "clipIds"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipIds"}),
+      ToolRoute::timeline_edit, "detach_audio", 20));
+  list.push_back(forwarded_tool(
       "delete_clip_part",
       "Delete only a clip's picture (lane \"video\") or only its sound (lane \"audio\"). One undo "
       "step; restore_clip_part brings the part back.",
       object_schema({{"projectId", project_id()},
                      {"clipId", typed("string")},
                      {"lane", string_enum({"video", "audio"})}},
-                    {"projectId", "clipId", "lane"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipId", "lane"}),
+      ToolRoute::timeline_edit, "delete_lane", 20));
+  list.push_back(forwarded_tool(
       "restore_clip_part",
       "Bring back a clip's deleted picture or sound, as the clip menu's Restore does. One undo "
       "step.",
       object_schema({{"projectId", project_id()},
                      {"clipId", typed("string")},
                      {"lane", string_enum({"video", "audio"})}},
-                    {"projectId", "clipId", "lane"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipId", "lane"}),
+      ToolRoute::timeline_edit, "restore_lane", 20));
+  list.push_back(forwarded_tool(
       "move_audio",
       "Place the separated sound of a storyline clip: offsetSec from its own picture (negative "
       "is earlier) and, optionally, on audioTrack (0 the main audio track, 1 the first track "
@@ -256,8 +251,9 @@ void add_media_and_timeline_entries(Json& list) {
                      {"clipId", typed("string")},
                      {"offsetSec", typed("number")},
                      {"audioTrack", typed("integer")}},
-                    {"projectId", "clipId", "offsetSec"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipId", "offsetSec"}),
+      ToolRoute::timeline_edit, "move_audio", 20));
+  list.push_back(forwarded_tool(
       "sync_audio",
       "Sync two clips by waveform, as the clip menu's Sync by waveform does: finds where the same "
       "sound lies in both files (multicam angles, or a camera and a separate recorder) and moves "
@@ -272,16 +268,18 @@ void add_media_and_timeline_entries(Json& list) {
           {{"projectId", project_id()},
            {"referenceClipId", with_description(typed("string"), "The clip that stays in place.")},
            {"clipId", with_description(typed("string"), "The clip to move into sync.")}},
-          {"projectId", "referenceClipId", "clipId"})));
-  list.push_back(tool_entry(
+          {"projectId", "referenceClipId", "clipId"}),
+      ToolRoute::timeline_edit, "sync_audio", 300));
+  list.push_back(forwarded_tool(
       "group_clips",
       "Group clips into one block that is selected, moved and deleted together; none of them may "
       "be in a group already. The clips must already lie together: no other clip may sit inside "
       "the block's time span on any of its tracks, the tracks between member tracks included. "
       "One undo step.",
       object_schema({{"projectId", project_id()}, {"clipIds", string_array(2)}},
-                    {"projectId", "clipIds"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipIds"}),
+      ToolRoute::timeline_edit, "group", 20));
+  list.push_back(forwarded_tool(
       "set_transitions",
       "Add, resize or remove fade transitions, as the Transitions panel and the Inspector do. "
       "kind \"in\" fades a clip in from black at its start, \"out\" fades it out at its end, and "
@@ -301,7 +299,8 @@ void add_media_and_timeline_entries(Json& list) {
            {"durationSec", bounded("number", {{"maximum", whole(120)}, {"minimum", whole(0)}})},
            {"pictureEase", string_enum(ease_enum())},
            {"soundEase", string_enum(ease_enum())}},
-          {"projectId", "kind", "clipIds"})));
+          {"projectId", "kind", "clipIds"}),
+      ToolRoute::timeline_edit, "transition", 20));
 
   Json look = object_schema(
       {{"projectId", project_id()},
@@ -321,7 +320,7 @@ void add_media_and_timeline_entries(Json& list) {
     look["properties"][setting] =
         bounded("number", {{"maximum", whole(200)}, {"minimum", whole(0)}});
   }
-  list.push_back(tool_entry(
+  list.push_back(forwarded_tool(
       "set_clip_look",
       "Change a clip's look as the Inspector does, in one undo step, through any of these "
       "settings: position (positionX, positionY: for a media or Keyframes clip the offset in "
@@ -333,8 +332,8 @@ void add_media_and_timeline_entries(Json& list) {
       "lists each clip's current look. A setting that has keyframes changes only at at, where it "
       "gets a keyframe; animate with set_keyframes, which also animates the crop edges, colour "
       "correction, numeric audio settings and text typography.",
-      std::move(look)));
-  list.push_back(tool_entry(
+      std::move(look), ToolRoute::timeline_edit, "look", 20));
+  list.push_back(forwarded_tool(
       "set_clip_framing",
       "Set media clips to Fit or Fill the frame and switch their Blurred background (a blurred "
       "copy of the clip behind a fitted clip instead of black bars), as the Inspector does; "
@@ -343,8 +342,9 @@ void add_media_and_timeline_entries(Json& list) {
                      {"clipIds", string_array(1)},
                      {"fit", string_enum({"fit", "fill"})},
                      {"blurBackground", typed("boolean")}},
-                    {"projectId", "clipIds"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipIds"}),
+      ToolRoute::timeline_edit, "framing", 20));
+  list.push_back(forwarded_tool(
       "reset_clip_look",
       "Put a clip's look settings back to their defaults and remove their keyframes, as the "
       "Inspector's reset buttons do: the settings named, or every setting the clip has when "
@@ -352,8 +352,9 @@ void add_media_and_timeline_entries(Json& list) {
       object_schema({{"projectId", project_id()},
                      {"clipId", typed("string")},
                      {"settings", settings_array(clip_settings_enum())}},
-                    {"projectId", "clipId"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipId"}),
+      ToolRoute::timeline_edit, "reset_look", 20));
+  list.push_back(forwarded_tool(
       "set_keyframes",
       "Animate one look setting of one clip: replaces its keyframes with the list given, in one "
       "undo step. Keyframes (at: seconds on the timeline, over the clip; value) stay on their "
@@ -366,8 +367,9 @@ void add_media_and_timeline_entries(Json& list) {
                      {"clipId", typed("string")},
                      {"setting", string_enum(clip_settings_enum())},
                      {"keyframes", keyframe_list()}},
-                    {"projectId", "clipId", "setting", "keyframes"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipId", "setting", "keyframes"}),
+      ToolRoute::timeline_edit, "keyframes", 20));
+  list.push_back(forwarded_tool(
       "set_clip_speed",
       "Change a media clip's speed as the Inspector does: speedPercent from 25 to 400, 100 being "
       "normal speed; the clip gets shorter or longer and later clips move. keepPitch false lets "
@@ -379,8 +381,9 @@ void add_media_and_timeline_entries(Json& list) {
            {"speedPercent", bounded("number", {{"maximum", whole(400)}, {"minimum", whole(25)}})},
            {"keepPitch", typed("boolean")},
            {"freezeSec", bounded("number", {{"exclusiveMinimum", whole(0)}})}},
-          {"projectId", "clipId"})));
-  list.push_back(tool_entry(
+          {"projectId", "clipId"}),
+      ToolRoute::timeline_edit, "speed", 20));
+  list.push_back(forwarded_tool(
       "freeze_frame",
       "Hold the main-track frame at time at for holdSec seconds (2 when left out), as the "
       "Inspector's Freeze frame does: the clip there is split and a silent still is inserted. "
@@ -388,8 +391,9 @@ void add_media_and_timeline_entries(Json& list) {
       object_schema({{"projectId", project_id()},
                      {"at", min_number(0)},
                      {"holdSec", bounded("number", {{"exclusiveMinimum", whole(0)}})}},
-                    {"projectId", "at"})));
-  list.push_back(tool_entry(
+                    {"projectId", "at"}),
+      ToolRoute::timeline_edit, "freeze", 20));
+  list.push_back(forwarded_tool(
       "set_group_look",
       "Change a group's own look as the Inspector does for a group, applied to the whole group "
       "as one picture and one sound on top of each clip's own look: positionX and positionY "
@@ -416,8 +420,9 @@ void add_media_and_timeline_entries(Json& list) {
            {"fadeOutSec", bounded("number", {{"minimum", whole(0)}})},
            {"speedPercent", bounded("number", {{"maximum", whole(400)}, {"minimum", whole(25)}})},
            {"keepPitch", typed("boolean")}},
-          {"projectId", "groupId"})));
-  list.push_back(tool_entry(
+          {"projectId", "groupId"}),
+      ToolRoute::timeline_edit, "group_look", 20));
+  list.push_back(forwarded_tool(
       "set_group_keyframes",
       "Animate one look setting of a whole group, as the Inspector's keyframe diamonds do for a "
       "group: replaces its keyframes with the list given, in one undo step. The keyframes count "
@@ -429,8 +434,9 @@ void add_media_and_timeline_entries(Json& list) {
                      {"groupId", typed("string")},
                      {"setting", string_enum(group_settings_enum())},
                      {"keyframes", keyframe_list()}},
-                    {"projectId", "groupId", "setting", "keyframes"})));
-  list.push_back(tool_entry(
+                    {"projectId", "groupId", "setting", "keyframes"}),
+      ToolRoute::timeline_edit, "group_keyframes", 20));
+  list.push_back(forwarded_tool(
       "reset_group_look",
       "Put a group's look settings back to their defaults and remove their keyframes, as the "
       "Inspector's reset buttons do for a group: the settings named, or all six when settings is "
@@ -438,15 +444,8 @@ void add_media_and_timeline_entries(Json& list) {
       object_schema({{"projectId", project_id()},
                      {"groupId", typed("string")},
                      {"settings", settings_array(group_settings_enum())}},
-                    {"projectId", "groupId"})));
-}
-
-Json min_max(int minimum, int maximum) {
-  return bounded("number", {{"maximum", whole(maximum)}, {"minimum", whole(minimum)}});
-}
-
-Json min_integer(int minimum) {
-  return bounded("integer", {{"minimum", whole(minimum)}});
+                    {"projectId", "groupId"}),
+      ToolRoute::timeline_edit, "group_reset_look", 20));
 }
 
 Json font_ids() {
@@ -613,14 +612,14 @@ Json project_only() {
   return object_schema({{"projectId", project_id()}}, {"projectId"});
 }
 
-void add_text_effect_caption_entries(Json& list) {
+void add_text_effect_caption_entries(ToolRecords& list) {
   Json add_text =
       object_schema({{"projectId", project_id()},
                      {"at", min_number(0)},
                      {"durationSec", bounded("number", {{"exclusiveMinimum", whole(0)}})}},
                     {"projectId", "at"});
   add_text_properties(add_text);
-  list.push_back(tool_entry(
+  list.push_back(forwarded_tool(
       "add_text",
       "Put a text title over the video at timeline time at, on the tracks above every picture, "
       "as the editor's Text button does. It lasts durationSec (5 seconds when left out) and has "
@@ -628,18 +627,18 @@ void add_text_effect_caption_entries(Json& list) {
       "the reply names the new clip. Move or trim it like any clip (move_clip_to_time, "
       "trim_clip_edge), change it with set_text, animate its position or opacity with "
       "set_keyframes and fade it with set_transitions.",
-      std::move(add_text)));
+      std::move(add_text), ToolRoute::timeline_edit, "add_text", 20));
   Json set_text = object_schema({{"projectId", project_id()},
                                  {"clipId", typed("string")},
                                  {"at", with_description(min_number(0), kOverClip)}},
                                 {"projectId", "clipId"});
   add_text_properties(set_text);
   list.push_back(
-      tool_entry("set_text",
-                 "Change a text clip's words, colour, size or position, as the Inspector "
-                 "does, and any text style setting. One undo step. A position that has "
-                 "keyframes changes only at at.",
-                 std::move(set_text)));
+      forwarded_tool("set_text",
+                     "Change a text clip's words, colour, size or position, as the Inspector "
+                     "does, and any text style setting. One undo step. A position that has "
+                     "keyframes changes only at at.",
+                     std::move(set_text), ToolRoute::timeline_edit, "set_text", 20));
   Json add_effect = object_schema(
       {{"projectId", project_id()},
        {"kind", string_enum({"zoomIn", "zoomOut", "blur", "spotlight", "colorGrade", "keyframe"})},
@@ -647,7 +646,7 @@ void add_text_effect_caption_entries(Json& list) {
        {"durationSec", bounded("number", {{"exclusiveMinimum", whole(0)}})}},
       {"projectId", "kind", "at"});
   add_effect_properties(add_effect);
-  list.push_back(tool_entry(
+  list.push_back(forwarded_tool(
       "add_effect",
       "Add an effect over the video at timeline time at, as the Effects panel does, lasting "
       "durationSec; it acts on everything on the tracks below it over its span. A zoom without "
@@ -664,13 +663,13 @@ void add_text_effect_caption_entries(Json& list) {
       "Corner rounding, static (no keyframes), for rectangles and ignored for other shapes. Blur "
       "settings with keyframes change only at at; Spotlight and Color Grading settings stay "
       "static. One undo step; the reply names the new clip.",
-      std::move(add_effect)));
+      std::move(add_effect), ToolRoute::timeline_edit, "add_effect", 20));
   Json set_effect = object_schema({{"projectId", project_id()},
                                    {"clipId", typed("string")},
                                    {"at", with_description(min_number(0), kOverClip)}},
                                   {"projectId", "clipId"});
   add_effect_properties(set_effect);
-  list.push_back(tool_entry(
+  list.push_back(forwarded_tool(
       "set_effect",
       "Change an effect's settings as the Inspector does. With Auto duration on, a new zoom "
       "amount also retimes that zoom and the zoom after it; trimming a zoom turns Auto duration "
@@ -678,8 +677,8 @@ void add_text_effect_caption_entries(Json& list) {
       "rounding is Corner rounding, static (no keyframes), for rectangles only. Blur settings "
       "that have keyframes change only at at; Spotlight and Color Grading settings stay static "
       "(no keyframes). One undo step.",
-      std::move(set_effect)));
-  list.push_back(tool_entry(
+      std::move(set_effect), ToolRoute::timeline_edit, "set_effect", 20));
+  list.push_back(forwarded_tool(
       "delete_empty_track",
       "Delete an empty video or audio track, as the track's header does, so the tracks above or "
       "below close up; track is numbered as get_timeline gives it (videoTrack, audioTrack). "
@@ -687,9 +686,10 @@ void add_text_effect_caption_entries(Json& list) {
       object_schema({{"projectId", project_id()},
                      {"kind", string_enum({"video", "audio"})},
                      {"track", typed("integer")}},
-                    {"projectId", "kind", "track"})));
+                    {"projectId", "kind", "track"}),
+      ToolRoute::timeline_edit, "delete_track", 20));
   const Json& style = text_style_properties();
-  list.push_back(tool_entry(
+  list.push_back(forwarded_tool(
       "set_captions",
       "Switch the captions on or off and set their full appearance: preset, font, size, a "
       "numeric vertical position (0 to 100) or \"bottom\", \"middle\", \"top\", colour, word "
@@ -725,8 +725,11 @@ void add_text_effect_caption_entries(Json& list) {
            {"dropShadowColor", style["dropShadowColor"]},
            {"dropShadowIntensity", style["dropShadowIntensity"]},
            {"imported", Json{{"type", Json::array({"object", "null"})}}}},
-          {"projectId"})));
-  list.push_back(tool_entry(
+          {"projectId"}),
+      ToolRoute::editor_command, "captions", 10));
+  // A caption "style" object is passed on as well, though the schema does not offer it.
+  list.back().unlisted_keys = {"style"};
+  list.push_back(handled_tool(
       "export_subtitles",
       "Make a subtitle file of the kept words, timed on the edited video, as the export's SRT "
       "and VTT buttons do. With path, an absolute file path, the file is written there and an "
@@ -736,20 +739,22 @@ void add_text_effect_caption_entries(Json& list) {
                      {"format", string_enum({"srt", "vtt"})},
                      {"path", typed("string")},
                      {"overwrite", typed("boolean")}},
-                    {"projectId", "format"})));
-  list.push_back(tool_entry("cancel_transcription",
-                            "Stop the open project's running transcription, as its Cancel button "
-                            "does; the words already transcribed are kept. Use only when the user "
-                            "asks.",
-                            project_only()));
-  list.push_back(tool_entry(
+                    {"projectId", "format"}),
+      export_subtitles_tool));
+  list.push_back(
+      forwarded_tool("cancel_transcription",
+                     "Stop the open project's running transcription, as its Cancel button "
+                     "does; the words already transcribed are kept. Use only when the user "
+                     "asks.",
+                     project_only(), ToolRoute::editor_command, "cancel_transcription", 10));
+  list.push_back(forwarded_tool(
       "get_cut_words",
       "List the words cut from the open project (by cut_words or by the user), which the editor "
       "shows struck through, as runs: each run's key, where it sits on the timeline, its text "
       "and word count, all headed by the transcript's revision marker. Restore runs with "
       "restore_cut_words.",
-      project_only()));
-  list.push_back(tool_entry(
+      project_only(), ToolRoute::editor_command, "cut_runs", 10));
+  list.push_back(forwarded_tool(
       "restore_cut_words",
       "Put cut words back, as Restore in the transcript does. keys from get_cut_words restore "
       "whole runs, each as its own undo step; parts restore only some words of a run while the "
@@ -772,17 +777,19 @@ void add_text_effect_caption_entries(Json& list) {
                                                             "Last word to restore, inclusive")}},
                                {"key", "fromWord", "toWord"})},
                  {"type", "array"}}}},
-          {"projectId", "marker"})));
+          {"projectId", "marker"}),
+      ToolRoute::editor_command, "restore_cut", 60));
 }
 
-void add_timeline_clip_entries(Json& list) {
-  list.push_back(tool_entry(
+void add_timeline_clip_entries(ToolRecords& list) {
+  list.push_back(forwarded_tool(
       "ungroup_clips",
       "Take clips out of their groups. A group's own position, scale, rotation, volume and fades "
       "are folded into its clips, so nothing visibly changes.",
       object_schema({{"projectId", project_id()}, {"clipIds", string_array(1)}},
-                    {"projectId", "clipIds"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipIds"}),
+      ToolRoute::timeline_edit, "ungroup", 20));
+  list.push_back(handled_tool(
       "get_timeline",
       "Read the open project's complete live timeline, storyline and lifted clips included: "
       "each clip with its source metadata and audio and video presence flags where known, its "
@@ -792,14 +799,15 @@ void add_timeline_clip_entries(Json& list) {
       "groups, the duration, and whether undo and redo are available. Text and effect clips "
       "carry their content or kind instead of source media. Read before editing: clip ids "
       "change when clips are split or duplicated.",
-      project_only()));
-  list.push_back(tool_entry(
+      project_only(), get_timeline));
+  list.push_back(forwarded_tool(
       "split_at",
       "Split every clip under timeline time at, like the Split button with the playhead there: "
       "the storyline clip, clips on video tracks and separated sound under it. A time inside a "
       "word moves to the nearest pause, so no word is cut in half. One undo step.",
-      object_schema({{"projectId", project_id()}, {"at", min_number(0)}}, {"projectId", "at"})));
-  list.push_back(tool_entry(
+      object_schema({{"projectId", project_id()}, {"at", min_number(0)}}, {"projectId", "at"}),
+      ToolRoute::timeline_edit, "split", 20));
+  list.push_back(forwarded_tool(
       "trim_at",
       "Ripple-trim at timeline time at, like the Q and W keys: side \"before\" removes each "
       "clip's part before the time, \"after\" the part after it, and the rest of the timeline "
@@ -807,8 +815,9 @@ void add_timeline_clip_entries(Json& list) {
       object_schema({{"projectId", project_id()},
                      {"at", min_number(0)},
                      {"side", string_enum({"before", "after"})}},
-                    {"projectId", "at", "side"})));
-  list.push_back(tool_entry(
+                    {"projectId", "at", "side"}),
+      ToolRoute::timeline_edit, "trim", 20));
+  list.push_back(forwarded_tool(
       "delete_clips",
       "Delete whole clips by id, like selecting them and pressing Delete. By default each clip's "
       "time stays as a gap; closeGap true closes the timeline over them, as Shift+Delete does. A "
@@ -816,22 +825,25 @@ void add_timeline_clip_entries(Json& list) {
       object_schema({{"projectId", project_id()},
                      {"clipIds", string_array(1)},
                      {"closeGap", typed("boolean")}},
-                    {"projectId", "clipIds"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipIds"}),
+      ToolRoute::timeline_edit, "delete", 20));
+  list.push_back(forwarded_tool(
       "duplicate_clips",
       "Duplicate clips by id; each copy lands straight after the clip it copies and keeps that "
       "clip's cut words. One undo step.",
       object_schema({{"projectId", project_id()}, {"clipIds", string_array(1)}},
-                    {"projectId", "clipIds"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipIds"}),
+      ToolRoute::timeline_edit, "duplicate", 20));
+  list.push_back(forwarded_tool(
       "move_clip",
       "Move a storyline clip, with its group, so it starts at storyline index toIndex (0-based, "
       "as get_timeline numbers the clips after the move). Clips on video tracks have no index. "
       "One undo step.",
       object_schema(
           {{"projectId", project_id()}, {"clipId", typed("string")}, {"toIndex", min_integer(0)}},
-          {"projectId", "clipId", "toIndex"})));
-  list.push_back(tool_entry(
+          {"projectId", "clipId", "toIndex"}),
+      ToolRoute::timeline_edit, "move", 20));
+  list.push_back(forwarded_tool(
       "trim_clip_edge",
       "Move one edge of a clip, like dragging it: edge \"start\" or \"end\" goes to sourceTime, "
       "seconds in the clip's own file (as sourceIn and sourceOut in get_timeline). Narrowing "
@@ -841,21 +853,22 @@ void add_timeline_clip_entries(Json& list) {
                      {"clipId", typed("string")},
                      {"edge", string_enum({"start", "end"})},
                      {"sourceTime", min_number(0)}},
-                    {"projectId", "clipId", "edge", "sourceTime"})));
+                    {"projectId", "clipId", "edge", "sourceTime"}),
+      ToolRoute::timeline_edit, "trim_edge", 20));
   list.push_back(
-      tool_entry("close_gaps",
-                 "Remove every stretch of the timeline where nothing is on any track, like "
-                 "the trash button on each empty gap. One undo step.",
-                 project_only()));
+      forwarded_tool("close_gaps",
+                     "Remove every stretch of the timeline where nothing is on any track, like "
+                     "the trash button on each empty gap. One undo step.",
+                     project_only(), ToolRoute::timeline_edit, "close_gaps", 20));
   list.push_back(
-      tool_entry("undo",
-                 "Undo the last edit in the open project exactly like Ctrl+Z, whoever made "
-                 "it, the user or an agent. Use it to take back an agent's edit the user "
-                 "did not want.",
-                 project_only()));
-  list.push_back(tool_entry("redo",
-                            "Redo the last undone edit in the open project, exactly like Ctrl+Y.",
-                            project_only()));
+      forwarded_tool("undo",
+                     "Undo the last edit in the open project exactly like Ctrl+Z, whoever made "
+                     "it, the user or an agent. Use it to take back an agent's edit the user "
+                     "did not want.",
+                     project_only(), ToolRoute::timeline_edit, "undo", 20));
+  list.push_back(
+      forwarded_tool("redo", "Redo the last undone edit in the open project, exactly like Ctrl+Y.",
+                     project_only(), ToolRoute::timeline_edit, "redo", 20));
 }
 
 Json word_position() {
@@ -869,8 +882,8 @@ Json objects_of(Json item) {
   return Json{{"items", std::move(item)}, {"type", "array"}};
 }
 
-void add_picture_audio_word_entries(Json& list) {
-  list.push_back(tool_entry(
+void add_picture_audio_word_entries(ToolRecords& list) {
+  list.push_back(forwarded_tool(
       "set_picture_transition",
       "Add, change or remove a built-in picture transition. Between two adjacent clips pass "
       "clipId (the outgoing clip) and partnerClipId; at one edge of a clip pass clipId and edge. "
@@ -888,7 +901,8 @@ void add_picture_audio_word_entries(Json& list) {
            {"ease", string_enum(ease_enum())},
            {"audioCrossfade", typed("boolean")},
            {"remove", typed("boolean")}},
-          {"projectId", "clipId"})));
+          {"projectId", "clipId"}),
+      ToolRoute::timeline_edit, "picture_transition", 20));
   Json audio_settings = object_schema({{"muted", typed("boolean")},
                                        {"compressor", typed("boolean")},
                                        {"compressorThreshold", min_max(-60, 0)},
@@ -908,7 +922,7 @@ void add_picture_audio_word_entries(Json& list) {
                                        {"fadeOut", min_max(0, 60)}},
                                       {});
   audio_settings["minProperties"] = 1;
-  list.push_back(tool_entry(
+  list.push_back(forwarded_tool(
       "set_clip_audio",
       "Set a clip's audio switches and sound settings in one undo step: mute, the on and off "
       "switches of the compressor, noise reduction and limiter, the channel selection, the "
@@ -920,8 +934,9 @@ void add_picture_audio_word_entries(Json& list) {
                                              "required when changing a keyframed numeric audio "
                                              "setting")},
                      {"settings", std::move(audio_settings)}},
-                    {"projectId", "clipId", "settings"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipId", "settings"}),
+      ToolRoute::timeline_edit, "clip_audio", 20));
+  list.push_back(forwarded_tool(
       "set_clip_crop",
       "Set the crop of a picture clip as percentages of its edges, flip it horizontally or "
       "vertically, or reset crop and flips. When changing a crop edge that has keyframes, add "
@@ -938,8 +953,9 @@ void add_picture_audio_word_entries(Json& list) {
            {"flipH", typed("boolean")},
            {"flipV", typed("boolean")},
            {"reset", typed("boolean")}},
-          {"projectId", "clipId"})));
-  list.push_back(tool_entry(
+          {"projectId", "clipId"}),
+      ToolRoute::timeline_edit, "clip_crop", 20));
+  list.push_back(forwarded_tool(
       "set_chroma_key",
       "Set or remove a clip's chroma key: key colour, range, softness, spill removal and the "
       "refinement of the matte (feather, edge shift, clean background, restore subject). reset "
@@ -959,8 +975,9 @@ void add_picture_audio_word_entries(Json& list) {
                                        {"cleanBackground", min_max(0, 100)},
                                        {"restoreSubject", min_max(0, 100)}},
                                       {})}},
-          {"projectId", "clipId"})));
-  list.push_back(tool_entry(
+          {"projectId", "clipId"}),
+      ToolRoute::timeline_edit, "chroma_key", 20));
+  list.push_back(forwarded_tool(
       "set_text_animation",
       "Set the entrance or exit animation, and its duration, of a text clip, or of a graphic or "
       "picture on a video track. animation.kind is one of fade, slide, slideReveal, wipe, pop, "
@@ -979,9 +996,10 @@ void add_picture_audio_word_entries(Json& list) {
                            {"ease", string_enum(ease_enum())},
                            {"animateBy", string_enum({"word", "character", "line"})}},
                           {"kind"})}},
-          {"projectId", "clipId", "edge", "durationSec"})));
+          {"projectId", "clipId", "edge", "durationSec"}),
+      ToolRoute::timeline_edit, "text_animation", 20));
   const char* const any_clip = "Any clip of the video, from get_timeline.";
-  list.push_back(tool_entry(
+  list.push_back(forwarded_tool(
       "import_subtitles",
       "Add an SRT, VTT or SBV subtitle file to one video, from UTF-8 text you supply (name ends "
       "in .srt, .vtt or .sbv). The file is timed to that video (0:00 is the start of the file, "
@@ -992,16 +1010,18 @@ void add_picture_audio_word_entries(Json& list) {
                      {"clipId", with_description(typed("string"), any_clip)},
                      {"name", typed("string")},
                      {"content", Json{{"maxLength", 2000000}, {"type", "string"}}}},
-                    {"projectId", "clipId", "name", "content"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipId", "name", "content"}),
+      ToolRoute::editor_command, "import_subtitles", 10));
+  list.push_back(forwarded_tool(
       "remove_imported_subtitles",
       "Return one video to transcript captions, removing its own subtitle track or subtitle "
       "file; pass clipId. Without clipId it removes the subtitle file of an older project that "
       "is timed to the whole edit. One undo step.",
       object_schema(
           {{"projectId", project_id()}, {"clipId", with_description(typed("string"), any_clip)}},
-          {"projectId"})));
-  list.push_back(tool_entry(
+          {"projectId"}),
+      ToolRoute::editor_command, "remove_imported_subtitles", 10));
+  list.push_back(forwarded_tool(
       "get_caption_sources",
       "List the files on the timeline that can show captions and where each one's captions come "
       "from, as the Inspector's Captions from setting shows it: \"transcript\" (the default), "
@@ -1009,8 +1029,8 @@ void add_picture_audio_word_entries(Json& list) {
       "subtitle file added to it) or \"none\". Each file lists its clips and its subtitle tracks "
       "with trackIndex, name, language, default and usable, which is false for picture tracks "
       "Lumenquill cannot show.",
-      project_only()));
-  list.push_back(tool_entry(
+      project_only(), ToolRoute::editor_command, "caption_sources", 30));
+  list.push_back(forwarded_tool(
       "set_clip_captions",
       "Choose where one video's captions come from, as the Inspector's Captions from setting "
       "does, for every clip of that file: \"transcript\" (its transcribed words), \"track\" (a "
@@ -1024,16 +1044,17 @@ void add_picture_audio_word_entries(Json& list) {
                      {"from", string_enum({"transcript", "track", "none"})},
                      {"trackIndex", min_integer(0)},
                      {"sameLanguage", typed("boolean")}},
-                    {"projectId", "clipId", "from"})));
-  list.push_back(tool_entry(
+                    {"projectId", "clipId", "from"}),
+      ToolRoute::editor_command, "clip_captions", 120));
+  list.push_back(forwarded_tool(
       "get_caption_blocks",
       "Read the captions as the preview shows them: each block's start and end in seconds on the "
       "timeline, its text with its rows separated by \"/\", how many rows it takes, and its first "
       "word as {line, word} on the numbered lines of get_transcript. A block of more than two "
       "rows is tooLong unless the user or set_caption_breaks kept it. The reply carries the "
       "transcript's revision marker for set_caption_breaks.",
-      project_only()));
-  list.push_back(tool_entry(
+      project_only(), ToolRoute::editor_command, "caption_blocks", 10));
+  list.push_back(forwarded_tool(
       "set_caption_breaks",
       "Choose where captions split, as typing in the Transcript does. Each element of breaks "
       "puts a break before a word, named by its line of get_transcript and its 1-based position "
@@ -1056,8 +1077,9 @@ void add_picture_audio_word_entries(Json& list) {
             objects_of(object_schema(
                 {{"line", min_integer(1)}, {"word", min_integer(1)}, {"keep", typed("boolean")}},
                 {"line", "word"}))}},
-          {"projectId", "marker"})));
-  list.push_back(tool_entry(
+          {"projectId", "marker"}),
+      ToolRoute::editor_command, "caption_breaks", 30));
+  list.push_back(forwarded_tool(
       "hide_words",
       "Remove text but keep the video, as in the Transcript: the words from from to to "
       "(inclusive) leave the Transcript, the captions and the subtitles, while their picture and "
@@ -1069,8 +1091,9 @@ void add_picture_audio_word_entries(Json& list) {
                      {"from", word_position()},
                      {"to", word_position()},
                      {"hidden", typed("boolean")}},
-                    {"projectId", "marker", "from", "to"})));
-  list.push_back(tool_entry(
+                    {"projectId", "marker", "from", "to"}),
+      ToolRoute::editor_command, "hide_words", 30));
+  list.push_back(forwarded_tool(
       "copy_words",
       "Copy or cut words with their video, as Ctrl+C and Ctrl+X do on words selected in the "
       "Transcript: from and to (inclusive) are word positions. The picture and sound under the "
@@ -1082,8 +1105,9 @@ void add_picture_audio_word_entries(Json& list) {
                      {"from", word_position()},
                      {"to", word_position()},
                      {"cut", typed("boolean")}},
-                    {"projectId", "marker", "from", "to"})));
-  list.push_back(tool_entry(
+                    {"projectId", "marker", "from", "to"}),
+      ToolRoute::editor_command, "copy_words", 30));
+  list.push_back(forwarded_tool(
       "paste_words",
       "Paste what copy_words (or copy_timeline_clips) put on the clipboard into the edit, in the "
       "pause before a word, as Ctrl+V does at the Transcript's text cursor: before is a word "
@@ -1092,15 +1116,16 @@ void add_picture_audio_word_entries(Json& list) {
       "any further edit.",
       object_schema(
           {{"projectId", project_id()}, {"marker", typed("string")}, {"before", word_position()}},
-          {"projectId", "marker"})));
+          {"projectId", "marker"}),
+      ToolRoute::editor_command, "paste_words", 60));
 }
 
-void add_preset_and_font_entries(Json& list) {
+void add_preset_and_font_entries(ToolRecords& list) {
   list.push_back(
-      tool_entry("list_text_presets",
-                 "List the saved text styles available in Lumenquill, with their ids and "
-                 "full styles. Apply one with presetId in add_text or set_text.",
-                 project_only()));
+      forwarded_tool("list_text_presets",
+                     "List the saved text styles available in Lumenquill, with their ids and "
+                     "full styles. Apply one with presetId in add_text or set_text.",
+                     project_only(), ToolRoute::editor_command, "list_text_presets", 10));
   Json style = object_schema({{"text", Json{{"maxLength", 2000}, {"type", "string"}}},
                               {"color", typed("string")},
                               {"fontSize", min_max(8, 600)},
@@ -1110,7 +1135,7 @@ void add_preset_and_font_entries(Json& list) {
   for (const auto& [name, property] : text_style_properties().items()) {
     style["properties"][name] = property;
   }
-  list.push_back(tool_entry(
+  list.push_back(forwarded_tool(
       "save_text_preset",
       "Save a reusable text style in Lumenquill's local library of text styles: give a name and "
       "the text style, then confirm the saved preset with list_text_presets. This changes an app "
@@ -1118,18 +1143,21 @@ void add_preset_and_font_entries(Json& list) {
       object_schema({{"projectId", project_id()},
                      {"name", Json{{"maxLength", 80}, {"minLength", 1}, {"type", "string"}}},
                      {"style", std::move(style)}},
-                    {"projectId", "name", "style"})));
+                    {"projectId", "name", "style"}),
+      ToolRoute::editor_command, "save_text_preset", 10));
+  list.push_back(forwarded_tool(
+      "delete_text_preset",
+      "Delete a saved text style by its id from list_text_presets. This changes an app "
+      "preference, not the project, and is no undoable project edit.",
+      object_schema({{"projectId", project_id()}, {"presetId", typed("string")}},
+                    {"projectId", "presetId"}),
+      ToolRoute::editor_command, "delete_text_preset", 10));
   list.push_back(
-      tool_entry("delete_text_preset",
-                 "Delete a saved text style by its id from list_text_presets. This changes an app "
-                 "preference, not the project, and is no undoable project edit.",
-                 object_schema({{"projectId", project_id()}, {"presetId", typed("string")}},
-                               {"projectId", "presetId"})));
-  list.push_back(tool_entry("list_custom_fonts",
-                            "List the custom fonts installed in Lumenquill on this device. Use a "
-                            "returned font reference {id, label} in set_text or set_captions.",
-                            project_only()));
-  list.push_back(tool_entry(
+      forwarded_tool("list_custom_fonts",
+                     "List the custom fonts installed in Lumenquill on this device. Use a "
+                     "returned font reference {id, label} in set_text or set_captions.",
+                     project_only(), ToolRoute::editor_command, "list_custom_fonts", 10));
+  list.push_back(forwarded_tool(
       "import_custom_font",
       "Import a TTF, OTF, WOFF or WOFF2 font into Lumenquill's font library on this device: send "
       "the font file's bytes in base64, for a file under 10 MB, with its name ending in .ttf, "
@@ -1138,13 +1166,14 @@ void add_preset_and_font_entries(Json& list) {
       object_schema({{"projectId", project_id()},
                      {"name", typed("string")},
                      {"dataBase64", Json{{"maxLength", 14000000}, {"type", "string"}}}},
-                    {"projectId", "name", "dataBase64"})));
+                    {"projectId", "name", "dataBase64"}),
+      ToolRoute::editor_command, "import_custom_font", 30));
 }
 
 }  // namespace
 
-Json editor_tool_entries() {
-  Json list = Json::array();
+ToolRecords editor_tool_records() {
+  ToolRecords list;
   add_export_entries(list);
   add_app_entries(list);
   add_media_and_timeline_entries(list);
