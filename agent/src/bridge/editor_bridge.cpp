@@ -126,10 +126,9 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   fs::create_directories(folder, ec);
   if (ec) return Failure{os_error_text(ec.value())};
 
-  const std::string k(key);
-  const fs::path published = folder / (k + ".agent-request.json");
-  const fs::path staging = folder / (k + "." + request_id + ".agent-request.json.part");
-  const fs::path result_path = folder / (k + "." + request_id + ".agent-result.json");
+  const fs::path published = folder / bridge_request_name(key);
+  const fs::path staging = folder / bridge_request_part_name(key, request_id);
+  const fs::path result_path = folder / bridge_result_name(key, request_id);
 
   if (const int error = write_new_contents(staging, write_json(request)); error != 0) {
     ::unlink(staging.c_str());
@@ -163,7 +162,9 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
     if (message.is_string()) return Failure{message.get<std::string>()};
     return Failure{std::string(kEditorRefused)};
   }
-  const fs::path withdrawn = folder / (k + "." + request_id + ".agent-request.json.withdrawn");
+  // The tool server's own private name for a request it takes back.
+  const fs::path withdrawn =
+      folder / (std::string(key) + "." + request_id + ".agent-request.json.withdrawn");
   return Failure{std::string(withdraw_request(published, withdrawn, request_id))};
 }
 
@@ -211,7 +212,7 @@ std::optional<std::string> require_open_project(std::string_view project_id) {
 
 Result<Json> send_app_request(Json command, std::uint64_t deadline_seconds) {
   if (!app_is_running()) return Failure{std::string(kAppNotRunning)};
-  return bridge_request(kAppKey, std::nullopt, std::move(command), deadline_seconds);
+  return bridge_request(kAppRequestKey, std::nullopt, std::move(command), deadline_seconds);
 }
 
 Result<Json> send_editor_command(std::string_view project_id, Json command,

@@ -19,15 +19,11 @@
 #include <string_view>
 
 #include "common/json_text.h"
+#include "contract/data_folder.h"
 #include "result.h"
 
 namespace lq::agent {
 
-inline constexpr std::string_view kBridgeFolder = "visual-agent";
-inline constexpr std::string_view kAppPresenceFile = "app-presence.json";
-inline constexpr std::string_view kEditorPresenceFile = "editor-presence.json";
-// The file key of application-wide requests.
-inline constexpr std::string_view kAppKey = "_app";
 // A presence record older than this belongs to an application that has gone.
 inline constexpr std::uint64_t kPresenceFreshMs = 10'000;
 

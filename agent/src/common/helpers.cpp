@@ -7,6 +7,7 @@
 #include "contract/app_folders.h"
 #include "file_io.h"
 #include "os_error.h"
+#include "text/ascii.h"
 #include "text/unicode_text.h"
 
 namespace lq::agent {
@@ -58,14 +59,6 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   return std::move(file.bytes);
 }
 
-std::string ascii_lowercase(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 bool has_parent_component(std::string_view path) {
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -77,8 +70,7 @@ bool has_parent_component(std::string_view path) {
 }
 
 bool is_subtitle_extension(std::string_view extension) {
-  const std::string lowered = ascii_lowercase(extension);
-  return lowered == "srt" || lowered == "vtt";
+  return ascii_iequals(extension, "srt") || ascii_iequals(extension, "vtt");
 }
 
 Json json_page(const Json& list, std::uint64_t start, std::uint64_t count) {

@@ -39,9 +39,6 @@ Result<std::string> required_string_arg(const Json& args, std::string_view key);
 // The whole content of a file, or the system's error text (os_error_text).
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
 
-// A copy with the letters A to Z turned into a to z and every other byte unchanged.
-std::string ascii_lowercase(std::string_view text);
-
 // True when a component of the path is ".."; "/" and the backslash both separate components, so a
 // Windows-form path is read the same way. Looks only at the text.
 bool has_parent_component(std::string_view path);

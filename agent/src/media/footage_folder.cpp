@@ -8,6 +8,7 @@
 #include "media/media.h"
 #include "os_error.h"
 #include "project/project_files.h"
+#include "text/ascii.h"
 #include "text/unicode_text.h"
 #include "tools/footage/footage_analysis_helpers.h"
 #include "wall_clock.h"
@@ -21,14 +22,6 @@ namespace {
 constexpr std::array<std::string_view, 19> kVideoExtensions = {
     "dv",  "mp4", "mov", "mkv", "avi", "m4v", "mts",  "wmv",  "flv", "3gp",
     "f4v", "mxf", "mpg", "vob", "ogv", "ogg", "webm", "m2ts", "mpeg"};
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return lower;
-}
 
 const Json& project_sources(const Json& project) {
   static const Json none = nullptr;

@@ -22,7 +22,9 @@
 #include <unordered_map>
 
 #include "common/helpers.h"
+#include "contract/data_folder.h"
 #include "os_error.h"
+#include "text/ascii.h"
 #include "text/unicode_text.h"
 
 extern char** environ;
@@ -232,10 +234,8 @@ bool is_flag_set(const Json& value) {
 
 bool valid_codec_name(std::string_view name) {
   if (name.empty() || name.size() > 64) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_';
-  });
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return is_ascii_alnum(c) || c == '-' || c == '_'; });
 }
 
 bool valid_colour_name(std::string_view name) {
@@ -399,19 +399,12 @@ std::optional<std::string> key_from_creation_time(std::string_view raw) {
          two_digits(of_day / 3600) + two_digits(of_day % 3600 / 60) + two_digits(of_day % 60);
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 std::optional<std::string> key_from_tags(const Json& tags) {
   if (!tags.is_object()) return std::nullopt;
   for (const std::string_view name :
        {"com.apple.quicktime.creationdate", "creation_time", "date"}) {
     for (const auto& [key, value] : tags.items()) {
-      if (!ascii_iequal(key, name)) continue;
+      if (!ascii_iequals(key, name)) continue;
       if (value.is_string()) {
         if (auto found = key_from_creation_time(value.get<std::string>())) return found;
       }

@@ -18,8 +18,6 @@
 
 namespace lq::agent {
 
-inline constexpr std::string_view kInstallRecordFile = "install.json";
-
 // A JSON integer that is not negative, however it is stored (parsed text keeps such numbers
 // unsigned; values built in code may hold them signed).
 inline bool is_unsigned_integer(const Json& value) {

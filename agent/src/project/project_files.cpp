@@ -4,16 +4,13 @@
 #include <cstdint>
 
 #include "common/helpers.h"
+#include "contract/data_folder.h"
+#include "contract/project_id.h"
 #include "text/unicode_text.h"
 
 namespace lq::agent {
 
 namespace {
-
-bool is_id_byte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_';
-}
 
 // An integer written without fraction or exponent that is 1 or more.
 bool is_positive_integer(const Json& value) {
@@ -23,15 +20,11 @@ bool is_positive_integer(const Json& value) {
 
 }  // namespace
 
-bool is_valid_project_id(std::string_view id) {
-  return !id.empty() && std::all_of(id.begin(), id.end(), is_id_byte);
-}
-
 Result<std::filesystem::path> project_path(std::string_view id) {
-  if (!is_valid_project_id(id)) return Failure{std::string(kInvalidProjectId)};
+  if (!is_plain_project_id(id)) return Failure{std::string(kInvalidProjectId)};
   auto folder = app_data_dir();
   if (!folder) return Failure{folder.error()};
-  return folder.value() / kProjectsFolder / (std::string(id) + ".json");
+  return folder.value() / kProjectsFolder / (std::string(id) + std::string(kProjectFileSuffix));
 }
 
 Result<Json> load_project(std::string_view id) {

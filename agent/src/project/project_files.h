@@ -14,12 +14,8 @@
 
 namespace lq::agent {
 
-inline constexpr std::string_view kProjectsFolder = "projects";
 inline constexpr std::string_view kInvalidProjectId = "Invalid project ID";
 inline constexpr std::string_view kProjectIdMismatch = "Project ID does not match its file name";
-
-// One or more ASCII letters, digits, "-" and "_"; no other byte, no trimming.
-bool is_valid_project_id(std::string_view id);
 
 // <data folder>/projects/<id>.json, or "Invalid project ID", or the data folder's own error.
 Result<std::filesystem::path> project_path(std::string_view id);

@@ -12,6 +12,7 @@
 
 #include "bridge/editor_bridge.h"
 #include "common/helpers.h"
+#include "contract/data_folder.h"
 #include "file_io.h"
 #include "os_error.h"
 #include "text/unicode_text.h"

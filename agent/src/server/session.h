@@ -20,8 +20,6 @@
 
 namespace lq::agent {
 
-inline constexpr std::string_view kSessionsFolder = "agent-sessions";
-inline constexpr std::string_view kPauseFile = "agent-paused.json";
 inline constexpr std::string_view kSelfCheckClient = "lumenquill-check";
 inline constexpr std::string_view kTurnStateTool = "record_turn_state";
 extern const std::string_view kPauseText;

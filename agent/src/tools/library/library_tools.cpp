@@ -7,6 +7,7 @@
 
 #include "bridge/editor_bridge.h"
 #include "common/helpers.h"
+#include "contract/data_folder.h"
 #include "project/project_files.h"
 #include "project/project_page.h"
 #include "text/unicode_text.h"
@@ -47,7 +48,7 @@ Result<Json> list_projects(const Json&) {
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || name.substr(dot) != ".json") continue;
+    if (dot == std::string::npos || dot == 0 || name.substr(dot) != kProjectFileSuffix) continue;
     const std::string id = name.substr(0, dot);
     if (!is_valid_utf8(id)) continue;
     auto project = load_project(id);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "common/helpers.h"
 #include "file_io.h"
 #include "os_error.h"
+#include "text/ascii.h"
 #include "text/unicode_text.h"
 #include "tools/forwarding.h"
 
@@ -57,8 +57,7 @@ PathForm path_form(std::string_view path) {
     return PathForm::network;
   }
   if (path.starts_with("/")) return PathForm::posix;
-  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-      is_separator(path[2])) {
+  if (path.size() >= 3 && is_ascii_alpha(path[0]) && path[1] == ':' && is_separator(path[2])) {
     return PathForm::drive;
   }
   return PathForm::relative;
@@ -223,7 +222,7 @@ OutputPathCheck check_output_path(const Json& value, std::span<const std::string
   // Only "/" separates components of a local path here; the Windows forms use both.
   const auto last_separator = form == PathForm::posix ? path.rfind('/') : path.find_last_of("/\\");
   const std::string_view name = std::string_view(path).substr(last_separator + 1);
-  const std::string extension = ascii_lowercase(extension_of(name));
+  const std::string extension = ascii_lower(extension_of(name));
   bool allowed = false;
   for (const std::string_view candidate : extensions) allowed = allowed || extension == candidate;
   if (!allowed) return {wrong_extension};
