@@ -36,11 +36,6 @@ Json read_speech_store(const std::filesystem::path& folder) {
   return read_footage_store(folder, kSpeechFile);
 }
 
-std::optional<std::string> write_speech_store(const std::filesystem::path& folder,
-                                              const Json& store) {
-  return write_compact_store(folder, kSpeechFile, store);
-}
-
 void speech_stats(Json& store, const std::string& file, std::uint64_t size_bytes,
                   double duration_sec, const std::optional<Json>& answer) {
   Json entry{{"durationSec", finite_or_null(duration_sec)},

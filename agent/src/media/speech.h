@@ -21,8 +21,6 @@ inline constexpr std::string_view kSpeechModel = "silero-vad-6.2.3";
 
 // The stored document, or {"files": {}, "version": 1} for anything unusable. Never fails.
 Json read_speech_store(const std::filesystem::path& folder);
-std::optional<std::string> write_speech_store(const std::filesystem::path& folder,
-                                              const Json& store);
 
 // Records a measured entry from the worker's answer, or a "noSound" entry without one.
 void speech_stats(Json& store, const std::string& file, std::uint64_t size_bytes,

@@ -95,10 +95,6 @@ Json merged_entry(const Json& result, const Json& previous, std::optional<double
 
 }  // namespace
 
-fs::path transcripts_store_path(const fs::path& folder) {
-  return folder / kFootageStoreFolder / kTranscriptsFile;
-}
-
 Json read_transcripts_store(const fs::path& folder) {
   return read_footage_store(folder, kTranscriptsFile);
 }

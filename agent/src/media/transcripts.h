@@ -20,8 +20,6 @@ namespace lq::agent {
 inline constexpr std::string_view kTranscriptsFile = "transcripts.json";
 inline constexpr std::size_t kTranscriptPageWords = 200;
 
-std::filesystem::path transcripts_store_path(const std::filesystem::path& folder);
-
 // The stored document, or {"files": {}, "version": 1} for anything unusable. Never fails.
 Json read_transcripts_store(const std::filesystem::path& folder);
 

@@ -74,8 +74,6 @@ class AssistantSession {
   // The "arguments" of a "record_turn_state" call: "sessionId", "state", "toolName".
   void record_turn_state(const Json& arguments);
 
-  const std::filesystem::path& lease_path() const { return path_; }
-
  private:
   struct Shared {
     std::mutex mutex;  // guards the record and every write of its file

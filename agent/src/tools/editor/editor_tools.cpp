@@ -43,20 +43,23 @@ Result<std::string> resolve_subtitle_path(const Json& path) {
   return Failure{"Invalid subtitle path."};
 }
 
+// A command without arguments to the editor of "projectId", waited for 10 seconds: the whole reply.
+Result<Json> bare_editor_command(const Json& arguments, const char* command) {
+  const auto project = required_string_arg(arguments, "projectId");
+  if (!project) return Failure{project.error()};
+  return send_editor_command(project.value(), Json{{"command", command}}, 10);
+}
+
 }  // namespace
 
 Result<Json> get_timeline(const Json& arguments) {
-  const auto project = required_string_arg(arguments, "projectId");
-  if (!project) return Failure{project.error()};
-  auto reply = send_editor_command(project.value(), Json{{"command", "get_timeline"}}, 10);
+  auto reply = bare_editor_command(arguments, "get_timeline");
   if (!reply) return Failure{reply.error()};
   return json_text_result(json_member(reply.value(), "data"));
 }
 
 Result<Json> cancel_export(const Json& arguments) {
-  const auto project = required_string_arg(arguments, "projectId");
-  if (!project) return Failure{project.error()};
-  auto reply = send_editor_command(project.value(), Json{{"command", "cancel_export"}}, 10);
+  auto reply = bare_editor_command(arguments, "cancel_export");
   if (!reply) return Failure{reply.error()};
   return json_text_result(Json{{"message", json_member(reply.value(), "message")}});
 }
