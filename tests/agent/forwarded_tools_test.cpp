@@ -205,6 +205,43 @@ TEST_F(ForwardedTools, EveryForwardedToolOfTheListReachesTheApplication) {
   }
 }
 
+// Every forwarded tool passes on exactly the keys its schema offers (a project's tool keeps its
+// "projectId" for the bridge), each value unchanged; set_captions also passes on "style".
+TEST_F(ForwardedTools, EachForwardedToolSendsTheKeysItsSchemaOffers) {
+  for (const auto& record : agent::tool_catalog()) {
+    if (record.route == agent::ToolRoute::handler || record.route == agent::ToolRoute::connection) {
+      continue;
+    }
+    Json arguments{{"notListed", 1}, {"style", "style!"}};
+    std::set<std::string> expected;
+    for (const auto& [key, schema] : record.input_schema["properties"].items()) {
+      arguments[key] = key == "projectId" ? Json("p1") : Json(key + "!");
+      expected.insert(key);
+    }
+    if (record.name == "set_captions") expected.insert("style");
+    const auto claimed = forward(record.name, arguments);
+    ASSERT_TRUE(claimed) << record.name << " sent nothing: " << last_.dump();
+    if (claimed->key != "_app") expected.erase("projectId");
+    Json sent = command_of(*claimed);
+    std::string fixed = "command";
+    if (sent.contains("edit")) {
+      sent = sent["edit"];
+      fixed = "action";
+    } else if (sent.contains("payload")) {
+      sent = sent["payload"];
+      fixed = "operation";
+    }
+    EXPECT_EQ(sent[fixed], record.target) << record.name;
+    sent.erase(fixed);
+    std::set<std::string> keys;
+    for (const auto& [key, value] : sent.items()) {
+      keys.insert(key);
+      EXPECT_EQ(value, arguments[key]) << record.name << " " << key;
+    }
+    EXPECT_EQ(keys, expected) << record.name;
+  }
+}
+
 TEST_F(ForwardedTools, AnswersAreShapedPerKindOfTool) {
   struct Case {
     std::string tool;

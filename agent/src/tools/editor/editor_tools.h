@@ -1,6 +1,7 @@
-// Helpers of the editing tools and the subtitle export: "export_subtitles" asks the editor for
-// subtitles of the kept words and returns them or writes them to an absolute ".srt" or ".vtt"
-// path; the apply-skip command of the word-marking tools; the "settings" argument of the export
+// The editor tools that build their commands themselves ("get_timeline", "cancel_export",
+// "close_gap" and "export_subtitles", which asks the editor for subtitles of the kept words and
+// returns them or writes them to an absolute ".srt" or ".vtt" path) and helpers of the editing
+// tools: the apply-skip command of the word-marking tools; the "settings" argument of the export
 // tools; and the rules by which moves of transcript lines become single-line moves. Main thread.
 #pragma once
 
