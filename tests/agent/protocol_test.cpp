@@ -32,5 +32,20 @@ TEST(Instructions, IsTheStoredTextOfTwentyLines) {
   EXPECT_EQ(lines[13], "  Lumenquill is ready. You can:");
 }
 
+// The turn-state hook is listed, but the connection answers it; the dispatcher knows no such tool.
+TEST(ToolCalls, TheTurnStateHookIsLeftToTheConnection) {
+  const Json request{
+      {"id", 1},
+      {"jsonrpc", "2.0"},
+      {"method", "tools/call"},
+      {"params",
+       {{"arguments", {{"sessionId", "A"}, {"state", "working"}}}, {"name", "record_turn_state"}}}};
+  const auto reply = handle_request(request);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ((*reply)["result"],
+            (Json{{"content", {{{"text", "Unknown tool record_turn_state"}, {"type", "text"}}}},
+                  {"isError", true}}));
+}
+
 }  // namespace
 }  // namespace lq::agent

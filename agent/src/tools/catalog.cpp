@@ -14,6 +14,13 @@ ToolRecord handled_tool(std::string name, std::string description, Json schema,
                     .handler = handler};
 }
 
+ToolRecord connection_tool(std::string name, std::string description, Json schema) {
+  return ToolRecord{.name = std::move(name),
+                    .description = std::move(description),
+                    .input_schema = std::move(schema),
+                    .route = ToolRoute::connection};
+}
+
 ToolRecord forwarded_tool(std::string name, std::string description, Json schema, ToolRoute route,
                           std::string target, std::uint64_t deadline_seconds) {
   return ToolRecord{.name = std::move(name),

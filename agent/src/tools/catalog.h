@@ -57,6 +57,7 @@ using ToolRecords = std::vector<ToolRecord>;
 
 ToolRecord handled_tool(std::string name, std::string description, Json schema,
                         ToolHandler handler);
+ToolRecord connection_tool(std::string name, std::string description, Json schema);
 ToolRecord forwarded_tool(std::string name, std::string description, Json schema, ToolRoute route,
                           std::string target, std::uint64_t deadline_seconds);
 

@@ -12,7 +12,8 @@ namespace lq::agent {
 namespace {
 
 ToolRecord record_turn_state_entry() {
-  ToolRecord record = handled_tool(
+  // The connection answers the hook itself; the dispatcher never sees it.
+  return connection_tool(
       "record_turn_state",
       "Reports the lifecycle status of an assistant's turn (working, waiting, resumed or "
       "stopped) from the hooks configured in the AI client, so Lumenquill can show "
@@ -20,11 +21,7 @@ ToolRecord record_turn_state_entry() {
       closed_object_schema({{"sessionId", typed("string")},
                             {"state", string_enum({"working", "waiting", "resumed", "stopped"})},
                             {"toolName", typed("string")}},
-                           {"sessionId", "state"}),
-      nullptr);
-  // The connection answers the hook itself; the dispatcher never sees it.
-  record.route = ToolRoute::connection;
-  return record;
+                           {"sessionId", "state"}));
 }
 
 ToolRecord get_editing_guide_entry() {
