@@ -1,12 +1,24 @@
 // The application-control tools' records (project folders, settings, updates, the window, the
 // recorders, the local model, project packages, voiceover): each is an application command of its
 // own name. Their input schemas are all closed to other keys.
+#include <cstdint>
+#include <string>
+#include <utility>
+
 #include "tools/catalog.h"
 #include "tools/schema.h"
 
 namespace lq::agent {
 
 namespace {
+
+// An application command of the tool's own name.
+ToolRecord app_tool(std::string name, std::string description, Json schema,
+                    std::uint64_t deadline_seconds) {
+  std::string target = name;
+  return forwarded_tool(std::move(name), std::move(description), std::move(schema),
+                        ToolRoute::app_command, std::move(target), deadline_seconds);
+}
 
 Json no_arguments() {
   return closed_object_schema(Json::object());
@@ -17,23 +29,19 @@ Json no_arguments() {
 ToolRecords app_control_tool_records() {
   const Json min_one_string{{"minLength", 1}, {"type", "string"}};
   ToolRecords list;
-  list.push_back(forwarded_tool("list_project_folders",
-                                "List project folders and project assignments.", no_arguments(),
-                                ToolRoute::app_command, "list_project_folders", 15));
-  list.push_back(forwarded_tool("create_project_folder", "Create an empty project folder.",
-                                closed_object_schema({{"name", min_one_string}}, {"name"}),
-                                ToolRoute::app_command, "create_project_folder", 15));
-  list.push_back(forwarded_tool(
-      "rename_project_folder", "Rename a project folder by id from list_project_folders.",
-      closed_object_schema({{"folderId", typed("string")}, {"name", min_one_string}},
-                           {"folderId", "name"}),
-      ToolRoute::app_command, "rename_project_folder", 15));
+  list.push_back(app_tool("list_project_folders", "List project folders and project assignments.",
+                          no_arguments(), 15));
+  list.push_back(app_tool("create_project_folder", "Create an empty project folder.",
+                          closed_object_schema({{"name", min_one_string}}, {"name"}), 15));
   list.push_back(
-      forwarded_tool("delete_project_folder",
-                     "Delete a project folder. Its projects remain and become unassigned.",
-                     closed_object_schema({{"folderId", typed("string")}}, {"folderId"}),
-                     ToolRoute::app_command, "delete_project_folder", 15));
-  list.push_back(forwarded_tool(
+      app_tool("rename_project_folder", "Rename a project folder by id from list_project_folders.",
+               closed_object_schema({{"folderId", typed("string")}, {"name", min_one_string}},
+                                    {"folderId", "name"}),
+               15));
+  list.push_back(app_tool("delete_project_folder",
+                          "Delete a project folder. Its projects remain and become unassigned.",
+                          closed_object_schema({{"folderId", typed("string")}}, {"folderId"}), 15));
+  list.push_back(app_tool(
       "assign_projects_to_folder",
       "Move projects into a folder, or set folderId to null to remove them from folders.",
       closed_object_schema(
@@ -42,16 +50,16 @@ ToolRecords app_control_tool_records() {
                 {"items", typed("string")}, {"maxItems", 300}, {"minItems", 1}, {"type", "array"}}},
            {"folderId", Json{{"type", Json::array({"string", "null"})}}}},
           {"projectIds", "folderId"}),
-      ToolRoute::app_command, "assign_projects_to_folder", 35));
+      35));
 
-  list.push_back(forwarded_tool(
+  list.push_back(app_tool(
       "get_app_settings",
       "Read non-secret app preferences, including playhead snapping, automatic updates, "
       "camera-only framing, project defaults, frame export, keyboard mappings, tray/statistics "
       "settings, recorder settings, recent recording diagnostics and local transcription model "
       "readiness. API keys and credentials are never returned.",
-      no_arguments(), ToolRoute::app_command, "get_app_settings", 15));
-  list.push_back(forwarded_tool(
+      no_arguments(), 15));
+  list.push_back(app_tool(
       "set_app_setting",
       "Update a non-secret app preference: theme, locale, detachVideoAudio, playheadSnapToClips, "
       "transcriptionMethod, minimizeToTray, usageStatsEnabled, projectDefaults "
@@ -69,16 +77,16 @@ ToolRecords app_control_tool_records() {
                                 "keyboardShortcut", "resetKeyboardShortcuts", "resetAllSettings"})},
            {"value", Json::object()}},
           {"key", "value"}),
-      ToolRoute::app_command, "set_app_setting", 15));
-  list.push_back(forwarded_tool(
+      15));
+  list.push_back(app_tool(
       "app_update_control",
       "Read update status, check for an update, or install the offered app update. EXE checks "
       "can download automatically; installation waits for normal close. Explicit install saves "
       "the project and restarts only when no work is running. Only check or install when the user "
       "asks. Microsoft Store builds update through the Store.",
       closed_object_schema({{"action", string_enum({"status", "check", "install"})}}, {"action"}),
-      ToolRoute::app_command, "app_update_control", 15));
-  list.push_back(forwarded_tool(
+      15));
+  list.push_back(app_tool(
       "app_window_control",
       "Read or control the app window (minimize, maximize, restore, fullscreen, close or quit "
       "through normal save-on-close); open Settings, Connect AI, shortcuts, What's new; close app "
@@ -95,14 +103,14 @@ ToolRecords app_control_tool_records() {
                            {"enum", Json::array({"website", "community", "youtube", "x"})},
                            {"type", "string"}}}},
           {"action"}),
-      ToolRoute::app_command, "app_window_control", 15));
+      15));
 
   list.push_back(
-      forwarded_tool("open_recorder",
-                     "Open the floating recorder toolbar. OS permission prompts remain visible "
-                     "and may require the user to answer them.",
-                     no_arguments(), ToolRoute::app_command, "open_recorder", 15));
-  list.push_back(forwarded_tool(
+      app_tool("open_recorder",
+               "Open the floating recorder toolbar. OS permission prompts remain visible "
+               "and may require the user to answer them.",
+               no_arguments(), 15));
+  list.push_back(app_tool(
       "recorder_control",
       "Read recorder status/devices and window state; start, stop, cancel countdown/discard, set "
       "capture mode/settings, open or close the separate settings window, reset settings, "
@@ -129,8 +137,8 @@ ToolRecords app_control_tool_records() {
                       "1\u2013512 normalized coordinates between 0 and 1. Settings values are "
                       "validated strictly.")}},
           {"action"}),
-      ToolRoute::app_command, "recorder_control", 35));
-  list.push_back(forwarded_tool(
+      35));
+  list.push_back(app_tool(
       "camera_record_control",
       "Open and control the actual Camera only dialog, which applies cameraOnlyRecording framing "
       "to its preview and saved video. Call open first; permission or device issues remain "
@@ -145,23 +153,23 @@ ToolRecords app_control_tool_records() {
                                "For set_settings: optional cameraOnlyRecording and/or recorder "
                                "partial preferences.")}},
           {"action"}),
-      ToolRoute::app_command, "camera_record_control", 35));
-  list.push_back(forwarded_tool(
-      "local_model_status",
-      "Read local transcription model readiness, download progress and failure details.",
-      no_arguments(), ToolRoute::app_command, "local_model_status", 15));
+      35));
   list.push_back(
-      forwarded_tool("download_local_model",
-                     "Start the local transcription model download (about 2.5 GB). This "
-                     "downloads files to the app's model directory; call local_model_status for "
-                     "progress. Only when the user asks.",
-                     no_arguments(), ToolRoute::app_command, "download_local_model", 15));
-  list.push_back(forwarded_tool(
-      "cancel_local_model_download",
-      "Cancel the active local transcription model download. Only when the user asks.",
-      no_arguments(), ToolRoute::app_command, "cancel_local_model_download", 15));
+      app_tool("local_model_status",
+               "Read local transcription model readiness, download progress and failure details.",
+               no_arguments(), 15));
+  list.push_back(
+      app_tool("download_local_model",
+               "Start the local transcription model download (about 2.5 GB). This "
+               "downloads files to the app's model directory; call local_model_status for "
+               "progress. Only when the user asks.",
+               no_arguments(), 15));
+  list.push_back(
+      app_tool("cancel_local_model_download",
+               "Cancel the active local transcription model download. Only when the user asks.",
+               no_arguments(), 15));
 
-  list.push_back(forwarded_tool(
+  list.push_back(app_tool(
       "import_project_package",
       "Import a Lumenquill .lumenquill package from the supplied absolute path using the app's "
       "validated package pipeline. Ask the user before importing. Poll project_package_status; "
@@ -169,8 +177,8 @@ ToolRecords app_control_tool_records() {
       closed_object_schema(
           {{"path", described("string", "Absolute path to an existing .lumenquill package")}},
           {"path"}),
-      ToolRoute::app_command, "import_project_package", 15));
-  list.push_back(forwarded_tool(
+      15));
+  list.push_back(app_tool(
       "export_project_package",
       "Export the named project to the supplied absolute path using the app's package pipeline. "
       "Ask the user before writing the destination. kind complete includes media; project-only "
@@ -181,22 +189,22 @@ ToolRecords app_control_tool_records() {
            {"path", described("string", "Absolute destination path ending in .lumenquill")},
            {"kind", string_enum({"complete", "project-only"})}},
           {"projectId", "path", "kind"}),
-      ToolRoute::app_command, "export_project_package", 15));
+      15));
   list.push_back(
-      forwarded_tool("project_package_status",
-                     "Read the active or most recent project package transfer state and progress.",
-                     no_arguments(), ToolRoute::app_command, "project_package_status", 15));
+      app_tool("project_package_status",
+               "Read the active or most recent project package transfer state and progress.",
+               no_arguments(), 15));
   list.push_back(
-      forwarded_tool("cancel_project_package",
-                     "Cancel the active project package import or export. Only when the user asks.",
-                     no_arguments(), ToolRoute::app_command, "cancel_project_package", 15));
-  list.push_back(forwarded_tool(
+      app_tool("cancel_project_package",
+               "Cancel the active project package import or export. Only when the user asks.",
+               no_arguments(), 15));
+  list.push_back(app_tool(
       "open_voiceover",
       "Open voiceover recording for the current project at the live playhead, using the native "
       "audio toolbar or browser recording card. Requires an open project; microphone permission "
       "may require a response in the app or OS prompt.",
-      no_arguments(), ToolRoute::app_command, "open_voiceover", 15));
-  list.push_back(forwarded_tool(
+      no_arguments(), 15));
+  list.push_back(app_tool(
       "voiceover_control",
       "Control the open project's voiceover dialog: read status, start with its countdown, stop "
       "and save the take, cancel countdown/discard, or update audio recorder settings. Desktop "
@@ -207,7 +215,7 @@ ToolRecords app_control_tool_records() {
            {"value",
             described("object", "For set_settings, a partial recorder preferences object.")}},
           {"action"}),
-      ToolRoute::app_command, "voiceover_control", 35));
+      35));
   return list;
 }
 
