@@ -2,7 +2,7 @@
 // the same small file, a forwarded command against the result poll's own 150 ms floor (the fake
 // application answers as soon as it has claimed the request), and building the whole tool list.
 //   editor_bridge [rounds]
-#include "editor_bridge.h"
+#include "bridge/editor_bridge.h"
 
 #include <stdlib.h>
 
@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
+#include "common/helpers.h"
 #include "fake_application.h"
-#include "helpers.h"
 #include "temp_dir.h"
-#include "tool_catalog.h"
+#include "tools/catalog.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // lumenquill_agent: the tool server that AI clients start over standard input and output.
 #include <csignal>
 
-#include "stdio_server.h"
+#include "server/stdio_server.h"
 
 int main() {
   // A client that closes its end must not kill the server mid-reply; writes then fail and are

@@ -4,9 +4,9 @@
 
 #include "analysis/notes.h"
 #include "analysis/sequence.h"
-#include "helpers.h"
-#include "inspection.h"
-#include "speech.h"
+#include "common/helpers.h"
+#include "media/inspection.h"
+#include "media/speech.h"
 
 namespace lq::agent {
 

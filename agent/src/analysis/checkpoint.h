@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "json_text.h"
+#include "common/json_text.h"
 
 namespace lq::agent {
 

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "analysis/store.h"
-#include "helpers.h"
-#include "orientation.h"
+#include "common/helpers.h"
+#include "media/orientation.h"
 #include "os_error.h"
 #include "text/unicode_text.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "analysis/store.h"
-#include "json_text.h"
+#include "common/json_text.h"
 #include "result.h"
 
 namespace lq::agent {

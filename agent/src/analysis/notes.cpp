@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "analysis/lookups.h"
-#include "helpers.h"
-#include "media.h"
+#include "common/helpers.h"
+#include "media/media.h"
 #include "text/unicode_text.h"
 
 namespace lq::agent {

@@ -16,8 +16,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "footage_folder.h"
-#include "json_text.h"
+#include "common/json_text.h"
+#include "media/footage_folder.h"
 #include "result.h"
 
 namespace lq::agent {

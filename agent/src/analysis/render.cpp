@@ -5,7 +5,7 @@
 
 #include "analysis/lookups.h"
 #include "analysis/sequence.h"
-#include "helpers.h"
+#include "common/helpers.h"
 #include "text/unicode_text.h"
 
 namespace lq::agent {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "json_text.h"
+#include "common/json_text.h"
 
 namespace lq::agent {
 

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "analysis/lookups.h"
-#include "helpers.h"
+#include "common/helpers.h"
 #include "text/unicode_text.h"
 
 namespace lq::agent {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "footage_folder.h"
-#include "inspection.h"
-#include "json_text.h"
+#include "common/json_text.h"
+#include "media/footage_folder.h"
+#include "media/inspection.h"
 
 namespace lq::agent {
 

@@ -10,9 +10,9 @@
 
 #include "analysis/notes.h"
 #include "analysis/render.h"
-#include "helpers.h"
-#include "inspection.h"
-#include "media.h"
+#include "common/helpers.h"
+#include "media/inspection.h"
+#include "media/media.h"
 #include "os_error.h"
 #include "wall_clock.h"
 

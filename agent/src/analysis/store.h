@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/json_text.h"
 #include "file_io.h"
-#include "json_text.h"
 #include "result.h"
 
 namespace lq::agent {

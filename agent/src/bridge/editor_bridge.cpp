@@ -1,0 +1,241 @@
+#include "bridge/editor_bridge.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "common/helpers.h"
+#include "file_io.h"
+#include "os_error.h"
+#include "project/project_files.h"
+#include "wall_clock.h"
+
+namespace lq::agent {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kPublishAttempts = 25;
+constexpr milliseconds kPublishRetryWait{200};
+constexpr milliseconds kResultPollWait{150};
+constexpr milliseconds kPresencePollWait{250};
+constexpr std::chrono::seconds kEditorWait{20};
+
+// Project id -> the revision the editor last gave for it. Lives as long as the process.
+class RevisionCache {
+ public:
+  std::optional<std::string> find(const std::string& project_id) {
+    const std::lock_guard lock(mutex_);
+    const auto it = revisions_.find(project_id);
+    if (it == revisions_.end()) return std::nullopt;
+    return it->second;
+  }
+  void store(const std::string& project_id, std::string revision) {
+    const std::lock_guard lock(mutex_);
+    revisions_[project_id] = std::move(revision);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::string> revisions_;
+};
+
+RevisionCache& revision_cache() {
+  static RevisionCache cache;
+  return cache;
+}
+
+std::optional<Json> read_presence(std::string_view file) {
+  const auto data = app_data_dir();
+  if (!data) return std::nullopt;
+  const auto bytes = read_file_bytes(data.value() / kBridgeFolder / file);
+  if (!bytes) return std::nullopt;
+  auto record = read_json(bytes.value());
+  if (!record || !presence_is_fresh(*record, now_unix_ms())) return std::nullopt;
+  return record;
+}
+
+std::string make_request_id() {
+  const std::uint64_t ms = now_unix_ms();
+  const auto pid = ::getpid();
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  return std::to_string(ms) + "-" + std::to_string(pid) + "-" + std::to_string(nanos);
+}
+
+// Creates or truncates the file and writes all of `bytes`: 0, or the errno of the step that failed.
+int write_new_contents(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  const int write_error = write_all(fd, bytes);
+  const int close_error = ::close(fd) == 0 ? 0 : errno;
+  return write_error != 0 ? write_error : close_error;
+}
+
+// The request file under a private name when it still held this request (it was never taken); the
+// mended order (rename first, then look) means the application can no longer claim it while it is
+// being read, and a request someone else published under the name is put back, not deleted.
+std::string_view withdraw_request(const fs::path& published, const fs::path& withdrawn,
+                                  std::string_view request_id) {
+  if (::rename(published.c_str(), withdrawn.c_str()) != 0) return kRequestNotAnswered;
+  const auto bytes = read_file_bytes(withdrawn);
+  const bool ours = bytes && [&] {
+    const auto message = decode_bridge_message(bytes.value());
+    return message && result_matches_request(request_id, message.value());
+  }();
+  if (ours) {
+    ::unlink(withdrawn.c_str());
+    return kRequestNotTaken;
+  }
+  // Ours was taken and another request waits under the name: give it back. A link never replaces
+  // a request published meanwhile; then the other one stays under the private name.
+  if (::link(withdrawn.c_str(), published.c_str()) == 0) {
+    ::unlink(withdrawn.c_str());
+  } else {
+    std::cerr << "[editor-bridge] could not put back a request under " << published.string() << ": "
+              << os_error_text(errno) << "; it stays as " << withdrawn.string() << "\n";
+  }
+  return kRequestNotAnswered;
+}
+
+Result<Json> bridge_request(std::string_view key, std::optional<std::string_view> project_id,
+                            Json command, std::uint64_t deadline_seconds) {
+  const std::string request_id = make_request_id();
+  Json request{{"requestId", request_id}, {"version", 1}};
+  if (project_id) request["projectId"] = std::string(*project_id);
+  if (!command.is_object()) return Failure{std::string(kInvalidEditorCommand)};
+  for (auto& [name, value] : command.items()) request[name] = std::move(value);
+
+  const auto data = app_data_dir();
+  if (!data) return Failure{data.error()};
+  const fs::path folder = data.value() / kBridgeFolder;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return Failure{os_error_text(ec.value())};
+
+  const fs::path published = folder / bridge_request_name(key);
+  const fs::path staging = folder / bridge_request_part_name(key, request_id);
+  const fs::path result_path = folder / bridge_result_name(key, request_id);
+
+  if (const int error = write_new_contents(staging, write_json(request)); error != 0) {
+    ::unlink(staging.c_str());
+    return Failure{os_error_text(error)};
+  }
+  int link_error = EEXIST;
+  for (int attempt = 0; attempt < kPublishAttempts; ++attempt) {
+    link_error = ::link(staging.c_str(), published.c_str()) == 0 ? 0 : errno;
+    if (link_error != EEXIST) break;
+    std::this_thread::sleep_for(kPublishRetryWait);
+  }
+  ::unlink(staging.c_str());
+  if (link_error == EEXIST) return Failure{std::string(kEditorBusy)};
+  if (link_error != 0) return Failure{os_error_text(link_error)};
+
+  const auto deadline = Clock::now() + std::chrono::seconds(deadline_seconds);
+  while (Clock::now() < deadline) {
+    std::this_thread::sleep_for(kResultPollWait);
+    const auto bytes = read_file_bytes(result_path);
+    if (!bytes) continue;
+    auto result = decode_bridge_message(bytes.value());
+    if (!result || !result.value().is_object() ||
+        !result_matches_request(request_id, result.value())) {
+      continue;
+    }
+    ::unlink(result_path.c_str());
+    Json answer = std::move(result).value();
+    const Json& ok = json_member(answer, "ok");
+    if (ok.is_boolean() && ok.get<bool>()) return answer;
+    const Json& message = json_member(answer, "message");
+    if (message.is_string()) return Failure{message.get<std::string>()};
+    return Failure{std::string(kEditorRefused)};
+  }
+  // The tool server's own private name for a request it takes back.
+  const fs::path withdrawn =
+      folder / (std::string(key) + "." + request_id + ".agent-request.json.withdrawn");
+  return Failure{std::string(withdraw_request(published, withdrawn, request_id))};
+}
+
+}  // namespace
+
+bool presence_is_fresh(const Json& record, std::uint64_t now_ms) {
+  const Json& seen = json_member(record, "lastSeenMs");
+  if (!seen.is_number_unsigned()) return false;
+  const auto last_seen = seen.get<std::uint64_t>();
+  return now_ms <= last_seen || now_ms - last_seen <= kPresenceFreshMs;
+}
+
+bool app_is_running() {
+  return read_presence(kAppPresenceFile).has_value();
+}
+
+std::optional<std::string> editor_project_id() {
+  const auto record = read_presence(kEditorPresenceFile);
+  if (!record) return std::nullopt;
+  const Json& project = json_member(*record, "projectId");
+  if (!project.is_string()) return std::nullopt;
+  return project.get<std::string>();
+}
+
+bool wait_for_editor_project(std::string_view project_id) {
+  const auto deadline = Clock::now() + kEditorWait;
+  while (Clock::now() < deadline) {
+    if (editor_project_id() == project_id) return true;
+    std::this_thread::sleep_for(kPresencePollWait);
+  }
+  return false;
+}
+
+std::optional<std::string> require_open_project(std::string_view project_id) {
+  if (editor_project_id() == project_id) return std::nullopt;
+  std::string name(project_id);
+  if (const auto project = load_project(project_id)) {
+    const Json& saved = json_member(project.value(), "name");
+    if (saved.is_string()) name = saved.get<std::string>();
+  }
+  return "Open the project \"" + name +
+         "\" in Lumenquill first. This tool works through the open editor, and the project is not "
+         "open there.";
+}
+
+Result<Json> send_app_request(Json command, std::uint64_t deadline_seconds) {
+  if (!app_is_running()) return Failure{std::string(kAppNotRunning)};
+  return bridge_request(kAppRequestKey, std::nullopt, std::move(command), deadline_seconds);
+}
+
+Result<Json> send_editor_command(std::string_view project_id, Json command,
+                                 std::uint64_t deadline_seconds) {
+  if (auto refusal = require_open_project(project_id)) return Failure{std::move(*refusal)};
+  const std::string id(project_id);
+  if (auto revision = revision_cache().find(id); revision && command.is_object()) {
+    command["basedOnRevision"] = std::move(*revision);
+  }
+  auto result = bridge_request(id, id, std::move(command), deadline_seconds);
+  if (!result) return result;
+  const Json& revision = json_member(result.value(), "revision");
+  if (revision.is_string()) revision_cache().store(id, revision.get<std::string>());
+  return result;
+}
+
+Result<Json> decode_bridge_message(std::string_view bytes) {
+  return parse_json_text(bytes);
+}
+
+bool result_matches_request(std::string_view request_id, const Json& message) {
+  const Json& id = json_member(message, "requestId");
+  return id.is_string() && id.get_ref<const std::string&>() == request_id;
+}
+
+}  // namespace lq::agent

@@ -1,0 +1,81 @@
+// The tool server's side of the editor bridge: the only way it makes the running application do
+// anything. Both programs share the folder "visual-agent" of the data folder; for each command the
+// tool server publishes one request file there and polls for the matching result file, and the
+// application keeps presence files that say whether it runs and which project its editor shows.
+//
+// A request is published as a hard link, which is never made over an existing name, so at most one
+// request per file key ("_app", or a project id) waits to be taken and a pending one is never
+// replaced. The application takes a request by renaming it away; a request still under the
+// published name at the deadline was never taken and is withdrawn. Results carry the request id,
+// so a result meant for another request (or another process) is left where it is.
+//
+// Every operation runs on the main thread and blocks until it ends. The per-project revision cache
+// is process-wide behind its own mutex, held only for one lookup or one store.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/json_text.h"
+#include "contract/data_folder.h"
+#include "result.h"
+
+namespace lq::agent {
+
+// A presence record older than this belongs to an application that has gone.
+inline constexpr std::uint64_t kPresenceFreshMs = 10'000;
+
+inline constexpr std::string_view kAppNotRunning =
+    "Lumenquill is not running. Ask the user to open the Lumenquill app, then retry.";
+inline constexpr std::string_view kEditorBusy =
+    "The editor is busy with another agent request. Retry shortly.";
+inline constexpr std::string_view kEditorRefused = "The editor refused the request";
+inline constexpr std::string_view kInvalidEditorCommand = "Invalid editor command";
+inline constexpr std::string_view kRequestNotTaken =
+    "Lumenquill did not pick up the request, so nothing changed. Keep the project open in the "
+    "editor and retry.";
+inline constexpr std::string_view kRequestNotAnswered =
+    "Lumenquill took the request but has not answered yet; it may still be working on it. Check "
+    "the result (get_timeline, get_transcript or the matching status tool) before retrying, so the "
+    "same edit is not made twice.";
+
+// True when `record` is an object whose "lastSeenMs" is a JSON integer of 0 or more, written
+// without fraction or exponent, at most 10,000 ms before `now_ms` (a stamp after it counts as 0 ms
+// old).
+bool presence_is_fresh(const Json& record, std::uint64_t now_ms);
+
+// "app-presence.json" holds a fresh record.
+bool app_is_running();
+
+// The "projectId" string of a fresh "editor-presence.json"; none when the record is missing,
+// stale, or names no string.
+std::optional<std::string> editor_project_id();
+
+// True as soon as the editor shows the project (checked at once, then every 250 ms); false once
+// 20 seconds have passed.
+bool wait_for_editor_project(std::string_view project_id);
+
+// None when the editor shows the project; else the sentence asking the user to open it there,
+// naming the project by its saved "name" (its id when the file cannot be loaded).
+std::optional<std::string> require_open_project(std::string_view project_id);
+
+// An application-wide command: refused with kAppNotRunning (nothing written) unless the
+// application's presence is fresh. The whole result object when the application answered "ok":
+// true; else the bridge's or the application's sentence.
+Result<Json> send_app_request(Json command, std::uint64_t deadline_seconds);
+
+// A command on the project the editor shows: refused unless it shows it; carries the revision the
+// last answer on this project gave as "basedOnRevision"; a string "revision" in the answer replaces
+// the cached one.
+Result<Json> send_editor_command(std::string_view project_id, Json command,
+                                 std::uint64_t deadline_seconds);
+
+// The one JSON value of a request or result file, or the reader's message.
+Result<Json> decode_bridge_message(std::string_view bytes);
+
+// True when `message` is an object whose "requestId" is a string equal to `request_id`.
+bool result_matches_request(std::string_view request_id, const Json& message);
+
+}  // namespace lq::agent

@@ -1,0 +1,189 @@
+// Frames out of footage: keyframe times (cached with the media facts), the three ways of
+// extracting JPEG frames with ffmpeg, the per-call working folder, the pool of at most six scoped
+// worker threads that the look tools run their per-clip work on, the thumbnail, filmstrip-row and
+// fingerprint workers, and the tiling of JPEG cells into one sheet with libjpeg-turbo.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/json_text.h"
+#include "media/media.h"
+#include "result.h"
+
+namespace lq::agent {
+
+// --- keyframes and extraction ---------------------------------------------------------------
+
+// Keyframe times from ffprobe's "pts_time,flags" CSV lines, ascending.
+Result<std::vector<double>> parse_keyframe_lines(std::string_view output);
+Result<KeyframeTimes> keyframe_times_cached(const std::string& path);
+// One keyframe per wanted time: the nearest, a tie going to the earlier.
+std::vector<double> nearest_keyframes(const std::vector<double>& keyframes,
+                                      const std::vector<double>& wanted);
+// The base filter, with a tone-mapping chain in front for PQ and HLG video.
+std::string frame_filter_chain(const Json& info, std::string_view base_filter);
+// "transpose=1," for 90, "transpose=2," for -90, "hflip,vflip," for 180, else "".
+std::string turn_filter_prefix(std::int64_t turn);
+
+// Problem-or-nothing results of the extraction routines.
+using Problem = std::optional<std::string>;
+
+Result<std::vector<std::filesystem::path>> extract_keyframe_picks(
+    const std::string& path, const std::vector<double>& picks, std::string_view base_filter,
+    const std::filesystem::path& folder);
+Problem extract_frame_nearest_keyframe(const std::string& path, double time,
+                                       std::string_view base_filter, int quality,
+                                       const std::filesystem::path& output);
+Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
+                            double interval, std::string_view base_filter,
+                            const std::filesystem::path& pattern);
+
+// The folder's "<prefix>*.jpg" files in name order, or the system's error text.
+Result<std::vector<std::filesystem::path>> sorted_dir_files(const std::filesystem::path& folder,
+                                                            std::string_view prefix);
+
+// "%.<decimals>f" of a number.
+std::string fixed(double value, int decimals);
+// Rounds half away from zero to the given number of decimals.
+double round_to(double value, int decimals);
+// The number with at least three digits ("007").
+std::string three_digits(std::uint64_t value);
+std::uint64_t file_size_or_zero(const std::filesystem::path& path);
+// Byte copy that replaces the target; the system's error text on failure.
+Problem copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// --- the working folder of one tool call ------------------------------------------------------
+
+// "lumenquill-<kind>-<pid>-<time>" in the system's temporary folder, created alone (never
+// reused) and removed with everything in it when the owner goes, after a failure too.
+class WorkFolder {
+ public:
+  static Result<WorkFolder> create(std::string_view kind, std::uint64_t time);
+  WorkFolder(WorkFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  WorkFolder& operator=(WorkFolder&&) = delete;
+  WorkFolder(const WorkFolder&) = delete;
+  ~WorkFolder();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  explicit WorkFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
+
+std::uint64_t now_unix_ns();
+
+// --- the worker pool -------------------------------------------------------------------------
+
+inline constexpr std::size_t kMaxWorkers = 6;
+
+// Runs `work(i, jobs[i])` for every job on min(n, 6) scoped threads that take jobs through one
+// atomic counter; returns the outcomes by job position once every thread has ended.
+template <typename Out, typename Job, typename Work>
+std::vector<Result<Out>> run_worker_pool(const std::vector<Job>& jobs, const Work& work) {
+  std::vector<std::optional<Result<Out>>> slots(jobs.size());
+  std::mutex slots_lock;
+  std::atomic<std::size_t> next{0};
+  const auto body = [&] {
+    for (std::size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
+      std::optional<Result<Out>> outcome;
+      try {
+        outcome.emplace(work(i, jobs[i]));
+      } catch (const std::exception& e) {
+        outcome.emplace(Failure{std::string("Frame work failed: ") + e.what()});
+      }
+      std::lock_guard lock(slots_lock);
+      slots[i] = std::move(outcome);
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    const std::size_t count = std::min(jobs.size(), kMaxWorkers);
+    for (std::size_t t = 0; t < count; ++t) threads.emplace_back(body);
+  }
+  std::vector<Result<Out>> outcomes;
+  outcomes.reserve(slots.size());
+  for (auto& slot : slots) outcomes.push_back(std::move(*slot));
+  return outcomes;
+}
+
+// --- workers ---------------------------------------------------------------------------------
+
+// The thumbnail of the clip at page position i: the keyframe nearest its middle, fitted into
+// 320x180 on black and turned by its saved check, written as <i+1 in four digits>.jpg; returns the
+// cell label "<n>=<id>" (with " (turned <t>°)").
+Result<std::string> thumbnail_worker(std::size_t position, const Json& clip,
+                                     const std::filesystem::path& folder,
+                                     std::uint64_t first_number);
+
+struct FrameFingerprint {
+  std::array<double, 48> values{};
+  std::uint64_t hash = 0;
+};
+inline constexpr std::size_t kFingerprintFrameBytes = 16 * 16 * 3;
+// None for a blank frame (brightness deviation below 5).
+std::optional<FrameFingerprint> fingerprint_frame(const unsigned char* rgb);
+// The fingerprints of every whole 768-byte frame that is not blank.
+std::vector<FrameFingerprint> fingerprints_of(std::string_view raw);
+Result<std::vector<FrameFingerprint>> fingerprint_worker(const std::string& source_path,
+                                                         double interval, double duration);
+
+struct FilmstripRowJob {
+  std::string source_path;
+  std::uint64_t frame_count = 0;
+  std::int64_t turn = 0;
+};
+struct FilmstripShared {
+  std::filesystem::path folder;
+  unsigned tile_width = 0;
+  unsigned tile_height = 0;
+  std::vector<double> durations;
+  double interval = 0;
+  double start = 0;
+};
+struct FilmstripRowResult {
+  std::uint64_t files = 0;
+  std::vector<double> seconds;
+};
+// Writes row<i>/f-001.jpg... for one row of a comparison sheet.
+Result<FilmstripRowResult> filmstrip_worker(std::size_t position, const FilmstripRowJob& job,
+                                            const FilmstripShared& shared);
+
+// The largest stretch of [0, duration] without a keyframe (the whole duration without any).
+double widest_keyframe_gap(const std::vector<double>& keyframes, double duration);
+
+// --- tiling ----------------------------------------------------------------------------------
+
+struct TileGrid {
+  unsigned columns = 1;
+  unsigned rows = 1;
+  unsigned cell_width = 0;
+  unsigned cell_height = 0;
+  unsigned padding = 4;
+  unsigned margin = 4;
+  std::array<unsigned char, 3> background{0, 0, 0};
+};
+// One JPEG of the grid: cell k (left to right, top to bottom) shows the JPEG file cells[k],
+// placed at the cell's top left and cut to the cell; cells past the list, and empty paths, stay
+// background. The system's or the decoder's text when a cell cannot be read.
+Result<std::string> tile_jpegs(const std::vector<std::filesystem::path>& cells,
+                               const TileGrid& grid);
+// Standard Base64 with padding.
+std::string base64_encode(std::string_view bytes);
+Json image_part(std::string_view jpeg);
+
+// The contact sheet of up to 20 clips: thumbnails on the pool, five to a row.
+Result<Json> tile_frames(const std::vector<Json>& clips, const std::filesystem::path& folder,
+                         std::uint64_t first_number);
+
+}  // namespace lq::agent

@@ -1,0 +1,93 @@
+#include "media/live.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "analysis/notes.h"
+#include "common/helpers.h"
+#include "file_io.h"
+#include "media/frames.h"
+#include "media/inspection.h"
+#include "media/media.h"
+#include "wall_clock.h"
+
+namespace lq::agent {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint64_t entry_index(const Json& entry) {
+  const Json& index = json_member(entry, "index");
+  return is_unsigned_integer(index) ? index.get<std::uint64_t>() : 0;
+}
+
+}  // namespace
+
+void publish_live_view(const std::string& source_path, double duration_sec, double interval_sec,
+                       std::uint64_t frame_count, const std::vector<LiveFrame>& frames) {
+  const std::uint64_t now = now_unix_ms();
+  const auto split = split_folder_and_file(source_path);
+  if (!split) return;
+  const auto& [folder, file] = *split;
+  std::error_code ec;
+  const auto size = fs::file_size(folder / file, ec);
+  if (ec) return;
+  const fs::path live = folder / kFootageStoreFolder / kLiveFolder;
+  fs::create_directories(live, ec);
+  if (ec) return;
+
+  std::string token = std::to_string(now);
+  Json list = Json::array();
+  if (FileRead earlier = read_whole_file(live / kLiveFile); earlier.ok()) {
+    if (const auto record = read_json(earlier.bytes)) {
+      const Json& earlier_size = json_member(*record, "sizeBytes");
+      if (json_member(*record, "file") == Json(file) && is_unsigned_integer(earlier_size) &&
+          earlier_size.get<std::uint64_t>() == size) {
+        if (const Json& t = json_member(*record, "token"); t.is_string()) token = t;
+        if (const Json& f = json_member(*record, "frames"); f.is_array()) list = f;
+      }
+    }
+  }
+  for (const auto& frame : frames) {
+    const std::string name = token + "-" + three_digits(frame.index) + ".jpg";
+    if (copy_file_over(frame.picture, live / name)) continue;
+    Json kept = Json::array();
+    for (auto& entry : list) {
+      const Json& index = json_member(entry, "index");
+      if (!(is_unsigned_integer(index) && index.get<std::uint64_t>() == frame.index)) {
+        kept.push_back(std::move(entry));
+      }
+    }
+    kept.push_back({{"image", name}, {"index", frame.index}, {"second", frame.second}});
+    list = std::move(kept);
+  }
+  std::stable_sort(list.begin(), list.end(),
+                   [](const Json& a, const Json& b) { return entry_index(a) < entry_index(b); });
+  const Json record{{"durationSec", duration_sec},
+                    {"file", file},
+                    {"frameCount", frame_count},
+                    {"frames", list},
+                    {"intervalSec", interval_sec},
+                    {"sizeBytes", static_cast<std::uint64_t>(size)},
+                    {"token", token},
+                    {"updatedAt", now},
+                    {"version", 1}};
+  const fs::path part =
+      live / (std::string(kLiveFile) + "." + std::to_string(::getpid()) + ".part");
+  if (replace_via_part(live / kLiveFile, part, write_json(record))) return;
+  // Only the pictures of the view just published stay.
+  const std::string own = token + "-";
+  for (fs::directory_iterator it(live, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.ends_with(".jpg") && !name.starts_with(own)) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
+}
+
+}  // namespace lq::agent

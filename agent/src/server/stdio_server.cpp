@@ -1,0 +1,114 @@
+#include "server/stdio_server.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "common/helpers.h"
+#include "common/json_text.h"
+#include "server/protocol.h"
+#include "server/session.h"
+#include "text/unicode_text.h"
+
+namespace lq::agent {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// Writes the whole line; a failure (the client closed its end) drops the reply and the loop goes
+// on.
+void write_line(int fd, std::string line) {
+  line.push_back('\n');
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// One message with the connection's own work around the methods: the session opens on the first
+// "initialize" that names a client, the turn-state hook and paused calls are answered here, and
+// every other tool call is marked busy on the lease while it runs.
+std::optional<Json> serve_message(std::unique_ptr<AssistantSession>& session, const Json& message) {
+  if (!session) session = AssistantSession::open(message);
+  if (json_member(message, "method") != "tools/call") return handle_request(message);
+
+  const auto id = message.find("id");
+  const bool has_id = id != message.end();
+  const Json& params = json_member(message, "params");
+  const Json& name = json_member(params, "name");
+  if (name == kTurnStateTool) {
+    if (!has_id) return std::nullopt;
+    if (session) session->record_turn_state(json_member(params, "arguments"));
+    return rpc_result(*id, text_result("{}"));
+  }
+  // A message without an id runs nothing, so it is neither refused nor marked.
+  if (!has_id) return handle_request(message);
+  if (is_paused()) return rpc_result(*id, error_result(std::string(kPauseText)));
+  if (!session) return handle_request(message);
+  session->start_tool_call(name.is_string() ? name.get_ref<const std::string&>() : "",
+                           json_member(params, "arguments"));
+  auto reply = handle_request(message);
+  session->end_tool_call();
+  return reply;
+}
+
+}  // namespace
+
+bool LineReader::fill() {
+  if (eof_) return false;
+  if (start_ > 0) {
+    buffer_.erase(0, start_);
+    scan_ -= start_;
+    start_ = 0;
+  }
+  const std::size_t old_size = buffer_.size();
+  buffer_.resize(old_size + kReadChunk);
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data() + old_size, kReadChunk);
+  } while (n < 0 && errno == EINTR);
+  buffer_.resize(old_size + (n > 0 ? static_cast<std::size_t>(n) : 0));
+  if (n <= 0) eof_ = true;
+  return n > 0;
+}
+
+std::optional<std::string> LineReader::next() {
+  for (;;) {
+    const std::size_t lf = buffer_.find('\n', scan_);
+    if (lf != std::string::npos) {
+      std::size_t end = lf;
+      if (end > start_ && buffer_[end - 1] == '\r') --end;
+      std::string line = buffer_.substr(start_, end - start_);
+      start_ = scan_ = lf + 1;
+      return line;
+    }
+    scan_ = buffer_.size();
+    if (!fill()) break;
+  }
+  if (start_ < buffer_.size()) {
+    std::string rest = buffer_.substr(start_);
+    start_ = scan_ = buffer_.size();
+    return rest;
+  }
+  return std::nullopt;
+}
+
+int run_stdio_server(int in_fd, int out_fd) {
+  LineReader reader(in_fd);
+  // Ends (and deletes its lease) when the input ends.
+  std::unique_ptr<AssistantSession> session;
+  while (auto line = reader.next()) {
+    if (!is_valid_utf8(*line)) break;
+    const auto message = read_json(*line);
+    if (!message) continue;
+    if (auto reply = serve_message(session, *message)) write_line(out_fd, write_json(*reply));
+  }
+  return 0;
+}
+
+}  // namespace lq::agent

@@ -1,0 +1,447 @@
+#include "tools/footage/look_tools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "analysis/lookups.h"
+#include "common/helpers.h"
+#include "media/footage_folder.h"
+#include "media/frames.h"
+#include "media/inspection.h"
+#include "media/live.h"
+#include "media/media.h"
+#include "text/unicode_text.h"
+#include "wall_clock.h"
+#include "workflows/workflow_store.h"
+
+namespace lq::agent {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTurnedNote =
+    "Shown turned by its orientation check, as the project will show it. If it still looks "
+    "sideways or upside down, the check is wrong: record_orientation again.";
+constexpr std::string_view kAsFilmedNote =
+    "Shown as filmed, as the project will show it. If text reads upside down or sideways, or the "
+    "filmer's hands reach in from the top, the check is wrong: record_orientation again.";
+constexpr std::string_view kVaryNote =
+    "Frame sizes vary across this clip: likely camera or subject movement; verify the passage in "
+    "motion before finalizing cut points.";
+constexpr std::string_view kSimilarNote =
+    "Frames look similar in size: likely static; still verify joins in Lumenquill.";
+constexpr std::string_view kLongNote =
+    "Long clip: cover distinct moments with two passages (start settled, end settled) and verify "
+    "motion in Lumenquill before finalizing cut points; filmstrip frames cannot prove smooth "
+    "motion.";
+constexpr std::string_view kCompareLayout =
+    "one row per source in the order given; column i is the same source second in every row; "
+    "black = the source has ended";
+
+std::string text_or_empty(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::uint64_t info_unsigned(const Json& clip, std::string_view key) {
+  const Json& value = json_member(json_member(clip, "info"), key);
+  return is_unsigned_integer(value) ? value.get<std::uint64_t>() : 0;
+}
+
+Result<double> sample_interval(const Json& workflow) {
+  const Json& interval = json_member(json_member(workflow, "settings"), "sampleIntervalSec");
+  if (!interval.is_number()) return Failure{"Workflow has no sample interval"};
+  return interval.get<double>();
+}
+
+std::string box_filter(std::int64_t turn, unsigned w, unsigned h) {
+  const std::string ws = std::to_string(w);
+  const std::string hs = std::to_string(h);
+  return turn_filter_prefix(turn) + "scale=" + ws + ":" + hs +
+         ":force_original_aspect_ratio=decrease,pad=" + ws + ":" + hs + ":(ow-iw)/2:(oh-ih)/2";
+}
+
+Json sheet_result(std::string text, std::string_view jpeg) {
+  return Json{{"content", Json::array({text_part(std::move(text)), image_part(jpeg)})}};
+}
+
+// --- clip_filmstrip --------------------------------------------------------------------------
+
+struct FilmstripPlan {
+  fs::path folder;
+  std::int64_t turn = 0;
+  unsigned width = 320;
+  unsigned height = 180;
+  bool exact = false;
+  std::uint64_t start_index = 0;
+  std::uint64_t count = 0;
+  double interval = 0;
+  double duration = 0;
+  KeyframeTimes keyframes;
+  std::string source_path;
+  std::uint64_t frame_count = 0;
+  bool folder_form = false;
+  std::string source_id;
+  Json file;
+  std::string workflow_id;
+};
+
+Result<Json> clip_filmstrip_sheet(const FilmstripPlan& plan) {
+  const fs::path pattern = plan.folder / "frame-%03d.jpg";
+  const std::string filter = box_filter(plan.turn, plan.width, plan.height);
+  const double s = plan.interval;
+  const double last_second = plan.duration - 0.001;
+  std::vector<double> picks;
+  std::string decode = "exact";
+  if (!plan.exact) {
+    std::vector<double> targets;
+    for (std::uint64_t i = 0; i < plan.count; ++i) {
+      targets.push_back(
+          std::min((static_cast<double>(plan.start_index + i) + 0.5) * s, last_second));
+    }
+    picks = nearest_keyframes(*plan.keyframes, targets);
+    const auto files = extract_keyframe_picks(plan.source_path, picks, filter, plan.folder);
+    if (files) {
+      for (std::size_t i = 0; i < files.value().size(); ++i) {
+        if (auto problem = copy_file_over(
+                files.value()[i], plan.folder / ("frame-" + three_digits(i + 1) + ".jpg"))) {
+          return Failure{*problem};
+        }
+      }
+      decode = "keyframes";
+    } else {
+      picks.clear();
+    }
+  }
+  if (decode == "exact") {
+    if (auto problem =
+            extract_frame_exact(plan.source_path, static_cast<double>(plan.start_index) * s,
+                                plan.count, s, filter, pattern)) {
+      return Failure{*problem};
+    }
+  }
+  const auto listed = sorted_dir_files(plan.folder, "frame-");
+  if (!listed) return Failure{listed.error()};
+  const std::vector<fs::path>& frames = listed.value();
+  if (frames.empty()) return Failure{"Could not extract frames from this video"};
+  const std::uint64_t n = frames.size();
+
+  std::vector<std::uint64_t> sizes;
+  double sum = 0;
+  for (const auto& frame : frames) {
+    sizes.push_back(file_size_or_zero(frame));
+    sum += static_cast<double>(sizes.back());
+  }
+  const double mean = sum / static_cast<double>(n);
+  double spread = 0;
+  if (mean > 0) {
+    for (const auto size : sizes) spread += std::abs(static_cast<double>(size) - mean);
+    spread = spread / mean / static_cast<double>(n);
+  }
+  const std::string_view hint = plan.duration > 10 ? kLongNote
+                                : spread > 0.15    ? kVaryNote
+                                                   : kSimilarNote;
+
+  const auto columns = static_cast<unsigned>(std::min<std::uint64_t>(n, 4));
+  const auto rows = static_cast<unsigned>((n + columns - 1) / columns);
+  if (!is_valid_utf8(pattern.string())) return Failure{"Temporary path is not Unicode"};
+  const auto sheet = tile_jpegs(frames, TileGrid{columns, rows, plan.width, plan.height});
+  if (!sheet) return Failure{sheet.error()};
+
+  Json entries = Json::array();
+  std::vector<LiveFrame> live_frames;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const std::uint64_t index = plan.start_index + i;
+    const double second =
+        i < picks.size() ? picks[i] : std::min((static_cast<double>(index) + 0.5) * s, last_second);
+    const double approx = round_to(second, 3);
+    const Json approx_json = std::isfinite(approx) ? Json(approx) : Json(nullptr);
+    entries.push_back({{"approxSecond", approx_json}, {"bytes", sizes[i]}, {"index", index}});
+    live_frames.push_back({index, std::isfinite(approx) ? approx : 0.0, frames[i]});
+  }
+  const bool full_page = n == plan.count && plan.start_index + n < plan.frame_count;
+  const Json next = full_page ? Json(plan.start_index + n) : Json(nullptr);
+
+  record_viewed_span(plan.source_path, static_cast<double>(plan.start_index) * s,
+                     static_cast<double>(plan.start_index + n) * s, plan.duration);
+  if (plan.folder_form) {
+    publish_live_view(plan.source_path, plan.duration, s, plan.frame_count, live_frames);
+  }
+
+  Json summary{{"columns", columns},
+               {"decode", decode},
+               {"durationSec", plan.duration},
+               {"file", plan.file},
+               {"frameSizeSpread", round_to(spread, 3)},
+               {"frames", std::move(entries)},
+               {"intervalSec", s},
+               {"longClip", plan.duration > 10},
+               {"motionHint", hint},
+               {"nextStartIndex", next},
+               {"order", "left to right, then top to bottom"},
+               {"sourceId", plan.source_id},
+               {"thumbnailHeight", plan.height},
+               {"thumbnailWidth", plan.width},
+               {"workflowId", plan.workflow_id}};
+  if (plan.turn != 0) {
+    summary["turnedClockwise"] = plan.turn;
+    summary["turnNote"] = kTurnedNote;
+  } else {
+    summary["turnNote"] = kAsFilmedNote;
+  }
+  return sheet_result(write_json(summary), sheet.value());
+}
+
+// --- compare_clips ---------------------------------------------------------------------------
+
+struct CompareRequest {
+  fs::path folder;
+  std::vector<Json> sources;
+  std::vector<std::uint64_t> counts;
+  std::vector<double> durations;
+  double interval = 0;
+  double start = 0;
+  std::uint64_t columns = 8;
+  std::optional<double> next_start;
+};
+
+constexpr unsigned kCompareTileWidth = 256;
+constexpr unsigned kCompareTileHeight = 144;
+
+Result<Json> compare_clips_sheet(const CompareRequest& request) {
+  std::vector<FilmstripRowJob> jobs;
+  std::vector<std::int64_t> turns;
+  for (std::size_t r = 0; r < request.sources.size(); ++r) {
+    turns.push_back(saved_orientation_check(request.sources[r]));
+    jobs.push_back({text_or_empty(json_member(request.sources[r], "sourcePath")), request.counts[r],
+                    turns.back()});
+  }
+  const FilmstripShared shared{request.folder,    kCompareTileWidth, kCompareTileHeight,
+                               request.durations, request.interval,  request.start};
+  const auto rows = run_worker_pool<FilmstripRowResult>(
+      jobs,
+      [&](std::size_t i, const FilmstripRowJob& job) { return filmstrip_worker(i, job, shared); });
+  std::vector<fs::path> cells;
+  Json row_records = Json::array();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (!rows[r]) return Failure{rows[r].error()};
+    const FilmstripRowResult& row = rows[r].value();
+    if (row.files > 0) {
+      record_viewed_span(jobs[r].source_path, request.start,
+                         request.start + static_cast<double>(row.files) * request.interval,
+                         request.durations[r]);
+    }
+    const fs::path row_folder = request.folder / ("row" + std::to_string(r));
+    // Cells past a row's frames stay black.
+    for (std::uint64_t k = 0; k < request.columns; ++k) {
+      cells.push_back(k < row.files ? row_folder / ("f-" + three_digits(k + 1) + ".jpg")
+                                    : fs::path());
+    }
+    const auto split = split_folder_and_file(jobs[r].source_path);
+    Json record{{"durationSec", request.durations[r]},
+                {"file", split ? split->second : std::string()},
+                {"frameSeconds", row.seconds},
+                {"row", r + 1},
+                {"sourceId", json_member(request.sources[r], "id")}};
+    if (turns[r] != 0) record["turnedClockwise"] = turns[r];
+    row_records.push_back(std::move(record));
+  }
+  const auto sheet = tile_jpegs(cells, TileGrid{static_cast<unsigned>(request.columns),
+                                                static_cast<unsigned>(request.sources.size()),
+                                                kCompareTileWidth, kCompareTileHeight});
+  if (!sheet) return Failure{sheet.error()};
+  const Json text{
+      {"columns", request.columns},
+      {"intervalSec", request.interval},
+      {"layout", kCompareLayout},
+      {"nextStartSecond", request.next_start ? Json(*request.next_start) : Json(nullptr)},
+      {"rows", std::move(row_records)},
+      {"startSecond", request.start}};
+  return sheet_result(write_json(text), sheet.value());
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> count_arg(const Json& args, std::string_view key) {
+  const Json& value = json_member(args, key);
+  if (!is_unsigned_integer(value)) return std::nullopt;
+  return value.get<std::uint64_t>();
+}
+
+std::optional<double> number_arg(const Json& args, std::string_view key) {
+  const Json& value = json_member(args, key);
+  if (!value.is_number()) return std::nullopt;
+  return value.get<double>();
+}
+
+bool is_video_clip(const Json& clip) {
+  const Json& info = json_member(clip, "info");
+  return json_member(info, "hasVideo") == Json(true) && json_member(info, "isImage") != Json(true);
+}
+
+double clip_duration(const Json& clip) {
+  const Json& duration = json_member(json_member(clip, "info"), "duration");
+  return duration.is_number() ? duration.get<double>() : 0.0;
+}
+
+Result<LookWorkflow> look_workflow(const Json& args) {
+  const Json& id_arg = json_member(args, "workflowId");
+  std::string id =
+      id_arg.is_string() ? id_arg.get<std::string>() : std::string(kDefaultLookWorkflow);
+  const auto data = app_data_dir();
+  if (!data) return Failure{data.error()};
+  auto workflow = workflows::find_workflow(data.value(), id);
+  if (!workflow) return Failure{workflow.error()};
+  return LookWorkflow{std::move(id), std::move(workflow).value()};
+}
+
+Result<Json> sample_frame(const Json& args) {
+  const auto clip = resolve_clip_arg(args);
+  if (!clip) return Failure{clip.error()};
+  const std::string label = text_or_empty(json_member(clip.value(), "id"));
+  const Json& duration_value = json_member(json_member(clip.value(), "info"), "duration");
+  double second = 0.5;
+  if (const auto given = number_arg(args, "second")) {
+    second = *given;
+  } else if (duration_value.is_number()) {
+    second = duration_value.get<double>() / 2;
+  }
+  const double duration = clip_duration(clip.value());
+  if (!std::isfinite(second) || second < 0 || second >= duration) {
+    return Failure{"Frame time outside source"};
+  }
+  const Json& source = json_member(clip.value(), "sourcePath");
+  if (!source.is_string()) return Failure{"No source path"};
+  const std::int64_t turn = saved_orientation_check(clip.value());
+  const auto jpeg = sidecar_tool(
+      "ffmpeg",
+      {"-hide_banner", "-loglevel", "error", "-threads", "2", "-ss", fixed(second, 3), "-i",
+       ffmpeg_file_input(source.get<std::string>()), "-frames:v", "1", "-vf",
+       turn_filter_prefix(turn) + "scale=640:-2", "-f", "image2pipe", "-vcodec", "mjpeg", "-"},
+      run_limit_for(duration));
+  if (!jpeg) return Failure{jpeg.error()};
+  std::string caption = label + " at " + fixed(second, 2) + "s";
+  if (turn != 0) {
+    caption += ", turned " + std::to_string(turn) + "\u00b0 clockwise. " + std::string(kTurnedNote);
+  }
+  return sheet_result(std::move(caption), jpeg.value());
+}
+
+Result<Json> contact_sheet(const Json& args) {
+  const auto clips = resolve_clips_arg(args, true);
+  if (!clips) return Failure{clips.error()};
+  const std::uint64_t start = count_arg(args, "startIndex").value_or(0);
+  const auto count = count_arg(args, "count");
+  const std::uint64_t page = std::min<std::uint64_t>(count.value_or(20), 20);
+  const std::size_t total = clips.value().size();
+  if ((count && *count == 0) || start >= total) {
+    return Failure{"Select 1 to 20 videos (startIndex is past the last one)"};
+  }
+  const auto end = static_cast<std::size_t>(std::min<std::uint64_t>(start + page, total));
+  const std::vector<Json> batch(clips.value().begin() + static_cast<std::ptrdiff_t>(start),
+                                clips.value().begin() + static_cast<std::ptrdiff_t>(end));
+  auto folder = WorkFolder::create("contact", now_unix_ms());
+  if (!folder) return Failure{folder.error()};
+  return tile_frames(batch, folder.value().path(), start);
+}
+
+Result<Json> clip_filmstrip(const Json& args) {
+  const auto clip = resolve_clip_arg(args);
+  if (!clip) return Failure{clip.error()};
+  FilmstripPlan plan;
+  plan.source_id = text_or_empty(json_member(clip.value(), "id"));
+  if (!is_video_clip(clip.value())) return Failure{"Filmstrips require a video source"};
+  const Json& duration = json_member(json_member(clip.value(), "info"), "duration");
+  if (!duration.is_number()) return Failure{"Missing source duration"};
+  plan.duration = duration.get<double>();
+  if (!std::isfinite(plan.duration) || plan.duration <= 0) {
+    return Failure{"Invalid source duration"};
+  }
+  auto workflow = look_workflow(args);
+  if (!workflow) return Failure{workflow.error()};
+  plan.workflow_id = workflow.value().id;
+  const Json& settings = json_member(workflow.value().workflow, "settings");
+  if (json_member(workflow.value().workflow, "kind") != "visual") {
+    return Failure{"Choose a visual editing workflow for a filmstrip"};
+  }
+  const auto interval = sample_interval(workflow.value().workflow);
+  if (!interval) return Failure{interval.error()};
+  // A spacing of zero or below would ask ffmpeg for an endless frame rate.
+  if (!(interval.value() > 0) || !std::isfinite(interval.value())) {
+    return Failure{"Workflow sample interval must be a positive number of seconds"};
+  }
+  plan.interval =
+      plan.duration > 3 ? interval.value() : std::min(interval.value(), plan.duration / 3);
+  const Json& max_first = json_member(settings, "maxFirstPassFrames");
+  if (!is_unsigned_integer(max_first)) return Failure{"Workflow has no frame count"};
+  const double total = std::max(1.0, std::ceil(plan.duration / plan.interval - 0.5));
+  plan.frame_count = total >= 18446744073709551615.0 ? std::numeric_limits<std::uint64_t>::max()
+                                                     : static_cast<std::uint64_t>(total);
+  plan.start_index = count_arg(args, "startIndex").value_or(0);
+  if (plan.start_index >= plan.frame_count) {
+    return Failure{"Filmstrip startIndex is past the source duration"};
+  }
+  plan.count = std::min(plan.frame_count - plan.start_index, max_first.get<std::uint64_t>());
+  const Json& source = json_member(clip.value(), "sourcePath");
+  if (!source.is_string()) return Failure{"Missing source path"};
+  plan.source_path = source.get<std::string>();
+  const auto keyframes = keyframe_times_cached(plan.source_path);
+  plan.keyframes = keyframes ? keyframes.value() : std::make_shared<const std::vector<double>>();
+  const double gap =
+      plan.keyframes->empty() ? plan.duration : widest_keyframe_gap(*plan.keyframes, plan.duration);
+  plan.exact = !(1.5 * plan.interval >= gap);
+  plan.turn = saved_orientation_check(clip.value());
+  const std::uint64_t w0 = info_unsigned(clip.value(), "width");
+  const std::uint64_t h0 = info_unsigned(clip.value(), "height");
+  const bool portrait = (plan.turn == 90 || plan.turn == -90) ? w0 > h0 : w0 < h0;
+  if (portrait) {
+    plan.width = 180;
+    plan.height = 320;
+  }
+  plan.folder_form = json_member(args, "folder").is_string();
+  plan.file = json_member(clip.value(), "file");
+  auto folder = WorkFolder::create("filmstrip", now_unix_ns());
+  if (!folder) return Failure{folder.error()};
+  plan.folder = folder.value().path();
+  return clip_filmstrip_sheet(plan);
+}
+
+Result<Json> compare_clips(const Json& args) {
+  auto sources = resolve_clips_arg(args, false);
+  if (!sources) return Failure{sources.error()};
+  CompareRequest request;
+  request.sources = std::move(sources).value();
+  if (request.sources.size() < 2 || request.sources.size() > 6) {
+    return Failure{"Compare 2 to 6 clips at a time"};
+  }
+  for (const Json& source : request.sources) {
+    if (!is_video_clip(source))
+      return Failure{write_json(json_member(source, "id")) + " is not a video"};
+    request.durations.push_back(clip_duration(source));
+  }
+  auto workflow = look_workflow(args);
+  if (!workflow) return Failure{workflow.error()};
+  const auto interval = sample_interval(workflow.value().workflow);
+  if (!interval) return Failure{interval.error()};
+  if (!(interval.value() > 0) || !std::isfinite(interval.value())) {
+    return Failure{"Workflow sample interval must be a positive number of seconds"};
+  }
+  request.interval = interval.value();
+  request.columns = std::clamp<std::uint64_t>(count_arg(args, "columns").value_or(8), 4, 12);
+  request.start = number_arg(args, "startSecond").value_or(0);
+  if (!std::isfinite(request.start) || request.start < 0) return Failure{"Invalid startSecond"};
+  const GridLayout grid =
+      quantize_to_grid(request.durations, request.start, request.interval, request.columns);
+  if (std::all_of(grid.counts.begin(), grid.counts.end(), [](auto c) { return c == 0; })) {
+    return Failure{"startSecond is past the end of every source"};
+  }
+  request.counts = grid.counts;
+  if (grid.beyond_end) request.next_start = grid.end;
+  auto folder = WorkFolder::create("compare", now_unix_ns());
+  if (!folder) return Failure{folder.error()};
+  request.folder = folder.value().path();
+  return compare_clips_sheet(request);
+}
+
+}  // namespace lq::agent

@@ -1,0 +1,297 @@
+// The editor bridge client against a fake application in the same process: presence, publishing,
+// the busy name, answers, refusals, foreign results, the deadline and the revision cache.
+#include "bridge/editor_bridge.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_application.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+
+namespace lq::test {
+namespace {
+
+namespace fs = std::filesystem;
+using agent::Json;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> folder_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(PresenceRecord, FreshForAtMostTenSecondsAndOnlyWithAWholeNonNegativeStamp) {
+  const std::uint64_t now = 1'700'000'010'000;
+  struct Case {
+    const char* record;
+    bool fresh;
+  };
+  const std::vector<Case> cases = {
+      {R"({"lastSeenMs":1700000000000})", true},   // exactly 10,000 ms old
+      {R"({"lastSeenMs":1699999999999})", false},  // 10,001 ms old
+      {R"({"lastSeenMs":1700000099999})", true},   // in the future
+      {R"({"lastSeenMs":0})", false},
+      {R"({"lastSeenMs":1.5})", false},
+      {R"({"lastSeenMs":1700000005000.0})", false},
+      {R"({"lastSeenMs":-3})", false},
+      {R"({"lastSeenMs":"1700000005000"})", false},
+      {R"({"projectId":"p"})", false},
+      {R"([1700000005000])", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(agent::presence_is_fresh(Json::parse(c.record), now), c.fresh) << c.record;
+  }
+}
+
+class EditorBridge : public ::testing::Test {
+ protected:
+  fs::path folder() const { return data_.path() / "visual-agent"; }
+
+  void write_presence(const char* file, const std::string& text) {
+    std::ofstream(folder() / file, std::ios::binary) << text;
+  }
+
+  static std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+
+  TempDir data_;
+  ScopedEnv env_{"LUMENQUILL_APP_DATA_DIR", data_.path().c_str()};
+  FakeApplication app_{data_.path()};
+};
+
+TEST_F(EditorBridge, PresenceFilesNameTheRunningAppAndTheOpenProject) {
+  EXPECT_FALSE(agent::app_is_running());
+  EXPECT_EQ(agent::editor_project_id(), std::nullopt);
+  app_.set_running(true);
+  app_.set_open_project("p1");
+  EXPECT_TRUE(agent::app_is_running());
+  EXPECT_EQ(agent::editor_project_id(), "p1");
+
+  app_.set_open_project(std::nullopt);
+  write_presence("editor-presence.json", Json{{"lastSeenMs", now_ms()}, {"projectId", 7}}.dump());
+  EXPECT_EQ(agent::editor_project_id(), std::nullopt);
+  write_presence("editor-presence.json", "not json");
+  EXPECT_EQ(agent::editor_project_id(), std::nullopt);
+  write_presence("editor-presence.json",
+                 Json{{"lastSeenMs", now_ms() - 60'000}, {"projectId", "p1"}}.dump());
+  EXPECT_EQ(agent::editor_project_id(), std::nullopt);
+}
+
+TEST_F(EditorBridge, ACommandForAProjectTheEditorDoesNotShowNamesItAndWritesNothing) {
+  app_.set_open_project("shown");
+  fs::create_directories(data_.path() / "projects");
+  std::ofstream(data_.path() / "projects" / "named.json") << R"({"id":"named","name":"Trip"})";
+  const auto named = agent::send_editor_command("named", Json{{"command", "get_timeline"}}, 1);
+  ASSERT_FALSE(named);
+  EXPECT_EQ(named.error(),
+            "Open the project \"Trip\" in Lumenquill first. This tool works through the open "
+            "editor, and the project is not open there.");
+  const auto unknown = agent::send_editor_command("gone", Json{{"command", "get_timeline"}}, 1);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error(),
+            "Open the project \"gone\" in Lumenquill first. This tool works through the open "
+            "editor, and the project is not open there.");
+  EXPECT_EQ(folder_names(folder()), std::vector<std::string>{"editor-presence.json"});
+}
+
+TEST_F(EditorBridge, AppRequestsNeedTheAppAndAnObjectCommand) {
+  const auto closed = agent::send_app_request(Json{{"command", "app_status"}}, 1);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error(), agent::kAppNotRunning);
+  EXPECT_TRUE(folder_names(folder()).empty());
+
+  app_.set_running(true);
+  const auto bad = agent::send_app_request(Json::array({"app_status"}), 1);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), agent::kInvalidEditorCommand);
+  EXPECT_EQ(folder_names(folder()), std::vector<std::string>{"app-presence.json"});
+}
+
+TEST_F(EditorBridge, TheRequestIsCompactSortedAndTheAnswerIsTheWholeResult) {
+  app_.set_running(true);
+  app_.set_responder([](const Json&) -> std::optional<Json> {
+    return Json{{"data", {{"n", 1}}}, {"message", "Done"}, {"ok", true}};
+  });
+  const auto answer =
+      agent::send_app_request(Json{{"command", "rename_project"}, {"name", "A b"}}, 5);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(answer.value()["data"], (Json{{"n", 1}}));
+  EXPECT_EQ(answer.value()["message"], "Done");
+
+  const auto claimed = app_.claimed();
+  ASSERT_EQ(claimed.size(), 1u);
+  EXPECT_EQ(claimed[0].key, "_app");
+  const std::string id = claimed[0].request["requestId"];
+  EXPECT_EQ(claimed[0].text,
+            R"({"command":"rename_project","name":"A b","requestId":")" + id + R"(","version":1})");
+  // "{unix_ms}-{pid}-{unix_nanos}"
+  const auto first = id.find('-');
+  const auto second = id.find('-', first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(id.substr(first + 1, second - first - 1), std::to_string(::getpid()));
+  EXPECT_EQ(id.find_first_not_of("0123456789-"), std::string::npos);
+  // The result was read and removed; the staging file is gone.
+  EXPECT_EQ(folder_names(folder()), std::vector<std::string>{"app-presence.json"});
+}
+
+TEST_F(EditorBridge, AnAppCommandKeepsItsOwnProjectId) {
+  app_.set_running(true);
+  ASSERT_TRUE(agent::send_app_request(Json{{"command", "open_project"}, {"projectId", "x"}}, 5));
+  EXPECT_EQ(app_.claimed().at(0).request["projectId"], "x");
+}
+
+TEST_F(EditorBridge, RefusalsGiveTheMessageOrTheRefusalText) {
+  app_.set_running(true);
+  struct Case {
+    Json result;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{{"ok", false}, {"message", "No such clip"}}, "No such clip"},
+      {{{"ok", "true"}}, std::string(agent::kEditorRefused)},
+      {{{"ok", "true"}, {"message", ""}}, ""},
+      {{{"ok", 1}, {"message", 5}}, std::string(agent::kEditorRefused)},
+  };
+  for (const Case& c : cases) {
+    app_.set_responder([&](const Json&) -> std::optional<Json> { return c.result; });
+    const auto answer = agent::send_app_request(Json{{"command", "app_status"}}, 5);
+    ASSERT_FALSE(answer) << c.result.dump();
+    EXPECT_EQ(answer.error(), c.error) << c.result.dump();
+  }
+  EXPECT_EQ(folder_names(folder()), std::vector<std::string>{"app-presence.json"});
+}
+
+TEST_F(EditorBridge, APendingRequestMakesTheNextOneBusyAndLeavesNoStagingFile) {
+  app_.set_running(true);
+  app_.set_claiming(false);
+  const std::string pending = R"({"command":"other","requestId":"1-2-3","version":1})";
+  std::ofstream(folder() / "_app.agent-request.json") << pending;
+  const auto started = Clock::now();
+  const auto answer = agent::send_app_request(Json{{"command", "app_status"}}, 5);
+  const auto waited = Clock::now() - started;
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), agent::kEditorBusy);
+  EXPECT_GE(waited, std::chrono::milliseconds(4900));  // 25 tries, each followed by 200 ms
+  EXPECT_EQ(folder_names(folder()),
+            (std::vector<std::string>{"_app.agent-request.json", "app-presence.json"}));
+  EXPECT_EQ(read_text(folder() / "_app.agent-request.json"), pending);
+}
+
+TEST_F(EditorBridge, AnUntakenRequestIsWithdrawnAtTheDeadline) {
+  app_.set_open_project("p-untaken");
+  app_.set_claiming(false);
+  const auto answer = agent::send_editor_command("p-untaken", Json{{"command", "cut_runs"}}, 1);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), agent::kRequestNotTaken);
+  EXPECT_EQ(folder_names(folder()), std::vector<std::string>{"editor-presence.json"});
+}
+
+TEST_F(EditorBridge, ATakenRequestWithoutAnAnswerIsReportedAsStillRunning) {
+  app_.set_running(true);
+  app_.set_responder([](const Json&) -> std::optional<Json> { return std::nullopt; });
+  const auto answer = agent::send_app_request(Json{{"command", "app_status"}}, 1);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), agent::kRequestNotAnswered);
+  EXPECT_EQ(app_.claimed().size(), 1u);
+}
+
+TEST_F(EditorBridge, AForeignResultUnderTheNameIsLeftAlone) {
+  app_.set_running(true);
+  const Json foreign{{"ok", true}, {"requestId", "someone-else"}};
+  app_.set_responder([&](const Json&) -> std::optional<Json> { return foreign; });
+  const auto answer = agent::send_app_request(Json{{"command", "app_status"}}, 1);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), agent::kRequestNotAnswered);
+  const std::string id = app_.claimed().at(0).request["requestId"];
+  const fs::path result = folder() / ("_app." + id + ".agent-result.json");
+  ASSERT_TRUE(fs::exists(result));
+  EXPECT_EQ(Json::parse(read_text(result)), foreign);
+}
+
+TEST_F(EditorBridge, AnotherRequestUnderThePublishedNameAtTheDeadlineIsPutBack) {
+  // The fake takes ours without answering, and a request of another process then waits under
+  // the published name: the withdrawal must leave that one in place.
+  app_.set_running(true);
+  const std::string other = R"({"command":"other","requestId":"9-9-9","version":1})";
+  app_.set_responder([&](const Json&) -> std::optional<Json> {
+    app_.set_claiming(false);
+    std::ofstream(folder() / "_app.agent-request.json") << other;
+    return std::nullopt;
+  });
+  const auto answer = agent::send_app_request(Json{{"command", "app_status"}}, 1);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), agent::kRequestNotAnswered);
+  EXPECT_EQ(read_text(folder() / "_app.agent-request.json"), other);
+  EXPECT_EQ(folder_names(folder()),
+            (std::vector<std::string>{"_app.agent-request.json", "app-presence.json"}));
+}
+
+TEST_F(EditorBridge, TheRevisionOfAnAnswerGoesWithTheNextCommandOnThatProject) {
+  const std::string project = "p-revision";
+  app_.set_open_project(project);
+  std::optional<Json> next = FakeApplication::ok();
+  app_.set_responder([&](const Json&) { return next; });
+
+  ASSERT_TRUE(agent::send_editor_command(project, Json{{"command", "get_timeline"}}, 5));
+  EXPECT_FALSE(app_.claimed().at(0).request.contains("basedOnRevision"));
+  EXPECT_EQ(app_.claimed().at(0).request["projectId"], project);
+
+  next = Json{{"ok", true}, {"revision", "abc.1"}};
+  ASSERT_TRUE(agent::send_editor_command(project, Json{{"command", "get_timeline"}}, 5));
+  next = Json{{"message", "stale"}, {"ok", false}, {"revision", "zzz.9"}};
+  EXPECT_FALSE(agent::send_editor_command(
+      project, Json{{"basedOnRevision", "mine"}, {"command", "timeline_edit"}}, 5));
+  next = FakeApplication::ok();
+  ASSERT_TRUE(agent::send_editor_command(project, Json{{"command", "timeline_edit"}}, 5));
+
+  const auto claimed = app_.claimed();
+  ASSERT_EQ(claimed.size(), 4u);
+  EXPECT_EQ(claimed[2].request["basedOnRevision"], "abc.1");
+  EXPECT_EQ(claimed[3].request["basedOnRevision"], "abc.1");
+  EXPECT_TRUE(claimed[3].text.starts_with(R"({"basedOnRevision":"abc.1","command":)"));
+}
+
+TEST_F(EditorBridge, WaitingForTheEditorEndsWhenItShowsTheProject) {
+  app_.set_open_project("before");
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    app_.set_open_project("after");
+  });
+  const auto started = Clock::now();
+  EXPECT_TRUE(agent::wait_for_editor_project("after"));
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+  later.join();
+}
+
+TEST(BridgeMessages, OnlyAnObjectWithTheSameStringIdMatches) {
+  EXPECT_TRUE(agent::result_matches_request("r1", Json{{"ok", true}, {"requestId", "r1"}}));
+  EXPECT_FALSE(agent::result_matches_request("r1", Json{{"requestId", "R1"}}));
+  EXPECT_FALSE(agent::result_matches_request("r1", Json{{"requestId", 1}}));
+  EXPECT_FALSE(agent::result_matches_request("r1", Json::array({"r1"})));
+  EXPECT_TRUE(agent::decode_bridge_message(R"( {"a":1} )"));
+  EXPECT_FALSE(agent::decode_bridge_message(R"({"a":)"));
+  EXPECT_FALSE(agent::decode_bridge_message(""));
+}
+
+}  // namespace
+}  // namespace lq::test
