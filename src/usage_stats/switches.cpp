@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "text/ascii.h"
 #include "usage_stats/usage_error.h"
 
 #ifndef LQ_USAGE_STATS_HOST
@@ -75,13 +76,9 @@ bool affirmative(const char* value) {
   for (std::size_t i = begin; i < end; ++i) {
     const char32_t c = (*points)[i];
     if (c >= 0x80) return false;  // no affirmative word holds anything but ASCII
-    word.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+    word.push_back(ascii_lower(static_cast<char>(c)));
   }
   return word == "1" || word == "true" || word == "yes";
-}
-
-bool is_ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 }  // namespace
@@ -135,7 +132,7 @@ std::optional<std::string> usage_stats_label(std::string_view text) {
     const bool allowed =
         is_ascii_alnum(c) || c == '+' || c == '-' || c == '.' || c == ':' || c == '_';
     if (!allowed) return std::nullopt;
-    label.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+    label.push_back(ascii_lower(c));
   }
   return label;
 }
