@@ -7,7 +7,7 @@
 //   package_export [google benchmark flags]
 // LQ_BENCH_PACKAGE_MB sets the media size (default 2,048 MB in 8 files); LQ_BENCH_SMOKE=1 or
 // CI=true makes it a smoke pass of 64 MB.
-#include "lib/package_export.h"
+#include "packages/package_export.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -121,8 +121,10 @@ void BM_PackageExport(benchmark::State& state) {
   }
   const std::atomic<bool> canceled = false;
   for (auto _ : state) {
-    if (auto error = lq::pack_package(request, folder->media() / "no-fonts", canceled, nullptr)) {
-      state.SkipWithError(error->c_str());
+    if (const auto packed =
+            lq::pack_package(request, folder->media() / "no-fonts", canceled, nullptr);
+        !packed) {
+      state.SkipWithError(packed.error().c_str());
       break;
     }
     state.PauseTiming();

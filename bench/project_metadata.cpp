@@ -4,7 +4,7 @@
 //   project_metadata [google benchmark flags]
 // LQ_BENCH_PROJECTS and LQ_BENCH_PROJECT_MB set the folder (default 2,000 files of 2 MB; with
 // CI=true a short smoke pass of 20 files).
-#include "lib/project_metadata.h"
+#include "projects/project_metadata.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "baseline.h"
-#include "lib/command_table.h"
+#include "commands/command_table.h"
+#include "platform/system_facts.h"
 #include "temp_dir.h"
 
 namespace {
@@ -69,7 +70,7 @@ void BM_CatWholeFiles(benchmark::State& state) {
 }
 
 void BM_ProjectListMetadata(benchmark::State& state) {
-  const unsigned processors = lq::available_logical_cores();
+  const unsigned processors = lq::platform::available_logical_cores();
   for (auto _ : state) {
     auto entries = lq::scan_projects_folder(folder->path(), processors, [](std::string_view) {});
     if (!entries || entries.value().size() != folder->files().size()) {

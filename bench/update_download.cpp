@@ -2,7 +2,7 @@
 // installer of the given size from a local HTTPS server; the update download also writes the cache
 // part, flushes it, reads it back whole and checks its minisign signature.
 //   update_download [MiB] [rounds]
-#include "lib/update_download.h"
+#include "updates/update_download.h"
 
 #include <chrono>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "https_test_server.h"
-#include "lib/download_helpers.h"
+#include "net/download_helpers.h"
 #include "temp_dir.h"
 #include "update_signing.h"
 

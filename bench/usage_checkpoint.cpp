@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/atomic_write.h"
+#include "platform/atomic_write.h"
 #include "temp_dir.h"
 #include "usage_stats/checkpoint.h"
 #include "usage_stats/switches.h"

@@ -1,32 +1,21 @@
 #include "platform/languages.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
+
+#include "text/ascii.h"
 
 namespace lq::platform {
 namespace {
 
 bool is_alpha(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](unsigned char c) { return std::isalpha(c) != 0; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return is_ascii_alpha(c); });
 }
 
 bool is_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return is_ascii_digit(c); });
 }
 
 std::optional<std::string> first_set(const EnvReader& env,
@@ -47,13 +36,13 @@ std::optional<std::string> locale_to_language_tag(std::string_view locale) {
   if (language == "C" || language == "POSIX" || !is_alpha(language) || language.size() > 8) {
     return std::nullopt;
   }
-  std::string tag = lower(language);
+  std::string tag = ascii_lower(language);
   if (underscore != std::string_view::npos) {
     // A region is two letters or three digits ("es_419"); anything else is left out.
     const auto territory = locale.substr(underscore + 1);
     if ((is_alpha(territory) && territory.size() == 2) ||
         (is_digits(territory) && territory.size() == 3)) {
-      tag += "-" + upper(territory);
+      tag += "-" + ascii_upper(territory);
     }
   }
   return tag;

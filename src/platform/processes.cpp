@@ -1,6 +1,8 @@
 #include "platform/processes.h"
 
+#include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -42,6 +44,57 @@ bool SystemProcesses::terminate(std::uint32_t pid) const {
 
 std::optional<std::filesystem::path> own_executable() {
   return read_link("/proc/self/exe");
+}
+
+std::uint32_t own_process_id() {
+  return static_cast<std::uint32_t>(::getpid());
+}
+
+std::uint32_t own_user_id() {
+  return ::getuid();
+}
+
+bool running_as_superuser() {
+  return ::geteuid() == 0;
+}
+
+std::optional<std::uint32_t> socket_peer_user(std::intptr_t socket) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(static_cast<int>(socket), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+    return std::nullopt;
+  }
+  return credentials.uid;
+}
+
+void become_process_group_leader() {
+  ::setpgid(0, 0);
+}
+
+void kill_process_group(std::int64_t leader) {
+  ::kill(-static_cast<pid_t>(leader), SIGKILL);
+}
+
+namespace {
+
+void* run_work(void* work) {
+  (*static_cast<const std::function<void()>*>(work))();
+  return nullptr;
+}
+
+}  // namespace
+
+int run_on_stack(std::size_t stack_bytes, const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  int rc = pthread_attr_setstacksize(&attributes, stack_bytes);
+  pthread_t thread{};
+  if (rc == 0) {
+    rc = pthread_create(&thread, &attributes, run_work, const_cast<std::function<void()>*>(&work));
+  }
+  pthread_attr_destroy(&attributes);
+  if (rc == 0) pthread_join(thread, nullptr);
+  return rc;
 }
 
 }  // namespace lq::platform

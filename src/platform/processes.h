@@ -2,13 +2,27 @@
 // Windows form takes a process snapshot and opens each process; here /proc gives the same.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <vector>
 
-#include "lib/update_prep.h"
+namespace lq {
 
-namespace lq::platform {
+// The system's processes, as the platform layer sees them.
+class ProcessTable {
+ public:
+  virtual ~ProcessTable() = default;
+  virtual std::vector<std::uint32_t> ids() const = 0;
+  // The executable's full path; none when the process cannot be opened or queried.
+  virtual std::optional<std::filesystem::path> executable(std::uint32_t pid) const = 0;
+  // Ends the process at once; false when the system refused.
+  virtual bool terminate(std::uint32_t pid) const = 0;
+};
+
+namespace platform {
 
 class SystemProcesses final : public ProcessTable {
  public:
@@ -20,5 +34,21 @@ class SystemProcesses final : public ProcessTable {
 
 // The running program's executable; none when the system does not say.
 std::optional<std::filesystem::path> own_executable();
+std::uint32_t own_process_id();
+// The running program's real user, and whether it runs with the rights of the superuser.
+std::uint32_t own_user_id();
+bool running_as_superuser();
+// The user at the other end of a connected local socket; none when the system does not say.
+std::optional<std::uint32_t> socket_peer_user(std::intptr_t socket);
 
-}  // namespace lq::platform
+// In a child between fork and exec (async-signal-safe): makes it the leader of a process group of
+// its own, so that kill_process_group reaches everything it starts.
+void become_process_group_leader();
+void kill_process_group(std::int64_t leader);
+
+// Runs `work` on a thread of its own with a stack of `stack_bytes` and waits for it; 0 or the
+// system's error number when the thread could not start.
+int run_on_stack(std::size_t stack_bytes, const std::function<void()>& work);
+
+}  // namespace platform
+}  // namespace lq

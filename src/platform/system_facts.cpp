@@ -1,19 +1,26 @@
 #include "platform/system_facts.h"
 
+#include <sched.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "text/unicode_text.h"
 
 namespace lq::platform {
 namespace {
+
+struct CpuSetFree {
+  void operator()(cpu_set_t* set) const { CPU_FREE(set); }
+};
 
 std::optional<std::string> read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -107,6 +114,22 @@ std::string vendor_word(std::uint32_t vendor_id, const std::string& database_nam
 std::uint32_t logical_processor_count() {
   const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
   return count > 0 ? static_cast<std::uint32_t>(count) : 0;
+}
+
+std::uint32_t available_logical_cores() {
+  // The affinity mask can be wider than the fixed cpu_set_t on large machines: grow it until the
+  // kernel accepts it.
+  for (int cpus = CPU_SETSIZE; cpus <= (1 << 20); cpus *= 2) {
+    const std::unique_ptr<cpu_set_t, CpuSetFree> set(CPU_ALLOC(cpus));
+    if (!set) return 0;
+    const std::size_t size = CPU_ALLOC_SIZE(cpus);
+    CPU_ZERO_S(size, set.get());
+    if (sched_getaffinity(0, size, set.get()) == 0) {
+      return static_cast<std::uint32_t>(CPU_COUNT_S(size, set.get()));
+    }
+    if (errno != EINVAL) return 0;
+  }
+  return 0;
 }
 
 std::optional<std::uint64_t> total_physical_memory() {

@@ -17,6 +17,9 @@
 namespace lq::platform {
 
 std::uint32_t logical_processor_count();
+// The number of logical processors this process may run on (its affinity); 0 when the system does
+// not say.
+std::uint32_t available_logical_cores();
 
 // Bytes of physical memory.
 std::optional<std::uint64_t> total_physical_memory();

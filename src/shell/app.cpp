@@ -1,8 +1,5 @@
 #include "shell/app.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
@@ -20,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_paths.h"
-#include "lib/command_table.h"
+#include "commands/command_table.h"
+#include "platform/app_paths.h"
+#include "platform/processes.h"
 #include "shell/app_context.h"
 #include "shell/app_shell.h"
 #include "shell/bridge.h"
@@ -58,7 +56,7 @@ constexpr int kFatalExitCode = 101;
 void configure_page_engine() {
   // Chromium's sandbox cannot start as root (containers, CI); it then needs --no-sandbox, which
   // this variable passes.
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (platform::running_as_superuser()) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   // The DevTools port is for tests only: without our variable no start opens it, even when the
   // engine's own variable is set in the environment.
   qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
@@ -79,8 +77,7 @@ struct ContextJob {
   std::string failure;
 };
 
-void* build_context_entry(void* raw) {
-  auto& job = *static_cast<ContextJob*>(raw);
+void build_context(ContextJob& job) {
   try {
     job.context.emplace(build_app_context());
   } catch (const std::exception& error) {
@@ -88,20 +85,13 @@ void* build_context_entry(void* raw) {
   } catch (...) {
     job.failure = "unknown error";
   }
-  return nullptr;
 }
 
 // The generated context is one very large constructor; the default thread stack is too small.
 AppContext build_context_on_large_stack() {
   ContextJob job;
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  int rc = pthread_attr_setstacksize(&attributes, kContextStackBytes);
-  pthread_t thread{};
-  if (rc == 0) rc = pthread_create(&thread, &attributes, build_context_entry, &job);
-  pthread_attr_destroy(&attributes);
+  const int rc = platform::run_on_stack(kContextStackBytes, [&job] { build_context(job); });
   if (rc != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
-  pthread_join(thread, nullptr);
   if (!job.context) fatal("building the generated application context panicked: " + job.failure);
   return std::move(*job.context);
 }

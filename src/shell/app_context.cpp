@@ -5,6 +5,7 @@
 
 #include "shell/local_file_protocol.h"
 #include "shell/logging.h"
+#include "text/ascii.h"
 
 namespace lq::shell {
 namespace {
@@ -37,10 +38,8 @@ bool is_base64_key(std::string_view text) {
   if (text.size() != kPubkeyLength) return false;
   const std::size_t padding = text.size() - text.find_last_not_of('=') - 1;
   if (padding > 2) return false;
-  return std::all_of(text.begin(), text.end() - static_cast<std::ptrdiff_t>(padding), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/';
-  });
+  return std::all_of(text.begin(), text.end() - static_cast<std::ptrdiff_t>(padding),
+                     [](char c) { return is_ascii_alnum(c) || c == '+' || c == '/'; });
 }
 
 UpdaterConfig updater_settings() {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "lib/app_paths.h"
+#include "platform/app_paths.h"
 #include "shell/bridge.h"
 #include "shell/capabilities.h"
 #include "shell/task_pool.h"

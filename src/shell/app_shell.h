@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/command_dispatch.h"
-#include "lib/kv_store.h"
+#include "commands/command_dispatch.h"
+#include "settings/kv_store.h"
 #include "shell/app_window.h"
 #include "shell/event_hub.h"
 #include "shell/facility.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/command_dispatch.h"
+#include "commands/command_dispatch.h"
 
 class QWebEngineProfile;
 class QWebEngineView;

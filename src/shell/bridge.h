@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/command_dispatch.h"
+#include "commands/command_dispatch.h"
 
 namespace lq::shell {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "lib/app_paths.h"
+#include "platform/app_paths.h"
 
 namespace lq::shell {
 namespace {
@@ -26,16 +26,8 @@ constexpr std::string_view kGrantedLabels[] = {"main", "recorder", "recorder-set
 constexpr GrantRow kDefaultSet[] = {
     {"app", "name version identifier bundle_type register_listener remove_listener"},
     {"event", "emit emit_to listen unlisten"},
-    {"image", "new from_bytes from_path rgba size"},
-    {"menu",
-     "new append prepend insert remove remove_at items get popup create_default set_as_app_menu "
-     "set_as_window_menu text set_text is_enabled set_enabled set_accelerator is_checked "
-     "set_checked set_icon"},
     {"path", "basename dirname extname is_absolute join normalize resolve resolve_directory"},
     {"resources", "close"},
-    {"tray",
-     "new get_by_id remove_by_id set_icon set_menu set_title set_tooltip set_visible "
-     "set_temp_dir_path set_icon_as_template set_show_menu_on_left_click"},
     {"webview", "get_all_webviews webview_position webview_size internal_toggle_devtools"},
     {"window",
      "get_all_windows scale_factor inner_position outer_position inner_size outer_size "

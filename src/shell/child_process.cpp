@@ -1,8 +1,5 @@
 #include "shell/child_process.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +7,8 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+
+#include "platform/processes.h"
 
 namespace lq::shell {
 namespace {
@@ -56,7 +55,7 @@ ChildProcess::ChildProcess(const ChildSpec& spec, ChildEvents events)
   // No terminal input: ffmpeg would otherwise read its keyboard commands from our pipe.
   process_->setStandardInputFile(QProcess::nullDevice());
   // Its own group, so a kill reaches everything the child started (async-signal-safe in the child).
-  process_->setChildProcessModifier([] { ::setpgid(0, 0); });
+  process_->setChildProcessModifier([] { platform::become_process_group_leader(); });
 
   QObject::connect(process_.get(), &QProcess::readyReadStandardOutput,
                    [this] { out_.feed(process_->readAllStandardOutput(), events_.on_stdout); });
@@ -101,7 +100,7 @@ bool ChildProcess::running() const {
 
 void ChildProcess::kill() {
   if (process_->state() == QProcess::NotRunning || pid_ <= 0) return;
-  ::kill(-static_cast<pid_t>(pid_), SIGKILL);
+  platform::kill_process_group(pid_);
 }
 
 std::optional<std::filesystem::path> resolve_sidecar(const std::string& sidecar) {

@@ -1,8 +1,9 @@
 #include "shell/content_types.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
+
+#include "text/ascii.h"
 
 namespace lq::shell {
 namespace {
@@ -62,9 +63,7 @@ std::string_view content_type(std::string_view path) {
   const std::size_t dot = path.find_last_of('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
     return "application/octet-stream";
-  std::string extension(path.substr(dot + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = ascii_lower(path.substr(dot + 1));
   for (const auto& entry : kContentTypes) {
     if (entry.extension == extension) return entry.type;
   }

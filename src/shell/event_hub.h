@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/command_dispatch.h"
+#include "commands/command_dispatch.h"
 #include "shell/bridge.h"
 
 namespace lq::shell {

@@ -13,8 +13,8 @@
 #include <string>
 #include <typeindex>
 
-#include "lib/command_dispatch.h"
-#include "lib/kv_store.h"
+#include "commands/command_dispatch.h"
+#include "settings/kv_store.h"
 
 namespace lq::shell {
 

@@ -1,11 +1,6 @@
 // "fs": the pages' file system. Every path is absolute and inside the window's scope; every failure
 // is one sentence, "failed to <action> at path: <path> with error: <OS text> (os error <errno>)".
 // The work runs on the blocking pool and answers from there. Binary data crosses as base64.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QByteArray>
 #include <QString>
 #include <cerrno>
@@ -14,8 +9,9 @@
 #include <system_error>
 
 #include "file_io.h"
-#include "lib/atomic_write.h"
-#include "lib/path_error.h"
+#include "platform/atomic_write.h"
+#include "platform/files.h"
+#include "platform/path_error.h"
 #include "shell/capabilities.h"
 #include "shell/facility.h"
 #include "shell/shell_facilities.h"
@@ -37,7 +33,8 @@ void write_all(const lq::FileDescriptor& file, const QByteArray& bytes, const st
 // An open file of the pages ("open" gives its rid; "write" writes through it).
 class OpenFile {
  public:
-  OpenFile(int fd, std::string path) : file_(fd), path_(std::move(path)) {}
+  OpenFile(lq::FileDescriptor file, std::string path)
+      : file_(std::move(file)), path_(std::move(path)) {}
 
   std::size_t write(const QByteArray& bytes) {
     std::lock_guard lock(mutex_);
@@ -66,8 +63,8 @@ std::string read_whole(const std::string& path) {
   return std::move(file.bytes);
 }
 
-double ms(const struct statx_timestamp& t) {
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec / 1000000);
+double ms(const platform::FileTime& t) {
+  return static_cast<double>(t.seconds) * 1000.0 + static_cast<double>(t.nanoseconds / 1000000);
 }
 
 // The operations, with the table of the files they opened. Shared with the tasks on the pool, so a
@@ -132,10 +129,10 @@ class FileOps {
   }
 
   static Json exists(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return true;
-    if (errno == ENOENT || errno == ENOTDIR) return false;
-    fail("check existence", path, errno);
+    const platform::FileFacts facts = platform::file_facts(path);
+    if (facts.ok()) return true;
+    if (facts.error == ENOENT || facts.error == ENOTDIR) return false;
+    fail("check existence", path, facts.error);
   }
 
   static Json mkdir(const std::string& path, bool recursive) {
@@ -143,8 +140,8 @@ class FileOps {
       std::error_code ec;
       stdfs::create_directories(path, ec);
       if (ec) fail("create directory", path, ec.value());
-    } else if (::mkdir(path.c_str(), 0777) != 0) {
-      fail("create directory", path, errno);
+    } else if (const int error = platform::make_directory(path, 0777)) {
+      fail("create directory", path, error);
     }
     return nullptr;
   }
@@ -156,20 +153,17 @@ class FileOps {
     const bool create_new = option(args, "createNew", false);
     const bool write = option(args, "write", false) || append;
     const bool read = option(args, "read", !write);
-    int flags = O_CLOEXEC;
-    flags |= read && write ? O_RDWR : (write ? O_WRONLY : O_RDONLY);
-    if (append) flags |= O_APPEND;
     // Changing or creating a file needs write access, as the OS would refuse it anyway.
     if ((truncate || create || create_new) && !write) fail("open file", path, EINVAL);
-    if (truncate && !append) flags |= O_TRUNC;
-    if (create_new) {
-      flags |= O_CREAT | O_EXCL;
-    } else if (create) {
-      flags |= O_CREAT;
-    }
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) fail("open file", path, errno);
-    return resources_->add(std::make_shared<OpenFile>(fd, path), args.window_label());
+    auto opened = platform::open_file(path, {.read = read,
+                                             .write = write,
+                                             .append = append,
+                                             .truncate = truncate && !append,
+                                             .create = create || create_new,
+                                             .exclusive = create_new});
+    if (opened.error != 0) fail("open file", path, opened.error);
+    return resources_->add(std::make_shared<OpenFile>(std::move(opened.fd), path),
+                           args.window_label());
   }
 
   Json write(const Args& args) {
@@ -180,65 +174,57 @@ class FileOps {
   }
 
   static Json read_dir(const std::string& path) {
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) fail("read directory", path, errno);
-    const std::unique_ptr<DIR, int (*)(DIR*)> guard(dir, ::closedir);
+    platform::DirectoryReader dir(path);
+    if (dir.error() != 0) fail("read directory", path, dir.error());
     Json entries = Json::array();
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      const int at = ::dirfd(dir);
-      struct stat link {};
-      const bool have_link = ::fstatat(at, entry->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0;
-      const bool is_link = have_link && S_ISLNK(link.st_mode);
+    while (const auto name = dir.next()) {
+      const platform::FileFacts link = dir.entry_facts(*name, platform::Links::no_follow);
+      const bool is_link = link.ok() && link.symlink;
       // A link counts as what it points to, so a linked folder can be browsed; a broken one as
       // neither.
-      struct stat target = link;
-      const bool have_target = is_link ? ::fstatat(at, entry->d_name, &target, 0) == 0 : have_link;
-      entries.push_back({{"name", QString::fromLocal8Bit(name.c_str()).toStdString()},
-                         {"isDirectory", have_target && S_ISDIR(target.st_mode)},
-                         {"isFile", have_target && S_ISREG(target.st_mode)},
+      const platform::FileFacts target =
+          is_link ? dir.entry_facts(*name, platform::Links::follow) : link;
+      entries.push_back({{"name", QString::fromLocal8Bit(name->c_str()).toStdString()},
+                         {"isDirectory", target.ok() && target.directory},
+                         {"isFile", target.ok() && target.regular},
                          {"isSymlink", is_link}});
-      errno = 0;
     }
-    if (errno != 0) fail("read directory", path, errno);
+    if (dir.error() != 0) fail("read directory", path, dir.error());
     return entries;
   }
 
   static Json remove(const std::string& path, bool recursive) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) fail("remove", path, errno);
-    if (recursive && S_ISDIR(st.st_mode)) {
+    const platform::FileFacts facts = platform::file_facts(path, platform::Links::no_follow);
+    if (!facts.ok()) fail("remove", path, facts.error);
+    if (recursive && facts.directory) {
       std::error_code ec;
       stdfs::remove_all(path, ec);
       if (ec) fail("remove", path, ec.value());
-    } else if ((S_ISDIR(st.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) != 0) {
-      fail("remove", path, errno);
+    } else if (const int error = facts.directory ? platform::remove_directory(path)
+                                                 : platform::remove_file(path)) {
+      fail("remove", path, error);
     }
     return nullptr;
   }
 
   static Json rename(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) fail("rename to " + to, from, errno);
+    if (const int error = platform::rename_file(from, to)) fail("rename to " + to, from, error);
     return nullptr;
   }
 
   static Json stat(const std::string& path) {
-    struct statx st {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
-      fail("get information", path, errno);
-    }
-    struct stat link {};
-    const bool is_link = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-    return Json{{"isFile", S_ISREG(st.stx_mode)},
-                {"isDirectory", S_ISDIR(st.stx_mode)},
+    const platform::FileFacts facts = platform::file_facts(path);
+    if (!facts.ok()) fail("get information", path, facts.error);
+    const platform::FileFacts link = platform::file_facts(path, platform::Links::no_follow);
+    const bool is_link = link.ok() && link.symlink;
+    return Json{{"isFile", facts.regular},
+                {"isDirectory", facts.directory},
                 {"isSymlink", is_link},
-                {"size", st.stx_size},
-                {"mtime", ms(st.stx_mtime)},
-                {"atime", ms(st.stx_atime)},
-                {"birthtime", (st.stx_mask & STATX_BTIME) != 0 ? Json(ms(st.stx_btime)) : Json()},
-                {"readonly", (st.stx_mode & 0222) == 0}};
+                {"size", facts.size},
+                {"mtime", ms(facts.modified)},
+                {"atime", ms(facts.accessed)},
+                {"birthtime", facts.created ? Json(ms(*facts.created)) : Json()},
+                {"readonly", (facts.mode & 0222) == 0}};
   }
 
   // A whole-file write goes through a part file and a rename, so a project file is never left
@@ -246,16 +232,15 @@ class FileOps {
   static Json write_file(const std::string& path, const QByteArray& bytes, bool append,
                          bool create) {
     if (append) {
-      const lq::FileDescriptor file(
-          ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0666));
-      if (!file.is_open()) fail("open file", path, errno);
-      write_all(file, bytes, path);
+      const auto opened = platform::open_file(
+          path, {.read = false, .write = true, .append = true, .create = create});
+      if (opened.error != 0) fail("open file", path, opened.error);
+      write_all(opened.fd, bytes, path);
       return nullptr;
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT || !create) fail("open file", path, errno);
-    } else if (S_ISDIR(st.st_mode)) {
+    if (const platform::FileFacts facts = platform::file_facts(path); !facts.ok()) {
+      if (facts.error != ENOENT || !create) fail("open file", path, facts.error);
+    } else if (facts.directory) {
       fail("open file", path, EISDIR);
     }
     // Through a link, the file it points to is replaced, not the link.

@@ -1,6 +1,4 @@
 // "opener": hands a web or mail address to the desktop, and shows a file in the file manager.
-#include <sys/stat.h>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -8,9 +6,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
-#include <cerrno>
 
-#include "lib/path_error.h"
+#include "platform/files.h"
+#include "platform/path_error.h"
 #include "shell/capabilities.h"
 #include "shell/facility.h"
 #include "shell/shell_facilities.h"
@@ -94,10 +92,8 @@ class OpenerFacility final : public Facility {
     if (!path.starts_with('/')) {
       throw CommandError{"the path " + path + " is not absolute; only absolute paths can be shown"};
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-      const int error = errno;
-      throw CommandError{path_error_text("reveal", path, error)};
+    if (const platform::FileFacts facts = platform::file_facts(path); !facts.ok()) {
+      throw CommandError{path_error_text("reveal", path, facts.error)};
     }
     return path;
   }

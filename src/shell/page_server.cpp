@@ -12,6 +12,7 @@
 
 #include "shell/content_types.h"
 #include "shell/logging.h"
+#include "text/ascii.h"
 
 namespace lq::shell {
 namespace {
@@ -30,18 +31,11 @@ void register_scheme(std::string_view name) {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // Where the first start tag of this name begins ("<head" but not "<header"), or npos.
 std::size_t find_start_tag(std::string_view html, std::string_view name) {
   for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
     const std::size_t end = at + 1 + name.size();
-    if (end > html.size() || !equal_ignoring_case(html.substr(at + 1, name.size()), name)) continue;
+    if (end > html.size() || !ascii_iequals(html.substr(at + 1, name.size()), name)) continue;
     if (end == html.size() || html[end] == '>' || html[end] == '/' ||
         std::isspace(static_cast<unsigned char>(html[end])))
       return at;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "lib/app_paths.h"
+#include "platform/app_paths.h"
 #include "shell/path_ops.h"
 #include "shell/shell_facilities.h"
 

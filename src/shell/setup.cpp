@@ -2,11 +2,12 @@
 
 #include <filesystem>
 
-#include "lib/app_paths.h"
-#include "lib/native_localization.h"
-#include "lib/window_settings.h"
+#include "contract/data_folder.h"
+#include "localization/native_localization.h"
+#include "platform/app_paths.h"
 #include "platform/languages.h"
 #include "platform/power.h"
+#include "settings/window_settings.h"
 #include "shell/app_context.h"
 #include "shell/app_shell.h"
 #include "shell/logging.h"
@@ -28,7 +29,7 @@ Rgba saved_background(KvStores& stores) {
 
 void create_lease_folder() {
   try {
-    std::filesystem::create_directories(app_data_dir() / kAgentSessionsFolder);
+    std::filesystem::create_directories(app_data_dir() / kSessionsFolder);
   } catch (const std::exception& error) {
     warn(app_log(),
          std::string("[agent-sessions] could not create the lease folder: ") + error.what());
@@ -36,9 +37,11 @@ void create_lease_folder() {
 }
 
 void load_native_language(AppShell& shell) {
-  if (auto error = native_localization().load(*shell.stores(), platform::system_ui_languages())) {
-    warn(app_log(),
-         "[localization] using English for native UI after initialization failed: " + *error);
+  if (const auto loaded =
+          native_localization().load(*shell.stores(), platform::system_ui_languages());
+      !loaded) {
+    warn(app_log(), "[localization] using English for native UI after initialization failed: " +
+                        loaded.error());
   }
 }
 

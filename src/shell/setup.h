@@ -15,8 +15,6 @@ class AppShell;
 class SystemTray;
 struct AppContext;
 
-inline constexpr std::string_view kAgentSessionsFolder = "agent-sessions";
-
 // Throws std::exception on the failures that end start-up.
 void setup_app(AppShell& shell, SystemTray& tray, const AppContext& context);
 

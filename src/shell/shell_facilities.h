@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/command_dispatch.h"
+#include "commands/command_dispatch.h"
 #include "shell/facility.h"
 
 namespace lq::shell {

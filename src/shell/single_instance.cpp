@@ -1,13 +1,11 @@
 #include "shell/single_instance.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 
-#include "lib/app_paths.h"
+#include "platform/app_paths.h"
+#include "platform/processes.h"
 #include "shell/logging.h"
 
 namespace lq::shell {
@@ -19,11 +17,9 @@ constexpr int kConnectMs = 1000;
 constexpr int kReplyMs = 3000;
 
 bool peer_is_same_user(const QLocalSocket& socket) {
-  ucred credentials{};
-  socklen_t size = sizeof credentials;
-  const auto fd = static_cast<int>(socket.socketDescriptor());
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
-  return credentials.uid == getuid();
+  const auto peer =
+      platform::socket_peer_user(static_cast<std::intptr_t>(socket.socketDescriptor()));
+  return peer && *peer == platform::own_user_id();
 }
 
 // Asks the instance behind `socket_path` to come forward. True when an instance of this user
@@ -55,7 +51,9 @@ QString SingleInstance::default_socket_path() {
     return QDir(runtime).filePath(name + QStringLiteral(".instance"));
   }
   return QDir(QDir::tempPath())
-      .filePath(name + QStringLiteral("-%1.instance").arg(static_cast<qulonglong>(getuid())));
+      .filePath(
+          name +
+          QStringLiteral("-%1.instance").arg(static_cast<qulonglong>(platform::own_user_id())));
 }
 
 bool SingleInstance::claim(const QString& socket_path) {

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "lib/command_dispatch.h"
-#include "lib/kv_store.h"
-#include "lib/native_localization.h"
-#include "lib/window_settings.h"
+#include "commands/command_dispatch.h"
+#include "localization/native_localization.h"
 #include "platform/activation.h"
+#include "settings/kv_store.h"
+#include "settings/window_settings.h"
 #include "shell/app_shell.h"
 #include "shell/logging.h"
 #include "shell/task_pool.h"

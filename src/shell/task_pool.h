@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/command_dispatch.h"
+#include "commands/command_dispatch.h"
 
 namespace lq::shell {
 

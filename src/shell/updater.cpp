@@ -1,14 +1,9 @@
 #include "shell/updater.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <thread>
 
-#include "lib/command_table.h"
-#include "lib/update_check.h"
-#include "lib/update_install.h"
-#include "lib/update_prep.h"
+#include "commands/command_table.h"
 #include "platform/installer.h"
 #include "platform/processes.h"
 #include "shell/app_context.h"
@@ -16,6 +11,9 @@
 #include "shell/logging.h"
 #include "shell/shell_facilities.h"
 #include "shell/task_pool.h"
+#include "updates/update_check.h"
+#include "updates/update_install.h"
+#include "updates/update_prep.h"
 
 namespace lq::shell {
 namespace {
@@ -92,7 +90,7 @@ void install_updater(AppShell& shell, const AppContext& context,
   env->stop_install_folder_processes = [] {
     const auto executable = platform::own_executable();
     if (!executable) return std::size_t{0};
-    return stop_install_folder_processes(*executable, static_cast<std::uint32_t>(::getpid()),
+    return stop_install_folder_processes(*executable, platform::own_process_id(),
                                          platform::SystemProcesses(), warn_updates);
   };
   env->install = [](const UpdateHandle&, const std::string& installer, bool restart) {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "lib/update_cache.h"
 #include "shell/facility.h"
+#include "updates/update_cache.h"
 
 namespace lq::shell {
 

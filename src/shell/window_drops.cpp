@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "lib/command_dispatch.h"
+#include "commands/command_dispatch.h"
 #include "shell/app_window.h"
 #include "shell/event_hub.h"
 

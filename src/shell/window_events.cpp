@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/native_localization.h"
+#include "localization/native_localization.h"
 #include "platform/languages.h"
 #include "shell/app_shell.h"
 #include "shell/logging.h"
@@ -100,9 +100,10 @@ void register_window_commands(CommandRouter& router, AppShell& shell, SystemTray
               .arm = Arm::kAsync,
               .body = [&shell, &tray](const Args& args) {
                 const auto preference = args.required<std::string>("preference");
-                native_localization().sync(preference, *shell.stores(),
-                                           platform::system_ui_languages(),
-                                           [&tray] { tray.refresh_tray_labels(); });
+                const auto synced = native_localization().sync(
+                    preference, *shell.stores(), platform::system_ui_languages(),
+                    [&tray] { tray.refresh_tray_labels(); });
+                if (!synced) throw CommandError{synced.error()};
                 return Json(nullptr);
               }});
 }

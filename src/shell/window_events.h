@@ -9,7 +9,7 @@
 #include <atomic>
 #include <string_view>
 
-#include "lib/command_dispatch.h"
+#include "commands/command_dispatch.h"
 
 namespace lq::shell {
 

@@ -1,10 +1,9 @@
 #include "usage_stats/installation.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "json_reading.h"
+#include "platform/files.h"
 #include "usage_stats/switches.h"
 #include "usage_stats/usage_error.h"
 #include "usage_stats/usage_files.h"
@@ -85,9 +84,8 @@ Json installation_to_value(Installation installation) {
 
 Installation load_installation(const std::filesystem::path& path, std::uint64_t first_opened_at_ms,
                                const std::string& origin, const std::string& first_version) {
-  struct stat facts {};
-  if (::stat(path.c_str(), &facts) == 0) {
-    if (static_cast<std::uintmax_t>(facts.st_size) > kLargestFile) invalid_identity();
+  if (const platform::FileFacts facts = platform::file_facts(path); facts.ok()) {
+    if (facts.size > kLargestFile) invalid_identity();
     return parse_installation(read_usage_file(path));
   }
   if (first_opened_at_ms == 0 || !valid_origin(origin) || !valid_version(first_version)) {

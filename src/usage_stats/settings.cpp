@@ -1,37 +1,24 @@
 #include "usage_stats/settings.h"
 
-#include <dirent.h>
-
-#include <cerrno>
-#include <cstring>
-#include <memory>
-
+#include "contract/data_folder.h"
+#include "platform/files.h"
 #include "usage_stats/usage_error.h"
 
 namespace lq::usage {
 namespace {
-
-struct DirClose {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 // Whether "projects" in the data folder lists at least one entry of any kind. A folder that cannot
 // be named or listed counts as none; an error while reading the first entry counts as one.
 bool has_projects(const UsageEnvironment& env) {
   std::filesystem::path folder;
   try {
-    folder = env.data_dir() / "projects";
+    folder = env.data_dir() / kProjectsFolder;
   } catch (const std::exception&) {
     return false;
   }
-  const std::unique_ptr<DIR, DirClose> dir(::opendir(folder.c_str()));
-  if (!dir) return false;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (entry == nullptr) return errno != 0;
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) return true;
-  }
+  platform::DirectoryReader entries(folder);
+  if (entries.error() != 0) return false;
+  return entries.next().has_value() || entries.error() != 0;
 }
 
 std::filesystem::path resolve_data_dir(const UsageEnvironment& env) {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/kv_store.h"
+#include "settings/kv_store.h"
 #include "usage_stats/switches.h"
 
 namespace lq::usage {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "text/ascii.h"
+#include "text/unicode_text.h"
 #include "usage_stats/usage_error.h"
 
 #ifndef LQ_USAGE_STATS_HOST
@@ -13,75 +15,13 @@
 namespace lq::usage {
 namespace {
 
-// Decodes UTF-8 into code points; none when the bytes are not valid UTF-8 (overlong forms,
-// surrogates and values above U+10FFFF included).
-std::optional<std::vector<char32_t>> decode_utf8(std::string_view text) {
-  std::vector<char32_t> points;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t point = 0;
-    char32_t smallest = 0;
-    if (lead < 0x80) {
-      length = 1;
-      point = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      point = lead & 0x1F;
-      smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      point = lead & 0x0F;
-      smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      point = lead & 0x07;
-      smallest = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (i + length > text.size()) return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      point = (point << 6) | (next & 0x3F);
-    }
-    if (point < smallest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-      return std::nullopt;
-    }
-    points.push_back(point);
-    i += length;
-  }
-  return points;
-}
-
-bool is_unicode_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // "1", "true" or "yes" once trimmed of Unicode white space and with ASCII letters lowered; a value
 // that is not valid UTF-8 counts as not set.
 bool affirmative(const char* value) {
-  if (value == nullptr) return false;
-  const auto points = decode_utf8(value);
-  if (!points) return false;
-  std::size_t begin = 0;
-  std::size_t end = points->size();
-  while (begin < end && is_unicode_white_space((*points)[begin])) ++begin;
-  while (end > begin && is_unicode_white_space((*points)[end - 1])) --end;
-  std::string word;
-  for (std::size_t i = begin; i < end; ++i) {
-    const char32_t c = (*points)[i];
-    if (c >= 0x80) return false;  // no affirmative word holds anything but ASCII
-    word.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
-  }
+  if (value == nullptr || !is_valid_utf8(value)) return false;
+  // No affirmative word holds anything but ASCII, so the other characters never match.
+  const std::string word = ascii_lower(trim_white_space(value));
   return word == "1" || word == "true" || word == "yes";
-}
-
-bool is_ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 }  // namespace
@@ -108,7 +48,7 @@ std::optional<std::string> usage_stats_endpoint(const std::vector<std::string>& 
   if (usage_stats_suppressed(arguments)) return std::nullopt;
   if (const char* value = std::getenv("LUMENQUILL_STATS_URL")) {
     const std::string_view text(value);
-    if (text.starts_with("https://") && decode_utf8(text)) return std::string(text);
+    if (text.starts_with("https://") && is_valid_utf8(text)) return std::string(text);
   }
   return std::string("https://") + LQ_USAGE_STATS_HOST + "/v3/sessions";
 }
@@ -135,7 +75,7 @@ std::optional<std::string> usage_stats_label(std::string_view text) {
     const bool allowed =
         is_ascii_alnum(c) || c == '+' || c == '-' || c == '.' || c == ':' || c == '_';
     if (!allowed) return std::nullopt;
-    label.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+    label.push_back(ascii_lower(c));
   }
   return label;
 }

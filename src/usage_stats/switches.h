@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/kv_store.h"
+#include "settings/kv_store.h"
 
 namespace lq::usage {
 

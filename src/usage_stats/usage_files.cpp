@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "file_io.h"
-#include "lib/atomic_write.h"
 #include "os_error.h"
+#include "platform/atomic_write.h"
 #include "random_bytes.h"
 #include "usage_stats/usage_error.h"
 

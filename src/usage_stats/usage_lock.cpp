@@ -1,15 +1,12 @@
 #include "usage_stats/usage_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <exception>
 #include <system_error>
 
 #include "os_error.h"
+#include "platform/files.h"
 #include "usage_stats/usage_error.h"
 
 namespace lq::usage {
@@ -46,7 +43,7 @@ UsageLock::UsageLock(UsageLock&& other) noexcept
 }
 
 UsageLock::~UsageLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) platform::close_descriptor(fd_);
   if (held_.owns_lock() && std::uncaught_exceptions() > exceptions_when_taken_) {
     usage_mutex_broken() = true;
   }
@@ -63,15 +60,9 @@ UsageLock acquire_usage_lock(const std::filesystem::path& outbox_path) {
   std::filesystem::create_directories(folder, ec);
   if (ec) throw UsageError(os_error_text(ec.value()));
   const auto lock_path = std::filesystem::path(outbox_path).replace_extension("lock");
-  const int fd = ::open(lock_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) throw UsageError(os_error_text(errno));
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    const int error = errno;
-    ::close(fd);
-    throw UsageError(os_error_text(error));
-  }
-  return UsageLock(fd, std::move(held));
+  const platform::OpenedDescriptor lock = platform::lock_file(lock_path);
+  if (lock.fd < 0) throw UsageError(os_error_text(lock.error));
+  return UsageLock(lock.fd, std::move(held));
 }
 
 }  // namespace lq::usage

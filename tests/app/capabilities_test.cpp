@@ -52,12 +52,16 @@ TEST(Capabilities, GrantsFollowTheWindowLabel) {
       // the default set reaches all five windows
       {"draw-overlay", "event", "emit_to", true},
       {"export-mini", "window", "internal_toggle_maximize", true},
-      {"recorder", "menu", "set_as_window_menu", true},
-      {"draw-overlay", "tray", "set_show_menu_on_left_click", true},
       {"recorder-settings", "path", "resolve_directory", true},
       {"main", "resources", "close", true},
       {"draw-overlay", "app", "bundle_type", true},
-      {"export-mini", "image", "from_path", true},
+      // no facility serves menus, tray icons or images from the pages, so none is granted
+      {"main", "menu", "set_as_window_menu", false},
+      {"recorder", "menu", "new", false},
+      {"main", "tray", "set_show_menu_on_left_click", false},
+      {"draw-overlay", "tray", "new", false},
+      {"main", "image", "from_path", false},
+      {"export-mini", "image", "from_bytes", false},
       // exact names only
       {"Main", "dialog", "open", false},
       {"main ", "event", "emit", false},

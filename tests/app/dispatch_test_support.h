@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "lib/command_dispatch.h"
+#include "commands/command_dispatch.h"
 
 namespace lq::test_support {
 

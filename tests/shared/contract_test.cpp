@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -24,8 +23,7 @@ std::string repeated(const nlohmann::json& entry) {
 TEST(ProjectId, SharedTableOfCases) {
   std::ifstream file(LQ_PROJECT_ID_CASES);
   ASSERT_TRUE(file) << LQ_PROJECT_ID_CASES;
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const nlohmann::json table = nlohmann::json::parse(text);
+  const auto table = nlohmann::json::parse(file);
   ASSERT_FALSE(table.at("cases").empty());
   for (const auto& entry : table.at("cases")) {
     const std::string id = repeated(entry);

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "lib/http_client.h"
+#include "net/http_client.h"
 #include "usage_stats/delivery/session_store.h"
 #include "usage_stats/usage_error.h"
 #include "usage_stats/usage_lock.h"

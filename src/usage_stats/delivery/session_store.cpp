@@ -1,7 +1,5 @@
 #include "usage_stats/delivery/session_store.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -9,6 +7,7 @@
 #include <span>
 
 #include "os_error.h"
+#include "platform/files.h"
 #include "usage_stats/switches.h"
 #include "usage_stats/usage_error.h"
 #include "usage_stats/usage_files.h"
@@ -173,9 +172,9 @@ void append_session(std::string& out, const Active& session) {
 }  // namespace
 
 Outbox read_session_store(const std::filesystem::path& path) {
-  struct stat facts {};
-  if (::stat(path.c_str(), &facts) != 0) return {};
-  if (static_cast<std::uintmax_t>(facts.st_size) > kStoreByteLimit) {
+  const platform::FileFacts facts = platform::file_facts(path);
+  if (!facts.ok()) return {};
+  if (facts.size > kStoreByteLimit) {
     throw UsageError("Usage outbox exceeds local limit");
   }
   const auto document = parse_strict(read_usage_file(path), kMaxDepth);

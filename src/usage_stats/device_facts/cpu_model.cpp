@@ -56,7 +56,7 @@ std::optional<std::string> apple_family(std::string_view lowered) {
 
 std::optional<std::string> parse_cpu_model_number(std::string_view text) {
   std::size_t run = 0;
-  while (run < text.size() && is_alnum(text[run])) ++run;
+  while (run < text.size() && is_ascii_alnum(text[run])) ++run;
   const std::string_view word = text.substr(0, run);
   const std::size_t digits = digit_run(word).size();
   if (digits < 3 || digits > 5) return std::nullopt;

@@ -13,23 +13,12 @@
 namespace lq::usage {
 namespace {
 
-using text_rules::ascii_lower;
-
 bool all_letters(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+  return std::all_of(text.begin(), text.end(), [](char c) { return is_ascii_alpha(c); });
 }
 
 bool all_digits(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), text_rules::is_digit);
-}
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
+  return std::all_of(text.begin(), text.end(), [](char c) { return is_ascii_digit(c); });
 }
 
 std::optional<std::string> system_language() {

@@ -47,7 +47,7 @@ std::optional<std::pair<std::string, std::string>> normalize_gpu_model_number(
   std::string_view rest = text.substr(number.size());
   std::vector<std::string> words;
   std::size_t attached = 0;
-  while (attached < rest.size() && is_alnum(rest[attached])) ++attached;
+  while (attached < rest.size() && is_ascii_alnum(rest[attached])) ++attached;
   if (attached > 0) words.push_back(ascii_lower(rest.substr(0, attached)));
   rest = skip_separators(rest.substr(attached));
   const std::string lowered = ascii_lower(rest);

@@ -5,28 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "text/ascii.h"
+
 namespace lq::usage::text_rules {
 
-inline bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-inline bool is_alnum(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 // Tab, line feed, form feed, carriage return and space; not the vertical tab.
 inline bool is_space(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 inline bool is_separator(char c) {
   return is_space(c) || c == '-';
-}
-
-inline std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 inline std::string_view skip_spaces(std::string_view text) {
@@ -42,7 +30,7 @@ inline std::string_view skip_separators(std::string_view text) {
 // The longest leading run of ASCII digits.
 inline std::string_view digit_run(std::string_view text) {
   std::size_t n = 0;
-  while (n < text.size() && is_digit(text[n])) ++n;
+  while (n < text.size() && is_ascii_digit(text[n])) ++n;
   return text.substr(0, n);
 }
 

@@ -16,9 +16,9 @@
 #include <variant>
 #include <vector>
 
-#include "lib/command_dispatch.h"
-#include "lib/kv_store.h"
-#include "lib/native_localization.h"
+#include "commands/command_dispatch.h"
+#include "localization/native_localization.h"
+#include "settings/kv_store.h"
 #include "shell/app_shell.h"
 #include "shell/bridge.h"
 #include "shell/page_server.h"

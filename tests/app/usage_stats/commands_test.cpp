@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "dispatch_test_support.h"
-#include "lib/command_table.h"
 #include "usage_stats/usage_error.h"
 #include "usage_stats/usage_lock.h"
 #include "usage_test_support.h"

@@ -140,8 +140,7 @@ TEST(GpuModelFamily, NamesNvidiaAndAmdAdapters) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(gpu_vendor_name(c.vendor), c.vendor_word) << c.description;
-    EXPECT_EQ(shown(gpu_model_family(text_rules::ascii_lower(c.description))), c.model)
-        << c.description;
+    EXPECT_EQ(shown(gpu_model_family(ascii_lower(c.description))), c.model) << c.description;
   }
 }
 
@@ -189,8 +188,7 @@ TEST(GpuModelFamily, NamesIntelAndAppleAdapters) {
       {"Virtual Display Adapter", kNothing},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shown(gpu_model_family(text_rules::ascii_lower(c.description))), c.model)
-        << c.description;
+    EXPECT_EQ(shown(gpu_model_family(ascii_lower(c.description))), c.model) << c.description;
   }
 }
 

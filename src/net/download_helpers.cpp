@@ -1,0 +1,176 @@
+#include "net/download_helpers.h"
+
+#include <memory>
+#include <mutex>
+
+#include "os_error.h"
+#include "text/ascii.h"
+
+namespace lq {
+namespace {
+
+struct EasyFree {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+struct Transfer {
+  CURL* handle;
+  const HttpGet* request;
+  HttpHeaders headers;  // of the answer being received
+};
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::size_t read_header(char* data, std::size_t size, std::size_t count, void* raw) {
+  auto& transfer = *static_cast<Transfer*>(raw);
+  const std::size_t bytes = size * count;
+  const std::string_view line(data, bytes);
+  if (line.starts_with("HTTP/")) {
+    transfer.headers.clear();
+  } else if (line == "\r\n" || line == "\n") {
+    long status = 0;
+    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200 && !is_redirect(status) && transfer.request->on_headers &&
+        !transfer.request->on_headers(status, transfer.headers)) {
+      return 0;
+    }
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    transfer.headers.emplace_back(ascii_lower(line.substr(0, colon)),
+                                  trimmed(line.substr(colon + 1)));
+  }
+  return bytes;
+}
+
+std::size_t write_body(char* data, std::size_t size, std::size_t count, void* raw) {
+  auto& transfer = *static_cast<Transfer*>(raw);
+  const std::size_t bytes = size * count;
+  long status = 0;
+  curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+  // The page of a redirect answer is not part of the download.
+  if (is_redirect(status)) return bytes;
+  if (transfer.request->on_body && !transfer.request->on_body(std::string_view(data, bytes))) {
+    return 0;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void init_http_client() {
+  init_curl_once();
+}
+
+std::optional<std::string> find_header(const HttpHeaders& headers, std::string_view name) {
+  for (const auto& [key, value] : headers) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+std::string io_error_text(const std::error_code& error) {
+  if (error.category() == std::system_category() || error.category() == std::generic_category()) {
+    return os_error_text(error.value());
+  }
+  return error.message();
+}
+
+std::string http_error_text(CURLcode code, std::string_view detail) {
+  std::string text = curl_easy_strerror(code);
+  if (!detail.empty()) text += ": " + std::string(detail);
+  return text;
+}
+
+std::string http_error_text(const HttpError& error) {
+  return error.what();
+}
+
+std::string download_failed_text(const HttpError& error) {
+  return "Download failed: " + http_error_text(error);
+}
+
+Result<void> download_redirect_policy(std::string_view next,
+                                      std::span<const std::string> requested) {
+  if (requested.size() >= kMaxRequestsPerChain) return Failure{"too many redirects"};
+  // Schemes compare without case; a relative target was resolved against an HTTPS address before
+  // it gets here.
+  const std::size_t colon = next.find(':');
+  const std::string scheme =
+      ascii_lower(next.substr(0, colon == std::string_view::npos ? 0 : colon));
+  if (scheme == "https") return {};
+  return Failure{"refusing a redirect off HTTPS"};
+}
+
+HttpAnswer http_get(const HttpGet& request) {
+  init_curl_once();
+  const std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
+  if (!handle) throw HttpError(CURLE_FAILED_INIT, http_error_text(CURLE_FAILED_INIT, ""));
+  Transfer transfer{handle.get(), &request};
+  char error_buffer[CURL_ERROR_SIZE];
+  curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, write_body);
+  curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &transfer);
+  if (request.ca_file) curl_easy_setopt(handle.get(), CURLOPT_CAINFO, request.ca_file->c_str());
+  curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, read_header);
+  curl_easy_setopt(handle.get(), CURLOPT_HEADERDATA, &transfer);
+  const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(
+      [&request] {
+        curl_slist* list = nullptr;
+        for (const auto& header : request.headers) list = curl_slist_append(list, header.c_str());
+        return list;
+      }(),
+      curl_slist_free_all);
+  if (header_list) curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, header_list.get());
+  if (!request.user_agent.empty()) {
+    curl_easy_setopt(handle.get(), CURLOPT_USERAGENT, request.user_agent.c_str());
+  }
+  if (request.connect_timeout_seconds) {
+    curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, *request.connect_timeout_seconds);
+  }
+  if (request.buffer_size) curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, *request.buffer_size);
+  if (request.idle_timeout_seconds) {
+    curl_easy_setopt(handle.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle.get(), CURLOPT_LOW_SPEED_TIME, *request.idle_timeout_seconds);
+  }
+
+  HttpAnswer answer;
+  std::string url = request.url;
+  while (true) {
+    answer.requested.push_back(url);
+    error_buffer[0] = '\0';
+    curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
+    const CURLcode code = curl_easy_perform(handle.get());
+    if (code != CURLE_OK) throw HttpError(code, http_error_text(code, error_buffer));
+    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &answer.status);
+    const char* location = nullptr;
+    curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
+    if (!is_redirect(answer.status) || location == nullptr || !request.redirect_policy) {
+      answer.final_url = url;
+      return answer;
+    }
+    std::string next = location;
+    if (const auto allowed = request.redirect_policy(next, answer.requested); !allowed) {
+      throw HttpError(CURLE_TOO_MANY_REDIRECTS,
+                      "error following redirect (" + next + "): " + allowed.error());
+    }
+    url = std::move(next);
+  }
+}
+
+}  // namespace lq

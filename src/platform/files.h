@@ -1,0 +1,120 @@
+// The file-system calls of the core and the shell, in the form shared/file_io.h uses: each gives 0
+// or the system's error number, which the caller words in its own error style (os_error_text,
+// path_error_text). Descriptors are opened close-on-exec and come back as FileDescriptor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "file_io.h"
+
+namespace lq::platform {
+
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+  bool operator==(const FileTime&) const = default;
+};
+
+// What the system says of one file; `error` is 0 or the errno of the failed query.
+struct FileFacts {
+  int error = 0;
+  bool regular = false;
+  bool directory = false;
+  bool symlink = false;
+  std::uint64_t size = 0;
+  std::uint32_t mode = 0;  // the permission bits
+  FileTime modified;
+  FileTime accessed;
+  std::optional<FileTime> created;  // only where the file system records it
+
+  bool ok() const { return error == 0; }
+};
+
+enum class Links { follow, no_follow };
+
+FileFacts file_facts(const std::filesystem::path& path, Links links = Links::follow);
+FileFacts open_file_facts(int fd);
+
+struct OpenMode {
+  bool read = true;
+  bool write = false;
+  bool append = false;
+  bool truncate = false;
+  bool create = false;
+  bool exclusive = false;  // with create: fails with EEXIST on an existing name
+  unsigned permissions = 0666;
+};
+inline constexpr OpenMode kReadOnly{};
+// Write only, created when missing and truncated.
+inline constexpr OpenMode write_new(unsigned permissions) {
+  return {
+      .read = false, .write = true, .truncate = true, .create = true, .permissions = permissions};
+}
+
+struct OpenedFile {
+  FileDescriptor fd{-1};
+  int error = 0;
+};
+OpenedFile open_file(const std::filesystem::path& path, const OpenMode& mode);
+// The bare descriptor, for a library that takes it over and closes it itself: -1 and the errno on
+// failure. close_descriptor closes one the library did not take.
+struct OpenedDescriptor {
+  int fd = -1;
+  int error = 0;
+};
+OpenedDescriptor open_descriptor(const std::filesystem::path& path, const OpenMode& mode);
+void close_descriptor(int fd);
+
+int make_directory(const std::filesystem::path& path, unsigned permissions);
+int remove_file(const std::filesystem::path& path);
+int remove_directory(const std::filesystem::path& path);
+int rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Fails with EEXIST when `to` exists; with EINVAL where the file system has no such rename.
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+int link_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Flushes the file's bytes to the disk.
+int sync_file(int fd);
+int seek_to(int fd, std::uint64_t position);
+
+// A read of up to `capacity` bytes, retried when a signal interrupts it; 0 bytes is the end.
+struct ReadBytes {
+  std::size_t bytes = 0;
+  int error = 0;
+};
+ReadBytes read_some(int fd, char* buffer, std::size_t capacity);
+
+// The entries of a folder, without "." and "..", in the system's order.
+class DirectoryReader {
+ public:
+  explicit DirectoryReader(const std::filesystem::path& folder);
+  ~DirectoryReader();
+  DirectoryReader(const DirectoryReader&) = delete;
+  DirectoryReader& operator=(const DirectoryReader&) = delete;
+
+  // 0, or the errno of opening the folder or of the last failed read.
+  int error() const { return error_; }
+  // The next entry's name; none at the end or after a failure.
+  std::optional<std::string> next();
+  // The facts of the entry `name` of this folder.
+  FileFacts entry_facts(const std::string& name, Links links) const;
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+  int error_ = 0;
+};
+
+// Opens the lock file at `path` (made when missing, 0644) and takes its exclusive lock, waiting
+// while another process holds it. The lock lasts until the descriptor is closed (close_descriptor).
+OpenedDescriptor lock_file(const std::filesystem::path& path);
+
+// Raises the soft limit of open descriptors towards the hard one when it is below `wanted`; a
+// system that refuses leaves it as it was.
+void allow_open_descriptors(std::uint64_t wanted);
+
+}  // namespace lq::platform

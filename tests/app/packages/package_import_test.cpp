@@ -1,0 +1,231 @@
+#include "packages/package_import.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crypto/sha256.h"
+#include "dispatch_test_support.h"
+#include "file_io.h"
+#include "fonts/custom_fonts.h"
+#include "outcome.h"
+#include "packages/package_export.h"
+#include "packages/package_fonts.h"
+#include "temp_dir.h"
+
+namespace lq {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct RawEntry {
+  std::string name;
+  std::string bytes;
+};
+
+// An archive written entry by entry, so a test can craft what no export would write.
+void write_archive(const fs::path& path, const std::vector<RawEntry>& entries) {
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(zip, nullptr) << error;
+  for (const RawEntry& entry : entries) {
+    zip_source_t* source = zip_source_buffer(zip, entry.bytes.data(), entry.bytes.size(), 0);
+    const zip_int64_t index = zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_ENC_CP437);
+    ASSERT_GE(index, 0) << zip_strerror(zip);
+    ASSERT_EQ(zip_set_file_compression(zip, index, ZIP_CM_STORE, 0), 0);
+  }
+  ASSERT_EQ(zip_close(zip), 0) << zip_strerror(zip);
+}
+
+std::string manifest_of(const std::vector<PackageEntry>& assets) {
+  return manifest_text("complete", assets, {});
+}
+
+class PackageImport : public ::testing::Test {
+ protected:
+  Result<ImportResult> unpack(const fs::path& package) {
+    return unpack_package(package, root_, canceled_, nullptr);
+  }
+  bool root_is_empty() const { return !fs::exists(root_) || fs::is_empty(root_); }
+
+  test::TempDir dir_;
+  fs::path root_ = dir_.path() / "imported-projects";
+  fs::path fonts_ = dir_.path() / "fonts";
+  std::atomic<bool> canceled_ = false;
+};
+
+TEST_F(PackageImport, AnExportedPackageComesBackWithItsMediaAndFonts) {
+  std::ofstream(dir_.path() / "clip.mp4", std::ios::binary) << "0123456789";
+  const std::string font = std::string("\x00\x01\x00\x00", 4) + std::string(20, 'f');
+  const auto stored = store_custom_font(fonts_, "Brand.ttf", font);
+  ASSERT_TRUE(stored);
+  const std::string id = stored.value().id;
+  const PackageExportRequest request{
+      .target = (dir_.path() / "p.lumenquill").string(),
+      .kind = "complete",
+      .project_json = R"({"transcript":{"sources":[{"sourcePath":"media/1/clip.mp4"}]}})",
+      .assets = {{(dir_.path() / "clip.mp4").string(), "media/1/clip.mp4"}},
+      .font_ids = {id}};
+  ASSERT_EQ(test::error_of(pack_package(request, fonts_, canceled_, nullptr)), std::nullopt);
+
+  const auto imported = unpack(request.target);
+  ASSERT_TRUE(imported) << imported.error();
+  const ImportResult& result = imported.value();
+  EXPECT_EQ(result.project_json, request.project_json);
+  EXPECT_EQ(result.kind, "complete");
+  EXPECT_EQ(fs::path(result.directory).parent_path(), root_);
+  ASSERT_EQ(result.paths.size(), 2u);
+  EXPECT_EQ(result.paths.at("media/1/clip.mp4"), result.directory + "/media/1/clip.mp4");
+  EXPECT_EQ(read_file(result.paths.at("media/1/clip.mp4")), "0123456789");
+
+  // The fonts go into another user's store under the project's label.
+  const fs::path other_fonts = dir_.path() / "other-fonts";
+  EXPECT_EQ(test::error_of(
+                restore_package_fonts(result.directory, {{id, "Brand Bold"}}, root_, other_fonts)),
+            std::nullopt);
+  const auto listed = scan_custom_fonts(other_fonts);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed.value().size(), 1u);
+  EXPECT_EQ(listed.value()[0].label, "Brand Bold");
+  EXPECT_EQ(test::error_of(restore_package_fonts(result.directory, {{std::string(64, 'A'), "x"}},
+                                                 root_, other_fonts)),
+            "Invalid font id.");
+  EXPECT_EQ(test::error_of(restore_package_fonts(result.directory, {{std::string(64, 'a'), "x"}},
+                                                 root_, other_fonts)),
+            "The package is missing a custom font.");
+  EXPECT_EQ(test::error_of(restore_package_fonts(root_.string(), {}, root_, other_fonts)),
+            "Invalid import directory.");
+}
+
+TEST_F(PackageImport, CraftedArchivesAreRefusedBeforeAnythingStays) {
+  const std::string bytes = "media bytes";
+  const std::string digest = sha256_hex(bytes);
+  std::string upper = digest;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto package = [&](std::vector<PackageEntry> assets, std::vector<RawEntry> media) {
+    std::vector<RawEntry> entries = {{"project.json", "{}"}};
+    for (RawEntry& entry : media) entries.push_back(std::move(entry));
+    entries.push_back({"manifest.json", manifest_of(assets)});
+    return entries;
+  };
+  struct Case {
+    std::string what;
+    std::vector<RawEntry> entries;
+    std::string sentence;
+  };
+  const std::vector<Case> cases = {
+      {"an entry the manifest does not list",
+       package({{"media/1/a", bytes.size(), digest}}, {{"media/1/a", bytes}, {"extra", "x"}}),
+       "The package contains unexpected files."},
+      {"a name that leaves the folder",
+       package({{"media/../x", bytes.size(), digest}}, {{"media/../x", bytes}}),
+       "Invalid or duplicate package media name."},
+      {"a size that lies", package({{"media/1/a", 99, digest}}, {{"media/1/a", bytes}}),
+       "Invalid package media file."},
+      {"an upper-case digest",
+       package({{"media/1/a", bytes.size(), upper}}, {{"media/1/a", bytes}}),
+       "Damaged media in the package: media/1/a"},
+      {"a damaged byte",
+       package({{"media/1/a", bytes.size(), digest}}, {{"media/1/a", "media bytez"}}),
+       "Damaged media in the package: media/1/a"},
+      {"two entries on one file",
+       package({{"media/1/a", bytes.size(), digest}, {"media/1/A", bytes.size(), digest}},
+               {{"media/1/a", bytes}, {"media/1/A", bytes}}),
+       "Two files of this package would be unpacked to the same place."},
+      {"a newer format",
+       {{"project.json", "{}"},
+        {"manifest.json",
+         R"({"format":"lumenquill","version":2,"kind":"complete","assets":[],"fontIds":[]})"}},
+       "This project package requires a newer version of Lumenquill."},
+      {"a repeated manifest member",
+       {{"project.json", "{}"},
+        {"manifest.json",
+         R"({"format":"lumenquill","version":1,"kind":"complete","kind":"complete","assets":[],"fontIds":[]})"}},
+       "Invalid package manifest."},
+      {"no manifest", {{"project.json", "{}"}}, "The package is missing manifest.json."},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir_.path() / "crafted.lumenquill";
+    write_archive(path, c.entries);
+    const auto imported = unpack(path);
+    EXPECT_EQ(imported ? std::string("imported") : imported.error(), c.sentence) << c.what;
+    EXPECT_TRUE(root_is_empty()) << c.what;
+  }
+  std::ofstream(dir_.path() / "not.zip") << "plain text";
+  EXPECT_EQ(unpack(dir_.path() / "not.zip").error(), "This is not a Lumenquill project package.");
+}
+
+// A referenced source whose unpacked path would pass 260 UTF-16 units lands as "source-<i>.<ext>"
+// in the folder's "media"; one at the limit, and a long file the project names nowhere as a
+// source, keep their own names. A later entry that already holds that short name is refused.
+TEST_F(PackageImport, LongSourcePathsAreShortenedWithoutMeetingAnotherEntry) {
+  // The import root padded to about 60 characters, so that the entry names below fit the rule.
+  const std::size_t plain = (dir_.path() / "imported-projects").string().size();
+  const fs::path root =
+      dir_.path() / std::string(plain < 59 ? 59 - plain : 1, 'r') / "imported-projects";
+  // <root>/.tmpXXXXXX/<entry>: the root, 12 characters, then the entry.
+  const auto entry_of_length = [&](std::size_t units, std::string_view dir) {
+    const std::size_t entry = units - root.string().size() - 12;
+    const std::string head = "media/" + std::string(dir) + "/";
+    return head + std::string(entry - head.size() - 4, 'x') + ".mp4";
+  };
+  const std::string over = entry_of_length(261, "1");
+  const std::string at_limit = entry_of_length(260, "2");
+  const std::string unreferenced = entry_of_length(261, "3");
+  const std::string project = R"({"transcript":{"sources":[{"sourcePath":")" + over +
+                              R"("},{"sourcePath":")" + at_limit + R"("}]}})";
+  const std::string bytes = "media bytes";
+  const auto archive = [&](const std::vector<std::string>& names) {
+    std::vector<RawEntry> entries = {{"project.json", project}};
+    std::vector<PackageEntry> assets;
+    for (const std::string& name : names) {
+      entries.push_back({name, bytes});
+      assets.push_back({name, bytes.size(), sha256_hex(bytes)});
+    }
+    entries.push_back({"manifest.json", manifest_of(assets)});
+    const fs::path path = dir_.path() / "long.lumenquill";
+    write_archive(path, entries);
+    return path;
+  };
+
+  const auto imported =
+      unpack_package(archive({over, at_limit, unreferenced}), root, canceled_, nullptr);
+  ASSERT_TRUE(imported) << imported.error();
+  const ImportResult& result = imported.value();
+  EXPECT_EQ(result.paths.at(over), result.directory + "/media/source-0.mp4");
+  EXPECT_EQ(result.paths.at(at_limit), result.directory + "/" + at_limit);
+  EXPECT_EQ(result.paths.at(unreferenced), result.directory + "/" + unreferenced);
+  for (const auto& [entry, path] : result.paths) EXPECT_EQ(read_file(path), bytes) << entry;
+  fs::remove_all(root);
+
+  const auto refused =
+      unpack_package(archive({over, "media/source-0.mp4"}), root, canceled_, nullptr);
+  EXPECT_EQ(refused ? std::string("imported") : refused.error(),
+            "Two files of this package would be unpacked to the same place.");
+  EXPECT_TRUE(!fs::exists(root) || fs::is_empty(root));
+}
+
+TEST_F(PackageImport, ACanceledImportLeavesNoFolder) {
+  const std::string bytes = "media bytes";
+  write_archive(dir_.path() / "p.lumenquill",
+                {{"project.json", "{}"},
+                 {"media/1/a", bytes},
+                 {"manifest.json", manifest_of({{"media/1/a", bytes.size(), sha256_hex(bytes)}})}});
+  canceled_ = true;
+  EXPECT_EQ(unpack(dir_.path() / "p.lumenquill").error(), "Project transfer canceled.");
+  EXPECT_TRUE(root_is_empty());
+}
+
+}  // namespace
+}  // namespace lq
