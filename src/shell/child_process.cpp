@@ -9,13 +9,10 @@
 #include <QStringList>
 
 #include "platform/processes.h"
+#include "text/unicode_text.h"
 
 namespace lq::shell {
 namespace {
-
-std::string utf8_text(const std::string& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
-}
 
 QString q(const std::filesystem::path& path) {
   return QString::fromStdString(path.string());
@@ -32,7 +29,7 @@ void ChildProcess::LineSplitter::feed(const QByteArray& bytes,
     }
     after_cr = c == '\r';
     if (c == '\n' || c == '\r') {
-      if (deliver) deliver(utf8_text(pending));
+      if (deliver) deliver(lossy_utf8(pending));
       pending.clear();
     } else {
       pending.push_back(c);
@@ -41,7 +38,7 @@ void ChildProcess::LineSplitter::feed(const QByteArray& bytes,
 }
 
 void ChildProcess::LineSplitter::flush(const std::function<void(const std::string&)>& deliver) {
-  if (!pending.empty() && deliver) deliver(utf8_text(pending));
+  if (!pending.empty() && deliver) deliver(lossy_utf8(pending));
   pending.clear();
 }
 

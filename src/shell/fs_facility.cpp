@@ -15,6 +15,7 @@
 #include "shell/capabilities.h"
 #include "shell/facility.h"
 #include "shell/shell_facilities.h"
+#include "text/unicode_text.h"
 
 namespace lq::shell {
 namespace {
@@ -112,8 +113,7 @@ class FileOps {
     }
     if (op == "read_text_file") {
       // Text crosses as JSON, so bytes that are not UTF-8 become U+FFFD rather than breaking it.
-      const auto bytes = read_whole(path_arg(args, "path", op));
-      return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+      return lossy_utf8(read_whole(path_arg(args, "path", op)));
     }
     if (op == "remove") return remove(path_arg(args, "path", op), option(args, "recursive", false));
     if (op == "rename") return rename(path_arg(args, "oldPath", op), path_arg(args, "newPath", op));

@@ -53,6 +53,9 @@ TEST_F(FsFacilityTest, BinaryAndTextRoundTripThroughFilesFoldersAndStatus) {
   Call(*fs_, "write_text_file", {{"path", text}, {"data", "\n"}, {"options", {{"append", true}}}})
       .ok();
   EXPECT_EQ(slurp(text), "{\"title\": \"Día\"}\n");
+  // Text crosses as JSON: a byte that is not UTF-8 arrives as U+FFFD, the rest unchanged.
+  Call(*fs_, "write_file", {{"path", text}, {"data", b64("caf\xC3\xA9 \xFF!")}}).ok();
+  EXPECT_EQ(Call(*fs_, "read_text_file", {{"path", text}}).ok(), "caf\u00e9 \uFFFD!");
 
   EXPECT_EQ(Call(*fs_, "exists", {{"path", bin}}).ok(), true);
   EXPECT_EQ(Call(*fs_, "exists", {{"path", dir_ / "nothing"}}).ok(), false);
