@@ -3,6 +3,7 @@
 // the key live, across windows.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { isPlainObject } from '../project/model/values';
 import { onStoredChange, readStored, writeStored } from './storage';
 
 export interface PrefsStoreOptions<T> {
@@ -27,9 +28,6 @@ export interface PrefsStore<T> {
   /** The value and an update that merges a partial value over it and validates the result. */
   usePrefs(): [T, (update: PrefsUpdate<T>) => void];
 }
-
-const isPlainObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 
 export function createPrefsStore<T>(options: PrefsStoreOptions<T>): PrefsStore<T> {
   const { key, parse, defaults, tag } = options;

@@ -1,17 +1,17 @@
 // Field readers for the JSON preferences: a missing, mistyped or out-of-range field takes its
 // default and the rest of the record is kept.
 
-export type JsonRecord = Record<string, unknown>;
+import { isPlainObject, type JsonRecord } from '../project/model/values';
 
 /** The raw value as a record; anything else reads as an empty one, so every field defaults. */
 export function asRecord(raw: unknown): JsonRecord {
-  return typeof raw === 'object' && raw !== null && !Array.isArray(raw) ? (raw as JsonRecord) : {};
+  return isPlainObject(raw) ? raw : {};
 }
 
 /** A JSON object, or the whole default: for keys whose wrong kind of value reads as the default. */
 export function requireRecord(raw: unknown): JsonRecord {
-  if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) throw new TypeError('not an object');
-  return raw as JsonRecord;
+  if (!isPlainObject(raw)) throw new TypeError('not an object');
+  return raw;
 }
 
 export const boolField = (value: unknown, fallback: boolean): boolean =>
