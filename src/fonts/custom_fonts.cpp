@@ -7,8 +7,8 @@
 
 #include "crypto/sha256.h"
 #include "file_io.h"
+#include "os/files.h"
 #include "os_error.h"
-#include "platform/files.h"
 #include "random_bytes.h"
 #include "text/ascii.h"
 #include "text/unicode_text.h"
@@ -33,7 +33,7 @@ fs::path record_file(const fs::path& folder, std::string_view id) {
 
 // The size of the file behind `path` (links followed), or the system's text of the failed status.
 Result<std::uint64_t> followed_size(const fs::path& path) {
-  const platform::FileFacts facts = platform::file_facts(path);
+  const os::FileFacts facts = os::file_facts(path);
   if (!facts.ok()) return Failure{os_error_text(facts.error)};
   return facts.size;
 }
@@ -95,7 +95,7 @@ std::string font_label(std::string_view name) {
 }
 
 Result<void> write_font_file(const fs::path& path, std::string_view bytes) {
-  auto [fd, open_error] = platform::open_file(path, platform::write_new(0644));
+  auto [fd, open_error] = os::open_file(path, os::write_new(0644));
   if (open_error != 0) return Failure{os_error_text(open_error)};
   if (const int error = write_all(fd.get(), bytes)) return Failure{os_error_text(error)};
   if (const int error = fd.close()) return Failure{os_error_text(error)};
@@ -108,8 +108,8 @@ Result<void> write_record(const fs::path& folder, const CustomFont& font) {
   const fs::path temporary = folder / (uuid + ".tmp");
   if (auto checked = write_font_file(temporary, nlohmann::json(font).dump()); !checked)
     return checked;
-  if (const int error = platform::rename_file(temporary, record_file(folder, font.id))) {
-    platform::remove_file(temporary);
+  if (const int error = os::rename_file(temporary, record_file(folder, font.id))) {
+    os::remove_file(temporary);
     return Failure{os_error_text(error)};
   }
   return {};

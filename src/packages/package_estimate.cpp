@@ -1,7 +1,7 @@
 #include "packages/package_estimate.h"
 
 #include "fonts/custom_fonts.h"
-#include "platform/files.h"
+#include "os/files.h"
 
 namespace lq {
 
@@ -15,7 +15,7 @@ Result<PackageEstimate> estimate_package(const std::vector<PackageAsset>& assets
   if (auto checked = check_media_entries(assets); !checked) return Failure{checked.error()};
   PackageEstimate estimate;
   for (const PackageAsset& asset : assets) {
-    const platform::FileFacts facts = platform::file_facts(asset.path);
+    const os::FileFacts facts = os::file_facts(asset.path);
     if (!facts.ok() || !facts.regular) {
       estimate.missing.push_back(asset.path);
     } else if (!add_checked(estimate.total, facts.size)) {

@@ -11,10 +11,10 @@
 #include "file_io.h"
 #include "fonts/custom_fonts.h"
 #include "json_reading.h"
+#include "os/files.h"
 #include "os_error.h"
 #include "packages/package_jobs.h"
 #include "platform/atomic_write.h"
-#include "platform/files.h"
 
 namespace lq {
 
@@ -29,7 +29,7 @@ struct OpenedMedia {
   std::string entry;
   FileDescriptor fd;
   std::uint64_t size = 0;
-  platform::FileTime modified;
+  os::FileTime modified;
 };
 
 struct ReadFont {
@@ -50,7 +50,7 @@ constexpr std::uint64_t kSpareDescriptors = 1'024;
 // Every media file stays open until it is copied, so a project of many files needs more descriptors
 // than the usual soft limit of 1,024: the soft limit is raised towards the hard one when short.
 void allow_open_files(std::size_t files) {
-  platform::allow_open_descriptors(static_cast<std::uint64_t>(files) + kSpareDescriptors);
+  os::allow_open_descriptors(static_cast<std::uint64_t>(files) + kSpareDescriptors);
 }
 
 // The text must be JSON; nothing of it is kept, so the reader builds no values.
@@ -70,7 +70,7 @@ class TemporaryArchive {
  public:
   explicit TemporaryArchive(UniqueTemporary file) : file_(std::move(file)) {}
   ~TemporaryArchive() {
-    if (!moved_) platform::remove_file(file_.path);
+    if (!moved_) os::remove_file(file_.path);
   }
   TemporaryArchive(const TemporaryArchive&) = delete;
   TemporaryArchive& operator=(const TemporaryArchive&) = delete;
@@ -101,13 +101,13 @@ Result<void> check_request(const PackageExportRequest& request) {
 
 // Moves the finished archive onto the target; with `no_overwrite` an existing target stays.
 int move_onto(const fs::path& from, const fs::path& to, bool no_overwrite) {
-  if (!no_overwrite) return platform::rename_file(from, to);
-  const int error = platform::rename_no_replace(from, to);
+  if (!no_overwrite) return os::rename_file(from, to);
+  const int error = os::rename_no_replace(from, to);
   if (error != EINVAL) return error;
   // A file system without the no-replace rename: a hard link fails just the same on an existing
   // name.
-  if (const int link_error = platform::link_file(from, to)) return link_error;
-  platform::remove_file(from);
+  if (const int link_error = os::link_file(from, to)) return link_error;
+  os::remove_file(from);
   return 0;
 }
 
@@ -246,7 +246,7 @@ class ArchiveOutput final : public ZipCallbacks {
     return 0;
   }
   zip_int64_t seek_file() {
-    if (const int error = platform::seek_to(fd_, position_)) {
+    if (const int error = os::seek_to(fd_, position_)) {
       return failed(os_error_text(error), ZIP_ER_SEEK, error);
     }
     return 0;
@@ -411,9 +411,9 @@ Result<void> pack_package(const PackageExportRequest& request, const fs::path& f
                      ". Locate it first, or export Project only."};
     }
     if (target && resolved == target) return Failure{std::string(kProtectedTarget)};
-    auto [fd, open_error] = platform::open_file(*resolved, platform::kReadOnly);
+    auto [fd, open_error] = os::open_file(*resolved, os::kReadOnly);
     if (open_error != 0) return Failure{os_error_text(open_error)};
-    const platform::FileFacts facts = platform::open_file_facts(fd.get());
+    const os::FileFacts facts = os::open_file_facts(fd.get());
     if (!facts.ok()) return Failure{os_error_text(facts.error)};
     if (!add_checked(total, facts.size)) return Failure{"Project is too large"};
     media.push_back({asset.entry, std::move(fd), facts.size, facts.modified});
@@ -456,7 +456,7 @@ Result<void> pack_package(const PackageExportRequest& request, const fs::path& f
   }
   for (OpenedMedia& file : media) {
     auto check = [&file]() -> Result<void> {
-      const platform::FileFacts after = platform::open_file_facts(file.fd.get());
+      const os::FileFacts after = os::open_file_facts(file.fd.get());
       if (!after.ok()) return Failure{os_error_text(after.error)};
       if (after.size != file.size || after.modified != file.modified) {
         return Failure{"A media file changed during export. Try again."};
@@ -486,7 +486,7 @@ Result<void> pack_package(const PackageExportRequest& request, const fs::path& f
                                  : std::string(zip_strerror(zip.get()))};
   }
   static_cast<void>(zip.release());  // closing freed it
-  if (const int error = platform::sync_file(archive->fd())) return Failure{os_error_text(error)};
+  if (const int error = os::sync_file(archive->fd())) return Failure{os_error_text(error)};
   if (const int error = archive->close()) return Failure{os_error_text(error)};
   if (auto checked = check_transfer_canceled(canceled); !checked) return checked;
   if (const int error = move_onto(archive->path(), request.target, request.no_overwrite)) {

@@ -8,11 +8,11 @@
 
 #include "file_io.h"
 #include "json_reading.h"
+#include "os/files.h"
 #include "os_error.h"
 #include "packages/package_format.h"
 #include "packages/package_jobs.h"
 #include "platform/atomic_write.h"
-#include "platform/files.h"
 #include "text/unicode_text.h"
 
 namespace lq {
@@ -297,7 +297,7 @@ class ImportFolder {
 Result<fs::path> create_import_folder(const fs::path& root) {
   try {
     return make_unique_name(
-        root, [](const fs::path& candidate) { return platform::make_directory(candidate, 0755); });
+        root, [](const fs::path& candidate) { return os::make_directory(candidate, 0755); });
   } catch (const AtomicWriteError& error) {
     return Failure{unique_name_error_text(error)};
   }
@@ -310,7 +310,7 @@ Result<void> unpack_entry(zip_t* archive, const ManifestAsset& asset, const fs::
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) return Failure{os_error_text(ec.value())};
-  auto [out, open_error] = platform::open_file(target, platform::write_new(0644));
+  auto [out, open_error] = os::open_file(target, os::write_new(0644));
   if (open_error != 0) return Failure{os_error_text(open_error)};
   EntrySource source(file.get());
   FdSink sink(out.get());
@@ -318,7 +318,7 @@ Result<void> unpack_entry(zip_t* archive, const ManifestAsset& asset, const fs::
   if (!digest) return Failure{digest.error()};
   if (digest.value() != asset.sha256)
     return Failure{"Damaged media in the package: " + asset.entry};
-  if (const int error = platform::sync_file(out.get())) return Failure{os_error_text(error)};
+  if (const int error = os::sync_file(out.get())) return Failure{os_error_text(error)};
   if (const int error = out.close()) return Failure{os_error_text(error)};
   return {};
 }
@@ -334,12 +334,12 @@ void to_json(nlohmann::json& json, const ImportResult& result) {
 
 Result<ImportResult> unpack_package(const fs::path& package, const fs::path& import_root,
                                     const std::atomic<bool>& canceled, ProgressSend progress_send) {
-  const platform::OpenedDescriptor opened = platform::open_descriptor(package, platform::kReadOnly);
+  const os::OpenedDescriptor opened = os::open_descriptor(package, os::kReadOnly);
   if (opened.fd < 0) return Failure{os_error_text(opened.error)};
   int zip_status = 0;
   Archive archive(zip_fdopen(opened.fd, ZIP_RDONLY | ZIP_CHECKCONS, &zip_status));
   if (!archive) {
-    platform::close_descriptor(opened.fd);
+    os::close_descriptor(opened.fd);
     return Failure{"This is not a Lumenquill project package."};
   }
   if (zip_get_num_entries(archive.get(), 0) > kMaxArchiveEntries) {

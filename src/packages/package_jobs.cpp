@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "file_io.h"
+#include "os/files.h"
 #include "os_error.h"
-#include "platform/files.h"
 #include "random_bytes.h"
 
 namespace lq {
@@ -58,7 +58,7 @@ void TransferProgress::send() {
 }
 
 Result<std::size_t> FdSource::read(char* buffer, std::size_t capacity) {
-  const platform::ReadBytes read = platform::read_some(fd_, buffer, capacity);
+  const os::ReadBytes read = os::read_some(fd_, buffer, capacity);
   if (read.error != 0) return Failure{os_error_text(read.error)};
   return read.bytes;
 }

@@ -1,7 +1,7 @@
 // The platform layer: the operating-system services the application needs, behind small interfaces
 // with one Linux implementation each. It is the only code of src/ that calls the operating system.
-// Include the header of the service you need:
-//   platform/files.h           file facts, opening, renames, folder listing, locks, descriptors
+// The generic file and process calls both programs make are in shared/os. Include the header of
+// the service you need:
 //   platform/atomic_write.h    replacing a file whole
 //   platform/app_paths.h       the application's folders and the user's folders
 //   platform/path_error.h      the sentence of a failed file operation
@@ -14,11 +14,12 @@
 //   platform/installer.h       running a verified update installer
 #pragma once
 
+#include "os/files.h"
+#include "os/process.h"
 #include "platform/activation.h"
 #include "platform/app_paths.h"
 #include "platform/atomic_write.h"
 #include "platform/child_priority.h"
-#include "platform/files.h"
 #include "platform/installer.h"
 #include "platform/languages.h"
 #include "platform/path_error.h"

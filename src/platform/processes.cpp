@@ -46,10 +46,6 @@ std::optional<std::filesystem::path> own_executable() {
   return read_link("/proc/self/exe");
 }
 
-std::uint32_t own_process_id() {
-  return static_cast<std::uint32_t>(::getpid());
-}
-
 std::uint32_t own_user_id() {
   return ::getuid();
 }
@@ -65,14 +61,6 @@ std::optional<std::uint32_t> socket_peer_user(std::intptr_t socket) {
     return std::nullopt;
   }
   return credentials.uid;
-}
-
-void become_process_group_leader() {
-  ::setpgid(0, 0);
-}
-
-void kill_process_group(std::int64_t leader) {
-  ::kill(-static_cast<pid_t>(leader), SIGKILL);
 }
 
 namespace {

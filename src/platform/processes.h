@@ -1,5 +1,6 @@
 // The system's processes for the update preparation: their ids, executables and termination. The
-// Windows form takes a process snapshot and opens each process; here /proc gives the same.
+// Windows form takes a process snapshot and opens each process; here /proc gives the same. This
+// process's own id and process groups are in os/process.h.
 #pragma once
 
 #include <cstddef>
@@ -34,17 +35,11 @@ class SystemProcesses final : public ProcessTable {
 
 // The running program's executable; none when the system does not say.
 std::optional<std::filesystem::path> own_executable();
-std::uint32_t own_process_id();
 // The running program's real user, and whether it runs with the rights of the superuser.
 std::uint32_t own_user_id();
 bool running_as_superuser();
 // The user at the other end of a connected local socket; none when the system does not say.
 std::optional<std::uint32_t> socket_peer_user(std::intptr_t socket);
-
-// In a child between fork and exec (async-signal-safe): makes it the leader of a process group of
-// its own, so that kill_process_group reaches everything it starts.
-void become_process_group_leader();
-void kill_process_group(std::int64_t leader);
 
 // Runs `work` on a thread of its own with a stack of `stack_bytes` and waits for it; 0 or the
 // system's error number when the thread could not start.

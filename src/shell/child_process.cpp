@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "os/process.h"
 #include "platform/processes.h"
 #include "text/unicode_text.h"
 
@@ -52,7 +53,7 @@ ChildProcess::ChildProcess(const ChildSpec& spec, ChildEvents events)
   // No terminal input: ffmpeg would otherwise read its keyboard commands from our pipe.
   process_->setStandardInputFile(QProcess::nullDevice());
   // Its own group, so a kill reaches everything the child started (async-signal-safe in the child).
-  process_->setChildProcessModifier([] { platform::become_process_group_leader(); });
+  process_->setChildProcessModifier([] { os::become_process_group_leader(); });
 
   QObject::connect(process_.get(), &QProcess::readyReadStandardOutput,
                    [this] { out_.feed(process_->readAllStandardOutput(), events_.on_stdout); });
@@ -97,7 +98,7 @@ bool ChildProcess::running() const {
 
 void ChildProcess::kill() {
   if (process_->state() == QProcess::NotRunning || pid_ <= 0) return;
-  platform::kill_process_group(pid_);
+  os::kill_process_group(pid_);
 }
 
 std::optional<std::filesystem::path> resolve_sidecar(const std::string& sidecar) {

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "file_io.h"
+#include "os/files.h"
 #include "platform/atomic_write.h"
-#include "platform/files.h"
 #include "platform/path_error.h"
 #include "shell/capabilities.h"
 #include "shell/facility.h"
@@ -64,7 +64,7 @@ std::string read_whole(const std::string& path) {
   return std::move(file.bytes);
 }
 
-double ms(const platform::FileTime& t) {
+double ms(const os::FileTime& t) {
   return static_cast<double>(t.seconds) * 1000.0 + static_cast<double>(t.nanoseconds / 1000000);
 }
 
@@ -129,7 +129,7 @@ class FileOps {
   }
 
   static Json exists(const std::string& path) {
-    const platform::FileFacts facts = platform::file_facts(path);
+    const os::FileFacts facts = os::file_facts(path);
     if (facts.ok()) return true;
     if (facts.error == ENOENT || facts.error == ENOTDIR) return false;
     fail("check existence", path, facts.error);
@@ -140,7 +140,7 @@ class FileOps {
       std::error_code ec;
       stdfs::create_directories(path, ec);
       if (ec) fail("create directory", path, ec.value());
-    } else if (const int error = platform::make_directory(path, 0777)) {
+    } else if (const int error = os::make_directory(path, 0777)) {
       fail("create directory", path, error);
     }
     return nullptr;
@@ -155,12 +155,12 @@ class FileOps {
     const bool read = option(args, "read", !write);
     // Changing or creating a file needs write access, as the OS would refuse it anyway.
     if ((truncate || create || create_new) && !write) fail("open file", path, EINVAL);
-    auto opened = platform::open_file(path, {.read = read,
-                                             .write = write,
-                                             .append = append,
-                                             .truncate = truncate && !append,
-                                             .create = create || create_new,
-                                             .exclusive = create_new});
+    auto opened = os::open_file(path, {.read = read,
+                                       .write = write,
+                                       .append = append,
+                                       .truncate = truncate && !append,
+                                       .create = create || create_new,
+                                       .exclusive = create_new});
     if (opened.error != 0) fail("open file", path, opened.error);
     return resources_->add(std::make_shared<OpenFile>(std::move(opened.fd), path),
                            args.window_label());
@@ -174,16 +174,15 @@ class FileOps {
   }
 
   static Json read_dir(const std::string& path) {
-    platform::DirectoryReader dir(path);
+    os::DirectoryReader dir(path);
     if (dir.error() != 0) fail("read directory", path, dir.error());
     Json entries = Json::array();
     while (const auto name = dir.next()) {
-      const platform::FileFacts link = dir.entry_facts(*name, platform::Links::no_follow);
+      const os::FileFacts link = dir.entry_facts(*name, os::Links::no_follow);
       const bool is_link = link.ok() && link.symlink;
       // A link counts as what it points to, so a linked folder can be browsed; a broken one as
       // neither.
-      const platform::FileFacts target =
-          is_link ? dir.entry_facts(*name, platform::Links::follow) : link;
+      const os::FileFacts target = is_link ? dir.entry_facts(*name, os::Links::follow) : link;
       entries.push_back({{"name", QString::fromLocal8Bit(name->c_str()).toStdString()},
                          {"isDirectory", target.ok() && target.directory},
                          {"isFile", target.ok() && target.regular},
@@ -194,28 +193,28 @@ class FileOps {
   }
 
   static Json remove(const std::string& path, bool recursive) {
-    const platform::FileFacts facts = platform::file_facts(path, platform::Links::no_follow);
+    const os::FileFacts facts = os::file_facts(path, os::Links::no_follow);
     if (!facts.ok()) fail("remove", path, facts.error);
     if (recursive && facts.directory) {
       std::error_code ec;
       stdfs::remove_all(path, ec);
       if (ec) fail("remove", path, ec.value());
-    } else if (const int error = facts.directory ? platform::remove_directory(path)
-                                                 : platform::remove_file(path)) {
+    } else if (const int error =
+                   facts.directory ? os::remove_directory(path) : os::remove_file(path)) {
       fail("remove", path, error);
     }
     return nullptr;
   }
 
   static Json rename(const std::string& from, const std::string& to) {
-    if (const int error = platform::rename_file(from, to)) fail("rename to " + to, from, error);
+    if (const int error = os::rename_file(from, to)) fail("rename to " + to, from, error);
     return nullptr;
   }
 
   static Json stat(const std::string& path) {
-    const platform::FileFacts facts = platform::file_facts(path);
+    const os::FileFacts facts = os::file_facts(path);
     if (!facts.ok()) fail("get information", path, facts.error);
-    const platform::FileFacts link = platform::file_facts(path, platform::Links::no_follow);
+    const os::FileFacts link = os::file_facts(path, os::Links::no_follow);
     const bool is_link = link.ok() && link.symlink;
     return Json{{"isFile", facts.regular},
                 {"isDirectory", facts.directory},
@@ -232,13 +231,13 @@ class FileOps {
   static Json write_file(const std::string& path, const QByteArray& bytes, bool append,
                          bool create) {
     if (append) {
-      const auto opened = platform::open_file(
-          path, {.read = false, .write = true, .append = true, .create = create});
+      const auto opened =
+          os::open_file(path, {.read = false, .write = true, .append = true, .create = create});
       if (opened.error != 0) fail("open file", path, opened.error);
       write_all(opened.fd, bytes, path);
       return nullptr;
     }
-    if (const platform::FileFacts facts = platform::file_facts(path); !facts.ok()) {
+    if (const os::FileFacts facts = os::file_facts(path); !facts.ok()) {
       if (facts.error != ENOENT || !create) fail("open file", path, facts.error);
     } else if (facts.directory) {
       fail("open file", path, EISDIR);

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "platform/files.h"
+#include "os/files.h"
 #include "platform/path_error.h"
 #include "shell/capabilities.h"
 #include "shell/facility.h"
@@ -92,7 +92,7 @@ class OpenerFacility final : public Facility {
     if (!path.starts_with('/')) {
       throw CommandError{"the path " + path + " is not absolute; only absolute paths can be shown"};
     }
-    if (const platform::FileFacts facts = platform::file_facts(path); !facts.ok()) {
+    if (const os::FileFacts facts = os::file_facts(path); !facts.ok()) {
       throw CommandError{path_error_text("reveal", path, facts.error)};
     }
     return path;

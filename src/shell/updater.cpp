@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "commands/command_table.h"
+#include "os/process.h"
 #include "platform/installer.h"
 #include "platform/processes.h"
 #include "shell/app_context.h"
@@ -90,7 +91,7 @@ void install_updater(AppShell& shell, const AppContext& context,
   env->stop_install_folder_processes = [] {
     const auto executable = platform::own_executable();
     if (!executable) return std::size_t{0};
-    return stop_install_folder_processes(*executable, platform::own_process_id(),
+    return stop_install_folder_processes(*executable, os::own_process_id(),
                                          platform::SystemProcesses(), warn_updates);
   };
   env->install = [](const UpdateHandle&, const std::string& installer, bool restart) {

@@ -7,8 +7,8 @@
 
 #include "file_io.h"
 #include "net/download_helpers.h"
+#include "os/files.h"
 #include "os_error.h"
-#include "platform/files.h"
 
 namespace lq {
 namespace {
@@ -299,12 +299,12 @@ void download_update_installer(const std::filesystem::path& folder, const Update
     } catch (const UpdateError& write_failure) {
       return fail(write_failure.what());
     }
-    auto opened = platform::open_file(part, {.read = false,
-                                             .write = true,
-                                             .append = append,
-                                             .truncate = !append,
-                                             .create = true,
-                                             .permissions = 0644});
+    auto opened = os::open_file(part, {.read = false,
+                                       .write = true,
+                                       .append = append,
+                                       .truncate = !append,
+                                       .create = true,
+                                       .permissions = 0644});
     if (opened.error != 0) return fail(std::string(kSaveFailed) + os_error_text(opened.error));
     file = std::move(opened.fd);
     count = resume;
@@ -334,7 +334,7 @@ void download_update_installer(const std::filesystem::path& folder, const Update
     throw UpdateError(std::string("The update download was interrupted: ") + client.what());
   }
   if (failure) throw *failure;
-  if (const int sync_error = platform::sync_file(file.get())) {
+  if (const int sync_error = os::sync_file(file.get())) {
     throw UpdateError(os_error_text(sync_error));
   }
   file.close();

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "json_reading.h"
-#include "platform/files.h"
+#include "os/files.h"
 #include "usage_stats/switches.h"
 #include "usage_stats/usage_error.h"
 #include "usage_stats/usage_files.h"
@@ -84,7 +84,7 @@ Json installation_to_value(Installation installation) {
 
 Installation load_installation(const std::filesystem::path& path, std::uint64_t first_opened_at_ms,
                                const std::string& origin, const std::string& first_version) {
-  if (const platform::FileFacts facts = platform::file_facts(path); facts.ok()) {
+  if (const os::FileFacts facts = os::file_facts(path); facts.ok()) {
     if (facts.size > kLargestFile) invalid_identity();
     return parse_installation(read_usage_file(path));
   }

@@ -1,7 +1,7 @@
 #include "usage_stats/settings.h"
 
 #include "contract/data_folder.h"
-#include "platform/files.h"
+#include "os/files.h"
 #include "usage_stats/usage_error.h"
 
 namespace lq::usage {
@@ -16,7 +16,7 @@ bool has_projects(const UsageEnvironment& env) {
   } catch (const std::exception&) {
     return false;
   }
-  platform::DirectoryReader entries(folder);
+  os::DirectoryReader entries(folder);
   if (entries.error() != 0) return false;
   return entries.next().has_value() || entries.error() != 0;
 }

@@ -5,8 +5,8 @@
 #include <exception>
 #include <system_error>
 
+#include "os/files.h"
 #include "os_error.h"
-#include "platform/files.h"
 #include "usage_stats/usage_error.h"
 
 namespace lq::usage {
@@ -43,7 +43,7 @@ UsageLock::UsageLock(UsageLock&& other) noexcept
 }
 
 UsageLock::~UsageLock() {
-  if (fd_ >= 0) platform::close_descriptor(fd_);
+  if (fd_ >= 0) os::close_descriptor(fd_);
   if (held_.owns_lock() && std::uncaught_exceptions() > exceptions_when_taken_) {
     usage_mutex_broken() = true;
   }
@@ -60,7 +60,7 @@ UsageLock acquire_usage_lock(const std::filesystem::path& outbox_path) {
   std::filesystem::create_directories(folder, ec);
   if (ec) throw UsageError(os_error_text(ec.value()));
   const auto lock_path = std::filesystem::path(outbox_path).replace_extension("lock");
-  const platform::OpenedDescriptor lock = platform::lock_file(lock_path);
+  const os::OpenedDescriptor lock = os::lock_file(lock_path);
   if (lock.fd < 0) throw UsageError(os_error_text(lock.error));
   return UsageLock(lock.fd, std::move(held));
 }

@@ -9,7 +9,7 @@ offending line, when an include runs upwards:
     src/shell;
   - src/commands/ never includes src/shell;
   - agent/src includes nothing of src/ (whatever its own folders are);
-and when a file of src/ outside src/platform includes a POSIX or Linux header.
+and when a file of src/ outside src/platform, or of agent/src, includes a POSIX or Linux header.
 Usage: check_layers.py <repository root>
 """
 
@@ -77,14 +77,18 @@ class Checker:
     def shared_owns(self, including, name):
         return (including.parent / name).is_file() or self.in_tree(self.shared, name)
 
+    def report_system_header(self, path, number, name):
+        if POSIX_HEADER.match(name):
+            self.report(path, number,
+                        f"<{name}> is an operating-system header; only src/platform and "
+                        "shared/ call the operating system")
+
     def check_src(self, path):
         own = src_layer(path.relative_to(self.src))
         for number, kind, name in includes(path):
             if kind == "<":
-                if own != "platform" and POSIX_HEADER.match(name):
-                    self.report(path, number,
-                                f"<{name}> is an operating-system header; only src/platform and "
-                                "shared/ call the operating system")
+                if own != "platform":
+                    self.report_system_header(path, number, name)
                 continue
             if self.shared_owns(path, name) and not self.in_tree(self.src, name):
                 continue
@@ -108,7 +112,10 @@ class Checker:
 
     def check_agent(self, path):
         for number, kind, name in includes(path):
-            if kind == "<" or self.agent_owns(path, name) or self.shared_owns(path, name):
+            if kind == "<":
+                self.report_system_header(path, number, name)
+                continue
+            if self.agent_owns(path, name) or self.shared_owns(path, name):
                 continue
             if self.in_tree(self.src, name):
                 self.report(path, number,

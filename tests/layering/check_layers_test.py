@@ -23,7 +23,7 @@ BASE = {
     "src/shell/app.cpp": '#include "commands/command_table.h"\n#include <QWidget>\n',
     "src/main.cpp": '#include "shell/app.h"\n',
     "src/shell/app.h": "#pragma once\n",
-    "agent/src/server/session.cpp": '#include "tools/catalog.h"\n#include "result.h"\n#include <unistd.h>\n',
+    "agent/src/server/session.cpp": '#include "tools/catalog.h"\n#include "result.h"\n#include <turbojpeg.h>\n',
     "agent/src/tools/catalog.h": "#pragma once\n",
 }
 
@@ -51,6 +51,10 @@ CASES = [
      "src/shell/app.cpp:3:"),
     ("the commands call the system", "src/commands/command_table.h", "#include <sched.h>",
      "<sched.h>"),
+    ("the tool server calls the system", "agent/src/server/session.cpp", "#include <fcntl.h>",
+     "agent/src/server/session.cpp:4: <fcntl.h> is an operating-system header"),
+    ("the tool server reaches Linux", "agent/src/tools/catalog.h", "#include <linux/limits.h>",
+     "agent/src/tools/catalog.h:2:"),
     ("a subsystem includes another", "src/packages/export.cpp", '#include "settings/kv_store.h"', None),
     ("the shell includes the platform", "src/shell/app.cpp", '#include "platform/files.h"', None),
     ("shared calls the system", "shared/text/ascii.h", "#include <fcntl.h>", None),

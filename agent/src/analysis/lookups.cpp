@@ -1,12 +1,11 @@
 #include "analysis/lookups.h"
 
-#include <sys/stat.h>
-
 #include <system_error>
 
 #include "analysis/store.h"
 #include "common/helpers.h"
 #include "media/orientation.h"
+#include "os/files.h"
 #include "os_error.h"
 #include "text/unicode_text.h"
 
@@ -20,12 +19,12 @@ std::int64_t saved_orientation_check(const Json& source) {
   const fs::path path(source_path.get<std::string>());
   const std::string name = path.filename().string();
   if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return 0;
-  struct stat facts {};
-  if (::stat(path.c_str(), &facts) != 0) return 0;
+  const os::FileFacts facts = os::file_facts(path);
+  if (!facts.ok()) return 0;
   const auto analysis = read_analysis_store(path.parent_path());
   if (!analysis) return 0;
   const Json& entry = json_member(json_member(analysis.value(), "clips"), name);
-  const auto check = clip_orientation_check(entry, static_cast<std::uint64_t>(facts.st_size));
+  const auto check = clip_orientation_check(entry, facts.size);
   return check ? check->turn_clockwise : 0;
 }
 

@@ -1,9 +1,5 @@
 #include "analysis/store.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
@@ -13,6 +9,8 @@
 #include "common/helpers.h"
 #include "media/inspection.h"
 #include "media/media.h"
+#include "os/files.h"
+#include "os/process.h"
 #include "os_error.h"
 #include "wall_clock.h"
 
@@ -72,7 +70,7 @@ void note_report_failure(Json& reply, const AnalysisWrite& written) {
 
 std::optional<std::string> write_file_via_part(const fs::path& target, std::string_view bytes) {
   fs::path part = target;
-  part.replace_extension(std::to_string(::getpid()) + ".part");
+  part.replace_extension(std::to_string(os::own_process_id()) + ".part");
   return replace_via_part(target, part, bytes);
 }
 
@@ -96,12 +94,9 @@ Result<AnalysisLock> AnalysisLock::acquire(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(hidden, ec);
   if (ec) return Failure{os_error_text(ec.value())};
-  FileDescriptor fd(::open((hidden / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!fd.is_open()) return Failure{os_error_text(errno)};
-  while (::flock(fd.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return Failure{os_error_text(errno)};
-  }
-  return AnalysisLock(std::move(fd));
+  const os::OpenedDescriptor locked = os::lock_file(hidden / kLockFile);
+  if (locked.fd < 0) return Failure{os_error_text(locked.error)};
+  return AnalysisLock(FileDescriptor(locked.fd));
 }
 
 Result<LockedAnalysis> read_analysis_for_update(const fs::path& folder) {

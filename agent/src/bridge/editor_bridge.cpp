@@ -1,8 +1,5 @@
 #include "bridge/editor_bridge.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +12,8 @@
 
 #include "common/helpers.h"
 #include "file_io.h"
+#include "os/files.h"
+#include "os/process.h"
 #include "os_error.h"
 #include "project/project_files.h"
 #include "wall_clock.h"
@@ -69,7 +68,7 @@ std::optional<Json> read_presence(std::string_view file) {
 
 std::string make_request_id() {
   const std::uint64_t ms = now_unix_ms();
-  const auto pid = ::getpid();
+  const auto pid = os::own_process_id();
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
@@ -78,10 +77,10 @@ std::string make_request_id() {
 
 // Creates or truncates the file and writes all of `bytes`: 0, or the errno of the step that failed.
 int write_new_contents(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  const int write_error = write_all(fd, bytes);
-  const int close_error = ::close(fd) == 0 ? 0 : errno;
+  os::OpenedFile file = os::open_file(path, os::write_new(0644));
+  if (file.error != 0) return file.error;
+  const int write_error = write_all(file.fd.get(), bytes);
+  const int close_error = file.fd.close();
   return write_error != 0 ? write_error : close_error;
 }
 
@@ -90,23 +89,23 @@ int write_new_contents(const fs::path& path, std::string_view bytes) {
 // being read, and a request someone else published under the name is put back, not deleted.
 std::string_view withdraw_request(const fs::path& published, const fs::path& withdrawn,
                                   std::string_view request_id) {
-  if (::rename(published.c_str(), withdrawn.c_str()) != 0) return kRequestNotAnswered;
+  if (os::rename_file(published, withdrawn) != 0) return kRequestNotAnswered;
   const auto bytes = read_file_bytes(withdrawn);
   const bool ours = bytes && [&] {
     const auto message = decode_bridge_message(bytes.value());
     return message && result_matches_request(request_id, message.value());
   }();
   if (ours) {
-    ::unlink(withdrawn.c_str());
+    os::remove_file(withdrawn);
     return kRequestNotTaken;
   }
   // Ours was taken and another request waits under the name: give it back. A link never replaces
   // a request published meanwhile; then the other one stays under the private name.
-  if (::link(withdrawn.c_str(), published.c_str()) == 0) {
-    ::unlink(withdrawn.c_str());
+  if (const int error = os::link_file(withdrawn, published); error == 0) {
+    os::remove_file(withdrawn);
   } else {
     std::cerr << "[editor-bridge] could not put back a request under " << published.string() << ": "
-              << os_error_text(errno) << "; it stays as " << withdrawn.string() << "\n";
+              << os_error_text(error) << "; it stays as " << withdrawn.string() << "\n";
   }
   return kRequestNotAnswered;
 }
@@ -131,16 +130,16 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   const fs::path result_path = folder / bridge_result_name(key, request_id);
 
   if (const int error = write_new_contents(staging, write_json(request)); error != 0) {
-    ::unlink(staging.c_str());
+    os::remove_file(staging);
     return Failure{os_error_text(error)};
   }
   int link_error = EEXIST;
   for (int attempt = 0; attempt < kPublishAttempts; ++attempt) {
-    link_error = ::link(staging.c_str(), published.c_str()) == 0 ? 0 : errno;
+    link_error = os::link_file(staging, published);
     if (link_error != EEXIST) break;
     std::this_thread::sleep_for(kPublishRetryWait);
   }
-  ::unlink(staging.c_str());
+  os::remove_file(staging);
   if (link_error == EEXIST) return Failure{std::string(kEditorBusy)};
   if (link_error != 0) return Failure{os_error_text(link_error)};
 
@@ -154,7 +153,7 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
         !result_matches_request(request_id, result.value())) {
       continue;
     }
-    ::unlink(result_path.c_str());
+    os::remove_file(result_path);
     Json answer = std::move(result).value();
     const Json& ok = json_member(answer, "ok");
     if (ok.is_boolean() && ok.get<bool>()) return answer;

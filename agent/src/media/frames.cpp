@@ -1,7 +1,6 @@
 #include "media/frames.h"
 
 #include <turbojpeg.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +9,7 @@
 
 #include "analysis/lookups.h"
 #include "common/helpers.h"
+#include "os/process.h"
 #include "os_error.h"
 #include "text/unicode_text.h"
 
@@ -350,8 +350,8 @@ Result<WorkFolder> WorkFolder::create(std::string_view kind, std::uint64_t time)
   std::error_code ec;
   fs::path temp = fs::temp_directory_path(ec);
   if (ec) return Failure{error_text(ec)};
-  fs::path folder = temp / ("lumenquill-" + std::string(kind) + "-" + std::to_string(::getpid()) +
-                            "-" + std::to_string(time));
+  fs::path folder = temp / ("lumenquill-" + std::string(kind) + "-" +
+                            std::to_string(os::own_process_id()) + "-" + std::to_string(time));
   if (!fs::create_directory(folder, ec)) {
     return Failure{ec ? error_text(ec) : os_error_text(EEXIST)};
   }

@@ -1,7 +1,5 @@
 #include "media/live.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <system_error>
 
@@ -11,6 +9,7 @@
 #include "media/frames.h"
 #include "media/inspection.h"
 #include "media/media.h"
+#include "os/process.h"
 #include "wall_clock.h"
 
 namespace lq::agent {
@@ -76,7 +75,7 @@ void publish_live_view(const std::string& source_path, double duration_sec, doub
                     {"updatedAt", now},
                     {"version", 1}};
   const fs::path part =
-      live / (std::string(kLiveFile) + "." + std::to_string(::getpid()) + ".part");
+      live / (std::string(kLiveFile) + "." + std::to_string(os::own_process_id()) + ".part");
   if (replace_via_part(live / kLiveFile, part, write_json(record))) return;
   // Only the pictures of the view just published stay.
   const std::string own = token + "-";

@@ -1,13 +1,5 @@
 #include "media/media.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -23,11 +15,11 @@
 
 #include "common/helpers.h"
 #include "contract/data_folder.h"
+#include "os/files.h"
+#include "os/process.h"
 #include "os_error.h"
 #include "text/ascii.h"
 #include "text/unicode_text.h"
-
-extern char** environ;
 
 namespace lq::agent {
 
@@ -37,119 +29,23 @@ namespace {
 
 // --- running a program --------------------------------------------------------------------
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 std::string errno_text(int error) {
   return os_error_text(error);
-}
-
-// Reads both pipes to their end while the program runs, so neither can fill and stall it; stops
-// the whole process group once the deadline passes.
-struct Captured {
-  std::string out;
-  std::string err;
-  bool timed_out = false;
-};
-
-Captured capture(pid_t pid, int out_fd, int err_fd, std::chrono::milliseconds limit) {
-  Captured captured;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
-  std::array<std::string*, 2> sinks{&captured.out, &captured.err};
-  int open_count = 2;
-  char buffer[65536];
-  while (open_count > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      captured.timed_out = true;
-      ::killpg(pid, SIGKILL);
-      break;
-    }
-    const int ready = ::poll(fds.data(), fds.size(),
-                             static_cast<int>(std::min<long long>(left.count(), 1000 * 60 * 60)));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        fds[i].fd = -1;
-        --open_count;
-      }
-    }
-  }
-  return captured;
 }
 
 Result<std::string> run_program(const fs::path& program, std::string_view tool,
                                 const std::vector<std::string>& args,
                                 std::chrono::milliseconds limit) {
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return Failure{errno_text(errno)};
-  Fd out_read(out_pipe[0]);
-  Fd out_write(out_pipe[1]);
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return Failure{errno_text(errno)};
-  Fd err_read(err_pipe[0]);
-  Fd err_write(err_pipe[1]);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
-  posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Its own process group, so a run that overruns is stopped with every child it started.
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-
-  const std::string program_text = program.string();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program_text.c_str()));
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t pid = -1;
-  const int spawned =
-      ::posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  out_write.reset();
-  err_write.reset();
-  if (spawned != 0) return Failure{errno_text(spawned)};
-
-  Captured captured = capture(pid, out_read.get(), err_read.get(), limit);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (captured.timed_out) {
+  os::ProgramRun run = os::run_program(program, args, limit);
+  if (run.start_error != 0) return Failure{errno_text(run.start_error)};
+  if (run.timed_out) {
     return Failure{std::string(tool) + " did not finish within " +
                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
                    " seconds and was stopped"};
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::move(captured.out);
+  if (run.succeeded()) return std::move(run.out);
   // Lenient decoding: the JSON writer replaces bytes that are not UTF-8.
-  return Failure{std::string(trim_white_space(captured.err))};
+  return Failure{std::string(trim_white_space(run.err))};
 }
 
 bool is_file(const fs::path& path) {
@@ -186,7 +82,7 @@ std::optional<fs::path> find_on_path(std::string_view tool) {
     rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     if (dir.empty()) continue;
     const fs::path candidate = fs::path(dir) / tool;
-    if (is_file(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (is_file(candidate) && os::is_executable(candidate)) return candidate;
   }
   return std::nullopt;
 }
@@ -673,12 +569,10 @@ Result<ProbeResult> probe_media(const std::string& path) {
   auto result = media_info_from_report(report.value());
   if (!result) return result;
   ProbeResult probe = std::move(result).value();
-  struct stat facts {};
-  if (::stat(path.c_str(), &facts) == 0 && facts.st_mtim.tv_sec >= 0) {
-    const std::int64_t ms =
-        static_cast<std::int64_t>(facts.st_mtim.tv_sec) * 1000 + facts.st_mtim.tv_nsec / 1000000;
-    probe.info["sourceVersion"] =
-        std::to_string(static_cast<std::uint64_t>(facts.st_size)) + ":" + std::to_string(ms);
+  const os::FileFacts facts = os::file_facts(path);
+  if (facts.ok() && facts.modified.seconds >= 0) {
+    const std::int64_t ms = facts.modified.seconds * 1000 + facts.modified.nanoseconds / 1000000;
+    probe.info["sourceVersion"] = std::to_string(facts.size) + ":" + std::to_string(ms);
   }
   return probe;
 }
@@ -687,11 +581,10 @@ std::optional<MediaFileIdentity> media_file_identity(const std::string& path) {
   std::error_code ec;
   fs::path canonical = fs::canonical(fs::path(path), ec);
   if (ec) return std::nullopt;
-  struct stat facts {};
-  if (::stat(canonical.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
-  return MediaFileIdentity{
-      std::move(canonical), static_cast<std::uintmax_t>(facts.st_size),
-      static_cast<std::int64_t>(facts.st_mtim.tv_sec) * 1000000000 + facts.st_mtim.tv_nsec};
+  const os::FileFacts facts = os::file_facts(canonical);
+  if (!facts.ok() || !facts.regular) return std::nullopt;
+  return MediaFileIdentity{std::move(canonical), facts.size,
+                           facts.modified.seconds * 1000000000 + facts.modified.nanoseconds};
 }
 
 Result<ProbeResult> probe_media_cached(const std::string& path) {

@@ -1,8 +1,5 @@
 #include "server/session.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +11,8 @@
 #include "common/helpers.h"
 #include "contract/data_folder.h"
 #include "file_io.h"
+#include "os/files.h"
+#include "os/process.h"
 #include "os_error.h"
 #include "text/unicode_text.h"
 #include "wall_clock.h"
@@ -41,13 +40,10 @@ constexpr std::string_view kFootageResetTools[] = {"open_project", "import_folde
                                                    "create_edit_project", "create_talking_project"};
 
 std::optional<std::string> write_all(const std::filesystem::path& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return os_error_text(errno);
-  if (const int error = lq::write_all(fd, text)) {
-    ::close(fd);
-    return os_error_text(error);
-  }
-  if (::close(fd) != 0) return os_error_text(errno);
+  os::OpenedFile file = os::open_file(path, os::write_new(0644));
+  if (file.error != 0) return os_error_text(file.error);
+  if (const int error = lq::write_all(file.fd.get(), text)) return os_error_text(error);
+  if (const int error = file.fd.close()) return os_error_text(error);
   return std::nullopt;
 }
 
@@ -97,7 +93,7 @@ std::optional<std::string> write_session_lease(const std::filesystem::path& path
   if (auto error = write_all(part, write_json(session_lease_json(lease, now_unix_ms())))) {
     return error;
   }
-  if (::rename(part.c_str(), path.c_str()) != 0) return os_error_text(errno);
+  if (const int error = os::rename_file(part, path)) return os_error_text(error);
   return std::nullopt;
 }
 
@@ -135,7 +131,7 @@ std::unique_ptr<AssistantSession> AssistantSession::open(const Json& message) {
         truncate_chars(version.get_ref<const std::string&>(), kClientVersionChars);
   }
   auto path = folder.value() / kSessionsFolder /
-              (std::to_string(::getpid()) + "-" + std::to_string(unix_nanos()) + ".json");
+              (std::to_string(os::own_process_id()) + "-" + std::to_string(unix_nanos()) + ".json");
   return std::unique_ptr<AssistantSession>(
       new AssistantSession(std::move(path), std::move(record)));
 }

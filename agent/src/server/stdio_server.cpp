@@ -1,12 +1,12 @@
 #include "server/stdio_server.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <memory>
 
 #include "common/helpers.h"
 #include "common/json_text.h"
+#include "file_io.h"
+#include "os/files.h"
 #include "server/protocol.h"
 #include "server/session.h"
 #include "text/unicode_text.h"
@@ -21,13 +21,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // on.
 void write_line(int fd, std::string line) {
   line.push_back('\n');
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  lq::write_all(fd, line);
 }
 
 // One message with the connection's own work around the methods: the session opens on the first
@@ -68,13 +62,10 @@ bool LineReader::fill() {
   }
   const std::size_t old_size = buffer_.size();
   buffer_.resize(old_size + kReadChunk);
-  ssize_t n;
-  do {
-    n = ::read(fd_, buffer_.data() + old_size, kReadChunk);
-  } while (n < 0 && errno == EINTR);
-  buffer_.resize(old_size + (n > 0 ? static_cast<std::size_t>(n) : 0));
-  if (n <= 0) eof_ = true;
-  return n > 0;
+  const os::ReadBytes read = os::read_some(fd_, buffer_.data() + old_size, kReadChunk);
+  buffer_.resize(old_size + read.bytes);
+  if (read.bytes == 0) eof_ = true;
+  return read.bytes > 0;
 }
 
 std::optional<std::string> LineReader::next() {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "os/files.h"
 #include "os_error.h"
-#include "platform/files.h"
 #include "usage_stats/switches.h"
 #include "usage_stats/usage_error.h"
 #include "usage_stats/usage_files.h"
@@ -172,7 +172,7 @@ void append_session(std::string& out, const Active& session) {
 }  // namespace
 
 Outbox read_session_store(const std::filesystem::path& path) {
-  const platform::FileFacts facts = platform::file_facts(path);
+  const os::FileFacts facts = os::file_facts(path);
   if (!facts.ok()) return {};
   if (facts.size > kStoreByteLimit) {
     throw UsageError("Usage outbox exceeds local limit");

@@ -1,8 +1,5 @@
 #include "tools/media_control/media_control_tools.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -12,6 +9,7 @@
 #include "bridge/editor_bridge.h"
 #include "common/helpers.h"
 #include "file_io.h"
+#include "os/files.h"
 #include "os_error.h"
 #include "text/ascii.h"
 #include "text/unicode_text.h"
@@ -294,16 +292,17 @@ Result<std::string> plain_folder_path(std::string_view folder) {
 
 OutputWriteResult write_output_file(const std::string& path, std::string_view bytes,
                                     bool overwrite) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
-  const int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) {
-    const int error = errno;
-    if (overwrite) return {OutputWrite::write_failed, error};
-    if (error == EEXIST) return {OutputWrite::exists, 0};
-    return {OutputWrite::create_failed, error};
+  os::OpenMode mode = os::write_new(0644);
+  mode.truncate = overwrite;
+  mode.exclusive = !overwrite;
+  os::OpenedFile file = os::open_file(path, mode);
+  if (file.error != 0) {
+    if (overwrite) return {OutputWrite::write_failed, file.error};
+    if (file.error == EEXIST) return {OutputWrite::exists, 0};
+    return {OutputWrite::create_failed, file.error};
   }
-  int error = write_all(fd, bytes);
-  if (::close(fd) != 0 && error == 0) error = errno;
+  int error = write_all(file.fd.get(), bytes);
+  if (const int close_error = file.fd.close(); error == 0) error = close_error;
   if (error != 0) return {OutputWrite::write_failed, error};
   return {};
 }

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "os/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace lq::platform {
+namespace lq::os {
 namespace {
 
 FileTime time_of(const statx_timestamp& stamp) {
@@ -167,4 +167,4 @@ void allow_open_descriptors(std::uint64_t wanted) {
   ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-}  // namespace lq::platform
+}  // namespace lq::os

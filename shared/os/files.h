@@ -1,6 +1,6 @@
-// The file-system calls of the core and the shell, in the form shared/file_io.h uses: each gives 0
-// or the system's error number, which the caller words in its own error style (os_error_text,
-// path_error_text). Descriptors are opened close-on-exec and come back as FileDescriptor.
+// The file-system calls of both programs, in the form file_io.h uses: each gives 0 or the system's
+// error number, which the caller words in its own error style (os_error_text, path_error_text).
+// Descriptors are opened close-on-exec and come back as FileDescriptor.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 #include "file_io.h"
 
-namespace lq::platform {
+namespace lq::os {
 
 struct FileTime {
   std::int64_t seconds = 0;
@@ -74,9 +74,10 @@ int make_directory(const std::filesystem::path& path, unsigned permissions);
 int remove_file(const std::filesystem::path& path);
 int remove_directory(const std::filesystem::path& path);
 int rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// A new name for an existing file: fails with EEXIST when `to` exists.
+int link_file(const std::filesystem::path& from, const std::filesystem::path& to);
 // Fails with EEXIST when `to` exists; with EINVAL where the file system has no such rename.
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
-int link_file(const std::filesystem::path& from, const std::filesystem::path& to);
 // Flushes the file's bytes to the disk.
 int sync_file(int fd);
 int seek_to(int fd, std::uint64_t position);
@@ -117,4 +118,4 @@ OpenedDescriptor lock_file(const std::filesystem::path& path);
 // system that refuses leaves it as it was.
 void allow_open_descriptors(std::uint64_t wanted);
 
-}  // namespace lq::platform
+}  // namespace lq::os

@@ -1,0 +1,121 @@
+#include "os/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "file_io.h"
+
+extern char** environ;
+
+namespace lq::os {
+namespace {
+
+// Reads both pipes to their end while the program runs, so neither can fill and stall it; stops
+// the whole process group once the deadline passes.
+void capture(pid_t pid, int out_fd, int err_fd, std::chrono::milliseconds limit, ProgramRun& run) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
+  std::array<std::string*, 2> sinks{&run.out, &run.err};
+  int open_count = 2;
+  char buffer[65536];
+  while (open_count > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      run.timed_out = true;
+      ::killpg(pid, SIGKILL);
+      break;
+    }
+    const int ready = ::poll(fds.data(), fds.size(),
+                             static_cast<int>(std::min<long long>(left.count(), 1000 * 60 * 60)));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::uint32_t own_process_id() {
+  return static_cast<std::uint32_t>(::getpid());
+}
+
+void become_process_group_leader() {
+  ::setpgid(0, 0);
+}
+
+void kill_process_group(std::int64_t leader) {
+  ::kill(-static_cast<pid_t>(leader), SIGKILL);
+}
+
+bool is_executable(const std::filesystem::path& path) {
+  return ::access(path.c_str(), X_OK) == 0;
+}
+
+ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       std::chrono::milliseconds limit) {
+  ProgramRun run;
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return {.start_error = errno};
+  const FileDescriptor out_read(out_pipe[0]);
+  FileDescriptor out_write(out_pipe[1]);
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return {.start_error = errno};
+  const FileDescriptor err_read(err_pipe[0]);
+  FileDescriptor err_write(err_pipe[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
+  posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Its own process group, so a run that overruns is stopped with every child it started.
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+
+  const std::string program_text = program.string();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program_text.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  const int spawned =
+      ::posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  out_write.close();
+  err_write.close();
+  if (spawned != 0) return {.start_error = spawned};
+
+  capture(pid, out_read.get(), err_read.get(), limit, run);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.exited = WIFEXITED(status);
+  if (run.exited) run.exit_code = WEXITSTATUS(status);
+  return run;
+}
+
+}  // namespace lq::os
