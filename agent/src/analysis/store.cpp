@@ -1,7 +1,6 @@
 #include "analysis/store.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 
 #include "analysis/notes.h"

@@ -1,7 +1,6 @@
 #include "server/session.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,5 @@
 #include "server/stdio_server.h"
 
-#include <cerrno>
 #include <memory>
 
 #include "common/helpers.h"
