@@ -3,7 +3,7 @@
 // change the files there.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -100,13 +100,18 @@ test('New project creates a project file and opens it', async () => {
   await waitFor('both cards', async () => (await cardNames()).length === 2);
 });
 
-test('Rename writes the new name into the project file', async () => {
-  await openMenuOf('Seed talk');
+/** Renames a project from its menu: `text` is put into the rename field as a paste would, then Enter. */
+async function renameFromMenu(name, text) {
+  await openMenuOf(name);
   await clickNow('Rename', '[role="menuitem"]', 'Rename');
   await waitFor('the rename field', () => page.evaluate(`document.activeElement?.classList.contains('lq-rename-input')`));
-  await page.client.Input.insertText({ text: 'Keynote' });
+  await page.client.Input.insertText({ text });
   await page.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
   await page.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+}
+
+test('Rename writes the new name into the project file', async () => {
+  await renameFromMenu('Seed talk', 'Keynote');
   await waitFor('the renamed file', () => readProject('seed.json').name === 'Keynote');
   assert.equal(existsSync(path.join(projectsDir, 'seed.json.part')), false);
   await waitFor('the renamed card', async () => (await cardNames()).includes('Keynote'));
@@ -133,4 +138,31 @@ test('Delete asks first, then removes the project file', async () => {
   await waitFor('the file to go', () => !existsSync(path.join(projectsDir, 'seed.json')));
   await waitFor('the card to go', async () => !(await cardNames()).includes('Keynote'));
   assert.ok(projectNamed('Keynote copy'));
+});
+
+test('Rename keeps a pasted tab out of the name, as the file reads it back', async () => {
+  const file = projectNamed('Keynote copy');
+  await renameFromMenu('Keynote copy', 'Draft\tcut');
+  await waitFor('the renamed copy', () => readProject(file).name !== 'Keynote copy');
+  assert.equal(readProject(file).name, 'Draftcut');
+  await waitFor('the renamed card', async () => (await cardNames()).includes('Draftcut'));
+});
+
+test('A folders file that cannot be read shows the error, keeps folder actions off and stays as it is', async () => {
+  // A folder in the file's place fails the read even for root, as a permission error would.
+  const foldersPath = path.join(projectsDir, 'folders.data');
+  mkdirSync(foldersPath);
+  const read = await invokeIn(page, 'fs:read_text_file', { path: foldersPath });
+  assert.equal(read.ok, false);
+  assert.match(String(read.error?.message ?? read.error), /Is a directory \(os error 21\)/);
+  await reloadHome();
+  await waitFor('the folders error', () =>
+    page.evaluate(`document.body.textContent.includes('Could not load folders. Reopen Projects to try again.')`),
+  );
+  assert.equal(
+    await page.evaluate(`[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Create new folder')?.disabled`),
+    true,
+  );
+  assert.ok(statSync(foldersPath).isDirectory());
+  assert.equal(existsSync(`${foldersPath}.part`), false);
 });

@@ -66,9 +66,12 @@ describe('the projects home', { timeout: 30_000 }, () => {
     expect(cardNames()).toEqual(['Project c', 'Project b', 'Project a']);
   });
 
-  it('keeps folder actions off when the folders file cannot be read', async () => {
+  it.each([
+    ['is not a folders record', () => memory.files.set(`${PROJECTS}/folders.data`, '{"version":7}')],
+    ['is there but cannot be read', () => memory.folders.add(`${PROJECTS}/folders.data`)],
+  ])('keeps folder actions off when the folders file %s', async (_name, breakFile) => {
     seedProject(memory, 'a', 'Only', T0);
-    memory.files.set(`${PROJECTS}/folders.data`, '{"version":7}');
+    breakFile();
     await mountHome();
     expect(document.body.textContent).toContain('Could not load folders. Reopen Projects to try again.');
     expect(buttonNamed('Create new folder')?.disabled).toBe(true);

@@ -3,7 +3,7 @@
 // "edited" time. Pure functions over the store's list and the folders record.
 
 import { durationForSort } from '../project/model/listSummary';
-import type { ProjectFile } from '../project/model/projectFile';
+import { projectNameText, type ProjectFile } from '../project/model/projectFile';
 import type { ProjectFolder, ProjectFolders } from '../project/store/projectFolders';
 
 export type SortKey = 'updated' | 'name' | 'duration';
@@ -76,8 +76,9 @@ export function folderCards(
 }
 
 /**
- * The name a rename from the home screen gives: trimmed and cut to 120 characters; when another
- * project has it (trimmed, ignoring case), " 2", " 3", ... with the base cut so the whole fits.
+ * The name a rename from the home screen gives: as a project file keeps names, trimmed and cut to
+ * 120 characters; when another project has it (trimmed, ignoring case), " 2", " 3", ... with the
+ * base cut so the whole fits.
  * Undefined when the text is blank or unchanged.
  */
 export function renameTarget(
@@ -85,7 +86,7 @@ export function renameTarget(
   text: string,
   projects: readonly ProjectFile[],
 ): string | undefined {
-  const name = text.trim().slice(0, PROJECT_NAME_MAX).trim();
+  const name = projectNameText(text).trim().slice(0, PROJECT_NAME_MAX).trim();
   if (name === '' || name === project.name) return undefined;
   const taken = new Set(projects.filter((p) => p.id !== project.id).map((p) => p.name.trim().toLowerCase()));
   if (!taken.has(name.toLowerCase())) return name;

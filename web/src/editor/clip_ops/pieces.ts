@@ -52,6 +52,8 @@ export function clipPiece(
     trimmedGaps,
   };
   piece = pieceFades(withGapAfter(piece, gap), clip, keepIn, keepOut);
+  if (!keepIn) delete piece.cutAwayIn;
+  if (!keepOut) delete piece.cutAwayOut;
   if (isPlainObject(clip.edgeTransitions)) {
     const edges = { ...clip.edgeTransitions };
     if (!keepIn) delete edges.in;

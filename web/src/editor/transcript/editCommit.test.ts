@@ -1,7 +1,7 @@
 import type { i18n } from 'i18next';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import editor from '../../locales/en/editor.json';
-import type { ProjectClip } from '../../project/model/clips';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { emptyDocument, normalizeDocument, type ProjectDocument } from '../../project/model/document';
 import type { AnchoredEntry, LegacyEntry, UndoHistory } from '../../project/model/history';
 import type { ProjectWord } from '../../project/model/transcript';
@@ -39,7 +39,7 @@ import {
 } from './proofreadCommit';
 import { collectRemovedRuns } from './removedRuns';
 import { buildAnchoredView, buildSpeechDocument } from './speechDocument';
-import { clip } from '../clip_ops/__fixtures__/timelineClips';
+import { clip, lifted } from '../clip_ops/__fixtures__/timelineClips';
 import { englishTexts } from '../../testing/i18n';
 
 let i18n: i18n;
@@ -286,6 +286,56 @@ describe('restoring words in the anchored mode', () => {
       ['c2', expect.closeTo(4.9, 9), 10],
     ]);
     expect(page.notices.at(-1)).toBe('Restored 1 word');
+  });
+
+  const spoken = (id: string, start: number, sourceId = 's1', originClipId = 'c1') => ({
+    ...word(id, start),
+    sourceId,
+    originClipId,
+  });
+  it.each([
+    {
+      name: 'upper-track clips whose end or start lies inside the cut',
+      clips: [clip('c1', 0, 10)],
+      words,
+      cut: ['b'],
+      lifted: [lifted('u1', 1, 1.5), lifted('u2', 6, 1, 2), lifted('u3', 2.5, 1, 3)],
+    },
+    {
+      name: 'a cut across two clips with an upper-track clip over their junction',
+      clips: [clip('c1', 0, 3), clip('c2', 10, 15, {}, 's2')],
+      words: [
+        spoken('a', 1),
+        spoken('b', 2),
+        spoken('e', 10.5, 's2', 'c2'),
+        spoken('f', 12, 's2', 'c2'),
+      ],
+      cut: ['b', 'e'],
+      lifted: [lifted('u1', 1, 5)],
+    },
+  ])('gives back every track as it was before the cut of $name', (setup) => {
+    const tracks = (list: readonly ProjectClip[]) =>
+      list.map((c) => [
+        c.sourceId,
+        expect.closeTo(c.in, 6),
+        expect.closeTo(c.out, 6),
+        expect.closeTo((c as LiftedClip).connectStartSec ?? c.gapAfterSec ?? 0, 6),
+      ]);
+    const page = workspace({
+      sources: [...sources, { ...sources[0], id: 's9', sourcePath: '/v/s9.mp4' }],
+      clips: setup.clips,
+      liftedClips: setup.lifted,
+      projectTranscript: { words: setup.words },
+    });
+    const before = page.anchored();
+    const cut = Object.fromEntries(setup.cut.map((id) => [id, false]));
+    commitAnchoredMask(before, page.maskWith(cut), idle, page.host);
+    const [[key, run]] = [...page.removed()];
+    expect(run.ids).toHaveLength(setup.cut.length);
+    restoreRemovedRun(page.anchored(), page.removed(), key, idle, page.host);
+    const after = page.anchored();
+    expect(tracks(after.clips)).toEqual(tracks(before.clips));
+    expect(tracks(after.lifted)).toEqual(tracks(before.lifted));
   });
 
   it('waits for a running job before restoring', () => {

@@ -526,7 +526,16 @@ export function rippleCutWords(input: RippleInput): RippleResult {
     }
     complement(clip.in, clip.out, cutOut).forEach((piece, k) => {
       const id = k === 0 ? clip.id : newId();
-      const cut = { ...subClip(clip, piece.in, piece.out, id), windowFinal: true };
+      const cut: ProjectClip = { ...subClip(clip, piece.in, piece.out, id), windowFinal: true };
+      // Each edge the cut made remembers how far the cut reached, across what earlier cuts took.
+      const before = cutOut.find((r) => Math.abs(r.out - piece.in) <= EDGE);
+      const after = cutOut.find((r) => Math.abs(r.in - piece.out) <= EDGE);
+      if (before) {
+        cut.cutAwayIn = before.in <= clip.in + EDGE ? (clip.cutAwayIn ?? before.in) : before.in;
+      }
+      if (after) {
+        cut.cutAwayOut = after.out >= clip.out - EDGE ? (clip.cutAwayOut ?? after.out) : after.out;
+      }
       layout.pieces.push({ clipId: id, originClipId: clip.id });
       const offset = (piece.in - clip.in) / rate;
       out.push(moved(cut, p.start + offset, p.sound + offset));

@@ -78,6 +78,8 @@ function joined(a: Placed, b: Placed): Placed | undefined {
   const clip: ProjectClip = joinFades({ ...a.clip, out: b.clip.out }, a.clip, b.clip);
   if (b.clip.gapAfterSec !== undefined) clip.gapAfterSec = b.clip.gapAfterSec;
   else delete clip.gapAfterSec;
+  if (b.clip.cutAwayOut !== undefined) clip.cutAwayOut = b.clip.cutAwayOut;
+  else delete clip.cutAwayOut;
   return { ...a, clip };
 }
 
@@ -192,9 +194,16 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
           ((second!.clip.in - first!.clip.out) / playbackRate(first!.clip)) * refRate,
       );
     const wanted = gaps.length > 0 ? Math.min(...gaps) : 0;
+    // The join gaps of other tracks also hold what a cut across clips took from the other clips
+    // of its run: never past how far the cut reached into this lineage.
     if (wanted > end - start) {
-      if (previous) end = Math.min(start + wanted, startsAfter(Infinity, end));
-      else start = Math.max(0, end - wanted, endsBefore(-Infinity, start));
+      if (previous) {
+        const reach = previous.clip.cutAwayOut ?? Infinity;
+        end = Math.max(end, Math.min(start + wanted, startsAfter(Infinity, end), reach));
+      } else {
+        const reach = next!.clip.cutAwayIn ?? -Infinity;
+        start = Math.min(start, Math.max(0, end - wanted, endsBefore(-Infinity, start), reach));
+      }
     }
   }
 
@@ -209,8 +218,18 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
     let from: number;
     let to: number;
     let base: Placed;
-    if (previous) {
-      if (!pair.first || (!pair.second && next)) continue;
+    // A clip whose end (or start) lay inside the cut has no partner: what it remembers is its fill.
+    // Only between two pieces of the lineage is all that the cut took at the point this stretch's;
+    // with one piece, the far side of the point may be another clip's part of the same cut.
+    const loneSecond = !pair.first && pair.second?.clip.cutAwayIn !== undefined;
+    const loneFirst = !pair.second && pair.first?.clip.cutAwayOut !== undefined;
+    if (previous && next && loneSecond) {
+      base = pair.second!;
+      const rate = playbackRate(base.clip);
+      to = base.clip.in;
+      from = Math.max(base.clip.cutAwayIn!, to - inserted * rate);
+    } else if (previous) {
+      if (!pair.first || (!pair.second && next && !loneFirst)) continue;
       base = pair.first;
       const rate = playbackRate(base.clip);
       from = base.clip.out + ((start - previous.clip.out) / refRate) * rate;
@@ -224,6 +243,7 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
           if (to > limit + JOIN) continue;
           to = Math.min(to, limit);
         }
+        if (base.clip.cutAwayOut !== undefined) to = Math.min(to, base.clip.cutAwayOut);
       }
     } else {
       if (!pair.second) continue;
@@ -231,17 +251,23 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
       const rate = playbackRate(base.clip);
       to = base.clip.in - ((next!.clip.in - end) / refRate) * rate;
       from = to - inserted * rate;
-      const floor = pair.first ? pair.first.clip.out : 0;
+      const floor = pair.first ? pair.first.clip.out : (base.clip.cutAwayIn ?? 0);
       from = Math.max(from, floor);
       to = Math.max(to, floor);
     }
     if (!(to - from > EDGE)) continue;
-    const at = pair.first ? endOf(pair.first) : pair.second!.start;
+    // A fill before a lone clip ends where that clip starts once it has moved on.
+    const at = pair.first
+      ? endOf(pair.first)
+      : pair.second!.start + inserted - (to - from) / playbackRate(base.clip);
     const offset = base.sound - base.start;
     const clip: ProjectClip = {
       ...subClip(base.clip, from, to, newId()),
       windowFinal: true,
     };
+    // The fill keeps how far the cut reached on the side it grows towards, until it gets there.
+    if ((clip.cutAwayIn ?? -Infinity) >= from - EDGE) delete clip.cutAwayIn;
+    if ((clip.cutAwayOut ?? Infinity) <= to + EDGE) delete clip.cutAwayOut;
     if (base.lifted) delete clip.gapAfterSec;
     fills.push({ clip, start: at, sound: at + offset, lifted: base.lifted });
     if (pair.second) filledSeconds.add(pair.second);

@@ -109,6 +109,19 @@ describe('storyline clips', () => {
         },
       ],
     ],
+    [
+      'how far a cut reached is kept only outside the clip window',
+      [
+        { id: 'a', in: 2, out: 3, cutAwayIn: 1.5, cutAwayOut: 4 },
+        { id: 'b', in: 2, out: 3, cutAwayIn: 2.5, cutAwayOut: 3 },
+        { id: 'c', in: 2, out: 3, cutAwayIn: -1, cutAwayOut: 'far' },
+      ],
+      [
+        { id: 'a', sourceId: '', in: 2, out: 3, ...bare, cutAwayIn: 1.5, cutAwayOut: 4 },
+        { id: 'b', sourceId: '', in: 2, out: 3, ...bare },
+        { id: 'c', sourceId: '', in: 2, out: 3, ...bare },
+      ],
+    ],
   ])('%s', (_name, stored, expected) => {
     expect(normalizeClips(stored)).toEqual(expected);
   });

@@ -28,6 +28,10 @@ import {
 
 export interface ProjectClip extends LegacyClip {
   [field: string]: unknown;
+  /** The source second from which a ripple cut took what lay before `in`. */
+  cutAwayIn?: number;
+  /** The source second up to which a ripple cut took what lay after `out`. */
+  cutAwayOut?: number;
 }
 
 export interface LiftedClip extends ProjectClip {
@@ -166,6 +170,13 @@ export function normalizeClip(
     trimmedGaps: readTrimmedGaps(raw.trimmedGaps, wordCount),
   };
   if (raw.windowFinal === true) clip.windowFinal = true;
+  // What a ripple cut took next to each edge, so that restoring the words gives exactly that back.
+  if (isFiniteNumber(raw.cutAwayIn) && raw.cutAwayIn >= 0 && raw.cutAwayIn < start) {
+    clip.cutAwayIn = raw.cutAwayIn;
+  }
+  if (isFiniteNumber(raw.cutAwayOut) && raw.cutAwayOut > out && raw.cutAwayOut <= out + DAY) {
+    clip.cutAwayOut = raw.cutAwayOut;
+  }
   const unlinked = raw.linked === false;
   if (unlinked) clip.linked = false;
   const audioOn = raw.audioEnabled !== false;

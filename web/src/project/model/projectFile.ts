@@ -39,8 +39,11 @@ function isLegacySequence(top: JsonRecord): boolean {
   return hasClips && !hasWords;
 }
 
+/** A name as a project file keeps it: control characters removed, at most 256 UTF-16 code units. */
+export const projectNameText = (value: unknown): string => safeText(value, 256);
+
 export function readProjectName(value: unknown): string {
-  const name = safeText(value, 256);
+  const name = projectNameText(value);
   return name.trim() === '' ? UNTITLED_PROJECT : name;
 }
 
@@ -211,13 +214,16 @@ export function updatedProjectFile(
   };
 }
 
-/** The record under a new name; a blank or unchanged name leaves it as it is. */
+/**
+ * The record under a new name, kept as the file reads it back; a name that is blank or unchanged
+ * once kept so leaves it as it is.
+ */
 export function renamedProjectFile(
   project: ProjectFile,
   name: string,
   now = Date.now(),
 ): ProjectFile {
-  const trimmed = name.trim();
+  const trimmed = projectNameText(name.trim()).trim();
   if (trimmed === '' || trimmed === project.name) return project;
   return { ...project, name: trimmed, updatedAt: now };
 }

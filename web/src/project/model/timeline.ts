@@ -149,6 +149,8 @@ const PLACEMENT_FIELDS = new Set([
   'trimmedGaps',
   'gapAfterSec',
   'windowFinal',
+  'cutAwayIn',
+  'cutAwayOut',
   'connectStartSec',
   'videoTrack',
   'speedBar',

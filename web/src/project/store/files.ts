@@ -111,13 +111,28 @@ export async function fileExists(path: string): Promise<boolean> {
   }
 }
 
+/** The file's text, or undefined when the path is unusable or the file cannot be read. */
 export async function readText(path: string): Promise<string | undefined> {
   if (!isPlainPath(path)) return undefined;
   try {
+    return await readTextIfPresent(path);
+  } catch (error) {
+    console.warn('[files] readText failed for', path, error);
+    return undefined;
+  }
+}
+
+/**
+ * The file's text, or undefined when there is no such file. Throws when the path is unusable or
+ * the file is there but cannot be read, which callers that write the file back must tell apart.
+ */
+export async function readTextIfPresent(path: string): Promise<string | undefined> {
+  if (!isPlainPath(path)) throw new Error(`Invalid file path: ${JSON.stringify(path)}`);
+  try {
     return await fs.readTextFile(path);
   } catch (error) {
-    if (!isNotFoundError(error)) console.warn('[files] readText failed for', path, error);
-    return undefined;
+    if (isNotFoundError(error)) return undefined;
+    throw error;
   }
 }
 

@@ -73,6 +73,17 @@ describe('changing folders', () => {
     expect(memory.files.has(`${FILE}.part`)).toBe(false);
   });
 
+  it('fails to read a folders file that is there but cannot be read, and never writes over it', async () => {
+    memory = installMemoryFs();
+    // A folder in the file's place: the read fails as a permission error would, even for root.
+    memory.folders.add(FILE);
+    const chain = new FolderChain();
+    await expect(chain.read()).rejects.toThrow(/Is a directory/);
+    await expect(chain.change((r) => addFolder(r, 'f1', []))).rejects.toThrow(/Is a directory/);
+    expect(memory.files.has(FILE)).toBe(false);
+    expect(memory.files.has(`${FILE}.part`)).toBe(false);
+  });
+
   it('reads the file again for every change, so a change made elsewhere is kept', async () => {
     memory = installMemoryFs();
     const chain = new FolderChain();

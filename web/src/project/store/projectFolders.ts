@@ -3,7 +3,7 @@
 // change runs in one chain that reads the file again, applies the change, refuses name clashes and
 // writes through "folders.data.part".
 
-import { projectsFolder, readText, writeViaPart } from './files';
+import { projectsFolder, readTextIfPresent, writeViaPart } from './files';
 import { isPlainObject } from '../model/values';
 
 export interface ProjectFolder {
@@ -126,8 +126,9 @@ export interface FoldersFile {
   write(text: string): Promise<void>;
 }
 
+// A file that is there but cannot be read fails the read, so that no change is written over it.
 export const foldersFile: FoldersFile = {
-  read: async () => readText(`${await projectsFolder()}/${FOLDERS_FILE}`),
+  read: async () => readTextIfPresent(`${await projectsFolder()}/${FOLDERS_FILE}`),
   write: async (text) => writeViaPart(`${await projectsFolder()}/${FOLDERS_FILE}`, text),
 };
 

@@ -195,6 +195,19 @@ describe('rename, duplicate and delete', () => {
     expect(store.getState().projects.map((p) => p.name)).toEqual(['Keynote copy', 'Keynote']);
   });
 
+  it.each([
+    ['a pasted tab and other control characters', '\tKey\tnote\u0007 ', 'Keynote'],
+    ['a name longer than a file keeps', ` ${'n'.repeat(300)}`, 'n'.repeat(256)],
+    ['a name of control characters only', '\t\u0001 ', 'Talk'],
+    ['a name that is the current one once kept', 'Ta\u0000lk', 'Talk'],
+  ])('renames with %s as the file reads the name back', async (_name, typed, kept) => {
+    storeProject('a', 'Talk', T0 - 5000);
+    const store = await startedStore();
+    await store.rename('a', typed);
+    expect(stored('a')?.name).toBe(kept);
+    expect(store.getState().projects.map((p) => p.name)).toEqual([kept]);
+  });
+
   it('deletes the file again when the project was deleted while its save was being written', async () => {
     const store = await startedStore();
     const { id } = await store.create();

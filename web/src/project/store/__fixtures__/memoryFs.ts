@@ -55,6 +55,9 @@ export function installMemoryFs(appData = '/data/app'): MemoryFs {
       }));
     })
     .handle('fs:read_text_file', ({ path }) => {
+      if (folders.has(path as string)) {
+        throw `failed to read file at path: ${String(path)} with error: Is a directory (os error 21)`;
+      }
       const text = files.get(path as string);
       if (text === undefined) throw notFound(path as string);
       return text;
