@@ -59,6 +59,10 @@ std::uint32_t own_process_id() {
   return static_cast<std::uint32_t>(::getpid());
 }
 
+std::filesystem::path own_executable(std::error_code& error) {
+  return std::filesystem::read_symlink("/proc/self/exe", error);
+}
+
 void become_process_group_leader() {
   ::setpgid(0, 0);
 }

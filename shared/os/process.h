@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace lq::os {
 
 std::uint32_t own_process_id();
+
+// The running program's executable; empty, with `error` set, when the system does not say.
+std::filesystem::path own_executable(std::error_code& error);
 
 // In a child between fork and exec (async-signal-safe): makes it the leader of a process group of
 // its own, so that kill_process_group reaches everything it starts.

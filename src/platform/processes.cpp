@@ -42,10 +42,6 @@ bool SystemProcesses::terminate(std::uint32_t pid) const {
   return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
-std::optional<std::filesystem::path> own_executable() {
-  return read_link("/proc/self/exe");
-}
-
 std::uint32_t own_user_id() {
   return ::getuid();
 }

@@ -1,6 +1,6 @@
 // The system's processes for the update preparation: their ids, executables and termination. The
 // Windows form takes a process snapshot and opens each process; here /proc gives the same. This
-// process's own id and process groups are in os/process.h.
+// process's own id, executable and process groups are in os/process.h.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +33,6 @@ class SystemProcesses final : public ProcessTable {
   bool terminate(std::uint32_t pid) const override;
 };
 
-// The running program's executable; none when the system does not say.
-std::optional<std::filesystem::path> own_executable();
 // The running program's real user, and whether it runs with the rights of the superuser.
 std::uint32_t own_user_id();
 bool running_as_superuser();

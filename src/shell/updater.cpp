@@ -89,9 +89,10 @@ void install_updater(AppShell& shell, const AppContext& context,
   };
   env->download.ca_file = context.updater.ca_file;
   env->stop_install_folder_processes = [] {
-    const auto executable = platform::own_executable();
-    if (!executable) return std::size_t{0};
-    return stop_install_folder_processes(*executable, os::own_process_id(),
+    std::error_code error;
+    const auto executable = os::own_executable(error);
+    if (error || executable.empty()) return std::size_t{0};
+    return stop_install_folder_processes(executable, os::own_process_id(),
                                          platform::SystemProcesses(), warn_updates);
   };
   env->install = [](const UpdateHandle&, const std::string& installer, bool restart) {

@@ -349,7 +349,7 @@ std::atomic<std::uint64_t> ffprobe_runs{0};
 
 Result<std::vector<fs::path>> sidecar_dir() {
   std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path exe = os::own_executable(ec);
   if (ec) return Failure{errno_text(ec.value())};
   if (!exe.has_parent_path()) return Failure{"No executable directory"};
   std::vector<fs::path> folders{exe.parent_path()};
