@@ -101,6 +101,10 @@ export async function walkFolder(
 
 // ---- files ----------------------------------------------------------------------------------
 
+function requirePlainPath(path: string): void {
+  if (!isPlainPath(path)) throw new Error(`Invalid file path: ${JSON.stringify(path)}`);
+}
+
 export async function fileExists(path: string): Promise<boolean> {
   if (!isPlainPath(path)) return false;
   try {
@@ -127,7 +131,7 @@ export async function readText(path: string): Promise<string | undefined> {
  * the file is there but cannot be read, which callers that write the file back must tell apart.
  */
 export async function readTextIfPresent(path: string): Promise<string | undefined> {
-  if (!isPlainPath(path)) throw new Error(`Invalid file path: ${JSON.stringify(path)}`);
+  requirePlainPath(path);
   try {
     return await fs.readTextFile(path);
   } catch (error) {
@@ -138,7 +142,7 @@ export async function readTextIfPresent(path: string): Promise<string | undefine
 
 /** Writes the whole file. Throws on failure. */
 export async function writeText(path: string, text: string): Promise<void> {
-  if (!isPlainPath(path)) throw new Error(`Invalid file path: ${JSON.stringify(path)}`);
+  requirePlainPath(path);
   await fs.writeTextFile(path, text);
 }
 
