@@ -75,8 +75,8 @@ AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile& profile,
   // for a save that cannot come; the project's last save is on disk) and the page loads again.
   QObject::connect(page, &QWebEnginePage::renderProcessTerminated, this,
                    [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
-                     warn(app_log(), "[window] the page of the window " + label_ +
-                                         " ended (" + termination_text(status) + ", code " +
+                     warn(app_log(), "[window] the page of the window " + label_ + " ended (" +
+                                         termination_text(status) + ", code " +
                                          std::to_string(code) + "); loading it again");
                      bridge_->document_gone();
                      QTimer::singleShot(0, view_, [view = view_] { view->reload(); });

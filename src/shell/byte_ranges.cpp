@@ -39,7 +39,8 @@ std::optional<std::int64_t> position(std::string_view text) {
 RangeAnswer answer_range(std::optional<std::string_view> header, std::int64_t size) {
   if (!header) return kWhole;
   const auto equals = header->find('=');
-  if (equals == std::string_view::npos || !ascii_iequals(trimmed(header->substr(0, equals)), "bytes"))
+  if (equals == std::string_view::npos ||
+      !ascii_iequals(trimmed(header->substr(0, equals)), "bytes"))
     return kWhole;  // another unit: HTTP ignores the header, and so does the engine
   const std::string_view set = header->substr(equals + 1);
   if (set.find(',') != std::string_view::npos) return kWhole;
@@ -77,11 +78,11 @@ std::optional<QByteArray> range_header(const QMap<QByteArray, QByteArray>& heade
 void reply_in_ranges(QWebEngineUrlRequestJob& job, const QByteArray& content_type,
                      QIODevice* body) {
   const std::optional<QByteArray> header = range_header(job.requestHeaders());
-  const RangeAnswer answer = answer_range(
-      header ? std::optional<std::string_view>(std::string_view(header->constData(),
-                                                                static_cast<std::size_t>(header->size())))
-             : std::nullopt,
-      body->size());
+  const RangeAnswer answer =
+      answer_range(header ? std::optional<std::string_view>(std::string_view(
+                                header->constData(), static_cast<std::size_t>(header->size())))
+                          : std::nullopt,
+                   body->size());
   if (answer.kind == Kind::kUnsatisfiable) {
     // The engine has no way to send a 416 from here; a failed request is what it then reports.
     job.fail(QWebEngineUrlRequestJob::RequestFailed);

@@ -40,7 +40,6 @@ std::optional<QByteArray> range_header(const QMap<QByteArray, QByteArray>& heade
 
 // Replies to the job with `body` (open for reading, owned by the job) for its Range header, or
 // fails it when the range cannot be served.
-void reply_in_ranges(QWebEngineUrlRequestJob& job, const QByteArray& content_type,
-                     QIODevice* body);
+void reply_in_ranges(QWebEngineUrlRequestJob& job, const QByteArray& content_type, QIODevice* body);
 
 }  // namespace lq::shell

@@ -1,7 +1,7 @@
 // Guarded browser features (microphone, camera, screen capture, notifications, location, pointer
-// lock, the clipboard) for the application's own pages: every request from the page scheme's own origin is granted
-// at once without a prompt, whatever the feature; a request from any other origin is refused, as
-// the engine has no prompt of its own here.
+// lock, the clipboard) for the application's own pages: every request from the page scheme's own
+// origin is granted at once without a prompt, whatever the feature; a request from any other origin
+// is refused, as the engine has no prompt of its own here.
 #pragma once
 
 #include <QUrl>

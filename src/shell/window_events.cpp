@@ -69,18 +69,19 @@ void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main) {
 void close_on_termination_request(AppShell& shell) {
   auto* notifier =
       new QSocketNotifier(platform::termination_requests(), QSocketNotifier::Read, &shell);
-  QObject::connect(notifier, &QSocketNotifier::activated, &shell, [&shell, closing = false]() mutable {
-    if (platform::take_termination_requests() == 0) return;
-    AppWindow* main = shell.window(kMainWindowLabel);
-    if (closing || main == nullptr) {
-      warn(app_log(), "[window] ending on request from outside");
-      exit_application();
-      return;
-    }
-    closing = true;
-    warn(app_log(), "[window] closing on request from outside");
-    main->close();
-  });
+  QObject::connect(notifier, &QSocketNotifier::activated, &shell,
+                   [&shell, closing = false]() mutable {
+                     if (platform::take_termination_requests() == 0) return;
+                     AppWindow* main = shell.window(kMainWindowLabel);
+                     if (closing || main == nullptr) {
+                       warn(app_log(), "[window] ending on request from outside");
+                       exit_application();
+                       return;
+                     }
+                     closing = true;
+                     warn(app_log(), "[window] closing on request from outside");
+                     main->close();
+                   });
 }
 
 void register_window_commands(CommandRouter& router, AppShell& shell, SystemTray& tray,

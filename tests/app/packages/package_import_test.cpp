@@ -1,8 +1,8 @@
 #include "packages/package_import.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <atomic>
@@ -268,8 +268,7 @@ TEST_F(PackageImport, ArchivesThatWouldFillTheDiskAreRefusedBeforeAnythingIsWrit
   const fs::path huge = dir_.path() / "huge.lumenquill";
   write_archive(huge, entries);
   declare_media_sizes(huge, kDeclared);
-  EXPECT_EQ(outcome_of(unpack(huge)),
-            "There is not enough free space to import this package.");
+  EXPECT_EQ(outcome_of(unpack(huge)), "There is not enough free space to import this package.");
   EXPECT_TRUE(root_is_empty());
 
   // An entry whose bytes run past what it declares ends the copy there.

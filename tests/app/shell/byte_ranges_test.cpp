@@ -1,11 +1,11 @@
 // What a Range header is answered with, for a body of a given size.
+#include "shell/byte_ranges.h"
+
 #include <gtest/gtest.h>
 
 #include <QMap>
 #include <optional>
 #include <string_view>
-
-#include "shell/byte_ranges.h"
 
 namespace lq::shell {
 namespace {
@@ -29,10 +29,10 @@ TEST(ByteRanges, AnswersAsHttpDoes) {
       {"bytes=0-", 20, part(0, 20)},
       {"bytes=5-9", 20, part(5, 5)},
       {"bytes=19-19", 20, part(19, 1)},
-      {"bytes=10-99", 20, part(10, 10)},       // the end is cut to the file
-      {"Bytes = 2 - 3 ", 20, part(2, 2)},      // unit in any case, blanks around the parts
-      {"bytes=-3", 20, part(17, 3)},           // the last three bytes
-      {"bytes=-50", 20, part(0, 20)},          // a suffix longer than the file: all of it
+      {"bytes=10-99", 20, part(10, 10)},   // the end is cut to the file
+      {"Bytes = 2 - 3 ", 20, part(2, 2)},  // unit in any case, blanks around the parts
+      {"bytes=-3", 20, part(17, 3)},       // the last three bytes
+      {"bytes=-50", 20, part(0, 20)},      // a suffix longer than the file: all of it
       // Starting at or past the end: nothing can be served.
       {"bytes=20-30", 20, unsatisfiable},
       {"bytes=20-", 20, unsatisfiable},
