@@ -28,6 +28,8 @@ export default defineConfig({
   define: {
     'import.meta.env.VITE_LQ_APP_VERSION': JSON.stringify(version),
   },
+  // The native texts are the core's own tables, outside the pages' folder.
+  server: { fs: { allow: [page('.'), page('../src/localization/native_strings')] } },
   build: {
     target: engineTarget,
     cssTarget: engineTarget,

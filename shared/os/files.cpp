@@ -54,6 +54,7 @@ OpenedDescriptor open_descriptor(const std::filesystem::path& path, const OpenMo
   if (mode.truncate) flags |= O_TRUNC;
   if (mode.create) flags |= O_CREAT;
   if (mode.create && mode.exclusive) flags |= O_EXCL;
+  if (mode.nonblocking) flags |= O_NONBLOCK;
   const int fd = ::open(path.c_str(), flags, mode.permissions);
   if (fd < 0) return {.error = errno};
   return {.fd = fd};

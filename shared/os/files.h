@@ -47,6 +47,9 @@ struct OpenMode {
   bool truncate = false;
   bool create = false;
   bool exclusive = false;  // with create: fails with EEXIST on an existing name
+  // Opening never waits: a FIFO without a writer or a device opens at once (reads of a regular
+  // file are not affected), so the caller can look at what it opened before reading it.
+  bool nonblocking = false;
   unsigned permissions = 0666;
 };
 inline constexpr OpenMode kReadOnly{};

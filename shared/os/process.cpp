@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,11 @@ std::filesystem::path own_executable(std::error_code& error) {
 
 void become_process_group_leader() {
   ::setpgid(0, 0);
+}
+
+void die_with_parent(std::uint32_t parent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != static_cast<pid_t>(parent)) ::_exit(127);
 }
 
 void kill_process_group(std::int64_t leader) {

@@ -19,6 +19,10 @@ std::filesystem::path own_executable(std::error_code& error);
 // In a child between fork and exec (async-signal-safe): makes it the leader of a process group of
 // its own, so that kill_process_group reaches everything it starts.
 void become_process_group_leader();
+// In a child between fork and exec (async-signal-safe): the system ends the child when the parent
+// `parent` ends, however it ends, so that a killed application leaves no child running. A parent
+// gone before the call ends the child at once.
+void die_with_parent(std::uint32_t parent);
 void kill_process_group(std::int64_t leader);
 
 // Whether the file at `path` may be run by this process.

@@ -166,7 +166,7 @@ std::string NativeLocalization::text(std::string_view key) const {
 Result<void> NativeLocalization::load(KvStores& stores,
                                       const std::vector<std::string>& system_tags) {
   try {
-    const auto settings = stores.open(std::string(kWindowSettingsFile));
+    const auto settings = stores.open_intact(std::string(kWindowSettingsFile));
     const auto preference =
         native_language_preference(settings->get(std::string(kNativeLanguagePreferenceKey)));
     write_language(resolve_native_language(preference, system_tags, kNativeLanguages));

@@ -26,6 +26,8 @@ constexpr std::size_t kMaxTargetUtf16 = 260;
 constexpr std::string_view kImportFolderPattern = ".tmpXXXXXX";
 constexpr std::string_view kInvalidManifest = "Invalid package manifest.";
 constexpr std::string_view kUnexpectedFiles = "The package contains unexpected files.";
+constexpr std::string_view kNotAPackage = "This is not a Lumenquill project package.";
+constexpr std::string_view kNoRoom = "There is not enough free space to import this package.";
 
 struct ZipClose {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -334,13 +336,20 @@ void to_json(nlohmann::json& json, const ImportResult& result) {
 
 Result<ImportResult> unpack_package(const fs::path& package, const fs::path& import_root,
                                     const std::atomic<bool>& canceled, ProgressSend progress_send) {
-  const os::OpenedDescriptor opened = os::open_descriptor(package, os::kReadOnly);
+  // Opened without waiting, so a FIFO or a device named like a package is refused instead of
+  // holding the import until something writes to it.
+  const os::OpenedDescriptor opened =
+      os::open_descriptor(package, os::OpenMode{.nonblocking = true});
   if (opened.fd < 0) return Failure{os_error_text(opened.error)};
+  if (const os::FileFacts facts = os::open_file_facts(opened.fd); !facts.ok() || !facts.regular) {
+    os::close_descriptor(opened.fd);
+    return Failure{facts.ok() ? std::string(kNotAPackage) : os_error_text(facts.error)};
+  }
   int zip_status = 0;
   Archive archive(zip_fdopen(opened.fd, ZIP_RDONLY | ZIP_CHECKCONS, &zip_status));
   if (!archive) {
     os::close_descriptor(opened.fd);
-    return Failure{"This is not a Lumenquill project package."};
+    return Failure{std::string(kNotAPackage)};
   }
   if (zip_get_num_entries(archive.get(), 0) > kMaxArchiveEntries) {
     return Failure{"Too many files in this package."};
@@ -365,6 +374,11 @@ Result<ImportResult> unpack_package(const fs::path& package, const fs::path& imp
   std::error_code ec;
   fs::create_directories(import_root, ec);
   if (ec) return Failure{os_error_text(ec.value())};
+  // The declared sizes are what the copy holds each entry to, so their total is what unpacking
+  // can write: a package that would fill the disk is refused before its first byte.
+  const fs::space_info space = fs::space(import_root, ec);
+  if (ec) return Failure{os_error_text(ec.value())};
+  if (total > space.available) return Failure{std::string(kNoRoom)};
   auto created = create_import_folder(import_root);
   if (!created) return Failure{created.error()};
   ImportFolder folder(std::move(created).value());

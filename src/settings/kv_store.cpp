@@ -10,6 +10,8 @@
 namespace lq {
 namespace {
 
+constexpr std::string_view kDamagedSuffix = ".corrupt";
+
 // A store name stays inside the store folder: relative, and no ".." that climbs out of it.
 std::optional<std::filesystem::path> name_inside_folder(const std::string& file_name) {
   const std::filesystem::path name(file_name);
@@ -162,6 +164,11 @@ void KvStore::set_resource_id(std::optional<std::uint32_t> rid) {
   resource_id_ = rid;
 }
 
+std::optional<std::string> KvStore::damage() const {
+  std::lock_guard lock(mutex_);
+  return damage_;
+}
+
 std::optional<std::uint32_t> KvStore::resource_id() const {
   std::lock_guard lock(mutex_);
   return resource_id_;
@@ -186,13 +193,30 @@ std::shared_ptr<KvStore> KvStores::open(const std::string& file_name) {
   std::lock_guard lock(mutex_);
   if (const auto it = open_.find(name->string()); it != open_.end()) return it->second;
   auto store = std::make_shared<KvStore>(base_dir_ / *name, on_change_);
-  // A damaged or unreadable file opens as an empty store and is replaced by the next save, so one
-  // bad file never locks the user out of the settings it holds.
   try {
     store->reload();
-  } catch (const StoreError&) {
+  } catch (const StoreError& error) {
+    std::string damage = error.what();
+    auto kept = store->path();
+    kept += kDamagedSuffix;
+    std::error_code copy_error;
+    std::filesystem::copy_file(store->path(), kept,
+                               std::filesystem::copy_options::overwrite_existing, copy_error);
+    if (copy_error) {
+      damage += "; the damaged file could not be kept: " + os_error_text(copy_error.value());
+    } else {
+      damage += "; the damaged file is kept as " + kept.string();
+    }
+    std::lock_guard store_lock(store->mutex_);
+    store->damage_ = std::move(damage);
   }
   open_.emplace(name->string(), store);
+  return store;
+}
+
+std::shared_ptr<KvStore> KvStores::open_intact(const std::string& file_name) {
+  auto store = open(file_name);
+  if (auto damage = store->damage()) throw StoreError(*damage);
   return store;
 }
 

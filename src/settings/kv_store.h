@@ -52,6 +52,9 @@ class KvStore {
   void save_value(const std::string& key, std::optional<Json> value);
   void reload();  // rereads the file; throws StoreError
   const std::filesystem::path& path() const { return path_; }
+  // Why the file could not be read when the store was opened (it then opened empty); none when it
+  // was read, or did not exist yet.
+  std::optional<std::string> damage() const;
   // The store's handle on the pages' side, reported with every change; set by the store facility.
   void set_resource_id(std::optional<std::uint32_t> rid);
   std::optional<std::uint32_t> resource_id() const;
@@ -67,6 +70,9 @@ class KvStore {
   mutable std::mutex mutex_;
   std::map<std::string, Json> values_;
   std::optional<std::uint32_t> resource_id_;
+  std::optional<std::string> damage_;
+
+  friend class KvStores;
 };
 
 class KvStores {
@@ -74,9 +80,14 @@ class KvStores {
   KvStores(std::filesystem::path base_dir, std::function<void(const StoreChange&)> on_change);
 
   // Opens (once per file name) the store "<base_dir>/<file_name>". A missing, unreadable or
-  // unparsable file, or one that holds no JSON object, is an empty store; a name that leaves the
-  // folder throws StoreError.
+  // unparsable file, or one that holds no JSON object, is an empty store, so one bad file never
+  // locks the user out of the settings it holds; a damaged file is first copied beside itself as
+  // "<file_name>.corrupt", so that the next save loses nothing. A name that leaves the folder
+  // throws StoreError.
   std::shared_ptr<KvStore> open(const std::string& file_name);
+  // As open, but a store whose file was damaged throws StoreError with the damage: for readers
+  // that must not take an emptied store for the user's settings.
+  std::shared_ptr<KvStore> open_intact(const std::string& file_name);
   // The store of that file name when it is open already; null otherwise (never reads the file).
   std::shared_ptr<KvStore> find(const std::string& file_name);
 

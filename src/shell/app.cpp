@@ -180,6 +180,7 @@ int run(int argc, char** argv) {
   const auto recording_active = std::make_shared<std::atomic<bool>>(false);
   register_recording_status_command(shell->router(), recording_active);
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { mark_main_loop_ended(); });
+  close_on_termination_request(*shell);
 
   QTimer::singleShot(0, &app, [&shell, &tray, &context, update_cache] {
     try {

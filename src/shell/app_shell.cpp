@@ -5,6 +5,7 @@
 #include "platform/app_paths.h"
 #include "shell/bridge.h"
 #include "shell/capabilities.h"
+#include "shell/shell_facilities.h"
 #include "shell/task_pool.h"
 
 namespace lq::shell {
@@ -116,6 +117,12 @@ void AppShell::invoke(AppWindow& from, int call_id, std::string command, Json ar
     const auto it = facilities_.find(facility_name);
     if (it == facilities_.end()) {
       responder->reject(CommandRouter::not_found_text(command));
+      return;
+    }
+    // Refused before any scope is asked: the system would read the path only up to the NUL.
+    if (const auto key = argument_with_nul(args)) {
+      responder->reject("invalid args `" + *key + "` for command `" + command +
+                        "`: a path or name must not hold a NUL character");
       return;
     }
     if (!CapabilityTable::app().granted(label, facility_name, operation)) {

@@ -1,6 +1,7 @@
 #include "shell/app_window.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -9,9 +10,27 @@
 #include <QWebEngineView>
 
 #include "shell/bridge.h"
+#include "shell/logging.h"
 #include "shell/webview_permissions.h"
 
 namespace lq::shell {
+namespace {
+
+std::string termination_text(QWebEnginePage::RenderProcessTerminationStatus status) {
+  switch (status) {
+    case QWebEnginePage::NormalTerminationStatus:
+      return "ended normally";
+    case QWebEnginePage::AbnormalTerminationStatus:
+      return "ended abnormally";
+    case QWebEnginePage::CrashedTerminationStatus:
+      return "crashed";
+    case QWebEnginePage::KilledTerminationStatus:
+      return "was killed";
+  }
+  return "ended";
+}
+
+}  // namespace
 
 AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile& profile,
                      const std::string& local_file_base, PageCall on_call,
@@ -52,6 +71,16 @@ AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile& profile,
   page->scripts().insert(bootstrap);
   page->setWebChannel(channel_, QWebEngineScript::MainWorld);
   attach_webview_permissions(*page, spec.url);
+  // A page whose renderer ended can answer nothing: its listeners go (so a close no longer waits
+  // for a save that cannot come; the project's last save is on disk) and the page loads again.
+  QObject::connect(page, &QWebEnginePage::renderProcessTerminated, this,
+                   [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                     warn(app_log(), "[window] the page of the window " + label_ + " ended (" +
+                                         termination_text(status) + ", code " +
+                                         std::to_string(code) + "); loading it again");
+                     bridge_->document_gone();
+                     QTimer::singleShot(0, view_, [view = view_] { view->reload(); });
+                   });
   view_->setPage(page);
   setCentralWidget(view_);
 

@@ -39,7 +39,8 @@ class AppWindow : public QMainWindow {
       std::function<void(AppWindow& from, int call_id, std::string command, Json args)>;
 
   // The page is loaded at once; the window is shown by the caller. `on_new_document` runs when a
-  // new document of the page has connected to the bridge.
+  // new document of the page has connected to the bridge, and when the page's renderer ended
+  // (the page is then logged and loaded again).
   AppWindow(const WindowSpec& spec, QWebEngineProfile& profile, const std::string& local_file_base,
             PageCall on_call, std::function<void(AppWindow&)> on_new_document);
   ~AppWindow() override;

@@ -62,6 +62,10 @@ void Bridge::hello() {
   on_new_document_();
 }
 
+void Bridge::document_gone() {
+  hello();
+}
+
 PageRef Bridge::page() {
   return PageRef{QPointer<Bridge>(this), document_};
 }

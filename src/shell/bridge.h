@@ -34,12 +34,16 @@ class Bridge : public QObject {
   // Receives every page call on the main thread, with the arguments parsed.
   using InvokeHandler = std::function<void(int call_id, std::string command, Json args)>;
 
-  // `on_new_document` runs when a new document of the page greets the bridge.
+  // `on_new_document` runs when a new document of the page greets the bridge, and when the
+  // document went with its renderer.
   Bridge(InvokeHandler handler, std::function<void()> on_new_document, QObject* parent);
 
   Q_INVOKABLE void hello();
   Q_INVOKABLE void invoke(int callId, const QString& command, const QString& argsJson);
 
+  // Main thread only. The page's document went without a successor (its renderer ended): what
+  // was meant for it is dropped from now on, and `on_new_document` runs as for a new one.
+  void document_gone();
   // Main thread only. The page's current document.
   PageRef page();
   // Main thread only; dropped unless `page` is still the current document.

@@ -52,8 +52,13 @@ ChildProcess::ChildProcess(const ChildSpec& spec, ChildEvents events)
   if (spec.cwd) process_->setWorkingDirectory(q(*spec.cwd));
   // No terminal input: ffmpeg would otherwise read its keyboard commands from our pipe.
   process_->setStandardInputFile(QProcess::nullDevice());
-  // Its own group, so a kill reaches everything the child started (async-signal-safe in the child).
-  process_->setChildProcessModifier([] { os::become_process_group_leader(); });
+  // Its own group, so a kill reaches everything the child started, and bound to this process, so
+  // it ends with the application even when nothing can stop it (SIGKILL). Async-signal-safe in the
+  // child; the death signal is tied to the thread that starts it, the main thread.
+  process_->setChildProcessModifier([parent = os::own_process_id()] {
+    os::become_process_group_leader();
+    os::die_with_parent(parent);
+  });
 
   QObject::connect(process_.get(), &QProcess::readyReadStandardOutput,
                    [this] { out_.feed(process_->readAllStandardOutput(), events_.on_stdout); });

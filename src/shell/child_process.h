@@ -1,8 +1,8 @@
 // The shell's one runner of child processes. A child is started from a program path and a list of
 // arguments (never through a shell), in a process group of its own so that killing it also ends
 // whatever it started; its standard output and error arrive as text lines while it runs, then its
-// exit. Destroying the runner kills the group. Lives on the thread that started it (the main
-// thread), whose event loop delivers the callbacks.
+// exit. Destroying the runner kills the group; a child also ends when the application dies. Lives
+// on the thread that started it (the main thread), whose event loop delivers the callbacks.
 #pragma once
 
 #include <QByteArray>

@@ -25,6 +25,9 @@ class EventFacility final : public Facility {
         events_.unlisten(call.window_label, event, args.required<std::uint32_t>("eventId"));
         return nullptr;
       }
+      if (is_core_event(event)) {
+        throw CommandError{"the event " + event + " is sent only by the core"};
+      }
       const Json payload = args.optional<Json>("payload").value_or(nullptr);
       if (op == "emit") {
         events_.emit_all(event, payload);

@@ -1,8 +1,49 @@
 #include "shell/event_hub.h"
 
 #include <algorithm>
+#include <array>
+
+#include "shell/window_events.h"
 
 namespace lq::shell {
+namespace {
+
+// The events the core sends under plain names. "recording-usage-attempt" and
+// "recorder-settings-action" are not among them: pages send those too.
+constexpr std::array<std::string_view, 25> kCoreEvents = {
+    kMainCloseRequestedEvent,
+    "local-engine-status",
+    "local-engine-progress",
+    "background-removal-model-progress",
+    "background-removal-progress",
+    "speech-denoise-progress",
+    "recording-started",
+    "recording-progress",
+    "recorder-levels",
+    "recording-waveform",
+    "recording-warning",
+    "recording-finished",
+    "recording-failed",
+    "recording-discarded",
+    "recorder-mic-access",
+    "recorder-hotkey",
+    "recorder-draw-hotkey",
+    "recorder-clear-hotkey",
+    "recorder-shown",
+    "recorder-drag",
+    "recorder-settings-visible",
+    "recorder-settings-closed",
+    "camera-capture-status",
+    "camera-overlay-settings",
+    "camera-overlay-size-changed",
+};
+
+}  // namespace
+
+bool is_core_event(std::string_view name) {
+  return name.find("://") != std::string_view::npos ||
+         std::find(kCoreEvents.begin(), kCoreEvents.end(), name) != kCoreEvents.end();
+}
 
 void EventHub::attach(const std::string& label, QPointer<Bridge> bridge) {
   windows_[label] = Window{std::move(bridge), {}};

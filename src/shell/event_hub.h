@@ -7,12 +7,18 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/command_dispatch.h"
 #include "shell/bridge.h"
 
 namespace lq::shell {
+
+// Whether the name is one of the events the core itself sends (the shell's own "<area>://" events
+// among them): pages may listen for them, but only the core may send them, so that what a listener
+// hears under such a name is always the core's word.
+bool is_core_event(std::string_view name);
 
 class EventHub {
  public:

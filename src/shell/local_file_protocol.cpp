@@ -5,6 +5,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <filesystem>
 
+#include "shell/byte_ranges.h"
 #include "shell/capabilities.h"
 #include "shell/content_types.h"
 
@@ -55,8 +56,10 @@ void LocalFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
+  // The size is taken from the open file, so a file cut short since it was last seen is answered
+  // by what it holds now.
   const auto type = content_type(*path);
-  job->reply(QByteArray(type.data(), static_cast<qsizetype>(type.size())), file);
+  reply_in_ranges(*job, QByteArray(type.data(), static_cast<qsizetype>(type.size())), file);
 }
 
 }  // namespace lq::shell

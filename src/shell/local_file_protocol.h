@@ -1,7 +1,7 @@
 // The local-file protocol: a page shows any local file (video, audio, pictures) at
 // local_file_base() + encodeURIComponent(absolute path). The scheme handler answers a file inside
-// the local-file scope of the capability table with the open file; the page engine reads byte
-// ranges of that seekable file itself (206 answers), so a video element can seek.
+// the local-file scope of the capability table with the open file, in the byte ranges the request
+// asks for (shell/byte_ranges.h), so a video element can seek.
 #pragma once
 
 #include <QWebEngineUrlSchemeHandler>

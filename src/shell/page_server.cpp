@@ -10,6 +10,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "shell/byte_ranges.h"
 #include "shell/content_types.h"
 #include "shell/logging.h"
 #include "text/ascii.h"
@@ -150,7 +151,7 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   auto* buffer = new QBuffer(job);  // owned by the job
   buffer->setData(*answer);
   buffer->open(QIODevice::ReadOnly);
-  job->reply(bytes_of(content_type(key)), buffer);
+  reply_in_ranges(*job, bytes_of(content_type(key)), buffer);
 }
 
 }  // namespace lq::shell

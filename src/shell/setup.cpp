@@ -20,7 +20,7 @@ namespace {
 
 Rgba saved_background(KvStores& stores) {
   try {
-    const auto settings = stores.open(std::string(kWindowSettingsFile));
+    const auto settings = stores.open_intact(std::string(kWindowSettingsFile));
     return window_background(settings->get(std::string(kWindowBackgroundKey)));
   } catch (const StoreError&) {
     return kDefaultWindowBackground;
@@ -78,7 +78,7 @@ void keep_full_speed() {
 // fails.
 void start_tray(AppShell& shell, SystemTray& tray) {
   try {
-    const auto settings = shell.stores()->open(std::string(kWindowSettingsFile));
+    const auto settings = shell.stores()->open_intact(std::string(kWindowSettingsFile));
     if (!minimize_to_tray(settings->get(std::string(kMinimizeToTrayKey)))) return;
     tray.start_with_tray();
   } catch (const StoreError& error) {

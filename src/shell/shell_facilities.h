@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,13 @@ struct AppContext;
 // found".
 void answer_call(const FacilityCall& call, std::string_view facility,
                  const std::function<Json(const Args&)>& body);
+
+// The first argument of a facility call that holds a NUL character, by its key ("paths" for a
+// string inside the array "paths"); none when there is none. Paths and names go to the system as
+// C strings, which end at the first NUL, so such a call would act on another file than the one its
+// scope was checked for. The contents a call carries ("data", "payload", "value") may hold any
+// text.
+std::optional<std::string> argument_with_nul(const Json& args);
 
 std::unique_ptr<Facility> make_event_facility(EventHub& events);
 std::unique_ptr<Facility> make_window_facility(AppShell& shell);

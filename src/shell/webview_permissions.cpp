@@ -1,6 +1,7 @@
 #include "shell/webview_permissions.h"
 
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 
 namespace lq::shell {
 
@@ -10,6 +11,15 @@ bool is_own_page_origin(const QUrl& origin, const QUrl& pages) {
 }
 
 void attach_webview_permissions(QWebEnginePage& page, const QUrl& pages) {
+  // The engine's clipboard switches hold for the whole page, whatever it shows: they follow the
+  // page's address, on for the application's own pages and off for any other.
+  const auto follow = [&page, pages](const QUrl& url) {
+    const bool own = is_own_page_origin(url, pages);
+    page.settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, own);
+    page.settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, own);
+  };
+  follow(pages);
+  QObject::connect(&page, &QWebEnginePage::urlChanged, &page, follow);
   QObject::connect(&page, &QWebEnginePage::featurePermissionRequested, &page,
                    [&page, pages](const QUrl& origin, QWebEnginePage::Feature feature) {
                      page.setFeaturePermission(origin, feature,

@@ -1,6 +1,7 @@
 #include "shell/window_events.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,9 @@
 
 #include "localization/native_localization.h"
 #include "platform/languages.h"
+#include "platform/termination.h"
 #include "shell/app_shell.h"
+#include "shell/app_window.h"
 #include "shell/logging.h"
 #include "shell/system_tray.h"
 
@@ -61,6 +64,24 @@ void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main) {
     // A main window hidden to the tray goes without the last-window-closed signal.
     if (shell.windows().empty()) exit_application();
   });
+}
+
+void close_on_termination_request(AppShell& shell) {
+  auto* notifier =
+      new QSocketNotifier(platform::termination_requests(), QSocketNotifier::Read, &shell);
+  QObject::connect(notifier, &QSocketNotifier::activated, &shell,
+                   [&shell, closing = false]() mutable {
+                     if (platform::take_termination_requests() == 0) return;
+                     AppWindow* main = shell.window(kMainWindowLabel);
+                     if (closing || main == nullptr) {
+                       warn(app_log(), "[window] ending on request from outside");
+                       exit_application();
+                       return;
+                     }
+                     closing = true;
+                     warn(app_log(), "[window] closing on request from outside");
+                     main->close();
+                   });
 }
 
 void register_window_commands(CommandRouter& router, AppShell& shell, SystemTray& tray,

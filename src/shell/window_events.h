@@ -27,6 +27,11 @@ struct MacQuitApproval {
 // Main thread; `main` is the window labelled "main".
 void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main);
 
+// A request from outside to end (SIGTERM) closes the main window as its close button does, so
+// the page saves first and the children go with the windows; a second request, or one while no
+// main window is open, ends the application at once. Main thread.
+void close_on_termination_request(AppShell& shell);
+
 // "finish_main_window_close", "quit_application", "approve_macos_quit", "minimize_main_window",
 // "set_minimize_to_tray", "get_minimize_to_tray" and "sync_native_language".
 void register_window_commands(CommandRouter& router, AppShell& shell, SystemTray& tray,

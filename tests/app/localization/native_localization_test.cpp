@@ -207,13 +207,23 @@ TEST_F(NativeLanguageSync, StartUpLoadsTheStoredPreferenceOrFollowsTheSystem) {
   EXPECT_TRUE(localization_.load(stores_, {"de-DE"}));
   EXPECT_EQ(localization_.read_language(), "zh-Hant");
 
+  // A settings file that cannot be read, or is damaged, is no store of the user's choice: the
+  // core's texts fall back to English and the store's text says why, for the start-up warning.
   std::filesystem::remove(settings_path());
   std::filesystem::create_directories(settings_path());
-  // An unreadable settings file reads as one without a preference.
   NativeLocalization unreadable;
   KvStores fresh(dir_.path(), [](const StoreChange&) {});
-  EXPECT_TRUE(unreadable.load(fresh, {"de-DE"}));
-  EXPECT_EQ(unreadable.read_language(), "de");
+  const auto loaded = unreadable.load(fresh, {"de-DE"});
+  ASSERT_FALSE(loaded);
+  EXPECT_NE(loaded.error().find("window-settings.json"), std::string::npos) << loaded.error();
+  EXPECT_EQ(unreadable.read_language(), "en");
+
+  std::filesystem::remove(settings_path());
+  std::ofstream(settings_path()) << "{\"nativeLanguagePreference\": \"fr\",";
+  NativeLocalization damaged;
+  KvStores again(dir_.path(), [](const StoreChange&) {});
+  EXPECT_FALSE(damaged.load(again, {"de-DE"}));
+  EXPECT_EQ(damaged.read_language(), "en");
 }
 
 }  // namespace

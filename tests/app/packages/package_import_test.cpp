@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,39 @@ void write_archive(const fs::path& path, const std::vector<RawEntry>& entries) {
     ASSERT_EQ(zip_set_file_compression(zip, index, ZIP_CM_STORE, 0), 0);
   }
   ASSERT_EQ(zip_close(zip), 0) << zip_strerror(zip);
+}
+
+// Rewrites the uncompressed size that the archive records for each entry under "media/", in its
+// local header and in the central directory alike, so that the archive stays consistent but
+// declares what its bytes are not.
+void declare_media_sizes(const fs::path& path, std::uint32_t size) {
+  std::string zip = read_file(path);
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(zip[at]) |
+                                    static_cast<unsigned char>(zip[at + 1]) << 8);
+  };
+  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  const auto put32 = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(value >> (8 * i) & 0xff);
+  };
+  const std::size_t end = zip.size() - 22;  // the end record, written without a comment
+  ASSERT_EQ(u32(end), 0x06054b50u);
+  std::size_t at = u32(end + 16);
+  for (std::size_t n = u16(end + 10); n > 0; --n) {
+    ASSERT_EQ(u32(at), 0x02014b50u);
+    const std::string name = zip.substr(at + 46, u16(at + 28));
+    if (name.starts_with("media/")) {
+      put32(at + 24, size);
+      put32(u32(at + 42) + 22, size);
+    }
+    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << zip;
+}
+
+// The import's sentence, or "imported".
+std::string outcome_of(const Result<ImportResult>& imported) {
+  return imported ? std::string("imported") : imported.error();
 }
 
 std::string manifest_of(const std::vector<PackageEntry>& assets) {
@@ -214,6 +251,52 @@ TEST_F(PackageImport, LongSourcePathsAreShortenedWithoutMeetingAnotherEntry) {
   EXPECT_EQ(refused ? std::string("imported") : refused.error(),
             "Two files of this package would be unpacked to the same place.");
   EXPECT_TRUE(!fs::exists(root) || fs::is_empty(root));
+}
+
+TEST_F(PackageImport, ArchivesThatWouldFillTheDiskAreRefusedBeforeAnythingIsWritten) {
+  // Sizes the archive declares honestly are the only ones it can be held to: a thousand entries
+  // of nearly 4 GiB each need more room than any test machine has.
+  constexpr std::uint32_t kDeclared = 0xF0000000;
+  std::vector<RawEntry> entries = {{"project.json", "{}"}};
+  std::vector<PackageEntry> assets;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "media/" + std::to_string(i) + "/a.bin";
+    entries.push_back({name, "tiny"});
+    assets.push_back({name, kDeclared, sha256_hex("tiny")});
+  }
+  entries.push_back({"manifest.json", manifest_of(assets)});
+  const fs::path huge = dir_.path() / "huge.lumenquill";
+  write_archive(huge, entries);
+  declare_media_sizes(huge, kDeclared);
+  EXPECT_EQ(outcome_of(unpack(huge)), "There is not enough free space to import this package.");
+  EXPECT_TRUE(root_is_empty());
+
+  // An entry whose bytes run past what it declares ends the copy there.
+  const std::string bytes(100'000, 'x');
+  const fs::path longer = dir_.path() / "longer.lumenquill";
+  write_archive(longer, {{"project.json", "{}"},
+                         {"media/1/a", bytes},
+                         {"manifest.json", manifest_of({{"media/1/a", 10, sha256_hex(bytes)}})}});
+  declare_media_sizes(longer, 10);
+  EXPECT_EQ(outcome_of(unpack(longer)), "A media file changed size during transfer.");
+  EXPECT_TRUE(root_is_empty());
+}
+
+TEST_F(PackageImport, OnlyARegularFileIsReadAsAPackage) {
+  // A FIFO nobody writes to would hold the import for ever.
+  const fs::path fifo = dir_.path() / "fifo.lumenquill";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto imported = std::async(std::launch::async, [&] { return unpack(fifo); });
+  if (imported.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Release the import before failing, so the test ends.
+    std::ofstream(fifo) << "x";
+    FAIL() << "the import waited on a FIFO";
+  }
+  EXPECT_EQ(outcome_of(imported.get()), "This is not a Lumenquill project package.");
+  fs::create_directory(dir_.path() / "folder.lumenquill");
+  EXPECT_EQ(outcome_of(unpack(dir_.path() / "folder.lumenquill")),
+            "This is not a Lumenquill project package.");
+  EXPECT_TRUE(root_is_empty());
 }
 
 TEST_F(PackageImport, ACanceledImportLeavesNoFolder) {

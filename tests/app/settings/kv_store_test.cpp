@@ -89,12 +89,30 @@ TEST_F(KvStoreTest, DamagedFilesOpenEmptyAndAreReplacedOnSave) {
   write("broken.json", "{\"a\": ");
   write("array.json", "[1, 2]");
   for (const std::string name : {"broken.json", "array.json"}) {
+    const std::string damaged = read(name);
     auto s = stores();
     auto store = s.open(name);
     EXPECT_EQ(store->length(), 0u) << name;
+    ASSERT_TRUE(store->damage()) << name;
+    EXPECT_NE(store->damage()->find(name + ".corrupt"), std::string::npos) << *store->damage();
+    try {
+      s.open_intact(name);
+      ADD_FAILURE() << name << " opened as intact";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.what(), *store->damage());
+    }
     store->set("enabled", true);
     store->save();
     EXPECT_EQ(Json::parse(read(name)), (Json{{"enabled", true}})) << name;
+    // The user's damaged settings are still there to be mended by hand.
+    EXPECT_EQ(read(name + ".corrupt"), damaged) << name;
+  }
+  // Files that read, and files not saved yet, are not damaged.
+  write("good.json", "{\"a\": 1}");
+  for (const std::string name : {"good.json", "absent.json"}) {
+    auto s = stores();
+    EXPECT_EQ(s.open_intact(name)->damage(), std::nullopt) << name;
+    EXPECT_FALSE(fs::exists(dir_ / (name + ".corrupt"))) << name;
   }
   // A folder in the file's place opens empty too; only saving over it fails.
   fs::create_directory(dir_ / "folder.json");
