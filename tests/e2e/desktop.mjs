@@ -56,12 +56,21 @@ export const invokeIn = (page, command, args = {}) =>
  * {id, label, disabled, title}.
  */
 export async function openMenu(page, id) {
-  await page.evaluate(`(() => {
-    const trigger = document.querySelector('[data-menu-trigger="${id}"]');
-    if (document.querySelector('[data-menu-id="${id}"]')) return true;
-    trigger.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, button: 0, pointerType: 'mouse' }));
-    return true;
-  })()`);
+  // The menu bar loads after the frame's first paint.
+  await waitFor(`the ${id} menu's trigger`, () =>
+    page.evaluate(`(() => {
+      const trigger = document.querySelector('[data-menu-trigger="${id}"]');
+      if (!trigger) return false;
+      if (document.querySelector('[data-menu-id="${id}"]')) return true;
+      const other = document.querySelector('[data-menu-id]');
+      if (other) {
+        other.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+        return false;
+      }
+      trigger.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, button: 0, pointerType: 'mouse' }));
+      return true;
+    })()`),
+  );
   return waitFor(`the ${id} menu`, () =>
     page.evaluate(`(() => {
       const menu = document.querySelector('[data-menu-id="${id}"]');
