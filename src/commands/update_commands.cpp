@@ -69,8 +69,7 @@ Json answer_update_download(const UpdateEnvironment& env, const Args& args) {
   return nullptr;
 }
 
-void install_ready_update(const UpdateEnvironment& env, const std::string& version,
-                          bool restart) {
+void install_ready_update(const UpdateEnvironment& env, const std::string& version, bool restart) {
   // Held to the end: a download finishing meanwhile waits before it stores its update.
   const std::lock_guard lock(env.cache->ready_mutex);
   std::optional<UpdateHandle> handle = std::exchange(env.cache->ready, std::nullopt);

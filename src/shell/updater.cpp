@@ -37,8 +37,8 @@ UpdateCheckSettings check_settings(const AppContext& context, long timeout_ms) {
 // null when nothing newer is offered. The rid names the handle until "resources:close".
 // "download" {rid, onEvent}: the handle's installer into the update cache, verified, reporting
 // {event: "Started", data: {contentLength}}, then "Progress" {chunkLength} and "Finished".
-// "install" {rid, restartAfterInstall (default true)}: runs the downloaded installer of that handle.
-// "download_and_install" {rid, onEvent}: both, with a restart.
+// "install" {rid, restartAfterInstall (default true)}: runs the downloaded installer of that
+// handle. "download_and_install" {rid, onEvent}: both, with a restart.
 class UpdaterFacility final : public Facility {
  public:
   UpdaterFacility(const AppContext& context, std::shared_ptr<const UpdateEnvironment> env,
@@ -55,7 +55,7 @@ class UpdaterFacility final : public Facility {
       check(std::move(call));
     } else if (call.operation == "install") {
       answer_call(call, name(), [this, &call](const Args& args) -> Json {
-        install_ready_update(*env_, handle(args, call)->version,
+        install_ready_update(*env_, handle_in(*resources_, args, call)->version,
                              args.optional<bool>("restartAfterInstall").value_or(true));
         return nullptr;
       });
@@ -78,13 +78,10 @@ class UpdaterFacility final : public Facility {
  private:
   static std::shared_ptr<UpdateHandle> handle_in(const Resources& resources, const Args& args,
                                                  const FacilityCall& call) {
-    auto found = resources.get<UpdateHandle>(args.required<std::uint32_t>("rid"), call.window_label);
+    auto found =
+        resources.get<UpdateHandle>(args.required<std::uint32_t>("rid"), call.window_label);
     if (!found) throw CommandError{"Check for updates again first."};
     return found;
-  }
-
-  std::shared_ptr<UpdateHandle> handle(const Args& args, const FacilityCall& call) const {
-    return handle_in(*resources_, args, call);
   }
 
   static void download_with_events(const UpdateEnvironment& env, const UpdateHandle& offered,
