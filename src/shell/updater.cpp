@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "commands/command_table.h"
+#include "commands/update_commands.h"
 #include "os/process.h"
 #include "platform/installer.h"
 #include "platform/processes.h"
@@ -34,19 +35,79 @@ UpdateCheckSettings check_settings(const AppContext& context, long timeout_ms) {
 
 // "check" {timeout (ms), optional}: the offer as {rid, version, currentVersion, date, body}, or
 // null when nothing newer is offered. The rid names the handle until "resources:close".
+// "download" {rid, onEvent}: the handle's installer into the update cache, verified, reporting
+// {event: "Started", data: {contentLength}}, then "Progress" {chunkLength} and "Finished".
+// "install" {rid, restartAfterInstall (default true)}: runs the downloaded installer of that
+// handle. "download_and_install" {rid, onEvent}: both, with a restart.
 class UpdaterFacility final : public Facility {
  public:
-  UpdaterFacility(const AppContext& context, std::shared_ptr<TaskRunner> pool,
-                  std::shared_ptr<Resources> resources)
-      : context_(context), pool_(std::move(pool)), resources_(std::move(resources)) {}
+  UpdaterFacility(const AppContext& context, std::shared_ptr<const UpdateEnvironment> env,
+                  std::shared_ptr<TaskRunner> pool, std::shared_ptr<Resources> resources)
+      : context_(context),
+        env_(std::move(env)),
+        pool_(std::move(pool)),
+        resources_(std::move(resources)) {}
 
   std::string name() const override { return "updater"; }
 
   void call(FacilityCall call) override {
-    if (call.operation != "check") {
+    if (call.operation == "check") {
+      check(std::move(call));
+    } else if (call.operation == "install") {
+      answer_call(call, name(), [this, &call](const Args& args) -> Json {
+        install_ready_update(*env_, handle_in(*resources_, args, call)->version,
+                             args.optional<bool>("restartAfterInstall").value_or(true));
+        return nullptr;
+      });
+    } else if (call.operation == "download" || call.operation == "download_and_install") {
+      pool_->post([env = env_, resources = resources_, call = std::move(call)] {
+        answer_call(call, "updater", [&](const Args& args) -> Json {
+          const auto offered = handle_in(*resources, args, call);
+          download_with_events(*env, *offered, args.channel("onEvent"));
+          if (call.operation == "download_and_install") {
+            install_ready_update(*env, offered->version, true);
+          }
+          return nullptr;
+        });
+      });
+    } else {
       answer_call(call, name(), [](const Args&) -> Json { throw UnknownOperation{}; });
-      return;
     }
+  }
+
+ private:
+  static std::shared_ptr<UpdateHandle> handle_in(const Resources& resources, const Args& args,
+                                                 const FacilityCall& call) {
+    auto found =
+        resources.get<UpdateHandle>(args.required<std::uint32_t>("rid"), call.window_label);
+    if (!found) throw CommandError{"Check for updates again first."};
+    return found;
+  }
+
+  static void download_with_events(const UpdateEnvironment& env, const UpdateHandle& offered,
+                                   const std::shared_ptr<Channel>& channel) {
+    const auto send = [&channel](Json event) {
+      if (channel) channel->send(event);
+    };
+    bool started = false;
+    std::uint64_t reported = 0;
+    download_ready_update(
+        env, [&offered] { return offered; },
+        [&](std::uint64_t downloaded, std::optional<std::uint64_t> total) {
+          if (!started) {
+            started = true;
+            send({{"event", "Started"},
+                  {"data", {{"contentLength", total ? Json(*total) : Json(nullptr)}}}});
+          }
+          if (downloaded > reported) {
+            send({{"event", "Progress"}, {"data", {{"chunkLength", downloaded - reported}}}});
+            reported = downloaded;
+          }
+        });
+    send({{"event", "Finished"}});
+  }
+
+  void check(FacilityCall call) {
     // The context outlives the pool; the facility may not, so the task holds what it needs.
     pool_->post([&context = context_, resources = resources_, call = std::move(call)] {
       answer_call(call, "updater", [&](const Args& args) -> Json {
@@ -70,8 +131,8 @@ class UpdaterFacility final : public Facility {
     });
   }
 
- private:
   const AppContext& context_;
+  std::shared_ptr<const UpdateEnvironment> env_;
   std::shared_ptr<TaskRunner> pool_;
   std::shared_ptr<Resources> resources_;
 };
@@ -80,7 +141,6 @@ class UpdaterFacility final : public Facility {
 
 void install_updater(AppShell& shell, const AppContext& context,
                      std::shared_ptr<UpdateCache> cache) {
-  shell.add_facility(std::make_unique<UpdaterFacility>(context, shell.pool(), shell.resources()));
   auto env = std::make_shared<UpdateEnvironment>();
   env->cache = std::move(cache);
   env->pubkey = context.updater.pubkey;
@@ -105,6 +165,8 @@ void install_updater(AppShell& shell, const AppContext& context,
     post_to_main([] { QCoreApplication::quit(); });
   };
   env->warn = warn_updates;
+  shell.add_facility(
+      std::make_unique<UpdaterFacility>(context, env, shell.pool(), shell.resources()));
   register_update_commands(shell.router(), std::move(env));
 }
 

@@ -51,6 +51,47 @@ export const invokeIn = (page, command, args = {}) =>
        .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`,
   );
 
+/**
+ * Opens the title bar's menu `id` as a press on its trigger does; its items as
+ * {id, label, disabled, title}.
+ */
+export async function openMenu(page, id) {
+  // The menu bar loads after the frame's first paint.
+  await waitFor(`the ${id} menu's trigger`, () =>
+    page.evaluate(`(() => {
+      const trigger = document.querySelector('[data-menu-trigger="${id}"]');
+      if (!trigger) return false;
+      if (document.querySelector('[data-menu-id="${id}"]')) return true;
+      const other = document.querySelector('[data-menu-id]');
+      if (other) {
+        other.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+        return false;
+      }
+      trigger.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, button: 0, pointerType: 'mouse' }));
+      return true;
+    })()`),
+  );
+  return waitFor(`the ${id} menu`, () =>
+    page.evaluate(`(() => {
+      const menu = document.querySelector('[data-menu-id="${id}"]');
+      if (!menu) return false;
+      return [...menu.querySelectorAll('[data-item-id]')].map((item) => ({
+        id: item.dataset.itemId,
+        label: item.querySelector('.lq-menu-label')?.textContent ?? '',
+        disabled: item.hasAttribute('data-disabled'),
+        title: item.getAttribute('title'),
+      }));
+    })()`),
+  );
+}
+
+/** Chooses the item `itemId` of the open menu, as a click on it does. */
+export const chooseMenuItem = (page, itemId) =>
+  page.evaluate(`(() => {
+    document.querySelector('[data-menu-id] [data-item-id="${itemId}"]').click();
+    return true;
+  })()`);
+
 export async function waitFor(what, probe, timeoutMs = 30_000, everyMs = 100) {
   const deadline = Date.now() + timeoutMs;
   let lastError;
@@ -127,6 +168,9 @@ export class Desktop {
       XDG_CONFIG_HOME: this.configHome,
       XDG_RUNTIME_DIR: this.runtimeDir,
       TMPDIR: os.tmpdir(),
+      // Usage statistics stay on, but their delivery goes to a loopback port that nobody serves
+      // unless a test brings its own server.
+      LUMENQUILL_STATS_URL: 'https://127.0.0.1:9/v3/sessions',
     };
   }
 

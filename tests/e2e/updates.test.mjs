@@ -1,7 +1,8 @@
 // The update cycle end to end: the real application checks a manifest on a local HTTPS server of
 // the test's own (its own certificate authority, a minisign key made for the run), downloads and
-// verifies the installer in the background, shows "Update ready" in the title bar, and installs on
-// request: the installer runs in passive mode and the application quits.
+// verifies the installer in the background, shows "Update ready" in the title bar, the Help menu
+// and the About section, and installs on request (with a restart) or when the main window closes
+// (without one): the installer runs in passive mode and the application quits.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -10,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { invokeIn, startDesktop, waitFor } from './desktop.mjs';
+import { chooseMenuItem, invokeIn, openMenu, startDesktop, waitFor } from './desktop.mjs';
 
 const serverScript =
   process.env.LQ_HTTPS_TEST_SERVER ?? path.resolve(import.meta.dirname, '../support/https_test_server.mjs');
@@ -21,6 +22,7 @@ let desktop;
 let app;
 let page;
 let arguments_file;
+let appEnv;
 
 function run(command, args, cwd) {
   execFileSync(command, args, { cwd, stdio: ['ignore', 'ignore', 'ignore'] });
@@ -68,13 +70,12 @@ before(async () => {
   );
 
   desktop = await startDesktop();
-  app = await desktop.launch({
-    env: {
-      LUMENQUILL_DOWNLOAD_SERVER: origin,
-      LUMENQUILL_UPDATE_PUBKEY: base64('key.pub'),
-      LUMENQUILL_UPDATE_CA_FILE: path.join(folder, 'ca.pem'),
-    },
-  });
+  appEnv = {
+    LUMENQUILL_DOWNLOAD_SERVER: origin,
+    LUMENQUILL_UPDATE_PUBKEY: base64('key.pub'),
+    LUMENQUILL_UPDATE_CA_FILE: path.join(folder, 'ca.pem'),
+  };
+  app = await desktop.launch({ env: appEnv });
   page = await desktop.connect(app.port);
 });
 
@@ -99,13 +100,77 @@ test('the offered update downloads by itself, verified, and the title bar says i
   assert.equal(existsSync(path.join(cacheDir(), 'installer.part')), false);
 });
 
-test('installing runs the installer in passive mode and the application quits', async () => {
+test('the Help menu offers the restart into the ready update, and the About section shows its block', async () => {
+  const help = await openMenu(page, 'help');
+  assert.deepEqual(
+    help.find((item) => item.id === 'check-for-updates'),
+    { id: 'check-for-updates', label: 'Restart to update to 1.9.1', disabled: false, title: null },
+  );
+  await chooseMenuItem(page, 'about-lumenquill');
+  const block = await waitFor('the update block in About', () =>
+    page.evaluate(`(() => {
+      const block = document.querySelector('.lq-settings-section[data-section="about"]:not([hidden]) .lq-update-about');
+      if (!block) return false;
+      return {
+        buttons: [...block.querySelectorAll('button')].map((b) => [b.textContent, b.disabled]),
+        status: block.querySelector('[role="status"]').textContent,
+        kind: block.querySelector('[role="status"]').dataset.updateState,
+      };
+    })()`),
+  );
+  assert.deepEqual(block, {
+    buttons: [['Restart now', false], ['Check for updates', false]],
+    status: 'Version 1.9.1 is ready to install.',
+    kind: 'ready',
+  });
+});
+
+test("the updater facility downloads an offered handle with its events, and refuses a handle it never gave", async () => {
+  const answer = await page.evaluate(`(async () => {
+    const ipc = window.__LQ_IPC__;
+    const events = [];
+    const channel = ipc.registerCallback((raw) => events.push(raw.message ?? raw));
+    const offer = await ipc.invoke('updater:check', { timeout: 15000 });
+    await ipc.invoke('updater:download', { rid: offer.rid, onEvent: { __lqChannel: channel } });
+    const stranger = await ipc.invoke('updater:install', { rid: offer.rid + 1000 }).then(() => 'installed', (e) => e);
+    await ipc.invoke('resources:close', { rid: offer.rid });
+    return { version: offer.version, events, stranger };
+  })()`);
+  const size = readFileSync(path.join(cacheDir(), 'installer.exe')).length;
+  // The verified installer of the earlier download is taken as it is: no bytes go over the network.
+  assert.deepEqual(answer, {
+    version: '1.9.1',
+    events: [
+      { event: 'Started', data: { contentLength: size } },
+      { event: 'Progress', data: { chunkLength: size } },
+      { event: 'Finished' },
+    ],
+    stranger: 'Check for updates again first.',
+  });
+});
+
+test('"Restart now" in About saves, runs the installer to restart the application, and the application quits', async () => {
   assert.deepEqual(await invokeIn(page, 'update_install', { version: '1.9.2', restart: false }), {
     ok: false,
     error: 'Download the update first.',
   });
-  const answer = await invokeIn(page, 'update_install', { version: '1.9.1', restart: false }).catch(() => ({ ok: true }));
-  assert.equal(answer.ok, true);
+  await page.evaluate(`(() => {
+    const primary = document.querySelector('.lq-update-about button.lq-primary');
+    primary.click();
+    return true;
+  })()`);
+  const args = await waitFor('the installer to run', () => existsSync(arguments_file) && readFileSync(arguments_file, 'utf8'), 20_000);
+  assert.equal(args, '/passive /relaunch\n');
+  await app.exited;
+});
+
+test('with an update ready, closing the main window installs it in passive mode without a restart', async () => {
+  rmSync(arguments_file, { force: true });
+  app = await desktop.launch({ env: appEnv });
+  page = await desktop.connect(app.port);
+  await waitFor('the "Update ready" notice', () => page.evaluate(`Boolean(document.querySelector('.lq-update-ready'))`), 60_000);
+  const id = await desktop.mainWindow();
+  desktop.x('xdotool', ['windowactivate', '--sync', id, 'key', '--clearmodifiers', 'alt+F4']);
   const args = await waitFor('the installer to run', () => existsSync(arguments_file) && readFileSync(arguments_file, 'utf8'), 20_000);
   assert.equal(args, '/passive\n');
   await app.exited;

@@ -12,6 +12,7 @@ import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/loc
 import '../home/slot';
 import '../home/packagesSlot';
 import '../updater/slots';
+import '../usageStats/slots';
 import { sweepCacheAfterFirstPaint } from '../media/previewCache';
 import { App } from '../shell/App';
 import { loadPageSlot } from '../shell/slots';

@@ -7,8 +7,8 @@ import { canvasDefaultsDocument } from '../project/store/canvasDefaults';
 import { projectStore, useProjectStoreState } from '../project/store/useProjectStore';
 import { appSlots, type ProjectStoreView } from '../shell/slots';
 
-/** A new project from the projects screen: the canvas defaults, frame rate from the footage. */
-const createFromHome = () => projectStore().create(canvasDefaultsDocument());
+/** The user's new project: the canvas defaults, frame rate from the footage. */
+const createFromHome = () => projectStore().create(canvasDefaultsDocument(), undefined, 'user');
 
 function useProjectStoreView(): ProjectStoreView {
   const state = useProjectStoreState();

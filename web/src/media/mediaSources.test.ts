@@ -7,6 +7,7 @@ import type { ProjectSource } from '../project/model/sources';
 import type { SourceInfo } from '../project/model/sourceInfo';
 import { SidecarFfmpegRunner } from './ffmpegRunner';
 import {
+  checkMainSource,
   checkReplacement,
   expandStreamSources,
   missingSourceIds,
@@ -180,6 +181,29 @@ describe('saved sources', { timeout: 60_000 }, () => {
     expect(verified.has(`s1::${clip('copy.mp4')}`)).toBe(true);
     expect(await missingSourceIds(result.sources)).toEqual(['s2']);
     expect(verificationMessage((k, v) => i18n.t(k, v), ['/a/b.mp4', '/c.mp4'])).toBe('Could not verify 2 saved media files. Preview is paused.');
+  });
+
+  it("tells of a project's missing main file, by whether it had a picture, and of streams a fresh probe cannot read", async () => {
+    const t = (k: string, v?: Record<string, unknown>) => i18n.t(k, v);
+    const saved = await sourceOf('s1', clip('copy.mp4'));
+    const gone = clip('gone.mp4');
+    expect(await checkMainSource(t, runner, { ...saved, sourcePath: gone })).toEqual({
+      kind: 'missing',
+      notice: `The video this project was built from is no longer at ${gone}. Your transcript and cuts are safe — locate the file in the Media panel to preview or render.`,
+    });
+    const audio = { ...saved, sourcePath: gone, info: { ...saved.info, hasVideo: false } };
+    expect((await checkMainSource(t, runner, audio)) as { notice: string }).toMatchObject({ notice: expect.stringMatching(/^The audio this project/) });
+
+    expect(await checkMainSource(t, runner, saved)).toEqual({ kind: 'ok', source: saved });
+    const rewritten = { ...saved, info: { ...saved.info, sourceVersion: '1:1' } };
+    expect(await checkMainSource(t, runner, rewritten)).toMatchObject({ kind: 'ok', source: { info: { sourceVersion: saved.info.sourceVersion } } });
+
+    const notMedia = clip('not-media.mp4');
+    await fsp.writeFile(notMedia, 'not a video');
+    const unreadable = { ...saved, sourcePath: notMedia, proxyPath: notMedia };
+    const unverified = `Could not verify the current media streams for ${notMedia}. Locate or relink the source before previewing it.`;
+    expect(await checkMainSource(t, runner, unreadable)).toEqual({ kind: 'unverified', notice: unverified });
+    expect(await checkMainSource(t, undefined, rewritten)).toMatchObject({ kind: 'unverified' });
   });
 
   it('gives each sound stream of a multi-track file a source of its own', async () => {

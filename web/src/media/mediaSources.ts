@@ -251,6 +251,37 @@ export function verificationMessage(t: Translate, failed: readonly string[]): st
   return t('mediaSources.verifyFailed', { count: failed.length });
 }
 
+/**
+ * The project's main (first) source as a project opens: a notice when its file is gone, or when
+ * it changed or lacks stream facts and a fresh probe cannot read them; otherwise the source with
+ * what changed refreshed.
+ */
+export type MainSourceCheck =
+  | { kind: 'ok'; source: ProjectSource }
+  | { kind: 'missing' | 'unverified'; notice: string };
+
+export async function checkMainSource(
+  t: Translate,
+  runner: FfmpegRunner | undefined,
+  source: ProjectSource,
+): Promise<MainSourceCheck> {
+  const path = source.sourcePath;
+  const stamp = await fileVersionStamp(path);
+  if (stamp === undefined && !(await fileExists(path))) {
+    const key = source.info.hasVideo ? 'mediaSources.mainVideoMissing' : 'mediaSources.mainAudioMissing';
+    return { kind: 'missing', notice: t(key, { path }) };
+  }
+  if (stamp !== undefined && stamp === source.info.sourceVersion && !incomplete(source)) return { kind: 'ok', source };
+  try {
+    if (!runner) throw new Error('no media runner');
+    return { kind: 'ok', source: refreshed(source, await reprobe(runner, source, stamp ?? unverifiedVersion(path))) };
+  } catch (error) {
+    if (isAbortError(error)) throw error;
+    console.warn('[media] could not verify the main source streams:', path, error);
+    return { kind: 'unverified', notice: t('mediaSources.streamsUnverified', { path }) };
+  }
+}
+
 /** Ids of sources whose file is not there. */
 export async function missingSourceIds(sources: readonly ProjectSource[]): Promise<string[]> {
   const missing: string[] = [];

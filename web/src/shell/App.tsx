@@ -84,6 +84,9 @@ export function App() {
   const agent = useAgentWork();
   useState(initShortcuts);
   useMainCloseGuard(store);
+  useEffect(() => {
+    if (isDesktop()) void appSlots.startUsageStats?.();
+  }, []);
   const [view, setView] = useState<AppView>('projects');
   const [mark, setMark] = useState<MarkState>(NO_MARK);
 

@@ -14,7 +14,7 @@ import { PRODUCT_LINKS, siteName } from './links';
 import { openExternal } from './openExternal';
 import { useShortcutMap } from './shortcuts/shortcutMap';
 import type { ShellCommands } from './shellCommands';
-import { serviceSlots } from './slots';
+import { appSlots, serviceSlots } from './slots';
 import { recordUsage } from './usage';
 
 export interface MenuBarProps {
@@ -55,6 +55,8 @@ export default function AppMenuBar({ shell }: MenuBarProps) {
     projectsLoading: shell.projectsLoading,
     packages,
     updater,
+    recordingAvailable: recording !== null,
+    connectAiAvailable: appSlots.dialogs.connectAi !== undefined,
     leaveGuard: shell.agent.leaveGuard,
     newProject: shell.newProject,
     exitToProjects: shell.exitToProjects,

@@ -39,6 +39,8 @@ export function AppTitleBar({ editorOpen, projectName, onRename, exportAction, a
   const agentBusy = useAgentBusy();
   const showExport = editorOpen && exportAction?.visible === true;
   const connected = assistants.length > 0;
+  // The button opens the AI guide once an app is connected, else the connect-AI dialog.
+  const aiDialogMissing = appSlots.dialogs[connected ? 'mcp' : 'connectAi'] === undefined;
   if (!desktop && !showExport) return null;
 
   const exportDisabled = (exportAction?.disabled ?? true) || agentBusy;
@@ -81,8 +83,14 @@ export function AppTitleBar({ editorOpen, projectName, onRename, exportAction, a
         type="button"
         className="lq-titlebar-ai"
         data-connected={connected}
-        disabled={agentBusy}
-        title={connected ? t('ai.connectedApps', { apps: assistants.join(', ') }) : t('ai.connectHint')}
+        disabled={agentBusy || aiDialogMissing}
+        title={
+          aiDialogMissing
+            ? t('ai.unavailable')
+            : connected
+              ? t('ai.connectedApps', { apps: assistants.join(', ') })
+              : t('ai.connectHint')
+        }
         onClick={(event) => {
           blurAfterClick(event);
           if (connected) openAiGuide();

@@ -18,6 +18,8 @@ function inputs(change: Partial<MenuInputs> = {}): MenuInputs {
     projectsLoading: false,
     packages: { busy: false, openExport: vi.fn(), runImport: vi.fn() },
     updater: null,
+    recordingAvailable: true,
+    connectAiAvailable: true,
     leaveGuard: (action) => action(),
     newProject: noop,
     exitToProjects: noop,
@@ -116,6 +118,16 @@ describe('the app menus', () => {
     ['check-for-updates', 'without an updater', { updater: null }, true],
   ])('%s %s is disabled: %s', (id, _, change, disabled) => {
     expect(item(buildAppMenus(inputs(change)), id).disabled).toBe(disabled);
+  });
+
+  it.each<[string, Partial<MenuInputs>, string]>([
+    ['record-screen', { recordingAvailable: false }, 'menu.recordingUnavailable'],
+    ['record-audio', { recordingAvailable: false, desktop: false, timeline: { canRecordVoiceover: true } as TimelineEditMenu }, 'menu.recordingUnavailable'],
+    ['connect-ai', { connectAiAvailable: false }, 'ai.unavailable'],
+  ])('%s stays disabled with its reason while its feature is missing', (id, change, reason) => {
+    expect(item(buildAppMenus(inputs(change)), id)).toMatchObject({ disabled: true, disabledReason: reason });
+    expect(item(buildAppMenus(inputs()), id)).toMatchObject({ disabled: false });
+    expect(item(buildAppMenus(inputs()), id).disabledReason).toBeUndefined();
   });
 
   it('runs the actions through the leave guard where the user leaves the project', () => {

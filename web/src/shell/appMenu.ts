@@ -25,6 +25,10 @@ export interface MenuInputs {
   projectsLoading: boolean;
   packages: ProjectPackagesView | null;
   updater: UpdaterMenuView | null;
+  /** The recording flows are part of this build. */
+  recordingAvailable: boolean;
+  /** The connect-AI dialog is part of this build. */
+  connectAiAvailable: boolean;
   /** Runs an action after the assistant leave check. */
   leaveGuard(action: () => void): void;
   newProject(): void;
@@ -46,7 +50,7 @@ const command = (
   id: string,
   label: string,
   onSelect: () => void,
-  options: Partial<Pick<MenuCommandItem, 'commandId' | 'icon' | 'shortcut' | 'disabled'>> = {},
+  options: Partial<Pick<MenuCommandItem, 'commandId' | 'icon' | 'shortcut' | 'disabled' | 'disabledReason'>> = {},
 ): MenuCommandItem => ({ kind: 'command', id, label, onSelect, disabled: false, ...options });
 
 const fileMenu = (m: MenuInputs): Menu => {
@@ -168,10 +172,14 @@ const clipMenu = (m: MenuInputs): Menu => {
   };
 };
 
+// An item whose feature is not part of this build stays disabled and says why.
+const unavailable = (available: boolean, reason: string) => (available ? {} : { disabled: true, disabledReason: reason });
+
 const recordMenu = (m: MenuInputs): Menu => {
   const desktopOnly = !m.desktop || m.agentLocked;
+  const missing = unavailable(m.recordingAvailable, m.label('menu.recordingUnavailable'));
   const record = (id: string, key: string, mode: RecordingMode, disabled: boolean) =>
-    command(id, m.label(key), () => m.startRecording(mode), { disabled });
+    command(id, m.label(key), () => m.startRecording(mode), { disabled, ...missing });
   return {
     id: 'record',
     label: m.label('menu.record'),
@@ -202,7 +210,10 @@ const helpMenu = (m: MenuInputs): Menu => ({
   label: m.label('menu.help'),
   items: [
     command('keyboard-shortcuts', m.label('menu.keyboardShortcuts'), m.openShortcuts, { icon: 'keyboard', shortcut: 'F1' }),
-    command('connect-ai', m.label('menu.connectAi'), m.openConnectAi, { icon: 'ai' }),
+    command('connect-ai', m.label('menu.connectAi'), m.openConnectAi, {
+      icon: 'ai',
+      ...unavailable(m.connectAiAvailable, m.label('ai.unavailable')),
+    }),
     SEPARATOR,
     command('visit-lumenquill-website', m.label('menu.website'), m.openWebsite, { icon: 'website' }),
     command('join-community', m.label('menu.community'), m.openCommunity, {

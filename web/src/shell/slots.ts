@@ -67,6 +67,8 @@ export interface AppSlots {
   useUpdateInstalling?: () => boolean;
   /** The updater has an update available or ready (settings then open at "about"). */
   useUpdatePending?: () => boolean;
+  /** Starts the main window's usage session. */
+  startUsageStats?: () => Promise<void>;
   /** Ends the usage session before the main window closes (waits briefly for its delivery). */
   endUsageSession?: () => Promise<void>;
   /** Installs a downloaded update without restarting once the project is saved. */

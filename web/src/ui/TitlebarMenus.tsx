@@ -73,6 +73,7 @@ function Items({ items, choose }: { items: MenuItem[]; choose: (item: MenuComman
             key={item.id}
             className="lq-menu-item"
             disabled={item.disabled}
+            title={item.disabled ? item.disabledReason : undefined}
             data-item-id={item.id}
             onSelect={() => choose(item)}
           >

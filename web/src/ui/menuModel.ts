@@ -11,6 +11,8 @@ export interface MenuCommandItem {
   icon?: MenuIcon;
   shortcut?: string | null;
   disabled: boolean;
+  /** Why the item is disabled, shown as its tooltip. */
+  disabledReason?: string;
   onSelect(): void;
 }
 

@@ -12,7 +12,7 @@ import { useMenuDismiss, useMenuPosition } from '../ui/menu';
 import { useSnackbar } from '../ui/snackbar';
 import { useAppUpdateState } from './appUpdateState';
 import { runUpdateCheck, runUpdateNowAction, scheduleUpdateChecks, type UpdateNotices as Notices } from './updateFlows';
-import { refreshUpdateWorkPending, setSaveBeforeUpdate, useUpdateWorkPending } from './workPending';
+import { refreshUpdateWorkPending, registerUpdateWorkPending, setSaveBeforeUpdate, useUpdateWorkPending } from './workPending';
 import './updater.css';
 
 export const READY_POLL_MS = 1_500;
@@ -33,14 +33,23 @@ function RotateCwIcon({ size }: { size: number }) {
   );
 }
 
-/** The root's updater tasks: the save step, then the first check and the schedule. */
+/**
+ * The root's updater tasks: the save step, the root's work-pending predicate (the project list
+ * still loading or a save running), then the first check and the schedule.
+ */
 function useUpdaterTasks(): void {
   const store = useProjectStore();
   const flush = useRef(store.flushBeforeClose);
   flush.current = store.flushBeforeClose;
+  const busy = useRef(false);
+  busy.current = store.loading || store.saving === true;
   useEffect(() => {
     setSaveBeforeUpdate(() => flush.current());
-    return () => setSaveBeforeUpdate(null);
+    const unregister = registerUpdateWorkPending(() => busy.current);
+    return () => {
+      setSaveBeforeUpdate(null);
+      unregister();
+    };
   }, []);
   useEffect(() => {
     if (!isDesktop()) return;

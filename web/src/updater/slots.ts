@@ -1,10 +1,12 @@
 // Plugs the updater into the main window's frame: the title bar's notices, the install lock and
-// the settings' update mark, and the install that the close guard runs after the project is saved.
+// the settings' update mark, the Help menu's update item, the update block of the settings' About
+// section, and the install that the close guard runs after the project is saved.
 // Imported by the main entry before the frame.
 
-import { appSlots } from '../shell/slots';
+import { appSlots, serviceSlots } from '../shell/slots';
 import { useAppUpdateState } from './appUpdateState';
 import { installReadyUpdateOnClose } from './updateFlows';
+import { useUpdaterMenuView } from './updaterMenu';
 
 appSlots.updateNotices = () => import('./UpdateNotices');
 appSlots.useUpdateInstalling = () => useAppUpdateState().kind === 'installing';
@@ -13,3 +15,5 @@ appSlots.useUpdatePending = () => {
   return kind === 'available' || kind === 'ready';
 };
 appSlots.installReadyUpdateOnClose = installReadyUpdateOnClose;
+serviceSlots.useUpdaterMenu = useUpdaterMenuView;
+serviceSlots.aboutUpdates = () => import('./UpdateAboutBlock').then(({ UpdateAboutBlock }) => ({ default: UpdateAboutBlock }));

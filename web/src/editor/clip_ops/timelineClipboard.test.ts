@@ -5,6 +5,7 @@ import {
   FREEZE_PASTE_EDGE,
   MEDIA_UNAVAILABLE,
   UNSUPPORTED_CLIPBOARD,
+  copiedClipsRecord,
   insertClipsAtTime,
   parseTimelineClipboard,
   pasteTimelineClipboard,
@@ -255,6 +256,37 @@ describe('pasteTimelineClipboard', () => {
       ['c1', 1],
       ['c3', 0],
     ]);
+  });
+});
+
+describe('copiedClipsRecord', () => {
+  it('copies the chosen storyline and lifted clips in timeline order with their sources, and pastes back as they were', () => {
+    const storyline = [clip('c1', 0, 4, { gapAfterSec: 1 }), clip('c2', 10, 12, {}, 's2'), clip('c3', 0, 3)];
+    const layers = [lifted('l1', 5.5, 2, 1, { sourceId: 's2-audio-1' }), lifted('l2', 0, 1)];
+    const sources = [
+      source('s1', 'C:/Media/a.mp4'),
+      source('s2', 'C:/Media/b.mov'),
+      { ...source('s2-audio-1', 'C:/Media/b.mov', { hasVideo: false, audioStreamOnly: true, audioStreamIndex: 1 }), audioStreamOf: 's2' },
+      source('s9', 'C:/Media/other.mp4'),
+    ];
+    const copied = copiedClipsRecord('p1', storyline, 0.5, layers, sources, ['c3', 'l1', 'c2']);
+    expect(copied.entries.map((e) => [e.originalId, e.startSec])).toEqual([
+      ['c2', 5.5],
+      ['l1', 5.5],
+      ['c3', 7.5],
+    ]);
+    expect(copied.sources.map((s) => s.id)).toEqual(['s1', 's2', 's2-audio-1']);
+    // The record owns its copies: a later edit of the project does not change what was copied.
+    storyline[1]!.out = 11;
+    expect(copied.entries[0]!.clip.out).toBe(12);
+
+    const pasted = pasteTimelineClipboard(parseTimelineClipboard(JSON.stringify(copied)), [], [], 0, sources, [], 20);
+    expect(pasted.clips.map((c) => [c.sourceId, c.in, c.out, c.gapAfterSec ?? 0])).toEqual([
+      ['s2', 10, 12, 0],
+      ['s1', 0, 3, 0],
+    ]);
+    expect(pasted.lifted.map((c) => [c.sourceId, c.connectStartSec])).toEqual([['s2-audio-1', 20]]);
+    expect(pasted.addedSources).toEqual([]);
   });
 });
 

@@ -384,6 +384,39 @@ export function pasteTimelineClipboard(
   return result;
 }
 
+/**
+ * The record of copying the clips `ids` (storyline and lifted) of a project: each clip whole, with
+ * its timeline start (a storyline clip's place, a lifted clip's "connectStartSec"), in timeline
+ * order, and the sources they use (with the parents of extra-stream sources).
+ */
+export function copiedClipsRecord(
+  projectId: string,
+  storyline: readonly ProjectClip[],
+  headGap: number,
+  layers: readonly LiftedClip[],
+  sources: readonly ProjectSource[],
+  ids: readonly string[],
+): TimelineClipboardRecord {
+  const wanted = new Set(ids);
+  const starts = storylineStarts(storyline, headGap);
+  const entries: ClipboardEntry[] = [
+    ...storyline.flatMap((clip, index) => (wanted.has(clip.id) ? [{ clip, startSec: starts[index] ?? 0 }] : [])),
+    ...layers.filter((clip) => wanted.has(clip.id)).map((clip) => ({ clip, startSec: clip.connectStartSec ?? 0 })),
+  ]
+    .sort((a, b) => a.startSec - b.startSec)
+    .map(({ clip, startSec }) => ({ originalId: clip.id, clip: structuredClone(clip), startSec }));
+  const used = new Set(entries.map((e) => e.clip.sourceId));
+  for (const source of sources) {
+    if (used.has(source.id) && source.audioStreamOf !== undefined) used.add(source.audioStreamOf);
+  }
+  return {
+    version: 1,
+    projectId,
+    sources: sources.filter((source) => used.has(source.id)).map((source) => structuredClone(source)),
+    entries,
+  };
+}
+
 export interface ClipboardFile {
   sourceId: string;
   file: File;

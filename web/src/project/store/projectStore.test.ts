@@ -110,6 +110,27 @@ describe('opening', () => {
   });
 });
 
+describe('usage events', () => {
+  it('records how long an open took and the open, each new project with who asked, and nothing for a failed open', async () => {
+    storeProject('a', 'A', T0);
+    const events: [string, object][] = [];
+    let clock = T0;
+    const slowLoads = { ...fileBackend, load: (id: string) => ((clock += 1_500), fileBackend.load(id)) };
+    const store = new ProjectStore(slowLoads, { now: () => clock, recordUsage: (name, fields) => events.push([name, fields]) });
+    await store.start();
+    await store.open('a');
+    await expect(store.open('missing')).rejects.toThrow(OPEN_FAILED);
+    await store.create(undefined, 'Mine', 'user');
+    await store.create();
+    expect(events).toEqual([
+      ['project_load_time', { value: 1.5 }],
+      ['project_open', { item: 'user' }],
+      ['project_create', { item: 'user' }],
+      ['project_create', { item: 'app' }],
+    ]);
+  });
+});
+
 describe('the save coordinator', () => {
   it('writes two edits made within 700 ms once, after the last one settles', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });

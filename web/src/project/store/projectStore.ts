@@ -45,7 +45,12 @@ export interface StoreOptions {
   now?: () => number;
   /** Remembers the project opened last (none when closed). */
   rememberLast?: (id: string | null) => void;
+  /** Records a usage event ("project_open", "project_create", "project_load_time"). */
+  recordUsage?: (name: string, fields: { item?: string; value?: number }) => void;
 }
+
+/** Who asked for a new project: the user's new-project action, or the application itself. */
+export type CreateOrigin = 'user' | 'app';
 
 export interface RemoveResult {
   deletedName: string;
@@ -106,6 +111,7 @@ export class ProjectStore {
   private readonly listeners = new Set<() => void>();
   private readonly now: () => number;
   private readonly rememberLast: (id: string | null) => void;
+  private readonly recordUsage: NonNullable<StoreOptions['recordUsage']>;
   private readonly deleted = new Set<string>();
   private readonly recent = new Map<string, Recent>();
   private readonly loads = new Map<string, Promise<ProjectFile | undefined>>();
@@ -124,6 +130,7 @@ export class ProjectStore {
   ) {
     this.now = options.now ?? Date.now;
     this.rememberLast = options.rememberLast ?? (() => undefined);
+    this.recordUsage = options.recordUsage ?? (() => undefined);
   }
 
   // ---- observation ----
@@ -226,9 +233,13 @@ export class ProjectStore {
     }
     const task = (async () => {
       await this.flush();
-      const project = (this.deleted.has(id) ? undefined : await this.readFull(id)) ?? this.fullEntry(id);
+      const loadStarted = this.now();
+      const loaded = this.deleted.has(id) ? undefined : await this.readFull(id);
+      if (loaded) this.recordUsage('project_load_time', { value: (this.now() - loadStarted) / 1000 });
+      const project = loaded ?? this.fullEntry(id);
       if (!project) throw new Error(OPEN_FAILED);
       await this.becomeCurrent(project, true);
+      this.recordUsage('project_open', { item: 'user' });
       return project;
     })();
     this.opening = { id, task };
@@ -260,7 +271,7 @@ export class ProjectStore {
   }
 
   /** Creates a project, opens it at once and then saves it. */
-  async create(document?: ProjectDocument, name?: string): Promise<ProjectFile> {
+  async create(document?: ProjectDocument, name?: string, origin: CreateOrigin = 'app'): Promise<ProjectFile> {
     await this.flush();
     const now = this.now();
     const projectName =
@@ -268,6 +279,7 @@ export class ProjectStore {
     const project = newProjectFile(newProjectId(now, this.takenIds()), projectName, document ?? emptyDocument(), now);
     this.replaceEntry(project);
     await this.becomeCurrent(project, false);
+    this.recordUsage('project_create', { item: origin });
     await this.saveNow();
     return project;
   }

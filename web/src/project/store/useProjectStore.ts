@@ -4,6 +4,7 @@
 import { useSyncExternalStore } from 'react';
 import { LAST_PROJECT_LEGACY_KEYS, STORAGE_KEYS } from '../../prefs/storageKeys';
 import { removeStored, writeStored } from '../../prefs/storage';
+import { recordUsage } from '../../shell/usage';
 import { fileBackend } from './fileStore';
 import { ProjectStore, type ProjectStoreState } from './projectStore';
 
@@ -22,7 +23,7 @@ let shared: ProjectStore | null = null;
 /** The main window's store, created and started on first use. */
 export function projectStore(): ProjectStore {
   if (!shared) {
-    shared = new ProjectStore(fileBackend, { rememberLast });
+    shared = new ProjectStore(fileBackend, { rememberLast, recordUsage });
     void shared.start();
     // The file store cannot write while the page goes away; it starts the write at least.
     const leave = () => void shared?.flush().catch(() => undefined);
