@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ProjectFolder } from '../project/store/projectFolders';
-import { focusMenuItem, useMenuDismiss } from '../ui/menu';
+import { focusMenuItem, useMenuDismiss, useMenuPosition } from '../ui/menu';
 
 export interface MenuTarget {
   ids: string[];
@@ -35,6 +35,10 @@ export function ProjectMenu(props: ProjectMenuProps) {
   const [moving, setMoving] = useState(false);
   const { ids } = props.target;
   useMenuDismiss({ menu, onClose: props.onClose });
+  // Opened at the pointer or under the card's button, it is kept inside the window, also once the
+  // folder list of "Move to folder…" makes it taller.
+  const { x, y } = props.target;
+  useMenuPosition({ menu, estimatedWidth: 200, estimatedHeight: 180, anchor: () => ({ x, y }), observeSize: true });
   useEffect(() => {
     menu.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
   }, []);
@@ -47,20 +51,20 @@ export function ProjectMenu(props: ProjectMenuProps) {
     <div
       ref={menu}
       role="menu"
-      className="lq-menu lq-project-menu"
+      className="lq-menu lq-home-menu lq-project-menu"
       aria-label={ids.length > 1 ? t('home.selection.count', { count: ids.length }) : undefined}
-      style={{ left: props.target.x, top: props.target.y }}
       onKeyDown={(event) => focusMenuItem(menu.current, event.key)}
     >
       {ids.length > 1 && <div className="lq-menu-heading">{t('home.selection.count', { count: ids.length })}</div>}
       {ids.length === 1 && (
-        <button type="button" role="menuitem" onClick={choose(() => props.onRename(ids[0]!))}>
+        <button type="button" role="menuitem" className="lq-menu-item" onClick={choose(() => props.onRename(ids[0]!))}>
           {t('home.card.rename')}
         </button>
       )}
       <button
         type="button"
         role="menuitem"
+        className="lq-menu-item"
         aria-haspopup="menu"
         aria-expanded={moving}
         disabled={props.foldersDisabled}
@@ -70,35 +74,36 @@ export function ProjectMenu(props: ProjectMenuProps) {
       </button>
       {moving && (
         <div role="menu" className="lq-menu lq-submenu" aria-label={t('home.folders.moveTo')}>
-          <button type="button" role="menuitem" onClick={choose(() => props.onMove(ids, 'new'))}>
+          <button type="button" role="menuitem" className="lq-menu-item" onClick={choose(() => props.onMove(ids, 'new'))}>
             {t('home.folders.create')}
           </button>
           {props.inFolder && (
-            <button type="button" role="menuitem" onClick={choose(() => props.onMove(ids, null))}>
+            <button type="button" role="menuitem" className="lq-menu-item" onClick={choose(() => props.onMove(ids, null))}>
               {t('home.folders.all')}
             </button>
           )}
           {folders.map((folder) => (
-            <button key={folder.id} type="button" role="menuitem" onClick={choose(() => props.onMove(ids, folder.id))}>
+            <button key={folder.id} type="button" role="menuitem" className="lq-menu-item" onClick={choose(() => props.onMove(ids, folder.id))}>
               {folder.name}
             </button>
           ))}
         </div>
       )}
-      <button type="button" role="menuitem" onClick={choose(() => props.onDuplicate(ids))}>
+      <button type="button" role="menuitem" className="lq-menu-item" onClick={choose(() => props.onDuplicate(ids))}>
         {t('home.card.duplicate')}
       </button>
       {props.onExport && ids.length === 1 && (
         <button
           type="button"
           role="menuitem"
+          className="lq-menu-item"
           disabled={props.exportDisabled}
           onClick={choose(() => props.onExport?.(ids[0]!))}
         >
           {t('home.card.exportProject')}
         </button>
       )}
-      <button type="button" role="menuitem" className="lq-danger" onClick={choose(() => props.onDelete(ids))}>
+      <button type="button" role="menuitem" className="lq-menu-item lq-danger" onClick={choose(() => props.onDelete(ids))}>
         {t('home.card.delete')}
       </button>
     </div>

@@ -9,7 +9,7 @@ import { FOLDER_NAME_TAKEN, FolderChain, addFolder, assignProjects, emptyFolders
 import { projectStore, useProjectStoreState } from '../project/store/useProjectStore';
 import { isDesktop } from '../core';
 import { appSlots, serviceSlots, type ProjectsHomeProps } from '../shell/slots';
-import { focusMenuItem, useMenuDismiss } from '../ui/menu';
+import { focusMenuItem, useMenuDismiss, useMenuPosition } from '../ui/menu';
 import { useSnackbar } from '../ui/snackbar';
 import { chooseSort, DEFAULT_SORT, folderCards, renameTarget, runBulk, visibleProjects, type SortKey, type SortOrder } from './homeModel';
 import { ProjectCard, RenameInput } from './ProjectCard';
@@ -287,19 +287,11 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
             {t(`home.sort.${sort.key}`)}
           </button>
           {sortOpen && (
-            <MenuBehaviour
-              menu={sortMenu}
-              onClose={() => setSortOpen(false)}
-              onEscape={() => sortButton.current?.focus()}
-              ignore={(target) => target instanceof Node && sortButton.current?.contains(target) === true}
-            />
-          )}
-          {sortOpen && (
             <ul
               ref={sortMenu}
               role="menu"
               aria-label={t('home.sort.menu')}
-              className="lq-menu"
+              className="lq-menu lq-home-menu"
               onKeyDown={(event) => focusMenuItem(sortMenu.current, event.key, '[role="menuitemradio"]')}
             >
               {SORT_KEYS.map((key) => (
@@ -307,6 +299,7 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
                   <button
                     type="button"
                     role="menuitemradio"
+                    className="lq-menu-item"
                     aria-checked={sort.key === key}
                     onClick={() => {
                       setSort((current) => chooseSort(current, key));
@@ -320,6 +313,7 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
               ))}
             </ul>
           )}
+          {sortOpen && <MenuBehaviour menu={sortMenu} trigger={sortButton} onClose={() => setSortOpen(false)} />}
         </div>
         <div role="group" aria-label={t('home.view.label')}>
           {(['thumbnails', 'list'] as const).map((value) => (
@@ -468,6 +462,7 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
 
       {menu && (
         <ProjectMenu
+          key={`${menu.x},${menu.y},${menu.ids.join(',')}`}
           target={menu}
           folders={folders.folders.filter((f) => f.id !== folderId)}
           inFolder={folderId !== null}
@@ -484,7 +479,12 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
 
       {confirm && (
         <div className="lq-modal-overlay" onClick={() => setConfirm(null)}>
-          <div className="lq-modal" role="alertdialog" aria-modal="true" onClick={(event) => event.stopPropagation()}>
+          <div
+            className="lq-modal lq-confirm-dialog"
+            role="alertdialog"
+            aria-modal="true"
+            onClick={(event) => event.stopPropagation()}
+          >
             <h2>
               {deleteTarget
                 ? t('home.card.confirmDelete', { name: deleteTarget.name })
@@ -493,12 +493,14 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
             {deleteTarget && (
               <p>{projects.length === 1 ? t('home.card.deleteLastBody') : t('home.card.deleteBody')}</p>
             )}
-            <button type="button" onClick={() => setConfirm(null)}>
-              {t('home.selection.cancel')}
-            </button>
-            <button type="button" className="lq-danger" data-action="confirm-delete" onClick={() => void remove(confirm.ids)}>
-              {t('home.selection.delete')}
-            </button>
+            <div className="lq-dialog-footer">
+              <button type="button" onClick={() => setConfirm(null)}>
+                {t('home.selection.cancel')}
+              </button>
+              <button type="button" className="lq-danger" data-action="confirm-delete" onClick={() => void remove(confirm.ids)}>
+                {t('home.selection.delete')}
+              </button>
+            </div>
           </div>
         </div>
       )}
@@ -578,14 +580,6 @@ function FolderMenu({
   const trigger = useRef<HTMLButtonElement | null>(null);
   return (
     <span className="lq-folder-menu">
-      {open && (
-        <MenuBehaviour
-          menu={menu}
-          onClose={() => setOpen(false)}
-          onEscape={() => trigger.current?.focus()}
-          ignore={(target) => target instanceof Node && trigger.current?.contains(target) === true}
-        />
-      )}
       <button
         ref={trigger}
         type="button"
@@ -601,7 +595,7 @@ function FolderMenu({
         <ul
           ref={menu}
           role="menu"
-          className="lq-menu"
+          className="lq-menu lq-home-menu"
           aria-label={t('home.folders.actions', { name })}
           onKeyDown={(event) => focusMenuItem(menu.current, event.key)}
         >
@@ -609,6 +603,7 @@ function FolderMenu({
             <button
               type="button"
               role="menuitem"
+              className="lq-menu-item"
               aria-label={t('home.folders.renameFolder', { name })}
               onClick={() => {
                 setOpen(false);
@@ -622,7 +617,7 @@ function FolderMenu({
             <button
               type="button"
               role="menuitem"
-              className="lq-danger"
+              className="lq-menu-item lq-danger"
               aria-label={t('home.folders.removeFolder', { name })}
               title={t('home.folders.removeHint')}
               onClick={() => {
@@ -635,19 +630,36 @@ function FolderMenu({
           </li>
         </ul>
       )}
+      {open && <MenuBehaviour menu={menu} trigger={trigger} onClose={() => setOpen(false)} />}
     </span>
   );
 }
 
-/** Closes an open menu on Escape and on a press outside it, and focuses its first entry. */
+/**
+ * The behaviour of a menu opened from a button: placed under the button and kept inside the window,
+ * closed on Escape (focus back on the button) and on a press outside it, its first entry focused.
+ */
 function MenuBehaviour(props: {
   menu: RefObject<HTMLElement | null>;
+  trigger: RefObject<HTMLElement | null>;
   onClose(): void;
-  onEscape?(): void;
-  ignore?(target: EventTarget | null): boolean;
 }) {
-  useMenuDismiss(props);
-  const { menu } = props;
+  const { menu, trigger, onClose } = props;
+  useMenuDismiss({
+    menu,
+    onClose,
+    onEscape: () => trigger.current?.focus(),
+    ignore: (target) => target instanceof Node && trigger.current?.contains(target) === true,
+  });
+  useMenuPosition({
+    menu,
+    estimatedWidth: 200,
+    estimatedHeight: 120,
+    anchor: () => {
+      const box = trigger.current?.getBoundingClientRect();
+      return box ? { x: box.left, y: box.bottom + 4 } : null;
+    },
+  });
   useEffect(() => {
     menu.current?.querySelector<HTMLElement>('[role^="menuitem"]')?.focus();
   }, [menu]);

@@ -1,4 +1,5 @@
-// Editing: workspace layout, timeline, the AI agent's cursor and the defaults of new projects.
+// Editing: workspace layout, timeline, keyboard shortcuts, the AI agent's cursor and the defaults of
+// new projects.
 
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -9,6 +10,7 @@ import {
   playheadPrefs,
   timelineInsertPrefs,
 } from '../../prefs/preferences';
+import { openShortcutsDialog } from '../appDialogs';
 import { canvasShape, STANDARD_CANVASES, type CanvasShape } from '../canvas/canvasRatio';
 import { CustomCanvasRatio } from '../canvas/CustomCanvasRatio';
 
@@ -112,6 +114,13 @@ export function EditingSection() {
       <h3>{t('groups.timeline')}</h3>
       <Switch label={t('editing.detachAudio')} checked={insert.detachVideoAudio} onChange={(on) => setInsert({ detachVideoAudio: on })} />
       <Switch label={t('editing.snapPlayhead')} checked={playhead.snapToClips} onChange={(on) => setPlayhead({ snapToClips: on })} />
+      <h3>{t('groups.shortcuts')}</h3>
+      <div className="lq-setting">
+        <button type="button" data-action="open-shortcuts" onClick={openShortcutsDialog}>
+          {t('editing.openShortcuts')}
+        </button>
+        <p className="lq-hint">{t('editing.shortcutsHint')}</p>
+      </div>
       <h3>{t('groups.aiAgent')}</h3>
       <Switch label={t('editing.showAiCursor')} checked={cursor.show} onChange={(on) => setCursor({ show: on })} />
       <h3>{t('groups.newProject')}</h3>

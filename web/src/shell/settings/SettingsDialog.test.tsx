@@ -2,6 +2,7 @@ import { I18nextProvider } from 'react-i18next';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ensureNamespaces, i18n, setLanguagePreference } from '../../i18n/localization';
 import { actAsync, render, type Rendered } from '../../testing/render';
+import { appDialogs } from '../appDialogs';
 import { SettingsDialog } from './SettingsDialog';
 
 let rendered: Rendered | null = null;
@@ -10,6 +11,7 @@ afterEach(async () => {
   rendered = null;
   await setLanguagePreference('en');
   localStorage.clear();
+  appDialogs.reset();
 });
 
 async function open(section: string | null, onClose = vi.fn()) {
@@ -45,6 +47,25 @@ describe('SettingsDialog', () => {
     expect(sidebar()).toEqual(['Allgemein']);
     expect(heading()).toBe('Allgemein');
     expect(visible()).toBe('general');
+  });
+
+  it.each([
+    ['en', 'shortcuts', 'Editing'],
+    ['en', 'Keyboard', 'Editing'],
+    ['en', 'hotkeys', 'Editing'],
+    ['de', 'keyboard', 'Bearbeitung'],
+  ])('in %s finds the keyboard shortcuts for "%s", and its button opens them', async (language, query, section) => {
+    await actAsync(() => setLanguagePreference(language as 'en' | 'de'));
+    await open('general');
+    await type(query);
+    expect(sidebar()).toEqual([section]);
+    expect(visible()).toBe('editing');
+    const button = document.querySelector<HTMLButtonElement>(
+      '.lq-settings-section[data-section="editing"] [data-action="open-shortcuts"]',
+    )!;
+    expect(appDialogs.get().shortcuts).toBe(false);
+    await actAsync(() => button.click());
+    expect(appDialogs.get().shortcuts).toBe(true);
   });
 
   it('shows the no-match line for a word nothing matches, and the current section again once cleared', async () => {
