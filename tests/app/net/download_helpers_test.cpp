@@ -122,6 +122,32 @@ TEST_F(HttpsServer, ARedirectFromHttpsToHttpIsRefused) {
   }
 }
 
+TEST_F(HttpsServer, ARedirectWithoutATargetIsTheAnswer) {
+  routes_["/moved"] = {{{"status", 302}, {"body", "no target"}}};
+  server_.set_routes(routes_);
+  HttpGet request = get("moved");
+  std::vector<long> seen;
+  request.on_headers = [&seen](long status, const HttpHeaders&) {
+    seen.push_back(status);
+    return true;
+  };
+  const HttpAnswer answer = http_get(request);
+  EXPECT_EQ(answer.status, 302);
+  EXPECT_EQ(answer.requested.size(), 1u);
+  EXPECT_EQ(seen, std::vector<long>{302});
+  EXPECT_EQ(body_, "no target");
+
+  // Without a rule no redirect is followed: each is the answer, told like any other.
+  redirect("start", url("https", "done"));
+  request = get("start");
+  request.redirect_policy = nullptr;
+  seen.clear();
+  body_.clear();
+  EXPECT_EQ(http_get(request).status, 302);
+  EXPECT_EQ(seen, std::vector<long>{302});
+  EXPECT_EQ(body_, "redirect!");
+}
+
 TEST_F(HttpsServer, AnUntrustedServerIsAClientError) {
   server_.serve_file("done", "payload");
   HttpGet request = get("done");
