@@ -10,11 +10,11 @@ namespace {
 
 std::string error_of(const std::string& text) {
   try {
-    static_cast<void>(nlohmann::json::parse(text));
+    const nlohmann::json parsed = nlohmann::json::parse(text);
+    return "parsed " + parsed.dump();
   } catch (const nlohmann::json::exception& error) {
     return json_error_text(error);
   }
-  return "parsed";
 }
 
 TEST(JsonErrorText, TheMessageThenItsLineAndColumn) {
@@ -38,14 +38,15 @@ TEST(JsonErrorText, TheMessageThenItsLineAndColumn) {
 
 TEST(JsonErrorText, AnErrorWithoutAPositionIsItsMessageAlone) {
   try {
-    static_cast<void>(nlohmann::json(1).at("key"));
-    FAIL() << "a number has no keys";
+    const nlohmann::json number = 1;
+    const nlohmann::json& value = number.at("key");
+    FAIL() << "a number has no keys: " << value.dump();
   } catch (const nlohmann::json::exception& error) {
     EXPECT_EQ(json_error_text(error), "cannot use at() with number");
   }
   try {
-    static_cast<void>(nlohmann::json::from_cbor(std::vector<std::uint8_t>{0x18}));
-    FAIL() << "a cut-off number is not CBOR";
+    const nlohmann::json read = nlohmann::json::from_cbor(std::vector<std::uint8_t>{0x18});
+    FAIL() << "a cut-off number is not CBOR: " << read.dump();
   } catch (const nlohmann::json::exception& error) {
     const std::string text = json_error_text(error);
     EXPECT_TRUE(text.starts_with("syntax error while parsing CBOR number")) << text;
