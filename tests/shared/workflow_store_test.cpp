@@ -231,7 +231,7 @@ TEST_F(WorkflowStore, RefusedFilesFailEveryOperationAlikeAndAreNotReseeded) {
            Case{"version two", R"({"version": 2, "workflows": []})",
                 "Unsupported workflow file version"},
            Case{"not JSON", "{\"version\": 1,", "Could not read saved workflows: syntax error",
-                " at line 1 column 14"},
+                " at line 1 column 15"},
            Case{"empty", "", "Could not read saved workflows: syntax error", " at line 1 column 1"},
            Case{"byte-order mark", "\xEF\xBB\xBF{\"version\": 1, \"workflows\": []}",
                 "Could not read saved workflows: unexpected byte-order mark at line 1 column 1"},

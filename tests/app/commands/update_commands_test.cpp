@@ -211,9 +211,9 @@ TEST(UpdateCheck, OffersOnlyANewerVersion) {
   EXPECT_EQ(failure({{"body", "[1]"}}), "the update manifest is not a JSON object");
   EXPECT_EQ(failure({{"body", R"({"version":"2.0.0","url":"u"})"}}),
             "the update manifest has no text \"signature\"");
-  EXPECT_EQ(failure({{"body", "{\"version\":\n\"2.0.0\" }"}}),
+  EXPECT_EQ(failure({{"body", "{\"version\"\n\"2.0.0\" }"}}),
             "the update manifest is not JSON: syntax error while parsing object separator - "
-            "unexpected '}'; expected ':' at line 2 column 9");
+            "unexpected string literal; expected ':' at line 2 column 7");
 }
 
 TEST(UpdateCheck, ReadsTheManifestOnlyOverHttps) {

@@ -125,12 +125,16 @@ TEST_F(HttpsServer, ARedirectFromHttpsToHttpIsRefused) {
 TEST_F(HttpsServer, ARedirectWithoutATargetIsTheAnswer) {
   routes_["/moved"] = {{{"status", 302}, {"body", "no target"}}};
   server_.set_routes(routes_);
-  HttpGet request = get("moved");
   std::vector<long> seen;
-  request.on_headers = [&seen](long status, const HttpHeaders&) {
-    seen.push_back(status);
-    return true;
+  const auto watched = [&](const std::string& name) {
+    HttpGet request = get(name);
+    request.on_headers = [&seen](long status, const HttpHeaders&) {
+      seen.push_back(status);
+      return true;
+    };
+    return request;
   };
+  HttpGet request = watched("moved");
   const HttpAnswer answer = http_get(request);
   EXPECT_EQ(answer.status, 302);
   EXPECT_EQ(answer.requested.size(), 1u);
@@ -139,7 +143,7 @@ TEST_F(HttpsServer, ARedirectWithoutATargetIsTheAnswer) {
 
   // Without a rule no redirect is followed: each is the answer, told like any other.
   redirect("start", url("https", "done"));
-  request = get("start");
+  request = watched("start");
   request.redirect_policy = nullptr;
   seen.clear();
   body_.clear();
