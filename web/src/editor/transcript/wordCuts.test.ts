@@ -318,7 +318,12 @@ describe('restoring a removed stretch', () => {
     ]);
     expect(restored.clips.some((c) => c.cutAwayLifted !== undefined)).toBe(false);
     expect(restored.lifted.map((c) => [c.id, c.in, c.out, c.connectStartSec])).toEqual(
-      expected.map(([id, from, to, at]) => [id, expect.closeTo(from, 9), expect.closeTo(to, 9), expect.closeTo(at, 9)]),
+      expected.map(([id, from, to, at]) => [
+        id,
+        expect.closeTo(from, 9),
+        expect.closeTo(to, 9),
+        expect.closeTo(at, 9),
+      ]),
     );
   });
 
