@@ -23,15 +23,18 @@ TEST(JsonErrorText, TheMessageThenItsLineAndColumn) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
-           "literal at line 1 column 1"},
+      {"",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+       "literal at line 1 column 1"},
       {"{\"a\": }",
        "syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal at "
        "line 1 column 7"},
-      {"[1,\n2", "syntax error while parsing array - unexpected end of input; expected ']' at "
-                 "line 2 column 2"},
-      {"{} x", "syntax error while parsing value - invalid literal; last read: '{} x'; expected "
-               "end of input at line 1 column 4"},
+      {"[1,\n2",
+       "syntax error while parsing array - unexpected end of input; expected ']' at "
+       "line 2 column 2"},
+      {"{} x",
+       "syntax error while parsing value - invalid literal; last read: '{} x'; expected "
+       "end of input at line 1 column 4"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.expected) << c.text;
 }

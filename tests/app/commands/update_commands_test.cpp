@@ -219,8 +219,8 @@ TEST(UpdateCheck, OffersOnlyANewerVersion) {
 TEST(UpdateCheck, ReadsTheManifestOnlyOverHttps) {
   test::TempDir dir;
   test::HttpsTestServer server(dir.path());
-  server.set_routes({{"/updates/latest.json",
-                      {{{"body", R"({"version":"1.10.0","url":"https://x.test/s.exe",
+  server.set_routes(
+      {{"/updates/latest.json", {{{"body", R"({"version":"1.10.0","url":"https://x.test/s.exe",
                                     "signature":"c2ln"})"}}}}});
   const auto check = [&](const std::string& endpoint) -> std::string {
     try {

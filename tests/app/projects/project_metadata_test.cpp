@@ -147,7 +147,8 @@ TEST(ProjectMetadata, UnreadableFilesAreWarnedAndSkipped) {
   Warnings seen;
   EXPECT_FALSE(read_project_metadata(broken.path() / "b.json", "b", seen.sink()));
   ASSERT_FALSE(seen.lines().empty());
-  EXPECT_TRUE(seen.lines().at(0).ends_with("unexpected number literal; expected ':' at line 2 column 8"))
+  EXPECT_TRUE(
+      seen.lines().at(0).ends_with("unexpected number literal; expected ':' at line 2 column 8"))
       << seen.lines().at(0);
 
   test::TempDir dir;
