@@ -1,8 +1,10 @@
 // The limits and messages of reading JSON that both the tool server and the workflow store apply.
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace lq {
 
@@ -14,8 +16,13 @@ inline constexpr int kMaxJsonDepth = 128;
 // and from then on skips what it reads without building it.
 nlohmann::json::parser_callback_t json_depth_limit(bool& too_deep);
 
-// The library's own sentence of a JSON error without its tag ("[json.exception.parse_error.101] "),
-// which means nothing to the reader: "parse error at line 1, column 2: ...".
+// "<message> at line <line> column <column>": how every JSON error with a position reads.
+std::string json_error_at(std::string_view message, std::size_t line, std::size_t column);
+
+// The library's sentence of a JSON error in that form, without its tag
+// ("[json.exception.parse_error.101] "), which means nothing to the reader:
+// "syntax error while parsing value - unexpected end of input; ... at line 1 column 2". An error
+// without a line and column is its message alone.
 std::string json_error_text(const nlohmann::json::exception& error);
 
 }  // namespace lq

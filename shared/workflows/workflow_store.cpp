@@ -53,7 +53,7 @@ Result<Json> parse_file_text(std::string_view text) {
   const std::string prefix = "Could not read saved workflows: ";
   // The JSON reader would skip a byte-order mark; the file format has none.
   if (text.starts_with("\xEF\xBB\xBF")) {
-    return Failure{prefix + "parse error at line 1, column 1: unexpected byte-order mark"};
+    return Failure{prefix + json_error_at("unexpected byte-order mark", 1, 1)};
   }
   bool too_deep = false;
   try {

@@ -26,7 +26,16 @@ struct Transfer {
   CURL* handle;
   const HttpGet* request;
   HttpHeaders headers;  // of the answer being received
+  // Whether the answer being received is the one the caller gets: anything but a redirect that
+  // will be followed. A redirect without a target, or with redirects off, ends the chain.
+  bool final_answer = false;
 };
+
+bool will_follow(const Transfer& transfer, long status) {
+  if (!is_redirect(status) || !transfer.request->redirect_policy) return false;
+  const auto location = find_header(transfer.headers, "location");
+  return location && !location->empty();
+}
 
 std::string trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -41,10 +50,14 @@ std::size_t read_header(char* data, std::size_t size, std::size_t count, void* r
   const std::string_view line(data, bytes);
   if (line.starts_with("HTTP/")) {
     transfer.headers.clear();
+    transfer.final_answer = false;
   } else if (line == "\r\n" || line == "\n") {
     long status = 0;
     curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 200 && !is_redirect(status) && transfer.request->on_headers &&
+    // An interim answer (100 Continue) is followed by the real one.
+    if (status < 200) return bytes;
+    transfer.final_answer = !will_follow(transfer, status);
+    if (transfer.final_answer && transfer.request->on_headers &&
         !transfer.request->on_headers(status, transfer.headers)) {
       return 0;
     }
@@ -58,10 +71,8 @@ std::size_t read_header(char* data, std::size_t size, std::size_t count, void* r
 std::size_t write_body(char* data, std::size_t size, std::size_t count, void* raw) {
   auto& transfer = *static_cast<Transfer*>(raw);
   const std::size_t bytes = size * count;
-  long status = 0;
-  curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
-  // The page of a redirect answer is not part of the download.
-  if (is_redirect(status)) return bytes;
+  // The page of a redirect that is followed is not part of the download.
+  if (!transfer.final_answer) return bytes;
   if (transfer.request->on_body && !transfer.request->on_body(std::string_view(data, bytes))) {
     return 0;
   }
@@ -100,6 +111,21 @@ std::string http_error_text(const HttpError& error) {
 
 std::string download_failed_text(const HttpError& error) {
   return "Download failed: " + http_error_text(error);
+}
+
+Result<void> require_https(const std::string& url, std::string_view refusal) {
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+  if (!parsed) return Failure{curl_url_strerror(CURLUE_OUT_OF_MEMORY)};
+  if (const CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
+      code != CURLUE_OK) {
+    return Failure{curl_url_strerror(code)};
+  }
+  char* scheme = nullptr;
+  const bool https = curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                     std::string_view(scheme) == "https";
+  curl_free(scheme);
+  if (!https) return Failure{std::string(refusal)};
+  return {};
 }
 
 Result<void> download_redirect_policy(std::string_view next,
@@ -158,11 +184,15 @@ HttpAnswer http_get(const HttpGet& request) {
     const CURLcode code = curl_easy_perform(handle.get());
     if (code != CURLE_OK) throw HttpError(code, http_error_text(code, error_buffer));
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &answer.status);
-    const char* location = nullptr;
-    curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
-    if (!is_redirect(answer.status) || location == nullptr || !request.redirect_policy) {
+    if (transfer.final_answer) {
       answer.final_url = url;
       return answer;
+    }
+    const char* location = nullptr;
+    curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
+    if (location == nullptr) {
+      throw HttpError(CURLE_WEIRD_SERVER_REPLY,
+                      "error following redirect: the target is not an address");
     }
     std::string next = location;
     if (const auto allowed = request.redirect_policy(next, answer.requested); !allowed) {

@@ -40,6 +40,10 @@ std::string http_error_text(const HttpError& error);
 // "Download failed: " followed by http_error_text.
 std::string download_failed_text(const HttpError& error);
 
+// Succeeds when `url` is an address whose scheme is "https"; fails with the address parser's text
+// when it is no address, and with `refusal` for any other scheme.
+Result<void> require_https(const std::string& url, std::string_view refusal);
+
 inline constexpr std::size_t kMaxRequestsPerChain = 5;
 
 // Decides one redirect: success to follow it, else fails with the refusal ("too many redirects",
@@ -68,8 +72,9 @@ struct HttpGet {
   std::optional<long> idle_timeout_seconds;
   // Bytes handed to on_body at most at a time (the client's default when unset).
   std::optional<long> buffer_size;
-  // Called once for the final answer (never for a redirect), after its headers and before its
-  // body; returning false aborts the transfer.
+  // Called once for the final answer, after its headers and before its body; returning false
+  // aborts the transfer. A redirect that is followed never reaches it; one without a target (or
+  // any redirect when there is no rule) is the final answer.
   std::function<bool(long status, const HttpHeaders& headers)> on_headers;
   // Every redirect answer is put to the rule; none follows no redirect at all.
   RedirectPolicy redirect_policy;

@@ -39,7 +39,8 @@ void unminimize_and_show(AppWindow& window) {
 
 }  // namespace
 
-SystemTray::SystemTray(AppShell& shell) : shell_(shell) {}
+SystemTray::SystemTray(AppShell& shell, TrayHostProbe tray_host)
+    : shell_(shell), tray_host_(std::move(tray_host)) {}
 
 SystemTray::~SystemTray() {
   // The icon refers to its menu.
@@ -89,14 +90,16 @@ void SystemTray::set_main_window_hidden(bool hidden) {
 
 void SystemTray::minimize_to_tray() {
   AppWindow& main = main_window();
-  if (!icon_) fail_with("errors.trayUnavailable");
+  if (!icon_ || !tray_available()) fail_with("errors.trayUnavailable");
   hidden_to_tray_ = true;
   main.hide();
 }
 
 void SystemTray::minimize_main_window() {
   AppWindow& main = main_window();
-  if (setting_) {
+  // A tray host that went away since the setting was turned on would keep the window out of
+  // reach: the taskbar has it instead.
+  if (setting_ && tray_available()) {
     minimize_to_tray();
   } else {
     main.showMinimized();
@@ -123,6 +126,7 @@ std::unique_ptr<QMenu> SystemTray::build_tray_menu() {
 
 void SystemTray::ensure_tray_icon() {
   if (icon_) return;
+  if (!tray_available()) fail_with("errors.trayUnavailable");
   auto menu = build_tray_menu();
   const QIcon image = QApplication::windowIcon();
   if (image.isNull()) fail_with("errors.trayIconUnavailable");

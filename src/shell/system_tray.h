@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -30,12 +31,21 @@ class AppWindow;
 inline constexpr std::string_view kTrayId = "lumenquill-tray";
 inline constexpr std::string_view kMainWindowLabel = "main";
 
+// Whether the desktop runs a tray host that shows icons; asked each time, since a panel can come
+// and go while the application runs.
+using TrayHostProbe = std::function<bool()>;
+
 class SystemTray : public QObject {
   Q_OBJECT
 
  public:
-  explicit SystemTray(AppShell& shell);
+  explicit SystemTray(AppShell& shell,
+                      TrayHostProbe tray_host = &QSystemTrayIcon::isSystemTrayAvailable);
   ~SystemTray() override;
+
+  // Without a tray host an icon shows nowhere: a window hidden to it could not be brought back, so
+  // the setting cannot be turned on and minimising goes to the taskbar.
+  bool tray_available() const { return tray_host_(); }
 
   bool minimize_to_tray_setting() const { return setting_; }
   bool hidden_to_tray() const { return hidden_to_tray_; }
@@ -70,6 +80,7 @@ class SystemTray : public QObject {
   void on_menu_item(std::string_view id);
 
   AppShell& shell_;
+  TrayHostProbe tray_host_;
   std::mutex tray_mutex_;
   std::atomic<bool> setting_{false};
   std::atomic<bool> hidden_to_tray_{false};

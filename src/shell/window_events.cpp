@@ -117,6 +117,9 @@ void register_window_commands(CommandRouter& router, AppShell& shell, SystemTray
   router.add({.name = "get_minimize_to_tray", .arm = Arm::kSync, .body = [&tray](const Args&) {
                 return Json(tray.minimize_to_tray_setting());
               }});
+  router.add({.name = "tray_available", .arm = Arm::kSync, .body = [&tray](const Args&) {
+                return Json(tray.tray_available());
+              }});
   router.add({.name = "sync_native_language",
               .arm = Arm::kAsync,
               .body = [&shell, &tray](const Args& args) {

@@ -33,7 +33,7 @@ void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main);
 void close_on_termination_request(AppShell& shell);
 
 // "finish_main_window_close", "quit_application", "approve_macos_quit", "minimize_main_window",
-// "set_minimize_to_tray", "get_minimize_to_tray" and "sync_native_language".
+// "set_minimize_to_tray", "get_minimize_to_tray", "tray_available" and "sync_native_language".
 void register_window_commands(CommandRouter& router, AppShell& shell, SystemTray& tray,
                               MacQuitApproval& mac_quit);
 

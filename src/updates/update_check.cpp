@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_reading.h"
 #include "net/download_helpers.h"
 
 namespace lq {
@@ -20,6 +21,13 @@ std::string text_field(const nlohmann::json& manifest, const char* key, bool req
 }  // namespace
 
 std::optional<UpdateHandle> check_for_update(const UpdateCheckSettings& settings) {
+  // The manifest names the installer and its signature: read off an unprotected address it could
+  // point anywhere.
+  if (const auto https =
+          require_https(settings.endpoint, "the update manifest must be read over HTTPS");
+      !https) {
+    throw UpdateError(https.error());
+  }
   std::string body;
   bool too_large = false;
   HttpGet request;
@@ -47,7 +55,12 @@ std::optional<UpdateHandle> check_for_update(const UpdateCheckSettings& settings
   if (answer.status < 200 || answer.status > 299) {
     throw UpdateError("the update server answered " + std::to_string(answer.status));
   }
-  const auto manifest = nlohmann::json::parse(body, nullptr, false);
+  nlohmann::json manifest;
+  try {
+    manifest = nlohmann::json::parse(body);
+  } catch (const nlohmann::json::exception& error) {
+    throw UpdateError("the update manifest is not JSON: " + json_error_text(error));
+  }
   if (!manifest.is_object()) throw UpdateError("the update manifest is not a JSON object");
   UpdateHandle handle{.version = text_field(manifest, "version", true),
                       .url = text_field(manifest, "url", true),

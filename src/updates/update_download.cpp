@@ -135,19 +135,6 @@ std::string_view reason_phrase(long status) {
   }
 }
 
-void require_https(const std::string& url) {
-  CURLU* parsed = curl_url();
-  const CURLUcode code = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0);
-  char* scheme = nullptr;
-  const bool https = code == CURLUE_OK &&
-                     curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-                     std::string_view(scheme) == "https";
-  curl_free(scheme);
-  curl_url_cleanup(parsed);
-  if (code != CURLUE_OK) throw UpdateError(curl_url_strerror(code));
-  if (!https) throw UpdateError("The update must be downloaded over HTTPS");
-}
-
 bool visible_ascii(std::string_view text) {
   for (const char c : text) {
     if (c != '\t' && (c < 32 || c > 126)) return false;
@@ -206,7 +193,10 @@ std::optional<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> parse_con
 void download_update_installer(const std::filesystem::path& folder, const UpdateOffer& offer,
                                const std::string& key, DownloadProgress& progress,
                                const UpdateDownloadSettings& settings, const UpdateWarn& warn) {
-  require_https(offer.url);
+  if (const auto https = require_https(offer.url, "The update must be downloaded over HTTPS");
+      !https) {
+    throw UpdateError(https.error());
+  }
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) throw UpdateError(std::string(kSaveFailed) + io_error_text(error));

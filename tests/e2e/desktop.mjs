@@ -270,8 +270,11 @@ export class Desktop {
     return { child, port, exited: exited(child) };
   }
 
-  /** Connects to the page of `port` whose URL ends with `page` once its bridge is up. */
-  async connect(port, page = '/index.html') {
+  /**
+   * Connects to the page of `port` whose URL ends with `page` once its bridge is up; with `bridge`
+   * false (a page that runs no script), as soon as the page is there.
+   */
+  async connect(port, page = '/index.html', { bridge = true } = {}) {
     const target = await waitFor(`a DevTools target for ${page}`, async () => {
       const targets = await CDP.List({ host: '127.0.0.1', port });
       return targets.find((t) => t.type === 'page' && new URL(t.url).pathname === page);
@@ -289,9 +292,11 @@ export class Desktop {
       }
       return result.value;
     };
-    await waitFor('the page and its bridge', () =>
-      evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`),
-    );
+    if (bridge) {
+      await waitFor('the page and its bridge', () =>
+        evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`),
+      );
+    }
     return { client, evaluate, target };
   }
 

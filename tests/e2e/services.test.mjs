@@ -3,7 +3,7 @@
 // says so. The last test ends the application.
 
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -75,6 +75,17 @@ test('minimising hides the window to the tray and the tray menu brings it back',
   await waitFor('the main window shown again', () => desktop.windowInfo(id).mapState === 'IsViewable', 10_000);
 });
 
+test('a second launch brings the window back from the tray, raised and focused', async () => {
+  const id = await desktop.mainWindow();
+  assert.deepEqual(await invoke('minimize_main_window'), { ok: true, value: null });
+  await waitFor('the main window hidden', () => desktop.windowInfo(id).mapState !== 'IsViewable', 10_000);
+  const second = await desktop.launch({ devtools: false });
+  assert.deepEqual(await second.exited, { code: 0, signal: null });
+  await waitFor('the main window shown again', () => desktop.windowInfo(id).mapState === 'IsViewable', 10_000);
+  await waitFor('the main window focused', () => desktop.x('xdotool', ['getactivewindow']).trim() === id, 10_000);
+  assert.equal(app.child.exitCode, null, 'the first instance keeps running');
+});
+
 test('turning the setting off removes the tray icon and stores it', async () => {
   assert.deepEqual(await invoke('set_minimize_to_tray', { enabled: false }), { ok: true, value: null });
   assert.deepEqual(await invoke('get_minimize_to_tray'), { ok: true, value: false });
@@ -98,11 +109,50 @@ test('the own page is granted guarded features without a prompt', async () => {
   assert.equal(state, 'granted');
 });
 
+/** Clicks the first element matching `selector`, once there is one. */
+const clickNow = (what, selector) =>
+  waitFor(what, () => page.evaluate(`(() => {
+    const element = document.querySelector(${JSON.stringify(selector)});
+    element?.click();
+    return element !== null;
+  })()`), 10_000);
+
+const press = async (key, code, windowsVirtualKeyCode) => {
+  await page.client.Input.dispatchKeyEvent({ type: 'keyDown', key, code, windowsVirtualKeyCode });
+  await page.client.Input.dispatchKeyEvent({ type: 'keyUp', key, code, windowsVirtualKeyCode });
+};
+
+const notices = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar')].map((n) => n.textContent)`);
+
 test('a close request goes to the main page, whose guard saves and then finishes the close', async () => {
   const id = await desktop.mainWindow();
-  // The window manager's close (Alt+F4): the core holds it and asks the page, the page's close guard
-  // writes the (empty) project state and calls "finish_main_window_close", and the app ends cleanly.
-  desktop.x('xdotool', ['windowactivate', '--sync', id, 'key', '--clearmodifiers', 'alt+F4']);
+  const projectsDir = path.join(desktop.appDataDir, 'projects');
+  const listed = () => (existsSync(projectsDir) ? readdirSync(projectsDir).filter((f) => f.endsWith('.json')) : []);
+  const before = listed();
+  await clickNow('the New project button', 'button[data-action="new-project"]');
+  const file = path.join(projectsDir, await waitFor('the new project file', () => listed().find((f) => !before.includes(f))));
+  // A folder in the file's place refuses every save of the project until it goes.
+  rmSync(file);
+  mkdirSync(path.join(file, 'blocker'), { recursive: true });
+  await clickNow('the project name', 'button.lq-project-name');
+  await waitFor('the name field', () => page.evaluate(`document.activeElement?.classList.contains('lq-project-name-field')`));
+  await page.client.Input.insertText({ text: 'Closing talk' });
+  await press('Enter', 'Enter', 13);
+  await waitFor('the failed rename', async () => (await notices()).some((n) => n.includes('Could not rename')), 10_000);
+
+  // The window manager's close (Alt+F4): the core holds it and asks the page; the page's guard cannot
+  // write the renamed project, so it says so and the window stays open with the project.
+  const closeWindow = () => desktop.x('xdotool', ['windowactivate', '--sync', id, 'key', '--clearmodifiers', 'alt+F4']);
+  closeWindow();
+  await waitFor('the save failure notice', async () =>
+    (await notices()).some((n) => n.includes('Lumenquill could not save your project. It is still open.')), 20_000);
+  assert.equal(await Promise.race([app.exited, sleep(1000).then(() => 'still running')]), 'still running');
+  assert.equal(desktop.windowInfo(id).mapState, 'IsViewable');
+
+  // Once the project can be written the next close saves it first and then ends the application.
+  rmSync(file, { recursive: true });
+  closeWindow();
   const ended = await Promise.race([app.exited, sleep(20_000).then(() => 'still running')]);
   assert.deepEqual(ended, { code: 0, signal: null });
+  assert.equal(JSON.parse(readFileSync(file, 'utf8')).name, 'Closing talk');
 });

@@ -175,3 +175,48 @@ test('with an update ready, closing the main window installs it in passive mode 
   assert.equal(args, '/passive\n');
   await app.exited;
 });
+
+/** Starts the application again on the same desktop with `env`, once the last one has gone. */
+async function relaunch(env) {
+  await app.exited;
+  rmSync(cacheDir(), { recursive: true, force: true });
+  app = await desktop.launch({ env: { LUMENQUILL_UPDATE_PUBKEY: appEnv.LUMENQUILL_UPDATE_PUBKEY, LUMENQUILL_UPDATE_CA_FILE: path.join(folder, 'ca.pem'), ...env } });
+  page = await desktop.connect(app.port);
+}
+
+/** The command's answer once the page's own background download has let go of the cache. */
+const download = () =>
+  waitFor('an answer other than "already downloading"', async () => {
+    const answer = await page.evaluate(`(() => {
+      const onProgress = { __lqChannel: window.__LQ_IPC__.registerCallback(() => {}) };
+      return window.__LQ_IPC__.invoke('update_download', { version: '1.9.1', onProgress })
+        .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
+    })()`);
+    return answer.error === 'The update is already downloading' ? false : answer;
+  }, 30_000, 250);
+
+const manifestRequests = () =>
+  readFileSync(path.join(folder, 'requests.jsonl'), 'utf8').split('\n').filter((line) => line.includes('/updates/latest.json')).length;
+
+test('the update manifest is read only over HTTPS', async () => {
+  const before = manifestRequests();
+  await relaunch({ LUMENQUILL_UPDATE_ENDPOINT: `http://127.0.0.1:${server.port}/updates/latest.json` });
+  assert.deepEqual(await download(), {
+    ok: false,
+    error: "Couldn't check for updates: the update manifest must be read over HTTPS",
+  });
+  assert.equal(manifestRequests(), before, 'nothing was asked of the server');
+});
+
+test('an installer address answered by a redirect without a target fails with the status', async () => {
+  writeFileSync(path.join(folder, 'routes.json'), JSON.stringify({ '/setup.exe': [{ status: 302, body: 'moved' }] }));
+  app.child.kill('SIGTERM');
+  await relaunch({ LUMENQUILL_DOWNLOAD_SERVER: `https://127.0.0.1:${server.port}` });
+  assert.deepEqual(await download(), {
+    ok: false,
+    error: "The update couldn't download (the server answered 302 Found)",
+  });
+  assert.equal(existsSync(path.join(cacheDir(), 'installer.exe')), false);
+  app.child.kill('SIGTERM');
+  await app.exited;
+});

@@ -225,26 +225,29 @@ TEST_F(WorkflowStore, RefusedFilesFailEveryOperationAlikeAndAreNotReseeded) {
     const char* label;
     std::string text;
     std::string message_start;
+    std::string message_end = "";
   };
   for (const Case& c : {
            Case{"version two", R"({"version": 2, "workflows": []})",
                 "Unsupported workflow file version"},
-           Case{"not JSON", "{\"version\": 1,", "Could not read saved workflows: parse error at"},
-           Case{"empty", "", "Could not read saved workflows: parse error at line 1, column 1"},
+           Case{"not JSON", "{\"version\": 1,", "Could not read saved workflows: syntax error",
+                " at line 1 column 15"},
+           Case{"empty", "", "Could not read saved workflows: syntax error", " at line 1 column 1"},
            Case{"byte-order mark", "\xEF\xBB\xBF{\"version\": 1, \"workflows\": []}",
-                "Could not read saved workflows: "},
+                "Could not read saved workflows: unexpected byte-order mark at line 1 column 1"},
            Case{"nested too deep",
                 R"({"version": 1, "workflows": [{"id": "a", "name": "A", "kind": "custom",
                    "description": "", "instructions": "Go.", "updatedAt": 1, "settings": )" +
                     std::string(200, '[') + std::string(200, ']') + "}]}",
                 "Could not read saved workflows: arrays and objects nest deeper than 128"},
            Case{"two values", "{\"version\": 1, \"workflows\": []} {}",
-                "Could not read saved workflows: parse error"},
+                "Could not read saved workflows: syntax error"},
        }) {
     write_file(c.text);
     Result<Json> load = load_workflows(folder());
     ASSERT_FALSE(load) << c.label;
     EXPECT_TRUE(load.error().starts_with(c.message_start)) << c.label << ": " << load.error();
+    EXPECT_TRUE(load.error().ends_with(c.message_end)) << c.label << ": " << load.error();
     Result<Json> find = find_workflow(folder(), "talking-video");
     Result<Json> store = store_workflow(folder(), custom_workflow("x"), std::nullopt);
     const Problem remove = remove_workflow(folder(), "talking-video", 0);

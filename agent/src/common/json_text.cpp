@@ -23,8 +23,7 @@ Result<Json> parse_json_text(std::string_view text) {
   // The library would skip a byte-order mark; a file that starts with one is not JSON text.
   if (text.starts_with("\xEF\xBB\xBF")) {
     return Failure{
-        "parse error at line 1, column 1: syntax error while parsing value - unexpected "
-        "byte-order mark"};
+        json_error_at("syntax error while parsing value - unexpected byte-order mark", 1, 1)};
   }
   bool too_deep = false;
   try {

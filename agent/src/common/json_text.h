@@ -24,7 +24,7 @@ std::string write_json(const Json& value);
 std::optional<Json> read_json(std::string_view text);
 
 // The one JSON value of a file's text, like read_json, or the reader's message naming the problem
-// and where it lies ("syntax error ... at line 1, column 1").
+// and where it lies ("syntax error ... at line 1 column 1").
 Result<Json> parse_json_text(std::string_view text);
 
 // Equality of JSON values in which a floating-point number never equals an integer (1.0 is not 1);

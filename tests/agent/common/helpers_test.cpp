@@ -174,19 +174,22 @@ TEST(ParseJsonText, OneValueOrTheReadersMessage) {
   struct Case {
     std::string text;
     std::string message_start;
+    std::string message_end;
   };
   const std::vector<Case> cases = {
-      {"", "parse error at line 1, column 1"},
-      {"\xEF\xBB\xBF{}", "parse error at line 1, column 1"},
-      {"{} {}", "parse error at line 1, column 4"},
-      {"[1,\n2", "parse error at line 2, column 2"},
-      {"\"\xff\"", "parse error at line 1, column 2"},
-      {std::string(200, '[') + std::string(200, ']'), "JSON nests deeper than 128 levels"},
+      {"", "syntax error while parsing value", " at line 1 column 1"},
+      {"\xEF\xBB\xBF{}", "syntax error while parsing value - unexpected byte-order mark",
+       " at line 1 column 1"},
+      {"{} {}", "syntax error while parsing value", " at line 1 column 4"},
+      {"[1,\n2", "syntax error while parsing array", " at line 2 column 2"},
+      {"\"\xff\"", "syntax error while parsing value", " at line 1 column 2"},
+      {std::string(200, '[') + std::string(200, ']'), "JSON nests deeper than 128 levels", ""},
   };
   for (const auto& c : cases) {
     const auto parsed = parse_json_text(c.text);
     ASSERT_FALSE(parsed) << c.text.substr(0, 20);
     EXPECT_TRUE(parsed.error().starts_with(c.message_start)) << parsed.error();
+    EXPECT_TRUE(parsed.error().ends_with(c.message_end)) << parsed.error();
   }
 }
 

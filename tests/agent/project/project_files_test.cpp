@@ -49,22 +49,24 @@ TEST_F(ProjectFiles, LoadFailuresNameTheirCause) {
   struct Case {
     std::string content;
     std::string error_start;
+    std::string error_end;
   };
   const std::vector<Case> cases = {
-      {R"({"id":5})", "Project ID does not match its file name"},
-      {R"([{"id":"p"}])", "Project ID does not match its file name"},
-      {R"({"name":"x"})", "Project ID does not match its file name"},
-      {R"({"id":"other"})", "Project ID does not match its file name"},
-      {R"({"id":"P"})", "Project ID does not match its file name"},
-      {"\xEF\xBB\xBF{\"id\":\"p\"}", "parse error at line 1, column 1"},
-      {R"({"id":"p"} x)", "parse error at line 1, column 12"},
-      {"{\"id\":\"p\",\n\"name\":", "parse error at line 2, column 8"},
+      {R"({"id":5})", "Project ID does not match its file name", ""},
+      {R"([{"id":"p"}])", "Project ID does not match its file name", ""},
+      {R"({"name":"x"})", "Project ID does not match its file name", ""},
+      {R"({"id":"other"})", "Project ID does not match its file name", ""},
+      {R"({"id":"P"})", "Project ID does not match its file name", ""},
+      {"\xEF\xBB\xBF{\"id\":\"p\"}", "syntax error while parsing value", " at line 1 column 1"},
+      {R"({"id":"p"} x)", "syntax error while parsing value", " at line 1 column 12"},
+      {"{\"id\":\"p\",\n\"name\":", "syntax error while parsing value", " at line 2 column 8"},
   };
   for (const auto& c : cases) {
     write("p.json", c.content);
     const auto loaded = load_project("p");
     ASSERT_FALSE(loaded) << c.content;
     EXPECT_TRUE(loaded.error().starts_with(c.error_start)) << loaded.error();
+    EXPECT_TRUE(loaded.error().ends_with(c.error_end)) << loaded.error();
   }
   EXPECT_EQ(load_project("missing").error(), "No such file or directory (os error 2)");
   fs::create_directory(data_.path() / "projects" / "dir.json");

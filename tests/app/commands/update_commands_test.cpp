@@ -211,6 +211,35 @@ TEST(UpdateCheck, OffersOnlyANewerVersion) {
   EXPECT_EQ(failure({{"body", "[1]"}}), "the update manifest is not a JSON object");
   EXPECT_EQ(failure({{"body", R"({"version":"2.0.0","url":"u"})"}}),
             "the update manifest has no text \"signature\"");
+  EXPECT_EQ(failure({{"body", "{\"version\"\n\"2.0.0\" }"}}),
+            "the update manifest is not JSON: syntax error while parsing object separator - "
+            "unexpected string literal; expected ':' at line 2 column 7");
+}
+
+TEST(UpdateCheck, ReadsTheManifestOnlyOverHttps) {
+  test::TempDir dir;
+  test::HttpsTestServer server(dir.path());
+  server.set_routes(
+      {{"/updates/latest.json", {{{"body", R"({"version":"1.10.0","url":"https://x.test/s.exe",
+                                    "signature":"c2ln"})"}}}}});
+  const auto check = [&](const std::string& endpoint) -> std::string {
+    try {
+      static_cast<void>(check_for_update(UpdateCheckSettings{
+          .endpoint = endpoint, .running_version = "1.9.0", .ca_file = server.ca_file()}));
+      return "";
+    } catch (const UpdateError& e) {
+      return e.what();
+    }
+  };
+  const std::string http =
+      "http://127.0.0.1:" + std::to_string(server.port()) + "/updates/latest.json";
+  EXPECT_EQ(check(http), "the update manifest must be read over HTTPS");
+  EXPECT_EQ(check("ftp://127.0.0.1/updates/latest.json"),
+            "the update manifest must be read over HTTPS");
+  EXPECT_FALSE(check("not an address").empty());
+  // Nothing was asked of the server before the address was refused.
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(check(server.url("/updates/latest.json")), "");
 }
 
 // A program that the test can find by its path in /proc: a copy of sleep under the given name.

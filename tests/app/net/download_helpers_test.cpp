@@ -122,6 +122,36 @@ TEST_F(HttpsServer, ARedirectFromHttpsToHttpIsRefused) {
   }
 }
 
+TEST_F(HttpsServer, ARedirectWithoutATargetIsTheAnswer) {
+  routes_["/moved"] = {{{"status", 302}, {"body", "no target"}}};
+  server_.set_routes(routes_);
+  std::vector<long> seen;
+  const auto watched = [&](const std::string& name) {
+    HttpGet request = get(name);
+    request.on_headers = [&seen](long status, const HttpHeaders&) {
+      seen.push_back(status);
+      return true;
+    };
+    return request;
+  };
+  HttpGet request = watched("moved");
+  const HttpAnswer answer = http_get(request);
+  EXPECT_EQ(answer.status, 302);
+  EXPECT_EQ(answer.requested.size(), 1u);
+  EXPECT_EQ(seen, std::vector<long>{302});
+  EXPECT_EQ(body_, "no target");
+
+  // Without a rule no redirect is followed: each is the answer, told like any other.
+  redirect("start", url("https", "done"));
+  request = watched("start");
+  request.redirect_policy = nullptr;
+  seen.clear();
+  body_.clear();
+  EXPECT_EQ(http_get(request).status, 302);
+  EXPECT_EQ(seen, std::vector<long>{302});
+  EXPECT_EQ(body_, "redirect!");
+}
+
 TEST_F(HttpsServer, AnUntrustedServerIsAClientError) {
   server_.serve_file("done", "payload");
   HttpGet request = get("done");

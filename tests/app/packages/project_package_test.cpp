@@ -288,7 +288,7 @@ TEST_F(PackageExport, RefusesBadRequestsBeforeWritingAnything) {
   bad_json.project_json = "{\"a\": }";
   const auto error = pack(bad_json);
   ASSERT_TRUE(error);
-  EXPECT_NE(error->find("line 1"), std::string::npos) << *error;
+  EXPECT_TRUE(error->ends_with("expected '[', '{', or a literal at line 1 column 7")) << *error;
 }
 
 TEST_F(PackageExport, NoOverwriteKeepsTheTargetAndLeavesNoTemporaryFile) {

@@ -141,6 +141,16 @@ TEST(ProjectMetadata, UnreadableFilesAreWarnedAndSkipped) {
                                       (dir.path() / "u.json").string() + ": "))
         << text;
   }
+  // Text that is not JSON says where it went wrong.
+  test::TempDir broken;
+  write_file(broken.path() / "b.json", "{\"id\":\"b\",\n\"name\" 1}");
+  Warnings seen;
+  EXPECT_FALSE(read_project_metadata(broken.path() / "b.json", "b", seen.sink()));
+  ASSERT_FALSE(seen.lines().empty());
+  EXPECT_TRUE(
+      seen.lines().at(0).ends_with("unexpected number literal; expected ':' at line 2 column 8"))
+      << seen.lines().at(0);
+
   test::TempDir dir;
   write_file(dir.path() / "arr.json", "[1]");
   Warnings warnings;

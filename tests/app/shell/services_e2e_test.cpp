@@ -66,7 +66,7 @@ class ShellServices : public ::testing::Test {
   void SetUp() override {
     setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
     shell_ = std::make_unique<AppShell>(profile_, "http://localhost/");
-    tray_ = std::make_unique<SystemTray>(*shell_);
+    tray_ = std::make_unique<SystemTray>(*shell_, [this] { return tray_host_; });
     register_window_commands(shell_->router(), *shell_, *tray_, mac_quit_);
   }
   void TearDown() override {
@@ -122,6 +122,8 @@ class ShellServices : public ::testing::Test {
   std::unique_ptr<AppShell> shell_;
   std::unique_ptr<SystemTray> tray_;
   MacQuitApproval mac_quit_;
+  // Whether the desktop has a tray host; this display has none, so the tests say.
+  bool tray_host_ = true;
 };
 
 TEST_F(ShellServices, AListenedCloseIsHeldAndOnlyTheMainWindowFinishesIt) {
@@ -243,6 +245,48 @@ TEST_F(ShellServices, TheRecorderHidesWindowAndIconTogether) {
   EXPECT_TRUE(main.isVisible());
   EXPECT_TRUE(tray_icon()->isVisible());
   EXPECT_FALSE(tray_->hidden_by_recorder());
+}
+
+TEST_F(ShellServices, WithoutATrayHostTheWindowIsNeverHiddenOutOfReach) {
+  AppWindow& main = open("main");
+  tray_host_ = false;
+  const Answer unavailable(std::in_place_index<1>, "Lumenquill's tray icon is unavailable.");
+  EXPECT_EQ(call("tray_available", Json::object()), Answer(std::in_place_index<0>, false));
+  EXPECT_EQ(call("set_minimize_to_tray", {{"enabled", true}}), unavailable);
+  EXPECT_EQ(call("get_minimize_to_tray", Json::object()), Answer(std::in_place_index<0>, false));
+  EXPECT_FALSE(fs::exists(settings_path()));
+  EXPECT_EQ(tray_icon(), nullptr);
+  // A stored setting finds no tray at start either.
+  EXPECT_THROW(tray_->start_with_tray(), CommandError);
+  EXPECT_FALSE(tray_->minimize_to_tray_setting());
+  EXPECT_EQ(call("minimize_main_window", Json::object()), kNull);
+  EXPECT_TRUE(main.isMinimized());
+  EXPECT_FALSE(tray_->hidden_to_tray());
+  tray_->handle_second_instance();
+  EXPECT_FALSE(main.isMinimized());
+  EXPECT_TRUE(main.isVisible());
+
+  // The tray host goes away while the setting is on: minimising goes to the taskbar.
+  tray_host_ = true;
+  EXPECT_EQ(call("set_minimize_to_tray", {{"enabled", true}}), kNull);
+  tray_host_ = false;
+  EXPECT_EQ(call("minimize_main_window", Json::object()), kNull);
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_TRUE(main.isMinimized());
+  EXPECT_FALSE(tray_->hidden_to_tray());
+  EXPECT_THROW(tray_->minimize_to_tray(), CommandError);
+  EXPECT_TRUE(main.isVisible());
+
+  // It went away while the window was in the tray: a second launch brings the window back.
+  tray_->restore_main_window();
+  tray_host_ = true;
+  EXPECT_EQ(call("minimize_main_window", Json::object()), kNull);
+  EXPECT_FALSE(main.isVisible());
+  tray_host_ = false;
+  tray_->handle_second_instance();
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_FALSE(main.isMinimized());
+  EXPECT_FALSE(tray_->hidden_to_tray());
 }
 
 TEST_F(ShellServices, WithoutAMainWindowEveryOperationSaysTheAppIsClosed) {

@@ -264,6 +264,22 @@ TEST_F(InstallerDownload, OnlyHttpsIsFollowed) {
   EXPECT_FALSE(exists("installer.part"));
 }
 
+TEST_F(InstallerDownload, ARedirectWithoutATargetIsAnAnswerLikeAnyOther) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {301, "301 Moved Permanently"}, {302, "302 Found"}, {307, "307 Temporary Redirect"}};
+  for (const auto& [status, named] : cases) {
+    route({{{"status", status}, {"body", "moved somewhere"}}});
+    EXPECT_EQ(attempt(), "The update couldn't download (the server answered " + named + ")");
+    EXPECT_FALSE(exists("installer.part")) << status;
+    EXPECT_FALSE(exists("installer.exe")) << status;
+  }
+  // A part left from an earlier attempt stays for the next one.
+  leave_part(1000, installer_.size());
+  route({{{"status", 302}, {"body", ""}}});
+  EXPECT_EQ(attempt(), "The update couldn't download (the server answered 302 Found)");
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "installer.part"), 1000u);
+}
+
 TEST_F(InstallerDownload, AnUnknownSizeIsLearntAtTheEnd) {
   route({{{"body", installer_}, {"chunked", true}}});
   ASSERT_EQ(attempt(), "");

@@ -208,7 +208,7 @@ TEST_F(LibraryTools, InspectProjectFailures) {
   }
   const Json broken = inspect({{"projectId", "bad"}});
   EXPECT_EQ(broken["isError"], true);
-  EXPECT_NE(result_text(broken).find("at line 1, column 13"), std::string::npos) << broken;
+  EXPECT_NE(result_text(broken).find(" at line 1 column 13"), std::string::npos) << broken;
 }
 
 TEST_F(LibraryTools, VisualPlanBaseOnlyWithinItsLimits) {

@@ -54,6 +54,13 @@ export function clipPiece(
   piece = pieceFades(withGapAfter(piece, gap), clip, keepIn, keepOut);
   if (!keepIn) delete piece.cutAwayIn;
   if (!keepOut) delete piece.cutAwayOut;
+  // Clips taken by a cut beside the clip stay with the piece that keeps that side.
+  const away = (clip.cutAwayLifted ?? []).filter((r) => {
+    if (r.atSource >= to - EDGE_TOLERANCE) return keepOut;
+    return r.atSource <= from + EDGE_TOLERANCE ? keepIn : true;
+  });
+  if (away.length > 0) piece.cutAwayLifted = away;
+  else delete piece.cutAwayLifted;
   if (isPlainObject(clip.edgeTransitions)) {
     const edges = { ...clip.edgeTransitions };
     if (!keepIn) delete edges.in;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { normalizeClips, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import type { ProjectWord } from '../../project/model/transcript';
 import { buildSpeechDocument } from './speechDocument';
@@ -280,6 +280,59 @@ describe('restoring a removed stretch', () => {
       });
       expect(ranges(restored.clips), target.id).toEqual(ranges(original));
     }
+  });
+
+  // What the cut stores so that restoring gives every track back, dropped as older cuts left it.
+  const withoutRecords = <T extends ProjectClip>(list: T[]): T[] =>
+    list.map(({ cutAwayIn: _in, cutAwayOut: _out, cutAwayLifted: _lifted, ...rest }) => rest as T);
+
+  it.each([
+    ['an upper clip wholly inside the cut', [lifted(clip('u3', 4, 4.2), 2.1)], false, [['u3', 4, 4.2, 2.1]]],
+    [
+      'an upper clip inside the cut beside one the cut split',
+      [lifted(clip('u1', 0, 3), 1.5), lifted(clip('u3', 4, 4.2), 2.1)],
+      false,
+      [
+        ['u1', 0, 3, 1.5],
+        ['u3', 4, 4.2, 2.1],
+      ],
+    ],
+    // Without the cut's records the split clip still joins up again; the one taken whole is gone.
+    [
+      'what it can of a cut made without records',
+      [lifted(clip('u1', 0, 3), 1.5), lifted(clip('u3', 4, 4.2), 2.1)],
+      true,
+      [['u1', 0, 3, 1.5]],
+    ],
+  ] as const)('gives back %s', (_name, up, legacy, expected) => {
+    const original = [clip('c1', 0, 10), clip('c9', 20, 21)];
+    const cutResult = cut(original, words, ['b'], [...up]);
+    expect(cutResult.lifted.some((c) => c.id === 'u3')).toBe(false);
+    const stored = legacy
+      ? { ...cutResult, clips: withoutRecords(cutResult.clips), lifted: withoutRecords(cutResult.lifted) }
+      : cutResult;
+    const restored = restore(stored, 2, 2.4);
+    expect(ranges(restored.clips)).toEqual([
+      ['c1', 0, 10],
+      ['c9', 20, 21],
+    ]);
+    expect(restored.clips.some((c) => c.cutAwayLifted !== undefined)).toBe(false);
+    expect(restored.lifted.map((c) => [c.id, c.in, c.out, c.connectStartSec])).toEqual(
+      expected.map(([id, from, to, at]) => [
+        id,
+        expect.closeTo(from, 9),
+        expect.closeTo(to, 9),
+        expect.closeTo(at, 9),
+      ]),
+    );
+  });
+
+  it('keeps an upper clip taken whole when the stored project is read again', () => {
+    const cutResult = cut([clip('c1', 0, 10)], words, ['b'], [lifted(clip('u3', 4, 4.2), 2.1)]);
+    const stored = normalizeClips(JSON.parse(JSON.stringify(cutResult.clips)));
+    expect(stored.flatMap((c) => (c.cutAwayLifted ?? []).map((r) => r.clip.id))).toEqual(['u3']);
+    const restored = restore({ ...cutResult, clips: stored }, 2, 2.4);
+    expect(restored.lifted.map((c) => [c.id, c.connectStartSec])).toEqual([['u3', expect.closeTo(2.1, 9)]]);
   });
 
   it('stops at a word that stays cut', () => {

@@ -492,6 +492,10 @@ export function rippleCutWords(input: RippleInput): RippleResult {
   const newId = cutIdMaker(input.clips, input.lifted, input.newId);
   const placed = placeTracks(input.clips, input.lifted, input.headGapSec);
   const out: Placed[] = [];
+  // The storyline piece beside each stretch, which keeps the upper-track clips the stretch takes
+  // whole, and the second of its recording that played at a time of the stretch. The piece before a
+  // stretch is preferred to the one after it.
+  const anchors = new Map<Stretch, { at: number; before: boolean; atSource: (t: number) => number }>();
   for (const p of placed) {
     const measure = p.lifted ? p.start : p.sound;
     const length = timelineDuration(p.clip);
@@ -518,13 +522,28 @@ export function rippleCutWords(input: RippleInput): RippleResult {
     const toSource = (t: number) =>
       Math.min(clip.out, Math.max(clip.in, clip.in + (t - measure) * rate));
     const cutOut: SourceRange[] = [];
+    const cutBy: Stretch[] = [];
     for (const s of stretches) {
       if (s.end <= measure || s.start >= measure + length) continue;
       const range = { in: toSource(s.start), out: toSource(s.end) };
       cutOut.push(range);
+      cutBy.push(s);
       layout.removed.push({ clipId: clip.id, sourceIn: range.in, sourceOut: range.out });
     }
-    complement(clip.in, clip.out, cutOut).forEach((piece, k) => {
+    const pieces = complement(clip.in, clip.out, cutOut);
+    if (pieces.length === 0 && p.lifted) {
+      const within = stretches.find((s) => s.start <= measure + EDGE && measure + length <= s.end + EDGE);
+      const anchor = within && anchors.get(within);
+      if (anchor) {
+        const host = out[anchor.at];
+        const record = { atSource: anchor.atSource(measure), clip: clip as LiftedClip };
+        out[anchor.at] = {
+          ...host,
+          clip: { ...host.clip, cutAwayLifted: [...(host.clip.cutAwayLifted ?? []), record] },
+        };
+      }
+    }
+    pieces.forEach((piece, k) => {
       const id = k === 0 ? clip.id : newId();
       const cut: ProjectClip = { ...subClip(clip, piece.in, piece.out, id), windowFinal: true };
       // Each edge the cut made remembers how far the cut reached, across what earlier cuts took.
@@ -539,6 +558,18 @@ export function rippleCutWords(input: RippleInput): RippleResult {
       layout.pieces.push({ clipId: id, originClipId: clip.id });
       const offset = (piece.in - clip.in) / rate;
       out.push(moved(cut, p.start + offset, p.sound + offset));
+      if (p.lifted) return;
+      const at = out.length - 1;
+      const afterStretch = after && cutBy[cutOut.indexOf(after)];
+      const beforeStretch = before && cutBy[cutOut.indexOf(before)];
+      if (afterStretch) {
+        const origin = afterStretch.start;
+        anchors.set(afterStretch, { at, before: true, atSource: (t) => piece.out + (t - origin) * rate });
+      }
+      if (beforeStretch && !anchors.get(beforeStretch)?.before) {
+        const origin = beforeStretch.end;
+        anchors.set(beforeStretch, { at, before: false, atSource: (t) => piece.in - (origin - t) * rate });
+      }
     });
   }
 

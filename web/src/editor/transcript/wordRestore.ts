@@ -1,8 +1,9 @@
 // Bringing a removed source stretch back: the pieces a cut left of the owner's recording are found,
-// the stretch is widened to what the cut took (never over words that stay cut), and fill clips are put
-// back at every join the cut made on any track, moving the rest of the timeline later.
+// the stretch is widened to what the cut took (never over words that stay cut), fill clips are put
+// back at every join the cut made on any track, moving the rest of the timeline later, and the
+// upper-track clips the cut took whole come back where they played.
 
-import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { CutAwayLifted, LiftedClip, ProjectClip } from '../../project/model/clips';
 import { lookFields } from '../../project/model/timeline';
 import type { ProjectSource } from '../../project/model/sources';
 import type { ProjectWord } from '../../project/model/transcript';
@@ -80,6 +81,9 @@ function joined(a: Placed, b: Placed): Placed | undefined {
   else delete clip.gapAfterSec;
   if (b.clip.cutAwayOut !== undefined) clip.cutAwayOut = b.clip.cutAwayOut;
   else delete clip.cutAwayOut;
+  const away = [...(a.clip.cutAwayLifted ?? []), ...(b.clip.cutAwayLifted ?? [])];
+  if (away.length > 0) clip.cutAwayLifted = away;
+  else delete clip.cutAwayLifted;
   return { ...a, clip };
 }
 
@@ -269,15 +273,43 @@ export function restoreSourceStretch(input: RestoreInput): RestoreResult {
     if ((clip.cutAwayIn ?? -Infinity) >= from - EDGE) delete clip.cutAwayIn;
     if ((clip.cutAwayOut ?? Infinity) <= to + EDGE) delete clip.cutAwayOut;
     if (base.lifted) delete clip.gapAfterSec;
+    // What the cut took whole comes back on its own, below.
+    delete clip.cutAwayLifted;
     fills.push({ clip, start: at, sound: at + offset, lifted: base.lifted });
     if (pair.second) filledSeconds.add(pair.second);
   }
-  if (fills.length === 0) return unchanged;
-  const moved = placed.map((p) =>
-    p.start >= point - JOIN || filledSeconds.has(p)
-      ? { ...p, start: p.start + inserted, sound: p.sound + inserted }
-      : p,
-  );
-  const rebuilt = rebuildTracks(mergeFills([...moved, ...fills], new Set(fills)));
+  // Upper-track clips that the cut took whole come back where the restored seconds play.
+  const taken = new Set(placed.map((p) => p.clip.id));
+  const hosts = [previous, next].filter((p): p is Placed => p !== undefined);
+  const backs: Placed[] = [];
+  const kept = new Map<Placed, CutAwayLifted[]>();
+  for (const host of hosts) {
+    const records = host.clip.cutAwayLifted ?? [];
+    const stay = records.filter((record) => {
+      const offset = (record.atSource - start) / refRate;
+      const fits = offset >= -JOIN && offset + timelineDuration(record.clip) <= inserted + JOIN;
+      if (!fits) return true;
+      const id = taken.has(record.clip.id) ? newId() : record.clip.id;
+      taken.add(id);
+      const at = point + Math.max(0, offset);
+      backs.push({ clip: { ...record.clip, id }, start: at, sound: at, lifted: true });
+      return false;
+    });
+    if (stay.length !== records.length) kept.set(host, stay);
+  }
+  if (fills.length === 0 && backs.length === 0) return unchanged;
+  const moved = placed.map((p) => {
+    const stay = kept.get(p);
+    const clip = stay === undefined ? p.clip : withCutAwayLifted(p.clip, stay);
+    return p.start >= point - JOIN || filledSeconds.has(p)
+      ? { ...p, clip, start: p.start + inserted, sound: p.sound + inserted }
+      : { ...p, clip };
+  });
+  const rebuilt = rebuildTracks([...mergeFills([...moved, ...fills], new Set(fills)), ...backs]);
   return { ...rebuilt, changed: true };
+}
+
+function withCutAwayLifted(clip: ProjectClip, records: CutAwayLifted[]): ProjectClip {
+  const { cutAwayLifted: _old, ...rest } = clip;
+  return records.length > 0 ? { ...rest, cutAwayLifted: records } : (rest as ProjectClip);
 }

@@ -32,11 +32,22 @@ export interface ProjectClip extends LegacyClip {
   cutAwayIn?: number;
   /** The source second up to which a ripple cut took what lay after `out`. */
   cutAwayOut?: number;
+  /** Upper-track clips that a ripple cut next to this storyline clip took whole. */
+  cutAwayLifted?: CutAwayLifted[];
 }
 
 export interface LiftedClip extends ProjectClip {
   connectStartSec: number;
   videoTrack: number;
+}
+
+/**
+ * An upper-track clip that lay wholly inside cut time: `atSource` is the second of the storyline
+ * clip's recording that played under its start, where restoring that second puts it back.
+ */
+export interface CutAwayLifted {
+  atSource: number;
+  clip: LiftedClip;
 }
 
 const DAY = 86400;
@@ -177,6 +188,7 @@ export function normalizeClip(
   if (isFiniteNumber(raw.cutAwayOut) && raw.cutAwayOut > out && raw.cutAwayOut <= out + DAY) {
     clip.cutAwayOut = raw.cutAwayOut;
   }
+  put(clip, 'cutAwayLifted', normalizeCutAwayLifted(raw.cutAwayLifted));
   const unlinked = raw.linked === false;
   if (unlinked) clip.linked = false;
   const audioOn = raw.audioEnabled !== false;
@@ -301,6 +313,18 @@ function liftedEffect(clip: ProjectClip, raw: JsonRecord, effect: EffectKind): v
   if (effect === 'colorGrade') put(clip, 'colorGrade', normalizeColorGrade(raw.colorGrade));
 }
 
+function normalizeCutAwayLifted(value: unknown): CutAwayLifted[] | undefined {
+  if (!Array.isArray(value)) return undefined;
+  // Their ids are checked against the timeline when they come back.
+  const taken = new Set<string>();
+  const records = value.flatMap((raw, index): CutAwayLifted[] => {
+    if (!isPlainObject(raw) || !isFiniteNumber(raw.atSource) || raw.atSource < 0) return [];
+    const clip = normalizeLiftedClip(raw.clip, index + 1, taken);
+    return clip ? [{ atSource: Math.min(raw.atSource, DAY), clip }] : [];
+  });
+  return records.length > 0 ? records : undefined;
+}
+
 /** One stored lifted clip, or undefined when it has no length. */
 export function normalizeLiftedClip(
   raw: unknown,
@@ -311,6 +335,7 @@ export function normalizeLiftedClip(
   if (!clip) return undefined;
   const stored = raw as JsonRecord;
   delete clip.gapAfterSec;
+  delete clip.cutAwayLifted;
   delete clip.audioOffsetSec;
   delete clip.audioTrack;
   const text = normalizeTextStyle(stored.text);

@@ -151,6 +151,7 @@ const PLACEMENT_FIELDS = new Set([
   'windowFinal',
   'cutAwayIn',
   'cutAwayOut',
+  'cutAwayLifted',
   'connectStartSec',
   'videoTrack',
   'speedBar',

@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { invoke } from '../../core';
 import { getAppearance, setAppearance, subscribeAppearance } from '../../theme/appearance';
 import type { AppearancePreference } from '../../prefs/preferences';
-import { getMinimizeToTray, setMinimizeToTray } from '../minimizeToTray';
+import { getMinimizeToTray, setMinimizeToTray, trayAvailable } from '../minimizeToTray';
 import { DesktopSwitch } from './DesktopSwitch';
 import { LanguagePicker } from './LanguagePicker';
 import { RecordingBusyError, resetAllSettings } from './resetAllSettings';
@@ -70,6 +70,7 @@ export function GeneralControls() {
         save={setMinimizeToTray}
         readFailure="[window] could not read tray preference"
         saveFailure="[window] could not change tray preference"
+        availability={{ available: trayAvailable, reason: t('tray.unavailable') }}
       />
       <h3>{t('groups.privacy')}</h3>
       <DesktopSwitch
