@@ -11,9 +11,9 @@ export function applyCanvasChange(output: ExportSettings, change: CanvasChange):
   const next: ExportSettings = { ...output };
   if (change.width !== undefined) next.width = change.width;
   if (change.height !== undefined) next.height = change.height;
-  if (change.fps !== undefined && change.matchFootageFps !== true) {
+  if (change.fps !== undefined) {
     next.fps = change.fps;
-    delete next.matchFootageFps;
+    if (change.matchFootageFps !== true) delete next.matchFootageFps;
   }
   const same = next.width === output.width && next.height === output.height && next.fps === output.fps && next.matchFootageFps === output.matchFootageFps;
   return same ? output : next;
