@@ -160,7 +160,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
       }),
     [opened, edit.anchoredMode, edit.anchoredTip, edit.legacyTip, media, sources, mediaLabel, output],
   );
-  useEffect(() => latest.current.onChange(document), [document]);
+  useEffect(() => {
+    latest.current.onChange(document);
+  }, [document]);
 
   useEffect(() => {
     const ref = props.editCommandsRef;
