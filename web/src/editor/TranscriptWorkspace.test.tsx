@@ -14,6 +14,7 @@ import { actAsync, render, type Rendered } from '../testing/render';
 import { SnackbarProvider } from '../ui/snackbar';
 import { clip } from './clip_ops/__fixtures__/timelineClips';
 import { editorPanes, type PaneProps } from './layout/viewSlots';
+import { revealTranscriptRange } from './transcript/transcriptReveal';
 import { TranscriptWorkspace, type EditCommandsRef, type TranscriptWorkspaceProps } from './TranscriptWorkspace';
 import { useWorkspace, type Workspace } from './workspace/useWorkspace';
 import { WORKSPACE_OUTSIDE } from './workspace/workspaceContext';
@@ -140,6 +141,18 @@ describe('the editor layout and its stored preferences', () => {
 });
 
 describe('the workspace', () => {
+  it('opens the transcript on revealed words without storing the view', async () => {
+    localStorage.setItem('ve_activity_panel', 'media');
+    localStorage.setItem('ve_sidebar_collapsed', '1');
+    const { container } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }));
+    expect(container.querySelector('#left-panel')!.hasAttribute('hidden')).toBe(true);
+    await actAsync(() => revealTranscriptRange({ start: 3, end: 6 }));
+    expect(pressed(byTitle(container, 'Transcript panel'))).toBe(true);
+    expect(workspace.docSelection).toEqual([3, 5]);
+    expect(localStorage.getItem('ve_activity_panel')).toBe('media');
+    expect(localStorage.getItem('ve_sidebar_collapsed')).toBe('0');
+  });
+
   it('fails with its sentence outside the layout', async () => {
     const errors: unknown[] = [];
     const Outside = () => {

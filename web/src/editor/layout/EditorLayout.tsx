@@ -12,6 +12,7 @@ import {
   sidebarCollapsedPrefs,
 } from '../../prefs/preferences';
 import type { ProjectDocument } from '../../project/model/document';
+import { transcriptReveals } from '../transcript/transcriptReveal';
 import { recordEditorUsage } from '../usage';
 import { blurAfterClick } from '../../ui/interaction';
 import type { ActivityGroup, PageWorkspace, Workspace } from '../workspace/useWorkspace';
@@ -61,21 +62,24 @@ function useActivity(isNewProject: boolean, startDocument: EditorLayoutProps['st
     startView(isNewProject, startDocument, activityPanelPrefs.load() as LeftView),
   );
   const [collapsed, setCollapsed] = useStoredFlag(sidebarCollapsedPrefs, isNewProject ? false : undefined);
-  const chosen = useRef(false);
-  useEffect(() => {
-    if (chosen.current) activityPanelPrefs.save(view);
-  }, [view]);
   const select = useCallback(
     (next: LeftView) => {
-      chosen.current = true;
       const state = activitySelect({ view, collapsed }, next);
-      if (state.view === view) activityPanelPrefs.save(view);
+      activityPanelPrefs.save(state.view);
       setView(state.view);
       setCollapsed(state.collapsed);
     },
     [view, collapsed, setCollapsed],
   );
-  return { view, collapsed, setCollapsed, select };
+  // Opening a view for the user (to show something in it) is not a choice and is not stored.
+  const reveal = useCallback(
+    (next: LeftView) => {
+      setView(next);
+      setCollapsed(false);
+    },
+    [setCollapsed],
+  );
+  return { view, collapsed, setCollapsed, select, reveal };
 }
 
 export function EditorLayout({ workspace, isNewProject, startDocument, onExitToProjects, onOpenAppSettings }: EditorLayoutProps) {
@@ -148,6 +152,18 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
     }),
     [activity, foldLeft, isNewProject, inspectorCollapsed, foldInspector, onExitToProjects, onOpenAppSettings],
   );
+  // A request to show transcript words opens the transcript view on them.
+  const { setDocSelection } = workspace;
+  const { reveal } = activity;
+  useEffect(
+    () =>
+      transcriptReveals.subscribe((range) => {
+        reveal('transcript');
+        setDocSelection([range.start, range.end - 1]);
+      }),
+    [reveal, setDocSelection],
+  );
+
   const context: Workspace = useMemo(() => ({ ...workspace, ...activityGroup }), [workspace, activityGroup]);
 
   const fullHeight = (side: Side) => !narrow && (side === 'left' ? layoutPrefs.leftPanelFullHeight : layoutPrefs.rightPanelFullHeight);

@@ -4,6 +4,7 @@
 
 import { useDeferredValue, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { mediaPoolHintPrefs } from '../../prefs/preferences';
 import { formatClock } from '../../ui/format';
 import type { ProjectSource } from '../../project/model/sources';
 import { lastComponent } from '../../project/model/paths';
@@ -14,12 +15,16 @@ import {
   effectiveFilters,
   gridGap,
   kindRowShown,
+  MAX_POOL_COLUMNS,
   maxColumns,
   mediaPoolPrefs,
   poolCounts,
   poolSources,
+  orientationRowShown,
   POOL_KINDS,
+  POOL_ORIENTATIONS,
   POOL_SORTS,
+  POOL_USAGES,
   selectPoolCard,
   sourceKind,
   usageCounts,
@@ -61,7 +66,9 @@ export function MediaPoolPanel({ active }: PaneProps) {
   );
   const visibleIds = useMemo(() => visible.map((s) => s.id), [visible]);
   const missing = new Set(missingSourceIds);
-  const columns = Math.min(prefs.columns, grid.width > 0 ? maxColumns(grid.width) : prefs.columns);
+  const fitting = grid.width > 0 ? maxColumns(grid.width) : MAX_POOL_COLUMNS;
+  const columns = Math.min(prefs.columns, fitting);
+  const [hint, updateHint] = mediaPoolHintPrefs.usePrefs();
   const locating = relinkingSourceId !== null;
   const blocked = mediaCommands.busy || mediaCommands.addingMedia;
 
@@ -137,21 +144,59 @@ export function MediaPoolPanel({ active }: PaneProps) {
             {addButton}
           </div>
           {kindRowShown(counts) && (
-            <div className="lq-media-filters" role="radiogroup" aria-label={t('mediaPool.type')}>
-              {(['all', ...POOL_KINDS] as const)
-                .filter((kind) => kind === 'all' || counts.kinds[kind] > 0)
-                .map((kind) => (
-                  <button
-                    key={kind}
-                    type="button"
-                    role="radio"
-                    aria-checked={effective.filter === kind}
-                    onClick={() => updatePrefs({ filter: kind })}
-                  >
-                    {t(`mediaPool.kinds.${kind}`)} {kind === 'all' ? pool.length : counts.kinds[kind]}
-                  </button>
-                ))}
-            </div>
+            <FilterRow
+              label={t('mediaPool.type')}
+              choices={(['all', ...POOL_KINDS] as const).filter((kind) => kind === 'all' || counts.kinds[kind] > 0)}
+              current={effective.filter}
+              count={(kind) => (kind === 'all' ? pool.length : counts.kinds[kind])}
+              name={(kind) => t(`mediaPool.kinds.${kind}`)}
+              onChoose={(filter) => updatePrefs({ filter })}
+            />
+          )}
+          {orientationRowShown(counts) && (
+            <FilterRow
+              label={t('mediaPool.aspect')}
+              choices={['all', ...POOL_ORIENTATIONS] as const}
+              current={effective.orientation}
+              count={(orientation) => (orientation === 'all' ? pool.length : counts.orientations[orientation])}
+              name={(orientation) => t(`mediaPool.orientations.${orientation}`)}
+              onChoose={(orientation) => updatePrefs({ orientation })}
+            />
+          )}
+          <FilterRow
+            label={t('mediaPool.usage')}
+            choices={['all', ...POOL_USAGES] as const}
+            current={effective.usage}
+            count={(usage) => (usage === 'all' ? pool.length : counts.usages[usage])}
+            name={(usage) => t(`mediaPool.usages.${usage}`)}
+            disabledHint={(usage) => t('mediaPool.noUsage', { usage: t(`mediaPool.usageWords.${usage}`) })}
+            onChoose={(usage) => updatePrefs({ usage })}
+          />
+          <div className="lq-media-view" role="group" aria-label={t('mediaPool.display')}>
+            <label>
+              {t('mediaPool.cardsPerRow', { count: columns })}
+              <input
+                type="range"
+                min={1}
+                max={fitting}
+                value={fitting + 1 - columns}
+                disabled={fitting <= 1}
+                aria-label={t('mediaPool.thumbnailSize')}
+                onChange={(event) => updatePrefs({ columns: fitting + 1 - Number(event.target.value) })}
+              />
+            </label>
+            <label>
+              <input type="checkbox" checked={prefs.showName} onChange={(event) => updatePrefs({ showName: event.target.checked })} />
+              {t('mediaPool.showName')}
+            </label>
+          </div>
+          {!hint.dismissed && (
+            <p className="lq-media-hint">
+              {t('mediaPool.hint')}
+              <button type="button" className="lq-icon-button" aria-label={t('mediaPool.dismissHint')} onClick={() => updateHint({ dismissed: true })}>
+                ×
+              </button>
+            </p>
           )}
           {missingSources.length > 0 && (
             <div className="lq-media-missing" role="status">
@@ -195,7 +240,20 @@ export function MediaPoolPanel({ active }: PaneProps) {
               />
             ))}
           </div>
-          {visible.length === 0 && <p className="lq-media-none">{t('mediaPool.noMatch')}</p>}
+          {visible.length === 0 && (
+            <div className="lq-media-none">
+              <p>{deferredQuery.trim() === '' ? t('mediaPool.noMatch') : t('mediaPool.noMatchQuery', { query: deferredQuery.trim().slice(0, 60) })}</p>
+              <button
+                type="button"
+                onClick={() => {
+                  setQuery('');
+                  updatePrefs({ filter: 'all', orientation: 'all', usage: 'all' });
+                }}
+              >
+                {t('mediaPool.clearFilters')}
+              </button>
+            </div>
+          )}
           {selection.selectedPoolIds.length > 0 && (
             <div className="lq-media-selection">
               <span>{t('mediaPool.selected', { count: selection.selectedPoolIds.length })}</span>
@@ -214,6 +272,41 @@ export function MediaPoolPanel({ active }: PaneProps) {
           )}
         </>
       )}
+    </div>
+  );
+}
+
+interface FilterRowProps<C extends string> {
+  label: string;
+  choices: readonly C[];
+  current: C;
+  count(choice: C): number;
+  name(choice: C): string;
+  /** The tooltip of a choice no file matches; without it such a choice is not offered. */
+  disabledHint?: (choice: C) => string;
+  onChoose(choice: C): void;
+}
+
+function FilterRow<C extends string>({ label, choices, current, count, name, disabledHint, onChoose }: FilterRowProps<C>) {
+  return (
+    <div className="lq-media-filters" role="radiogroup" aria-label={label}>
+      <span className="lq-media-filter-label">{label}</span>
+      {choices.map((choice) => {
+        const empty = count(choice) === 0;
+        return (
+          <button
+            key={choice}
+            type="button"
+            role="radio"
+            aria-checked={current === choice}
+            disabled={empty}
+            title={empty ? disabledHint?.(choice) : undefined}
+            onClick={() => onChoose(choice)}
+          >
+            {name(choice)} {count(choice)}
+          </button>
+        );
+      })}
     </div>
   );
 }
