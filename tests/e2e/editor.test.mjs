@@ -10,7 +10,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startDesktop, waitFor } from './desktop.mjs';
+import { answerFileDialog, press as pressIn, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -18,44 +18,12 @@ let page;
 let projectsDir;
 let videoPath;
 
+const press = (what, selector, text) => pressIn(page, what, selector, text);
+
 const readProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'walk.json'), 'utf8'));
-
-/** The centre of the first element matching `selector` whose text or label is `text`, in page pixels. */
-const centreOf = (selector, text) =>
-  page.evaluate(`(() => {
-    const wanted = ${JSON.stringify(text ?? null)};
-    const element = [...document.querySelectorAll(${JSON.stringify(selector)})].find(
-      (e) => wanted === null || e.textContent.trim() === wanted || e.getAttribute('aria-label') === wanted || e.title === wanted);
-    if (!element || element.disabled) return null;
-    const box = element.getBoundingClientRect();
-    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  })()`);
-
-/** A real pointer click on that element, once it is there and enabled. */
-async function press(what, selector, text) {
-  const { x, y } = await waitFor(what, () => centreOf(selector, text), 20_000);
-  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
-    await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
-  }
-}
 
 async function keyPress(key, code, windowsVirtualKeyCode) {
   for (const type of ['keyDown', 'keyUp']) await page.client.Input.dispatchKeyEvent({ type, key, code, windowsVirtualKeyCode });
-}
-
-/** Answers the file dialog that opens next by typing `file` into its name field. */
-async function answerFileDialog(file) {
-  const main = await desktop.mainWindow();
-  const dialog = await waitFor('the file dialog', () =>
-    desktop
-      .x('xdotool', ['search', '--onlyvisible', '--pid', String(app.child.pid), '--name', '.'])
-      .split('\n')
-      .find((id) => id && id !== main),
-  );
-  desktop.x('xdotool', ['windowactivate', '--sync', dialog]);
-  desktop.x('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
-  desktop.x('xdotool', ['type', '--delay', '5', file]);
-  desktop.x('xdotool', ['key', 'Return']);
 }
 
 const layoutState = () =>
@@ -117,7 +85,7 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   assert.deepEqual(opened.panes, ['Video preview', 'Timeline', 'Inspector']);
 
   await press('Add media', 'button.lq-media-add', 'Add media');
-  await answerFileDialog(videoPath);
+  await answerFileDialog(desktop, app, videoPath);
   await waitFor('the card of the imported video', async () => (await layoutState()).cards === 1, 30_000);
   await waitFor('the project file with the video', () => readProject().transcript.sources?.[0]?.sourcePath === videoPath, 15_000);
   assert.equal(readProject().transcript.sources[0].info.hasVideo, true);

@@ -282,18 +282,7 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
               );
             })}
           </aside>
-          {!left.hidden && (
-            <div
-              className="lq-resize-handle leftPanelResizeHandle"
-              role="separator"
-              aria-orientation="vertical"
-              tabIndex={0}
-              aria-label={t('layout.resizeLeft')}
-              title={t('layout.resizeLeftTitle')}
-              style={{ gridRow: rows('left'), gridColumn: 3 }}
-              {...left.handle}
-            />
-          )}
+          {!left.hidden && <ResizeHandle side="left" panel={left} gridRow={rows('left')} />}
           <section className="lq-editor-centre" aria-label={t('layout.preview')} style={{ gridColumn: 4, gridRow: 1 }}>
             <div className="lq-preview-bar">
               <ProjectCanvasButton />
@@ -322,18 +311,7 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
               </>
             )}
           </section>
-          {!right.hidden && (
-            <div
-              className="lq-resize-handle rightPanelResizeHandle"
-              role="separator"
-              aria-orientation="vertical"
-              tabIndex={0}
-              aria-label={t('layout.resizeRight')}
-              title={t('layout.resizeRightTitle')}
-              style={{ gridRow: rows('right'), gridColumn: 5 }}
-              {...right.handle}
-            />
-          )}
+          {!right.hidden && <ResizeHandle side="right" panel={right} gridRow={rows('right')} />}
           <aside
             id="right-panel"
             ref={rightColumn}
@@ -379,5 +357,22 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
         </div>
       </div>
     </WorkspaceContext.Provider>
+  );
+}
+
+/** The 12-pixel separator between a side panel and the centre. */
+function ResizeHandle({ side, panel, gridRow }: { side: Side; panel: SidePanel; gridRow: string }) {
+  const { t } = useTranslation('editor');
+  return (
+    <div
+      className={`lq-resize-handle ${side}PanelResizeHandle`}
+      role="separator"
+      aria-orientation="vertical"
+      tabIndex={0}
+      aria-label={t(side === 'left' ? 'layout.resizeLeft' : 'layout.resizeRight')}
+      title={t(side === 'left' ? 'layout.resizeLeftTitle' : 'layout.resizeRightTitle')}
+      style={{ gridRow, gridColumn: side === 'left' ? 3 : 5 }}
+      {...panel.handle}
+    />
   );
 }
