@@ -216,6 +216,25 @@ describe('the media pool with the real ffprobe', { timeout: 120_000 }, () => {
     throw new Error(`timed out waiting for ${what}`);
   };
 
+  it('tells over the page what a drop of the dragged files would do', async () => {
+    const { container } = await mount(documentOf({}));
+    // The page listens for the drag events once its listeners are registered with the core.
+    await actAsync(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    const overlay = () => container.querySelector('.lq-drop-overlay')?.textContent ?? null;
+    const drag = async (event: string, paths?: string[]) => {
+      await actAsync(() => node.core.emitEvent(event, paths ? { paths, position: { x: 10, y: 10 } } : null));
+      await actAsync(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    };
+    await drag('window://drag-enter', ['/m/a.mp4', '/m/takes']);
+    expect(overlay()).toBe('Drop to add 2 files to Media pool');
+    await drag('window://drag-leave');
+    expect(overlay()).toBeNull();
+    await drag('window://drag-enter', ['/m/notes.pdf']);
+    expect(overlay()).toBe("These don't look like video, audio or image files");
+    await drag('window://drag-drop', ['/m/notes.pdf']);
+    expect(overlay()).toBeNull();
+  });
+
   it('imports a file picked twice as one source', async () => {
     node.core.handle('dialog:open', () => [video]);
     const { committed, container } = await mount(documentOf({}));

@@ -15,6 +15,7 @@ import { NO_MEDIA_LABEL, type ProjectDocument } from '../project/model/document'
 import type { UndoHistory } from '../project/model/history';
 import { mediaOf, type ProjectSource } from '../project/model/sources';
 import { normalizeTracks } from '../project/model/tracks';
+import { extension, isMediaPath } from '../project/model/paths';
 import { pickMediaFiles } from '../project/store/files';
 import { matchesShortcut } from '../shell/shortcuts/shortcutMap';
 import { AgentActivity, isAgentBusy } from '../ui/agentActivity';
@@ -53,6 +54,18 @@ export interface TranscriptWorkspaceProps {
   editCommandsRef?: EditCommandsRef;
   isNewProject?: boolean;
 }
+
+/** Files dragged over the page: how many, and whether none of them can be media. */
+export interface FileDrag {
+  count: number;
+  rejectedOnly: boolean;
+}
+
+/** A path without an extension may be a folder of media, so only known other types are refused. */
+export const fileDragOf = (paths: readonly string[]): FileDrag => ({
+  count: paths.length,
+  rejectedOnly: paths.length > 0 && paths.every((path) => extension(path) !== '' && !isMediaPath(path)),
+});
 
 const rules: HistoryRules = { arrange: normalizeTracks };
 const NO_IDS: readonly string[] = [];
@@ -100,6 +113,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const [poolSelectionAnchor, setPoolSelectionAnchor] = useState<string | null>(null);
   const [missing, setMissing] = useState<readonly string[]>(NO_IDS);
   const [relinkingSourceId, setRelinkingSourceId] = useState<string | null>(null);
+  const [fileDragOver, setFileDragOver] = useState<FileDrag | null>(null);
   const [magneticTimeline, setMagneticTimeline] = useState(magneticTimelinePrefs.load);
   const [silence, updateSilencePrefs] = silencePrefs.usePrefs();
 
@@ -279,7 +293,12 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     const drops = { importer, t: translate, showInfo: (text: string) => snackbar.show(text, { tone: 'info' }) };
     const stop = listenWindowFileDrops(
       (drop) => {
-        if (drop.type === 'drop') importDroppedPaths(drop.paths, drops);
+        if (drop.type === 'enter') setFileDragOver(fileDragOf(drop.paths));
+        else if (drop.type === 'leave') setFileDragOver(null);
+        else if (drop.type === 'drop') {
+          setFileDragOver(null);
+          importDroppedPaths(drop.paths, drops);
+        }
       },
       { blocked: () => isAgentBusy(AgentActivity.get()) },
     );
@@ -379,6 +398,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     handleRemovePoolSources,
     addingMedia: addingMedia || importer.busy,
     busy,
+    fileDragOver,
   });
   const previewGroup = useStableRecord({
     isDesktop,

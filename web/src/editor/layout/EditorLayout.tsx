@@ -15,6 +15,7 @@ import type { ProjectDocument } from '../../project/model/document';
 import { transcriptReveals } from '../transcript/transcriptReveal';
 import { recordEditorUsage } from '../usage';
 import { blurAfterClick } from '../../ui/interaction';
+import type { FileDrag } from '../TranscriptWorkspace';
 import type { ActivityGroup, PageWorkspace, Workspace } from '../workspace/useWorkspace';
 import { WorkspaceContext } from '../workspace/workspaceContext';
 import {
@@ -226,6 +227,7 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
             </button>
           </div>
         )}
+        {workspace.fileDragOver && <DropOverlay drag={workspace.fileDragOver} busy={workspace.busy} adding={workspace.addingMedia} />}
         <div className="lq-editor-grid" ref={grid} style={gridStyle}>
           <div className="lq-activity-bar lq-activity-left" role="toolbar" aria-orientation="vertical" aria-label={t('layout.views.label')} ref={leftBar}>
             {LEFT_VIEWS.map((view) => (
@@ -374,5 +376,23 @@ function ResizeHandle({ side, panel, gridRow }: { side: Side; panel: SidePanel; 
       style={{ gridRow, gridColumn: side === 'left' ? 3 : 5 }}
       {...panel.handle}
     />
+  );
+}
+
+/** What a drop of the dragged files would do. */
+export function dropOverlayText(t: (key: string, values?: Record<string, unknown>) => string, drag: FileDrag, busy: boolean, adding: boolean): string {
+  if (busy) return t('mediaDrop.projectBusy');
+  if (adding) return t('mediaDrop.stillAddingLast');
+  if (drag.rejectedOnly) return t('mediaDrop.notMedia');
+  return drag.count > 1 ? t('mediaDrop.dropMany', { count: drag.count }) : t('mediaDrop.dropOne');
+}
+
+function DropOverlay({ drag, busy, adding }: { drag: FileDrag; busy: boolean; adding: boolean }) {
+  const { t } = useTranslation('editor');
+  const refused = busy || adding || drag.rejectedOnly;
+  return (
+    <div className="lq-drop-overlay" data-refused={refused || undefined} role="status">
+      {dropOverlayText(t, drag, busy, adding)}
+    </div>
   );
 }

@@ -6,6 +6,7 @@ import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectDocument } from '../../project/model/document';
 import type { ProjectSource } from '../../project/model/sources';
 import type { CanvasChange } from '../canvas/projectCanvas';
+import type { FileDrag } from '../TranscriptWorkspace';
 import type { HistoryStatus } from '../historySteps';
 import type { LeftView } from '../layout/layoutModel';
 import { useWorkspaceRecord } from './workspaceContext';
@@ -26,6 +27,7 @@ export type MediaCommandsGroup = {
   handleRemovePoolSources(ids: readonly string[]): void;
   addingMedia: boolean;
   busy: boolean;
+  fileDragOver: FileDrag | null;
 };
 
 export type WorkspaceMembers = {
