@@ -10,6 +10,7 @@ import { readMediaInfo } from '../media/probe';
 import { installNodeCore, runTool, type NodeCore } from '../media/testing/nodeCore';
 import { normalizeDocument, type ProjectDocument } from '../project/model/document';
 import { initShortcuts, reloadShortcuts } from '../shell/shortcuts/shortcutMap';
+import { appSlots } from '../shell/slots';
 import { actAsync, render, type Rendered } from '../testing/render';
 import { SnackbarProvider } from '../ui/snackbar';
 import { clip } from './clip_ops/__fixtures__/timelineClips';
@@ -124,6 +125,18 @@ describe('the editor layout and its stored preferences', () => {
     expect(localStorage.getItem('ve_sidebar_collapsed')).toBe('0');
     await click(byTitle(container, 'Text panel'));
     expect(localStorage.getItem('ve_activity_panel')).toBe('text');
+  });
+
+  it('names the connected assistants on the AI Agent button', async () => {
+    appSlots.useConnectedAssistants = () => ['Studio Helper'];
+    try {
+      const { container } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }));
+      const button = container.querySelector<HTMLButtonElement>('.lq-activity-ai')!;
+      expect(button.getAttribute('aria-label')).toBe('AI Agent, connected');
+      expect(button.title).toBe('Connected: Studio Helper');
+    } finally {
+      delete appSlots.useConnectedAssistants;
+    }
   });
 
   it('resizes a panel by key and Home on its handle clears the stored width', async () => {

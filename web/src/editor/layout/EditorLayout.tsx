@@ -14,6 +14,8 @@ import {
 import type { ProjectDocument } from '../../project/model/document';
 import { transcriptReveals } from '../transcript/transcriptReveal';
 import { recordEditorUsage } from '../usage';
+import { appSlots } from '../../shell/slots';
+import { useAppUpdateState } from '../../updater/appUpdateState';
 import { blurAfterClick } from '../../ui/interaction';
 import type { FileDrag } from '../TranscriptWorkspace';
 import type { ActivityGroup, PageWorkspace, Workspace } from '../workspace/useWorkspace';
@@ -44,6 +46,9 @@ export interface EditorLayoutProps {
   onExitToProjects?: () => void;
   onOpenAppSettings(): void;
 }
+
+const NO_ASSISTANTS: readonly string[] = [];
+const useConnectedAssistants = () => (appSlots.useConnectedAssistants ?? (() => NO_ASSISTANTS))();
 
 const VIEW_KEYS: Record<LeftView, string> = {
   media: 'layout.views.media',
@@ -89,6 +94,13 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
   const [inspectorCollapsed, setInspectorCollapsed] = useStoredFlag(inspectorCollapsedPrefs, isNewProject ? true : undefined);
   const [layoutPrefs, updateLayoutPrefs] = editorLayoutPrefs.usePrefs();
   const narrow = useMediaQuery(NARROW_WINDOW);
+  const assistants = useConnectedAssistants();
+  const update = useAppUpdateState().kind;
+  const updateWaiting = update === 'available' || update === 'ready';
+  const assistantLabels =
+    assistants.length > 0
+      ? { 'aria-label': t('layout.assistantConnected', { label: t(VIEW_KEYS.ai) }), title: t('layout.assistantApps', { apps: assistants.join(', ') }) }
+      : { title: t('layout.assistantInvite') };
   const grid = useRef<HTMLDivElement>(null);
   const leftColumn = useRef<HTMLElement>(null);
   const rightColumn = useRef<HTMLElement>(null);
@@ -236,7 +248,7 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
                 type="button"
                 className={view === 'ai' ? 'lq-activity-button lq-activity-ai' : 'lq-activity-button'}
                 aria-pressed={activity.view === view && !activity.collapsed}
-                title={t('layout.panelTitle', { label: t(VIEW_KEYS[view]) })}
+                {...(view === 'ai' ? assistantLabels : { title: t('layout.panelTitle', { label: t(VIEW_KEYS[view]) }) })}
                 onClick={(event) => {
                   recordEditorUsage('panel_open', { item: view });
                   activity.select(view);
@@ -244,6 +256,7 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
                 }}
               >
                 {t(VIEW_KEYS[view])}
+                {view === 'ai' && assistants.length > 0 && <span className="lq-activity-dot" aria-hidden="true" />}
               </button>
             ))}
             <span className="lq-activity-spacer" />
@@ -346,14 +359,15 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
             <button
               type="button"
               className="lq-activity-button"
-              title={t('layout.appSettings')}
-              aria-label={t('layout.appSettings')}
+              title={updateWaiting ? t('layout.appSettingsUpdateTitle') : t('layout.appSettings')}
+              aria-label={updateWaiting ? t('layout.appSettingsUpdate') : t('layout.appSettings')}
               onClick={(event) => {
                 blurAfterClick(event);
                 onOpenAppSettings();
               }}
             >
               {t('layout.settings')}
+              {updateWaiting && <span className="lq-activity-dot" aria-hidden="true" />}
             </button>
           </div>
         </div>
