@@ -17,8 +17,10 @@ const fingerprintOf = (project: ProjectFile) => projectTextFingerprint(serialize
 export default function EditorHost({ projectId, isNewProject, onExitToProjects }: EditorProps) {
   const state = useProjectStoreState();
   const current = state.current?.id === projectId ? state.current : null;
-  const [initial, setInitial] = useState<{ document: ProjectDocument; name: string } | null>(null);
-  if (current && initial === null) setInitial({ document: current.transcript, name: current.name });
+  // The project as the store opened it: its document is read once, and the stored history belongs
+  // to its text (later edits change the store's copy before the history may have arrived).
+  const [initial, setInitial] = useState<{ document: ProjectDocument; fingerprint: string | undefined } | null>(null);
+  if (current && initial === null) setInitial({ document: current.transcript, fingerprint: fingerprintOf(current) });
   // The menu's Undo and Redo follow the commands the page writes here.
   const [commands] = useState(() => {
     const ref: EditCommandsRef = { current: null };
@@ -30,13 +32,12 @@ export default function EditorHost({ projectId, isNewProject, onExitToProjects }
   });
 
   // The stored history belongs to the file as the store opened it.
+  const fingerprint = initial?.fingerprint;
   const restoredHistory = useMemo((): UndoHistory | null | undefined => {
-    if (!current || !state.historyLoaded) return undefined;
-    if (state.loadedHistory === null) return null;
-    const fingerprint = fingerprintOf(current);
-    return (fingerprint !== undefined && decodeHistory(state.loadedHistory, fingerprint)) || null;
-    // Only the arrival of the stored history matters; later edits change `current`.
-  }, [state.historyLoaded, state.loadedHistory, current !== null]);
+    if (!state.historyLoaded) return undefined;
+    if (state.loadedHistory === null || fingerprint === undefined) return null;
+    return decodeHistory(state.loadedHistory, fingerprint) ?? null;
+  }, [state.historyLoaded, state.loadedHistory, fingerprint]);
 
   const onChange = useCallback((document: ProjectDocument) => projectStore().update(projectId, document), [projectId]);
   // The history is written for the document the store holds once this change's edit reached it.
