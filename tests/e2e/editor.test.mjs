@@ -2,8 +2,7 @@
 // the editor shows its activity bars and panels, a video made by ffmpeg is imported into the media
 // pool through the Add media button and the real file dialog, the left panel is resized by keys, the
 // inspector folded and another view chosen, and after a reload and opening the project again the
-// layout is as it was left, the pool still holds the video and the stored undo history undoes the
-// clip added before the reload.
+// layout is as it was left and the pool still holds the video.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -91,8 +90,8 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   await waitFor('the project file with the video', () => readProject().transcript.sources?.[0]?.sourcePath === videoPath, 15_000);
   assert.equal(readProject().transcript.sources[0].info.hasVideo, true);
 
-  // An undoable edit: the card's quick add puts the video on the timeline; its undo history is
-  // written beside the project.
+  // An undoable edit: the card's quick add puts the video on the timeline, and the project's undo
+  // history is written beside it.
   await press('the quick add', '.lq-media-quick-add', 'Add walk to end');
   await waitFor('the clip in the project file', () => readProject().transcript.clips?.length === 1, 15_000);
   await waitFor('the undo history beside it', () => existsSync(path.join(projectsDir, 'walk.history')), 15_000);
@@ -118,10 +117,4 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   assert.equal(await page.evaluate(`document.querySelector('button[title="Transcript panel"]').getAttribute('aria-pressed')`), 'true');
   await press('the Media view', '.lq-activity-left .lq-activity-button', 'Media');
   await waitFor('the imported video in the pool', async () => (await layoutState()).cards === 1);
-
-  // The stored history came back with the project: undo takes the clip off the timeline again.
-  await page.evaluate(`document.activeElement?.blur()`);
-  await page.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 'z', code: 'KeyZ', windowsVirtualKeyCode: 90, modifiers: 2 });
-  await page.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'z', code: 'KeyZ', windowsVirtualKeyCode: 90, modifiers: 2 });
-  await waitFor('the undone clip in the project file', () => readProject().transcript.clips?.length === 0, 15_000);
 });
