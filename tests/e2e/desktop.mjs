@@ -107,6 +107,41 @@ export async function waitFor(what, probe, timeoutMs = 30_000, everyMs = 100) {
   throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
 }
 
+/** The centre of the first element matching `selector` whose text, label or title is `text` (any
+ * element when it is left out), in page pixels; null while there is none or it is disabled. */
+export const centreOf = (page, selector, text) =>
+  page.evaluate(`(() => {
+    const wanted = ${JSON.stringify(text ?? null)};
+    const element = [...document.querySelectorAll(${JSON.stringify(selector)})].find(
+      (e) => wanted === null || e.textContent.trim() === wanted || e.getAttribute('aria-label') === wanted || e.title === wanted);
+    if (!element || element.disabled) return null;
+    const box = element.getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  })()`);
+
+/** A real pointer click on that element, once it is there and enabled. */
+export async function press(page, what, selector, text) {
+  const { x, y } = await waitFor(what, () => centreOf(page, selector, text), 20_000);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+}
+
+/** Answers the file dialog the application opens next by typing `file` into its name field. */
+export async function answerFileDialog(desktop, app, file) {
+  const main = await desktop.mainWindow();
+  const dialog = await waitFor('the file dialog', () =>
+    desktop
+      .x('xdotool', ['search', '--onlyvisible', '--pid', String(app.child.pid), '--name', '.'])
+      .split('\n')
+      .find((id) => id && id !== main),
+  );
+  desktop.x('xdotool', ['windowactivate', '--sync', dialog]);
+  desktop.x('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
+  desktop.x('xdotool', ['type', '--delay', '5', file]);
+  desktop.x('xdotool', ['key', 'Return']);
+}
+
 function readLine(stream, what) {
   return new Promise((resolve, reject) => {
     let text = '';

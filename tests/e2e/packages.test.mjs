@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startDesktop, waitFor } from './desktop.mjs';
+import { answerFileDialog, press as pressIn, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -19,43 +19,12 @@ let projectsDir;
 let mediaDir;
 let videoPath;
 
+const press = (what, selector, text) => pressIn(page, what, selector, text);
+
 const sha256 = (file) => createHash('sha256').update(readFileSync(file)).digest('hex');
 
 const projectFiles = () => readdirSync(projectsDir).filter((name) => name.endsWith('.json'));
 const readProject = (name) => JSON.parse(readFileSync(path.join(projectsDir, name), 'utf8'));
-
-/** The centre of the first element matching `selector` whose text is `text`, in page pixels. */
-const centreOf = (selector, text) =>
-  page.evaluate(`(() => {
-    const element = [...document.querySelectorAll(${JSON.stringify(selector)})].find(
-      (e) => e.textContent.trim() === ${JSON.stringify(text)} || e.getAttribute('aria-label') === ${JSON.stringify(text)});
-    if (!element || element.disabled) return null;
-    const box = element.getBoundingClientRect();
-    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  })()`);
-
-/** A real pointer click on that element, once it is there and enabled. */
-async function press(what, selector, text) {
-  const { x, y } = await waitFor(what, () => centreOf(selector, text), 20_000);
-  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
-    await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
-  }
-}
-
-/** Answers the file dialog that opens next by typing `file` into its name field. */
-async function answerFileDialog(file) {
-  const main = await desktop.mainWindow();
-  const dialog = await waitFor('the file dialog', () =>
-    desktop
-      .x('xdotool', ['search', '--onlyvisible', '--pid', String(app.child.pid), '--name', '.'])
-      .split('\n')
-      .find((id) => id && id !== main),
-  );
-  desktop.x('xdotool', ['windowactivate', '--sync', dialog]);
-  desktop.x('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
-  desktop.x('xdotool', ['type', '--delay', '5', file]);
-  desktop.x('xdotool', ['key', 'Return']);
-}
 
 before(async () => {
   desktop = await startDesktop();
@@ -102,7 +71,7 @@ test('a project with one video exports as a package and imports back with its me
     page.evaluate(`document.querySelector('.lq-package-size')?.textContent.startsWith('Estimated size: ')`),
   );
   await press('the Export button', '.lq-project-package-dialog .lq-primary', 'Export project');
-  await answerFileDialog(target);
+  await answerFileDialog(desktop, app, target);
   await waitFor('the package', () => existsSync(target), 30_000);
   await waitFor('the export dialog to close', () =>
     page.evaluate(`document.querySelector('.lq-project-package-dialog') === null`),
@@ -114,7 +83,7 @@ test('a project with one video exports as a package and imports back with its me
   const before = projectFiles();
   await press('the File menu', 'button, [role="menuitem"]', 'File');
   await press('Import project', '[role="menuitem"]', 'Import project…');
-  await answerFileDialog(target);
+  await answerFileDialog(desktop, app, target);
   const created = await waitFor('the imported project file', () => projectFiles().find((f) => !before.includes(f)), 30_000);
 
   const imported = readProject(created);

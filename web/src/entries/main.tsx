@@ -11,6 +11,7 @@ import { isDesktop } from '../core';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
 import '../home/slot';
 import '../home/packagesSlot';
+import '../editor/slot';
 import '../updater/slots';
 import '../usageStats/slots';
 import { sweepCacheAfterFirstPaint } from '../media/previewCache';

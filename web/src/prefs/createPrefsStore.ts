@@ -19,7 +19,7 @@ export interface PrefsStoreOptions<T> {
   encode?: (value: T) => string;
 }
 
-export type PrefsUpdate<T> = T extends Record<string, unknown> ? Partial<T> : T;
+export type PrefsUpdate<T> = T extends object ? Partial<T> : T;
 
 export interface PrefsStore<T> {
   readonly key: string;

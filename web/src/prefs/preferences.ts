@@ -100,7 +100,29 @@ export const silenceToolPrefs = createPrefsStore<SilenceToolPrefs>({
   },
 });
 
+export interface SilencePrefs {
+  autoTrimThresholdSec: number;
+  padInSec: number;
+  padOutSec: number;
+}
+
+export const silencePrefs = createPrefsStore<SilencePrefs>({
+  key: K.silencePrefs,
+  tag: 'silence prefs',
+  defaults: () => ({ autoTrimThresholdSec: 1, padInSec: 0.1, padOutSec: 0.6 }),
+  parse: (raw) => {
+    const r = asRecord(raw);
+    return {
+      autoTrimThresholdSec: numberField(r.autoTrimThresholdSec, 1, 0.3, 5),
+      padInSec: numberField(r.padInSec, 0.1, 0, 1),
+      padOutSec: numberField(r.padOutSec, 0.6, 0, 1),
+    };
+  },
+});
+
 export const magneticTimelinePrefs = createFlagStore(K.magneticTimeline, true, 'magnetic timeline');
+export const sidebarCollapsedPrefs = createFlagStore(K.sidebarCollapsed, false, 'sidebar collapsed');
+export const inspectorCollapsedPrefs = createFlagStore(K.inspectorCollapsed, false, 'inspector collapsed');
 
 function boolRecordStore<F extends string>(key: string, tag: string, field: F, fallback: boolean) {
   return createPrefsStore<Record<F, boolean>>({
@@ -161,10 +183,10 @@ export interface EditorPanelSizes {
 
 const MAX_PANEL_PX = 20_000;
 
-/** Null, or a positive size of at most 20,000 px raised to the panel's least size. */
+/** Null, or a positive size of at most 20,000 px, rounded and raised to the panel's least size. */
 function panelSize(value: unknown, least: number): number | null {
   if (typeof value !== 'number' || !Number.isFinite(value) || value <= 0 || value > MAX_PANEL_PX) return null;
-  return Math.max(least, value);
+  return Math.max(least, Math.round(value));
 }
 
 export const editorPanelSizesPrefs = createPrefsStore<EditorPanelSizes>({

@@ -11,7 +11,8 @@ import { appSlots, EMPTY_PROJECT_STORE, type EditorProps, type ProjectsHomeProps
 let store: ProjectStoreView = EMPTY_PROJECT_STORE;
 let rerenderStore: () => void = () => {};
 let home: ProjectsHomeProps;
-const editorRenders: EditorProps[] = [];
+const editorRenders: Pick<EditorProps, 'projectId' | 'isNewProject'>[] = [];
+let leaveEditor: EditorProps['onExitToProjects'];
 let editorFails = false;
 
 function useTestStore(): ProjectStoreView {
@@ -26,7 +27,8 @@ function Home(props: ProjectsHomeProps) {
 }
 
 function Editor(props: EditorProps) {
-  editorRenders.push(props);
+  editorRenders.push({ projectId: props.projectId, isNewProject: props.isNewProject });
+  leaveEditor = props.onExitToProjects;
   if (editorFails) throw new Error('editor broke');
   return <p id="editor">{props.projectId}</p>;
 }
@@ -90,6 +92,12 @@ describe('App', () => {
     await setStore({ projectIds: ['a', 'b'], currentProjectId: 'b', currentProjectName: 'B' });
     await settle();
     expect(text('#editor')).toBe('b');
+    // Leaving shows the home first, then lets the editor close its project.
+    const left: string[] = [];
+    await actAsync(() => leaveEditor?.(() => left.push(text('#home') ?? 'no home yet')));
+    await settle();
+    expect(text('#home')).toBe('home');
+    expect(left).toHaveLength(1);
   });
 
   it('marks a project the user has just created, and only while it stays open', async () => {

@@ -5,7 +5,6 @@ import { lazy, Suspense, useEffect, useMemo, useRef, useState, type ComponentTyp
 import { useTranslation } from 'react-i18next';
 import { emitTo, isDesktop, listen } from '../core';
 import { ensureNamespaces } from '../i18n/localization';
-import { ProjectFileDrops } from '../media/ProjectFileDrops';
 import type { Namespace } from '../i18n/namespaces';
 import { useAgentBusy } from '../ui/agentActivity';
 import { BrandIcon } from '../ui/BrandIcon';
@@ -181,12 +180,15 @@ export function App() {
                 key={store.currentProjectId}
                 projectId={store.currentProjectId}
                 isNewProject={markNow.marked === store.currentProjectId}
+                onExitToProjects={(leave) =>
+                  agent.leaveGuard(() => {
+                    setView('projects');
+                    leave();
+                  })
+                }
               />
             </Suspense>
           </ErrorBoundary>
-        )}
-        {shown === 'editor' && store.currentProjectId !== null && isDesktop() && (
-          <ProjectFileDrops projectId={store.currentProjectId} />
         )}
         {view === 'editor' && store.currentProjectId === null && (
           <div className="lq-empty-card">

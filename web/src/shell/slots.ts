@@ -45,6 +45,8 @@ export interface EditorProps {
   projectId: string;
   /** The user has just created this project. */
   isNewProject: boolean;
+  /** Shows the projects home (asking first while an assistant works), then runs `leave`. */
+  onExitToProjects?: (leave: () => void) => void;
 }
 
 export type DialogName = 'settings' | 'mcp' | 'prompts' | 'connectAi' | 'whatsNew' | 'shortcuts';

@@ -7,7 +7,7 @@ import * as dialog from '../../core/dialog';
 import * as fs from '../../core/fs';
 import { convertFileSrc } from '../../core/localFile';
 import { resolveDirectory } from '../../core/path';
-import { isPlainName, isPlainPath, lastComponent } from '../model/paths';
+import { isPlainName, isPlainPath, lastComponent, MEDIA_EXTENSIONS } from '../model/paths';
 
 function joinWith(folder: string, name: string): string {
   const separator = folder.includes('\\') && !folder.includes('/') ? '\\' : '/';
@@ -261,6 +261,11 @@ export async function discardPart(part: string): Promise<void> {
 
 export async function pickFile(filters?: dialog.DialogFilter[]): Promise<string | undefined> {
   return (await dialog.open({ filters })) ?? undefined;
+}
+
+/** Asks for media files (video, sound and pictures); empty when cancelled. */
+export async function pickMediaFiles(): Promise<string[]> {
+  return (await dialog.open({ multiple: true, filters: [{ name: 'Media', extensions: [...MEDIA_EXTENSIONS] }] })) ?? [];
 }
 
 export async function pickFolder(defaultFolder?: string): Promise<string | undefined> {

@@ -38,6 +38,8 @@ export interface ProjectStoreState {
   current: ProjectFile | null;
   /** The undo history text loaded with the open project, when it matched the saved file. */
   loadedHistory: string | null;
+  /** The open project's stored undo history has been looked for (found or not). */
+  historyLoaded: boolean;
   saveState: SaveState;
 }
 
@@ -106,6 +108,7 @@ export class ProjectStore {
     projects: [],
     current: null,
     loadedHistory: null,
+    historyLoaded: false,
     saveState: { kind: 'idle' },
   };
   private readonly listeners = new Set<() => void>();
@@ -255,11 +258,11 @@ export class ProjectStore {
     this.savedText = loadHistory ? serializeProject(project) : null;
     this.lastError = null;
     this.pendingHistory = null;
-    this.set({ current: project, loadedHistory: null, saveState: { kind: 'idle' } });
+    this.set({ current: project, loadedHistory: null, historyLoaded: !loadHistory, saveState: { kind: 'idle' } });
     this.rememberLast(project.id);
     if (!loadHistory) return;
     const stored = await this.backend.loadHistory(project.id).catch(() => undefined);
-    if (stored && this.state.current?.id === project.id) this.set({ loadedHistory: stored.history });
+    if (this.state.current?.id === project.id) this.set({ loadedHistory: stored?.history ?? null, historyLoaded: true });
   }
 
   private takenIds(): Set<string> {
@@ -377,7 +380,7 @@ export class ProjectStore {
     if (this.state.current?.id !== id) return { deletedName, openedName: null };
 
     this.cancelTimer();
-    this.set({ current: null, loadedHistory: null, saveState: { kind: 'idle' } });
+    this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' } });
     // The project that took the deleted one's place in the list, then the ones after it.
     const order = [...remaining.slice(Math.max(0, index)), ...remaining.slice(0, Math.max(0, index))];
     for (const next of order) {
@@ -398,7 +401,7 @@ export class ProjectStore {
     await this.flush();
     this.cancelTimer();
     this.pendingHistory = null;
-    this.set({ current: null, loadedHistory: null, saveState: { kind: 'idle' } });
+    this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' } });
     this.rememberLast(null);
   }
 

@@ -13,6 +13,7 @@ import {
 import { openShortcutsDialog } from '../appDialogs';
 import { canvasShape, STANDARD_CANVASES, type CanvasShape } from '../canvas/canvasRatio';
 import { CustomCanvasRatio } from '../canvas/CustomCanvasRatio';
+import { MAIN_FRAME_RATES, MORE_FRAME_RATES } from '../canvas/frameRates';
 
 const LAYOUTS = [
   { id: 'previewInspector', left: true, right: false },
@@ -42,31 +43,23 @@ function Switch({ label, checked, onChange }: { label: string; checked: boolean;
   );
 }
 
-const STANDARD_RATES = [24, 30, 60];
-const MORE_RATES = [
-  { fps: 23.976, hint: 'cinema' },
-  { fps: 25, hint: 'europe' },
-  { fps: 29.97, hint: 'manyCameras' },
-  { fps: 50, hint: 'smoothEurope' },
-  { fps: 59.94, hint: 'smoothManyCameras' },
-];
 
 function FrameRateSelect({ fps, onChange }: { fps: number; onChange(fps: number): void }) {
   const { t } = useTranslation(['settings', 'editor']);
-  const known = [...STANDARD_RATES, ...MORE_RATES.map((r) => r.fps)].includes(fps);
+  const known = [...MAIN_FRAME_RATES, ...MORE_FRAME_RATES.map((r) => r.fps)].some((rate) => rate === fps);
   return (
     <div className="lq-setting">
       <label className="lq-setting-label" htmlFor="lq-default-fps">
         {t('editing.frameRate')}
       </label>
       <select id="lq-default-fps" value={String(fps)} onChange={(event) => onChange(Number(event.target.value))}>
-        {STANDARD_RATES.map((rate) => (
+        {MAIN_FRAME_RATES.map((rate) => (
           <option key={rate} value={String(rate)}>
             {t('editor:fpsPicker.fps', { fps: rate })}
           </option>
         ))}
         <optgroup label={t('editor:fpsPicker.more')}>
-          {MORE_RATES.map(({ fps: rate, hint }) => (
+          {MORE_FRAME_RATES.map(({ fps: rate, hint }) => (
             <option key={rate} value={String(rate)}>
               {`${t('editor:fpsPicker.fps', { fps: rate })} · ${t(`editor:fpsPicker.${hint}`)}`}
             </option>

@@ -1,0 +1,280 @@
+import { promises as fsp } from 'node:fs';
+import { join } from 'node:path';
+import i18next, { type i18n } from 'i18next';
+import { I18nextProvider } from 'react-i18next';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import editor from '../locales/en/editor.json';
+import settings from '../locales/en/settings.json';
+import { SidecarFfmpegRunner } from '../media/ffmpegRunner';
+import { readMediaInfo } from '../media/probe';
+import { installNodeCore, runTool, type NodeCore } from '../media/testing/nodeCore';
+import { normalizeDocument, type ProjectDocument } from '../project/model/document';
+import { initShortcuts, reloadShortcuts } from '../shell/shortcuts/shortcutMap';
+import { appSlots } from '../shell/slots';
+import { actAsync, render, type Rendered } from '../testing/render';
+import { SnackbarProvider } from '../ui/snackbar';
+import { clip } from './clip_ops/__fixtures__/timelineClips';
+import { editorPanes, type PaneProps } from './layout/viewSlots';
+import { revealTranscriptRange } from './transcript/transcriptReveal';
+import { TranscriptWorkspace, type EditCommandsRef, type TranscriptWorkspaceProps } from './TranscriptWorkspace';
+import { useWorkspace, type Workspace } from './workspace/useWorkspace';
+import { WORKSPACE_OUTSIDE } from './workspace/workspaceContext';
+
+let texts: i18n;
+beforeAll(async () => {
+  texts = i18next.createInstance();
+  await texts.init({
+    lng: 'en',
+    ns: ['editor', 'settings'],
+    defaultNS: 'editor',
+    resources: { en: { editor, settings } },
+    interpolation: { escapeValue: false },
+  });
+});
+
+function documentOf(value: unknown): ProjectDocument {
+  const reading = normalizeDocument(value);
+  if ('refused' in reading) throw new Error(reading.refused);
+  return reading.document;
+}
+
+const info = { duration: 20, hasAudio: true, hasVideo: true, width: 1920, height: 1080 };
+const talk = { id: 's1', sourcePath: '/v/talk.mp4', proxyPath: '/v/talk.mp4', info };
+
+let rendered: Rendered | null = null;
+let workspace: Workspace;
+function Probe(_: PaneProps) {
+  workspace = useWorkspace();
+  return <input aria-label="probe field" />;
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  initShortcuts();
+  reloadShortcuts();
+  editorPanes.transcript = Probe;
+});
+afterEach(async () => {
+  await rendered?.unmount();
+  rendered = null;
+  delete editorPanes.transcript;
+});
+
+async function mount(initial: ProjectDocument, change: Partial<TranscriptWorkspaceProps> = {}) {
+  const committed: ProjectDocument[] = [];
+  const commands: EditCommandsRef = { current: null };
+  const props: TranscriptWorkspaceProps = {
+    initial,
+    projectId: 'p1',
+    projectName: 'Talk',
+    onChange: (document) => committed.push(document),
+    restoredHistory: null,
+    onHistoryChange: () => undefined,
+    onOpenAppSettings: () => undefined,
+    editCommandsRef: commands,
+    ...change,
+  };
+  rendered = await render(
+    <I18nextProvider i18n={texts}>
+      <SnackbarProvider>
+        <TranscriptWorkspace {...props} />
+      </SnackbarProvider>
+    </I18nextProvider>,
+  );
+  return { committed, commands, container: rendered.container };
+}
+
+const byTitle = (container: HTMLElement, title: string) =>
+  [...container.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.title === title || b.textContent === title)!;
+const pressed = (button: HTMLButtonElement) => button.getAttribute('aria-pressed') === 'true';
+const click = (element: Element) => actAsync(() => (element as HTMLElement).click());
+const key = (target: EventTarget, init: KeyboardEventInit) =>
+  actAsync(() => target.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init })));
+
+describe('the editor layout and its stored preferences', () => {
+  it('opens a new project on the media view, unfolded, with the inspector folded, and writes nothing', async () => {
+    localStorage.setItem('ve_sidebar_collapsed', '1');
+    localStorage.setItem('ve_activity_panel', 'captions');
+    const { container } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }), { isNewProject: true });
+    expect(pressed(byTitle(container, 'Media panel'))).toBe(true);
+    expect(container.querySelector('#left-panel')!.hasAttribute('hidden')).toBe(false);
+    expect(container.querySelector('#right-panel')!.hasAttribute('hidden')).toBe(true);
+    expect(localStorage.getItem('ve_sidebar_collapsed')).toBe('1');
+    expect(localStorage.getItem('ve_activity_panel')).toBe('captions');
+    expect(localStorage.getItem('ve_inspector_collapsed')).toBeNull();
+  });
+
+  it('opens a project on the stored view and fold states, writing the flags it read', async () => {
+    localStorage.setItem('ve_activity_panel', 'timeline');
+    localStorage.setItem('ve_inspector_collapsed', '1');
+    const { container } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }));
+    expect(pressed(byTitle(container, 'Transcript panel'))).toBe(true);
+    expect(container.querySelector('#right-panel')!.hasAttribute('hidden')).toBe(true);
+    expect(localStorage.getItem('ve_sidebar_collapsed')).toBe('0');
+    expect(localStorage.getItem('ve_inspector_collapsed')).toBe('1');
+  });
+
+  it('folds the open view on its button and unfolds on the same view, storing the choice', async () => {
+    const { container } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }));
+    const transcript = byTitle(container, 'Transcript panel');
+    await click(transcript);
+    expect(container.querySelector('#left-panel')!.hasAttribute('hidden')).toBe(true);
+    expect(localStorage.getItem('ve_sidebar_collapsed')).toBe('1');
+    await click(transcript);
+    expect(pressed(transcript)).toBe(true);
+    expect(localStorage.getItem('ve_sidebar_collapsed')).toBe('0');
+    await click(byTitle(container, 'Text panel'));
+    expect(localStorage.getItem('ve_activity_panel')).toBe('text');
+  });
+
+  it('names the connected assistants on the AI Agent button', async () => {
+    appSlots.useConnectedAssistants = () => ['Studio Helper'];
+    try {
+      const { container } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }));
+      const button = container.querySelector<HTMLButtonElement>('.lq-activity-ai')!;
+      expect(button.getAttribute('aria-label')).toBe('AI Agent, connected');
+      expect(button.title).toBe('Connected: Studio Helper');
+    } finally {
+      delete appSlots.useConnectedAssistants;
+    }
+  });
+
+  it('resizes a panel by key and Home on its handle clears the stored width', async () => {
+    localStorage.setItem('ve_editor_panel_sizes', '{"leftPanelWidthPx":300}');
+    const { container } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }));
+    const handle = container.querySelector<HTMLElement>('.leftPanelResizeHandle')!;
+    const grid = container.querySelector<HTMLElement>('.lq-editor-grid')!;
+    expect(grid.style.gridTemplateColumns).toContain('300px');
+    await key(handle, { key: 'End' });
+    expect(JSON.parse(localStorage.getItem('ve_editor_panel_sizes')!).leftPanelWidthPx).toBe(240);
+    await key(handle, { key: 'Home' });
+    expect(JSON.parse(localStorage.getItem('ve_editor_panel_sizes')!).leftPanelWidthPx).toBeNull();
+    expect(grid.style.gridTemplateColumns).not.toContain('px minmax(0, 1.25fr)'.replace('px', '240px'));
+  });
+});
+
+describe('the workspace', () => {
+  it('opens the transcript on revealed words without storing the view', async () => {
+    localStorage.setItem('ve_activity_panel', 'media');
+    localStorage.setItem('ve_sidebar_collapsed', '1');
+    const { container } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }));
+    expect(container.querySelector('#left-panel')!.hasAttribute('hidden')).toBe(true);
+    await actAsync(() => revealTranscriptRange({ start: 3, end: 6 }));
+    expect(pressed(byTitle(container, 'Transcript panel'))).toBe(true);
+    expect(workspace.docSelection).toEqual([3, 5]);
+    expect(localStorage.getItem('ve_activity_panel')).toBe('media');
+    expect(localStorage.getItem('ve_sidebar_collapsed')).toBe('0');
+  });
+
+  it('fails with its sentence outside the layout', async () => {
+    const errors: unknown[] = [];
+    const Outside = () => {
+      try {
+        useWorkspace();
+      } catch (error) {
+        errors.push(error);
+      }
+      return null;
+    };
+    rendered = await render(<Outside />);
+    expect(errors).toEqual([new Error(WORKSPACE_OUTSIDE)]);
+    expect(WORKSPACE_OUTSIDE).toBe('useWorkspace must be used within WorkspaceContext');
+  });
+
+  it('leaves undo keys typed in a text field to the field', async () => {
+    localStorage.setItem('ve_activity_panel', 'transcript');
+    const { committed, container } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }));
+    await actAsync(() => workspace.handleInsertPoolSources(['s1']));
+    expect(committed.at(-1)!.clips).toHaveLength(2);
+    const field = container.querySelector<HTMLInputElement>('[aria-label="probe field"]')!;
+    await key(field, { key: 'z', code: 'KeyZ', ctrlKey: true });
+    expect(committed.at(-1)!.clips).toHaveLength(2);
+    await key(document.body, { key: 'z', code: 'KeyZ', ctrlKey: true });
+    expect(committed.at(-1)!.clips).toHaveLength(1);
+  });
+
+  it('normalises the magnetic timeline once when it is switched on twice in a row', async () => {
+    localStorage.setItem('ve_magnetic_timeline_v2', '0');
+    localStorage.setItem('ve_activity_panel', 'transcript');
+    const gapped = documentOf({ sources: [talk], clips: [clip('c1', 0, 4, { gapAfterSec: 2 }), clip('c2', 5, 8)] });
+    const { committed, commands } = await mount(gapped);
+    expect(committed.at(-1)!.clips[0]!.gapAfterSec).toBe(2);
+    await actAsync(() => {
+      workspace.handleToggleMagneticTimeline(true);
+      workspace.handleToggleMagneticTimeline(true);
+    });
+    expect(committed.at(-1)!.clips[0]!.gapAfterSec).toBeUndefined();
+    expect(localStorage.getItem('ve_magnetic_timeline_v2')).toBe('1');
+    await actAsync(() => commands.current!.undo());
+    expect(committed.at(-1)!.clips[0]!.gapAfterSec).toBe(2);
+    expect(commands.current!.canUndo).toBe(false);
+  });
+});
+
+describe('the media pool with the real ffprobe', { timeout: 120_000 }, () => {
+  let node: NodeCore;
+  let video: string;
+  beforeAll(async () => {
+    node = installNodeCore();
+    video = join(node.root, 'walk.mp4');
+    await runTool('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc=d=1:r=25:s=320x180', '-f', 'lavfi', '-i', 'sine=d=1', '-shortest', '-pix_fmt', 'yuv420p', video]);
+  }, 120_000);
+  afterAll(() => node.dispose());
+
+  const waitFor = async (what: string, probe: () => boolean) => {
+    for (let i = 0; i < 600; i += 1) {
+      if (probe()) return;
+      await actAsync(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    }
+    throw new Error(`timed out waiting for ${what}`);
+  };
+
+  it('tells over the page what a drop of the dragged files would do', async () => {
+    const { container } = await mount(documentOf({}));
+    // The page listens for the drag events once its listeners are registered with the core.
+    await actAsync(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    const overlay = () => container.querySelector('.lq-drop-overlay')?.textContent ?? null;
+    const drag = async (event: string, paths?: string[]) => {
+      await actAsync(() => node.core.emitEvent(event, paths ? { paths, position: { x: 10, y: 10 } } : null));
+      await actAsync(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    };
+    await drag('window://drag-enter', ['/m/a.mp4', '/m/takes']);
+    expect(overlay()).toBe('Drop to add 2 files to Media pool');
+    await drag('window://drag-leave');
+    expect(overlay()).toBeNull();
+    await drag('window://drag-enter', ['/m/notes.pdf']);
+    expect(overlay()).toBe("These don't look like video, audio or image files");
+    await drag('window://drag-drop', ['/m/notes.pdf']);
+    expect(overlay()).toBeNull();
+  });
+
+  it('imports a file picked twice as one source', async () => {
+    node.core.handle('dialog:open', () => [video]);
+    const { committed, container } = await mount(documentOf({}));
+    const addMedia = () => byTitle(container, 'Add media');
+    await click(addMedia());
+    await waitFor('the first import', () => committed.at(-1)!.sources.length === 1);
+    await waitFor('the import to end', () => !addMedia().disabled);
+    await click(addMedia());
+    await waitFor('the second import to end', () => !addMedia().disabled);
+    expect(committed.at(-1)!.sources.map((s) => s.sourcePath)).toEqual([video]);
+    expect(container.querySelectorAll('.lq-media-card')).toHaveLength(1);
+    expect(container.textContent).toContain('walk.mp4: already in the project — skipped');
+  });
+
+  it('shows a moved file as missing and relinks it to the file the user locates', async () => {
+    const probed = await readMediaInfo(new SidecarFfmpegRunner(), video);
+    const moved = join(node.root, 'gone', 'walk.mp4');
+    localStorage.setItem('ve_activity_panel', 'media');
+    const { committed, container } = await mount(
+      documentOf({ sources: [{ id: 's1', sourcePath: moved, proxyPath: moved, info: probed.info }], clips: [clip('c1', 0, 1)] }),
+    );
+    await waitFor('the missing banner', () => container.querySelector('.lq-media-missing') !== null);
+    expect(container.querySelector('.lq-media-card')!.getAttribute('data-missing')).toBe('true');
+    node.core.handle('dialog:open', () => video);
+    await click(container.querySelector('.lq-media-missing button')!);
+    await waitFor('the relink', () => committed.at(-1)!.sources[0]!.sourcePath === video);
+    await waitFor('the banner to go', () => container.querySelector('.lq-media-missing') === null);
+    expect(await fsp.stat(video)).toBeTruthy();
+  });
+});

@@ -1,0 +1,454 @@
+// The editor page: the one open project's working copy with its undo history. It derives what the
+// panes show, hands them the commands that change the edit through the workspace context, and
+// reports every committed change to the host, which saves it. Its visible frame is the layout.
+
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MutableRefObject } from 'react';
+import { useTranslation } from 'react-i18next';
+import { isDesktop as hasDesktopBridge } from '../core';
+import { ffmpegRunner } from '../media/ffmpegRunner';
+import { MediaImporter, sourcesMediaLabel, type Translate } from '../media/mediaImport';
+import { missingSourceIds, SourceRelinker } from '../media/mediaSources';
+import { importDroppedPaths, listenWindowFileDrops } from '../media/windowDrops';
+import { magneticTimelinePrefs, silencePrefs } from '../prefs/preferences';
+import type { ProjectClip } from '../project/model/clips';
+import { NO_MEDIA_LABEL, type ProjectDocument } from '../project/model/document';
+import type { UndoHistory } from '../project/model/history';
+import { mediaOf, type ProjectSource } from '../project/model/sources';
+import { normalizeTracks } from '../project/model/tracks';
+import { extension, isMediaPath } from '../project/model/paths';
+import { pickMediaFiles } from '../project/store/files';
+import { matchesShortcut } from '../shell/shortcuts/shortcutMap';
+import { AgentActivity, isAgentBusy } from '../ui/agentActivity';
+import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../ui/interaction';
+import { useSnackbar } from '../ui/snackbar';
+import { applyCanvasChange, type CanvasChange } from './canvas/projectCanvas';
+import { addMediaClips } from './clip_ops/media';
+import { closeAllEmptySpace } from './clip_ops/emptySpace';
+import type { HistoryRules, SourceBook } from './history';
+import { EditorLayout } from './layout/EditorLayout';
+import { useEditHistory, type EditorNotice } from './useEditHistory';
+import { committedDocument } from './workspace/committedDocument';
+import type { PageWorkspace } from './workspace/useWorkspace';
+import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
+
+export interface EditCommands {
+  undo(): void;
+  redo(): void;
+  canUndo: boolean;
+  canRedo: boolean;
+  undoAgentStep?: string;
+}
+
+export type EditCommandsRef = MutableRefObject<EditCommands | null> & { onChange?: () => void };
+
+export interface TranscriptWorkspaceProps {
+  initial: ProjectDocument;
+  projectId: string;
+  projectName: string;
+  onChange(document: ProjectDocument): void;
+  /** Undefined while the store still reads the stored history; null when there is none. */
+  restoredHistory?: UndoHistory | null;
+  onHistoryChange(history: UndoHistory): void;
+  onOpenAppSettings(): void;
+  onExitToProjects?: () => void;
+  editCommandsRef?: EditCommandsRef;
+  isNewProject?: boolean;
+}
+
+/** Files dragged over the page: how many, and whether none of them can be media. */
+export interface FileDrag {
+  count: number;
+  rejectedOnly: boolean;
+}
+
+/** A path without an extension may be a folder of media, so only known other types are refused. */
+export const fileDragOf = (paths: readonly string[]): FileDrag => ({
+  count: paths.length,
+  rejectedOnly: paths.length > 0 && paths.every((path) => extension(path) !== '' && !isMediaPath(path)),
+});
+
+const rules: HistoryRules = { arrange: normalizeTracks };
+const NO_IDS: readonly string[] = [];
+
+const usedSourceIds = (clips: readonly ProjectClip[], lifted: readonly ProjectClip[]) =>
+  new Set([...clips, ...lifted].map((clip) => clip.sourceId));
+
+/**
+ * The sources the document keeps: the opened ones, then those added since, with relinks applied,
+ * less removed ones that no clip on the timeline still plays.
+ */
+export function persistedSources(
+  opened: readonly ProjectSource[],
+  added: readonly ProjectSource[],
+  relinked: ReadonlyMap<string, ProjectSource>,
+  removed: ReadonlySet<string>,
+  used: ReadonlySet<string>,
+): ProjectSource[] {
+  const known = new Set(opened.map((s) => s.id));
+  return [...opened, ...added.filter((s) => !known.has(s.id))]
+    .filter((s) => !removed.has(s.id) || used.has(s.id))
+    .map((s) => relinked.get(s.id) ?? s);
+}
+
+export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
+  const { t } = useTranslation('editor');
+  const snackbar = useSnackbar();
+  const latest = useRef(props);
+  useLayoutEffect(() => {
+    latest.current = props;
+  });
+
+  const [opened] = useState(props.initial);
+  const [isNewProject] = useState(props.isNewProject === true);
+  const [isDesktop] = useState(hasDesktopBridge);
+  const [extraSources, setExtraSources] = useState<ProjectSource[]>([]);
+  const [removedSourceIds, setRemovedSourceIds] = useState<ReadonlySet<string>>(() => new Set());
+  const [relinked, setRelinked] = useState<ReadonlyMap<string, ProjectSource>>(() => new Map());
+  const [output, setOutput] = useState(opened.output);
+  const [error, setError] = useState<string | null>(null);
+  const [addingMedia, setAddingMedia] = useState(false);
+  const [busy] = useState(false);
+  const [docSelection, setDocSelection] = useState<[number, number] | null>(null);
+  const [selectedPoolIds, setSelectedPoolIds] = useState<readonly string[]>(NO_IDS);
+  const [poolSelectionAnchor, setPoolSelectionAnchor] = useState<string | null>(null);
+  const [missing, setMissing] = useState<readonly string[]>(NO_IDS);
+  const [relinkingSourceId, setRelinkingSourceId] = useState<string | null>(null);
+  const [fileDragOver, setFileDragOver] = useState<FileDrag | null>(null);
+  const [magneticTimeline, setMagneticTimeline] = useState(magneticTimelinePrefs.load);
+  const [silence, updateSilencePrefs] = silencePrefs.usePrefs();
+
+  const notifyNotice = useCallback(
+    (notice: EditorNotice) => {
+      snackbar.show(notice.text, { tone: notice.tone, action: notice.action, durationMs: notice.durationMs, quiet: notice.quiet });
+    },
+    [snackbar],
+  );
+  const notify = useCallback((text: string) => snackbar.show(text, { tone: 'success' }), [snackbar]);
+
+  const book = useRef<SourceBook>({ opened: opened.sources, added: [], persisted: new Set(), removed: new Set() });
+  const edit = useEditHistory({
+    document: opened,
+    rules,
+    restoredHistory: props.restoredHistory,
+    onHistoryChange: (history) => latest.current.onHistoryChange(history),
+    sources: book.current,
+    onRestoredSources: ({ add, removed }) => {
+      setExtraSources((list) => [...list, ...add.filter((s) => !list.some((x) => x.id === s.id))]);
+      setRemovedSourceIds((ids) => new Set([...ids, ...removed]));
+    },
+    notify: notifyNotice,
+  });
+  const { tip, historyReady, historyStatus, handleUndo, handleRedo, applyClips } = edit;
+
+  const used = useMemo(() => usedSourceIds(tip.clips, tip.liftedClips), [tip.clips, tip.liftedClips]);
+  const sources = useMemo(
+    () => persistedSources(opened.sources, extraSources, relinked, removedSourceIds, used),
+    [opened.sources, extraSources, relinked, removedSourceIds, used],
+  );
+  // A removed source that a clip plays again (an undo brought it back) is no longer removed.
+  useEffect(() => {
+    if ([...removedSourceIds].some((id) => used.has(id))) {
+      setRemovedSourceIds((ids) => new Set([...ids].filter((id) => !used.has(id))));
+    }
+  }, [removedSourceIds, used]);
+  book.current.added = extraSources;
+  book.current.persisted = new Set(sources.map((s) => s.id));
+  book.current.removed = removedSourceIds;
+
+  const mediaLabel = opened.mediaLabel !== NO_MEDIA_LABEL || sources.length === 0 ? opened.mediaLabel : sourcesMediaLabel(sources);
+  const media = sources[0] ? mediaOf(sources[0]) : opened.media;
+
+  // ---- commitment to the host ----
+
+  const document = useMemo(
+    () =>
+      committedDocument({
+        opened,
+        anchoredMode: edit.anchoredMode,
+        anchoredTip: edit.anchoredTip,
+        legacyTip: edit.legacyTip,
+        media,
+        sources,
+        mediaLabel,
+        output,
+      }),
+    [opened, edit.anchoredMode, edit.anchoredTip, edit.legacyTip, media, sources, mediaLabel, output],
+  );
+  useEffect(() => {
+    latest.current.onChange(document);
+  }, [document]);
+
+  useEffect(() => {
+    const ref = props.editCommandsRef;
+    if (!ref) return;
+    ref.current = {
+      undo: handleUndo,
+      redo: handleRedo,
+      canUndo: historyStatus.pos > 0,
+      canRedo: historyStatus.pos < historyStatus.stackLength - 1,
+      ...(historyStatus.undoAgentStep !== undefined ? { undoAgentStep: historyStatus.undoAgentStep } : {}),
+    };
+    ref.onChange?.();
+  }, [props.editCommandsRef, handleUndo, handleRedo, historyStatus]);
+  useEffect(() => {
+    const ref = props.editCommandsRef;
+    return () => {
+      if (!ref) return;
+      ref.current = null;
+      ref.onChange?.();
+    };
+  }, [props.editCommandsRef]);
+
+  // Undo and redo keys anywhere on the page, except where the key belongs to a field, a dialog or a menu.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (isTextEntry(event.target instanceof Element ? event.target : null)) return;
+      if (isDialogOpen() || isMenuOrSelectOpen()) return;
+      if (matchesShortcut(event, 'undo')) {
+        event.preventDefault();
+        handleUndo();
+      } else if (matchesShortcut(event, 'redo')) {
+        event.preventDefault();
+        handleRedo();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [handleUndo, handleRedo]);
+
+  // ---- the magnetic timeline ----
+
+  const tipRef = useRef(tip);
+  tipRef.current = tip;
+  const normaliseMagnetic = useCallback(() => {
+    const { clips, headGapSec, liftedClips } = tipRef.current;
+    const closed = closeAllEmptySpace(clips, headGapSec, liftedClips);
+    if (closed.clips === clips && closed.headGap === headGapSec && closed.lifted === liftedClips) return;
+    applyClips({ clips: closed.clips, headGapSec: closed.headGap, lifted: closed.lifted });
+  }, [applyClips]);
+
+  const normalisedOnOpen = useRef(false);
+  useEffect(() => {
+    if (!historyReady || normalisedOnOpen.current) return;
+    normalisedOnOpen.current = true;
+    if (magneticTimelinePrefs.load()) normaliseMagnetic();
+  }, [historyReady, normaliseMagnetic]);
+
+  const magnetOn = useRef(magneticTimeline);
+  const handleToggleMagneticTimeline = useCallback(
+    (on: boolean) => {
+      // The reference, not the state, so that two calls in one event normalise once.
+      if (on && !magnetOn.current) normaliseMagnetic();
+      magnetOn.current = on;
+      magneticTimelinePrefs.save(on);
+      setMagneticTimeline(on);
+      snackbar.show(t(on ? 'workspace.magnetOn' : 'workspace.magnetOff'), { tone: 'info' });
+    },
+    [normaliseMagnetic, snackbar, t],
+  );
+
+  // ---- media ----
+
+  const sourcesRef = useRef(sources);
+  sourcesRef.current = sources;
+  const translate = useCallback<Translate>((key, values) => t(key, values), [t]);
+  const [importer] = useState(
+    () =>
+      new MediaImporter({
+        runner: ffmpegRunner,
+        sources: () => sourcesRef.current,
+        removedSourceIds: () => book.current.removed,
+        addSources: (added) => setExtraSources((list) => [...list, ...added]),
+        t: (key, values) => translateRef.current(key, values),
+        showError: (text) => setError(text),
+        showNotice: (text) => snackbar.show(text, { tone: 'info' }),
+        showSuccess: (text) => snackbar.show(text, { tone: 'success', quiet: true }),
+      }),
+  );
+  const translateRef = useRef(translate);
+  translateRef.current = translate;
+
+  const importMediaPaths = useCallback(
+    async (paths: readonly string[]) => {
+      setAddingMedia(true);
+      try {
+        return await importer.importPaths(paths);
+      } finally {
+        setAddingMedia(importer.busy);
+      }
+    },
+    [importer],
+  );
+  const handleAddMedia = useCallback(async () => {
+    try {
+      const paths = await pickMediaFiles();
+      if (paths.length > 0) await importMediaPaths(paths);
+    } catch (failure) {
+      setError(t('mediaImport.failed', { error: String(failure) }));
+    }
+  }, [importMediaPaths, t]);
+
+  useEffect(() => {
+    if (!isDesktop) return;
+    const drops = { importer, t: translate, showInfo: (text: string) => snackbar.show(text, { tone: 'info' }) };
+    const stop = listenWindowFileDrops(
+      (drop) => {
+        if (drop.type === 'enter') setFileDragOver(fileDragOf(drop.paths));
+        else if (drop.type === 'leave') setFileDragOver(null);
+        else if (drop.type === 'drop') {
+          setFileDragOver(null);
+          importDroppedPaths(drop.paths, drops);
+        }
+      },
+      { blocked: () => isAgentBusy(AgentActivity.get()) },
+    );
+    stop.catch((failure: unknown) => console.warn('[media-drop] could not listen for file drops', failure));
+    return () => void stop.then((unlisten) => unlisten()).catch(() => undefined);
+  }, [isDesktop, importer, translate, snackbar]);
+
+  const handleInsertPoolSources = useCallback(
+    (ids: readonly string[]) => {
+      const chosen = ids
+        .map((id) => sourcesRef.current.find((s) => s.id === id))
+        .filter((s): s is ProjectSource => s !== undefined)
+        .map((s) => ({ sourceId: s.id, duration: s.info.duration, isImage: s.info.isImage, hasVideo: s.info.hasVideo, hasAudio: s.info.hasAudio }));
+      const { clips, liftedClips } = tipRef.current;
+      const result = addMediaClips(clips, chosen, undefined, liftedClips.map((c) => c.id));
+      if (result.newIds.length > 0) applyClips({ clips: result.clips });
+    },
+    [applyClips],
+  );
+
+  const handleRemovePoolSources = useCallback(
+    (ids: readonly string[]) => {
+      const gone = new Set(ids);
+      const { clips, liftedClips } = tipRef.current;
+      const keep = (clip: ProjectClip) => !gone.has(clip.sourceId);
+      if (clips.some((c) => !keep(c)) || liftedClips.some((c) => !keep(c))) {
+        applyClips({ clips: clips.filter(keep), lifted: liftedClips.filter(keep) });
+      }
+      setRemovedSourceIds((removed) => new Set([...removed, ...gone]));
+      setSelectedPoolIds((selected) => selected.filter((id) => !gone.has(id)));
+    },
+    [applyClips],
+  );
+
+  // Missing files are looked for whenever the source list changes (desktop only).
+  useEffect(() => {
+    if (!isDesktop) return;
+    let current = true;
+    missingSourceIds(sources).then(
+      (ids) => current && setMissing(ids),
+      (failure: unknown) => console.warn('[media] could not check for missing files', failure),
+    );
+    return () => {
+      current = false;
+    };
+  }, [isDesktop, sources]);
+
+  const [relinker] = useState(
+    () =>
+      new SourceRelinker({
+        runner: ffmpegRunner,
+        sources: () => sourcesRef.current,
+        latestClipOut: (id) =>
+          [...tipRef.current.clips, ...tipRef.current.liftedClips]
+            .filter((c) => c.sourceId === id)
+            .reduce((out, c) => Math.max(out, c.out), 0),
+        replaceSource: (source) => setRelinked((map) => new Map([...map, [source.id, source]])),
+        t: (key, values) => translateRef.current(key, values),
+        showError: (text) => setError(text),
+        showSuccess: (text) => snackbar.show(text, { tone: 'success' }),
+      }),
+  );
+  const handleRelinkSource = useCallback(
+    async (id: string) => {
+      if (relinkingSourceId !== null) return;
+      setRelinkingSourceId(id);
+      try {
+        await relinker.relinkSource(id, missing);
+      } finally {
+        setRelinkingSourceId(null);
+      }
+    },
+    [relinker, missing, relinkingSourceId],
+  );
+
+  // ---- project settings ----
+
+  const changeProjectSettings = useCallback((change: CanvasChange) => {
+    setOutput((current) => applyCanvasChange(current, change));
+  }, []);
+
+  // ---- the workspace context ----
+
+  const persistedIds = useMemo(() => new Set(sources.map((s) => s.id)), [sources]);
+  const selection = useStableRecord({
+    docSelection,
+    setDocSelection,
+    selectedPoolIds: selectedPoolIds.filter((id) => persistedIds.has(id)),
+    setSelectedPoolIds,
+    poolSelectionAnchor: poolSelectionAnchor !== null && persistedIds.has(poolSelectionAnchor) ? poolSelectionAnchor : null,
+    setPoolSelectionAnchor,
+  });
+  const mediaCommands = useStableRecord({
+    importMediaPaths,
+    handleAddMedia,
+    handleInsertPoolSources,
+    handleRemovePoolSources,
+    addingMedia: addingMedia || importer.busy,
+    busy,
+    fileDragOver,
+  });
+  const previewGroup = useStableRecord({
+    isDesktop,
+    sources,
+    missingSourceIds: missing,
+    relinkingSourceId,
+    handleRelinkSource,
+  });
+  const documentGroup = useStableRecord({ handleUndo, handleRedo, historyStatus });
+  const editingGroup = useStableRecord({
+    clips: tip.clips,
+    liftedClips: tip.liftedClips,
+    headGapSec: tip.headGapSec,
+    magneticTimeline,
+    handleToggleMagneticTimeline,
+    silencePrefs: silence,
+    updateSilencePrefs,
+  });
+  const projectGroup = useStableRecord({
+    projectId: props.projectId,
+    projectName: props.projectName,
+    output,
+    changeProjectSettings,
+    hasVideo: opened.kind === 'video',
+  });
+  const noticeGroup = useStableRecord({ error, setError, notify });
+  const workspace: PageWorkspace = useMemo(
+    () =>
+      buildWorkspaceContext(
+        { selection, mediaCommands },
+        {
+          ...previewGroup,
+          ...documentGroup,
+          ...editingGroup,
+          ...projectGroup,
+          ...noticeGroup,
+          domainVersion: 'nested' as const,
+        },
+      ),
+    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup],
+  );
+
+  return (
+    <EditorLayout
+      workspace={workspace}
+      isNewProject={isNewProject}
+      startDocument={opened}
+      onExitToProjects={props.onExitToProjects}
+      onOpenAppSettings={props.onOpenAppSettings}
+    />
+  );
+}
+

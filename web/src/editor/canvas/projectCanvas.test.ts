@@ -1,0 +1,21 @@
+import { describe, expect, it } from 'vitest';
+import { defaultExportSettings, type ExportSettings } from '../../project/model/output';
+import { applyCanvasChange, type CanvasChange } from './projectCanvas';
+
+const output = (change: Partial<ExportSettings> = {}): ExportSettings => ({ ...defaultExportSettings(), ...change });
+
+describe('a change from the project canvas popup', () => {
+  it.each<[string, ExportSettings, CanvasChange, ExportSettings]>([
+    ['a rate stores it and ends footage matching', output({ matchFootageFps: true }), { fps: 30 }, output({ fps: 30 })],
+    ['turning matching on while it is off is refused', output({ fps: 25 }), { matchFootageFps: true }, output({ fps: 25 })],
+    ['a canvas is merged', output(), { width: 1080, height: 1350 }, output({ width: 1080, height: 1350 })],
+    ['a rate asked with matching kept on is merged', output({ matchFootageFps: true, fps: 24 }), { fps: 60, matchFootageFps: true }, output({ matchFootageFps: true, fps: 60 })],
+  ])('%s', (_name, before, change, after) => {
+    expect(applyCanvasChange(before, change)).toEqual(after);
+  });
+
+  it('gives the same settings back when nothing changes', () => {
+    const same = output({ fps: 30 });
+    expect(applyCanvasChange(same, { fps: 30, width: 1920 })).toBe(same);
+  });
+});

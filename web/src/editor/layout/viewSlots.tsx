@@ -1,0 +1,27 @@
+// The panes the editor frame hosts. A pane fills its entry here; the frame shows a plain
+// placeholder of the pane's size for an entry that is still empty.
+
+import type { ComponentType } from 'react';
+import { MediaPoolPanel } from '../media_pool/MediaPoolPanel';
+import type { LeftView } from './layoutModel';
+
+export interface PaneProps {
+  /** The pane is shown and its panel unfolded; a hidden pane may pause its work. */
+  active: boolean;
+}
+
+export type PaneName = LeftView | 'preview' | 'timeline' | 'inspector';
+
+export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = {
+  media: MediaPoolPanel,
+};
+
+export const paneFor = (name: PaneName): ComponentType<PaneProps> | undefined => editorPanes[name];
+
+export function PanePlaceholder({ name }: { name: string }) {
+  return (
+    <div className="lq-pane-placeholder" data-placeholder={name}>
+      <h2>{name}</h2>
+    </div>
+  );
+}

@@ -1,0 +1,364 @@
+// The "Media" view of the left panel: every file of the project as a card in a grid, filtered,
+// searched and sorted as the user chose, with missing files offered for relinking and the Add
+// media button that imports through the file dialog.
+
+import { useDeferredValue, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import { mediaPoolHintPrefs } from '../../prefs/preferences';
+import { formatClock } from '../../ui/format';
+import type { ProjectSource } from '../../project/model/sources';
+import { lastComponent } from '../../project/model/paths';
+import { useWorkspace } from '../workspace/useWorkspace';
+import type { PaneProps } from '../layout/viewSlots';
+import {
+  displayName,
+  effectiveFilters,
+  gridGap,
+  kindRowShown,
+  MAX_POOL_COLUMNS,
+  maxColumns,
+  mediaPoolPrefs,
+  poolCounts,
+  poolSources,
+  orientationRowShown,
+  POOL_KINDS,
+  POOL_ORIENTATIONS,
+  POOL_SORTS,
+  POOL_USAGES,
+  selectPoolCard,
+  sourceKind,
+  usageCounts,
+  visibleSources,
+  type SelectMode,
+} from './poolModel';
+
+const SORT_KEYS = { recordedAt: 'recorded', addedAt: 'added', name: 'name', duration: 'duration' } as const;
+
+function useGridWidth() {
+  const ref = useRef<HTMLDivElement>(null);
+  const [width, setWidth] = useState(0);
+  useEffect(() => {
+    const element = ref.current;
+    if (!element || typeof ResizeObserver !== 'function') return;
+    const observer = new ResizeObserver(() => setWidth(element.getBoundingClientRect().width));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  return { ref, width };
+}
+
+export function MediaPoolPanel({ active }: PaneProps) {
+  const { t } = useTranslation('editor');
+  const workspace = useWorkspace();
+  const { sources, clips, liftedClips, missingSourceIds, relinkingSourceId, selection, mediaCommands } = workspace;
+  const [prefs, updatePrefs] = mediaPoolPrefs.usePrefs();
+  const [query, setQuery] = useState('');
+  const deferredQuery = useDeferredValue(query);
+  const grid = useGridWidth();
+
+  const pool = useMemo(() => poolSources(sources), [sources]);
+  const usage = useMemo(() => usageCounts(clips, liftedClips), [clips, liftedClips]);
+  const counts = useMemo(() => poolCounts(pool, usage), [pool, usage]);
+  const effective = effectiveFilters(prefs, counts);
+  const visible = useMemo(
+    () => visibleSources({ sources: pool, usage, prefs, query: deferredQuery }),
+    [pool, usage, prefs, deferredQuery],
+  );
+  const visibleIds = useMemo(() => visible.map((s) => s.id), [visible]);
+  const missing = new Set(missingSourceIds);
+  const fitting = grid.width > 0 ? maxColumns(grid.width) : MAX_POOL_COLUMNS;
+  const columns = Math.min(prefs.columns, fitting);
+  const [hint, updateHint] = mediaPoolHintPrefs.usePrefs();
+  const locating = relinkingSourceId !== null;
+  const blocked = mediaCommands.busy || mediaCommands.addingMedia;
+
+  const select = (id: string, event: MouseEvent) => {
+    const mode: SelectMode = event.shiftKey ? 'range' : event.ctrlKey || event.metaKey ? 'additive' : 'plain';
+    const next = selectPoolCard(
+      { ids: [...selection.selectedPoolIds], anchor: selection.poolSelectionAnchor },
+      id,
+      mode,
+      visibleIds,
+    );
+    selection.setSelectedPoolIds(next.ids);
+    selection.setPoolSelectionAnchor(next.anchor);
+  };
+
+  const addButton = (
+    <button
+      type="button"
+      className="lq-primary lq-media-add"
+      disabled={blocked}
+      onClick={() => void mediaCommands.handleAddMedia()}
+    >
+      {mediaCommands.addingMedia ? t('mediaPool.adding') : t('mediaPool.addMedia')}
+    </button>
+  );
+
+  const missingSources = pool.filter((s) => missing.has(s.id));
+
+  return (
+    <div className="lq-media-pool" data-media-panel data-active={active || undefined}>
+      <header className="lq-panel-header">
+        <h2>{t('layout.views.media')}</h2>
+        <span className="lq-panel-count">{t('mediaPool.files', { count: pool.length })}</span>
+      </header>
+      {pool.length === 0 ? (
+        <div className="lq-media-empty">
+          <h3>{t('mediaPool.emptyTitle')}</h3>
+          <p>{t('mediaPool.emptyBody')}</p>
+          {addButton}
+          <p className="lq-media-formats">MP4 · MOV · MKV · MP3 · WAV · M4A · PNG · JPG · WEBP · GIF · SVG</p>
+          <p>{t('mediaPool.orDrop')}</p>
+        </div>
+      ) : (
+        <>
+          <div className="lq-media-toolbar">
+            <label className="lq-media-sort">
+              <span className="lq-visually-hidden">{t('mediaPool.sortLabel')}</span>
+              <select
+                value={prefs.sort}
+                title={t('mediaPool.sortTitle', { sort: t(`mediaPool.sort.${SORT_KEYS[prefs.sort]}`), direction: t(`mediaPool.direction.${prefs.direction}`) })}
+                onChange={(event) => updatePrefs({ sort: event.target.value as (typeof POOL_SORTS)[number] })}
+              >
+                {POOL_SORTS.map((sort) => (
+                  <option key={sort} value={sort}>
+                    {t(`mediaPool.sort.${SORT_KEYS[sort]}`)}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <button type="button" className="lq-icon-button" onClick={() => updatePrefs({ direction: prefs.direction === 'asc' ? 'desc' : 'asc' })}>
+              {t(`mediaPool.direction.${prefs.direction}`)}
+            </button>
+            <input
+              type="search"
+              className="lq-media-search"
+              placeholder={t('mediaPool.search')}
+              value={query}
+              onChange={(event) => setQuery(event.target.value)}
+              onKeyDown={(event) => {
+                if (event.key === 'Escape') setQuery('');
+              }}
+            />
+            {addButton}
+          </div>
+          {kindRowShown(counts) && (
+            <FilterRow
+              label={t('mediaPool.type')}
+              choices={(['all', ...POOL_KINDS] as const).filter((kind) => kind === 'all' || counts.kinds[kind] > 0)}
+              current={effective.filter}
+              count={(kind) => (kind === 'all' ? pool.length : counts.kinds[kind])}
+              name={(kind) => t(`mediaPool.kinds.${kind}`)}
+              onChoose={(filter) => updatePrefs({ filter })}
+            />
+          )}
+          {orientationRowShown(counts) && (
+            <FilterRow
+              label={t('mediaPool.aspect')}
+              choices={['all', ...POOL_ORIENTATIONS] as const}
+              current={effective.orientation}
+              count={(orientation) => (orientation === 'all' ? pool.length : counts.orientations[orientation])}
+              name={(orientation) => t(`mediaPool.orientations.${orientation}`)}
+              onChoose={(orientation) => updatePrefs({ orientation })}
+            />
+          )}
+          <FilterRow
+            label={t('mediaPool.usage')}
+            choices={['all', ...POOL_USAGES] as const}
+            current={effective.usage}
+            count={(usage) => (usage === 'all' ? pool.length : counts.usages[usage])}
+            name={(usage) => t(`mediaPool.usages.${usage}`)}
+            disabledHint={(usage) => t('mediaPool.noUsage', { usage: t(`mediaPool.usageWords.${usage}`) })}
+            onChoose={(usage) => updatePrefs({ usage })}
+          />
+          <div className="lq-media-view" role="group" aria-label={t('mediaPool.display')}>
+            <label>
+              {t('mediaPool.cardsPerRow', { count: columns })}
+              <input
+                type="range"
+                min={1}
+                max={fitting}
+                value={fitting + 1 - columns}
+                disabled={fitting <= 1}
+                aria-label={t('mediaPool.thumbnailSize')}
+                onChange={(event) => updatePrefs({ columns: fitting + 1 - Number(event.target.value) })}
+              />
+            </label>
+            <label>
+              <input type="checkbox" checked={prefs.showName} onChange={(event) => updatePrefs({ showName: event.target.checked })} />
+              {t('mediaPool.showName')}
+            </label>
+          </div>
+          {!hint.dismissed && (
+            <p className="lq-media-hint">
+              {t('mediaPool.hint')}
+              <button type="button" className="lq-icon-button" aria-label={t('mediaPool.dismissHint')} onClick={() => updateHint({ dismissed: true })}>
+                ×
+              </button>
+            </p>
+          )}
+          {missingSources.length > 0 && (
+            <div className="lq-media-missing" role="status">
+              <strong>{t('mediaPool.missingTitle', { count: missingSources.length })}</strong>
+              <p>{t('mediaPool.missingBody')}</p>
+              <ul>
+                {missingSources.map((source) => (
+                  <li key={source.id}>
+                    <span>{lastComponent(source.sourcePath)}</span>
+                    <button
+                      type="button"
+                      disabled={blocked || locating}
+                      onClick={() => void workspace.handleRelinkSource(source.id)}
+                    >
+                      {relinkingSourceId === source.id ? t('mediaPool.locating') : t('mediaPool.locate')}
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            </div>
+          )}
+          <div
+            ref={grid.ref}
+            className="lq-media-grid"
+            role="listbox"
+            aria-multiselectable="true"
+            aria-label={t('mediaPool.gridLabel', { count: visible.length })}
+            style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`, gap: gridGap(columns) }}
+          >
+            {visible.map((source) => (
+              <MediaCard
+                key={source.id}
+                source={source}
+                missing={missing.has(source.id)}
+                selected={selection.selectedPoolIds.includes(source.id)}
+                unused={usage.size > 0 && !usage.has(source.id)}
+                showName={prefs.showName}
+                disabled={blocked}
+                onSelect={(event) => select(source.id, event)}
+                onAdd={() => mediaCommands.handleInsertPoolSources([source.id])}
+              />
+            ))}
+          </div>
+          {visible.length === 0 && (
+            <div className="lq-media-none">
+              <p>{deferredQuery.trim() === '' ? t('mediaPool.noMatch') : t('mediaPool.noMatchQuery', { query: deferredQuery.trim().slice(0, 60) })}</p>
+              <button
+                type="button"
+                onClick={() => {
+                  setQuery('');
+                  updatePrefs({ filter: 'all', orientation: 'all', usage: 'all' });
+                }}
+              >
+                {t('mediaPool.clearFilters')}
+              </button>
+            </div>
+          )}
+          {selection.selectedPoolIds.length > 0 && (
+            <div className="lq-media-selection">
+              <span>{t('mediaPool.selected', { count: selection.selectedPoolIds.length })}</span>
+              <button
+                type="button"
+                className="lq-danger"
+                disabled={blocked}
+                onClick={() => mediaCommands.handleRemovePoolSources(selection.selectedPoolIds)}
+              >
+                {t('mediaPool.remove', { count: selection.selectedPoolIds.length })}
+              </button>
+              <button type="button" onClick={() => selection.setSelectedPoolIds([])}>
+                {t('mediaPool.clearSelection')}
+              </button>
+            </div>
+          )}
+        </>
+      )}
+    </div>
+  );
+}
+
+interface FilterRowProps<C extends string> {
+  label: string;
+  choices: readonly C[];
+  current: C;
+  count(choice: C): number;
+  name(choice: C): string;
+  /** The tooltip of a choice no file matches; without it such a choice is not offered. */
+  disabledHint?: (choice: C) => string;
+  onChoose(choice: C): void;
+}
+
+function FilterRow<C extends string>({ label, choices, current, count, name, disabledHint, onChoose }: FilterRowProps<C>) {
+  return (
+    <div className="lq-media-filters" role="radiogroup" aria-label={label}>
+      <span className="lq-media-filter-label">{label}</span>
+      {choices.map((choice) => {
+        const empty = count(choice) === 0;
+        return (
+          <button
+            key={choice}
+            type="button"
+            role="radio"
+            aria-checked={current === choice}
+            disabled={empty}
+            title={empty ? disabledHint?.(choice) : undefined}
+            onClick={() => onChoose(choice)}
+          >
+            {name(choice)} {count(choice)}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+interface MediaCardProps {
+  source: ProjectSource;
+  missing: boolean;
+  selected: boolean;
+  unused: boolean;
+  showName: boolean;
+  disabled: boolean;
+  onSelect(event: MouseEvent): void;
+  onAdd(): void;
+}
+
+function MediaCard({ source, missing, selected, unused, showName, disabled, onSelect, onAdd }: MediaCardProps) {
+  const { t } = useTranslation('editor');
+  const name = displayName(source);
+  return (
+    <div
+      className="lq-media-card"
+      role="option"
+      aria-selected={selected}
+      data-missing={missing || undefined}
+      data-kind={sourceKind(source)}
+      title={source.sourcePath}
+      onClick={onSelect}
+    >
+      {missing ? (
+        <div className="lq-media-card-missing">
+          <span>{t('mediaPool.missingHead')}</span>
+          <span className="lq-media-card-name">{lastComponent(source.sourcePath)}</span>
+        </div>
+      ) : (
+        <div className="lq-media-thumb" data-kind={sourceKind(source)}>
+          <span className="lq-media-duration">{formatClock(source.info.duration)}</span>
+          {unused && <span className="lq-media-badge">{t('mediaPool.notUsed')}</span>}
+          <button
+            type="button"
+            className="lq-media-quick-add"
+            aria-label={t('mediaPool.addToEnd', { name })}
+            disabled={disabled}
+            onClick={(event) => {
+              event.stopPropagation();
+              onAdd();
+            }}
+          >
+            +
+          </button>
+        </div>
+      )}
+      {(showName || missing) && !missing && <span className="lq-media-card-name">{name}</span>}
+    </div>
+  );
+}

@@ -1,0 +1,75 @@
+// The whole `ProjectDocument` the editor page hands to the project store after every change: the
+// history tip of the mode it edits in, written back in the form the project file keeps. Keys that
+// hold nothing (no upper-track clips, no head gap, default captions) are left out.
+
+import { storedCaptionSettings } from '../../project/model/captionSettings';
+import { NO_MEDIA_LABEL, type ProjectDocument } from '../../project/model/document';
+import type { AnchoredEntry, LegacyEntry } from '../../project/model/history';
+import type { MediaRecord, ProjectSource } from '../../project/model/sources';
+import { encodeMask, type LegacyTranscript } from '../../project/model/transcript';
+import { buildStoryDocument, writeBackMasks } from '../clip_ops/wordMasks';
+import { buildAnchoredView } from '../transcript/speechDocument';
+
+export interface CommitInput {
+  /** The document the page opened (kind, legacy transcript and output as far as the page keeps them). */
+  opened: ProjectDocument;
+  anchoredMode: boolean;
+  anchoredTip: AnchoredEntry;
+  legacyTip: LegacyEntry;
+  media: MediaRecord | null;
+  sources: ProjectSource[];
+  mediaLabel: string;
+  output: ProjectDocument['output'];
+}
+
+/** The source id the legacy transcript names: the shown label once a file names the project. */
+export const legacySourceId = (opened: ProjectDocument, label: string) =>
+  label === NO_MEDIA_LABEL ? (opened.transcript?.sourceId ?? '') : label;
+
+const maskText = (transcript: LegacyTranscript | null, mask: readonly boolean[]) =>
+  transcript !== null && mask.length === transcript.words.length ? encodeMask(mask) : null;
+
+export function committedDocument(input: CommitInput): ProjectDocument {
+  const { opened, anchoredTip, legacyTip } = input;
+  const tip = input.anchoredMode ? anchoredTip : legacyTip;
+  const sourceId = legacySourceId(opened, input.mediaLabel);
+  const document: ProjectDocument = {
+    kind: opened.kind,
+    media: input.media,
+    sources: input.sources,
+    mediaLabel: input.mediaLabel,
+    output: input.output,
+    clips: [...tip.clips],
+    transcript: null,
+    mask: null,
+    trimmedGaps: [],
+    projectTranscript: null,
+    cutIds: [],
+    trimmedGapIds: [],
+  };
+  if (input.anchoredMode) {
+    const words = anchoredTip.transcript;
+    if (words) {
+      const view = buildAnchoredView(anchoredTip.clips, words, anchoredTip.cuts, anchoredTip.trims, anchoredTip.headGapSec);
+      const transcript = view.transcript.words.length > 0 ? { ...view.transcript, sourceId } : null;
+      document.transcript = transcript;
+      document.mask = maskText(transcript, view.mask);
+      document.trimmedGaps = [...view.trimmedAfterWords];
+    }
+    document.projectTranscript = anchoredTip.transcript;
+    document.cutIds = [...anchoredTip.cuts];
+    document.trimmedGapIds = [...anchoredTip.trims];
+  } else {
+    const story = buildStoryDocument(legacyTip.clips, { sourceId, headGapSec: legacyTip.headGapSec });
+    const transcribed = legacyTip.clips.some((clip) => clip.transcript);
+    document.clips = writeBackMasks([...legacyTip.clips], story.spans, legacyTip.mask, legacyTip.trimmed);
+    document.transcript = transcribed ? story.transcript : null;
+    document.mask = maskText(document.transcript, legacyTip.mask);
+    document.trimmedGaps = [...legacyTip.trimmed];
+  }
+  if (tip.headGapSec > 0) document.headGapSec = tip.headGapSec;
+  if (tip.liftedClips.length > 0) document.liftedClips = [...tip.liftedClips];
+  const captions = storedCaptionSettings(input.anchoredMode ? anchoredTip.captions : opened.captions);
+  if (captions) document.captions = captions;
+  return document;
+}

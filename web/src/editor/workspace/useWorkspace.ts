@@ -1,0 +1,79 @@
+// The record every pane of the editor reads: the page's groups (kept as members too) merged with
+// its other members, and the layout's activity state. Only panes inside the layout can read it.
+
+import type { SilencePrefs } from '../../prefs/preferences';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { ProjectDocument } from '../../project/model/document';
+import type { ProjectSource } from '../../project/model/sources';
+import type { CanvasChange } from '../canvas/projectCanvas';
+import type { FileDrag } from '../TranscriptWorkspace';
+import type { HistoryStatus } from '../historySteps';
+import type { LeftView } from '../layout/layoutModel';
+import { useWorkspaceRecord } from './workspaceContext';
+
+export type SelectionGroup = {
+  docSelection: [number, number] | null;
+  setDocSelection(range: [number, number] | null): void;
+  selectedPoolIds: readonly string[];
+  setSelectedPoolIds(ids: readonly string[]): void;
+  poolSelectionAnchor: string | null;
+  setPoolSelectionAnchor(id: string | null): void;
+};
+
+export type MediaCommandsGroup = {
+  importMediaPaths(paths: readonly string[]): Promise<string[]>;
+  handleAddMedia(): Promise<void>;
+  handleInsertPoolSources(ids: readonly string[]): void;
+  handleRemovePoolSources(ids: readonly string[]): void;
+  addingMedia: boolean;
+  busy: boolean;
+  fileDragOver: FileDrag | null;
+};
+
+export type WorkspaceMembers = {
+  isDesktop: boolean;
+  sources: ProjectSource[];
+  missingSourceIds: readonly string[];
+  relinkingSourceId: string | null;
+  handleRelinkSource(id: string): Promise<void>;
+  handleUndo(): void;
+  handleRedo(): void;
+  historyStatus: HistoryStatus;
+  clips: ProjectClip[];
+  liftedClips: LiftedClip[];
+  headGapSec: number;
+  magneticTimeline: boolean;
+  handleToggleMagneticTimeline(on: boolean): void;
+  silencePrefs: SilencePrefs;
+  updateSilencePrefs(patch: Partial<SilencePrefs>): void;
+  projectId: string;
+  projectName: string;
+  output: ProjectDocument['output'];
+  changeProjectSettings(change: CanvasChange): void;
+  hasVideo: boolean;
+  error: string | null;
+  setError(text: string | null): void;
+  notify(text: string): void;
+  domainVersion: 'nested';
+};
+
+export type PageWorkspace = WorkspaceMembers &
+  SelectionGroup &
+  MediaCommandsGroup & { selection: SelectionGroup; mediaCommands: MediaCommandsGroup };
+
+export interface ActivityGroup {
+  activeView: LeftView;
+  onActivitySelect(view: LeftView): void;
+  leftPanelCollapsed: boolean;
+  onToggleLeftPanel(): void;
+  isNewProject: boolean;
+  inspectorCollapsed: boolean;
+  setInspectorCollapsed(folded: boolean): void;
+  onExitToProjects?: () => void;
+  onOpenAppSettings(): void;
+}
+
+/** What the layout provides: the page's record and its own activity state. */
+export type Workspace = PageWorkspace & ActivityGroup;
+
+export const useWorkspace = (): Workspace => useWorkspaceRecord<Workspace>();
