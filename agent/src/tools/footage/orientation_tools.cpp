@@ -371,11 +371,11 @@ Result<Json> orientation_sheet(const Json& args) {
                                                 {255, 255, 255}});
   if (!sheet) return Failure{sheet.error()};
 
-  Json store = read_inspection_store(folder);
-  for (const auto& video : page) {
-    inspection_entry(store, video.file, video.size_bytes)["orientationSheet"] = true;
-  }
-  (void)write_inspection_store(folder, store);
+  update_inspection_store(folder, [&page](Json& store) {
+    for (const auto& video : page) {
+      inspection_entry(store, video.file, video.size_bytes)["orientationSheet"] = true;
+    }
+  });
 
   Json clips = Json::array();
   for (std::size_t i = 0; i < page.size(); ++i) {
