@@ -47,6 +47,8 @@ FileRead read_whole_file(const std::filesystem::path& path, std::size_t max_byte
 std::string file_read_error_text(const FileRead& read) {
   switch (read.failed) {
     case FileRead::Step::not_regular:
+      if (read.error == EISDIR) return os_error_text(read.error);
+      if (read.error == ELOOP) return "a link, which is not followed here";
       return "not a regular file";
     case FileRead::Step::too_large:
       return "file too large";

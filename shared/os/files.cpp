@@ -158,7 +158,7 @@ FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_by
   }
   const FileFacts facts = open_file_facts(fd.get());
   if (!facts.ok()) return {Step::read, facts.error, {}};
-  if (!facts.regular) return {Step::not_regular, 0, {}};
+  if (!facts.regular) return {Step::not_regular, facts.directory ? EISDIR : 0, {}};
   if (facts.size > max_bytes) return {Step::too_large, EFBIG, {}};
   // The file may grow while it is read: one byte past the cap is enough to tell.
   const std::size_t limit = max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1;
@@ -182,8 +182,8 @@ TemporaryFile create_temporary_file(const std::filesystem::path& folder, std::st
     const std::string suffix = random_hex(8);
     if (suffix.empty()) return {.error = EIO};
     std::filesystem::path path = folder / (prefix + suffix + ".part");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          permissions);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
     if (fd >= 0) return {.path = std::move(path), .fd = FileDescriptor(fd)};
     error = errno;
   }
@@ -289,12 +289,8 @@ FileFacts DirectoryReader::entry_facts(const std::string& name, Links links) con
 }
 
 OpenedDescriptor lock_file(const std::filesystem::path& path) {
-  const OpenedDescriptor opened =
-      open_descriptor(path, {.read = false,
-                                   .write = true,
-                                   .create = true,
-                                   .no_follow = true,
-                                   .permissions = 0644});
+  const OpenedDescriptor opened = open_descriptor(
+      path, {.read = false, .write = true, .create = true, .no_follow = true, .permissions = 0644});
   if (opened.fd < 0) return opened;
   while (::flock(opened.fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;

@@ -93,7 +93,8 @@ ReadBytes read_some(int fd, char* buffer, std::size_t capacity);
 
 // A whole regular file of at most `max_bytes`. The open never waits (a FIFO or a device planted
 // under the name cannot hold the caller) and, with Links::no_follow, a link as the last component
-// is refused rather than followed; anything but a regular file fails at Step::not_regular, a file
+// is refused rather than followed; anything but a regular file fails at Step::not_regular (with
+// EISDIR for a folder, ELOOP for a refused link, else 0), a file
 // larger than `max_bytes` at Step::too_large before more than `max_bytes` + 1 bytes are held.
 FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
                            Links links = Links::no_follow);
@@ -156,8 +157,9 @@ class DirectoryReader {
   int error_ = 0;
 };
 
-// Opens the lock file at `path` (made when missing, 0644, never through a link) and takes its exclusive lock, waiting
-// while another process holds it. The lock lasts until the descriptor is closed (close_descriptor).
+// Opens the lock file at `path` (made when missing, 0644, never through a link) and takes its
+// exclusive lock, waiting while another process holds it. The lock lasts until the descriptor is
+// closed (close_descriptor).
 OpenedDescriptor lock_file(const std::filesystem::path& path);
 
 // Raises the soft limit of open descriptors towards the hard one when it is below `wanted`; a

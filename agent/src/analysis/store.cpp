@@ -54,7 +54,8 @@ Result<Json> read_analysis_store(const fs::path& folder) {
   if (file.failed == FileRead::Step::open || file.failed == FileRead::Step::read) {
     return Failure{os_error_text(file.error)};
   }
-  if (!file.ok()) return Failure{"Could not read " + path.string() + ": " + file_read_error_text(file)};
+  if (!file.ok())
+    return Failure{"Could not read " + path.string() + ": " + file_read_error_text(file)};
   auto value = parse_json_text(file.bytes);
   if (!value) return Failure{"Could not read " + path.string() + ": " + value.error()};
   const Json& analysis = value.value();

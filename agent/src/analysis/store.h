@@ -58,8 +58,8 @@ Result<AnalysisWrite> write_analysis_store(const std::filesystem::path& folder,
 // learns that its save landed all the same.
 void note_report_failure(Json& reply, const AnalysisWrite& written);
 
-// Replaces `target` by `bytes` through a new temporary file beside it and a rename (os::replace_file);
-// the system's text on failure.
+// Replaces `target` by `bytes` through a new temporary file beside it and a rename
+// (os::replace_file); the system's text on failure.
 std::optional<std::string> write_file_via_part(const std::filesystem::path& target,
                                                std::string_view bytes);
 

@@ -16,6 +16,7 @@
 #include "os/process.h"
 #include "os_error.h"
 #include "project/project_files.h"
+#include "text/unicode_text.h"
 #include "wall_clock.h"
 
 namespace lq::agent {
@@ -227,7 +228,7 @@ std::optional<std::string> require_open_project(std::string_view project_id) {
     const Json& saved = json_member(project.value(), "name");
     if (saved.is_string()) name = saved.get<std::string>();
   }
-  return "Open the project \"" + name +
+  return "Open the project \"" + echoed(name) +
          "\" in Lumenquill first. This tool works through the open editor, and the project is not "
          "open there.";
 }

@@ -321,7 +321,11 @@ Result<std::vector<fs::path>> sorted_dir_files(const fs::path& folder, std::stri
 std::string fixed(double value, int decimals) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
+  std::string text = buffer;
+  // -0.0, and a negative value that rounds to zero, read as 0.
+  if (text.starts_with('-') && text.find_first_not_of("0.", 1) == std::string::npos)
+    text.erase(0, 1);
+  return text;
 }
 
 double round_to(double value, int decimals) {
@@ -363,9 +367,8 @@ std::optional<std::uint32_t> folder_owner(std::string_view name, std::string_vie
   const std::string_view id = rest.substr(0, end);
   const std::string_view tail = end == std::string_view::npos ? "" : rest.substr(end + 1);
   const auto digits = [](std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-      return c >= '0' && c <= '9';
-    });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   if (!digits(id) || id.size() > 10 || (end != std::string_view::npos && !digits(tail))) {
     return std::nullopt;
@@ -376,9 +379,8 @@ std::optional<std::uint32_t> folder_owner(std::string_view name, std::string_vie
 // What killed processes left in the temporary folder: their private folders, and the working
 // folders that older versions made there directly.
 void sweep_dead_work_folders(const fs::path& temp) {
-  static constexpr std::string_view kOlderKinds[] = {"lumenquill-orient-", "lumenquill-contact-",
-                                                     "lumenquill-filmstrip-",
-                                                     "lumenquill-compare-"};
+  static constexpr std::string_view kOlderKinds[] = {
+      "lumenquill-orient-", "lumenquill-contact-", "lumenquill-filmstrip-", "lumenquill-compare-"};
   os::DirectoryReader reader(temp);
   while (const auto name = reader.next()) {
     auto owner = folder_owner(*name, kProcessFolderPrefix);
@@ -412,8 +414,8 @@ class ProcessTempFolder {
       if (ec) return Failure{error_text(ec)};
       if (!swept_) sweep_dead_work_folders(temp);
       swept_ = true;
-      fs::path folder = temp / (std::string(kProcessFolderPrefix) +
-                                std::to_string(os::own_process_id()));
+      fs::path folder =
+          temp / (std::string(kProcessFolderPrefix) + std::to_string(os::own_process_id()));
       if (const int error = os::make_private_folder(folder)) return Failure{os_error_text(error)};
       path_ = std::move(folder);
     }
@@ -450,9 +452,9 @@ ProcessTempFolder& process_temp_folder() {
 Result<WorkFolder> WorkFolder::create(std::string_view kind, std::uint64_t time) {
   auto parent = process_temp_folder().enter();
   if (!parent) return Failure{parent.error()};
-  fs::path folder = parent.value() / ("lumenquill-" + std::string(kind) + "-" +
-                                      std::to_string(os::own_process_id()) + "-" +
-                                      std::to_string(time));
+  fs::path folder =
+      parent.value() / ("lumenquill-" + std::string(kind) + "-" +
+                        std::to_string(os::own_process_id()) + "-" + std::to_string(time));
   if (const int error = os::make_directory(folder, 0700)) {
     process_temp_folder().leave();
     return Failure{os_error_text(error)};
@@ -649,7 +651,7 @@ Result<std::string> tile_jpegs(const std::vector<fs::path>& cells, const TileGri
   const std::size_t cell_count = std::min<std::size_t>(cells.size(), grid.columns * grid.rows);
   for (std::size_t k = 0; k < cell_count; ++k) {
     if (cells[k].empty()) continue;
-    const auto bytes = read_file_bytes(cells[k]);
+    const auto bytes = read_file_bytes(cells[k], kMaxPictureBytes);
     if (!bytes) return Failure{bytes.error()};
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.value().data());
     const auto size = static_cast<unsigned long>(bytes.value().size());

@@ -4,12 +4,12 @@
 #include <system_error>
 
 #include "analysis/notes.h"
+#include "analysis/store.h"
 #include "common/helpers.h"
 #include "file_io.h"
 #include "media/frames.h"
 #include "media/inspection.h"
 #include "media/media.h"
-#include "analysis/store.h"
 #include "wall_clock.h"
 
 namespace lq::agent {

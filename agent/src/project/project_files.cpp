@@ -30,8 +30,13 @@ Result<std::filesystem::path> project_path(std::string_view id) {
 Result<Json> load_project(std::string_view id) {
   auto path = project_path(id);
   if (!path) return Failure{path.error()};
-  auto bytes = read_file_bytes(path.value());
+  auto bytes = read_file_bytes(path.value(), kMaxProjectBytes);
   if (!bytes) return Failure{bytes.error()};
+  if (bytes.value().starts_with(kUtf8ByteOrderMark)) {
+    return Failure{
+        "parse error at line 1, column 1: syntax error while parsing value - unexpected "
+        "byte-order mark"};
+  }
   auto project = parse_json_text(bytes.value());
   if (!project) return Failure{project.error()};
   const Json& value = project.value();

@@ -218,5 +218,38 @@ TEST_F(ProtocolMethods, ToolFailuresAreErrorResultsNeverRpcErrors) {
   }
 }
 
+// A huge argument that an error sentence repeats is cut, so the reply stays small.
+TEST_F(ProtocolMethods, ErrorsRepeatOnlyTheStartOfAHugeArgument) {
+  const std::string huge(10 << 20, 'n');
+  const std::string shown = std::string(200, 'n') + "\u2026";
+  struct Case {
+    std::string method;
+    Json params;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"tools/call", {{"name", huge}}, "Unknown tool " + shown},
+      {"tools/call",
+       {{"name", "get_workflow"}, {"arguments", {{"workflowId", huge}}}},
+       "Unknown workflow " + shown},
+      {"tools/call",
+       {{"name", "contact_sheet"}, {"arguments", {{"folder", "/" + huge}}}},
+       "/" + std::string(199, 'n') + "\u2026: path too long"},
+      {"prompts/get", {{"name", huge}}, "Unknown prompt " + shown},
+  };
+  for (const Case& c : cases) {
+    const Json reply = agent_.request(c.method, c.params);
+    ASSERT_FALSE(reply.is_null()) << c.method;
+    EXPECT_LT(reply.dump().size(), 1000u) << c.method;
+    const Json& text = c.method == "prompts/get" ? reply["error"]["message"]
+                                                 : reply["result"]["content"][0]["text"];
+    EXPECT_EQ(text, c.text) << c.method << " " << c.params.dump().substr(0, 60);
+  }
+  // A path the system refuses for its length is said to be too long, not to be no folder.
+  const std::string long_path = "/tmp/" + std::string(5000, 'd');
+  EXPECT_EQ(agent_.call("get_footage_analysis", {{"folder", long_path}})["content"][0]["text"],
+            "/tmp/" + std::string(195, 'd') + "\u2026: path too long");
+}
+
 }  // namespace
 }  // namespace lq::test

@@ -209,7 +209,7 @@ Result<std::map<std::string, Verdict>> read_verdicts(const Json& checks,
     if (!file_arg.is_string()) return Failure{"Each check needs a file name"};
     const std::string file = file_arg.get<std::string>();
     if (std::none_of(videos.begin(), videos.end(), [&](const auto& v) { return v.file == file; })) {
-      return Failure{file + " is not a video in this folder"};
+      return Failure{echoed(file) + " is not a video in this folder"};
     }
     const Json& turn = json_member(check, "turn");
     Verdict verdict;
