@@ -3,16 +3,15 @@
 // temporaries; the replacing write; the private folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "folder_fixtures.h"
 #include "os/files.h"
 #include "os/process.h"
 #include "temp_dir.h"
@@ -21,6 +20,8 @@ namespace lq::os {
 namespace {
 
 namespace fs = std::filesystem;
+using test::dead_process_id;
+using test::names_in;
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,23 +30,6 @@ std::string read_text(const fs::path& path) {
 
 void write_text(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-// The id of a process that has ended.
-std::uint32_t dead_process_id() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return static_cast<std::uint32_t>(child);
 }
 
 TEST(ReadRegularFile, OnlyARegularFileWithinTheCap) {

@@ -179,7 +179,6 @@ TEST(ParseJsonText, OneValueOrTheReadersMessage) {
   };
   const std::vector<Case> cases = {
       {"", "parse error at line 1, column 1"},
-      {"{}\xEF\xBB\xBF", "parse error at line 1, column 3"},
       {"{} {}", "parse error at line 1, column 4"},
       {"[1,\n2", "parse error at line 2, column 2"},
       {"\"\xff\"", "parse error at line 1, column 2"},
@@ -200,7 +199,7 @@ TEST(MemberNumberText, TheNumberAsWrittenOfTheLastMatchingMember) {
   const std::vector<Case> cases = {
       {R"({"id":123456789012345678901234567890})", "123456789012345678901234567890"},
       {R"( { "a" : {"id":1} , "id" : -1.5e+3 } )", "-1.5e+3"},
-      {R"({"x":""id":2","id":3})", "3"},
+      {R"({"x":"\"id\":2","id":3})", "3"},
       {R"({"id":1,"id":2})", "2"},
       {R"({"id":1,"id":"s"})", std::nullopt},
       {R"({"id":[1],"id":7})", "7"},

@@ -4,7 +4,6 @@
 // one folder at once, and a frame asked for at minus zero.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "agent_client.h"
+#include "folder_fixtures.h"
 #include "footage_fixtures.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
@@ -28,24 +28,6 @@ using Clock = std::chrono::steady_clock;
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-// The id of a process that has ended, as a killed writer's would be.
-std::string dead_process_id() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return std::to_string(child);
 }
 
 // What a planted store file is.
@@ -221,6 +203,7 @@ TEST_F(HostileFootage, LinksInTheHiddenFolderAreNeverWrittenThrough) {
   EXPECT_FALSE(fs::is_symlink(hidden() / "inspection.json")) << "the link itself was replaced";
   EXPECT_TRUE(Json::parse(read_text(hidden() / "inspection.json"))["files"].contains("a.mp4"));
 
+  fs::remove(hidden() / "analysis.lock");
   fs::create_symlink(outside_.path() / "victim.json", hidden() / "analysis.lock");
   const Json locked =
       call("save_footage_analysis", {{"clips", {{{"file", "a.mp4"}, {"scene", "x"}}}}});
@@ -254,7 +237,7 @@ TEST_F(HostileFootage, AFrameAtMinusZeroIsCaptionedAtZero) {
 // folders in the temporary folder. A write, or the first working folder, clears what belongs to
 // ended processes and leaves a running one's alone.
 TEST_F(HostileFootage, DebrisOfKilledProcessesIsSweptAndALiveOnesKept) {
-  const std::string dead = dead_process_id();
+  const std::string dead = std::to_string(dead_process_id());
   const std::string alive = std::to_string(::getpid());
   fs::create_directories(hidden());
   for (const std::string& name :

@@ -288,7 +288,7 @@ TEST_F(Runner, AFailedRunReportsItsLastMeaningfulLines) {
       "[mov,mp4] line 4\n[mov,mp4] line 5\nfile:/x: Invalid data found when processing input");
   fake("ffprobe", "printf 'kept @ 0xZZ and @ 0x' >&2; exit 1");
   EXPECT_EQ(agent::sidecar_tool("ffprobe", {}).error(), "kept @ 0xZZ and @ 0x");
-  fake("ffprobe", "head -c 5000 /dev/zero | tr '\\0' e >&2; exit 1");
+  fake("ffprobe", "/usr/bin/head -c 5000 /dev/zero | /usr/bin/tr '\\0' e >&2; exit 1");
   EXPECT_EQ(agent::sidecar_tool("ffprobe", {}).error(), std::string(200, 'e') + "\u2026");
 }
 

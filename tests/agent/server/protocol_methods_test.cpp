@@ -237,9 +237,14 @@ TEST_F(ProtocolMethods, ErrorsRepeatOnlyTheStartOfAHugeArgument) {
        "/" + std::string(199, 'n') + "\u2026: path too long"},
       {"prompts/get", {{"name", huge}}, "Unknown prompt " + shown},
   };
+  int id = 100;
   for (const Case& c : cases) {
-    const Json reply = agent_.request(c.method, c.params);
-    ASSERT_FALSE(reply.is_null()) << c.method;
+    // Ten megabytes take a while to pass through a loaded machine.
+    agent_.process().send_line(
+        Json{{"id", ++id}, {"jsonrpc", "2.0"}, {"method", c.method}, {"params", c.params}}.dump());
+    const auto line = agent_.process().read_line(std::chrono::seconds(120));
+    ASSERT_TRUE(line) << c.method;
+    const Json reply = Json::parse(*line);
     EXPECT_LT(reply.dump().size(), 1000u) << c.method;
     const Json& text = c.method == "prompts/get" ? reply["error"]["message"]
                                                  : reply["result"]["content"][0]["text"];
