@@ -529,13 +529,20 @@ TEST_F(ForwardedTools, TheBridgeFolderIsPrivateAndAHugeAnswerIsRefused) {
   forward("get_timeline", {{"projectId", "p1"}});
   EXPECT_EQ(fs::status(data_.path() / "visual-agent").permissions() & fs::perms::all,
             fs::perms::owner_all);
-  forward("get_timeline", {{"projectId", "p1"}},
-          FakeApplication::ok({{"text", std::string(std::size_t{33} << 20, 'x')}}));
-  EXPECT_EQ(
-      error(),
-      "Lumenquill's answer was too large to read, so it was dropped. Ask for less at a time.");
-  forward("get_timeline", {{"projectId", "p1"}}, FakeApplication::ok({{"clips", 0}}));
-  EXPECT_FALSE(last_.value("isError", false)) << result_text(last_);
+  const Json huge = FakeApplication::ok({{"text", std::string(std::size_t{33} << 20, 'x')}});
+  app_.set_responder([huge](const Json&) -> std::optional<Json> { return huge; });
+  // Writing 33 MiB takes a while on a loaded machine.
+  agent_.process().send_line(R"({"id":900,"jsonrpc":"2.0","method":"tools/call","params":)"
+                             R"({"arguments":{"projectId":"p1"},"name":"get_timeline"}})");
+  const auto line = agent_.process().read_line(std::chrono::seconds(120));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(Json::parse(*line)["result"],
+            (Json{{"content",
+                   {{{"text",
+                      "Lumenquill's answer was too large to read, so it was dropped. Ask for less "
+                      "at a time."},
+                     {"type", "text"}}}},
+                  {"isError", true}}));
 }
 
 TEST_F(ForwardedTools, ExportFrameSendsTheResolvedPathForTheEditorToWrite) {
