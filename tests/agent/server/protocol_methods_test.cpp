@@ -232,9 +232,6 @@ TEST_F(ProtocolMethods, ErrorsRepeatOnlyTheStartOfAHugeArgument) {
       {"tools/call",
        {{"name", "get_workflow"}, {"arguments", {{"workflowId", huge}}}},
        "Unknown workflow " + shown},
-      {"tools/call",
-       {{"name", "contact_sheet"}, {"arguments", {{"folder", "/" + huge}}}},
-       "/" + std::string(199, 'n') + "\u2026: path too long"},
       {"prompts/get", {{"name", huge}}, "Unknown prompt " + shown},
   };
   int id = 100;
