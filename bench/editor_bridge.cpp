@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     const double checks = seconds_since(started);
     started = Clock::now();
     for (int i = 0; i < rounds; ++i) {
-      const auto bytes = lq::agent::read_file_bytes(presence);
+      const auto bytes = lq::agent::read_file_bytes(presence, std::size_t{64} << 10);
       if (!bytes || !lq::agent::read_json(bytes.value())) throw std::runtime_error("unreadable");
     }
     const double reads = seconds_since(started);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "os_error.h"
+
 namespace lq {
 
 FileDescriptor::~FileDescriptor() {
@@ -40,6 +42,19 @@ FileRead read_whole_file(const std::filesystem::path& path, std::size_t max_byte
     bytes.append(chunk, static_cast<std::size_t>(n));
   }
   return {FileRead::Step::none, 0, std::move(bytes)};
+}
+
+std::string file_read_error_text(const FileRead& read) {
+  switch (read.failed) {
+    case FileRead::Step::not_regular:
+      if (read.error == EISDIR) return os_error_text(read.error);
+      if (read.error == ELOOP) return "a link, which is not followed here";
+      return "not a regular file";
+    case FileRead::Step::too_large:
+      return "file too large";
+    default:
+      return os_error_text(read.error);
+  }
 }
 
 int write_all(int fd, std::string_view bytes) {

@@ -14,7 +14,8 @@ namespace lq {
 
 // A whole file's bytes, or the step that failed and its errno.
 struct FileRead {
-  enum class Step { none, open, read };
+  // not_regular: a link where none may be, a folder, a FIFO or a device; too_large: over the cap.
+  enum class Step { none, open, read, not_regular, too_large };
   Step failed = Step::none;
   int error = 0;
   std::string bytes;
@@ -45,6 +46,9 @@ class FileDescriptor {
 // never holds a larger file whole.
 FileRead read_whole_file(const std::filesystem::path& path,
                          std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
+
+// What went wrong with a failed read, in the words of os_error_text for a failed open or read.
+std::string file_read_error_text(const FileRead& read);
 
 // Writes all of `bytes` to `fd`: 0, or the errno of the write that failed.
 int write_all(int fd, std::string_view bytes);

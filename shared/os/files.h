@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "file_io.h"
 
@@ -50,6 +51,7 @@ struct OpenMode {
   // Opening never waits: a FIFO without a writer or a device opens at once (reads of a regular
   // file are not affected), so the caller can look at what it opened before reading it.
   bool nonblocking = false;
+  bool no_follow = false;  // a link as the last component fails with ELOOP
   unsigned permissions = 0666;
 };
 inline constexpr OpenMode kReadOnly{};
@@ -92,6 +94,51 @@ struct ReadBytes {
 };
 ReadBytes read_some(int fd, char* buffer, std::size_t capacity);
 
+// A whole regular file of at most `max_bytes`. The open never waits (a FIFO or a device planted
+// under the name cannot hold the caller) and, with Links::no_follow, a link as the last component
+// is refused rather than followed; anything but a regular file fails at Step::not_regular (with
+// EISDIR for a folder, ELOOP for a refused link, else 0), a file
+// larger than `max_bytes` at Step::too_large before more than `max_bytes` + 1 bytes are held.
+FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+                           Links links = Links::no_follow);
+
+// A new file "<stem>.<pid>.<random>.part" in `folder`, made exclusively and without following a
+// link, so that nothing planted under a guessed name is written through.
+struct TemporaryFile {
+  std::filesystem::path path;
+  FileDescriptor fd{-1};
+  int error = 0;
+};
+TemporaryFile create_temporary_file(const std::filesystem::path& folder, std::string_view stem,
+                                    unsigned permissions);
+
+// Removes the temporaries "<stem>.<pid>….part" of `folder` (also those of older versions,
+// "<stem without extension>.<pid>.part") whose process no longer runs: what a killed writer left.
+void sweep_stale_temporaries(const std::filesystem::path& folder, std::string_view stem);
+
+// How replace_file puts the new file in place.
+enum class Replace {
+  existing,      // over whatever file has the name
+  only_missing,  // only where nothing has the name: EEXIST otherwise
+};
+
+// Writes `bytes` to a new temporary file beside `target` (stale temporaries of the same name are
+// swept first), flushes it to the disk and renames it to `target`; a link at `target` is itself
+// replaced, never written through. On failure the temporary file is gone and `failed` names the
+// step.
+struct FileReplace {
+  enum class Step { none, create, write, rename };
+  Step failed = Step::none;
+  int error = 0;
+  bool ok() const { return failed == Step::none; }
+};
+FileReplace replace_file(const std::filesystem::path& target, std::string_view bytes,
+                         Replace replace = Replace::existing, unsigned permissions = 0644);
+
+// A folder made for this user only (0700), its parents as needed; an existing one is kept as it
+// is, but a link or another file under the name fails with ENOTDIR. 0 or the errno.
+int make_private_folder(const std::filesystem::path& path);
+
 // The entries of a folder, without "." and "..", in the system's order.
 class DirectoryReader {
  public:
@@ -113,8 +160,9 @@ class DirectoryReader {
   int error_ = 0;
 };
 
-// Opens the lock file at `path` (made when missing, 0644) and takes its exclusive lock, waiting
-// while another process holds it. The lock lasts until the descriptor is closed (close_descriptor).
+// Opens the lock file at `path` (made when missing, 0644, never through a link) and takes its
+// exclusive lock, waiting while another process holds it. The lock lasts until the descriptor is
+// closed (close_descriptor).
 OpenedDescriptor lock_file(const std::filesystem::path& path);
 
 // Raises the soft limit of open descriptors towards the hard one when it is below `wanted`; a

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <limits>
 
 #include "file_io.h"
 
@@ -58,6 +59,11 @@ void capture(pid_t pid, int out_fd, int err_fd, std::chrono::milliseconds limit,
 
 std::uint32_t own_process_id() {
   return static_cast<std::uint32_t>(::getpid());
+}
+
+bool process_exists(std::uint32_t id) {
+  if (id == 0 || id > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max())) return false;
+  return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
 std::filesystem::path own_executable(std::error_code& error) {

@@ -13,6 +13,9 @@ namespace lq::os {
 
 std::uint32_t own_process_id();
 
+// Whether a process with the id still runs (one of another user counts as running).
+bool process_exists(std::uint32_t id);
+
 // The running program's executable; empty, with `error` set, when the system does not say.
 std::filesystem::path own_executable(std::error_code& error);
 

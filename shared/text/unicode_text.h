@@ -14,7 +14,8 @@ namespace lq {
 // U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
-// The bytes as UTF-8, with U+FFFD in place of each byte that is not part of a well-formed character.
+// The bytes as UTF-8, with U+FFFD in place of each byte that is not part of a well-formed
+// character.
 std::string lossy_utf8(std::string_view bytes);
 
 // The number of Unicode scalar values of a UTF-8 text.
@@ -22,6 +23,14 @@ std::size_t char_count(std::string_view text);
 
 // The first n Unicode scalar values of a UTF-8 text; never splits a character.
 std::string truncate_chars(std::string_view text, std::size_t n);
+
+// How much of a caller's text an error sentence repeats.
+inline constexpr std::size_t kEchoChars = 200;
+
+// The text as an error sentence repeats it: whole up to `max_chars` characters, else its first
+// `max_chars` and "…", so a huge argument never makes a huge reply. A byte that is not part of a
+// well-formed character counts as one.
+std::string echoed(std::string_view text, std::size_t max_chars = kEchoChars);
 
 // The text without the Unicode white space (the White_Space property) at both ends.
 std::string_view trim_white_space(std::string_view text);

@@ -1,9 +1,5 @@
 #include "workflow_store.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -13,7 +9,9 @@
 #include "builtin_workflows.h"
 #include "file_io.h"
 #include "json_reading.h"
+#include "os/files.h"
 #include "os_error.h"
+#include "text/unicode_text.h"
 #include "wall_clock.h"
 #include "workflow_upgrade.h"
 
@@ -21,6 +19,9 @@ namespace lq::workflows {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A few dozen workflows of a few kilobytes each; far past what the editor lets anyone save.
+constexpr std::size_t kMaxWorkflowsFileBytes = 16u << 20;
 
 // Held from an operation's read to its last write. Released when the descriptor closes, also when
 // the process dies, so a crashed tool server never leaves the store locked.
@@ -30,18 +31,14 @@ class StoreLock {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return Failure{os_error_text(ec.value())};
-    const fs::path path = folder / kWorkflowsLockFileName;
-    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (fd.get() < 0) {
+    const os::OpenedDescriptor locked = os::lock_file(folder / kWorkflowsLockFileName);
+    if (locked.fd < 0) {
       // Where no lock file can be made, no temporary file can be made either: nothing can be
       // written there, so reading unlocked is safe.
-      if (errno == EACCES || errno == EROFS) return StoreLock(std::move(fd));
-      return Failure{os_error_text(errno)};
+      if (locked.error == EACCES || locked.error == EROFS) return StoreLock(FileDescriptor(-1));
+      return Failure{os_error_text(locked.error)};
     }
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) return Failure{os_error_text(errno)};
-    }
-    return StoreLock(std::move(fd));
+    return StoreLock(FileDescriptor(locked.fd));
   }
 
  private:
@@ -75,23 +72,12 @@ Problem write_workflows(const fs::path& folder, const Json& document) {
   fs::create_directories(folder, ec);
   if (ec) return os_error_text(ec.value());
 
-  const fs::path target = folder / kWorkflowsFileName;
-  const fs::path temporary =
-      folder / (std::string(kWorkflowsFileName) + "." + std::to_string(::getpid()) + "." +
-                std::to_string(now_unix_ms()) + ".part");
   const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
-
-  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return os_error_text(errno);
-  if (const int error = write_all(fd.get(), text)) return os_error_text(error);
-  // On disk before the rename, so a power cut leaves the old file or the new one, never an empty.
-  if (::fsync(fd.get()) != 0 || fd.close() != 0) return os_error_text(errno);
-
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return "Could not save workflows: " + os_error_text(error);
+  const os::FileReplace replaced = os::replace_file(folder / kWorkflowsFileName, text);
+  if (replaced.failed == os::FileReplace::Step::rename) {
+    return "Could not save workflows: " + os_error_text(replaced.error);
   }
+  if (!replaced.ok()) return os_error_text(replaced.error);
   return std::nullopt;
 }
 
@@ -111,14 +97,16 @@ Result<Json> seed_workflows(const fs::path& folder) {
 
 // Loading while the caller holds the store lock.
 Result<Json> load_locked(const fs::path& folder) {
-  FileRead file = read_whole_file(folder / kWorkflowsFileName);
+  FileRead file = os::read_regular_file(folder / kWorkflowsFileName, kMaxWorkflowsFileBytes);
   Json document;
   if (file.missing()) {
     Result<Json> seeded = seed_workflows(folder);
     if (!seeded) return seeded;
     document = std::move(seeded).value();
-  } else if (!file.ok()) {
+  } else if (file.failed == FileRead::Step::open || file.failed == FileRead::Step::read) {
     return Failure{os_error_text(file.error)};
+  } else if (!file.ok()) {
+    return Failure{"Could not read saved workflows: " + file_read_error_text(file)};
   } else {
     Result<Json> parsed = parse_file_text(file.bytes);
     if (!parsed) return parsed;
@@ -177,7 +165,7 @@ Result<Json> find_workflow(const fs::path& folder, std::string_view id) {
   Json* workflows = workflow_list(document);
   if (!workflows) return Failure{"Workflow file has no workflows array"};
   const auto found = find_by_id(*workflows, id);
-  if (found == workflows->end()) return Failure{"Unknown workflow " + std::string(id)};
+  if (found == workflows->end()) return Failure{"Unknown workflow " + echoed(id)};
   return std::move(*found);
 }
 
@@ -228,7 +216,7 @@ Problem remove_workflow(const fs::path& folder, std::string_view id,
   Json* workflows = workflow_list(document);
   if (!workflows) return "Workflow file has no workflows array";
   const auto found = find_by_id(*workflows, id);
-  if (found == workflows->end()) return "Unknown workflow " + std::string(id);
+  if (found == workflows->end()) return "Unknown workflow " + echoed(id);
   if (stamp_of(*found) != expected_updated_at) {
     return "Workflow changed since it was read. Reload before deleting.";
   }

@@ -28,12 +28,29 @@ TEST(IsValidUtf8, Table) {
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
 }
 
+TEST(Echoed, WholeUpToTheLimitElseCutWithAnEllipsis) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"abcd", "abcd"},
+      {"abcde", "abcd\u2026"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\u2026"},          // never splits é
+      {"\xFF\xFF\xFF\xFF\xFF", "\xFF\xFF\xFF\xFF\u2026"},  // a bad byte counts as one
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(echoed(text, 4), shown) << text;
+  const std::string huge(10 << 20, 'n');
+  EXPECT_EQ(echoed(huge), std::string(kEchoChars, 'n') + "\u2026");
+}
+
 TEST(LossyUtf8, ReplacesEachBadByteAndKeepsEveryGoodCharacter) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain", "plain"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong: each byte replaced
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: each byte replaced
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"end\xC3", "end\xEF\xBF\xBD"},
   };

@@ -27,14 +27,35 @@ fs::path analysis_store_path(const fs::path& folder) {
   return folder / kFootageStoreFolder / kAnalysisFile;
 }
 
+Result<fs::path> footage_store_folder(const fs::path& folder, std::string_view sub) {
+  fs::path hidden = folder / kFootageStoreFolder;
+  for (const fs::path& step : {hidden, sub.empty() ? hidden : hidden / sub}) {
+    if (const int error = os::make_directory(step, 0777); error != 0 && error != EEXIST) {
+      return Failure{os_error_text(error)};
+    }
+    const os::FileFacts facts = os::file_facts(step, os::Links::no_follow);
+    if (!facts.ok()) return Failure{os_error_text(facts.error)};
+    if (!facts.directory) return Failure{std::string(kLinkedStoreFolder)};
+  }
+  return sub.empty() ? hidden : hidden / sub;
+}
+
+FileRead read_store_file(const fs::path& path, std::size_t max_bytes) {
+  return os::read_regular_file(path, max_bytes, os::Links::no_follow);
+}
+
 Result<Json> read_analysis_store(const fs::path& folder) {
   const fs::path path = analysis_store_path(folder);
-  FileRead file = read_whole_file(path);
+  FileRead file = read_store_file(path, kMaxAnalysisBytes);
   if (file.missing()) {
     return Json{
         {"clips", Json::object()}, {"sequences", Json::object()}, {"updatedAt", 0}, {"version", 1}};
   }
-  if (!file.ok()) return Failure{os_error_text(file.error)};
+  if (file.failed == FileRead::Step::open || file.failed == FileRead::Step::read) {
+    return Failure{os_error_text(file.error)};
+  }
+  if (!file.ok())
+    return Failure{"Could not read " + path.string() + ": " + file_read_error_text(file)};
   auto value = parse_json_text(file.bytes);
   if (!value) return Failure{"Could not read " + path.string() + ": " + value.error()};
   const Json& analysis = value.value();
@@ -68,18 +89,16 @@ void note_report_failure(Json& reply, const AnalysisWrite& written) {
 }
 
 std::optional<std::string> write_file_via_part(const fs::path& target, std::string_view bytes) {
-  fs::path part = target;
-  part.replace_extension(std::to_string(os::own_process_id()) + ".part");
-  return replace_via_part(target, part, bytes);
+  const os::FileReplace replaced = os::replace_file(target, bytes);
+  if (!replaced.ok()) return os_error_text(replaced.error);
+  return std::nullopt;
 }
 
 std::optional<std::string> write_footage_store_file(const fs::path& folder, std::string_view name,
                                                     std::string_view bytes) {
-  const fs::path hidden = folder / kFootageStoreFolder;
-  std::error_code ec;
-  fs::create_directories(hidden, ec);
-  if (ec) return os_error_text(ec.value());
-  return write_file_via_part(hidden / name, bytes);
+  const auto hidden = footage_store_folder(folder);
+  if (!hidden) return hidden.error();
+  return write_file_via_part(hidden.value() / name, bytes);
 }
 
 std::uint64_t analysis_stamp(const Json& analysis) {
@@ -88,18 +107,16 @@ std::uint64_t analysis_stamp(const Json& analysis) {
   return std::max(now_unix_ms(), after);
 }
 
-Result<AnalysisLock> AnalysisLock::acquire(const fs::path& folder) {
-  const fs::path hidden = folder / kFootageStoreFolder;
-  std::error_code ec;
-  fs::create_directories(hidden, ec);
-  if (ec) return Failure{os_error_text(ec.value())};
-  const os::OpenedDescriptor locked = os::lock_file(hidden / kLockFile);
+Result<StoreLock> StoreLock::acquire(const fs::path& folder) {
+  const auto hidden = footage_store_folder(folder);
+  if (!hidden) return Failure{hidden.error()};
+  const os::OpenedDescriptor locked = os::lock_file(hidden.value() / kLockFile);
   if (locked.fd < 0) return Failure{os_error_text(locked.error)};
-  return AnalysisLock(FileDescriptor(locked.fd));
+  return StoreLock(FileDescriptor(locked.fd));
 }
 
 Result<LockedAnalysis> read_analysis_for_update(const fs::path& folder) {
-  auto lock = AnalysisLock::acquire(folder);
+  auto lock = StoreLock::acquire(folder);
   if (!lock) return Failure{lock.error()};
   auto read = read_analysis_store(folder);
   if (!read) return Failure{read.error()};

@@ -1,7 +1,8 @@
 // The footage analysis of a folder ("analysis.json" in the hidden ".lumenquill" folder beside the
 // footage) and its readable report "analysis.md": where it lives, reading it as a loose JSON tree,
-// writing both files through a temporary file and a rename, the stamp that every change takes,
-// and the lock that keeps the read-change-write of two tool-server processes from overlapping.
+// writing both files through a temporary file and a rename, the stamp that every change takes.
+// Also what every store file of the hidden folder shares: its bounded reader, its writer, and the
+// lock that keeps the read-change-write of two tool-server processes from overlapping.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,21 @@
 namespace lq::agent {
 
 inline constexpr std::size_t kMaxAnalysisBytes = 8'000'000;
+
+// Footage often arrives in archives that keep links: a hidden folder that is a link would have
+// every note written wherever it points.
+inline constexpr std::string_view kLinkedStoreFolder =
+    "The footage folder's .lumenquill is a link, not a folder, so Lumenquill saves nothing "
+    "through it. Remove the link and retry.";
+
+// The folder's hidden store folder (or `sub` inside it), made when missing; kLinkedStoreFolder when
+// it or `sub` is a link or no folder, else the system's text.
+Result<std::filesystem::path> footage_store_folder(const std::filesystem::path& folder,
+                                                   std::string_view sub = {});
+
+// A store file read whole: a regular file of at most `max_bytes`, never through a link, never
+// waiting on a FIFO. What read_regular_file gives.
+FileRead read_store_file(const std::filesystem::path& path, std::size_t max_bytes);
 
 std::filesystem::path analysis_store_path(const std::filesystem::path& folder);
 
@@ -42,8 +58,8 @@ Result<AnalysisWrite> write_analysis_store(const std::filesystem::path& folder,
 // learns that its save landed all the same.
 void note_report_failure(Json& reply, const AnalysisWrite& written);
 
-// Replaces `target` by `bytes` through "<stem>.<pid>.part" beside it and a rename; the system's
-// text on failure.
+// Replaces `target` by `bytes` through a new temporary file beside it and a rename
+// (os::replace_file); the system's text on failure.
 std::optional<std::string> write_file_via_part(const std::filesystem::path& target,
                                                std::string_view bytes);
 
@@ -56,23 +72,25 @@ std::optional<std::string> write_footage_store_file(const std::filesystem::path&
 // past the stored "updatedAt" (taken as 0 unless it is a non-negative integer).
 std::uint64_t analysis_stamp(const Json& analysis);
 
-// Holds the folder's analysis lock ("analysis.lock" beside the store) until destroyed. Every
-// read-change-write of "analysis.json" runs under it, so writers in other processes wait rather
-// than overwrite each other's changes.
-class AnalysisLock {
+// Holds the folder's store lock ("analysis.lock" in the hidden folder) until destroyed. Every
+// read-change-write of a store file (analysis, viewing records, live view, transcripts) runs under
+// it, so writers in other processes wait rather than overwrite each other's changes. One thread
+// holds at most one at a time.
+class StoreLock {
  public:
-  // Creates the hidden folder when needed and waits for the lock; the system's text on failure.
-  static Result<AnalysisLock> acquire(const std::filesystem::path& folder);
+  // Creates the hidden folder when needed and waits for the lock; kLinkedStoreFolder or the
+  // system's text on failure.
+  static Result<StoreLock> acquire(const std::filesystem::path& folder);
 
  private:
-  explicit AnalysisLock(FileDescriptor fd) : fd_(std::move(fd)) {}
+  explicit StoreLock(FileDescriptor fd) : fd_(std::move(fd)) {}
   FileDescriptor fd_;  // closing it releases the lock
 };
 
 // The folder's analysis read under its lock, for one read-change-write: the caller changes
 // `analysis` and writes it back before `lock` goes.
 struct LockedAnalysis {
-  AnalysisLock lock;
+  StoreLock lock;
   Json analysis;
 };
 Result<LockedAnalysis> read_analysis_for_update(const std::filesystem::path& folder);

@@ -16,6 +16,7 @@
 #include "os/process.h"
 #include "os_error.h"
 #include "project/project_files.h"
+#include "text/unicode_text.h"
 #include "wall_clock.h"
 
 namespace lq::agent {
@@ -56,12 +57,24 @@ RevisionCache& revision_cache() {
   return cache;
 }
 
+// Every file of the bridge folder is read whole, so each has a cap: a presence record is one small
+// object, a result at most what the editor sends back (a project's transcript, say).
+constexpr std::size_t kMaxPresenceBytes = 64u << 10;
+constexpr std::size_t kMaxMessageBytes = 32u << 20;
+
+// A bridge file's bytes: a regular file within the cap, never through a link or waiting on a FIFO.
+std::optional<std::string> read_bridge_file(const fs::path& path, std::size_t max_bytes) {
+  FileRead file = os::read_regular_file(path, max_bytes, os::Links::no_follow);
+  if (!file.ok()) return std::nullopt;
+  return std::move(file.bytes);
+}
+
 std::optional<Json> read_presence(std::string_view file) {
   const auto data = app_data_dir();
   if (!data) return std::nullopt;
-  const auto bytes = read_file_bytes(data.value() / kBridgeFolder / file);
+  const auto bytes = read_bridge_file(data.value() / kBridgeFolder / file, kMaxPresenceBytes);
   if (!bytes) return std::nullopt;
-  auto record = read_json(bytes.value());
+  auto record = read_json(*bytes);
   if (!record || !presence_is_fresh(*record, now_unix_ms())) return std::nullopt;
   return record;
 }
@@ -75,9 +88,15 @@ std::string make_request_id() {
   return std::to_string(ms) + "-" + std::to_string(pid) + "-" + std::to_string(nanos);
 }
 
-// Creates or truncates the file and writes all of `bytes`: 0, or the errno of the step that failed.
+// Creates the file, which must not exist yet, and writes all of `bytes`: 0, or the errno of the
+// step that failed.
 int write_new_contents(const fs::path& path, std::string_view bytes) {
-  os::OpenedFile file = os::open_file(path, os::write_new(0644));
+  os::OpenedFile file = os::open_file(path, {.read = false,
+                                             .write = true,
+                                             .create = true,
+                                             .exclusive = true,
+                                             .no_follow = true,
+                                             .permissions = 0644});
   if (file.error != 0) return file.error;
   const int write_error = write_all(file.fd.get(), bytes);
   const int close_error = file.fd.close();
@@ -90,9 +109,9 @@ int write_new_contents(const fs::path& path, std::string_view bytes) {
 std::string_view withdraw_request(const fs::path& published, const fs::path& withdrawn,
                                   std::string_view request_id) {
   if (os::rename_file(published, withdrawn) != 0) return kRequestNotAnswered;
-  const auto bytes = read_file_bytes(withdrawn);
+  const auto bytes = read_bridge_file(withdrawn, kMaxMessageBytes);
   const bool ours = bytes && [&] {
-    const auto message = decode_bridge_message(bytes.value());
+    const auto message = decode_bridge_message(*bytes);
     return message && result_matches_request(request_id, message.value());
   }();
   if (ours) {
@@ -121,9 +140,9 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   const auto data = app_data_dir();
   if (!data) return Failure{data.error()};
   const fs::path folder = data.value() / kBridgeFolder;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return Failure{os_error_text(ec.value())};
+  // Only this user may put requests, results and presence records here: whoever can write the
+  // folder can drive the editor.
+  if (const int error = os::make_private_folder(folder)) return Failure{os_error_text(error)};
 
   const fs::path published = folder / bridge_request_name(key);
   const fs::path staging = folder / bridge_request_part_name(key, request_id);
@@ -146,9 +165,14 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   const auto deadline = Clock::now() + std::chrono::seconds(deadline_seconds);
   while (Clock::now() < deadline) {
     std::this_thread::sleep_for(kResultPollWait);
-    const auto bytes = read_file_bytes(result_path);
-    if (!bytes) continue;
-    auto result = decode_bridge_message(bytes.value());
+    const FileRead file = os::read_regular_file(result_path, kMaxMessageBytes);
+    if (file.failed == FileRead::Step::too_large) {
+      // The name carries this request's id, so the file is this request's answer.
+      os::remove_file(result_path);
+      return Failure{std::string(kAnswerTooLarge)};
+    }
+    if (!file.ok()) continue;
+    auto result = decode_bridge_message(file.bytes);
     if (!result || !result.value().is_object() ||
         !result_matches_request(request_id, result.value())) {
       continue;
@@ -204,7 +228,7 @@ std::optional<std::string> require_open_project(std::string_view project_id) {
     const Json& saved = json_member(project.value(), "name");
     if (saved.is_string()) name = saved.get<std::string>();
   }
-  return "Open the project \"" + name +
+  return "Open the project \"" + echoed(name) +
          "\" in Lumenquill first. This tool works through the open editor, and the project is not "
          "open there.";
 }

@@ -36,6 +36,8 @@ inline constexpr std::string_view kInvalidEditorCommand = "Invalid editor comman
 inline constexpr std::string_view kRequestNotTaken =
     "Lumenquill did not pick up the request, so nothing changed. Keep the project open in the "
     "editor and retry.";
+inline constexpr std::string_view kAnswerTooLarge =
+    "Lumenquill's answer was too large to read, so it was dropped. Ask for less at a time.";
 inline constexpr std::string_view kRequestNotAnswered =
     "Lumenquill took the request but has not answered yet; it may still be working on it. Check "
     "the result (get_timeline, get_transcript or the matching status tool) before retrying, so the "

@@ -6,6 +6,7 @@
 
 #include "contract/app_folders.h"
 #include "file_io.h"
+#include "os/files.h"
 #include "os_error.h"
 #include "text/ascii.h"
 #include "text/unicode_text.h"
@@ -53,9 +54,9 @@ Result<std::string> required_string_arg(const Json& args, std::string_view key) 
   return Failure{"Missing " + std::string(key)};
 }
 
-Result<std::string> read_file_bytes(const std::filesystem::path& path) {
-  FileRead file = read_whole_file(path);
-  if (!file.ok()) return Failure{os_error_text(file.error)};
+Result<std::string> read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes) {
+  FileRead file = os::read_regular_file(path, max_bytes, os::Links::follow);
+  if (!file.ok()) return Failure{file_read_error_text(file)};
   return std::move(file.bytes);
 }
 

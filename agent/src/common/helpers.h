@@ -36,8 +36,9 @@ const Json& json_member(const Json& object, std::string_view key);
 // The string under `key` when `args` is an object holding a string there; else "Missing <key>".
 Result<std::string> required_string_arg(const Json& args, std::string_view key);
 
-// The whole content of a file, or the system's error text (os_error_text).
-Result<std::string> read_file_bytes(const std::filesystem::path& path);
+// The whole content of a regular file of at most `max_bytes`, opened without waiting on a FIFO or
+// device, or what went wrong (file_read_error_text).
+Result<std::string> read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes);
 
 // True when a component of the path is ".."; "/" and the backslash both separate components, so a
 // Windows-form path is read the same way. Looks only at the text.

@@ -20,20 +20,102 @@ std::optional<Json> read_json(std::string_view text) {
 }
 
 Result<Json> parse_json_text(std::string_view text) {
-  // The library would skip a byte-order mark; a file that starts with one is not JSON text.
-  if (text.starts_with("\xEF\xBB\xBF")) {
-    return Failure{
-        json_error_at("syntax error while parsing value - unexpected byte-order mark", 1, 1)};
-  }
+  // A leading byte-order mark is skipped, as read_json does.
   bool too_deep = false;
   try {
     Json value = Json::parse(text, json_depth_limit(too_deep), true);
     if (too_deep) {
-      return Failure{"JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+      return Failure{json_too_deep_text()};
     }
     return value;
   } catch (const Json::parse_error& e) {
     return Failure{json_error_text(e)};
+  }
+}
+
+std::string json_too_deep_text() {
+  return "JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+}
+
+namespace {
+
+// A cursor over JSON text already known to be well formed.
+class JsonScan {
+ public:
+  explicit JsonScan(std::string_view text) : text_(text) {
+    if (text_.starts_with(kUtf8ByteOrderMark)) at_ = kUtf8ByteOrderMark.size();
+  }
+
+  void skip_space() {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+      ++at_;
+    }
+  }
+  char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+  void take() { ++at_; }
+
+  // A string token with its quotation marks.
+  std::string_view string_token() {
+    const std::size_t start = at_++;
+    while (at_ < text_.size() && text_[at_] != '"') at_ += text_[at_] == '\\' ? 2 : 1;
+    ++at_;
+    return text_.substr(start, std::min(at_, text_.size()) - start);
+  }
+
+  // Any value: the text it spans.
+  std::string_view value_token() {
+    const std::size_t start = at_;
+    if (peek() == '"') return string_token();
+    int depth = 0;
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == '"') {
+        string_token();
+        continue;
+      }
+      if (c == '{' || c == '[') ++depth;
+      if (c == '}' || c == ']') {
+        if (depth == 0) break;
+        --depth;
+      }
+      if (depth == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r')) break;
+      ++at_;
+      if (depth == 0 && (c == '}' || c == ']')) break;
+    }
+    return text_.substr(start, at_ - start);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string_view> member_number_text(std::string_view text, std::string_view key) {
+  JsonScan scan(text);
+  scan.skip_space();
+  if (scan.peek() != '{') return std::nullopt;
+  scan.take();
+  std::optional<std::string_view> found;
+  for (;;) {
+    scan.skip_space();
+    if (scan.peek() != '"') return found;
+    const std::string_view name = scan.string_token();
+    scan.skip_space();
+    scan.take();  // ':'
+    scan.skip_space();
+    const std::string_view value = scan.value_token();
+    // Keys may be written with escapes; the reader compares what they stand for.
+    const auto decoded = read_json(name);
+    if (decoded && decoded->is_string() && decoded->get_ref<const std::string&>() == key) {
+      const char first = value.empty() ? '\0' : value.front();
+      found = first == '-' || (first >= '0' && first <= '9') ? std::optional(value) : std::nullopt;
+    }
+    scan.skip_space();
+    if (scan.peek() != ',') return found;
+    scan.take();
   }
 }
 

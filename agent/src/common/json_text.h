@@ -23,9 +23,20 @@ std::string write_json(const Json& value);
 // JSON, holds more than one value, or nests deeper than kMaxJsonDepth.
 std::optional<Json> read_json(std::string_view text);
 
-// The one JSON value of a file's text, like read_json, or the reader's message naming the problem
-// and where it lies ("syntax error ... at line 1 column 1").
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The one JSON value of a file's text, like read_json (a leading byte-order mark is skipped), or
+// the reader's message naming the problem and where it lies ("syntax error ... at line 1 column
+// 1"), or json_too_deep_text().
 Result<Json> parse_json_text(std::string_view text);
+// "JSON nests deeper than 128 levels": a file that is JSON, but deeper than this program reads.
+std::string json_too_deep_text();
+
+// The text of the number that the member `key` of the object `text` holds, exactly as written
+// there (the reader keeps only a double of an integer past 64 bits); the last such member, as the
+// reader keeps the last of repeated keys. None when `text` is no object or the member holds no
+// number. `text` must be JSON that read_json accepts.
+std::optional<std::string_view> member_number_text(std::string_view text, std::string_view key);
 
 // Equality of JSON values in which a floating-point number never equals an integer (1.0 is not 1);
 // integers compare by value however they are stored.

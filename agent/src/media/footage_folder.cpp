@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <system_error>
 
 #include "common/helpers.h"
@@ -59,7 +60,10 @@ bool is_plain_file_name(std::string_view name) {
 
 Result<std::vector<FolderVideoFile>> folder_video_files(const fs::path& folder) {
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return Failure{folder.string() + " is not a folder"};
+  if (!fs::is_directory(folder, ec)) {
+    if (ec.value() == ENAMETOOLONG) return Failure{echoed(folder.string()) + ": path too long"};
+    return Failure{echoed(folder.string()) + " is not a folder"};
+  }
   fs::directory_iterator it(folder, ec);
   if (ec) return Failure{os_error_text(ec.value())};
   std::vector<FolderVideoFile> files;
@@ -173,14 +177,14 @@ Result<Json> footage_file_entry(const std::string& folder, const std::string& fi
   // Backslashes stay refused as they would be on Windows, so one name means one file everywhere.
   if (file.empty() || last != file || file == "." || file == ".." || !is_valid_utf8(file) ||
       file.find('\\') != std::string::npos) {
-    return Failure{write_json(Json(file)) +
+    return Failure{echoed(write_json(Json(file))) +
                    " is not a plain file name; pass the name inside the footage folder"};
   }
   const fs::path path = fs::path(folder) / file;
   std::error_code ec;
   const auto status = fs::status(path, ec);
   if (ec || !fs::exists(status) || fs::is_directory(status)) {
-    return Failure{file + " is not in the footage folder"};
+    return Failure{echoed(file) + " is not in the footage folder"};
   }
   auto media_path = media_path_string(path);
   if (!media_path) return Failure{media_path.error()};

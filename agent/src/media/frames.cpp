@@ -2,13 +2,17 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "analysis/lookups.h"
 #include "common/helpers.h"
+#include "os/files.h"
 #include "os/process.h"
 #include "os_error.h"
 #include "text/unicode_text.h"
@@ -317,7 +321,11 @@ Result<std::vector<fs::path>> sorted_dir_files(const fs::path& folder, std::stri
 std::string fixed(double value, int decimals) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
+  std::string text = buffer;
+  // -0.0, and a negative value that rounds to zero, read as 0.
+  if (text.starts_with('-') && text.find_first_not_of("0.", 1) == std::string::npos)
+    text.erase(0, 1);
+  return text;
 }
 
 double round_to(double value, int decimals) {
@@ -338,22 +346,118 @@ std::uint64_t file_size_or_zero(const fs::path& path) {
 }
 
 Problem copy_file_over(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return error_text(ec);
+  const FileRead read = os::read_regular_file(from, kMaxPictureBytes);
+  if (!read.ok()) return file_read_error_text(read);
+  const os::FileReplace replaced = os::replace_file(to, read.bytes);
+  if (!replaced.ok()) return os_error_text(replaced.error);
   return std::nullopt;
 }
 
 // --- working folder ----------------------------------------------------------------------------
 
+namespace {
+
+constexpr std::string_view kProcessFolderPrefix = "lumenquill-agent-";
+
+// The process id in "<prefix><pid>" or "<prefix><pid>-<digits>"; none for any other name.
+std::optional<std::uint32_t> folder_owner(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  const std::string_view rest = name.substr(prefix.size());
+  const auto end = rest.find('-');
+  const std::string_view id = rest.substr(0, end);
+  const std::string_view tail = end == std::string_view::npos ? "" : rest.substr(end + 1);
+  const auto digits = [](std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(id) || id.size() > 10 || (end != std::string_view::npos && !digits(tail))) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(std::stoull(std::string(id)));
+}
+
+// What killed processes left in the temporary folder: their private folders, and the working
+// folders that older versions made there directly.
+void sweep_dead_work_folders(const fs::path& temp) {
+  static constexpr std::string_view kOlderKinds[] = {
+      "lumenquill-orient-", "lumenquill-contact-", "lumenquill-filmstrip-", "lumenquill-compare-"};
+  os::DirectoryReader reader(temp);
+  while (const auto name = reader.next()) {
+    auto owner = folder_owner(*name, kProcessFolderPrefix);
+    for (const std::string_view kind : kOlderKinds) {
+      if (!owner && name->find('-', kind.size()) != std::string::npos) {
+        owner = folder_owner(*name, kind);
+      }
+    }
+    if (!owner || *owner == os::own_process_id() || os::process_exists(*owner)) continue;
+    const os::FileFacts facts = reader.entry_facts(*name, os::Links::no_follow);
+    if (!facts.ok() || !facts.directory) continue;
+    std::error_code ignored;
+    fs::remove_all(temp / *name, ignored);
+  }
+}
+
+// The process's private temporary folder, made for the first working folder and removed with the
+// last one, or at exit.
+class ProcessTempFolder {
+ public:
+  ~ProcessTempFolder() {
+    const std::lock_guard lock(mutex_);
+    remove();
+  }
+
+  Result<fs::path> enter() {
+    const std::lock_guard lock(mutex_);
+    if (users_ == 0) {
+      std::error_code ec;
+      const fs::path temp = fs::temp_directory_path(ec);
+      if (ec) return Failure{error_text(ec)};
+      if (!swept_) sweep_dead_work_folders(temp);
+      swept_ = true;
+      fs::path folder =
+          temp / (std::string(kProcessFolderPrefix) + std::to_string(os::own_process_id()));
+      if (const int error = os::make_private_folder(folder)) return Failure{os_error_text(error)};
+      path_ = std::move(folder);
+    }
+    ++users_;
+    return path_;
+  }
+
+  void leave() {
+    const std::lock_guard lock(mutex_);
+    if (users_ > 0 && --users_ == 0) remove();
+  }
+
+ private:
+  void remove() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+    path_.clear();
+  }
+
+  std::mutex mutex_;
+  std::size_t users_ = 0;
+  bool swept_ = false;
+  fs::path path_;
+};
+
+ProcessTempFolder& process_temp_folder() {
+  static ProcessTempFolder folder;
+  return folder;
+}
+
+}  // namespace
+
 Result<WorkFolder> WorkFolder::create(std::string_view kind, std::uint64_t time) {
-  std::error_code ec;
-  fs::path temp = fs::temp_directory_path(ec);
-  if (ec) return Failure{error_text(ec)};
-  fs::path folder = temp / ("lumenquill-" + std::string(kind) + "-" +
-                            std::to_string(os::own_process_id()) + "-" + std::to_string(time));
-  if (!fs::create_directory(folder, ec)) {
-    return Failure{ec ? error_text(ec) : os_error_text(EEXIST)};
+  auto parent = process_temp_folder().enter();
+  if (!parent) return Failure{parent.error()};
+  fs::path folder =
+      parent.value() / ("lumenquill-" + std::string(kind) + "-" +
+                        std::to_string(os::own_process_id()) + "-" + std::to_string(time));
+  if (const int error = os::make_directory(folder, 0700)) {
+    process_temp_folder().leave();
+    return Failure{os_error_text(error)};
   }
   return WorkFolder(std::move(folder));
 }
@@ -362,6 +466,7 @@ WorkFolder::~WorkFolder() {
   if (path_.empty()) return;
   std::error_code ec;
   fs::remove_all(path_, ec);
+  process_temp_folder().leave();
 }
 
 std::uint64_t now_unix_ns() {
@@ -546,7 +651,7 @@ Result<std::string> tile_jpegs(const std::vector<fs::path>& cells, const TileGri
   const std::size_t cell_count = std::min<std::size_t>(cells.size(), grid.columns * grid.rows);
   for (std::size_t k = 0; k < cell_count; ++k) {
     if (cells[k].empty()) continue;
-    const auto bytes = read_file_bytes(cells[k]);
+    const auto bytes = read_file_bytes(cells[k], kMaxPictureBytes);
     if (!bytes) return Failure{bytes.error()};
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.value().data());
     const auto size = static_cast<unsigned long>(bytes.value().size());

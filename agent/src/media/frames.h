@@ -60,13 +60,19 @@ double round_to(double value, int decimals);
 // The number with at least three digits ("007").
 std::string three_digits(std::uint64_t value);
 std::uint64_t file_size_or_zero(const std::filesystem::path& path);
-// Byte copy that replaces the target; the system's error text on failure.
+// The largest picture the frame tools copy: a JPEG of a few hundred kilobytes at most.
+inline constexpr std::size_t kMaxPictureBytes = 64u << 20;
+// Byte copy of a regular file that replaces the target through a rename, so a link planted at the
+// target is replaced rather than written through; the system's error text on failure.
 Problem copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // --- the working folder of one tool call ------------------------------------------------------
 
-// "lumenquill-<kind>-<pid>-<time>" in the system's temporary folder, created alone (never
-// reused) and removed with everything in it when the owner goes, after a failure too.
+// "lumenquill-<kind>-<pid>-<time>", created alone (never reused) and removed with everything in it
+// when the owner goes, after a failure too. Every working folder of the process lies in its one
+// private folder "lumenquill-agent-<pid>" of the system's temporary folder, which goes with the
+// last working folder or at exit; the first working folder of a process first removes those a
+// killed process left (of ids no longer running).
 class WorkFolder {
  public:
   static Result<WorkFolder> create(std::string_view kind, std::uint64_t time);

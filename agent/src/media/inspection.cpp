@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -33,27 +32,8 @@ Json spans_json(const std::vector<Span>& spans) {
 
 }  // namespace
 
-std::optional<std::string> replace_via_part(const fs::path& target, const fs::path& part,
-                                            std::string_view bytes) {
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) return os_error_text(errno);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return os_error_text(errno ? errno : EIO);
-  }
-  std::error_code ec;
-  fs::rename(part, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
-    return os_error_text(ec.value());
-  }
-  return std::nullopt;
-}
-
-Json read_footage_store(const fs::path& folder, std::string_view name) {
-  FileRead file = read_whole_file(folder / kFootageStoreFolder / name);
+Json read_footage_store(const fs::path& folder, std::string_view name, std::size_t max_bytes) {
+  FileRead file = read_store_file(folder / kFootageStoreFolder / name, max_bytes);
   if (!file.ok()) return fresh_store();
   auto value = read_json(file.bytes);
   if (!value || !value->is_object()) return fresh_store();
@@ -66,12 +46,16 @@ Json read_footage_store(const fs::path& folder, std::string_view name) {
 }
 
 Json read_inspection_store(const fs::path& folder) {
-  return read_footage_store(folder, kInspectionFile);
+  return read_footage_store(folder, kInspectionFile, kMaxInspectionBytes);
 }
 
-std::optional<std::string> write_inspection_store(const fs::path& folder, const Json& store) {
-  return write_footage_store_file(folder, kInspectionFile,
-                                  store.dump(2, ' ', false, Json::error_handler_t::replace));
+void update_inspection_store(const fs::path& folder, const std::function<void(Json&)>& change) {
+  const auto lock = StoreLock::acquire(folder);
+  if (!lock) return;
+  Json store = read_inspection_store(folder);
+  change(store);
+  (void)write_footage_store_file(folder, kInspectionFile,
+                                 store.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 
 Json& inspection_entry(Json& store, const std::string& file, std::uint64_t size) {
@@ -133,15 +117,15 @@ void record_viewed_span(const std::string& media_path, double start, double end,
   std::error_code ec;
   const auto size = fs::file_size(folder / file, ec);
   if (ec) return;
-  Json store = read_inspection_store(folder);
-  Json& entry = inspection_entry(store, file, static_cast<std::uint64_t>(size));
-  entry["durationSec"] = std::isfinite(duration) ? Json(duration) : Json(nullptr);
-  const auto present = read_viewed_spans(json_member(entry, "viewed"));
-  const double from = std::isnan(start) ? 0 : std::max(start, 0.0);
-  double to = std::isnan(end) ? duration : std::isnan(duration) ? end : std::min(end, duration);
-  to = std::isnan(to) ? start : std::isnan(start) ? to : std::max(to, start);
-  entry["viewed"] = spans_json(merge_time_spans(present, {from, to}));
-  (void)write_inspection_store(folder, store);
+  update_inspection_store(folder, [&](Json& store) {
+    Json& entry = inspection_entry(store, file, static_cast<std::uint64_t>(size));
+    entry["durationSec"] = std::isfinite(duration) ? Json(duration) : Json(nullptr);
+    const auto present = read_viewed_spans(json_member(entry, "viewed"));
+    const double from = std::isnan(start) ? 0 : std::max(start, 0.0);
+    double to = std::isnan(end) ? duration : std::isnan(duration) ? end : std::min(end, duration);
+    to = std::isnan(to) ? start : std::isnan(start) ? to : std::max(to, start);
+    entry["viewed"] = spans_json(merge_time_spans(present, {from, to}));
+  });
 }
 
 bool viewed_coverage(const Json& store, const std::string& file, std::uint64_t size) {

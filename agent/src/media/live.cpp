@@ -4,12 +4,12 @@
 #include <system_error>
 
 #include "analysis/notes.h"
+#include "analysis/store.h"
 #include "common/helpers.h"
 #include "file_io.h"
 #include "media/frames.h"
 #include "media/inspection.h"
 #include "media/media.h"
-#include "os/process.h"
 #include "wall_clock.h"
 
 namespace lq::agent {
@@ -23,6 +23,14 @@ std::uint64_t entry_index(const Json& entry) {
   return is_unsigned_integer(index) ? index.get<std::uint64_t>() : 0;
 }
 
+// Only the form this program writes (the clock in Unix ms): the token becomes part of file names.
+bool is_live_token(const Json& token) {
+  if (!token.is_string()) return false;
+  const std::string& text = token.get_ref<const std::string&>();
+  return !text.empty() && text.size() <= 20 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 void publish_live_view(const std::string& source_path, double duration_sec, double interval_sec,
@@ -34,18 +42,20 @@ void publish_live_view(const std::string& source_path, double duration_sec, doub
   std::error_code ec;
   const auto size = fs::file_size(folder / file, ec);
   if (ec) return;
-  const fs::path live = folder / kFootageStoreFolder / kLiveFolder;
-  fs::create_directories(live, ec);
-  if (ec) return;
+  const auto live_folder = footage_store_folder(folder, kLiveFolder);
+  if (!live_folder) return;
+  const fs::path& live = live_folder.value();
+  const auto lock = StoreLock::acquire(folder);
+  if (!lock) return;
 
   std::string token = std::to_string(now);
   Json list = Json::array();
-  if (FileRead earlier = read_whole_file(live / kLiveFile); earlier.ok()) {
+  if (FileRead earlier = read_store_file(live / kLiveFile, kMaxLiveBytes); earlier.ok()) {
     if (const auto record = read_json(earlier.bytes)) {
       const Json& earlier_size = json_member(*record, "sizeBytes");
       if (json_member(*record, "file") == Json(file) && is_unsigned_integer(earlier_size) &&
           earlier_size.get<std::uint64_t>() == size) {
-        if (const Json& t = json_member(*record, "token"); t.is_string()) token = t;
+        if (const Json& t = json_member(*record, "token"); is_live_token(t)) token = t;
         if (const Json& f = json_member(*record, "frames"); f.is_array()) list = f;
       }
     }
@@ -74,9 +84,7 @@ void publish_live_view(const std::string& source_path, double duration_sec, doub
                     {"token", token},
                     {"updatedAt", now},
                     {"version", 1}};
-  const fs::path part =
-      live / (std::string(kLiveFile) + "." + std::to_string(os::own_process_id()) + ".part");
-  if (replace_via_part(live / kLiveFile, part, write_json(record))) return;
+  if (write_file_via_part(live / kLiveFile, write_json(record))) return;
   // Only the pictures of the view just published stay.
   const std::string own = token + "-";
   for (fs::directory_iterator it(live, ec); !ec && it != fs::directory_iterator();

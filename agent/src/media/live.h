@@ -15,6 +15,8 @@ namespace lq::agent {
 
 inline constexpr std::string_view kLiveFolder = "live";
 inline constexpr std::string_view kLiveFile = "live.json";
+// Some 60 bytes a frame: the filmstrip of a whole day of footage.
+inline constexpr std::size_t kMaxLiveBytes = 8u << 20;
 
 struct LiveFrame {
   std::uint64_t index = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -43,7 +44,27 @@ Result<std::string> run_program(const fs::path& program, std::string_view tool,
   }
   if (run.succeeded()) return std::move(run.out);
   // Lenient decoding: the JSON writer replaces bytes that are not UTF-8.
-  return Failure{std::string(trim_white_space(run.err))};
+  return Failure{program_error_text(run.err)};
+}
+
+constexpr std::string_view kFileInputPrefix = "file:";
+
+// "[name @ 0x55d0c1a2b3c0] text" without " @ 0x55d0c1a2b3c0".
+std::string without_addresses(std::string_view line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t at = line.find(" @ 0x", i);
+    if (at == std::string_view::npos) {
+      out += line.substr(i);
+      break;
+    }
+    std::size_t end = at + 5;
+    while (end < line.size() && std::isxdigit(static_cast<unsigned char>(line[end]))) ++end;
+    out += line.substr(i, at - i);
+    if (end == at + 5) out += line.substr(at, 5);
+    i = end;
+  }
+  return out;
 }
 
 bool is_file(const fs::path& path) {
@@ -347,13 +368,17 @@ std::atomic<std::uint64_t> ffprobe_runs{0};
 
 // --- outside executables ------------------------------------------------------------------
 
+// The record names two folders.
+constexpr std::size_t kMaxInstallRecordBytes = 64u << 10;
+
 Result<std::vector<fs::path>> sidecar_dir() {
   std::error_code ec;
   const fs::path exe = os::own_executable(ec);
   if (ec) return Failure{errno_text(ec.value())};
   if (!exe.has_parent_path()) return Failure{"No executable directory"};
   std::vector<fs::path> folders{exe.parent_path()};
-  const auto bytes = read_file_bytes(exe.parent_path() / kInstallRecordFile);
+  const auto bytes =
+      read_file_bytes(exe.parent_path() / kInstallRecordFile, kMaxInstallRecordBytes);
   if (bytes) {
     const auto record = read_json(bytes.value());
     if (record) {
@@ -387,15 +412,41 @@ Result<std::string> sidecar_tool(std::string_view tool, const std::vector<std::s
                    " was not found. Open Lumenquill once so it can refresh its MCP server, then "
                    "retry."};
   }
+  for (const std::string& arg : args) {
+    if (!arg.starts_with(kFileInputPrefix)) continue;
+    const std::string_view input = std::string_view(arg).substr(kFileInputPrefix.size());
+    // A look at the file never opens it, so a FIFO cannot hold the check either. A missing file
+    // is left to the program, which says so in its own words.
+    const os::FileFacts facts = os::file_facts(fs::path(input));
+    if (facts.ok() && !facts.regular) return Failure{echoed(input) + " is not a regular file"};
+  }
   if (tool == "ffprobe") ++ffprobe_runs;
   return run_program(*program, tool, args, limit);
+}
+
+std::string program_error_text(std::string_view err) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start <= err.size();) {
+    const std::size_t end = std::min(err.find_first_of("\r\n", start), err.size());
+    const std::string_view line = trim_white_space(err.substr(start, end - start));
+    if (!line.empty()) lines.push_back(echoed(without_addresses(line)));
+    start = end + 1;
+  }
+  const std::size_t first =
+      lines.size() > kProgramErrorLines ? lines.size() - kProgramErrorLines : 0;
+  std::string text;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    if (!text.empty()) text += '\n';
+    text += lines[i];
+  }
+  return text;
 }
 
 std::string ffmpeg_file_input(std::string_view path) {
   std::error_code ec;
   fs::path absolute = fs::absolute(fs::path(path), ec);
   if (ec) absolute = fs::path(path);
-  return "file:" + absolute.string();
+  return std::string(kFileInputPrefix) + absolute.string();
 }
 
 // --- capture order keys -------------------------------------------------------------------

@@ -36,10 +36,20 @@ inline constexpr std::chrono::seconds kDefaultRunLimit{90};
 
 // Runs `tool` ("ffmpeg", "ffprobe") found in the sidecar folders (the plain name, else the first
 // "<tool>-*" file in name order), else on the PATH, with standard input empty and both outputs
-// captured. Its standard output when it exits with 0; else its trimmed standard error, the
-// system's error text, the not-found sentence, or the sentence that the run overran its limit.
+// captured. Its standard output when it exits with 0; else its standard error as
+// program_error_text gives it, the system's error text, the not-found sentence, or the sentence
+// that the run overran its limit. An input named in the ffmpeg_file_input form that is not a
+// regular file (a FIFO would hold the run until its limit) is refused before the program starts:
+// "<path> is not a regular file".
 Result<std::string> sidecar_tool(std::string_view tool, const std::vector<std::string>& args,
                                  std::chrono::milliseconds limit = kDefaultRunLimit);
+
+// What of a failed run's standard error a reply repeats: its last kProgramErrorLines lines that
+// hold more than white space, trimmed, each cut to kEchoChars, and without the addresses ffmpeg
+// puts in its prefixes ("[mov,mp4 @ 0x55d0c1a2b3c0] moov atom not found" reads "[mov,mp4] moov atom
+// not found"); the rest is noise that grows with the input.
+inline constexpr std::size_t kProgramErrorLines = 3;
+std::string program_error_text(std::string_view err);
 
 // A local path in the form ffmpeg and ffprobe read only as a file ("file:" and the absolute path),
 // so a stored path such as "http://..." or "concat:a|b" can never name a protocol.

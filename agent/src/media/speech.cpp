@@ -33,7 +33,7 @@ std::string speech_label_of(const Json& answer) {
 }  // namespace
 
 Json read_speech_store(const std::filesystem::path& folder) {
-  return read_footage_store(folder, kSpeechFile);
+  return read_footage_store(folder, kSpeechFile, kMaxSpeechBytes);
 }
 
 void speech_stats(Json& store, const std::string& file, std::uint64_t size_bytes,

@@ -18,6 +18,7 @@ namespace lq::agent {
 
 inline constexpr std::string_view kSpeechFile = "speech.json";
 inline constexpr std::string_view kSpeechModel = "silero-vad-6.2.3";
+inline constexpr std::size_t kMaxSpeechBytes = 16u << 20;
 
 // The stored document, or {"files": {}, "version": 1} for anything unusable. Never fails.
 Json read_speech_store(const std::filesystem::path& folder);

@@ -96,7 +96,7 @@ Json merged_entry(const Json& result, const Json& previous, std::optional<double
 }  // namespace
 
 Json read_transcripts_store(const fs::path& folder) {
-  return read_footage_store(folder, kTranscriptsFile);
+  return read_footage_store(folder, kTranscriptsFile, kMaxTranscriptsBytes);
 }
 
 std::string footage_transcript_status(const Json& store, std::string_view file,
@@ -197,10 +197,12 @@ std::optional<Json> footage_words_for_clips(const Json& store,
 
 std::optional<std::string> save_transcription_results(
     const fs::path& folder, const Json& results, const std::map<std::string, double>& durations) {
+  if (!results.is_array()) return std::nullopt;
+  const auto lock = StoreLock::acquire(folder);
+  if (!lock) return lock.error();
   Json store = read_transcripts_store(folder);
   const std::uint64_t now = now_unix_ms();
   bool changed = false;
-  if (!results.is_array()) return std::nullopt;
   for (const Json& result : results) {
     const Json& file = json_member(result, "file");
     const Json& size = json_member(result, "sizeBytes");

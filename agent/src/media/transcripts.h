@@ -19,6 +19,8 @@ namespace lq::agent {
 
 inline constexpr std::string_view kTranscriptsFile = "transcripts.json";
 inline constexpr std::size_t kTranscriptPageWords = 200;
+// Some 80 bytes a word: hundreds of hours of speech.
+inline constexpr std::size_t kMaxTranscriptsBytes = 256u << 20;
 
 // The stored document, or {"files": {}, "version": 1} for anything unusable. Never fails.
 Json read_transcripts_store(const std::filesystem::path& folder);
@@ -44,8 +46,9 @@ std::optional<Json> footage_words_for_clips(const Json& store,
                                             const std::vector<SourceSizeEntry>& sources);
 
 // Merges a finished run's per-file results ({"file", "sizeBytes", "words", "coverage",
-// "noAudio"?}) into the folder's store and writes it once; `durations` are the run's own file
-// durations by name. Writes nothing when every result is skipped; the system's text on failure.
+// "noAudio"?}) into the folder's store and writes it once, under the folder's store lock;
+// `durations` are the run's own file durations by name. Writes nothing when every result is
+// skipped; the system's text on failure.
 std::optional<std::string> save_transcription_results(
     const std::filesystem::path& folder, const Json& results,
     const std::map<std::string, double>& durations);

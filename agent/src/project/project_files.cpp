@@ -6,6 +6,7 @@
 #include "common/helpers.h"
 #include "contract/data_folder.h"
 #include "contract/project_id.h"
+#include "json_reading.h"
 #include "text/unicode_text.h"
 
 namespace lq::agent {
@@ -30,8 +31,12 @@ Result<std::filesystem::path> project_path(std::string_view id) {
 Result<Json> load_project(std::string_view id) {
   auto path = project_path(id);
   if (!path) return Failure{path.error()};
-  auto bytes = read_file_bytes(path.value());
+  auto bytes = read_file_bytes(path.value(), kMaxProjectBytes);
   if (!bytes) return Failure{bytes.error()};
+  if (bytes.value().starts_with(kUtf8ByteOrderMark)) {
+    return Failure{
+        json_error_at("syntax error while parsing value - unexpected byte-order mark", 1, 1)};
+  }
   auto project = parse_json_text(bytes.value());
   if (!project) return Failure{project.error()};
   const Json& value = project.value();

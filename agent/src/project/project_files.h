@@ -16,12 +16,16 @@ namespace lq::agent {
 
 inline constexpr std::string_view kInvalidProjectId = "Invalid project ID";
 inline constexpr std::string_view kProjectIdMismatch = "Project ID does not match its file name";
+// The editor refuses to save far smaller projects; the cap only keeps a planted file from being
+// read without end.
+inline constexpr std::size_t kMaxProjectBytes = 128u << 20;
 
 // <data folder>/projects/<id>.json, or "Invalid project ID", or the data folder's own error.
 Result<std::filesystem::path> project_path(std::string_view id);
 
 // The project file's one JSON value, an object whose "id" equals `id`; else the path's error, the
-// system's reading error, the JSON reader's message or "Project ID does not match its file name".
+// system's reading error, the JSON reader's message (the file format has no byte-order mark) or
+// "Project ID does not match its file name".
 Result<Json> load_project(std::string_view id);
 
 // True when the project keeps one transcript over the whole timeline: "transcript" is an object

@@ -83,7 +83,8 @@ std::optional<Json> read_ai_history(const Json& project) {
   if (!id.is_string()) return std::nullopt;
   auto path = project_path(id.get_ref<const std::string&>());
   if (!path) return std::nullopt;
-  auto bytes = read_file_bytes(std::filesystem::path(path.value()).replace_extension("ai-history"));
+  auto bytes = read_file_bytes(std::filesystem::path(path.value()).replace_extension("ai-history"),
+                               kMaxProjectBytes);
   if (!bytes) return std::nullopt;
   return read_json(bytes.value());
 }

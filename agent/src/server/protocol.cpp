@@ -4,6 +4,7 @@
 
 #include "common/helpers.h"
 #include "server/prompts.h"
+#include "text/unicode_text.h"
 #include "tools/catalog.h"
 #include "tools/dispatch.h"
 
@@ -91,7 +92,7 @@ Json get_prompt_reply(const Json& id, const Json& request) {
       return reply(id, std::move(*prompt));
     }
   }
-  return error_reply(id, kInvalidParams, "Unknown prompt " + prompt_name);
+  return error_reply(id, kInvalidParams, "Unknown prompt " + echoed(prompt_name));
 }
 
 }  // namespace

@@ -50,6 +50,23 @@ std::optional<Json> serve_message(std::unique_ptr<AssistantSession>& session, co
   return reply;
 }
 
+// The reply's text with a numeric id written exactly as the request wrote it: the reader turns an
+// integer past 64 bits into a double, and a client matches replies by the id's text.
+std::string reply_text(const Json& reply, const Json& message, std::string_view line) {
+  const auto id = message.find("id");
+  if (id == message.end() || !id->is_number() || !reply.is_object() || !reply.contains("id")) {
+    return write_json(reply);
+  }
+  const auto written = member_number_text(line, "id");
+  if (!written) return write_json(reply);
+  std::string text = "{";
+  for (const auto& [key, value] : reply.items()) {
+    if (text.size() > 1) text += ',';
+    text += write_json(key) + ":" + (key == "id" ? std::string(*written) : write_json(value));
+  }
+  return text + "}";
+}
+
 }  // namespace
 
 bool LineReader::fill() {
@@ -96,7 +113,9 @@ int run_stdio_server(int in_fd, int out_fd) {
     if (!is_valid_utf8(*line)) break;
     const auto message = read_json(*line);
     if (!message) continue;
-    if (auto reply = serve_message(session, *message)) write_line(out_fd, write_json(*reply));
+    if (auto reply = serve_message(session, *message)) {
+      write_line(out_fd, reply_text(*reply, *message, *line));
+    }
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "text/unicode_text.h"
 #include "tools/catalog.h"
 #include "tools/forwarding.h"
 
@@ -10,7 +11,7 @@ namespace lq::agent {
 Result<Json> dispatch_tool_call(std::string_view name, const Json& arguments) {
   const ToolRecord* tool = find_tool(name);
   if (!tool || tool->route == ToolRoute::connection) {
-    return Failure{"Unknown tool " + std::string(name)};
+    return Failure{"Unknown tool " + echoed(name)};
   }
   if (tool->route == ToolRoute::handler) return tool->handler(arguments);
   return forward_tool_call(*tool, arguments);

@@ -171,6 +171,8 @@ TEST(ErrorResult, OneTextPartMarkedAsError) {
 
 TEST(ParseJsonText, OneValueOrTheReadersMessage) {
   EXPECT_EQ(parse_json_text(" {\"a\":1} \n").value(), (Json{{"a", 1}}));
+  // A leading byte-order mark is skipped, as every other reader of the server skips it.
+  EXPECT_EQ(parse_json_text("\xEF\xBB\xBF{\"a\":1}").value(), (Json{{"a", 1}}));
   struct Case {
     std::string text;
     std::string message_start;
@@ -178,8 +180,6 @@ TEST(ParseJsonText, OneValueOrTheReadersMessage) {
   };
   const std::vector<Case> cases = {
       {"", "syntax error while parsing value", " at line 1 column 1"},
-      {"\xEF\xBB\xBF{}", "syntax error while parsing value - unexpected byte-order mark",
-       " at line 1 column 1"},
       {"{} {}", "syntax error while parsing value", " at line 1 column 4"},
       {"[1,\n2", "syntax error while parsing array", " at line 2 column 2"},
       {"\"\xff\"", "syntax error while parsing value", " at line 1 column 2"},
@@ -193,14 +193,38 @@ TEST(ParseJsonText, OneValueOrTheReadersMessage) {
   }
 }
 
+TEST(MemberNumberText, TheNumberAsWrittenOfTheLastMatchingMember) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> number;
+  };
+  const std::vector<Case> cases = {
+      {R"({"id":123456789012345678901234567890})", "123456789012345678901234567890"},
+      {R"( { "a" : {"id":1} , "id" : -1.5e+3 } )", "-1.5e+3"},
+      {R"({"x":"\"id\":2","id":3})", "3"},
+      {R"({"id":1,"id":2})", "2"},
+      {R"({"id":1,"id":"s"})", std::nullopt},
+      {R"({"id":[1],"id":7})", "7"},
+      {R"({"ids":1})", std::nullopt},
+      {R"({"a":[{"id":1}],"b":{"c":"]}"}})", std::nullopt},
+      {"\xEF\xBB\xBF{\"id\":4}", "4"},
+      {"[1]", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto found = member_number_text(c.text, "id");
+    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, c.number) << c.text;
+  }
+}
+
 TEST(ReadFileBytes, TheWholeFileOrTheSystemsError) {
   test::TempDir dir;
   const std::string content = std::string(200000, 'x') + std::string("\0end", 4);
   std::ofstream(dir / "f", std::ios::binary) << content;
-  EXPECT_EQ(read_file_bytes(dir.path() / "f").value(), content);
-  EXPECT_EQ(read_file_bytes(dir.path() / "missing").error(),
+  EXPECT_EQ(read_file_bytes(dir.path() / "f", content.size()).value(), content);
+  EXPECT_EQ(read_file_bytes(dir.path() / "f", content.size() - 1).error(), "file too large");
+  EXPECT_EQ(read_file_bytes(dir.path() / "missing", 10).error(),
             "No such file or directory (os error 2)");
-  EXPECT_EQ(read_file_bytes(dir.path()).error(), "Is a directory (os error 21)");
+  EXPECT_EQ(read_file_bytes(dir.path(), 10).error(), "Is a directory (os error 21)");
 }
 
 }  // namespace

@@ -138,9 +138,9 @@ TEST(AnalysisStore, TheStampPassesTheStoredTime) {
   }
 }
 
-TEST(AnalysisStore, TheLockWaitsForAnotherHolder) {
+TEST(StoreLock, WaitsForAnotherHolder) {
   TempDir folder;
-  auto first = agent::AnalysisLock::acquire(folder.path());
+  auto first = agent::StoreLock::acquire(folder.path());
   ASSERT_TRUE(first) << first.error();
   // A second descriptor of the same file stands for another process.
   const int other = ::open(store_file(folder, "analysis.lock").c_str(), O_RDWR);
@@ -148,7 +148,7 @@ TEST(AnalysisStore, TheLockWaitsForAnotherHolder) {
   EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "held while the first lock lives";
   std::atomic<bool> acquired = false;
   std::thread waiter([&] {
-    ASSERT_TRUE(agent::AnalysisLock::acquire(folder.path()));
+    ASSERT_TRUE(agent::StoreLock::acquire(folder.path()));
     acquired = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -277,6 +277,38 @@ TEST_F(Runner, ExitCodesAndErrorOutput) {
             "server, then retry.");
 }
 
+// A failed run's report keeps its last meaningful lines, without the heap addresses ffmpeg puts
+// in its prefixes and without the noise above them.
+TEST_F(Runner, AFailedRunReportsItsLastMeaningfulLines) {
+  fake("ffprobe",
+       "for i in 1 2 3 4 5; do printf '[mov,mp4 @ 0x55d0c1a2b3c%s] line %s\\n\\n  \\n' $i $i >&2; "
+       "done; printf 'file:/x: Invalid data found when processing input\\r\\n' >&2; exit 1");
+  EXPECT_EQ(
+      agent::sidecar_tool("ffprobe", {}).error(),
+      "[mov,mp4] line 4\n[mov,mp4] line 5\nfile:/x: Invalid data found when processing input");
+  fake("ffprobe", "printf 'kept @ 0xZZ and @ 0x' >&2; exit 1");
+  EXPECT_EQ(agent::sidecar_tool("ffprobe", {}).error(), "kept @ 0xZZ and @ 0x");
+  fake("ffprobe", "/usr/bin/head -c 5000 /dev/zero | /usr/bin/tr '\\0' e >&2; exit 1");
+  EXPECT_EQ(agent::sidecar_tool("ffprobe", {}).error(), std::string(200, 'e') + "\u2026");
+}
+
+// An input named as a file that is no regular file never reaches the program, which would wait on
+// a FIFO until its limit.
+TEST_F(Runner, OnlyRegularFilesAreHandedOverAsInputs) {
+  fake("ffmpeg", "echo ran");
+  const fs::path fifo = work_.path() / "pipe.mp4";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  write_text(work_.path() / "plain.mp4", "x");
+  EXPECT_EQ(agent::sidecar_tool("ffmpeg", {"-i", agent::ffmpeg_file_input(fifo.string())}).error(),
+            fifo.string() + " is not a regular file");
+  EXPECT_EQ(agent::sidecar_tool("ffmpeg", {"-i", agent::ffmpeg_file_input(work_.path().string())})
+                .error(),
+            work_.path().string() + " is not a regular file");
+  EXPECT_EQ(
+      agent::sidecar_tool("ffmpeg", {"-i", agent::ffmpeg_file_input(work_ / "plain.mp4")}).value(),
+      "ran\n");
+}
+
 TEST_F(Runner, AHungRunIsStoppedWithItsWholeProcessGroup) {
   const fs::path pid_file = work_.path() / "child.pid";
   fake("ffmpeg", "/bin/sleep 60 & echo $! > '" + pid_file.string() + "'; wait");
@@ -296,6 +328,14 @@ TEST_F(Runner, AHungRunIsStoppedWithItsWholeProcessGroup) {
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(gone) << "the child of the stopped run was left running";
+}
+
+TEST(FixedDecimals, ZeroIsNeverNegative) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {-0.0, "0.00"},  {-0.004, "0.00"}, {0.0, "0.00"},        {-0.005001, "-0.01"},
+      {-2.5, "-2.50"}, {1.005, "1.00"},  {12.345678, "12.35"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(agent::fixed(value, 2), text) << value;
 }
 
 TEST(RunLimits, GrowWithTheClip) {

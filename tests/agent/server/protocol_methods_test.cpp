@@ -218,5 +218,40 @@ TEST_F(ProtocolMethods, ToolFailuresAreErrorResultsNeverRpcErrors) {
   }
 }
 
+// A huge argument that an error sentence repeats is cut, so the reply stays small.
+TEST_F(ProtocolMethods, ErrorsRepeatOnlyTheStartOfAHugeArgument) {
+  const std::string huge(10 << 20, 'n');
+  const std::string shown = std::string(200, 'n') + "\u2026";
+  struct Case {
+    std::string method;
+    Json params;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"tools/call", {{"name", huge}}, "Unknown tool " + shown},
+      {"tools/call",
+       {{"name", "get_workflow"}, {"arguments", {{"workflowId", huge}}}},
+       "Unknown workflow " + shown},
+      {"prompts/get", {{"name", huge}}, "Unknown prompt " + shown},
+  };
+  int id = 100;
+  for (const Case& c : cases) {
+    // Ten megabytes take a while to pass through a loaded machine.
+    agent_.process().send_line(
+        Json{{"id", ++id}, {"jsonrpc", "2.0"}, {"method", c.method}, {"params", c.params}}.dump());
+    const auto line = agent_.process().read_line(std::chrono::seconds(120));
+    ASSERT_TRUE(line) << c.method;
+    const Json reply = Json::parse(*line);
+    EXPECT_LT(reply.dump().size(), 1000u) << c.method;
+    const Json& text = c.method == "prompts/get" ? reply["error"]["message"]
+                                                 : reply["result"]["content"][0]["text"];
+    EXPECT_EQ(text, c.text) << c.method << " " << c.params.dump().substr(0, 60);
+  }
+  // A path the system refuses for its length is said to be too long, not to be no folder.
+  const std::string long_path = "/tmp/" + std::string(5000, 'd');
+  EXPECT_EQ(agent_.call("get_footage_analysis", {{"folder", long_path}})["content"][0]["text"],
+            "/tmp/" + std::string(195, 'd') + "\u2026: path too long");
+}
+
 }  // namespace
 }  // namespace lq::test

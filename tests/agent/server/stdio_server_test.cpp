@@ -92,6 +92,11 @@ TEST_F(StdioServer, IdsOfEveryJsonTypeAreEchoed) {
       // Control characters stay escaped; everything else comes out as itself in UTF-8.
       {R"("tab\there\u0001\u001f\/é\u00e9")", R"("tab\there\u0001\u001f/éé")"},
       {deepest, deepest},
+      // Numbers come back as they were written, also past what 64 bits hold.
+      {"123456789012345678901234567890", "123456789012345678901234567890"},
+      {"-18446744073709551617", "-18446744073709551617"},
+      {"1e2", "1e2"},
+      {"2.50", "2.50"},
   };
   auto agent = start();
   for (const auto& c : cases) {
@@ -100,6 +105,19 @@ TEST_F(StdioServer, IdsOfEveryJsonTypeAreEchoed) {
     ASSERT_TRUE(line) << c.sent;
     EXPECT_EQ(*line, R"({"id":)" + c.echoed + R"(,"jsonrpc":"2.0","result":{}})");
   }
+}
+
+TEST_F(StdioServer, ANumericIdIsEchoedAsWrittenInErrorsAndWithRepeatedKeys) {
+  const std::string big = "123456789012345678901234567890";
+  auto agent = start();
+  agent.send_line(R"({"id":)" + big + R"(,"method":"nothing"})");
+  EXPECT_EQ(agent.read_line(), R"({"error":{"code":-32601,"message":"Method not found"},"id":)" +
+                                   big + R"(,"jsonrpc":"2.0"})");
+  // The reader keeps the last of repeated keys, and a key may be written with escapes.
+  agent.send_line(R"({"id":1,"params":{"id":5},"id":)" + big + R"(,"method":"ping"})");
+  EXPECT_EQ(agent.read_line(), R"({"id":)" + big + R"(,"jsonrpc":"2.0","result":{}})");
+  agent.send_line(R"({"id":)" + big + R"(,"id":"s","method":"ping"})");
+  EXPECT_EQ(agent.read_line(), R"({"id":"s","jsonrpc":"2.0","result":{}})");
 }
 
 TEST_F(StdioServer, UnknownOrMiscasedMethodsGetMethodNotFound) {

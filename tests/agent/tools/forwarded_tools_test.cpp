@@ -465,6 +465,86 @@ TEST_F(ForwardedTools, ExportTranscriptWritesCreateNew) {
   EXPECT_FALSE(fs::exists(out.path() / "u.txt"));
 }
 
+// Both exports write through one writer: a link at the target, even one pointing nowhere, is
+// refused whatever "overwrite" says, and a folder there gets its own sentence.
+TEST_F(ForwardedTools, ExportsNeverWriteThroughALinkAndNameAFolder) {
+  const Json transcript{{"data", {{"text", "words"}}}, {"ok", true}};
+  const Json subtitles{{"data", {{"cues", 1}, {"format", "srt"}, {"text", "1\n"}}}, {"ok", true}};
+  struct Case {
+    std::string tool;
+    std::string name;
+    Json reply;
+  };
+  const std::vector<Case> cases = {
+      {"export_transcript", "t.txt", transcript},
+      {"export_subtitles", "t.srt", subtitles},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    TempDir out;
+    TempDir outside;
+    std::ofstream(outside.path() / "victim") << "keep";
+    const fs::path target = out.path() / c.name;
+    const auto export_to = [&](bool overwrite) {
+      return forward(c.tool,
+                     {{"format", "text"},
+                      {"overwrite", overwrite},
+                      {"path", target.string()},
+                      {"projectId", "p1"}},
+                     c.reply);
+    };
+    for (const fs::path& pointee : {outside.path() / "victim", outside.path() / "none"}) {
+      fs::create_symlink(pointee, target);
+      for (const bool overwrite : {true, false}) {
+        export_to(overwrite);
+        EXPECT_EQ(error(),
+                  "A link has that name, and files for the user are never written through links. "
+                  "Choose another path.");
+      }
+      fs::remove(target);
+    }
+    EXPECT_EQ(read_text(outside.path() / "victim"), "keep");
+    EXPECT_FALSE(fs::exists(outside.path() / "none")) << "a dangling link's target was made";
+
+    fs::create_directory(target);
+    export_to(true);
+    EXPECT_EQ(error(),
+              "A folder has that name, so no file can be written there. Choose another path.");
+    fs::remove(target);
+
+    export_to(false);
+    EXPECT_FALSE(last_.value("isError", false)) << result_text(last_);
+    export_to(true);
+    EXPECT_FALSE(last_.value("isError", false)) << result_text(last_);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{c.name})) << "no temporary file stays behind";
+  }
+}
+
+// The bridge folder is the user's alone, and an answer past the cap is dropped rather than read.
+TEST_F(ForwardedTools, TheBridgeFolderIsPrivateAndAHugeAnswerIsRefused) {
+  forward("get_timeline", {{"projectId", "p1"}});
+  EXPECT_EQ(fs::status(data_.path() / "visual-agent").permissions() & fs::perms::all,
+            fs::perms::owner_all);
+  const Json huge = FakeApplication::ok({{"text", std::string(std::size_t{33} << 20, 'x')}});
+  app_.set_responder([huge](const Json&) -> std::optional<Json> { return huge; });
+  // Writing 33 MiB takes a while on a loaded machine.
+  agent_.process().send_line(R"({"id":900,"jsonrpc":"2.0","method":"tools/call","params":)"
+                             R"({"arguments":{"projectId":"p1"},"name":"get_timeline"}})");
+  const auto line = agent_.process().read_line(std::chrono::seconds(120));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(Json::parse(*line)["result"],
+            (Json{{"content",
+                   {{{"text",
+                      "Lumenquill's answer was too large to read, so it was dropped. Ask for less "
+                      "at a time."},
+                     {"type", "text"}}}},
+                  {"isError", true}}));
+}
+
 TEST_F(ForwardedTools, ExportFrameSendsTheResolvedPathForTheEditorToWrite) {
   TempDir out;
   const auto claimed =

@@ -94,6 +94,8 @@ Result<Json> export_subtitles_tool(const Json& arguments) {
     return Failure{
         "The file already exists. Pass overwrite: true to replace it, or choose another path."};
   }
+  if (written.outcome == OutputWrite::link) return Failure{std::string(kOutputIsLink)};
+  if (written.outcome == OutputWrite::directory) return Failure{std::string(kOutputIsFolder)};
   if (written.outcome != OutputWrite::written) return Failure{os_error_text(written.error)};
   return json_text_result(Json{{"bytes", bytes.size()},
                                {"cues", json_member(data, "cues")},

@@ -2,6 +2,7 @@
 
 #include "common/helpers.h"
 #include "media/media.h"
+#include "text/unicode_text.h"
 
 namespace lq::agent {
 
@@ -16,7 +17,7 @@ Result<Json> next_project_source(const Json& sources, const Json& element) {
       if (same_json(json_member(source, "id"), element)) return source_with_file_name(source);
     }
   }
-  return Failure{"Unknown source " + write_json(element)};
+  return Failure{"Unknown source " + echoed(write_json(element))};
 }
 
 namespace {

@@ -176,7 +176,7 @@ Result<std::vector<std::pair<std::string, Json>>> checked_notes(const Json& note
     if (!file.is_string()) return Failure{"Each clip note needs a file name"};
     const std::string name = file.get<std::string>();
     if (!is_plain_file_name(name)) {
-      return Failure{"Invalid file name " + write_json(Json(name)) +
+      return Failure{"Invalid file name " + echoed(write_json(Json(name))) +
                      "; use the plain file name inside the footage folder"};
     }
     const auto size = sizes.find(name);

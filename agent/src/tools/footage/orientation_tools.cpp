@@ -209,7 +209,7 @@ Result<std::map<std::string, Verdict>> read_verdicts(const Json& checks,
     if (!file_arg.is_string()) return Failure{"Each check needs a file name"};
     const std::string file = file_arg.get<std::string>();
     if (std::none_of(videos.begin(), videos.end(), [&](const auto& v) { return v.file == file; })) {
-      return Failure{file + " is not a video in this folder"};
+      return Failure{echoed(file) + " is not a video in this folder"};
     }
     const Json& turn = json_member(check, "turn");
     Verdict verdict;
@@ -371,11 +371,11 @@ Result<Json> orientation_sheet(const Json& args) {
                                                 {255, 255, 255}});
   if (!sheet) return Failure{sheet.error()};
 
-  Json store = read_inspection_store(folder);
-  for (const auto& video : page) {
-    inspection_entry(store, video.file, video.size_bytes)["orientationSheet"] = true;
-  }
-  (void)write_inspection_store(folder, store);
+  update_inspection_store(folder, [&page](Json& store) {
+    for (const auto& video : page) {
+      inspection_entry(store, video.file, video.size_bytes)["orientationSheet"] = true;
+    }
+  });
 
   Json clips = Json::array();
   for (std::size_t i = 0; i < page.size(); ++i) {

@@ -52,6 +52,13 @@ Result<Json> list_projects(const Json&) {
     const std::string id = name.substr(0, dot);
     if (!is_valid_utf8(id)) continue;
     auto project = load_project(id);
+    // A project nested deeper than this program reads is still the user's project: it is listed
+    // with the reason it cannot be opened here rather than silently left out.
+    if (!project && project.error() == json_too_deep_text()) {
+      entries.push_back(Json{{"error", "The project file cannot be read: " + project.error()},
+                             {"id", id},
+                             {"openInEditor", open_project && *open_project == id}});
+    }
     if (!project) continue;
     const Json& transcript = json_member(project.value(), "transcript");
     entries.push_back(Json{{"clips", list_length(transcript, "clips")},

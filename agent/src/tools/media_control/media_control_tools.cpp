@@ -199,6 +199,10 @@ Result<Json> export_transcript(const Json& arguments) {
     case OutputWrite::exists:
       return Failure{
           "The file already exists. Pass overwrite:true to replace it, or choose another path."};
+    case OutputWrite::link:
+      return Failure{std::string(kOutputIsLink)};
+    case OutputWrite::directory:
+      return Failure{std::string(kOutputIsFolder)};
     case OutputWrite::create_failed:
       return Failure{"Could not create the output file: " + os_error_text(written.error)};
     case OutputWrite::write_failed:
@@ -292,19 +296,27 @@ Result<std::string> plain_folder_path(std::string_view folder) {
 
 OutputWriteResult write_output_file(const std::string& path, std::string_view bytes,
                                     bool overwrite) {
-  os::OpenMode mode = os::write_new(0644);
-  mode.truncate = overwrite;
-  mode.exclusive = !overwrite;
-  os::OpenedFile file = os::open_file(path, mode);
-  if (file.error != 0) {
-    if (overwrite) return {OutputWrite::write_failed, file.error};
-    if (file.error == EEXIST) return {OutputWrite::exists, 0};
-    return {OutputWrite::create_failed, file.error};
+  const os::FileFacts present = os::file_facts(path, os::Links::no_follow);
+  if (present.ok() && present.symlink) return {OutputWrite::link, 0};
+  if (present.ok() && present.directory) return {OutputWrite::directory, 0};
+  if (present.ok() && !overwrite) return {OutputWrite::exists, 0};
+  const os::FileReplace replaced =
+      os::replace_file(path, bytes, overwrite ? os::Replace::existing : os::Replace::only_missing);
+  using Step = os::FileReplace::Step;
+  switch (replaced.failed) {
+    case Step::none:
+      return {};
+    case Step::create:
+      return {overwrite ? OutputWrite::write_failed : OutputWrite::create_failed, replaced.error};
+    case Step::write:
+      return {OutputWrite::write_failed, replaced.error};
+    case Step::rename:
+      // Something took the name after it was looked at.
+      if (replaced.error == EEXIST) return {OutputWrite::exists, 0};
+      if (replaced.error == EISDIR) return {OutputWrite::directory, 0};
+      return {OutputWrite::write_failed, replaced.error};
   }
-  int error = write_all(file.fd.get(), bytes);
-  if (const int close_error = file.fd.close(); error == 0) error = close_error;
-  if (error != 0) return {OutputWrite::write_failed, error};
-  return {};
+  return {OutputWrite::write_failed, EIO};
 }
 
 }  // namespace lq::agent

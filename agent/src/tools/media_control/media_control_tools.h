@@ -56,14 +56,22 @@ Result<std::string> resolve_output_path(const Json& path,
 // extended forms (network shares) and device forms; any other text unchanged.
 Result<std::string> plain_folder_path(std::string_view folder);
 
-enum class OutputWrite { written, exists, create_failed, write_failed };
+enum class OutputWrite { written, exists, link, directory, create_failed, write_failed };
+
+inline constexpr std::string_view kOutputIsLink =
+    "A link has that name, and files for the user are never written through links. Choose another "
+    "path.";
+inline constexpr std::string_view kOutputIsFolder =
+    "A folder has that name, so no file can be written there. Choose another path.";
 struct OutputWriteResult {
   OutputWrite outcome = OutputWrite::written;
   int error = 0;  // errno of a failed create or write
 };
 
-// Writes all bytes: with `overwrite` creates or truncates; without it creates the file only when
-// nothing exists under the name, in one step, so an existing file is never touched.
+// Writes all bytes to a temporary file beside the target and renames it into place, so the target
+// is the old file or the new one, never a part. A link at the target (also one pointing nowhere)
+// and a folder are refused; with `overwrite` an existing file is replaced, without it the rename
+// happens only while nothing has the name, so an existing file is never touched.
 OutputWriteResult write_output_file(const std::string& path, std::string_view bytes,
                                     bool overwrite);
 

@@ -108,6 +108,22 @@ TEST_F(LibraryTools, ListProjectsListsTheLoadableProjectFiles) {
   EXPECT_EQ(by_id["p3"]["name"], nullptr);
 }
 
+// A project file is JSON nested deeper than the server reads: it is the user's project all the
+// same, so it is listed with the reason, not left out.
+TEST_F(LibraryTools, ListProjectsShowsADeeplyNestedProjectAsUnreadable) {
+  write("deep.json",
+        R"({"id":"deep","name":"Deep","x":)" + std::string(200, '[') + std::string(200, ']') + "}");
+  write("p1.json", R"({"id":"p1"})");
+  std::map<std::string, Json> by_id;
+  for (const Json& entry : result_json(agent_.call("list_projects"))) by_id[entry["id"]] = entry;
+  ASSERT_EQ(by_id.size(), 2u);
+  EXPECT_EQ(by_id["deep"],
+            (Json{{"error", "The project file cannot be read: JSON nests deeper than 128 levels"},
+                  {"id", "deep"},
+                  {"openInEditor", false}}));
+  EXPECT_EQ(by_id["p1"]["clips"], 0);
+}
+
 TEST_F(LibraryTools, ListProjectsMarksTheProjectOpenInAFreshEditor) {
   write("p1.json", R"({"id":"p1"})");
   write("p2.json", R"({"id":"p2"})");
