@@ -72,13 +72,28 @@ AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile& profile,
   page->setWebChannel(channel_, QWebEngineScript::MainWorld);
   attach_webview_permissions(*page, spec.url);
   // A page whose renderer ended can answer nothing: its listeners go (so a close no longer waits
-  // for a save that cannot come; the project's last save is on disk) and the page loads again.
+  // for a save that cannot come; the project's last save is on disk) and the page loads again. A
+  // close it was asked about goes on: the user asked for it and nothing is left to refuse it.
+  QObject::connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (ok) loaded_since_reload_ = true;
+  });
   QObject::connect(page, &QWebEnginePage::renderProcessTerminated, this,
                    [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
-                     warn(app_log(), "[window] the page of the window " + label_ + " ended (" +
-                                         termination_text(status) + ", code " +
-                                         std::to_string(code) + "); loading it again");
+                     const std::string ended = "[window] the page of the window " + label_ +
+                                               " ended (" + termination_text(status) + ", code " +
+                                               std::to_string(code) + ")";
                      bridge_->document_gone();
+                     if (close_asked_) {
+                       warn(app_log(), ended + "; closing as asked");
+                       QTimer::singleShot(0, this, [this] { finish_close(); });
+                       return;
+                     }
+                     if (!loaded_since_reload_) {
+                       warn(app_log(), ended + " again before loading; not loading it again");
+                       return;
+                     }
+                     warn(app_log(), ended + "; loading it again");
+                     loaded_since_reload_ = false;
                      QTimer::singleShot(0, view_, [view = view_] { view->reload(); });
                    });
   view_->setPage(page);
@@ -109,6 +124,7 @@ void AppWindow::finish_close() {
 void AppWindow::closeEvent(QCloseEvent* event) {
   if (close_guarded_ && !close_approved_) {
     event->ignore();
+    close_asked_ = true;
     emit close_requested();
     return;
   }

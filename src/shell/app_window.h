@@ -76,6 +76,11 @@ class AppWindow : public QMainWindow {
   Bridge* bridge_;
   bool close_guarded_ = false;
   bool close_approved_ = false;
+  // A close request the page was asked about and has not finished.
+  bool close_asked_ = false;
+  // Whether the page loaded since the renderer was last started again: a renderer that cannot
+  // start (its helper processes gone) must not be restarted in a loop.
+  bool loaded_since_reload_ = true;
 };
 
 }  // namespace lq::shell
