@@ -76,7 +76,9 @@ class AppWindow : public QMainWindow {
   Bridge* bridge_;
   bool close_guarded_ = false;
   bool close_approved_ = false;
-  // A close request the page was asked about and has not finished.
+  // Set once a close has been put to the page. It stays set when the page keeps the window open
+  // (a failed save): a renderer that ends after that closes the window rather than reloading, as
+  // the page that kept it open is gone and a reload would show only the last save.
   bool close_asked_ = false;
   // Whether the page loaded since the renderer was last started again: a renderer that cannot
   // start (its helper processes gone) must not be restarted in a loop.
