@@ -314,7 +314,10 @@ test('project names contrast with their cards in both themes', async () => {
 test('menus open inside the window in List view', async () => {
   await setLayout('list');
   const inside = () =>
-    evaluate(`(() => {
+    // Measured after the next frames: a menu that grows is placed again by its size observer, which
+    // runs before the frame is painted, so a user never sees it outside the window.
+    evaluate(`(async () => {
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
       const menu = document.querySelector('.lq-project-menu');
       if (!menu) return null;
       const r = menu.getBoundingClientRect();
