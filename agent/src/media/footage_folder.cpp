@@ -38,6 +38,15 @@ std::optional<std::string> text_arg(const Json& args, std::string_view key) {
   return value.get<std::string>();
 }
 
+// The system's "File name too long" would not say which of the caller's paths it means.
+std::string too_long(const fs::path& folder) {
+  return echoed(folder.string()) + ": path too long";
+}
+
+std::string open_failure(const fs::path& folder, const std::error_code& ec) {
+  return ec.value() == ENAMETOOLONG ? too_long(folder) : os_error_text(ec.value());
+}
+
 }  // namespace
 
 bool is_video_file(const fs::directory_entry& entry) {
@@ -61,11 +70,11 @@ bool is_plain_file_name(std::string_view name) {
 Result<std::vector<FolderVideoFile>> folder_video_files(const fs::path& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
-    if (ec.value() == ENAMETOOLONG) return Failure{echoed(folder.string()) + ": path too long"};
+    if (ec.value() == ENAMETOOLONG) return Failure{too_long(folder)};
     return Failure{echoed(folder.string()) + " is not a folder"};
   }
   fs::directory_iterator it(folder, ec);
-  if (ec) return Failure{os_error_text(ec.value())};
+  if (ec) return Failure{open_failure(folder, ec)};
   std::vector<FolderVideoFile> files;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
@@ -86,7 +95,7 @@ Result<std::vector<FolderVideoFile>> folder_video_files(const fs::path& folder) 
 Result<FolderListing> list_footage_folder(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
-  if (ec) return Failure{os_error_text(ec.value())};
+  if (ec) return Failure{open_failure(folder, ec)};
   std::vector<fs::path> paths;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;

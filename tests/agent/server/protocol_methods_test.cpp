@@ -247,10 +247,14 @@ TEST_F(ProtocolMethods, ErrorsRepeatOnlyTheStartOfAHugeArgument) {
                                                  : reply["result"]["content"][0]["text"];
     EXPECT_EQ(text, c.text) << c.method << " " << c.params.dump().substr(0, 60);
   }
-  // A path the system refuses for its length is said to be too long, not to be no folder.
+  // A path the system refuses for its length is said to be too long, not to be no folder, by
+  // every reader of a footage folder.
   const std::string long_path = "/tmp/" + std::string(5000, 'd');
-  EXPECT_EQ(agent_.call("get_footage_analysis", {{"folder", long_path}})["content"][0]["text"],
-            "/tmp/" + std::string(195, 'd') + "\u2026: path too long");
+  for (const char* tool : {"get_footage_analysis", "contact_sheet"}) {
+    EXPECT_EQ(agent_.call(tool, {{"folder", long_path}})["content"][0]["text"],
+              "/tmp/" + std::string(195, 'd') + "\u2026: path too long")
+        << tool;
+  }
 }
 
 }  // namespace
