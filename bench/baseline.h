@@ -1,6 +1,6 @@
 // What the desktop benchmarks share: sizes from the environment, running the baseline's
-// command-line tools, and a reporter that keeps each benchmark's mean time so a program can compare
-// its own work with the baseline measured in the same run.
+// command-line tools, and a reporter that keeps each benchmark's median time so a program can
+// compare its own work with the baseline measured in the same run.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,10 +8,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -47,25 +49,49 @@ inline void run_program(std::vector<std::string> args) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
 }
 
-class MeanTimes : public benchmark::ConsoleReporter {
+// The time of each benchmark as the median of its repetitions (the aggregate rows that
+// repetitions add, the mean and the spread among them, are not times of a run).
+class MedianTimes : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.error_occurred) failed_ = true;
-      seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration) {
+        seconds_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  // The mean time of the named benchmark, or 0 when it did not run.
+  // The median time of the named benchmark, or 0 when it did not run.
   double of(const std::string& name) const {
     const auto found = seconds_.find(name);
-    return found == seconds_.end() ? 0 : found->second;
+    if (found == seconds_.end() || found->second.empty()) return 0;
+    std::vector<double> times = found->second;
+    std::sort(times.begin(), times.end());
+    const std::size_t middle = times.size() / 2;
+    return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
   }
   bool failed() const { return failed_; }
 
  private:
-  std::map<std::string, double> seconds_;
+  std::map<std::string, std::vector<double>> seconds_;
   bool failed_ = false;
 };
+
+// The command line with five repetitions run in shuffled order unless it says otherwise, so the
+// system's work and its baseline take turns under the same load on a shared machine.
+inline std::vector<char*> interleaved_arguments(int argc, char** argv) {
+  static char repetitions[] = "--benchmark_repetitions=5";
+  static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  const auto given = [&](std::string_view flag) {
+    return std::any_of(args.begin(), args.end(),
+                       [&](const char* arg) { return std::string_view(arg).starts_with(flag); });
+  };
+  if (!given("--benchmark_repetitions")) args.push_back(repetitions);
+  if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleaving);
+  args.push_back(nullptr);
+  return args;
+}
 
 }  // namespace lq::bench

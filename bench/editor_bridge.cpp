@@ -1,6 +1,7 @@
 // The editor bridge's costs beside their baselines: a presence check against reading and parsing
-// the same small file, a forwarded command against the result poll's own 150 ms floor (the fake
-// application answers as soon as it has claimed the request), and building the whole tool list.
+// the same small file, a forwarded command (the fake application wakes when the request arrives
+// and answers at once) against the same request answered at once by the same file steps done in
+// line with no waiting, the two taking turns round by round, and building the whole tool list.
 //   editor_bridge [rounds]
 #include "bridge/editor_bridge.h"
 
@@ -10,10 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "common/helpers.h"
 #include "fake_application.h"
@@ -22,6 +24,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
@@ -31,6 +34,43 @@ double seconds_since(Clock::time_point start) {
 void row(const std::string& measure, double value, double baseline) {
   std::printf("%-36s %10.3fms %10.3fms %8.2f\n", measure.c_str(), value * 1e3, baseline * 1e3,
               value / baseline);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void write_then_rename(const fs::path& path, const std::string& text) {
+  const fs::path part = path.string() + ".part";
+  std::ofstream(part, std::ios::binary) << text;
+  fs::rename(part, path);
+}
+
+std::string read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// One command's file steps with nobody waiting: publish the request, claim it, answer it, read
+// the answer, under a key that the fake application does not serve.
+void answer_in_line(const fs::path& folder, int round) {
+  using lq::agent::Json;
+  const std::string id = "direct-" + std::to_string(round);
+  const fs::path request = folder / "direct.agent-request.json";
+  const fs::path claimed = folder / "direct.claimed.json";
+  const fs::path result = folder / ("direct." + id + ".agent-result.json");
+  write_then_rename(request,
+                    Json{{"command", "get_timeline"}, {"requestId", id}, {"version", 1}}.dump());
+  fs::rename(request, claimed);
+  const Json asked = Json::parse(read_whole(claimed));
+  write_then_rename(result, Json{{"ok", true}, {"requestId", asked["requestId"]}}.dump());
+  if (!lq::agent::result_matches_request(id, Json::parse(read_whole(result)))) {
+    throw std::runtime_error("the answer lost its request id");
+  }
+  fs::remove(claimed);
+  fs::remove(result);
 }
 
 }  // namespace
@@ -58,16 +98,18 @@ int main(int argc, char** argv) {
     const double reads = seconds_since(started);
 
     const int commands = std::max(1, rounds / 100);
-    started = Clock::now();
+    std::vector<double> forwarded;
+    std::vector<double> at_once;
     for (int i = 0; i < commands; ++i) {
+      started = Clock::now();
       const auto answer =
           lq::agent::send_editor_command("bench", lq::agent::Json{{"command", "get_timeline"}}, 10);
       if (!answer) throw std::runtime_error(answer.error());
+      forwarded.push_back(seconds_since(started));
+      started = Clock::now();
+      answer_in_line(data.path() / "visual-agent", i);
+      at_once.push_back(seconds_since(started));
     }
-    const double forwarded = seconds_since(started);
-    started = Clock::now();
-    for (int i = 0; i < commands; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const double floor = seconds_since(started);
 
     started = Clock::now();
     std::size_t bytes = 0;
@@ -77,7 +119,8 @@ int main(int argc, char** argv) {
 
     std::printf("%-36s %12s %12s %8s\n", "measure", "bridge", "baseline", "ratio");
     row(std::to_string(rounds) + " presence checks", checks, reads);
-    row(std::to_string(commands) + " forwarded commands", forwarded, floor);
+    row("forwarded command (median of " + std::to_string(commands) + ")", median(forwarded),
+        median(at_once));
     std::printf("%-36s %10.3fms %12s (%zu bytes)\n", "one tool list, built and written",
                 catalog * 1e3, "", bytes);
   } catch (const std::exception& e) {

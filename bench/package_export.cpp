@@ -1,5 +1,6 @@
 // A complete project package export of a folder of media, beside `cp` copying the same files and
-// `sha256sum` hashing them, both in one run on a warm page cache. The export reads each file once
+// `openssl dgst -sha256` hashing them (with the processor's SHA instructions where it has them),
+// taking turns in one run on a warm page cache. The export reads each file once
 // through its verified copy, so it should stay within 1.3 times the baseline; its peak memory must
 // not grow with the package, which the run checks against a fixed bound. The program fails when
 // either does not hold; the smoke pass only reports the ratio, since a few megabytes time mostly
@@ -31,7 +32,7 @@ namespace {
 
 using lq::bench::env_count;
 using lq::bench::env_is;
-using lq::bench::MeanTimes;
+using lq::bench::MedianTimes;
 using lq::bench::run_program;
 
 namespace fs = std::filesystem;
@@ -97,13 +98,13 @@ std::vector<std::string> with_files(std::vector<std::string> args) {
   return args;
 }
 
-void BM_CpAndSha256sum(benchmark::State& state) {
+void BM_CpAndOpensslSha256(benchmark::State& state) {
   for (auto _ : state) {
     // cp takes its sources first and the folder last.
     std::vector<std::string> copy = with_files({"cp", "--"});
     copy.push_back(folder->copies().string());
     run_program(copy);
-    run_program(with_files({"sha256sum", "--"}));
+    run_program(with_files({"openssl", "dgst", "-sha256", "--"}));
     state.PauseTiming();
     for (const auto& file : folder->files())
       fs::remove(folder->copies() / fs::path(file).filename());
@@ -142,26 +143,29 @@ int main(int argc, char** argv) {
   folder = &media;
   run_program(with_files({"cat", "--"}));  // warm the page cache for both
 
-  benchmark::RegisterBenchmark("BM_CpAndSha256sum", BM_CpAndSha256sum)
+  benchmark::RegisterBenchmark("BM_CpAndOpensslSha256", BM_CpAndOpensslSha256)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("BM_PackageExport", BM_PackageExport)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args = lq::bench::interleaved_arguments(argc, argv);
+  int arg_count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&arg_count, args.data());
   // The copies run in child processes, so this process's peak grows only with the export.
   const long rss_before = peak_rss_kib();
-  MeanTimes reporter;
+  MedianTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const long rss_growth = peak_rss_kib() - rss_before;
 
-  const double baseline = reporter.of("BM_CpAndSha256sum");
+  const double baseline = reporter.of("BM_CpAndOpensslSha256");
   const double export_time = reporter.of("BM_PackageExport");
   if (reporter.failed() || baseline <= 0 || export_time <= 0) return 1;
   const double ratio = export_time / baseline;
   std::printf(
-      "package export of %zu MB: %.3f of cp + sha256sum's time (target %.1f); peak RSS grew %ld "
+      "package export of %zu MB: %.3f of cp + openssl dgst -sha256's time (target %.1f); peak RSS "
+      "grew %ld "
       "KiB\n",
       megabytes, ratio, kTargetRatio, rss_growth);
   return (smoke || ratio <= kTargetRatio) && rss_growth <= kRssBoundKib ? 0 : 1;

@@ -24,7 +24,7 @@ namespace {
 
 using lq::bench::env_count;
 using lq::bench::env_is;
-using lq::bench::MeanTimes;
+using lq::bench::MedianTimes;
 using lq::bench::run_program;
 
 // A folder of project files as the pages write them: the summary keys, then a large transcript.
@@ -98,8 +98,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BM_ProjectListMetadata", BM_ProjectListMetadata)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  benchmark::Initialize(&argc, argv);
-  MeanTimes reporter;
+  std::vector<char*> args = lq::bench::interleaved_arguments(argc, argv);
+  int arg_count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&arg_count, args.data());
+  MedianTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

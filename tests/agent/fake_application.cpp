@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "os/folder_watch.h"
+
 namespace lq::test {
 
 namespace fs = std::filesystem;
@@ -130,6 +132,7 @@ void FakeApplication::serve(const std::string& key) {
 
 void FakeApplication::run() {
   auto last_presence = std::chrono::steady_clock::now();
+  os::FolderWatch arrivals(folder_);
   while (!stop_) {
     if (std::chrono::steady_clock::now() - last_presence > std::chrono::seconds(1)) {
       write_presence();
@@ -144,7 +147,7 @@ void FakeApplication::run() {
       }
     }
     for (const std::string& key : keys) serve(key);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    arrivals.wait(std::chrono::milliseconds(20));
   }
 }
 

@@ -1,7 +1,8 @@
 // The desktop application's side of the editor bridge, played by a thread of the test: it keeps
 // "app-presence.json" and "editor-presence.json" fresh, claims each published request by renaming
 // it away, and answers through a result file written under a temporary name and renamed into
-// place, as the application does. What it answers is up to the test.
+// place, as the application does. It wakes when a file arrives in the bridge folder (and every
+// 20 ms besides), so a request is taken at once. What it answers is up to the test.
 #pragma once
 
 #include <atomic>

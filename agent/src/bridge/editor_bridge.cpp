@@ -1,5 +1,6 @@
 #include "bridge/editor_bridge.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "common/helpers.h"
 #include "file_io.h"
 #include "os/files.h"
+#include "os/folder_watch.h"
 #include "os/process.h"
 #include "os_error.h"
 #include "project/project_files.h"
@@ -148,6 +150,8 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   const fs::path staging = folder / bridge_request_part_name(key, request_id);
   const fs::path result_path = folder / bridge_result_name(key, request_id);
 
+  // Watching starts before the request is out, so an answer that comes at once still wakes us.
+  os::FolderWatch arrivals(folder);
   if (const int error = write_new_contents(staging, write_json(request)); error != 0) {
     os::remove_file(staging);
     return Failure{os_error_text(error)};
@@ -164,7 +168,9 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
 
   const auto deadline = Clock::now() + std::chrono::seconds(deadline_seconds);
   while (Clock::now() < deadline) {
-    std::this_thread::sleep_for(kResultPollWait);
+    // The poll interval stays as the fallback where the folder cannot be watched.
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    arrivals.wait(std::clamp(left, milliseconds(0), kResultPollWait));
     const FileRead file = os::read_regular_file(result_path, kMaxMessageBytes);
     if (file.failed == FileRead::Step::too_large) {
       // The name carries this request's id, so the file is this request's answer.

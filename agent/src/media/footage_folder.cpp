@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/helpers.h"
+#include "media/frames.h"
 #include "media/media.h"
 #include "os_error.h"
 #include "project/project_files.h"
@@ -45,6 +46,26 @@ std::string too_long(const fs::path& folder) {
 
 std::string open_failure(const fs::path& folder, const std::error_code& ec) {
   return ec.value() == ENAMETOOLONG ? too_long(folder) : os_error_text(ec.value());
+}
+
+struct Record {
+  std::string media_path;
+  Json info;
+  std::optional<std::string> embedded;
+  std::optional<std::string> from_name;
+  std::optional<CaptureKey> key;
+};
+
+Result<Record> probe_folder_video(const fs::path& path) {
+  auto media_path = media_path_string(path);
+  if (!media_path) return Failure{media_path.error()};
+  auto probe = probe_media_cached(media_path.value());
+  if (!probe) return Failure{probe.error()};
+  ProbeResult result = std::move(probe).value();
+  Record record{std::move(media_path).value(), std::move(result.info), result.capture_key, {}, {}};
+  const std::string stem = file_stem(path.filename().string());
+  if (is_valid_utf8(stem)) record.from_name = capture_key_from_text(stem);
+  return record;
 }
 
 }  // namespace
@@ -105,33 +126,19 @@ Result<FolderListing> list_footage_folder(const fs::path& folder) {
   if (paths.empty() || paths.size() > kMaxFolderVideos) {
     return Failure{"Choose a folder with 1 to 300 video files"};
   }
-  struct Record {
-    std::string media_path;
-    Json info;
-    std::optional<std::string> embedded;
-    std::optional<std::string> from_name;
-    std::optional<CaptureKey> key;
-  };
+  // The probes run side by side; each outcome keeps its file's place in name order.
+  const auto probed = run_worker_pool<Record>(
+      paths, [](std::size_t, const fs::path& path) { return probe_folder_video(path); });
   FolderListing listing;
   std::vector<Record> records;
-  for (const auto& path : paths) {
-    const std::string name = path.filename().string();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (probed[i]) {
+      records.push_back(probed[i].value());
+      continue;
+    }
+    const std::string name = paths[i].filename().string();
     const std::string shown = is_valid_utf8(name) ? name : std::string();
-    auto media_path = media_path_string(path);
-    if (!media_path) {
-      listing.skipped.push_back({{"error", media_path.error()}, {"file", shown}});
-      continue;
-    }
-    auto probe = probe_media_cached(media_path.value());
-    if (!probe) {
-      listing.skipped.push_back({{"error", probe.error()}, {"file", shown}});
-      continue;
-    }
-    ProbeResult result = std::move(probe).value();
-    Record record{media_path.value(), std::move(result.info), result.capture_key, {}, {}};
-    const std::string stem = file_stem(name);
-    if (is_valid_utf8(stem)) record.from_name = capture_key_from_text(stem);
-    records.push_back(std::move(record));
+    listing.skipped.push_back({{"error", probed[i].error()}, {"file", shown}});
   }
   const bool all_embedded = std::all_of(records.begin(), records.end(),
                                         [](const auto& r) { return r.embedded.has_value(); });
@@ -213,11 +220,13 @@ Result<Json> footage_file_entry(const std::string& folder, const std::string& fi
 Result<std::vector<FootageFileFacts>> footage_files_with_keys(const fs::path& folder) {
   auto files = folder_video_files(folder);
   if (!files) return Failure{files.error()};
+  const auto probed = run_worker_pool<FootageFileFacts>(
+      files.value(),
+      [&](std::size_t, const FolderVideoFile& file) { return footage_file_facts(folder, file); });
   std::vector<FootageFileFacts> facts;
-  for (const auto& file : files.value()) {
-    auto record = footage_file_facts(folder, file);
+  for (const auto& record : probed) {
     if (!record) return Failure{record.error()};
-    facts.push_back(std::move(record).value());
+    facts.push_back(record.value());
   }
   return facts;
 }

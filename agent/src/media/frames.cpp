@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -277,6 +278,74 @@ Problem extract_frame_nearest_keyframe(const std::string& path, double time,
   return std::nullopt;
 }
 
+Problem extract_nearest_keyframe_one_run(const std::string& path, double time,
+                                         std::string_view base_filter, const fs::path& output) {
+  const auto stream = probe_video_stream_index(path);
+  if (!stream) return stream.error();
+  const fs::path folder = output.parent_path();
+  const std::string prefix = output.stem().string() + "-k";
+  const fs::path pattern = folder / (prefix + "%d.jpg");
+  if (!is_valid_utf8(pattern.string())) return "Temporary path is not Unicode";
+  // Each picture is named by its time in ten-thousandths of a second, which the encoder's time
+  // base gives and which stays inside the muxer's int numbering for clips of up to 59 hours.
+  const auto run = sidecar_tool("ffmpeg",
+                                {"-hide_banner",
+                                 "-loglevel",
+                                 "error",
+                                 "-threads",
+                                 "1",
+                                 "-skip_frame",
+                                 "nokey",
+                                 "-skip_loop_filter",
+                                 "all",
+                                 "-noaccurate_seek",
+                                 "-copyts",
+                                 "-ss",
+                                 fixed(time > 0 ? time : 0, 3),
+                                 "-i",
+                                 ffmpeg_file_input(path),
+                                 "-map",
+                                 map_value(stream.value().index),
+                                 "-vf",
+                                 frame_filter_chain(stream.value().info, base_filter),
+                                 "-fps_mode",
+                                 "passthrough",
+                                 "-enc_time_base",
+                                 "1:10000",
+                                 "-frame_pts",
+                                 "1",
+                                 "-frames:v",
+                                 "2",
+                                 "-q:v",
+                                 "4",
+                                 "-y",
+                                 pattern.string()},
+                                kDefaultRunLimit);
+  if (!run) return run.error();
+  const auto written = sorted_dir_files(folder, prefix);
+  if (!written) return written.error();
+  std::vector<double> times;
+  std::vector<fs::path> files;
+  for (const auto& file : written.value()) {
+    const std::string name = file.stem().string().substr(prefix.size());
+    std::uint32_t ticks = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), ticks);
+    if (ec != std::errc() || end != name.data() + name.size()) continue;
+    times.push_back(static_cast<double>(ticks) / 10000);
+    files.push_back(file);
+  }
+  if (files.empty()) return "Could not extract frames from this video";
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  const double nearest = nearest_keyframes(sorted, {time}).front();
+  const auto kept = std::find(times.begin(), times.end(), nearest) - times.begin();
+  std::error_code ec;
+  fs::rename(files[static_cast<std::size_t>(kept)], output, ec);
+  if (ec) return error_text(ec);
+  for (const auto& file : files) fs::remove(file, ec);
+  return std::nullopt;
+}
+
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,
                             const fs::path& pattern) {
@@ -491,16 +560,22 @@ Result<std::string> thumbnail_worker(std::size_t position, const Json& clip, con
   const std::string filter =
       turn_filter_prefix(turn) +
       "scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2";
-  // Seek to the keyframe nearest the middle itself (to the millisecond below it): a seek past a
-  // clip's last keyframe would give no picture at all.
   const std::string path = source.get<std::string>();
   double time = duration.get<double>() * 0.5;
-  if (const auto keyframes = keyframe_times_cached(path);
-      keyframes && !keyframes.value()->empty()) {
-    time = std::floor(nearest_keyframes(*keyframes.value(), {time}).front() * 1000) / 1000;
-  }
-  if (auto problem = extract_frame_nearest_keyframe(path, time, filter, 4, folder / name)) {
-    return Failure{*problem};
+  const auto identity = media_file_identity(path);
+  const KeyframeTimes known = identity ? cached_keyframe_times(*identity) : nullptr;
+  // Without a keyframe list at hand, one run finds the nearest keyframe and decodes it; listing
+  // the keyframes first would cost a second program start per clip.
+  if (known || extract_nearest_keyframe_one_run(path, time, filter, folder / name)) {
+    // Seek to the keyframe nearest the middle itself (to the millisecond below it): a seek past
+    // a clip's last keyframe would give no picture at all.
+    if (const auto keyframes = keyframe_times_cached(path);
+        keyframes && !keyframes.value()->empty()) {
+      time = std::floor(nearest_keyframes(*keyframes.value(), {time}).front() * 1000) / 1000;
+    }
+    if (auto problem = extract_frame_nearest_keyframe(path, time, filter, 4, folder / name)) {
+      return Failure{*problem};
+    }
   }
   std::string label = std::to_string(first_number + position + 1) + "=" + id.get<std::string>();
   if (turn != 0) label += " (turned " + std::to_string(turn) + "\u00b0)";

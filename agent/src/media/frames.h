@@ -45,6 +45,12 @@ Result<std::vector<std::filesystem::path>> extract_keyframe_picks(
 Problem extract_frame_nearest_keyframe(const std::string& path, double time,
                                        std::string_view base_filter, int quality,
                                        const std::filesystem::path& output);
+// The keyframe nearest `time` (a tie going to the earlier) in one ffmpeg run that needs no
+// keyframe list: the seek lands on the last keyframe at or before the time, and the keyframe
+// after it is decoded too, so the nearer of the two is kept as `output`.
+Problem extract_nearest_keyframe_one_run(const std::string& path, double time,
+                                         std::string_view base_filter,
+                                         const std::filesystem::path& output);
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,
                             const std::filesystem::path& pattern);

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -169,6 +171,11 @@ TEST(MediaProbe, CreationTimesBecomeUtcCaptureKeys) {
   }
 }
 
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 class RealClips : public ::testing::Test {
  protected:
   TempDir dir_;
@@ -227,6 +234,37 @@ TEST_F(RealClips, CacheProbesAgainOnlyWhenTheFileChanges) {
   std::ofstream(clip, std::ios::app | std::ios::binary) << "appended";
   ASSERT_TRUE(agent::probe_media_cached(clip.string()));
   EXPECT_EQ(agent::ffprobe_run_count() - before, 2u);
+}
+
+TEST_F(RealClips, OneRunFindsTheSameKeyframePictureAsTheKeyframeList) {
+  const fs::path clip = dir_.path() / "clip.mp4";
+  // Keyframes every 1.5 s: 0, 1.5, ... 9.
+  make_clip(clip,
+            "-f lavfi -i testsrc2=size=160x90:rate=30:duration=10 -c:v libx264 -preset ultrafast "
+            "-g 45 -pix_fmt yuv420p");
+  const auto keyframes = agent::keyframe_times_cached(clip.string());
+  ASSERT_TRUE(keyframes) << keyframes.error();
+  // On a keyframe, a tie between two (the earlier wins), nearer the later one, nearer the
+  // earlier one, past the last keyframe, and at the start.
+  for (const double time : {3.0, 2.25, 2.3, 5.0, 9.8, 0.0}) {
+    const double nearest = agent::nearest_keyframes(*keyframes.value(), {time}).front();
+    const fs::path listed = dir_.path() / "listed.jpg";
+    ASSERT_EQ(agent::extract_frame_nearest_keyframe(
+                  clip.string(), std::floor(nearest * 1000) / 1000, "scale=80:45", 4, listed),
+              std::nullopt);
+    const fs::path one_run = dir_.path() / "one-run.jpg";
+    ASSERT_EQ(agent::extract_nearest_keyframe_one_run(clip.string(), time, "scale=80:45", one_run),
+              std::nullopt)
+        << time;
+    EXPECT_EQ(read_bytes(one_run), read_bytes(listed)) << "at " << time << " s";
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"clip.mp4", "listed.jpg", "one-run.jpg"}))
+      << "the other candidate picture goes";
 }
 
 TEST_F(RealClips, ASeekPastTheLastKeyframeIsAFailureNotAMissingPicture) {

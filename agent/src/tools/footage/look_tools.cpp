@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <deque>
 #include <limits>
+#include <mutex>
 
 #include "analysis/lookups.h"
 #include "common/helpers.h"
@@ -11,6 +14,8 @@
 #include "media/inspection.h"
 #include "media/live.h"
 #include "media/media.h"
+#include "os/files.h"
+#include "os_error.h"
 #include "text/unicode_text.h"
 #include "wall_clock.h"
 #include "workflows/workflow_store.h"
@@ -81,46 +86,169 @@ struct FilmstripPlan {
   KeyframeTimes keyframes;
   std::string source_path;
   std::uint64_t frame_count = 0;
+  std::uint64_t page_size = 0;
   bool folder_form = false;
   std::string source_id;
   Json file;
   std::string workflow_id;
 };
 
-Result<Json> clip_filmstrip_sheet(const FilmstripPlan& plan) {
-  const fs::path pattern = plan.folder / "frame-%03d.jpg";
+// One page's frames, as frame-001.jpg... in its folder, or as bytes while the page waits to be
+// asked for.
+struct FilmstripPage {
+  std::string decode = "exact";
+  std::vector<double> picks;  // the keyframe times, when decoded from keyframes
+  std::vector<std::string> jpegs;
+};
+
+Result<FilmstripPage> extract_filmstrip_page(const FilmstripPlan& plan, std::uint64_t start_index,
+                                             std::uint64_t count, const fs::path& folder) {
   const std::string filter = box_filter(plan.turn, plan.width, plan.height);
   const double s = plan.interval;
-  const double last_second = plan.duration - 0.001;
-  std::vector<double> picks;
-  std::string decode = "exact";
+  FilmstripPage page;
   if (!plan.exact) {
     std::vector<double> targets;
-    for (std::uint64_t i = 0; i < plan.count; ++i) {
+    for (std::uint64_t i = 0; i < count; ++i) {
       targets.push_back(
-          std::min((static_cast<double>(plan.start_index + i) + 0.5) * s, last_second));
+          std::min((static_cast<double>(start_index + i) + 0.5) * s, plan.duration - 0.001));
     }
-    picks = nearest_keyframes(*plan.keyframes, targets);
-    const auto files = extract_keyframe_picks(plan.source_path, picks, filter, plan.folder);
+    const std::vector<double> picks = nearest_keyframes(*plan.keyframes, targets);
+    const auto files = extract_keyframe_picks(plan.source_path, picks, filter, folder);
     if (files) {
       for (std::size_t i = 0; i < files.value().size(); ++i) {
-        if (auto problem = copy_file_over(
-                files.value()[i], plan.folder / ("frame-" + three_digits(i + 1) + ".jpg"))) {
+        if (auto problem = copy_file_over(files.value()[i],
+                                          folder / ("frame-" + three_digits(i + 1) + ".jpg"))) {
           return Failure{*problem};
         }
       }
-      decode = "keyframes";
-    } else {
-      picks.clear();
+      page.decode = "keyframes";
+      page.picks = picks;
+      return page;
     }
   }
-  if (decode == "exact") {
-    if (auto problem =
-            extract_frame_exact(plan.source_path, static_cast<double>(plan.start_index) * s,
-                                plan.count, s, filter, pattern)) {
-      return Failure{*problem};
+  if (auto problem = extract_frame_exact(plan.source_path, static_cast<double>(start_index) * s,
+                                         count, s, filter, folder / "frame-%03d.jpg")) {
+    return Failure{*problem};
+  }
+  return page;
+}
+
+// Pages that a call decoded ahead of the one it was asked for, kept until they are asked for
+// (each is handed out once), oldest dropped first past a budget of bytes.
+class FilmstripPageStore {
+ public:
+  std::optional<FilmstripPage> take(const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    const auto found = std::find_if(pages_.begin(), pages_.end(),
+                                    [&](const auto& entry) { return entry.first == key; });
+    if (found == pages_.end()) return std::nullopt;
+    FilmstripPage page = std::move(found->second);
+    bytes_ -= page_bytes(page);
+    pages_.erase(found);
+    return page;
+  }
+
+  void put(std::string key, FilmstripPage page) {
+    const std::lock_guard lock(mutex_);
+    bytes_ += page_bytes(page);
+    pages_.emplace_back(std::move(key), std::move(page));
+    while (bytes_ > kBudgetBytes && !pages_.empty()) {
+      bytes_ -= page_bytes(pages_.front().second);
+      pages_.pop_front();
     }
   }
+
+ private:
+  static constexpr std::size_t kBudgetBytes = 64u << 20;
+  static std::size_t page_bytes(const FilmstripPage& page) {
+    std::size_t bytes = 0;
+    for (const auto& jpeg : page.jpegs) bytes += jpeg.size();
+    return bytes;
+  }
+
+  std::mutex mutex_;
+  std::deque<std::pair<std::string, FilmstripPage>> pages_;
+  std::size_t bytes_ = 0;
+};
+
+FilmstripPageStore& filmstrip_page_store() {
+  static FilmstripPageStore store;
+  return store;
+}
+
+// What makes two pages the same: the file as it is now and everything that shapes its frames.
+std::optional<std::string> filmstrip_page_key(const FilmstripPlan& plan, std::uint64_t start_index,
+                                              std::uint64_t count) {
+  const auto identity = media_file_identity(plan.source_path);
+  if (!identity) return std::nullopt;
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers, "%ju|%jd|%.17g|%.17g|%d|%ju|%ju", identity->size,
+                static_cast<std::intmax_t>(identity->write_time_ns), plan.interval, plan.duration,
+                plan.exact ? 1 : 0, static_cast<std::uintmax_t>(start_index),
+                static_cast<std::uintmax_t>(count));
+  return identity->path.string() + "|" + box_filter(plan.turn, plan.width, plan.height) + "|" +
+         numbers;
+}
+
+// The asked page, decoded with up to five following pages side by side (each by the same run
+// it would get when asked for alone, so its pictures are the same), unless an earlier call
+// decoded it ahead.
+Result<FilmstripPage> filmstrip_page(const FilmstripPlan& plan) {
+  const auto key = filmstrip_page_key(plan, plan.start_index, plan.count);
+  if (key) {
+    if (auto page = filmstrip_page_store().take(*key)) {
+      for (std::size_t i = 0; i < page->jpegs.size(); ++i) {
+        const auto written = os::replace_file(
+            plan.folder / ("frame-" + three_digits(i + 1) + ".jpg"), page->jpegs[i]);
+        if (!written.ok()) return Failure{os_error_text(written.error)};
+      }
+      return std::move(*page);
+    }
+  }
+  struct PageJob {
+    std::uint64_t start = 0;
+    std::uint64_t count = 0;
+    fs::path folder;
+  };
+  std::vector<PageJob> jobs{{plan.start_index, plan.count, plan.folder}};
+  for (std::uint64_t next = plan.start_index + plan.count;
+       key && plan.count > 0 && next < plan.frame_count && jobs.size() < kMaxWorkers;
+       next += plan.page_size) {
+    const fs::path ahead = plan.folder / ("ahead-" + std::to_string(jobs.size()));
+    std::error_code ec;
+    if (!fs::create_directory(ahead, ec)) break;
+    jobs.push_back({next, std::min(plan.frame_count - next, plan.page_size), ahead});
+  }
+  auto pages = run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {
+    return extract_filmstrip_page(plan, job.start, job.count, job.folder);
+  });
+  for (std::size_t k = 1; k < jobs.size(); ++k) {
+    const auto page_key = filmstrip_page_key(plan, jobs[k].start, jobs[k].count);
+    const auto files = sorted_dir_files(jobs[k].folder, "frame-");
+    if (!pages[k] || !page_key || !files || files.value().empty()) continue;
+    FilmstripPage page = std::move(pages[k]).value();
+    bool complete = true;
+    for (const auto& file : files.value()) {
+      auto bytes = read_file_bytes(file, kMaxPictureBytes);
+      if (!bytes) {
+        complete = false;
+        break;
+      }
+      page.jpegs.push_back(std::move(bytes).value());
+    }
+    if (complete) filmstrip_page_store().put(*page_key, std::move(page));
+  }
+  return std::move(pages.front());
+}
+
+Result<Json> clip_filmstrip_sheet(const FilmstripPlan& plan) {
+  const fs::path pattern = plan.folder / "frame-%03d.jpg";
+  const double s = plan.interval;
+  const double last_second = plan.duration - 0.001;
+  auto page = filmstrip_page(plan);
+  if (!page) return Failure{page.error()};
+  const std::vector<double>& picks = page.value().picks;
+  const std::string& decode = page.value().decode;
   const auto listed = sorted_dir_files(plan.folder, "frame-");
   if (!listed) return Failure{listed.error()};
   const std::vector<fs::path>& frames = listed.value();
@@ -382,7 +510,8 @@ Result<Json> clip_filmstrip(const Json& args) {
   if (plan.start_index >= plan.frame_count) {
     return Failure{"Filmstrip startIndex is past the source duration"};
   }
-  plan.count = std::min(plan.frame_count - plan.start_index, max_first.get<std::uint64_t>());
+  plan.page_size = max_first.get<std::uint64_t>();
+  plan.count = std::min(plan.frame_count - plan.start_index, plan.page_size);
   const Json& source = json_member(clip.value(), "sourcePath");
   if (!source.is_string()) return Failure{"Missing source path"};
   plan.source_path = source.get<std::string>();

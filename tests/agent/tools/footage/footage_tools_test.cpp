@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "footage_fixtures.h"
@@ -39,6 +40,7 @@ class FootageTools : public ::testing::Test {
     fs::create_directories(f / "long");
     fs::create_directories(f / "trio");
     fs::create_directories(f / "sparse");
+    fs::create_directories(f / "strip");
     // One keyframe only, at 0: its middle lies past the last keyframe.
     make_clip(f / "sparse" / "s.mp4",
               "-f lavfi -i testsrc2=size=160x90:rate=30:duration=2 -c:v libx264 -preset "
@@ -53,6 +55,10 @@ class FootageTools : public ::testing::Test {
       fs::copy_file(f / "trio" / "a.mp4", f / "six" / ("clip" + std::to_string(i) + ".mp4"));
     }
     make_test_clip(f / "long" / "minute.mp4", 60);
+    // Keyframes too far apart for the filmstrip to use: its frames are decoded exactly.
+    make_clip(f / "strip" / "exact.mp4",
+              "-f lavfi -i testsrc2=size=160x90:rate=10:duration=50 -c:v libx264 -preset "
+              "ultrafast -g 1000 -pix_fmt yuv420p");
     fs::copy_file(f / "trio" / "a.mp4", f / "long" / "short.mp4");
   }
   static void TearDownTestSuite() {
@@ -146,6 +152,23 @@ TEST_F(FootageTools, FilmstripPagesAMinuteAndFeedsTheLiveView) {
   EXPECT_FALSE(fs::exists(live / (token + "-000.jpg"))) << "the earlier view's pictures go";
   const Json record = Json::parse(std::ifstream(fs::path(dir) / ".lumenquill" / "inspection.json"));
   EXPECT_EQ(record["files"]["minute.mp4"]["viewed"], Json::parse("[[0.0,60.0]]"));
+}
+
+TEST_F(FootageTools, AFilmstripPageDecodedAheadIsThePageAskedForAlone) {
+  for (const auto& [dir, file, decode] : {std::tuple{folder("long"), "minute.mp4", "keyframes"},
+                                          std::tuple{folder("strip"), "exact.mp4", "exact"}}) {
+    const Json first = call("clip_filmstrip", {{"folder", dir}, {"file", file}});
+    ASSERT_FALSE(first.contains("isError")) << first_text(first);
+    const Json ahead =
+        call("clip_filmstrip", {{"folder", dir}, {"file", file}, {"startIndex", 24}});
+    TempDir other_data;
+    FootageAgent other(LQ_AGENT_BINARY, other_data.path());
+    const Json alone =
+        other.call("clip_filmstrip", {{"folder", dir}, {"file", file}, {"startIndex", 24}});
+    ASSERT_FALSE(alone.contains("isError")) << first_text(alone);
+    EXPECT_EQ(Json::parse(first_text(alone))["decode"], decode) << file;
+    EXPECT_EQ(ahead, alone) << file;
+  }
 }
 
 TEST_F(FootageTools, ComparisonAndOrientationSheets) {
