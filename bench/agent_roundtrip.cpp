@@ -1,23 +1,32 @@
-// Whole-program timings of the tool server beside `cat` as the baseline pipe: many "ping" round
-// trips through one process, and the time from process start to the "initialize" reply.
-//   agent_roundtrip <lumenquill_agent> [rounds]
+// Whole-program timings of the tool server beside the smallest server on the official MCP SDK
+// (bench/mcp_baseline/server.mjs, installed by scripts/setup): the time from process start to the
+// "initialize" reply, many "ping" round trips through one process, and the peak memory of the
+// process after them. The two take turns round by round, and each figure is the median of the
+// rounds, so load from the rest of the machine falls on both alike.
+//   agent_roundtrip <lumenquill_agent> <baseline server> [pings] [rounds]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "agent_process.h"
+#include "median.h"
 #include "temp_dir.h"
 
 namespace {
+
+using lq::bench::median;
 
 using Clock = std::chrono::steady_clock;
 using lq::test::AgentProcess;
 
 constexpr const char* kInitialize =
-    R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","clientInfo":{"name":"bench","version":"1"}}})";
+    R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})";
 constexpr const char* kPing = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
 
 void expect_line(AgentProcess& process) {
@@ -28,49 +37,70 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The process's peak resident memory in KiB ("VmHWM" of its status), or 0 when unreadable.
+double peak_memory_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::strtod(line.c_str() + 6, nullptr);
+  }
+  return 0;
+}
+
 struct Timings {
-  double start_to_reply = 0;
-  double round_trips = 0;
+  std::vector<double> start_to_reply;
+  std::vector<double> round_trips;
+  std::vector<double> memory_kib;
 };
 
-Timings measure(const std::filesystem::path& program, int rounds) {
+void measure(const std::filesystem::path& program, int pings, Timings& t) {
   lq::test::TempDir data;
-  Timings t;
   const auto started = Clock::now();
   AgentProcess process(program, data.path());
   process.send_line(kInitialize);
   expect_line(process);
-  t.start_to_reply = seconds_since(started);
+  t.start_to_reply.push_back(seconds_since(started));
 
   const auto loop = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
+  for (int i = 0; i < pings; ++i) {
     process.send_line(kPing);
     expect_line(process);
   }
-  t.round_trips = seconds_since(loop);
+  t.round_trips.push_back(seconds_since(loop));
+  t.memory_kib.push_back(peak_memory_kib(process.pid()));
   process.close_input();
   process.wait_exit();
-  return t;
+}
+
+void row(const std::string& measure, double agent, double baseline, const char* unit,
+         double scale) {
+  std::printf("%-34s %10.3f%s %10.3f%s %8.2f\n", measure.c_str(), agent * scale, unit,
+              baseline * scale, unit, agent / baseline);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <lumenquill_agent> [rounds]\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <lumenquill_agent> <baseline server> [pings] [rounds]\n",
+                 argv[0]);
     return 2;
   }
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 1000;
+  const int pings = argc > 3 ? std::atoi(argv[3]) : 1000;
+  const int rounds = std::max(1, argc > 4 ? std::atoi(argv[4]) : 7);
   try {
-    const Timings agent = measure(argv[1], rounds);
-    const Timings cat = measure("/bin/cat", rounds);
-    std::printf("%-34s %12s %12s %8s\n", "measure", "agent", "cat", "ratio");
-    std::printf("%-34s %10.3fms %10.3fms %8.1f\n", "start to initialize reply",
-                agent.start_to_reply * 1e3, cat.start_to_reply * 1e3,
-                agent.start_to_reply / cat.start_to_reply);
-    std::printf("%-34s %10.3fms %10.3fms %8.1f\n",
-                (std::to_string(rounds) + " ping round trips").c_str(), agent.round_trips * 1e3,
-                cat.round_trips * 1e3, agent.round_trips / cat.round_trips);
+    Timings agent;
+    Timings sdk;
+    for (int round = 0; round < rounds; ++round) {
+      measure(argv[1], pings, agent);
+      measure(argv[2], pings, sdk);
+    }
+    std::printf("%-34s %12s %12s %8s   (medians of %d alternating rounds)\n", "measure", "agent",
+                "MCP SDK", "ratio", rounds);
+    row("start to initialize reply", median(agent.start_to_reply), median(sdk.start_to_reply), "ms",
+        1e3);
+    row(std::to_string(pings) + " ping round trips", median(agent.round_trips),
+        median(sdk.round_trips), "ms", 1e3);
+    row("peak memory", median(agent.memory_kib), median(sdk.memory_kib), "MB", 1.0 / 1024);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "agent_roundtrip: %s\n", e.what());
     return 1;

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "median.h"
+
 extern char** environ;
 
 namespace lq::bench {
@@ -65,11 +67,8 @@ class MedianTimes : public benchmark::ConsoleReporter {
   // The median time of the named benchmark, or 0 when it did not run.
   double of(const std::string& name) const {
     const auto found = seconds_.find(name);
-    if (found == seconds_.end() || found->second.empty()) return 0;
-    std::vector<double> times = found->second;
-    std::sort(times.begin(), times.end());
-    const std::size_t middle = times.size() / 2;
-    return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+    if (found == seconds_.end()) return 0;
+    return median(found->second);
   }
   bool failed() const { return failed_; }
 

@@ -19,10 +19,13 @@
 
 #include "common/helpers.h"
 #include "fake_application.h"
+#include "median.h"
 #include "temp_dir.h"
 #include "tools/catalog.h"
 
 namespace {
+
+using lq::bench::median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -34,12 +37,6 @@ double seconds_since(Clock::time_point start) {
 void row(const std::string& measure, double value, double baseline) {
   std::printf("%-36s %10.3fms %10.3fms %8.2f\n", measure.c_str(), value * 1e3, baseline * 1e3,
               value / baseline);
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void write_then_rename(const fs::path& path, const std::string& text) {

@@ -1,7 +1,9 @@
 // Whole-program timings of the footage look tools beside plain ffmpeg as the baseline: a contact
 // sheet of 12 clips, and every filmstrip page of each of those clips, against the same frames
-// taken by one plain ffmpeg command per clip run one after another.
-//   footage_sheets <lumenquill_agent> [clip seconds]
+// taken by one plain ffmpeg command per clip run one after another. The tool server (a fresh
+// process each round, so nothing is cached) and the baseline take turns round by round, and each
+// figure is the median of the rounds.
+//   footage_sheets <lumenquill_agent> [clip seconds] [rounds]
 // The clips are made here by ffmpeg (one minute each unless told otherwise). With CI=true it is a
 // smoke pass over three two-second clips that only checks the tools answer.
 #include <chrono>
@@ -11,8 +13,11 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "agent_process.h"
+#include "median.h"
 #include "temp_dir.h"
 
 namespace {
@@ -117,33 +122,46 @@ Timings measure_plain_ffmpeg(const fs::path& folder, int seconds) {
   return t;
 }
 
+double median(const std::vector<Timings>& rounds, double Timings::*field) {
+  std::vector<double> values;
+  for (const Timings& t : rounds) values.push_back(t.*field);
+  return lq::bench::median(std::move(values));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <lumenquill_agent> [clip seconds]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <lumenquill_agent> [clip seconds] [rounds]\n", argv[0]);
     return 2;
   }
   int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+  int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
   if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") {
     clip_count = 3;
     seconds = 2;
+    rounds = 1;
   }
   try {
     lq::test::TempDir footage;
     make_clips(footage.path(), seconds);
-    const Timings agent = measure_agent(argv[1], footage.path());
-    const Timings plain = measure_plain_ffmpeg(footage.path(), seconds);
-    std::printf("%-44s %10s %10s %8s\n", "measure", "agent", "ffmpeg", "speedup");
-    std::printf("%-44s %9.2fs %9.2fs %8.2f\n",
-                ("contact sheet of " + std::to_string(clip_count) + " clips").c_str(),
-                agent.contact_sheet, plain.contact_sheet,
-                plain.contact_sheet / agent.contact_sheet);
-    std::printf("%-44s %9.2fs %9.2fs %8.2f\n",
-                ("filmstrips of " + std::to_string(clip_count) + " clips of " +
-                 std::to_string(seconds) + " s")
-                    .c_str(),
-                agent.filmstrips, plain.filmstrips, plain.filmstrips / agent.filmstrips);
+    std::vector<Timings> agent;
+    std::vector<Timings> plain;
+    for (int round = 0; round < rounds; ++round) {
+      agent.push_back(measure_agent(argv[1], footage.path()));
+      plain.push_back(measure_plain_ffmpeg(footage.path(), seconds));
+    }
+    std::printf("%-44s %10s %10s %8s   (medians of %d alternating rounds)\n", "measure", "agent",
+                "ffmpeg", "ratio", rounds);
+    const auto row = [&](const std::string& measure, double Timings::*field) {
+      const double ours = median(agent, field);
+      const double baseline = median(plain, field);
+      std::printf("%-44s %9.2fs %9.2fs %8.2f\n", measure.c_str(), ours, baseline, ours / baseline);
+    };
+    row("contact sheet of " + std::to_string(clip_count) + " clips", &Timings::contact_sheet);
+    row("filmstrips of " + std::to_string(clip_count) + " clips of " + std::to_string(seconds) +
+            " s",
+        &Timings::filmstrips);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "footage_sheets: %s\n", e.what());
     return 1;

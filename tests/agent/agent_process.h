@@ -32,6 +32,7 @@ class AgentProcess {
   void close_output();
   // The exit status, or none when the process did not end within the time-out (it is then killed).
   std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
