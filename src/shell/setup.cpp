@@ -61,8 +61,8 @@ void open_main_window(AppShell& shell, SystemTray& tray, const AppContext& conte
       .background = QColor(background.r, background.g, background.b, background.a),
   });
   watch_main_window(shell, tray, window);
-  // The window stays hidden until its page knows its background colour: the page shows and focuses
-  // it then (or at once when its start-up fails), so the window never flashes another colour.
+  // Hidden while the page loads, in the saved colour; the page sets its own colour as it starts.
+  show_once_loaded(window);
 }
 
 void keep_full_speed() {

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +66,17 @@ void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main) {
     // A main window hidden to the tray goes without the last-window-closed signal.
     if (shell.windows().empty()) exit_application();
   });
+}
+
+void show_once_loaded(AppWindow& window) {
+  QObject::connect(
+      window.view().page(), &QWebEnginePage::loadFinished, &window,
+      [&window] {
+        if (window.isVisible()) return;
+        window.show();
+        window.activateWindow();
+      },
+      Qt::SingleShotConnection);
 }
 
 void close_on_termination_request(AppShell& shell) {

@@ -27,6 +27,12 @@ struct MacQuitApproval {
 // Main thread; `main` is the window labelled "main".
 void watch_main_window(AppShell& shell, SystemTray& tray, AppWindow& main);
 
+// Shows and activates the window when its page has first finished loading (well or not), unless
+// it is visible by then. The window and its web view already have the saved background colour,
+// so nothing of another colour shows before the page paints, and no call of the page is waited
+// for on the way.
+void show_once_loaded(AppWindow& window);
+
 // A request from outside to end (SIGTERM) closes the main window as its close button does, so
 // the page saves first and the children go with the windows; a second request, or one while no
 // main window is open, ends the application at once. Main thread.

@@ -30,10 +30,13 @@ async function end(app) {
 test('the core colours the main window with the default background before any page script runs', async () => {
   const app = await desktop.launch({ env: { QTWEBENGINE_CHROMIUM_FLAGS: '--blink-settings=scriptEnabled=false' } });
   const { client } = await desktop.connect(app.port, '/index.html', { bridge: false });
-  // Without its script the page never shows the window; a second launch brings it forward.
+  // The core shows the window once its page has loaded, so no page script is needed for it; a
+  // second launch brings it forward.
+  const shown = await desktop.mainWindow();
   const second = await desktop.launch({ devtools: false });
   assert.deepEqual(await second.exited, { code: 0, signal: null });
   const id = await desktop.mainWindow();
+  assert.equal(id, shown);
   // What the page's style sheet paints is taken away through the inspector, which needs no script.
   const { root } = await client.DOM.getDocument({ depth: 0 });
   for (const selector of ['html', 'body', '#root']) {

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSystemTrayIcon>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "localization/native_localization.h"
 #include "settings/kv_store.h"
 #include "shell/app_shell.h"
+#include "shell/app_window.h"
 #include "shell/bridge.h"
 #include "shell/page_server.h"
 #include "shell/system_tray.h"
@@ -74,15 +77,32 @@ class ShellServices : public ::testing::Test {
     shell_.reset();
   }
 
+  AppWindow& open_hidden(const std::string& label) {
+    return shell_->open_window(WindowSpec{.label = label,
+                                          .title = QString::fromStdString(label),
+                                          .url = QUrl("about:blank"),
+                                          .size = QSize(320, 240),
+                                          .minimum_size = QSize(100, 100),
+                                          .background = Qt::black});
+  }
   AppWindow& open(const std::string& label) {
-    AppWindow& window = shell_->open_window(WindowSpec{.label = label,
-                                                       .title = QString::fromStdString(label),
-                                                       .url = QUrl("about:blank"),
-                                                       .size = QSize(320, 240),
-                                                       .minimum_size = QSize(100, 100),
-                                                       .background = Qt::black});
+    AppWindow& window = open_hidden(label);
     window.show();
     return window;
+  }
+
+  // Runs the event loop until the window's page has finished loading once more.
+  static bool wait_for_load(AppWindow& window) {
+    bool loaded = false;
+    const auto connection = QObject::connect(window.view().page(), &QWebEnginePage::loadFinished,
+                                             [&loaded] { loaded = true; });
+    QElapsedTimer timer;
+    timer.start();
+    while (!loaded && timer.elapsed() < 10'000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QObject::disconnect(connection);
+    return loaded;
   }
 
   // Runs `command` as `label` and lets the event loop run until it has answered.
@@ -125,6 +145,19 @@ class ShellServices : public ::testing::Test {
   // Whether the desktop has a tray host; this display has none, so the tests say.
   bool tray_host_ = true;
 };
+
+TEST_F(ShellServices, TheMainWindowShowsItselfOnceItsPageHasLoadedAndOnlyThen) {
+  AppWindow& main = open_hidden("main");
+  show_once_loaded(main);
+  EXPECT_FALSE(main.isVisible()) << "shown before its page loaded";
+  ASSERT_TRUE(wait_for_load(main));
+  EXPECT_TRUE(main.isVisible());
+  // Only the first load shows it: a window hidden later stays hidden through a reload.
+  main.hide();
+  main.view().reload();
+  ASSERT_TRUE(wait_for_load(main));
+  EXPECT_FALSE(main.isVisible());
+}
 
 TEST_F(ShellServices, AListenedCloseIsHeldAndOnlyTheMainWindowFinishesIt) {
   native_localization().write_language("de");
