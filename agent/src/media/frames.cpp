@@ -239,39 +239,41 @@ Result<std::vector<fs::path>> extract_keyframe_picks(const std::string& path,
   return files;
 }
 
+namespace {
+
+// The start of a run that decodes only keyframes, from the one at or before `seek`; with
+// `keep_times` the pictures keep the file's own timestamps.
+std::vector<std::string> keyframe_run_arguments(const std::string& path, const VideoStream& stream,
+                                                double seek, std::string_view base_filter,
+                                                bool keep_times) {
+  std::vector<std::string> args{
+      "-hide_banner", "-loglevel",         "error", "-threads",        "1", "-skip_frame",
+      "nokey",        "-skip_loop_filter", "all",   "-noaccurate_seek"};
+  if (keep_times) args.emplace_back("-copyts");
+  for (std::string arg : {std::string("-ss"), fixed(seek > 0 ? seek : 0, 3), std::string("-i"),
+                          ffmpeg_file_input(path), std::string("-map"), map_value(stream.index),
+                          std::string("-vf"), frame_filter_chain(stream.info, base_filter)}) {
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+}  // namespace
+
 Problem extract_frame_nearest_keyframe(const std::string& path, double time,
                                        std::string_view base_filter, int quality,
                                        const fs::path& output) {
   if (!is_valid_utf8(output.string())) return "Temporary path is not Unicode";
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
-  const double seek = time > 0 ? time : 0;
-  const auto run = sidecar_tool("ffmpeg",
-                                {"-hide_banner",
-                                 "-loglevel",
-                                 "error",
-                                 "-threads",
-                                 "1",
-                                 "-skip_frame",
-                                 "nokey",
-                                 "-skip_loop_filter",
-                                 "all",
-                                 "-noaccurate_seek",
-                                 "-ss",
-                                 fixed(seek, 3),
-                                 "-i",
-                                 ffmpeg_file_input(path),
-                                 "-map",
-                                 map_value(stream.value().index),
-                                 "-vf",
-                                 frame_filter_chain(stream.value().info, base_filter),
-                                 "-frames:v",
-                                 "1",
-                                 "-q:v",
-                                 std::to_string(std::clamp(quality, 0, 9)),
-                                 "-y",
-                                 output.string()},
-                                kDefaultRunLimit);
+  std::vector<std::string> args =
+      keyframe_run_arguments(path, stream.value(), time, base_filter, false);
+  for (std::string arg :
+       {std::string("-frames:v"), std::string("1"), std::string("-q:v"),
+        std::to_string(std::clamp(quality, 0, 9)), std::string("-y"), output.string()}) {
+    args.push_back(std::move(arg));
+  }
+  const auto run = sidecar_tool("ffmpeg", args, kDefaultRunLimit);
   if (!run) return run.error();
   // ffmpeg ends without error and without a picture when the seek passes the last keyframe.
   if (!fs::exists(output)) return "Could not extract frames from this video";
@@ -286,41 +288,16 @@ Problem extract_nearest_keyframe_one_run(const std::string& path, double time,
   const std::string prefix = output.stem().string() + "-k";
   const fs::path pattern = folder / (prefix + "%d.jpg");
   if (!is_valid_utf8(pattern.string())) return "Temporary path is not Unicode";
+  std::vector<std::string> args =
+      keyframe_run_arguments(path, stream.value(), time, base_filter, true);
   // Each picture is named by its time in ten-thousandths of a second, which the encoder's time
   // base gives and which stays inside the muxer's int numbering for clips of up to 59 hours.
-  const auto run = sidecar_tool("ffmpeg",
-                                {"-hide_banner",
-                                 "-loglevel",
-                                 "error",
-                                 "-threads",
-                                 "1",
-                                 "-skip_frame",
-                                 "nokey",
-                                 "-skip_loop_filter",
-                                 "all",
-                                 "-noaccurate_seek",
-                                 "-copyts",
-                                 "-ss",
-                                 fixed(time > 0 ? time : 0, 3),
-                                 "-i",
-                                 ffmpeg_file_input(path),
-                                 "-map",
-                                 map_value(stream.value().index),
-                                 "-vf",
-                                 frame_filter_chain(stream.value().info, base_filter),
-                                 "-fps_mode",
-                                 "passthrough",
-                                 "-enc_time_base",
-                                 "1:10000",
-                                 "-frame_pts",
-                                 "1",
-                                 "-frames:v",
-                                 "2",
-                                 "-q:v",
-                                 "4",
-                                 "-y",
-                                 pattern.string()},
-                                kDefaultRunLimit);
+  for (const char* arg : {"-fps_mode", "passthrough", "-enc_time_base", "1:10000", "-frame_pts",
+                          "1", "-frames:v", "2", "-q:v", "4", "-y"}) {
+    args.emplace_back(arg);
+  }
+  args.push_back(pattern.string());
+  const auto run = sidecar_tool("ffmpeg", args, kDefaultRunLimit);
   if (!run) return run.error();
   const auto written = sorted_dir_files(folder, prefix);
   if (!written) return written.error();
