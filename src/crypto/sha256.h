@@ -1,8 +1,11 @@
-// SHA-256 as the core writes it everywhere: 64 lower-case hexadecimal digits.
+// SHA-256 as the core writes it everywhere: 64 lower-case hexadecimal digits. It runs on
+// OpenSSL's digest, which uses the processor's SHA instructions where it has them: package
+// exports and imports hash every byte they copy.
 #pragma once
 
-#include <sodium.h>
+#include <openssl/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,7 +19,10 @@ class Sha256 {
   std::string hex_digest();
 
  private:
-  crypto_hash_sha256_state state_;
+  struct Free {
+    void operator()(EVP_MD_CTX* context) const;
+  };
+  std::unique_ptr<EVP_MD_CTX, Free> context_;
 };
 
 std::string sha256_hex(std::string_view bytes);
