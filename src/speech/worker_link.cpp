@@ -1,12 +1,11 @@
 #include "speech/worker_link.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <system_error>
 #include <thread>
 
+#include "os/files.h"
 #include "os/process.h"
 #include "os_error.h"
 #include "random_bytes.h"
@@ -71,17 +70,16 @@ WorkerLineReader::Outcome WorkerLineReader::read_line() {
   line.reserve(256);
   for (;;) {
     if (position_ == filled_) {
-      ssize_t n = 0;
-      do {
-        n = ::read(fd_, buffer_, sizeof buffer_);
-      } while (n < 0 && errno == EINTR);
-      if (n < 0 && errno != EPIPE) return ReadError{false, os_error_text(errno)};
-      if (n <= 0) {
+      const auto read = os::read_some(fd_, buffer_, sizeof buffer_);
+      if (read.error != 0 && read.error != EPIPE) {
+        return ReadError{false, os_error_text(read.error)};
+      }
+      if (read.error != 0 || read.bytes == 0) {
         if (line.empty()) return EndOfStream{};
         return lossy_utf8(line);
       }
       position_ = 0;
-      filled_ = static_cast<std::size_t>(n);
+      filled_ = read.bytes;
     }
     const char byte = buffer_[position_++];
     if (byte == '\n') return lossy_utf8(line);
