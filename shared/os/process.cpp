@@ -56,6 +56,16 @@ void capture(pid_t pid, int out_fd, int err_fd, std::chrono::milliseconds limit,
   }
 }
 
+// The argv of posix_spawn: the program, its arguments, and the closing null.
+std::vector<char*> argument_vector(const std::string& program,
+                                   const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 }  // namespace
 
 std::uint32_t own_process_id() {
@@ -112,10 +122,7 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
   posix_spawnattr_setpgroup(&attributes, 0);
 
   const std::string program_text = program.string();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program_text.c_str()));
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argument_vector(program_text, args);
 
   pid_t pid = -1;
   const int spawned =
@@ -153,10 +160,7 @@ PipedChild start_piped_program(const std::filesystem::path& program,
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
   const std::string program_text = program.string();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program_text.c_str()));
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argument_vector(program_text, args);
 
   pid_t pid = -1;
   const int spawned =

@@ -11,16 +11,6 @@ namespace {
 using speech::LocalEngine;
 using speech::SpeechHost;
 
-template <typename T>
-T or_throw(Result<T> result) {
-  if (!result) throw CommandError{result.error()};
-  return std::move(result).value();
-}
-
-void or_throw(const Result<void>& result) {
-  if (!result) throw CommandError{result.error()};
-}
-
 std::string session_id(const Args& args) {
   auto id = args.required<std::string>("sessionId");
   if (!speech::is_valid_session_id(id)) throw CommandError{"Invalid session id"};
@@ -58,18 +48,19 @@ void register_local_engine_commands(CommandRouter& router, std::shared_ptr<const
               .arm = Arm::kAsync,
               .body = [host, engine](const Args& args) -> Json {
                 const auto id = session_id(args);
-                const auto root = or_throw(host->engine_root());
-                return or_throw(speech::open_worker_session(*host, *engine, root, id));
+                const auto root = value_or_throw(host->engine_root());
+                return value_or_throw(speech::open_worker_session(*host, *engine, root, id));
               }});
   router.add({.name = "load_local_model",
               .arm = Arm::kAsync,
               .body = [host, engine](const Args& args) -> Json {
-                return or_throw(speech::load_worker_model(*host, *engine, session_id(args)));
+                return value_or_throw(speech::load_worker_model(*host, *engine, session_id(args)));
               }});
   router.add({.name = "transcribe_local_chunk",
               .arm = Arm::kAsync,
               .body = [host, engine](const Args& args) -> Json {
-                return or_throw(speech::transcribe_local_chunk(*host, *engine, read_chunk(args)));
+                return value_or_throw(
+                    speech::transcribe_local_chunk(*host, *engine, read_chunk(args)));
               }});
   router.add({.name = "close_local_session",
               .arm = Arm::kSync,
@@ -80,8 +71,8 @@ void register_local_engine_commands(CommandRouter& router, std::shared_ptr<const
   router.add({.name = "install_local_engine",
               .arm = Arm::kAsync,
               .body = [host, engine](const Args&) -> Json {
-                const auto root = or_throw(host->engine_root());
-                or_throw(speech::install_local_engine(*host, *engine, root,
+                const auto root = value_or_throw(host->engine_root());
+                throw_if(speech::install_local_engine(*host, *engine, root,
                                                       speech::pack_files(host->source)));
                 return nullptr;
               }});
@@ -104,8 +95,8 @@ void register_local_engine_commands(CommandRouter& router, std::shared_ptr<const
   router.add({.name = "remove_local_engine",
               .arm = Arm::kAsync,
               .body = [host, engine](const Args&) -> Json {
-                const auto root = or_throw(host->engine_root());
-                or_throw(speech::remove_local_engine(*host, *engine, root));
+                const auto root = value_or_throw(host->engine_root());
+                throw_if(speech::remove_local_engine(*host, *engine, root));
                 return nullptr;
               }});
 }
