@@ -5,6 +5,7 @@
 #include "crypto/sha256.h"
 #include "file_io.h"
 #include "net/download_helpers.h"
+#include "net/resumable_transfer.h"
 #include "os/files.h"
 #include "os_error.h"
 #include "speech/model_pack.h"
@@ -39,78 +40,93 @@ Result<bool> holds_expected(const std::filesystem::path& path, const VerifiedFil
   return ascii_iequals(digest.value(), file.sha256);
 }
 
+// This machine's copy, appended to the partial file from `offset` as a resumed transfer would be.
 Result<void> copy_local(const VerifiedFile& file, std::uint64_t offset,
-                        const std::function<Result<void>(bool restart)>& on_start,
-                        const std::function<Result<bool>(std::string_view)>& on_bytes) {
-  auto opened = os::open_file(file.local_source, {.read = true});
-  if (opened.error != 0) return Failure{os_error_text(opened.error)};
-  if (const int error = os::seek_to(opened.fd.get(), offset); error != 0) {
+                        const std::atomic<bool>& cancel, const DownloadProgressFn& progress,
+                        std::uint64_t& present) {
+  auto source = os::open_file(file.local_source, {.read = true});
+  if (source.error != 0) return Failure{os_error_text(source.error)};
+  if (const int error = os::seek_to(source.fd.get(), offset); error != 0) {
     return Failure{os_error_text(error)};
   }
-  if (auto started = on_start(offset == 0); !started) return started;
+  if (auto go = check_install_cancelled(cancel); !go) return go;
+  auto out = os::open_file(partial_path(file.target), {.read = false,
+                                                       .write = true,
+                                                       .append = offset > 0,
+                                                       .truncate = offset == 0,
+                                                       .create = true,
+                                                       .permissions = 0644});
+  if (out.error != 0) return Failure{os_error_text(out.error)};
+  present = offset;
   std::vector<char> buffer(kBlock);
   for (;;) {
-    const auto read = os::read_some(opened.fd.get(), buffer.data(), buffer.size());
+    if (auto go = check_install_cancelled(cancel); !go) return go;
+    const auto read = os::read_some(source.fd.get(), buffer.data(), buffer.size());
     if (read.error != 0) return Failure{os_error_text(read.error)};
-    if (read.bytes == 0) return {};
-    auto more = on_bytes(std::string_view(buffer.data(), read.bytes));
-    if (!more) return Failure{more.error()};
+    if (read.bytes == 0) break;
+    if (read.bytes > file.size - present) return Failure{"Download exceeds expected size"};
+    if (const int error = write_all(out.fd.get(), std::string_view(buffer.data(), read.bytes))) {
+      return Failure{os_error_text(error)};
+    }
+    present += read.bytes;
+    progress(present);
   }
+  if (const int error = os::sync_file(out.fd.get()); error != 0)
+    return Failure{os_error_text(error)};
+  if (const int error = out.fd.close(); error != 0) return Failure{os_error_text(error)};
+  return {};
 }
 
+// The remote copy through the application's resumable transfer, with this file's wording.
 Result<void> fetch_remote(const VerifiedFile& file, std::uint64_t offset,
-                          const std::function<Result<void>(bool restart)>& on_start,
-                          const std::function<Result<bool>(std::string_view)>& on_bytes) {
-  // The client's callbacks cannot carry a failure through libcurl: they keep it and abort.
-  std::optional<std::string> failure;
-  HttpGet request;
-  request.url = file.url;
-  request.user_agent = "Lumenquill";
-  request.connect_timeout_seconds = kTimeoutSeconds;
-  request.idle_timeout_seconds = kTimeoutSeconds;
-  request.buffer_size = static_cast<long>(kBlock);
-  request.redirect_policy = download_redirect_policy;
-  request.ca_file = file.ca_file;
-  if (offset > 0) request.headers.push_back("Range: bytes=" + std::to_string(offset) + "-");
-  request.on_headers = [&](long status, const HttpHeaders& headers) {
-    if (status == 206) {
-      const auto range = find_header(headers, "content-range");
-      if (!range || !is_visible_header_text(*range)) {
-        failure = "Resume response lacks Content-Range";
-        return false;
-      }
-      const std::uint64_t last = file.size == 0 ? 0 : file.size - 1;
-      const std::string expected = "bytes " + std::to_string(offset) + "-" + std::to_string(last) +
-                                   "/" + std::to_string(file.size);
-      if (*range != expected) {
-        failure = "Resume Content-Range does not match the requested asset";
-        return false;
-      }
-      auto started = on_start(offset == 0);
-      if (!started) failure = started.error();
-      return started.ok();
-    }
-    if (status == 200) {
-      auto started = on_start(true);
-      if (!started) failure = started.error();
-      return started.ok();
-    }
-    failure = "Download failed: " + std::to_string(status) + " " +
-              std::string(http_reason_phrase(status));
-    return false;
+                          const std::atomic<bool>& cancel, const DownloadProgressFn& progress,
+                          std::uint64_t& present) {
+  ResumableTransfer transfer;
+  transfer.url = file.url;
+  transfer.part = partial_path(file.target);
+  transfer.offset = offset;
+  transfer.expected_total = file.size;
+  transfer.user_agent = "Lumenquill";
+  transfer.connect_timeout_seconds = kTimeoutSeconds;
+  transfer.idle_timeout_seconds = kTimeoutSeconds;
+  transfer.buffer_size = static_cast<long>(kBlock);
+  transfer.ca_file = file.ca_file;
+  const std::string exact = "bytes " + std::to_string(offset) + "-" +
+                            std::to_string(file.size == 0 ? 0 : file.size - 1) + "/" +
+                            std::to_string(file.size);
+  transfer.accepts_range = [&exact](std::string_view header) { return header == exact; };
+  transfer.cancelled = [&cancel] { return cancel.load(); };
+  // The transfer also reports the count at which the file opened; this file's callers hear of
+  // writes only.
+  bool opened = false;
+  transfer.on_progress = [&](std::uint64_t bytes, std::optional<std::uint64_t>) {
+    present = bytes;
+    if (std::exchange(opened, true)) progress(bytes);
   };
-  request.on_body = [&](std::string_view bytes) {
-    auto more = on_bytes(bytes);
-    if (!more) failure = more.error();
-    return more.ok() && more.value();
-  };
-  try {
-    http_get(request);
-  } catch (const HttpError& error) {
-    if (failure) return Failure{*failure};
-    return Failure{download_failed_text(error)};
+  const TransferEnd end = run_resumable_transfer(transfer);
+  present = end.present;
+  using Kind = TransferEnd::Kind;
+  switch (end.kind) {
+    case Kind::kComplete:
+      return {};
+    case Kind::kNoAnswer:
+    case Kind::kInterrupted:
+      return Failure{download_failed_text(*end.transport)};
+    case Kind::kStatus:
+      return Failure{"Download failed: " + std::to_string(end.status) + " " +
+                     std::string(http_reason_phrase(end.status))};
+    case Kind::kRangeMissing:
+      return Failure{"Resume response lacks Content-Range"};
+    case Kind::kRangeMismatch:
+      return Failure{"Resume Content-Range does not match the requested asset"};
+    case Kind::kTooLarge:
+      return Failure{"Download exceeds expected size"};
+    case Kind::kCancelled:
+      return Failure{"Installation canceled"};
+    case Kind::kRefused:
+    case Kind::kFileError:
+      return Failure{end.detail};
   }
-  if (failure) return Failure{*failure};
   return {};
 }
 
@@ -187,38 +203,10 @@ Result<void> download_verified_file(const VerifiedFile& file, const std::atomic<
     }
   }
 
-  FileDescriptor out(-1);
   std::uint64_t present = 0;
-  const auto on_start = [&](bool restart) -> Result<void> {
-    if (auto go = check_install_cancelled(cancel); !go) return go;
-    auto opened = os::open_file(part, {.read = false,
-                                       .write = true,
-                                       .append = !restart,
-                                       .truncate = restart,
-                                       .create = true,
-                                       .permissions = 0644});
-    if (opened.error != 0) return Failure{os_error_text(opened.error)};
-    out = std::move(opened.fd);
-    present = restart ? 0 : offset;
-    return {};
-  };
-  const auto on_bytes = [&](std::string_view bytes) -> Result<bool> {
-    if (auto go = check_install_cancelled(cancel); !go) return Failure{go.error()};
-    if (bytes.size() > file.size - present) return Failure{"Download exceeds expected size"};
-    if (const int written = write_all(out.get(), bytes); written != 0) {
-      return Failure{os_error_text(written)};
-    }
-    present += bytes.size();
-    progress(present);
-    return true;
-  };
-  auto fetched = file.url.empty() ? copy_local(file, offset, on_start, on_bytes)
-                                  : fetch_remote(file, offset, on_start, on_bytes);
+  auto fetched = file.url.empty() ? copy_local(file, offset, cancel, progress, present)
+                                  : fetch_remote(file, offset, cancel, progress, present);
   if (!fetched) return fetched;
-  if (const int synced = os::sync_file(out.get()); synced != 0) {
-    return Failure{os_error_text(synced)};
-  }
-  if (const int closed = out.close(); closed != 0) return Failure{os_error_text(closed)};
   if (auto go = check_install_cancelled(cancel); !go) return go;
   if (present != file.size) {
     return Failure{"Download ended before the expected byte count; retry to resume"};
