@@ -80,6 +80,10 @@ Result<Json> transcribe_local_chunk(const SpeechHost& host, LocalEngine& engine,
       !has_wav_extension(audio.value().filename().string())) {
     return Failure{std::string(kNotPrepared)};
   }
+  // The request is JSON text: a path that is not Unicode text cannot be sent.
+  if (!is_valid_utf8(audio.value().string())) {
+    return Failure{"The prepared audio path is not valid Unicode text"};
+  }
   if (!std::isfinite(chunk.start) || !std::isfinite(chunk.end) || chunk.start < 0 ||
       chunk.end <= chunk.start) {
     return Failure{LocalWorkerError::protocol(

@@ -248,7 +248,9 @@ TEST_F(FakeWorker, SpansArePreparedWavsInsideTheCacheWithASaneRange) {
   ASSERT_TRUE(open());
   std::filesystem::create_directories(cache_ / "work");
   std::filesystem::create_directories(root_.path() / "cache-other");
-  for (const auto* name : {"work/a.wav", "work/x.WAV", "work/.wav"}) std::ofstream(cache_ / name);
+  for (const auto* name : {"work/a.wav", "work/x.WAV", "work/.wav", "work/\xff.wav"}) {
+    std::ofstream(cache_ / name);
+  }
   std::ofstream(root_.path() / "cache-other" / "a.wav");
   const std::string wav_sentence =
       "Local transcription expects a prepared WAV in the application cache";
@@ -266,6 +268,8 @@ TEST_F(FakeWorker, SpansArePreparedWavsInsideTheCacheWithASaneRange) {
       {(cache_ / "work/.wav").string(), 0, 30, wav_sentence},
       {(root_.path() / "cache-other/a.wav").string(), 0, 30, wav_sentence},
       {(cache_ / "work/missing.wav").string(), 0, 30, "No such file or directory (os error 2)"},
+      {(cache_ / "work/\xff.wav").string(), 0, 30,
+       "The prepared audio path is not valid Unicode text"},
       {(cache_ / "work/a.wav").string(), 5, 5, range_sentence},
       {(cache_ / "work/a.wav").string(), -1, 5, range_sentence},
       {(cache_ / "work/a.wav").string(), 0, inf, range_sentence},
