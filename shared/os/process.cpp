@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -53,6 +54,16 @@ void capture(pid_t pid, int out_fd, int err_fd, std::chrono::milliseconds limit,
       }
     }
   }
+}
+
+// The argv of posix_spawn: the program, its arguments, and the closing null.
+std::vector<char*> argument_vector(const std::string& program,
+                                   const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  return argv;
 }
 
 }  // namespace
@@ -111,10 +122,7 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
   posix_spawnattr_setpgroup(&attributes, 0);
 
   const std::string program_text = program.string();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program_text.c_str()));
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argument_vector(program_text, args);
 
   pid_t pid = -1;
   const int spawned =
@@ -132,6 +140,72 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
   run.exited = WIFEXITED(status);
   if (run.exited) run.exit_code = WEXITSTATUS(status);
   return run;
+}
+
+PipedChild start_piped_program(const std::filesystem::path& program,
+                               const std::vector<std::string>& args) {
+  int in_pipe[2];
+  int out_pipe[2];
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0) return {.start_error = errno};
+  FileDescriptor in_read(in_pipe[0]);
+  FileDescriptor in_write(in_pipe[1]);
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return {.start_error = errno};
+  FileDescriptor out_read(out_pipe[0]);
+  FileDescriptor out_write(out_pipe[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_read.get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+  const std::string program_text = program.string();
+  std::vector<char*> argv = argument_vector(program_text, args);
+
+  pid_t pid = -1;
+  const int spawned =
+      ::posix_spawn(&pid, program_text.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {.start_error = spawned};
+  PipedChild child;
+  child.pid = pid;
+  child.input = std::move(in_write);
+  child.output = std::move(out_read);
+  return child;
+}
+
+int kill_process(std::int64_t pid) {
+  return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0 ? 0 : errno;
+}
+
+bool child_has_ended(std::int64_t pid) {
+  int status = 0;
+  pid_t reaped = -1;
+  do {
+    reaped = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+  } while (reaped < 0 && errno == EINTR);
+  return reaped != 0;
+}
+
+int write_to_pipe(int fd, std::string_view bytes) {
+  // SIGPIPE is held back for this thread only, and one raised by this write is taken off again,
+  // so that the process's own handling of the signal is left as it was.
+  sigset_t pipe_signal;
+  sigset_t previous;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  const int error = write_all(fd, bytes);
+  if (error == EPIPE && !already_pending) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return error;
 }
 
 }  // namespace lq::os

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "file_io.h"
 
 namespace lq::os {
 
@@ -48,5 +51,26 @@ struct ProgramRun {
 // once `limit` passes the whole group is killed.
 ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                        std::chrono::milliseconds limit);
+
+// A program started with a pipe to its standard input and one from its standard output, its
+// standard error discarded, the environment and working folder inherited. `start_error` is 0 or
+// the errno of making the pipes or of starting it.
+struct PipedChild {
+  int start_error = 0;
+  std::int64_t pid = -1;
+  FileDescriptor input{-1};   // the write end of the child's standard input
+  FileDescriptor output{-1};  // the read end of the child's standard output
+};
+PipedChild start_piped_program(const std::filesystem::path& program,
+                               const std::vector<std::string>& args);
+
+// Ends the process at once (SIGKILL); 0, or the errno (ESRCH once it has been reaped).
+int kill_process(std::int64_t pid);
+// Without waiting: true once the child has ended (it is then reaped) or cannot be asked about.
+bool child_has_ended(std::int64_t pid);
+
+// Writes all of `bytes` to a pipe whose reader may be gone: 0, or the errno (EPIPE then) instead of
+// the signal that would end this process.
+int write_to_pipe(int fd, std::string_view bytes);
 
 }  // namespace lq::os

@@ -63,6 +63,17 @@ struct CommandError {
   std::string message;
 };
 
+// A module's failure becomes the command's error, its sentence unchanged.
+template <typename T>
+T value_or_throw(Result<T> result) {
+  if (!result) throw CommandError{result.error()};
+  return std::move(result).value();
+}
+
+inline void throw_if(const Result<void>& outcome) {
+  if (!outcome) throw CommandError{outcome.error()};
+}
+
 // Argument extraction with the shell's texts:
 //   "command <name> missing required key <key>"
 //   "invalid args `<key>` for command `<name>`: <reason>"

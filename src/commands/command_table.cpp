@@ -27,17 +27,6 @@ namespace {
 constexpr std::string_view kMacFilePanelOnly =
     "The macOS file panel is available only in the macOS app.";
 
-// A module's failure becomes the command's error, its sentence unchanged.
-template <typename T>
-T value_or_throw(Result<T> result) {
-  if (!result) throw CommandError{result.error()};
-  return std::move(result).value();
-}
-
-void throw_if(const Result<void>& outcome) {
-  if (!outcome) throw CommandError{outcome.error()};
-}
-
 // Preview, rendering and export.
 void register_render_commands(CommandRouter& router) {
   router.add({.name = "render_logical_cores", .arm = Arm::kSync, .body = [](const Args&) -> Json {

@@ -95,4 +95,9 @@ struct HttpAnswer {
 // "error following redirect (<address>): <the rule's text>". An HTTP error status is an answer.
 HttpAnswer http_get(const HttpGet& request);
 
+// The standard reason phrase of an HTTP status ("Not Found"), "<unknown status code>" for others.
+std::string_view http_reason_phrase(long status);
+// Whether a header value holds only visible ASCII (and tabs), as a byte-range header must.
+bool is_visible_header_text(std::string_view text);
+
 }  // namespace lq

@@ -23,6 +23,7 @@
 #include "shell/app_context.h"
 #include "shell/app_shell.h"
 #include "shell/bridge.h"
+#include "shell/local_engine_host.h"
 #include "shell/local_file_protocol.h"
 #include "shell/logging.h"
 #include "shell/page_server.h"
@@ -176,6 +177,7 @@ int run(int argc, char** argv) {
       });
   const auto update_cache = std::make_shared<UpdateCache>();
   install_updater(*shell, context, update_cache);
+  install_speech_engine(*shell);
   // The recorder's `recording_active`: set while a take runs, read before an update installs.
   const auto recording_active = std::make_shared<std::atomic<bool>>(false);
   register_recording_status_command(shell->router(), recording_active);

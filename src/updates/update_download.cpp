@@ -7,6 +7,7 @@
 
 #include "file_io.h"
 #include "net/download_helpers.h"
+#include "net/resumable_transfer.h"
 #include "os/files.h"
 #include "os_error.h"
 
@@ -18,129 +19,6 @@ constexpr std::string_view kResumeMismatch =
     "The resumed update download did not match. It will start again.";
 constexpr std::uint64_t kUnknownSizeStep = 4 * 1024 * 1024;
 constexpr long kReadBuffer = 256 * 1024;
-
-std::optional<std::uint64_t> parse_number(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-  if (text.starts_with('+')) text.remove_prefix(1);
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::string_view reason_phrase(long status) {
-  switch (status) {
-    case 100:
-      return "Continue";
-    case 200:
-      return "OK";
-    case 201:
-      return "Created";
-    case 202:
-      return "Accepted";
-    case 204:
-      return "No Content";
-    case 206:
-      return "Partial Content";
-    case 300:
-      return "Multiple Choices";
-    case 301:
-      return "Moved Permanently";
-    case 302:
-      return "Found";
-    case 303:
-      return "See Other";
-    case 304:
-      return "Not Modified";
-    case 307:
-      return "Temporary Redirect";
-    case 308:
-      return "Permanent Redirect";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 402:
-      return "Payment Required";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 406:
-      return "Not Acceptable";
-    case 407:
-      return "Proxy Authentication Required";
-    case 408:
-      return "Request Timeout";
-    case 409:
-      return "Conflict";
-    case 410:
-      return "Gone";
-    case 411:
-      return "Length Required";
-    case 412:
-      return "Precondition Failed";
-    case 413:
-      return "Payload Too Large";
-    case 414:
-      return "URI Too Long";
-    case 415:
-      return "Unsupported Media Type";
-    case 416:
-      return "Range Not Satisfiable";
-    case 417:
-      return "Expectation Failed";
-    case 418:
-      return "I'm a teapot";
-    case 421:
-      return "Misdirected Request";
-    case 422:
-      return "Unprocessable Entity";
-    case 425:
-      return "Too Early";
-    case 426:
-      return "Upgrade Required";
-    case 428:
-      return "Precondition Required";
-    case 429:
-      return "Too Many Requests";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 451:
-      return "Unavailable For Legal Reasons";
-    case 500:
-      return "Internal Server Error";
-    case 501:
-      return "Not Implemented";
-    case 502:
-      return "Bad Gateway";
-    case 503:
-      return "Service Unavailable";
-    case 504:
-      return "Gateway Timeout";
-    case 505:
-      return "HTTP Version Not Supported";
-    case 507:
-      return "Insufficient Storage";
-    case 508:
-      return "Loop Detected";
-    case 511:
-      return "Network Authentication Required";
-    default:
-      return "<unknown status code>";
-  }
-}
-
-bool visible_ascii(std::string_view text) {
-  for (const char c : text) {
-    if (c != '\t' && (c < 32 || c > 126)) return false;
-  }
-  return true;
-}
 
 void finish(const std::filesystem::path& folder, const UpdateOffer& offer, const std::string& key,
             const UpdateWarn& warn) {
@@ -172,22 +50,6 @@ void DownloadProgress::report(std::uint64_t downloaded, std::optional<std::uint6
   if (last_key_ == key) return;
   last_key_ = key;
   if (sink_) sink_(downloaded, total);
-}
-
-std::optional<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> parse_content_range(
-    std::string_view header) {
-  if (!header.starts_with("bytes ")) return std::nullopt;
-  header.remove_prefix(6);
-  const std::size_t slash = header.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  const std::string_view range = header.substr(0, slash);
-  const std::size_t dash = range.find('-');
-  if (dash == std::string_view::npos) return std::nullopt;
-  const auto start = parse_number(range.substr(0, dash));
-  const auto end = parse_number(range.substr(dash + 1));
-  const auto total = parse_number(header.substr(slash + 1));
-  if (!start || !end || !total) return std::nullopt;
-  return std::tuple{*start, *end, *total};
 }
 
 void download_update_installer(const std::filesystem::path& folder, const UpdateOffer& offer,
@@ -238,101 +100,69 @@ void download_update_installer(const std::filesystem::path& folder, const Update
     }
   }
 
-  // The transfer's callbacks cannot throw through the HTTP client: they keep the failure here and
-  // abort, and it is thrown once the client has returned.
-  std::optional<UpdateError> failure;
-  bool answered = false;
-  FileDescriptor file(-1);
-  std::uint64_t count = 0;
-  auto fail = [&failure](std::string text) {
-    failure.emplace(std::move(text));
-    return false;
+  const std::optional<std::uint64_t> known_total = record.total;
+  ResumableTransfer transfer;
+  transfer.url = offer.url;
+  transfer.part = part;
+  transfer.offset = resume;
+  transfer.user_agent = "Lumenquill updater";
+  transfer.connect_timeout_seconds = 20;
+  transfer.idle_timeout_seconds = 60;
+  transfer.buffer_size = kReadBuffer;
+  transfer.ca_file = settings.ca_file;
+  transfer.accepts_range = [&](std::string_view header) {
+    const auto range = parse_content_range(header);
+    return range && std::get<0>(*range) == resume &&
+           std::get<1>(*range) < std::numeric_limits<std::uint64_t>::max() &&
+           std::get<1>(*range) + 1 == std::get<2>(*range) &&
+           (!known_total || *known_total == std::get<2>(*range));
   };
-
-  HttpGet request;
-  request.url = offer.url;
-  request.user_agent = "Lumenquill updater";
-  request.connect_timeout_seconds = 20;
-  request.idle_timeout_seconds = 60;
-  request.buffer_size = kReadBuffer;
-  request.redirect_policy = download_redirect_policy;
-  request.ca_file = settings.ca_file;
-  if (resume > 0) request.headers.push_back("Range: bytes=" + std::to_string(resume) + "-");
-  request.on_headers = [&](long status, const HttpHeaders& headers) {
-    answered = true;
-    bool append = false;
-    if (resume > 0 && status == 206) {
-      const auto header = find_header(headers, "content-range");
-      const auto range =
-          header && visible_ascii(*header) ? parse_content_range(*header) : std::nullopt;
-      const bool matches = range && std::get<0>(*range) == resume &&
-                           std::get<1>(*range) < std::numeric_limits<std::uint64_t>::max() &&
-                           std::get<1>(*range) + 1 == std::get<2>(*range) &&
-                           (!record.total || *record.total == std::get<2>(*range));
-      if (!matches) {
-        remove_cache_file(part, warn);
-        return fail(std::string(kResumeMismatch));
-      }
-      record.total = std::get<2>(*range);
-      append = true;
-    } else if (status == 200) {
-      resume = 0;
-      const auto length = find_header(headers, "content-length");
-      record.total = length ? parse_number(*length) : std::nullopt;
-    } else {
-      if (status == 416) remove_cache_file(part, warn);
-      return fail("The update couldn't download (the server answered " + std::to_string(status) +
-                  " " + std::string(reason_phrase(status)) + ")");
-    }
+  transfer.on_answer = [&](std::optional<std::uint64_t> total, bool) -> Result<void> {
+    record.total = total;
     try {
       write_cached_download(folder, record);
     } catch (const UpdateError& write_failure) {
-      return fail(write_failure.what());
+      return Failure{write_failure.what()};
     }
-    auto opened = os::open_file(part, {.read = false,
-                                       .write = true,
-                                       .append = append,
-                                       .truncate = !append,
-                                       .create = true,
-                                       .permissions = 0644});
-    if (opened.error != 0) return fail(std::string(kSaveFailed) + os_error_text(opened.error));
-    file = std::move(opened.fd);
-    count = resume;
-    progress.report(count, record.total);
-    return true;
+    return {};
   };
-  request.on_body = [&](std::string_view bytes) {
-    if (bytes.empty()) return true;
-    count += bytes.size();
-    if (record.total && count > *record.total) {
-      file.close();
-      remove_cache_file(part, warn);
-      return fail("The update download was larger than expected. It will start again.");
-    }
-    if (const int written = write_all(file.get(), bytes); written != 0) {
-      return fail(std::string(kSaveFailed) + os_error_text(written));
-    }
-    progress.report(count, record.total);
-    return true;
+  transfer.on_progress = [&](std::uint64_t present, std::optional<std::uint64_t> total) {
+    progress.report(present, total);
   };
 
-  try {
-    http_get(request);
-  } catch (const HttpError& client) {
-    if (failure) throw *failure;
-    if (!answered) throw UpdateError(std::string("The update couldn't download: ") + client.what());
-    throw UpdateError(std::string("The update download was interrupted: ") + client.what());
+  const TransferEnd end = run_resumable_transfer(transfer);
+  using Kind = TransferEnd::Kind;
+  switch (end.kind) {
+    case Kind::kComplete:
+      break;
+    case Kind::kNoAnswer:
+      throw UpdateError(std::string("The update couldn't download: ") + end.transport->what());
+    case Kind::kInterrupted:
+      throw UpdateError(std::string("The update download was interrupted: ") +
+                        end.transport->what());
+    case Kind::kStatus:
+      if (end.status == 416) remove_cache_file(part, warn);
+      throw UpdateError("The update couldn't download (the server answered " +
+                        std::to_string(end.status) + " " +
+                        std::string(http_reason_phrase(end.status)) + ")");
+    case Kind::kRangeMissing:
+    case Kind::kRangeMismatch:
+      remove_cache_file(part, warn);
+      throw UpdateError(std::string(kResumeMismatch));
+    case Kind::kTooLarge:
+      remove_cache_file(part, warn);
+      throw UpdateError("The update download was larger than expected. It will start again.");
+    case Kind::kRefused:
+    case Kind::kCancelled:
+      throw UpdateError(end.detail);
+    case Kind::kFileError:
+      throw UpdateError(std::string(kSaveFailed) + end.detail);
   }
-  if (failure) throw *failure;
-  if (const int sync_error = os::sync_file(file.get())) {
-    throw UpdateError(os_error_text(sync_error));
-  }
-  file.close();
-  if (record.total && count != *record.total) {
+  if (record.total && end.present != *record.total) {
     throw UpdateError("The update download stopped early. It will continue next time.");
   }
   if (!record.total) {
-    record.total = count;
+    record.total = end.present;
     write_cached_download(folder, record);
   }
   finish(folder, offer, key, warn);

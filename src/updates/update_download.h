@@ -12,6 +12,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "net/resumable_transfer.h"
 #include "updates/update_cache.h"
 
 namespace lq {
@@ -30,10 +31,6 @@ class DownloadProgress {
   UpdateProgressSink sink_;
   std::optional<std::uint64_t> last_key_;
 };
-
-// "bytes <start>-<end>/<total>" -> (start, end, total); nothing for any other form.
-std::optional<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> parse_content_range(
-    std::string_view header);
 
 struct UpdateDownloadSettings {
   // Certificates trusted in place of the system's (a test server's own authority).

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "os/files.h"
 #include "temp_dir.h"
 
 namespace lq::os {
@@ -54,6 +55,36 @@ TEST(RunProgram, AProgramThatCannotStart) {
   EXPECT_FALSE(run.succeeded());
   EXPECT_FALSE(is_executable(dir.path() / "missing"));
   EXPECT_TRUE(is_executable("/bin/sh"));
+}
+
+}  // namespace
+}  // namespace lq::os
+
+namespace lq::os {
+namespace {
+
+TEST(PipedProgram, TalksOverBothPipesAndEndsWhenKilled) {
+  PipedChild child = start_piped_program("/bin/cat", {});
+  ASSERT_EQ(child.start_error, 0);
+  ASSERT_EQ(write_to_pipe(child.input.get(), "echo me\n"), 0);
+  char buffer[16] = {};
+  const auto read = read_some(child.output.get(), buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, read.bytes), "echo me\n");
+  EXPECT_FALSE(child_has_ended(child.pid));
+  EXPECT_EQ(kill_process(child.pid), 0);
+  for (int i = 0; i < 200 && !child_has_ended(child.pid); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(kill_process(child.pid), ESRCH) << "the ended child was reaped";
+}
+
+TEST(PipedProgram, WritingToAChildThatIsGoneIsAnErrorNotTheEndOfThisProcess) {
+  PipedChild child = start_piped_program("/bin/true", {});
+  ASSERT_EQ(child.start_error, 0);
+  child.output.close();
+  while (!child_has_ended(child.pid)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(write_to_pipe(child.input.get(), std::string(70000, 'x')), EPIPE);
+  EXPECT_EQ(start_piped_program("/nonexistent/program", {}).start_error, ENOENT);
 }
 
 }  // namespace
