@@ -2,7 +2,8 @@
 // the editor shows its activity bars and panels, a video made by ffmpeg is imported into the media
 // pool through the Add media button and the real file dialog, the left panel is resized by keys, the
 // inspector folded and another view chosen, and after a reload and opening the project again the
-// layout is as it was left and the pool still holds the video.
+// layout is as it was left, the pool still holds the video, and Ctrl+Z takes back the step made
+// before the reload.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -17,6 +18,7 @@ let app;
 let page;
 let projectsDir;
 let videoPath;
+let tonePath;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 
@@ -56,6 +58,8 @@ before(async () => {
     '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=2:r=25:s=320x180',
     '-f', 'lavfi', '-i', 'sine=f=440:d=2', '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', videoPath,
   ]);
+  tonePath = path.join(mediaDir, 'tone.wav');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=330:d=1', tonePath]);
   writeFileSync(
     path.join(projectsDir, 'walk.json'),
     JSON.stringify({
@@ -95,6 +99,11 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   await press('the quick add', '.lq-media-quick-add', 'Add walk to end');
   await waitFor('the clip in the project file', () => readProject().transcript.clips?.length === 1, 15_000);
   await waitFor('the undo history beside it', () => existsSync(path.join(projectsDir, 'walk.history')), 15_000);
+  // A second import changes the document but not the undo steps; the history must still belong to
+  // the file afterwards.
+  await press('Add media', 'button.lq-media-add', 'Add media');
+  await answerFileDialog(desktop, app, tonePath);
+  await waitFor('the project file with the tone', () => readProject().transcript.sources?.length === 2, 15_000);
 
   // Resize the left panel by keys on its handle, then fold the inspector.
   await page.evaluate(`document.querySelector('.leftPanelResizeHandle').focus()`);
@@ -116,5 +125,11 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   }, 20_000);
   assert.equal(await page.evaluate(`document.querySelector('button[title="Transcript panel"]').getAttribute('aria-pressed')`), 'true');
   await press('the Media view', '.lq-activity-left .lq-activity-button', 'Media');
-  await waitFor('the imported video in the pool', async () => (await layoutState()).cards === 1);
+  await waitFor('both imports in the pool', async () => (await layoutState()).cards === 2);
+
+  // The step made before the reload is undone by the real keys.
+  const main = await desktop.mainWindow();
+  desktop.x('xdotool', ['windowactivate', '--sync', main, 'key', '--clearmodifiers', 'ctrl+z']);
+  await waitFor('the clip taken back in the project file', () => readProject().transcript.clips?.length === 0, 15_000);
+  assert.equal(readProject().transcript.sources.length, 2);
 });
