@@ -3,7 +3,7 @@
 // pool through the Add media button and the real file dialog, the left panel is resized by keys, the
 // inspector folded and another view chosen, and after a reload and opening the project again the
 // layout is as it was left, the pool still holds the video, and Ctrl+Z takes back the step made
-// before the reload.
+// before the reload. A project whose main file has gone says so as it opens.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -42,8 +42,8 @@ const layoutState = () =>
     };
   })()`);
 
-async function openFromHome() {
-  await press('the project card', 'button.lq-project-name', 'Open Walk talk');
+async function openFromHome(name = 'Walk talk') {
+  await press('the project card', 'button.lq-project-name', `Open ${name}`);
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
 }
 
@@ -69,6 +69,23 @@ before(async () => {
       updatedAt: 1_700_000_100_000,
       version: 5,
       transcript: { kind: 'video', sources: [], clips: [], output: {} },
+    }),
+  );
+  const gonePath = path.join(mediaDir, 'gone.mp4');
+  writeFileSync(
+    path.join(projectsDir, 'gone.json'),
+    JSON.stringify({
+      id: 'gone',
+      name: 'Gone talk',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_600_000_000_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 's1', sourcePath: gonePath, proxyPath: gonePath, info: { duration: 2, hasVideo: true, hasAudio: true } }],
+        clips: [],
+        output: {},
+      },
     }),
   );
   app = await desktop.launch();
@@ -132,4 +149,15 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   desktop.x('xdotool', ['windowactivate', '--sync', main, 'key', '--clearmodifiers', 'ctrl+z']);
   await waitFor('the clip taken back in the project file', () => readProject().transcript.clips?.length === 0, 15_000);
   assert.equal(readProject().transcript.sources.length, 2);
+});
+
+test('a project whose main file has gone says so as it opens', async () => {
+  await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
+  await openFromHome('Gone talk');
+  const notice = await waitFor('the notice', () => page.evaluate(`document.querySelector('.lq-editor-notice p')?.textContent`));
+  assert.equal(
+    notice,
+    `The video this project was built from is no longer at ${path.join(desktop.root, 'footage', 'gone.mp4')}. ` +
+      'Your transcript and cuts are safe — locate the file in the Media panel to preview or render.',
+  );
 });

@@ -271,10 +271,29 @@ describe('the media pool with the real ffprobe', { timeout: 120_000 }, () => {
     );
     await waitFor('the missing banner', () => container.querySelector('.lq-media-missing') !== null);
     expect(container.querySelector('.lq-media-card')!.getAttribute('data-missing')).toBe('true');
+    // It is the file the project was built from, which the page says as it opens.
+    await waitFor('the main file notice', () => container.textContent!.includes(`The video this project was built from is no longer at ${moved}.`));
     node.core.handle('dialog:open', () => video);
     await click(container.querySelector('.lq-media-missing button')!);
     await waitFor('the relink', () => committed.at(-1)!.sources[0]!.sourcePath === video);
     await waitFor('the banner to go', () => container.querySelector('.lq-media-missing') === null);
     expect(await fsp.stat(video)).toBeTruthy();
+  });
+
+  it.each([
+    ['that changed since it was saved', false, null],
+    ['that cannot be read as media any more', true, 'Could not verify the current media streams for'],
+  ])('reads a main file %s again as the project opens', async (_, broken, notice) => {
+    const path = join(node.root, broken ? 'broken.mp4' : 'walk.mp4');
+    if (broken) await fsp.writeFile(path, 'not a video');
+    const saved = { duration: 1, hasVideo: true, hasAudio: true, sourceVersion: '1:1' };
+    const { committed, container } = await mount(documentOf({ sources: [{ id: 's1', sourcePath: path, proxyPath: path, info: saved }] }));
+    if (notice) {
+      await waitFor('the notice', () => container.textContent!.includes(`${notice} ${path}.`));
+      expect(committed.at(-1)!.sources[0]!.info).toEqual(saved);
+    } else {
+      await waitFor('the fresh facts', () => committed.at(-1)!.sources[0]!.info.sourceVersion !== '1:1');
+      expect(committed.at(-1)!.sources[0]!.info).toMatchObject({ width: 320, height: 180, videoStreamIndex: 0 });
+    }
   });
 });

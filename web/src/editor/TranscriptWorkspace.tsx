@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { isDesktop as hasDesktopBridge } from '../core';
 import { ffmpegRunner } from '../media/ffmpegRunner';
 import { MediaImporter, sourcesMediaLabel, type Translate } from '../media/mediaImport';
-import { missingSourceIds, SourceRelinker } from '../media/mediaSources';
+import { checkMainSource, missingSourceIds, SourceRelinker } from '../media/mediaSources';
 import { importDroppedPaths, listenWindowFileDrops } from '../media/windowDrops';
 import { magneticTimelinePrefs, silencePrefs } from '../prefs/preferences';
 import type { ProjectClip } from '../project/model/clips';
@@ -267,6 +267,30 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   );
   const translateRef = useRef(translate);
   translateRef.current = translate;
+
+  // The file the project was built from is checked once as it opens (desktop only): a file that is
+  // gone or cannot be read again says so, and what changed about one that is there is taken in.
+  useEffect(() => {
+    const main = opened.sources[0];
+    if (!isDesktop || !main || main.solidColor || main.gradient || main.elementGraphic) return;
+    let current = true;
+    ffmpegRunner()
+      .catch(() => undefined)
+      .then((runner) => checkMainSource(translateRef.current, runner, main))
+      .then(
+        (check) => {
+          if (!current) return;
+          if (check.kind !== 'ok') setError(check.notice);
+          else if (check.source !== main) {
+            setRelinked((map) => (map.has(main.id) ? map : new Map([...map, [main.id, check.source]])));
+          }
+        },
+        (failure: unknown) => console.warn('[media] could not check the main source', failure),
+      );
+    return () => {
+      current = false;
+    };
+  }, [isDesktop, opened]);
 
   const importMediaPaths = useCallback(
     async (paths: readonly string[]) => {
