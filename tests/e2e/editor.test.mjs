@@ -3,7 +3,8 @@
 // pool through the Add media button and the real file dialog, the left panel is resized by keys, the
 // inspector folded and another view chosen, and after a reload and opening the project again the
 // layout is as it was left, the pool still holds the video, and Ctrl+Z takes back the step made
-// before the reload. A project whose main file has gone says so as it opens.
+// before the reload. A card's menu turns the video and its details show it turned. A project whose
+// main file has gone says so as it opens.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -11,7 +12,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, press as pressIn, startDesktop, waitFor } from './desktop.mjs';
+import { answerFileDialog, centreOf, press as pressIn, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -149,6 +150,31 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   desktop.x('xdotool', ['windowactivate', '--sync', main, 'key', '--clearmodifiers', 'ctrl+z']);
   await waitFor('the clip taken back in the project file', () => readProject().transcript.clips?.length === 0, 15_000);
   assert.equal(readProject().transcript.sources.length, 2);
+});
+
+test("a card's menu turns the video, and its details show the turned picture", async () => {
+  const card = `.lq-media-card[data-kind="video"]`;
+  const { x, y } = await waitFor('the video card', () => centreOf(page, card));
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'right', buttons: type === 'mousePressed' ? 2 : 0, clickCount: 1 });
+  }
+  const items = await waitFor('the card menu', () =>
+    page.evaluate(`[...document.querySelectorAll('.lq-media-menu [role="menuitem"]')].map((b) => b.textContent)`).then((list) => list.length > 0 && list),
+  );
+  assert.deepEqual(items, ['Add to end', 'Rotate left', 'Rotate right', 'Details', 'Show in folder', 'Remove from pool']);
+  await press('Rotate right', '.lq-media-menu [role="menuitem"]', 'Rotate right');
+  await waitFor('the turn in the project file', () => readProject().transcript.sources.find((s) => s.sourcePath === videoPath)?.info.turn === 90, 15_000);
+  await press('Details', '.lq-media-menu [role="menuitem"]', 'Details');
+  const resolution = await waitFor('the details', () =>
+    page.evaluate(`document.querySelector('.lq-media-details [data-row="resolution"] dd')?.textContent`));
+  assert.equal(resolution, '180 × 320');
+  // The popover opens beside the card's information button, inside the window.
+  const placed = await page.evaluate(`(() => {
+    const box = document.querySelector('.lq-media-details').getBoundingClientRect();
+    const button = document.querySelector('${card} .lq-media-info').getBoundingClientRect();
+    return { beside: box.left >= button.right || box.right <= button.left, inside: box.right <= innerWidth && box.left >= 0 };
+  })()`);
+  assert.deepEqual(placed, { beside: true, inside: true });
 });
 
 test('a project whose main file has gone says so as it opens', async () => {

@@ -211,6 +211,62 @@ describe('the workspace', () => {
   });
 });
 
+describe('the media pool menu and details', () => {
+  const shot = { id: 's2', sourcePath: '/v/shot.mp4', proxyPath: '/v/px-old.mp4', info: { ...info, videoCodec: 'h264', frameRate: 25 } };
+  const menuItems = (container: HTMLElement) =>
+    [...container.querySelectorAll<HTMLButtonElement>('.lq-media-menu [role="menuitem"]')].map((b) => `${b.textContent}${b.disabled ? ` (${b.title})` : ''}`);
+  const card = (container: HTMLElement, id: string) => container.querySelector<HTMLElement>(`[data-pool-id="${id}"]`)!;
+  const rightClick = (element: Element) =>
+    actAsync(() => element.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 40, clientY: 50 })));
+
+  it('offers what applies to the right-clicked file, turns it twice with the menu open, and removes it', async () => {
+    localStorage.setItem('ve_activity_panel', 'media');
+    const { committed, container } = await mount(documentOf({ sources: [talk, shot], clips: [clip('c1', 0, 5)] }));
+    await rightClick(card(container, 's2'));
+    expect(card(container, 's2').getAttribute('aria-selected')).toBe('true');
+    expect(container.querySelector('.lq-media-menu')!.getAttribute('aria-label')).toBe('1 selected media file');
+    // Outside the desktop app the file cannot be shown in its folder.
+    expect(menuItems(container)).toEqual([
+      'Add to end',
+      'Rotate left',
+      'Rotate right',
+      'Details',
+      'Show in folder (Available in the desktop app.)',
+      'Remove from pool',
+    ]);
+    const item = (text: string) => [...container.querySelectorAll<HTMLButtonElement>('.lq-media-menu [role="menuitem"]')].find((b) => b.textContent === text)!;
+    await click(item('Rotate right'));
+    await click(item('Rotate right'));
+    const turned = committed.at(-1)!.sources.find((s) => s.id === 's2')!;
+    expect(turned.info).toMatchObject({ turn: 180, width: 1920, height: 1080 });
+    // A copy made for the old turn is dropped.
+    expect(turned.proxyPath).toBe('/v/shot.mp4');
+    await click(item('Rotate left'));
+    expect(committed.at(-1)!.sources.find((s) => s.id === 's2')!.info).toMatchObject({ turn: 90, width: 1080, height: 1920 });
+
+    await click(item('Remove from pool'));
+    expect(container.querySelector('.lq-media-menu')).toBeNull();
+    expect(committed.at(-1)!.sources.map((s) => s.id)).toEqual(['s1']);
+    expect(committed.at(-1)!.clips.map((c) => c.sourceId)).toEqual(['s1']);
+  });
+
+  it('shows the details of a file beside its information button, and closes them on Escape', async () => {
+    localStorage.setItem('ve_activity_panel', 'media');
+    const { container } = await mount(documentOf({ sources: [talk, shot] }));
+    const info = card(container, 's2').querySelector<HTMLButtonElement>('.lq-media-info')!;
+    expect(info.getAttribute('aria-label')).toBe('Details for shot');
+    await click(info);
+    const details = container.querySelector('.lq-media-details')!;
+    expect(details.querySelector('h3')!.textContent).toBe('shot');
+    // It has sound, but nothing is known about it.
+    expect([...details.querySelectorAll('h4')].map((h) => h.textContent)).toEqual(['Video', 'File']);
+    expect(details.querySelector('[data-row="codec"] dd')!.textContent).toBe('H.264');
+    await key(document.body, { key: 'Escape' });
+    expect(container.querySelector('.lq-media-details')).toBeNull();
+    expect(document.activeElement).toBe(info);
+  });
+});
+
 describe('the media pool with the real ffprobe', { timeout: 120_000 }, () => {
   let node: NodeCore;
   let video: string;

@@ -4,12 +4,15 @@
 
 import { useDeferredValue, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { revealItemInDir } from '../../core/opener';
 import { mediaPoolHintPrefs } from '../../prefs/preferences';
-import { formatClock } from '../../ui/format';
-import type { ProjectSource } from '../../project/model/sources';
 import { lastComponent } from '../../project/model/paths';
+import { useSnackbar } from '../../ui/snackbar';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
+import { MediaCard } from './MediaCard';
+import { INFO_BUTTON_CLASS, MediaDetailsPopover } from './MediaDetailsPopover';
+import { MediaPoolMenu, type PoolMenuTarget } from './MediaPoolMenu';
 import {
   displayName,
   effectiveFilters,
@@ -26,7 +29,6 @@ import {
   POOL_SORTS,
   POOL_USAGES,
   selectPoolCard,
-  sourceKind,
   usageCounts,
   visibleSources,
   type SelectMode,
@@ -71,6 +73,32 @@ export function MediaPoolPanel({ active }: PaneProps) {
   const [hint, updateHint] = mediaPoolHintPrefs.usePrefs();
   const locating = relinkingSourceId !== null;
   const blocked = mediaCommands.busy || mediaCommands.addingMedia;
+
+  const snackbar = useSnackbar();
+  const [menu, setMenu] = useState<PoolMenuTarget | null>(null);
+  const [details, setDetails] = useState<{ id: string; anchor: HTMLElement } | null>(null);
+  const cardOf = (id: string) =>
+    [...(grid.ref.current?.querySelectorAll<HTMLElement>('[data-pool-id]') ?? [])].find((card) => card.dataset.poolId === id) ?? null;
+  const openMenu = (id: string, x: number, y: number) => {
+    // A card that is not part of the selection becomes the whole selection.
+    if (!selection.selectedPoolIds.includes(id)) {
+      selection.setSelectedPoolIds([id]);
+      selection.setPoolSelectionAnchor(id);
+    }
+    setDetails(null);
+    setMenu({ id, x, y });
+  };
+  const closeMenu = () => {
+    if (menu) cardOf(menu.id)?.focus();
+    setMenu(null);
+  };
+  const showInFolder = (path: string) =>
+    revealItemInDir(path).catch((failure: unknown) => {
+      console.warn('[media] show in folder failed', failure);
+      snackbar.show(t('mediaPool.menu.showFailed'), { tone: 'error' });
+    });
+  const selectedInOrder = visible.filter((s) => selection.selectedPoolIds.includes(s.id));
+  const detailsSource = details && pool.find((s) => s.id === details.id);
 
   const select = (id: string, event: MouseEvent) => {
     const mode: SelectMode = event.shiftKey ? 'range' : event.ctrlKey || event.metaKey ? 'additive' : 'plain';
@@ -237,6 +265,8 @@ export function MediaPoolPanel({ active }: PaneProps) {
                 disabled={blocked}
                 onSelect={(event) => select(source.id, event)}
                 onAdd={() => mediaCommands.handleInsertPoolSources([source.id])}
+                onMenu={(x, y) => openMenu(source.id, x, y)}
+                onDetails={(button) => setDetails((open) => (open?.id === source.id ? null : { id: source.id, anchor: button }))}
               />
             ))}
           </div>
@@ -272,6 +302,27 @@ export function MediaPoolPanel({ active }: PaneProps) {
           )}
         </>
       )}
+      {menu && (
+        <MediaPoolMenu
+          target={menu}
+          selected={selectedInOrder}
+          missing={missing}
+          blocked={blocked}
+          locating={locating}
+          isDesktop={workspace.isDesktop}
+          onClose={closeMenu}
+          onAdd={(ids) => mediaCommands.handleInsertPoolSources(ids)}
+          onLocate={(id) => void workspace.handleRelinkSource(id)}
+          onTurn={(ids, degrees) => workspace.handleTurnSources(ids, degrees)}
+          onDetails={(id) => {
+            const button = cardOf(id)?.querySelector<HTMLElement>(`.${INFO_BUTTON_CLASS}`);
+            if (button) setDetails({ id, anchor: button });
+          }}
+          onShowInFolder={(path) => void showInFolder(path)}
+          onRemove={(ids) => mediaCommands.handleRemovePoolSources(ids)}
+        />
+      )}
+      {details && detailsSource && <MediaDetailsPopover source={detailsSource} anchor={details.anchor} onClose={() => setDetails(null)} />}
     </div>
   );
 }
@@ -307,58 +358,6 @@ function FilterRow<C extends string>({ label, choices, current, count, name, dis
           </button>
         );
       })}
-    </div>
-  );
-}
-
-interface MediaCardProps {
-  source: ProjectSource;
-  missing: boolean;
-  selected: boolean;
-  unused: boolean;
-  showName: boolean;
-  disabled: boolean;
-  onSelect(event: MouseEvent): void;
-  onAdd(): void;
-}
-
-function MediaCard({ source, missing, selected, unused, showName, disabled, onSelect, onAdd }: MediaCardProps) {
-  const { t } = useTranslation('editor');
-  const name = displayName(source);
-  return (
-    <div
-      className="lq-media-card"
-      role="option"
-      aria-selected={selected}
-      data-missing={missing || undefined}
-      data-kind={sourceKind(source)}
-      title={source.sourcePath}
-      onClick={onSelect}
-    >
-      {missing ? (
-        <div className="lq-media-card-missing">
-          <span>{t('mediaPool.missingHead')}</span>
-          <span className="lq-media-card-name">{lastComponent(source.sourcePath)}</span>
-        </div>
-      ) : (
-        <div className="lq-media-thumb" data-kind={sourceKind(source)}>
-          <span className="lq-media-duration">{formatClock(source.info.duration)}</span>
-          {unused && <span className="lq-media-badge">{t('mediaPool.notUsed')}</span>}
-          <button
-            type="button"
-            className="lq-media-quick-add"
-            aria-label={t('mediaPool.addToEnd', { name })}
-            disabled={disabled}
-            onClick={(event) => {
-              event.stopPropagation();
-              onAdd();
-            }}
-          >
-            +
-          </button>
-        </div>
-      )}
-      {(showName || missing) && !missing && <span className="lq-media-card-name">{name}</span>}
     </div>
   );
 }
