@@ -152,8 +152,15 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   assert.equal(readProject().transcript.sources.length, 2);
 });
 
-test("a card's menu turns the video, and its details show the turned picture", async () => {
+test("a card's menu turns the video, its poster turns with it, and its details show the turned picture", async () => {
   const card = `.lq-media-card[data-kind="video"]`;
+  const poster = () =>
+    page.evaluate(`(() => {
+      const img = document.querySelector('${card} .lq-media-picture img');
+      return img && img.complete && img.naturalWidth > 0 ? { width: img.naturalWidth, transform: img.style.transform } : null;
+    })()`);
+  // The poster is a frame of the video, made by ffmpeg and read from the preview cache.
+  assert.deepEqual(await waitFor('the poster', poster, 20_000), { width: 320, transform: 'translate(-50%, -50%) rotate(0deg)' });
   const { x, y } = await waitFor('the video card', () => centreOf(page, card));
   for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
     await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'right', buttons: type === 'mousePressed' ? 2 : 0, clickCount: 1 });
@@ -164,6 +171,7 @@ test("a card's menu turns the video, and its details show the turned picture", a
   assert.deepEqual(items, ['Add to end', 'Rotate left', 'Rotate right', 'Details', 'Show in folder', 'Remove from pool']);
   await press('Rotate right', '.lq-media-menu [role="menuitem"]', 'Rotate right');
   await waitFor('the turn in the project file', () => readProject().transcript.sources.find((s) => s.sourcePath === videoPath)?.info.turn === 90, 15_000);
+  assert.equal((await poster()).transform, 'translate(-50%, -50%) rotate(90deg)');
   await press('Details', '.lq-media-menu [role="menuitem"]', 'Details');
   const resolution = await waitFor('the details', () =>
     page.evaluate(`document.querySelector('.lq-media-details [data-row="resolution"] dd')?.textContent`));

@@ -316,6 +316,8 @@ describe('the media pool with the real ffprobe', { timeout: 120_000 }, () => {
     expect(committed.at(-1)!.sources.map((s) => s.sourcePath)).toEqual([video]);
     expect(container.querySelectorAll('.lq-media-card')).toHaveLength(1);
     expect(container.textContent).toContain('walk.mp4: already in the project — skipped');
+    // The card shows the video's poster, made by ffmpeg into the preview cache.
+    await waitFor('the poster', () => /pt-[0-9a-f]+\.jpg/.test(container.querySelector('.lq-media-card img')?.getAttribute('src') ?? ''));
   });
 
   it('shows a moved file as missing and relinks it to the file the user locates', async () => {

@@ -1,13 +1,15 @@
 // One card of the media pool: the file's thumbnail area with its duration and badges, the quick add,
 // and the buttons for its details and its menu; a missing file shows its missing head instead.
 
-import type { MouseEvent } from 'react';
+import { useEffect, useRef, useState, type CSSProperties, type MouseEvent, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
+import { usePoster } from '../../media/usePoster';
 import { formatClock } from '../../ui/format';
 import type { ProjectSource } from '../../project/model/sources';
 import { lastComponent } from '../../project/model/paths';
+import { mediaAddress } from '../../project/store/files';
 import { INFO_BUTTON_CLASS } from './MediaDetailsPopover';
-import { displayName, sourceKind } from './poolModel';
+import { displayName, sourceKind, thumbAspect } from './poolModel';
 
 export interface MediaCardProps {
   source: ProjectSource;
@@ -24,6 +26,46 @@ export interface MediaCardProps {
 }
 
 const MENU_GAP_PX = 4;
+const NEAR_VIEW_PX = 200;
+
+/** Whether the element is within 200 px of the visible area (always, where that cannot be told). */
+function useNearView(element: RefObject<HTMLElement | null>): boolean {
+  const [near, setNear] = useState(typeof IntersectionObserver === 'undefined');
+  useEffect(() => {
+    const target = element.current;
+    if (!target || typeof IntersectionObserver === 'undefined') return;
+    const observer = new IntersectionObserver((entries) => setNear(entries.some((entry) => entry.isIntersecting)), {
+      rootMargin: `${NEAR_VIEW_PX}px`,
+    });
+    observer.observe(target);
+    return () => observer.disconnect();
+  }, [element]);
+  return near;
+}
+
+/**
+ * The card's picture: a video's poster or the picture file itself, turned as the user turned the
+ * video (the poster is made from the file as it is); nothing for sound or a picture not yet made.
+ */
+function Thumbnail({ source }: { source: ProjectSource }) {
+  const box = useRef<HTMLDivElement | null>(null);
+  const kind = sourceKind(source);
+  const near = useNearView(box);
+  const poster = usePoster(source, kind === 'video' && near);
+  const [failed, setFailed] = useState<string | null>(null);
+  const url = kind === 'image' ? mediaAddress(source.sourcePath) : kind === 'video' ? poster : null;
+  const aspect = thumbAspect(source);
+  const turn = source.info.turn ?? 0;
+  const sideways = turn === 90 || turn === 270;
+  const picture: CSSProperties = sideways
+    ? { width: `${100 / aspect}%`, height: `${100 * aspect}%`, transform: `translate(-50%, -50%) rotate(${turn}deg)` }
+    : { width: '100%', height: '100%', transform: `translate(-50%, -50%) rotate(${turn}deg)` };
+  return (
+    <div ref={box} className="lq-media-picture">
+      {url && url !== failed && <img src={url} alt="" draggable={false} style={picture} onError={() => setFailed(url)} />}
+    </div>
+  );
+}
 
 export function MediaCard({ source, missing, selected, unused, showName, disabled, onSelect, onAdd, onMenu, onDetails }: MediaCardProps) {
   const { t } = useTranslation('editor');
@@ -51,7 +93,8 @@ export function MediaCard({ source, missing, selected, unused, showName, disable
           <span className="lq-media-card-name">{lastComponent(source.sourcePath)}</span>
         </div>
       ) : (
-        <div className="lq-media-thumb" data-kind={sourceKind(source)} data-turn={source.info.turn}>
+        <div className="lq-media-thumb" data-kind={sourceKind(source)} style={{ aspectRatio: String(thumbAspect(source)) }}>
+          <Thumbnail source={source} />
           <span className="lq-media-duration">{formatClock(source.info.duration)}</span>
           {unused && <span className="lq-media-badge">{t('mediaPool.notUsed')}</span>}
           <button

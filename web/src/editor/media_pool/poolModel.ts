@@ -166,6 +166,13 @@ export const capturedAt = (source: ProjectSource): number | undefined =>
 const recordedAt = (source: ProjectSource): number | undefined =>
   capturedAt(source) ?? source.fileCreatedAt ?? source.addedAt;
 
+/** The width-to-height ratio of a card's picture (as shown, turned), kept between 9:21 and 21:9. */
+export function thumbAspect(source: ProjectSource): number {
+  const { width, height } = source.info;
+  if (!width || !height || width <= 0 || height <= 0) return 16 / 9;
+  return Math.min(21 / 9, Math.max(9 / 21, width / height));
+}
+
 /** Whether a quarter turn applies: moving pictures, not stills nor extra sound streams. */
 export const canTurn = (source: ProjectSource): boolean =>
   source.info.hasVideo && source.info.isImage !== true && source.info.audioStreamOnly !== true && source.audioStreamOf === undefined;
