@@ -185,6 +185,31 @@ test("a card's menu turns the video, its poster turns with it, and its details s
   assert.deepEqual(placed, { beside: true, inside: true });
 });
 
+test('the canvas popup opens under its button, right edges aligned, and changes the project canvas', async () => {
+  await press('the canvas button', 'button.lq-canvas-button');
+  const placed = await waitFor('the canvas popup', () =>
+    page.evaluate(`(() => {
+      const popup = document.querySelector('.lq-canvas-menu');
+      if (!popup) return null;
+      const box = popup.getBoundingClientRect();
+      const button = document.querySelector('button.lq-canvas-button').getBoundingClientRect();
+      return {
+        right: Math.round(box.right - button.right),
+        gap: Math.round(box.top - button.bottom),
+        marked: document.documentElement.hasAttribute('data-canvas-menu-open'),
+        focused: document.activeElement.textContent,
+      };
+    })()`));
+  assert.deepEqual(placed, { right: 0, gap: 6, marked: true, focused: 'Horizontal16:9' });
+  await press('Vertical', '.lq-canvas-menu .lq-canvas-shape', 'Vertical9:16');
+  await waitFor('the vertical canvas in the project file', () => {
+    const { output } = readProject().transcript;
+    return output.width === 1080 && output.height === 1920;
+  }, 15_000);
+  await keyPress('Escape', 'Escape', 27);
+  await waitFor('the popup closed', () => page.evaluate(`document.querySelector('.lq-canvas-menu') === null && !document.documentElement.hasAttribute('data-canvas-menu-open')`));
+});
+
 test('a project whose main file has gone says so as it opens', async () => {
   await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
   await openFromHome('Gone talk');
