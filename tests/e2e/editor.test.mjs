@@ -210,6 +210,39 @@ test('the canvas popup opens under its button, right edges aligned, and changes 
   await waitFor('the popup closed', () => page.evaluate(`document.querySelector('.lq-canvas-menu') === null && !document.documentElement.hasAttribute('data-canvas-menu-open')`));
 });
 
+test('the left panel stops above the timeline in one animated change, then says it settled', async () => {
+  await page.evaluate(`window.__settled = [];
+    window.addEventListener('lumenquill:panel-slide-settled', (event) => window.__settled.push(event.detail.side)), true`);
+  const bottoms = () =>
+    page.evaluate(`(() => {
+      const column = document.querySelector('#left-panel').getBoundingClientRect();
+      const timeline = document.querySelector('.lq-editor-timeline').getBoundingClientRect();
+      return { column: Math.round(column.bottom), timelineTop: Math.round(timeline.top), timelineLeft: Math.round(timeline.left), columnLeft: Math.round(column.left) };
+    })()`);
+  const before = await bottoms();
+  assert.ok(before.column > before.timelineTop, 'the left panel runs to the bottom at first');
+  await press('the full-height switch', '#left-panel .lq-panel-header-tools button', 'Show timeline under this panel');
+  const animations = await waitFor('the animations', () =>
+    page.evaluate(`(() => {
+      const parts = { 'left-panel': 'column', leftPanelResizeHandle: 'handle', 'lq-editor-timeline': 'timeline' };
+      const part = (element) => parts[element.id] ?? [...element.classList].map((c) => parts[c]).find(Boolean);
+      const running = document.getAnimations()
+        .filter((a) => a.effect.target && part(a.effect.target))
+        .map((a) => [part(a.effect.target), a.effect.getTiming().duration, a.effect.getTiming().delay, a.effect.getTiming().easing].join(' '));
+      return running.length > 0 && running.sort();
+    })()`));
+  // The column and its handle shrink at once while the timeline card grows after them.
+  assert.deepEqual(animations, [
+    'column 260 0 cubic-bezier(0.4, 0, 0.2, 1)',
+    'handle 260 0 cubic-bezier(0.4, 0, 0.2, 1)',
+    'timeline 260 350 cubic-bezier(0.4, 0, 0.2, 1)',
+  ]);
+  await waitFor('the settled event', () => page.evaluate(`window.__settled.join() === 'left'`), 5_000);
+  const after = await bottoms();
+  assert.ok(after.column < after.timelineTop, 'the timeline runs under the left panel');
+  assert.equal(after.timelineLeft, after.columnLeft);
+});
+
 test('a project whose main file has gone says so as it opens', async () => {
   await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
   await openFromHome('Gone talk');
