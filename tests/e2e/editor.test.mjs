@@ -185,7 +185,7 @@ test("a card's menu turns the video, its poster turns with it, and its details s
   assert.deepEqual(placed, { beside: true, inside: true });
 });
 
-test('the canvas popup opens under its button, right edges aligned, and changes the project canvas', async () => {
+test('the canvas popup opens under its button, right edges aligned, and changes the project canvas in an undoable step', async () => {
   await press('the canvas button', 'button.lq-canvas-button');
   const placed = await waitFor('the canvas popup', () =>
     page.evaluate(`(() => {
@@ -208,6 +208,11 @@ test('the canvas popup opens under its button, right edges aligned, and changes 
   }, 15_000);
   await keyPress('Escape', 'Escape', 27);
   await waitFor('the popup closed', () => page.evaluate(`document.querySelector('.lq-canvas-menu') === null && !document.documentElement.hasAttribute('data-canvas-menu-open')`));
+  desktop.x('xdotool', ['windowactivate', '--sync', await desktop.mainWindow(), 'key', '--clearmodifiers', 'ctrl+z']);
+  await waitFor('the canvas back in the project file', () => {
+    const { output } = readProject().transcript;
+    return output.width === 1920 && output.height === 1080;
+  }, 15_000);
 });
 
 test('the left panel stops above the timeline in one animated change, then says it settled', async () => {

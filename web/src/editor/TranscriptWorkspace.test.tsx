@@ -209,6 +209,26 @@ describe('the workspace', () => {
     expect(committed.at(-1)!.clips[0]!.gapAfterSec).toBe(2);
     expect(commands.current!.canUndo).toBe(false);
   });
+
+  it('makes a canvas change one undoable step that a later clip edit keeps', async () => {
+    localStorage.setItem('ve_activity_panel', 'media');
+    const { committed, commands, container } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }));
+    const canvas = () => [committed.at(-1)!.output.width, committed.at(-1)!.output.height];
+    expect(canvas()).toEqual([1920, 1080]);
+    await click(container.querySelector('.lq-canvas-button')!);
+    await click([...container.querySelectorAll('.lq-canvas-shape')].find((b) => b.textContent!.startsWith('Vertical'))!);
+    expect(canvas()).toEqual([1080, 1920]);
+    await click(container.querySelector('.lq-media-quick-add')!);
+    expect(committed.at(-1)!.clips).toHaveLength(2);
+    expect(canvas()).toEqual([1080, 1920]);
+    await actAsync(() => commands.current!.undo());
+    expect([committed.at(-1)!.clips.length, ...canvas()]).toEqual([1, 1080, 1920]);
+    await actAsync(() => commands.current!.undo());
+    expect(canvas()).toEqual([1920, 1080]);
+    expect(commands.current!.canUndo).toBe(false);
+    await actAsync(() => commands.current!.redo());
+    expect(canvas()).toEqual([1080, 1920]);
+  });
 });
 
 describe('the media pool menu and details', () => {

@@ -104,7 +104,6 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const [extraSources, setExtraSources] = useState<ProjectSource[]>([]);
   const [removedSourceIds, setRemovedSourceIds] = useState<ReadonlySet<string>>(() => new Set());
   const [replaced, setReplaced] = useState<ReadonlyMap<string, ProjectSource>>(() => new Map());
-  const [output, setOutput] = useState(opened.output);
   const [error, setError] = useState<string | null>(null);
   const [addingMedia, setAddingMedia] = useState(false);
   const [busy] = useState(false);
@@ -138,7 +137,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     },
     notify: notifyNotice,
   });
-  const { tip, historyReady, historyStatus, handleUndo, handleRedo, applyClips } = edit;
+  const { tip, historyReady, historyStatus, handleUndo, handleRedo, applyClips, applyOutput } = edit;
+  // Canvas changes are steps of the history; steps from before the page opened keep the opened ones.
+  const output = edit.output ?? opened.output;
 
   const used = useMemo(() => usedSourceIds(tip.clips, tip.liftedClips), [tip.clips, tip.liftedClips]);
   const sources = useMemo(
@@ -408,9 +409,15 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
 
   // ---- project settings ----
 
-  const changeProjectSettings = useCallback((change: CanvasChange) => {
-    setOutput((current) => applyCanvasChange(current, change));
-  }, []);
+  const outputRef = useRef(output);
+  outputRef.current = output;
+  const changeProjectSettings = useCallback(
+    (change: CanvasChange) => {
+      const next = applyCanvasChange(outputRef.current, change);
+      if (next !== outputRef.current) applyOutput(next);
+    },
+    [applyOutput],
+  );
 
   // ---- the workspace context ----
 
