@@ -161,6 +161,16 @@ test("a card's menu turns the video, its poster turns with it, and its details s
     })()`);
   // The poster is a frame of the video, made by ffmpeg and read from the preview cache.
   assert.deepEqual(await waitFor('the poster', poster, 20_000), { width: 320, transform: 'translate(-50%, -50%) rotate(0deg)' });
+
+  // Ctrl+A in the panel selects every card, and Escape clears them.
+  const selected = () => page.evaluate(`document.querySelectorAll('.lq-media-card[aria-selected="true"]').length`);
+  await page.evaluate(`document.querySelector('${card}').focus(), true`);
+  for (const type of ['rawKeyDown', 'keyUp']) {
+    await page.client.Input.dispatchKeyEvent({ type, key: 'a', code: 'KeyA', windowsVirtualKeyCode: 65, modifiers: 2 });
+  }
+  await waitFor('every card selected', async () => (await selected()) === 2);
+  await keyPress('Escape', 'Escape', 27);
+  await waitFor('the selection cleared', async () => (await selected()) === 0);
   const { x, y } = await waitFor('the video card', () => centreOf(page, card));
   for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
     await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'right', buttons: type === 'mousePressed' ? 2 : 0, clickCount: 1 });

@@ -270,6 +270,19 @@ describe('the media pool menu and details', () => {
     expect(committed.at(-1)!.clips.map((c) => c.sourceId)).toEqual(['s1']);
   });
 
+  it('selects every shown card with the select-all keys in the panel, and Escape clears them', async () => {
+    localStorage.setItem('ve_activity_panel', 'media');
+    const { container } = await mount(documentOf({ sources: [talk, shot] }));
+    const selected = () => [...container.querySelectorAll('.lq-media-card[aria-selected="true"]')].map((c) => c.getAttribute('data-pool-id'));
+    await key(card(container, 's1'), { key: 'a', code: 'KeyA', ctrlKey: true });
+    expect(selected()).toEqual(['s1', 's2']);
+    // Typed in the search field, the keys belong to the field.
+    await key(container.querySelector('.lq-media-search')!, { key: 'Escape' });
+    expect(selected()).toEqual(['s1', 's2']);
+    await key(card(container, 's2'), { key: 'Escape' });
+    expect(selected()).toEqual([]);
+  });
+
   it('shows the details of a file beside its information button, and closes them on Escape', async () => {
     localStorage.setItem('ve_activity_panel', 'media');
     const { container } = await mount(documentOf({ sources: [talk, shot] }));
@@ -349,6 +362,7 @@ describe('the media pool with the real ffprobe', { timeout: 120_000 }, () => {
     );
     await waitFor('the missing banner', () => container.querySelector('.lq-media-missing') !== null);
     expect(container.querySelector('.lq-media-card')!.getAttribute('data-missing')).toBe('true');
+    expect(container.querySelector('.lq-media-card .lq-media-locate')!.textContent).toBe('Locate file');
     // It is the file the project was built from, which the page says as it opens.
     await waitFor('the main file notice', () => container.textContent!.includes(`The video this project was built from is no longer at ${moved}.`));
     node.core.handle('dialog:open', () => video);

@@ -18,6 +18,10 @@ export interface MediaCardProps {
   unused: boolean;
   showName: boolean;
   disabled: boolean;
+  /** This missing file is being located; any locating (or a busy editor) disables the chip. */
+  locating: boolean;
+  locateDisabled: boolean;
+  onLocate(): void;
   onSelect(event: MouseEvent): void;
   onAdd(): void;
   /** Opens the menu at that point. */
@@ -67,7 +71,8 @@ function Thumbnail({ source }: { source: ProjectSource }) {
   );
 }
 
-export function MediaCard({ source, missing, selected, unused, showName, disabled, onSelect, onAdd, onMenu, onDetails }: MediaCardProps) {
+export function MediaCard(props: MediaCardProps) {
+  const { source, missing, selected, unused, showName, disabled, onSelect, onAdd, onMenu, onDetails } = props;
   const { t } = useTranslation('editor');
   const name = displayName(source);
   const stop = (event: MouseEvent) => event.stopPropagation();
@@ -91,6 +96,17 @@ export function MediaCard({ source, missing, selected, unused, showName, disable
         <div className="lq-media-card-missing">
           <span>{t('mediaPool.missingHead')}</span>
           <span className="lq-media-card-name">{lastComponent(source.sourcePath)}</span>
+          <button
+            type="button"
+            className="lq-media-locate"
+            disabled={props.locateDisabled}
+            onClick={(event) => {
+              stop(event);
+              props.onLocate();
+            }}
+          >
+            {props.locating ? t('mediaPool.locating') : t('mediaPool.locate')}
+          </button>
         </div>
       ) : (
         <div className="lq-media-thumb" data-kind={sourceKind(source)} style={{ aspectRatio: String(thumbAspect(source)) }}>

@@ -2,11 +2,13 @@
 // searched and sorted as the user chose, with missing files offered for relinking and the Add
 // media button that imports through the file dialog.
 
-import { useDeferredValue, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { revealItemInDir } from '../../core/opener';
 import { mediaPoolHintPrefs } from '../../prefs/preferences';
 import { lastComponent } from '../../project/model/paths';
+import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
+import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import { useSnackbar } from '../../ui/snackbar';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
@@ -100,6 +102,20 @@ export function MediaPoolPanel({ active }: PaneProps) {
   const selectedInOrder = visible.filter((s) => selection.selectedPoolIds.includes(s.id));
   const detailsSource = details && pool.find((s) => s.id === details.id);
 
+  // Select-all, deselect-all and Escape act on the cards while the keys are pressed in the panel.
+  const onPanelKey = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (isTextEntry(event.target instanceof Element ? event.target : null) || isDialogOpen() || isMenuOrSelectOpen()) return;
+    const native = event.nativeEvent;
+    if (matchesShortcut(native, 'select-all')) {
+      event.preventDefault();
+      selection.setSelectedPoolIds(visibleIds);
+      selection.setPoolSelectionAnchor(visibleIds[0] ?? null);
+    } else if (matchesShortcut(native, 'deselect-all') || (event.key === 'Escape' && selection.selectedPoolIds.length > 0)) {
+      event.preventDefault();
+      selection.setSelectedPoolIds([]);
+    }
+  };
+
   const select = (id: string, event: MouseEvent) => {
     const mode: SelectMode = event.shiftKey ? 'range' : event.ctrlKey || event.metaKey ? 'additive' : 'plain';
     const next = selectPoolCard(
@@ -126,7 +142,7 @@ export function MediaPoolPanel({ active }: PaneProps) {
   const missingSources = pool.filter((s) => missing.has(s.id));
 
   return (
-    <div className="lq-media-pool" data-media-panel data-active={active || undefined}>
+    <div className="lq-media-pool" data-media-panel data-active={active || undefined} onKeyDown={onPanelKey}>
       <header className="lq-panel-header">
         <h2>{t('layout.views.media')}</h2>
         <span className="lq-panel-count">{t('mediaPool.files', { count: pool.length })}</span>
@@ -265,6 +281,9 @@ export function MediaPoolPanel({ active }: PaneProps) {
                 disabled={blocked}
                 onSelect={(event) => select(source.id, event)}
                 onAdd={() => mediaCommands.handleInsertPoolSources([source.id])}
+                locating={relinkingSourceId === source.id}
+                locateDisabled={blocked || locating}
+                onLocate={() => void workspace.handleRelinkSource(source.id)}
                 onMenu={(x, y) => openMenu(source.id, x, y)}
                 onDetails={(button) => setDetails((open) => (open?.id === source.id ? null : { id: source.id, anchor: button }))}
               />
