@@ -162,6 +162,22 @@ test("a card's menu turns the video, its poster turns with it, and its details s
   // The poster is a frame of the video, made by ffmpeg and read from the preview cache.
   assert.deepEqual(await waitFor('the poster', poster, 20_000), { width: 320, transform: 'translate(-50%, -50%) rotate(0deg)' });
 
+  // The view options' File specs switch (scrolled to, as a user would) shows each card's specs line.
+  const specsSwitch = await page.evaluate(`(() => {
+    const label = [...document.querySelectorAll('.lq-media-view label')].find((l) => l.textContent.trim() === 'File specs');
+    label.scrollIntoView({ block: 'center' });
+    const box = label.querySelector('input').getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2, inside: box.bottom <= innerHeight && box.right <= innerWidth };
+  })()`);
+  assert.equal(specsSwitch.inside, true);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x: specsSwitch.x, y: specsSwitch.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  assert.equal(
+    await waitFor('the specs line', () => page.evaluate(`document.querySelector('${card} .lq-media-card-spec')?.textContent`)),
+    '320×180 · 25 fps · H.264',
+  );
+
   // Ctrl+A in the panel selects every card, and Escape clears them.
   const selected = () => page.evaluate(`document.querySelectorAll('.lq-media-card[aria-selected="true"]').length`);
   await page.evaluate(`document.querySelector('${card}').focus(), true`);

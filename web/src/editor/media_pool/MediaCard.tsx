@@ -9,6 +9,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import { lastComponent } from '../../project/model/paths';
 import { mediaAddress } from '../../project/store/files';
 import { INFO_BUTTON_CLASS } from './MediaDetailsPopover';
+import { specsLine } from './mediaDetails';
 import { displayName, sourceKind, thumbAspect } from './poolModel';
 
 export interface MediaCardProps {
@@ -17,6 +18,7 @@ export interface MediaCardProps {
   selected: boolean;
   unused: boolean;
   showName: boolean;
+  showSpec: boolean;
   disabled: boolean;
   /** This missing file is being located; any locating (or a busy editor) disables the chip. */
   locating: boolean;
@@ -156,6 +158,7 @@ export function MediaCard(props: MediaCardProps) {
         </button>
       </div>
       {showName && !missing && <span className="lq-media-card-name">{name}</span>}
+      {props.showSpec && !missing && <span className="lq-media-card-spec">{specsLine(source, t)}</span>}
     </div>
   );
 }

@@ -233,6 +233,10 @@ export function MediaPoolPanel({ active }: PaneProps) {
               <input type="checkbox" checked={prefs.showName} onChange={(event) => updatePrefs({ showName: event.target.checked })} />
               {t('mediaPool.showName')}
             </label>
+            <label>
+              <input type="checkbox" checked={prefs.showSpec} onChange={(event) => updatePrefs({ showSpec: event.target.checked })} />
+              {t('mediaPool.showSpec')}
+            </label>
           </div>
           {!hint.dismissed && (
             <p className="lq-media-hint">
@@ -278,6 +282,7 @@ export function MediaPoolPanel({ active }: PaneProps) {
                 selected={selection.selectedPoolIds.includes(source.id)}
                 unused={usage.size > 0 && !usage.has(source.id)}
                 showName={prefs.showName}
+                showSpec={prefs.showSpec}
                 disabled={blocked}
                 onSelect={(event) => select(source.id, event)}
                 onAdd={() => mediaCommands.handleInsertPoolSources([source.id])}

@@ -3,7 +3,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import common from '../../locales/en/common.json';
 import editor from '../../locales/en/editor.json';
 import type { ProjectSource } from '../../project/model/sources';
-import { channelsText, codecName, detailSections } from './mediaDetails';
+import { channelsText, codecName, detailSections, specsLine } from './mediaDetails';
 import { canTurn } from './poolModel';
 
 let t: TFunction;
@@ -84,4 +84,14 @@ describe('the details of a file', () => {
     ['a sound file', { duration: 2, hasVideo: false, hasAudio: true }, {}, false],
     ['an extra sound stream of a video', { duration: 2, hasVideo: false, hasAudio: true, audioStreamOnly: true as const }, { audioStreamOf: 's0' }, false],
   ])('tells whether %s can turn', (_, info, extra, turns) => expect(canTurn(source('/m/a.mp4', info, extra))).toBe(turns));
+});
+
+describe('the specs line of a card', () => {
+  it.each([
+    ['a video', source('/m/a.mp4', { duration: 2, hasVideo: true, width: 1920, height: 1080, frameRate: 25, videoCodec: 'h264' }), '1920×1080 · 25 fps · H.264'],
+    ['a video without a known rate', source('/m/a.mp4', { duration: 2, hasVideo: true, width: 1920, height: 1080, videoCodec: 'vp9' }), '1920×1080 · VP9'],
+    ['a picture', source('/m/logo.webp', { duration: 5, hasVideo: true, isImage: true, width: 400, height: 300 }), '400×300 · WEBP'],
+    ['a sound file', source('/m/talk.wav', { duration: 2, hasVideo: false, hasAudio: true, audioSampleRate: 44_100, audioChannels: 1 }), 'WAV · 44.1 kHz · Mono'],
+    ['a sound without an extension', source('/m/talk', { duration: 2, hasVideo: false, hasAudio: true, audioCodec: 'opus', audioChannels: 6 }), 'Opus · 5.1 surround'],
+  ])('reads %s', (_, file, line) => expect(specsLine(file, t)).toBe(line));
 });

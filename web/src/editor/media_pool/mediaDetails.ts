@@ -53,11 +53,32 @@ export function codecName(id: string): string {
   return id.toUpperCase();
 }
 
+const positive = (value: number | undefined): value is number =>
+  value !== undefined && Number.isFinite(value) && value > 0;
+
 export function channelsText(count: number, t: TFunction): string {
   if (count === 1) return t('mediaDetails.mono');
   if (count === 2) return t('mediaDetails.stereo');
   if (count === 6) return t('mediaDetails.surround');
   return t('mediaDetails.channelCount', { count });
+}
+
+/** The card's specs line: size and format of a picture, format, rate and channels of a sound, size, rate and codec of a video. */
+export function specsLine(source: ProjectSource, t: TFunction): string {
+  const { info } = source;
+  const size = positive(info.width) && positive(info.height) ? `${info.width}×${info.height}` : null;
+  const format = extension(source.sourcePath).toUpperCase() || null;
+  let parts: (string | null | undefined)[];
+  if (info.isImage) parts = [size, format];
+  else if (info.hasVideo) parts = [size, positive(info.frameRate) ? formatFps(info.frameRate) : null, info.videoCodec && codecName(info.videoCodec)];
+  else {
+    parts = [
+      format ?? (info.audioCodec && codecName(info.audioCodec)),
+      positive(info.audioSampleRate) ? formatHz(info.audioSampleRate) : null,
+      positive(info.audioChannels) ? channelsText(info.audioChannels, t) : null,
+    ];
+  }
+  return parts.filter(Boolean).join(' · ');
 }
 
 export type DetailSection = 'video' | 'audio' | 'file';
@@ -67,9 +88,6 @@ export interface DetailRow {
   name: string;
   value: string;
 }
-
-const positive = (value: number | undefined): value is number =>
-  value !== undefined && Number.isFinite(value) && value > 0;
 
 /** The popover's sections with their known rows, in order; sections without rows are left out. */
 export function detailSections(
