@@ -209,6 +209,95 @@ describe('the workspace', () => {
     expect(committed.at(-1)!.clips[0]!.gapAfterSec).toBe(2);
     expect(commands.current!.canUndo).toBe(false);
   });
+
+  it('makes a canvas change one undoable step that a later clip edit keeps', async () => {
+    localStorage.setItem('ve_activity_panel', 'media');
+    const { committed, commands, container } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }));
+    const canvas = () => [committed.at(-1)!.output.width, committed.at(-1)!.output.height];
+    expect(canvas()).toEqual([1920, 1080]);
+    await click(container.querySelector('.lq-canvas-button')!);
+    await click([...container.querySelectorAll('.lq-canvas-shape')].find((b) => b.textContent!.startsWith('Vertical'))!);
+    expect(canvas()).toEqual([1080, 1920]);
+    await click(container.querySelector('.lq-media-quick-add')!);
+    expect(committed.at(-1)!.clips).toHaveLength(2);
+    expect(canvas()).toEqual([1080, 1920]);
+    await actAsync(() => commands.current!.undo());
+    expect([committed.at(-1)!.clips.length, ...canvas()]).toEqual([1, 1080, 1920]);
+    await actAsync(() => commands.current!.undo());
+    expect(canvas()).toEqual([1920, 1080]);
+    expect(commands.current!.canUndo).toBe(false);
+    await actAsync(() => commands.current!.redo());
+    expect(canvas()).toEqual([1080, 1920]);
+  });
+});
+
+describe('the media pool menu and details', () => {
+  const shot = { id: 's2', sourcePath: '/v/shot.mp4', proxyPath: '/v/px-old.mp4', info: { ...info, videoCodec: 'h264', frameRate: 25 } };
+  const menuItems = (container: HTMLElement) =>
+    [...container.querySelectorAll<HTMLButtonElement>('.lq-media-menu [role="menuitem"]')].map((b) => `${b.textContent}${b.disabled ? ` (${b.title})` : ''}`);
+  const card = (container: HTMLElement, id: string) => container.querySelector<HTMLElement>(`[data-pool-id="${id}"]`)!;
+  const rightClick = (element: Element) =>
+    actAsync(() => element.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 40, clientY: 50 })));
+
+  it('offers what applies to the right-clicked file, turns it twice with the menu open, and removes it', async () => {
+    localStorage.setItem('ve_activity_panel', 'media');
+    const { committed, container } = await mount(documentOf({ sources: [talk, shot], clips: [clip('c1', 0, 5)] }));
+    await rightClick(card(container, 's2'));
+    expect(card(container, 's2').getAttribute('aria-selected')).toBe('true');
+    expect(container.querySelector('.lq-media-menu')!.getAttribute('aria-label')).toBe('1 selected media file');
+    // Outside the desktop app the file cannot be shown in its folder.
+    expect(menuItems(container)).toEqual([
+      'Add to end',
+      'Rotate left',
+      'Rotate right',
+      'Details',
+      'Show in folder (Available in the desktop app.)',
+      'Remove from pool',
+    ]);
+    const item = (text: string) => [...container.querySelectorAll<HTMLButtonElement>('.lq-media-menu [role="menuitem"]')].find((b) => b.textContent === text)!;
+    await click(item('Rotate right'));
+    await click(item('Rotate right'));
+    const turned = committed.at(-1)!.sources.find((s) => s.id === 's2')!;
+    expect(turned.info).toMatchObject({ turn: 180, width: 1920, height: 1080 });
+    // A copy made for the old turn is dropped.
+    expect(turned.proxyPath).toBe('/v/shot.mp4');
+    await click(item('Rotate left'));
+    expect(committed.at(-1)!.sources.find((s) => s.id === 's2')!.info).toMatchObject({ turn: 90, width: 1080, height: 1920 });
+
+    await click(item('Remove from pool'));
+    expect(container.querySelector('.lq-media-menu')).toBeNull();
+    expect(committed.at(-1)!.sources.map((s) => s.id)).toEqual(['s1']);
+    expect(committed.at(-1)!.clips.map((c) => c.sourceId)).toEqual(['s1']);
+  });
+
+  it('selects every shown card with the select-all keys in the panel, and Escape clears them', async () => {
+    localStorage.setItem('ve_activity_panel', 'media');
+    const { container } = await mount(documentOf({ sources: [talk, shot] }));
+    const selected = () => [...container.querySelectorAll('.lq-media-card[aria-selected="true"]')].map((c) => c.getAttribute('data-pool-id'));
+    await key(card(container, 's1'), { key: 'a', code: 'KeyA', ctrlKey: true });
+    expect(selected()).toEqual(['s1', 's2']);
+    // Typed in the search field, the keys belong to the field.
+    await key(container.querySelector('.lq-media-search')!, { key: 'Escape' });
+    expect(selected()).toEqual(['s1', 's2']);
+    await key(card(container, 's2'), { key: 'Escape' });
+    expect(selected()).toEqual([]);
+  });
+
+  it('shows the details of a file beside its information button, and closes them on Escape', async () => {
+    localStorage.setItem('ve_activity_panel', 'media');
+    const { container } = await mount(documentOf({ sources: [talk, shot] }));
+    const info = card(container, 's2').querySelector<HTMLButtonElement>('.lq-media-info')!;
+    expect(info.getAttribute('aria-label')).toBe('Details for shot');
+    await click(info);
+    const details = container.querySelector('.lq-media-details')!;
+    expect(details.querySelector('h3')!.textContent).toBe('shot');
+    // It has sound, but nothing is known about it.
+    expect([...details.querySelectorAll('h4')].map((h) => h.textContent)).toEqual(['Video', 'File']);
+    expect(details.querySelector('[data-row="codec"] dd')!.textContent).toBe('H.264');
+    await key(document.body, { key: 'Escape' });
+    expect(container.querySelector('.lq-media-details')).toBeNull();
+    expect(document.activeElement).toBe(info);
+  });
 });
 
 describe('the media pool with the real ffprobe', { timeout: 120_000 }, () => {
@@ -260,6 +349,8 @@ describe('the media pool with the real ffprobe', { timeout: 120_000 }, () => {
     expect(committed.at(-1)!.sources.map((s) => s.sourcePath)).toEqual([video]);
     expect(container.querySelectorAll('.lq-media-card')).toHaveLength(1);
     expect(container.textContent).toContain('walk.mp4: already in the project — skipped');
+    // The card shows the video's poster, made by ffmpeg into the preview cache.
+    await waitFor('the poster', () => /pt-[0-9a-f]+\.jpg/.test(container.querySelector('.lq-media-card img')?.getAttribute('src') ?? ''));
   });
 
   it('shows a moved file as missing and relinks it to the file the user locates', async () => {
@@ -271,10 +362,30 @@ describe('the media pool with the real ffprobe', { timeout: 120_000 }, () => {
     );
     await waitFor('the missing banner', () => container.querySelector('.lq-media-missing') !== null);
     expect(container.querySelector('.lq-media-card')!.getAttribute('data-missing')).toBe('true');
+    expect(container.querySelector('.lq-media-card .lq-media-locate')!.textContent).toBe('Locate file');
+    // It is the file the project was built from, which the page says as it opens.
+    await waitFor('the main file notice', () => container.textContent!.includes(`The video this project was built from is no longer at ${moved}.`));
     node.core.handle('dialog:open', () => video);
     await click(container.querySelector('.lq-media-missing button')!);
     await waitFor('the relink', () => committed.at(-1)!.sources[0]!.sourcePath === video);
     await waitFor('the banner to go', () => container.querySelector('.lq-media-missing') === null);
     expect(await fsp.stat(video)).toBeTruthy();
+  });
+
+  it.each([
+    ['that changed since it was saved', false, null],
+    ['that cannot be read as media any more', true, 'Could not verify the current media streams for'],
+  ])('reads a main file %s again as the project opens', async (_, broken, notice) => {
+    const path = join(node.root, broken ? 'broken.mp4' : 'walk.mp4');
+    if (broken) await fsp.writeFile(path, 'not a video');
+    const saved = { duration: 1, hasVideo: true, hasAudio: true, sourceVersion: '1:1' };
+    const { committed, container } = await mount(documentOf({ sources: [{ id: 's1', sourcePath: path, proxyPath: path, info: saved }] }));
+    if (notice) {
+      await waitFor('the notice', () => container.textContent!.includes(`${notice} ${path}.`));
+      expect(committed.at(-1)!.sources[0]!.info).toEqual(saved);
+    } else {
+      await waitFor('the fresh facts', () => committed.at(-1)!.sources[0]!.info.sourceVersion !== '1:1');
+      expect(committed.at(-1)!.sources[0]!.info).toMatchObject({ width: 320, height: 180, videoStreamIndex: 0 });
+    }
   });
 });

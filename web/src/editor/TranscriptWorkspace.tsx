@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { isDesktop as hasDesktopBridge } from '../core';
 import { ffmpegRunner } from '../media/ffmpegRunner';
 import { MediaImporter, sourcesMediaLabel, type Translate } from '../media/mediaImport';
-import { missingSourceIds, SourceRelinker } from '../media/mediaSources';
+import { checkMainSource, missingSourceIds, SourceRelinker, turnSourceInfo } from '../media/mediaSources';
 import { importDroppedPaths, listenWindowFileDrops } from '../media/windowDrops';
 import { magneticTimelinePrefs, silencePrefs } from '../prefs/preferences';
 import type { ProjectClip } from '../project/model/clips';
@@ -74,20 +74,20 @@ const usedSourceIds = (clips: readonly ProjectClip[], lifted: readonly ProjectCl
   new Set([...clips, ...lifted].map((clip) => clip.sourceId));
 
 /**
- * The sources the document keeps: the opened ones, then those added since, with relinks applied,
- * less removed ones that no clip on the timeline still plays.
+ * The sources the document keeps: the opened ones, then those added since, with their replacements
+ * (relinked, read again or turned) applied, less removed ones that no clip on the timeline still plays.
  */
 export function persistedSources(
   opened: readonly ProjectSource[],
   added: readonly ProjectSource[],
-  relinked: ReadonlyMap<string, ProjectSource>,
+  replaced: ReadonlyMap<string, ProjectSource>,
   removed: ReadonlySet<string>,
   used: ReadonlySet<string>,
 ): ProjectSource[] {
   const known = new Set(opened.map((s) => s.id));
   return [...opened, ...added.filter((s) => !known.has(s.id))]
     .filter((s) => !removed.has(s.id) || used.has(s.id))
-    .map((s) => relinked.get(s.id) ?? s);
+    .map((s) => replaced.get(s.id) ?? s);
 }
 
 export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
@@ -103,8 +103,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const [isDesktop] = useState(hasDesktopBridge);
   const [extraSources, setExtraSources] = useState<ProjectSource[]>([]);
   const [removedSourceIds, setRemovedSourceIds] = useState<ReadonlySet<string>>(() => new Set());
-  const [relinked, setRelinked] = useState<ReadonlyMap<string, ProjectSource>>(() => new Map());
-  const [output, setOutput] = useState(opened.output);
+  const [replaced, setReplaced] = useState<ReadonlyMap<string, ProjectSource>>(() => new Map());
   const [error, setError] = useState<string | null>(null);
   const [addingMedia, setAddingMedia] = useState(false);
   const [busy] = useState(false);
@@ -138,12 +137,14 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     },
     notify: notifyNotice,
   });
-  const { tip, historyReady, historyStatus, handleUndo, handleRedo, applyClips } = edit;
+  const { tip, historyReady, historyStatus, handleUndo, handleRedo, applyClips, applyOutput } = edit;
+  // Canvas changes are steps of the history; steps from before the page opened keep the opened ones.
+  const output = edit.output ?? opened.output;
 
   const used = useMemo(() => usedSourceIds(tip.clips, tip.liftedClips), [tip.clips, tip.liftedClips]);
   const sources = useMemo(
-    () => persistedSources(opened.sources, extraSources, relinked, removedSourceIds, used),
-    [opened.sources, extraSources, relinked, removedSourceIds, used],
+    () => persistedSources(opened.sources, extraSources, replaced, removedSourceIds, used),
+    [opened.sources, extraSources, replaced, removedSourceIds, used],
   );
   // A removed source that a clip plays again (an undo brought it back) is no longer removed.
   useEffect(() => {
@@ -268,6 +269,30 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const translateRef = useRef(translate);
   translateRef.current = translate;
 
+  // The file the project was built from is checked once as it opens (desktop only): a file that is
+  // gone or cannot be read again says so, and what changed about one that is there is taken in.
+  useEffect(() => {
+    const main = opened.sources[0];
+    if (!isDesktop || !main || main.solidColor || main.gradient || main.elementGraphic) return;
+    let current = true;
+    ffmpegRunner()
+      .catch(() => undefined)
+      .then((runner) => checkMainSource(translateRef.current, runner, main))
+      .then(
+        (check) => {
+          if (!current) return;
+          if (check.kind !== 'ok') setError(check.notice);
+          else if (check.source !== main) {
+            setReplaced((map) => (map.has(main.id) ? map : new Map([...map, [main.id, check.source]])));
+          }
+        },
+        (failure: unknown) => console.warn('[media] could not check the main source', failure),
+      );
+    return () => {
+      current = false;
+    };
+  }, [isDesktop, opened]);
+
   const importMediaPaths = useCallback(
     async (paths: readonly string[]) => {
       setAddingMedia(true);
@@ -355,12 +380,20 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
           [...tipRef.current.clips, ...tipRef.current.liftedClips]
             .filter((c) => c.sourceId === id)
             .reduce((out, c) => Math.max(out, c.out), 0),
-        replaceSource: (source) => setRelinked((map) => new Map([...map, [source.id, source]])),
+        replaceSource: (source) => setReplaced((map) => new Map([...map, [source.id, source]])),
         t: (key, values) => translateRef.current(key, values),
         showError: (text) => setError(text),
         showSuccess: (text) => snackbar.show(text, { tone: 'success' }),
       }),
   );
+  // A turned file keeps its path; a playable copy made for the old turn no longer fits it.
+  const handleTurnSources = useCallback((ids: readonly string[], degrees: -90 | 90) => {
+    const turned = sourcesRef.current
+      .filter((s) => ids.includes(s.id))
+      .map((s) => ({ ...s, proxyPath: s.sourcePath, info: turnSourceInfo(s.info, degrees) }))
+      .filter((s) => s.info !== sourcesRef.current.find((x) => x.id === s.id)?.info);
+    if (turned.length > 0) setReplaced((map) => new Map([...map, ...turned.map((s) => [s.id, s] as const)]));
+  }, []);
   const handleRelinkSource = useCallback(
     async (id: string) => {
       if (relinkingSourceId !== null) return;
@@ -376,9 +409,15 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
 
   // ---- project settings ----
 
-  const changeProjectSettings = useCallback((change: CanvasChange) => {
-    setOutput((current) => applyCanvasChange(current, change));
-  }, []);
+  const outputRef = useRef(output);
+  outputRef.current = output;
+  const changeProjectSettings = useCallback(
+    (change: CanvasChange) => {
+      const next = applyCanvasChange(outputRef.current, change);
+      if (next !== outputRef.current) applyOutput(next);
+    },
+    [applyOutput],
+  );
 
   // ---- the workspace context ----
 
@@ -406,6 +445,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     missingSourceIds: missing,
     relinkingSourceId,
     handleRelinkSource,
+    handleTurnSources,
   });
   const documentGroup = useStableRecord({ handleUndo, handleRedo, historyStatus });
   const editingGroup = useStableRecord({

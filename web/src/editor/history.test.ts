@@ -4,13 +4,17 @@ import editor from '../locales/en/editor.json';
 import type { ProjectClip } from '../project/model/clips';
 import { normalizeDocument } from '../project/model/document';
 import type { AnchoredEntry, UndoHistory } from '../project/model/history';
+import { defaultExportSettings } from '../project/model/output';
 import { normalizeTracks } from '../project/model/tracks';
 import {
   applyAnchored,
   applyClips,
+  applyOutput,
+  carryOutput,
   combinedEntry,
   combinedHistory,
   isAnchoredMode,
+  outputOf,
   pushEntry,
   pushLegacyMask,
   redo,
@@ -102,6 +106,39 @@ describe('the stacks', () => {
     // The oldest kept state is the one after the second edit.
     expect(lastOut(history)).toBeCloseTo(8 - 0.02, 9);
     expect(undo(history)).toBe(history);
+  });
+});
+
+describe('output settings as steps', () => {
+  const vertical = { ...defaultExportSettings(), width: 1080, height: 1920 };
+  it.each([
+    ['the legacy mode', untranscribed],
+    ['the anchored mode', () => transcribed()],
+  ])('in %s a canvas change is one step that clip edits keep and undo takes back', (_, document) => {
+    const start = startHistory(document(), rules);
+    expect(outputOf(start)).toBeUndefined();
+    const turned = applyOutput(start, vertical);
+    expect(outputOf(turned)).toBe(vertical);
+    expect(combinedHistory(turned).pos).toBe(1);
+    // A clip edit made afterwards keeps the canvas, and undoing it too.
+    const trimmed = carryOutput(turned, trimLast(turned));
+    expect(outputOf(trimmed)).toBe(vertical);
+    expect(outputOf(undo(trimmed))).toBe(vertical);
+    expect(outputOf(undo(undo(trimmed)))).toBeUndefined();
+    expect(lastOut(undo(undo(trimmed)))).toBe(8);
+  });
+
+  it('carries the canvas across the first transcription, and leaves a history without settings as it is', () => {
+    const start = startHistory(untranscribed(), rules);
+    const turned = applyOutput(start, vertical);
+    const transcription = updateAnchored(turned, () => ({ transcript: { words } }), rules);
+    const carried = carryOutput(turned, transcription);
+    expect(isAnchoredMode(carried)).toBe(true);
+    expect(outputOf(carried)).toBe(vertical);
+    // Undo walks back through the anchored step without words into the legacy edit, canvas kept.
+    expect(outputOf(undo(carried))).toBe(vertical);
+    const plain = trimLast(start);
+    expect(carryOutput(start, plain)).toBe(plain);
   });
 });
 

@@ -8,6 +8,7 @@
 import { normalizeCaptionSettings } from '../project/model/captionSettings';
 import type { LiftedClip, ProjectClip } from '../project/model/clips';
 import type { ProjectDocument } from '../project/model/document';
+import type { ExportSettings } from '../project/model/output';
 import {
   HISTORY_STACK_LIMIT,
   type AnchoredEntry,
@@ -163,6 +164,48 @@ export const undo = (history: UndoHistory) => moved(history, combinedHistory(his
 
 /** One step forward on the stack the combined history names; the same history at the last entry. */
 export const redo = (history: UndoHistory) => moved(history, combinedHistory(history).redo, 1);
+
+// ---- output settings ------------------------------------------------------------------------
+
+/** The output settings the combined history's current entry holds, if it holds any. */
+export const outputOf = (history: UndoHistory): ExportSettings | undefined =>
+  combinedEntry(combinedHistory(history))?.output;
+
+/** A new entry of the mode the page edits in: the current edit with other output settings. */
+export function applyOutput(history: UndoHistory, output: ExportSettings): UndoHistory {
+  if (isAnchoredMode(history)) {
+    const anchored: AnchoredStack = pushEntry(history.anchored, { ...current(history.anchored), output });
+    if (history.anchored.legacyBase) anchored.legacyBase = history.anchored.legacyBase;
+    return { ...history, anchored };
+  }
+  const legacy = pushEntry(history.legacy, { ...current(history.legacy), output });
+  return { ...history, legacy };
+}
+
+/**
+ * The history after an edit, with the output settings of the state it was made from given to every
+ * entry the edit added without its own: an edit of the clips keeps the canvas as it was.
+ */
+export function carryOutput(before: UndoHistory, after: UndoHistory): UndoHistory {
+  const output = outputOf(before);
+  if (!output || after === before) return after;
+  const carried = <T extends HistoryEntry>(stack: Stack<T>, old: Stack<T>): Stack<T> => {
+    if (stack === old) return stack;
+    const known = new Set(old.stack);
+    let changed = false;
+    const list = stack.stack.map((entry) => {
+      if (known.has(entry) || entry.output !== undefined) return entry;
+      changed = true;
+      return { ...entry, output };
+    });
+    return changed ? { ...stack, stack: list } : stack;
+  };
+  // A legacy base is the legacy stack as it was before an edit, never a stack an edit added to.
+  const legacy = carried(after.legacy, before.legacy);
+  const anchored: AnchoredStack = carried(after.anchored, before.anchored);
+  if (legacy === after.legacy && anchored === after.anchored) return after;
+  return { ...after, legacy, anchored };
+}
 
 // ---- anchored edits -------------------------------------------------------------------------
 

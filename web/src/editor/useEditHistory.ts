@@ -21,9 +21,12 @@ import { undoKeys } from '../shell/shortcuts/shortcutMap';
 import {
   applyAnchored as pushAnchored,
   applyClips as pushClips,
+  applyOutput as pushOutput,
+  carryOutput,
   combinedHistory,
   isAnchoredMode,
   maskFits,
+  outputOf,
   pushLegacyMask as pushMask,
   pushLegacyTrimmed as pushTrimmed,
   redo,
@@ -143,7 +146,7 @@ export function useEditHistory(options: EditHistoryOptions) {
 
   const change = useCallback((edit: (history: UndoHistory) => UndoHistory) => {
     setState((s) => {
-      const history = edit(s.history);
+      const history = carryOutput(s.history, edit(s.history));
       return history === s.history ? s : { ...s, history };
     });
   }, []);
@@ -252,9 +255,12 @@ export function useEditHistory(options: EditHistoryOptions) {
     const watch = !committed.current.firstEdit && milestonePending(FIRST_EDIT);
     setState((s) => {
       const result = pushClips(s.history, edit, rules);
-      return { ...s, history: result.history, firstEdit: s.firstEdit || (watch && result.changed) };
+      return { ...s, history: carryOutput(s.history, result.history), firstEdit: s.firstEdit || (watch && result.changed) };
     });
   }, []);
+
+  /** One step that gives the current edit other output settings. */
+  const applyOutput = useCallback((output: ProjectDocument['output']) => change((history) => pushOutput(history, output)), [change]);
 
   const applyAnchored = useCallback(
     (patch: AnchoredPatch) => {
@@ -328,6 +334,9 @@ export function useEditHistory(options: EditHistoryOptions) {
     legacyTip,
     /** The tip of the mode the page edits in. */
     tip: anchoredMode ? anchoredTip : legacyTip,
+    /** The output settings of the current step, when a step set them. */
+    output: outputOf(history),
+    applyOutput,
     historyStatus,
     applyClips,
     applyAnchored,

@@ -1,16 +1,18 @@
 // The button above the preview that shows the project's canvas shape and frame rate, and its popup
 // where the user picks the shape (or a custom ratio) and the frame rate.
 
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { canvasShape, ratioText, STANDARD_CANVASES, type Canvas, type CanvasShape } from '../../shell/canvas/canvasRatio';
 import { CustomCanvasRatio } from '../../shell/canvas/CustomCanvasRatio';
 import { isMainFrameRate, MAIN_FRAME_RATES, MORE_FRAME_RATES } from '../../shell/canvas/frameRates';
 import { useCloseOnAgentStart, useCloseOnEscape } from '../../ui/modal';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { rateText } from './projectCanvas';
+import { canvasPopupPlacement, rateText } from './projectCanvas';
 
 const SHAPES: CanvasShape[] = ['horizontal', 'vertical', 'square', 'custom'];
+const ASSUMED_WIDTH_PX = 440;
+const ASSUMED_HEIGHT_PX = 400;
 
 export function ProjectCanvasButton() {
   const { t } = useTranslation('editor');
@@ -83,9 +85,43 @@ function ProjectCanvasMenu({ canvas, fps, matchFootageFps, onChange, onClose, an
     };
   }, [anchor, onClose]);
 
-  useEffect(() => {
-    menu.current?.querySelector<HTMLElement>('[aria-checked="true"]')?.focus();
-  }, []);
+  // Placed from an assumed size at once, then from its measured size whenever that changes.
+  useLayoutEffect(() => {
+    const element = menu.current;
+    const button = anchor.current;
+    if (!element || !button) return;
+    const place = (width: number, height: number) => {
+      const { left, top } = canvasPopupPlacement({
+        button: button.getBoundingClientRect(),
+        width,
+        height,
+        viewportWidth: window.innerWidth,
+        viewportHeight: window.innerHeight,
+      });
+      element.style.left = `${left}px`;
+      element.style.top = `${top}px`;
+    };
+    place(ASSUMED_WIDTH_PX, ASSUMED_HEIGHT_PX);
+    const measured = () => {
+      const box = element.getBoundingClientRect();
+      place(box.width || ASSUMED_WIDTH_PX, box.height || ASSUMED_HEIGHT_PX);
+    };
+    measured();
+    const root = document.documentElement;
+    root.dataset.canvasMenuOpen = '';
+    const focus =
+      current === 'custom'
+        ? element.querySelector<HTMLElement>('.lq-canvas-custom input')
+        : element.querySelector<HTMLElement>('[aria-checked="true"]');
+    focus?.focus();
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measured);
+    observer?.observe(element);
+    return () => {
+      observer?.disconnect();
+      delete root.dataset.canvasMenuOpen;
+    };
+    // Placed once per opening; later size changes are followed by the observer.
+  }, [anchor]);
 
   const choose = (shape: CanvasShape) => {
     if (shape === 'custom') {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { defaultExportSettings, type ExportSettings } from '../../project/model/output';
-import { applyCanvasChange, type CanvasChange } from './projectCanvas';
+import { applyCanvasChange, canvasPopupPlacement, type CanvasChange } from './projectCanvas';
 
 const output = (change: Partial<ExportSettings> = {}): ExportSettings => ({ ...defaultExportSettings(), ...change });
 
@@ -17,5 +17,17 @@ describe('a change from the project canvas popup', () => {
   it('gives the same settings back when nothing changes', () => {
     const same = output({ fps: 30 });
     expect(applyCanvasChange(same, { fps: 30, width: 1920 })).toBe(same);
+  });
+});
+
+describe('the project canvas popup placement', () => {
+  const viewport = { viewportWidth: 1280, viewportHeight: 800 };
+  it.each([
+    ['below the button, right edges aligned, when it fits', { top: 40, bottom: 70, right: 900 }, 400, { left: 500, top: 76 }],
+    ['above the button when it would run past the bottom margin', { top: 600, bottom: 630, right: 900 }, 400, { left: 500, top: 194 }],
+    ['inside the left margin for a button near the left edge', { top: 40, bottom: 70, right: 200 }, 400, { left: 8, top: 76 }],
+    ['inside the top margin when it fits neither below nor above', { top: 300, bottom: 330, right: 900 }, 700, { left: 500, top: 8 }],
+  ])('sits %s', (_, button, height, want) => {
+    expect(canvasPopupPlacement({ button, width: 400, height, ...viewport })).toEqual(want);
   });
 });

@@ -32,6 +32,7 @@ import {
   type LeftView,
   type Side,
 } from './layoutModel';
+import { animateFullHeight } from './fullHeight';
 import { useMediaQuery, useSidePanel, type SidePanel } from './useSidePanel';
 import { useStoredFlag } from './useStoredFlag';
 import { ProjectCanvasButton } from '../canvas/ProjectCanvasButton';
@@ -180,10 +181,20 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
   const context: Workspace = useMemo(() => ({ ...workspace, ...activityGroup }), [workspace, activityGroup]);
 
   const fullHeight = (side: Side) => !narrow && (side === 'left' ? layoutPrefs.leftPanelFullHeight : layoutPrefs.rightPanelFullHeight);
-  const toggleFullHeight = (side: Side) => {
-    updateLayoutPrefs(side === 'left' ? { leftPanelFullHeight: !layoutPrefs.leftPanelFullHeight } : { rightPanelFullHeight: !layoutPrefs.rightPanelFullHeight });
-    requestAnimationFrame(() => announceSettled(PANEL_SLIDE_SETTLED, side));
-  };
+  const toggleFullHeight = (side: Side) =>
+    animateFullHeight(
+      () => ({
+        column: side === 'left' ? leftColumn.current : rightColumn.current,
+        handle: grid.current?.querySelector(`.${side}PanelResizeHandle`),
+        timeline: grid.current?.querySelector('.lq-editor-timeline'),
+      }),
+      () =>
+        updateLayoutPrefs(
+          side === 'left' ? { leftPanelFullHeight: !layoutPrefs.leftPanelFullHeight } : { rightPanelFullHeight: !layoutPrefs.rightPanelFullHeight },
+        ),
+      () => announceSettled(PANEL_SLIDE_SETTLED, side),
+      !narrow,
+    );
 
   const track = (panel: SidePanel, share: string) => (panel.columnWidth === null ? share : `${panel.columnWidth}px`);
   const gridStyle = {

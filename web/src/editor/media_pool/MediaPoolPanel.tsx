@@ -2,14 +2,19 @@
 // searched and sorted as the user chose, with missing files offered for relinking and the Add
 // media button that imports through the file dialog.
 
-import { useDeferredValue, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { revealItemInDir } from '../../core/opener';
 import { mediaPoolHintPrefs } from '../../prefs/preferences';
-import { formatClock } from '../../ui/format';
-import type { ProjectSource } from '../../project/model/sources';
 import { lastComponent } from '../../project/model/paths';
+import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
+import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
+import { useSnackbar } from '../../ui/snackbar';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
+import { MediaCard } from './MediaCard';
+import { INFO_BUTTON_CLASS, MediaDetailsPopover } from './MediaDetailsPopover';
+import { MediaPoolMenu, type PoolMenuTarget } from './MediaPoolMenu';
 import {
   displayName,
   effectiveFilters,
@@ -26,7 +31,6 @@ import {
   POOL_SORTS,
   POOL_USAGES,
   selectPoolCard,
-  sourceKind,
   usageCounts,
   visibleSources,
   type SelectMode,
@@ -72,6 +76,46 @@ export function MediaPoolPanel({ active }: PaneProps) {
   const locating = relinkingSourceId !== null;
   const blocked = mediaCommands.busy || mediaCommands.addingMedia;
 
+  const snackbar = useSnackbar();
+  const [menu, setMenu] = useState<PoolMenuTarget | null>(null);
+  const [details, setDetails] = useState<{ id: string; anchor: HTMLElement } | null>(null);
+  const cardOf = (id: string) =>
+    [...(grid.ref.current?.querySelectorAll<HTMLElement>('[data-pool-id]') ?? [])].find((card) => card.dataset.poolId === id) ?? null;
+  const openMenu = (id: string, x: number, y: number) => {
+    // A card that is not part of the selection becomes the whole selection.
+    if (!selection.selectedPoolIds.includes(id)) {
+      selection.setSelectedPoolIds([id]);
+      selection.setPoolSelectionAnchor(id);
+    }
+    setDetails(null);
+    setMenu({ id, x, y });
+  };
+  const closeMenu = () => {
+    if (menu) cardOf(menu.id)?.focus();
+    setMenu(null);
+  };
+  const showInFolder = (path: string) =>
+    revealItemInDir(path).catch((failure: unknown) => {
+      console.warn('[media] show in folder failed', failure);
+      snackbar.show(t('mediaPool.menu.showFailed'), { tone: 'error' });
+    });
+  const selectedInOrder = visible.filter((s) => selection.selectedPoolIds.includes(s.id));
+  const detailsSource = details && pool.find((s) => s.id === details.id);
+
+  // Select-all, deselect-all and Escape act on the cards while the keys are pressed in the panel.
+  const onPanelKey = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (isTextEntry(event.target instanceof Element ? event.target : null) || isDialogOpen() || isMenuOrSelectOpen()) return;
+    const native = event.nativeEvent;
+    if (matchesShortcut(native, 'select-all')) {
+      event.preventDefault();
+      selection.setSelectedPoolIds(visibleIds);
+      selection.setPoolSelectionAnchor(visibleIds[0] ?? null);
+    } else if (matchesShortcut(native, 'deselect-all') || (event.key === 'Escape' && selection.selectedPoolIds.length > 0)) {
+      event.preventDefault();
+      selection.setSelectedPoolIds([]);
+    }
+  };
+
   const select = (id: string, event: MouseEvent) => {
     const mode: SelectMode = event.shiftKey ? 'range' : event.ctrlKey || event.metaKey ? 'additive' : 'plain';
     const next = selectPoolCard(
@@ -98,7 +142,7 @@ export function MediaPoolPanel({ active }: PaneProps) {
   const missingSources = pool.filter((s) => missing.has(s.id));
 
   return (
-    <div className="lq-media-pool" data-media-panel data-active={active || undefined}>
+    <div className="lq-media-pool" data-media-panel data-active={active || undefined} onKeyDown={onPanelKey}>
       <header className="lq-panel-header">
         <h2>{t('layout.views.media')}</h2>
         <span className="lq-panel-count">{t('mediaPool.files', { count: pool.length })}</span>
@@ -189,6 +233,10 @@ export function MediaPoolPanel({ active }: PaneProps) {
               <input type="checkbox" checked={prefs.showName} onChange={(event) => updatePrefs({ showName: event.target.checked })} />
               {t('mediaPool.showName')}
             </label>
+            <label>
+              <input type="checkbox" checked={prefs.showSpec} onChange={(event) => updatePrefs({ showSpec: event.target.checked })} />
+              {t('mediaPool.showSpec')}
+            </label>
           </div>
           {!hint.dismissed && (
             <p className="lq-media-hint">
@@ -234,9 +282,15 @@ export function MediaPoolPanel({ active }: PaneProps) {
                 selected={selection.selectedPoolIds.includes(source.id)}
                 unused={usage.size > 0 && !usage.has(source.id)}
                 showName={prefs.showName}
+                showSpec={prefs.showSpec}
                 disabled={blocked}
                 onSelect={(event) => select(source.id, event)}
                 onAdd={() => mediaCommands.handleInsertPoolSources([source.id])}
+                locating={relinkingSourceId === source.id}
+                locateDisabled={blocked || locating}
+                onLocate={() => void workspace.handleRelinkSource(source.id)}
+                onMenu={(x, y) => openMenu(source.id, x, y)}
+                onDetails={(button) => setDetails((open) => (open?.id === source.id ? null : { id: source.id, anchor: button }))}
               />
             ))}
           </div>
@@ -272,6 +326,27 @@ export function MediaPoolPanel({ active }: PaneProps) {
           )}
         </>
       )}
+      {menu && (
+        <MediaPoolMenu
+          target={menu}
+          selected={selectedInOrder}
+          missing={missing}
+          blocked={blocked}
+          locating={locating}
+          isDesktop={workspace.isDesktop}
+          onClose={closeMenu}
+          onAdd={(ids) => mediaCommands.handleInsertPoolSources(ids)}
+          onLocate={(id) => void workspace.handleRelinkSource(id)}
+          onTurn={(ids, degrees) => workspace.handleTurnSources(ids, degrees)}
+          onDetails={(id) => {
+            const button = cardOf(id)?.querySelector<HTMLElement>(`.${INFO_BUTTON_CLASS}`);
+            if (button) setDetails({ id, anchor: button });
+          }}
+          onShowInFolder={(path) => void showInFolder(path)}
+          onRemove={(ids) => mediaCommands.handleRemovePoolSources(ids)}
+        />
+      )}
+      {details && detailsSource && <MediaDetailsPopover source={detailsSource} anchor={details.anchor} onClose={() => setDetails(null)} />}
     </div>
   );
 }
@@ -307,58 +382,6 @@ function FilterRow<C extends string>({ label, choices, current, count, name, dis
           </button>
         );
       })}
-    </div>
-  );
-}
-
-interface MediaCardProps {
-  source: ProjectSource;
-  missing: boolean;
-  selected: boolean;
-  unused: boolean;
-  showName: boolean;
-  disabled: boolean;
-  onSelect(event: MouseEvent): void;
-  onAdd(): void;
-}
-
-function MediaCard({ source, missing, selected, unused, showName, disabled, onSelect, onAdd }: MediaCardProps) {
-  const { t } = useTranslation('editor');
-  const name = displayName(source);
-  return (
-    <div
-      className="lq-media-card"
-      role="option"
-      aria-selected={selected}
-      data-missing={missing || undefined}
-      data-kind={sourceKind(source)}
-      title={source.sourcePath}
-      onClick={onSelect}
-    >
-      {missing ? (
-        <div className="lq-media-card-missing">
-          <span>{t('mediaPool.missingHead')}</span>
-          <span className="lq-media-card-name">{lastComponent(source.sourcePath)}</span>
-        </div>
-      ) : (
-        <div className="lq-media-thumb" data-kind={sourceKind(source)}>
-          <span className="lq-media-duration">{formatClock(source.info.duration)}</span>
-          {unused && <span className="lq-media-badge">{t('mediaPool.notUsed')}</span>}
-          <button
-            type="button"
-            className="lq-media-quick-add"
-            aria-label={t('mediaPool.addToEnd', { name })}
-            disabled={disabled}
-            onClick={(event) => {
-              event.stopPropagation();
-              onAdd();
-            }}
-          >
-            +
-          </button>
-        </div>
-      )}
-      {(showName || missing) && !missing && <span className="lq-media-card-name">{name}</span>}
     </div>
   );
 }

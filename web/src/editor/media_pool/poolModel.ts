@@ -157,13 +157,25 @@ export function effectiveFilters(prefs: EffectiveFilters, counts: PoolCounts): E
 export const kindRowShown = (counts: PoolCounts) => present(counts.kinds) >= 2;
 export const orientationRowShown = (counts: PoolCounts) => present(counts.orientations) >= 2;
 
-function recordedAt(source: ProjectSource): number | undefined {
-  const captured =
-    source.captureOrderKey !== undefined
-      ? captureKeyTime({ key: source.captureOrderKey, source: source.captureTimeSource ?? 'embedded' })
-      : undefined;
-  return captured ?? source.fileCreatedAt ?? source.addedAt;
+/** When the footage was captured, as far as its file tells. */
+export const capturedAt = (source: ProjectSource): number | undefined =>
+  source.captureOrderKey !== undefined
+    ? captureKeyTime({ key: source.captureOrderKey, source: source.captureTimeSource ?? 'embedded' })
+    : undefined;
+
+const recordedAt = (source: ProjectSource): number | undefined =>
+  capturedAt(source) ?? source.fileCreatedAt ?? source.addedAt;
+
+/** The width-to-height ratio of a card's picture (as shown, turned), kept between 9:21 and 21:9. */
+export function thumbAspect(source: ProjectSource): number {
+  const { width, height } = source.info;
+  if (!width || !height || width <= 0 || height <= 0) return 16 / 9;
+  return Math.min(21 / 9, Math.max(9 / 21, width / height));
 }
+
+/** Whether a quarter turn applies: moving pictures, not stills nor extra sound streams. */
+export const canTurn = (source: ProjectSource): boolean =>
+  source.info.hasVideo && source.info.isImage !== true && source.info.audioStreamOnly !== true && source.audioStreamOf === undefined;
 
 const nameCollator = new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
 

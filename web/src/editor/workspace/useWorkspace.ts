@@ -36,6 +36,7 @@ export type WorkspaceMembers = {
   missingSourceIds: readonly string[];
   relinkingSourceId: string | null;
   handleRelinkSource(id: string): Promise<void>;
+  handleTurnSources(ids: readonly string[], degrees: -90 | 90): void;
   handleUndo(): void;
   handleRedo(): void;
   historyStatus: HistoryStatus;

@@ -4,6 +4,7 @@
 // fingerprint names; any other document, or any damaged table, makes the history unreadable.
 
 import type { LiftedClip, ProjectClip } from './clips';
+import type { ExportSettings } from './output';
 import { parseProjectSourceList, type ProjectSource } from './sources';
 import {
   decodeMask,
@@ -17,7 +18,15 @@ import {
 } from './transcript';
 import { fnv1a32, isFiniteNumber, isPlainObject, type JsonRecord } from './values';
 
-export interface LegacyEntry {
+/**
+ * The output settings of an undo state, kept in memory only: the stored form has no place for them,
+ * so after a reopen every earlier state shows the settings the project was opened with.
+ */
+interface EntryOutput {
+  output?: ExportSettings;
+}
+
+export interface LegacyEntry extends EntryOutput {
   clips: ProjectClip[];
   liftedClips: LiftedClip[];
   mask: boolean[];
@@ -25,7 +34,7 @@ export interface LegacyEntry {
   headGapSec: number;
 }
 
-export interface AnchoredEntry {
+export interface AnchoredEntry extends EntryOutput {
   clips: ProjectClip[];
   liftedClips: LiftedClip[];
   cuts: string[];

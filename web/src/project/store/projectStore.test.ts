@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMemoryFs, type MemoryFs } from './__fixtures__/memoryFs';
 import { PROJECTS, seedProject, serveMetadata } from './__fixtures__/projectList';
 import { emptyDocument, type ProjectDocument } from '../model/document';
+import { decodeHistory, encodeHistory, projectTextFingerprint, type UndoHistory } from '../model/history';
 import { fileBackend } from './fileStore';
 import {
   ANOTHER_PROJECT_OPENING,
@@ -30,6 +31,29 @@ const stored = (id: string) => {
 
 function edited(label: string): ProjectDocument {
   return { ...emptyDocument(), mediaLabel: label };
+}
+
+/** A history of two steps whose clip lists are named by `ids`. */
+function historyOf(...ids: string[][]): UndoHistory {
+  const entries = ids.map((list) => ({
+    clips: list.map((id) => ({ id, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] })),
+    liftedClips: [],
+    mask: [],
+    trimmed: [],
+    headGapSec: 0,
+  }));
+  return {
+    legacy: { stack: entries, pos: entries.length - 1 },
+    anchored: { stack: [{ clips: [], liftedClips: [], cuts: [], trims: [], transcript: null, headGapSec: 0 }], pos: 0 },
+    retiredSources: [],
+  };
+}
+
+/** The history on disk, read against the project file on disk as an open reads it. */
+function storedHistory(id: string): UndoHistory | undefined {
+  const history = memory.files.get(`${FOLDER}/${id}.history`);
+  const fingerprint = projectTextFingerprint(memory.files.get(`${FOLDER}/${id}.json`) ?? '');
+  return history === undefined || fingerprint === undefined ? undefined : decodeHistory(history, fingerprint);
 }
 
 async function startedStore(now: () => number = () => T0): Promise<ProjectStore> {
@@ -160,13 +184,49 @@ describe('the save coordinator', () => {
     const store = await startedStore();
     const { id } = await store.create();
     store.update(id, edited('closing'));
-    store.setPendingHistory(id, 'history text');
+    const history = historyOf([], ['c1']);
+    store.updateHistory(id, history);
     await store.flushBeforeClose();
     expect(stored(id)?.transcript.mediaLabel).toBe('closing');
-    expect(memory.files.get(`${FOLDER}/${id}.history`)).toBe('history text');
+    expect(storedHistory(id)).toEqual(history);
     // The history follows the project's write.
     const writes = memory.core.callsTo('fs:write_text_file').map((c) => c.args.path);
     expect(writes.indexOf(`${FOLDER}/${id}.history.part`)).toBeGreaterThan(writes.lastIndexOf(`${FOLDER}/${id}.json.part`));
+  });
+
+  it('keeps the undo history readable against the file on disk through edits that leave it alone', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const store = await startedStore();
+    const { id } = await store.create();
+    const history = historyOf([], ['c1']);
+    store.update(id, edited('step'));
+    store.updateHistory(id, history);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+    expect(storedHistory(id)).toEqual(history);
+    // A new source or a canvas change alters the document but not the steps.
+    store.update(id, edited('imported'));
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+    expect(stored(id)?.transcript.mediaLabel).toBe('imported');
+    expect(storedHistory(id)).toEqual(history);
+
+    await store.close();
+    await store.open(id);
+    expect(store.getState()).toMatchObject({ historyLoaded: true, loadedHistory: history });
+  });
+
+  it.each([
+    // The editor writes its document keys in its own order, which a reopened copy does not keep.
+    ['keys in another order than the store reads them', (text: string) => text, true],
+    ['the file rewritten by another writer since', (text: string) => text.replace('"clips":[]', '"clips":[],"headGapSec":2'), false],
+  ])('opens with the stored undo history for %s: %s', async (_, rewrite, restored) => {
+    const transcript = { kind: 'video', clips: [], sources: [], media: null, mediaLabel: 'x', output: {} };
+    const text = JSON.stringify({ id: 'k', name: 'Keys', createdAt: T0, updatedAt: T0, version: 5, transcript });
+    const history = historyOf([], ['c1']);
+    memory.files.set(`${FOLDER}/k.json`, rewrite(text));
+    memory.files.set(`${FOLDER}/k.history`, encodeHistory(history, projectTextFingerprint(text)!));
+    const store = await startedStore();
+    await store.open('k');
+    expect(store.getState()).toMatchObject({ historyLoaded: true, loadedHistory: restored ? history : null });
   });
 
   it('keeps the project open with the error when a save fails, and flushing reports it', async () => {

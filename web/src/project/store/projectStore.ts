@@ -2,14 +2,26 @@
 // import, rename, duplicate and delete, and the save coordinator that writes the open project 700 ms
 // after the last edit, then its undo history, all through one write queue. Plain TypeScript: the
 // React binding (useProjectStore.ts) only subscribes to it.
+//
+// The undo history is only valid for the exact document text on disk, so the store keeps the
+// history itself and encodes it against the document it has just written (or read), never against
+// its own copy: the open project is normalised and may order its keys differently from the file.
 
 import { documentsEqual, emptyDocument, type ProjectDocument } from '../model/document';
+import {
+  decodeHistory,
+  documentFingerprint,
+  encodeHistory,
+  projectTextFingerprint,
+  type UndoHistory,
+} from '../model/history';
 import { isSummaryOnly, type ProjectBackend } from './fileStore';
 import { listSummaryOf } from '../model/listSummary';
 import {
   duplicatedProjectFile,
   newProjectFile,
   renamedProjectFile,
+  serializeDocument,
   serializeProject,
   uniqueProjectName,
   updatedProjectFile,
@@ -36,8 +48,8 @@ export interface ProjectStoreState {
   /** Every listed project, newest edit first. */
   projects: readonly ProjectFile[];
   current: ProjectFile | null;
-  /** The undo history text loaded with the open project, when it matched the saved file. */
-  loadedHistory: string | null;
+  /** The undo history loaded with the open project, when it belongs to the file as read. */
+  loadedHistory: UndoHistory | null;
   /** The open project's stored undo history has been looked for (found or not). */
   historyLoaded: boolean;
   saveState: SaveState;
@@ -124,7 +136,12 @@ export class ProjectStore {
   private inFlight: Promise<void> = Promise.resolve();
   private savedText: string | null = null;
   private lastError: Error | null = null;
-  private pendingHistory: { id: string; text: string } | null = null;
+  /** The open project's undo history as the page last gave it. */
+  private keptHistory: { id: string; history: UndoHistory } | null = null;
+  /** The history text on disk for the open project, as this store last wrote it. */
+  private writtenHistory: { history: UndoHistory | null; fingerprint: string; text: string } | null = null;
+  /** The fingerprint of the open project's document as it is on disk; null while unknown. */
+  private savedFingerprint: string | null = null;
   private summaries: Promise<void> = Promise.resolve();
 
   constructor(
@@ -257,12 +274,26 @@ export class ProjectStore {
     this.cancelTimer();
     this.savedText = loadHistory ? serializeProject(project) : null;
     this.lastError = null;
-    this.pendingHistory = null;
+    this.forgetHistory();
     this.set({ current: project, loadedHistory: null, historyLoaded: !loadHistory, saveState: { kind: 'idle' } });
     this.rememberLast(project.id);
     if (!loadHistory) return;
     const stored = await this.backend.loadHistory(project.id).catch(() => undefined);
-    if (this.state.current?.id === project.id) this.set({ loadedHistory: stored?.history ?? null, historyLoaded: true });
+    if (this.state.current?.id !== project.id) return;
+    // A save since the open already knows the newer file.
+    const fingerprint = stored && (this.savedFingerprint ?? projectTextFingerprint(stored.project));
+    if (fingerprint && this.savedFingerprint === null) {
+      this.savedFingerprint = fingerprint;
+      this.writtenHistory = { history: null, fingerprint, text: stored.history };
+    }
+    const history = fingerprint ? (decodeHistory(stored.history, fingerprint) ?? null) : null;
+    this.set({ loadedHistory: history, historyLoaded: true });
+  }
+
+  private forgetHistory(): void {
+    this.keptHistory = null;
+    this.writtenHistory = null;
+    this.savedFingerprint = null;
   }
 
   private takenIds(): Set<string> {
@@ -301,6 +332,7 @@ export class ProjectStore {
     this.replaceEntry(copy);
     await this.becomeCurrent(copy, false);
     this.savedText = serializeProject(copy);
+    this.savedFingerprint = documentFingerprint(serializeDocument(copy.transcript));
     return copy;
   }
 
@@ -314,10 +346,12 @@ export class ProjectStore {
     this.scheduleSave();
   }
 
-  /** Keeps the open project's undo history to be written after its next save. */
-  setPendingHistory(id: string, text: string): void {
-    if (this.state.current?.id !== id) return;
-    this.pendingHistory = { id, text };
+  /** Keeps the open project's undo history; it is written after the project it belongs to. */
+  updateHistory(id: string, history: UndoHistory): void {
+    if (this.state.current?.id !== id || this.deleted.has(id)) return;
+    if (this.keptHistory?.history === history) return;
+    this.keptHistory = { id, history };
+    this.scheduleSave();
   }
 
   async rename(id: string, name: string): Promise<void> {
@@ -380,6 +414,7 @@ export class ProjectStore {
     if (this.state.current?.id !== id) return { deletedName, openedName: null };
 
     this.cancelTimer();
+    this.forgetHistory();
     this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' } });
     // The project that took the deleted one's place in the list, then the ones after it.
     const order = [...remaining.slice(Math.max(0, index)), ...remaining.slice(0, Math.max(0, index))];
@@ -400,7 +435,7 @@ export class ProjectStore {
   async close(): Promise<void> {
     await this.flush();
     this.cancelTimer();
-    this.pendingHistory = null;
+    this.forgetHistory();
     this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' } });
     this.rememberLast(null);
   }
@@ -426,49 +461,68 @@ export class ProjectStore {
     return task;
   }
 
-  /** Writes the open project now unless its text is what was saved last; never throws. */
+  /**
+   * Writes the open project now unless its text is what was saved last, then its undo history as it
+   * was when the project was taken; never throws.
+   */
   private saveNow(): Promise<void> {
     const run = async () => {
       await this.inFlight.catch(() => undefined);
       const project = this.state.current;
       if (!project || this.deleted.has(project.id)) return;
+      const history = this.keptHistory?.id === project.id ? this.keptHistory.history : null;
       const text = serializeProject(project);
-      if (text === this.savedText) return;
-      this.set({ saveState: { kind: 'saving' } });
-      try {
-        await this.enqueue(() => this.backend.saveJson(project, text));
-      } catch (error) {
-        this.lastError = error instanceof Error ? error : new Error(errorText(error));
-        if (this.state.current?.id === project.id) {
-          this.set({ saveState: { kind: 'error', message: this.lastError.message } });
-        }
-        return;
+      // A history must name the file on disk: when that is unknown, the project is written again.
+      if (text !== this.savedText || (history && this.savedFingerprint === null)) {
+        if (!(await this.writeProject(project, text))) return;
       }
-      if (this.deleted.has(project.id)) {
-        // Deleted while being written: the file must not come back.
-        await this.enqueue(() => this.backend.remove(project.id)).catch(() => undefined);
-        this.set({ saveState: { kind: 'idle' } });
-        return;
-      }
-      this.lastError = null;
-      this.savedText = text;
-      this.recent.delete(project.id);
-      this.replaceEntry(project);
-      if (this.state.current?.id === project.id) {
-        this.set({ saveState: this.state.current === project ? { kind: 'saved', at: this.now() } : { kind: 'dirty' } });
-      }
-      const history = this.pendingHistory;
-      if (history && history.id === project.id && this.state.current?.id === project.id) {
-        this.pendingHistory = null;
-        await this.enqueue(() => this.backend.saveHistory(history.id, history.text)).catch((error: unknown) => {
+      if (history && this.state.current?.id === project.id) {
+        await this.writeHistory(project.id, history).catch((error: unknown) => {
           console.warn('[projects] undo history was not saved', error);
-          if (!this.pendingHistory) this.pendingHistory = history;
         });
       }
     };
     const task = run();
     this.inFlight = task;
     return task;
+  }
+
+  /** Whether the project's text is on disk now. */
+  private async writeProject(project: ProjectFile, text: string): Promise<boolean> {
+    this.set({ saveState: { kind: 'saving' } });
+    try {
+      await this.enqueue(() => this.backend.saveJson(project, text));
+    } catch (error) {
+      this.lastError = error instanceof Error ? error : new Error(errorText(error));
+      if (this.state.current?.id === project.id) {
+        this.set({ saveState: { kind: 'error', message: this.lastError.message } });
+      }
+      return false;
+    }
+    if (this.deleted.has(project.id)) {
+      // Deleted while being written: the file must not come back.
+      await this.enqueue(() => this.backend.remove(project.id)).catch(() => undefined);
+      this.set({ saveState: { kind: 'idle' } });
+      return false;
+    }
+    this.lastError = null;
+    this.savedText = text;
+    this.recent.delete(project.id);
+    this.replaceEntry(project);
+    if (this.state.current?.id !== project.id) return true;
+    this.savedFingerprint = documentFingerprint(serializeDocument(project.transcript));
+    this.set({ saveState: this.state.current === project ? { kind: 'saved', at: this.now() } : { kind: 'dirty' } });
+    return true;
+  }
+
+  /** Writes the history against the document on disk unless that exact text is there already. */
+  private async writeHistory(id: string, history: UndoHistory): Promise<void> {
+    const fingerprint = this.savedFingerprint;
+    const written = this.writtenHistory;
+    if (fingerprint === null || (written?.history === history && written.fingerprint === fingerprint)) return;
+    const text = encodeHistory(history, fingerprint);
+    if (written?.text !== text) await this.enqueue(() => this.backend.saveHistory(id, text));
+    if (this.state.current?.id === id) this.writtenHistory = { history, fingerprint, text };
   }
 
   private unsaved(): boolean {
@@ -493,30 +547,29 @@ export class ProjectStore {
   async flushBeforeClose(): Promise<void> {
     for (;;) {
       const project = this.state.current;
+      const kept = this.keptHistory;
       await this.flush();
       if (this.unsaved()) throw this.lastError ?? new Error(NOT_SAVED);
-      const history = this.pendingHistory;
-      if (history && this.state.current?.id === history.id) {
-        this.pendingHistory = null;
-        await this.enqueue(() => this.backend.saveHistory(history.id, history.text));
-      }
-      if (this.state.current === project && this.pendingHistory === null) return;
+      if (kept && this.state.current?.id === kept.id) await this.writeHistory(kept.id, kept.history);
+      if (this.state.current === project && this.keptHistory === kept) return;
     }
   }
 
-  /** For an assistant's visual edit: the project and the given undo history are both on disk. */
-  async flushWithHistory(id: string, historyText: string | null): Promise<void> {
-    if (historyText === null) throw new Error('The visual edit has no undo history to save.');
+  /** For an assistant's visual edit: the project and its undo history are both on disk. */
+  async flushWithHistory(id: string): Promise<void> {
     const project = this.state.current;
     if (!project || project.id !== id) throw new Error('The project closed before the visual edit was saved.');
+    const kept = this.keptHistory;
+    if (kept?.id !== id) throw new Error('The visual edit has no undo history to save.');
     await this.flush();
     if (this.deleted.has(id)) throw new Error('The project was deleted before the visual edit was saved.');
-    if (this.state.current !== project) throw new Error('The timeline changed while saving its undo history.');
+    if (this.state.current !== project || this.keptHistory !== kept) {
+      throw new Error('The timeline changed while saving its undo history.');
+    }
     try {
-      await this.enqueue(() => this.backend.saveHistory(id, historyText));
+      await this.writeHistory(id, kept.history);
     } catch {
       throw new Error('The visual edit was not saved with its undo history.');
     }
-    if (this.pendingHistory?.id === id) this.pendingHistory = null;
   }
 }
