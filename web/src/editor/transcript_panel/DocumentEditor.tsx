@@ -1,0 +1,652 @@
+// The transcript as text that edits the video: dragging across words selects them, Delete cuts
+// them (or restores them when all are cut), cut words and removed runs can be brought back, a caret
+// between words places caption breaks, and the find bar searches what is drawn.
+
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent as ReactMouseEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import type { CaptionBreak } from '../../project/model/captionSettings';
+import type { RemovedWords } from '../transcript/removedRuns';
+import {
+  displayWords,
+  keepUnchangedParagraphs,
+  layoutTranscriptParagraphs,
+  type LayoutTranscript,
+  type ParagraphLayout,
+  type PlacedWordRef,
+} from '../transcript/paragraphs';
+import { DocParagraph, type EditorWord, type ParagraphTexts } from './DocParagraph';
+import { nearestWord, measureWords, pointSlot, slotCaret, type Caret, type WordBox } from './wordGeometry';
+import {
+  captionBreakEdit,
+  clickAfterDragIgnored,
+  dragStarted,
+  hiddenRunAt,
+  restoredCutStretch,
+  stepSlot,
+  toggledMask,
+  widenToHiddenRuns,
+  type BreakKey,
+  type Range,
+  type Slot,
+} from './selectionRules';
+import { TranscriptSearchBar } from './TranscriptSearchBar';
+import './transcriptPanel.css';
+
+/** From this many words on, only paragraphs near the view are measured. */
+export const WINDOWED_WORDS = 4000;
+const FIRST_STAGE_WORDS = 1200;
+const STAGE_WORDS = 1500;
+const HIDE_DELAY_MS = 180;
+
+export interface DocumentEditorProps {
+  transcript: LayoutTranscript & { words: readonly (EditorWord & LayoutTranscript['words'][number])[] };
+  flatMask: readonly boolean[];
+  onFlatMaskChange(mask: boolean[]): void;
+  removedWords: RemovedWords;
+  showRemovedWords?: boolean;
+  documentWords?: readonly PlacedWordRef[];
+  onRestoreRemoved?(key: number): void;
+  onSetWordsHidden?(range: { start: number; end: number }, hidden: boolean): string | null;
+  activeWord?: number;
+  isPlaying?: boolean;
+  onSeekWord?(index: number): void;
+  selection?: Range | null;
+  onSelectionChange?(range: Range | null): void;
+  captionBreaks?: Readonly<Record<string, CaptionBreak>>;
+  onCaptionBreaksChange?(breaks: Record<string, CaptionBreak>): void;
+  docKey: string;
+  stagedMount?: boolean;
+  searchOpen?: boolean;
+  searchFocusToken?: number;
+  onSearchClose?(): void;
+}
+
+interface Drag {
+  x: number;
+  y: number;
+  anchor: number | null;
+  moved: boolean;
+}
+
+interface HoverTarget {
+  beforeWord?: number;
+  cutWord?: number;
+  left: number;
+  top: number;
+}
+
+function clearBrowserSelection() {
+  try {
+    window.getSelection()?.removeAllRanges();
+  } catch (error) {
+    console.warn('[selectionSnap] could not clear the browser selection', error);
+  }
+}
+
+const wordIndexOf = (node: Node | null): number | null => {
+  const element = node instanceof Element ? node : node?.parentElement;
+  const word = element?.closest('[data-word]');
+  return word ? Number(word.getAttribute('data-word')) : null;
+};
+
+/** The word at one end of a browser range: inside its container, or the next word inward. */
+function rangeEndWord(editor: HTMLElement, container: Node, offset: number, edge: 'start' | 'end'): number | null {
+  const direct = wordIndexOf(container);
+  if (direct !== null && editor.contains(container)) return direct;
+  if (!(container instanceof Element)) return null;
+  const children = [...container.childNodes];
+  const ordered = edge === 'start' ? children.slice(offset) : children.slice(0, offset).reverse();
+  for (const child of ordered) {
+    if (!(child instanceof Element)) continue;
+    const words = child.matches('[data-word]') ? [child] : [...child.querySelectorAll('[data-word]')];
+    const word = edge === 'start' ? words[0] : words[words.length - 1];
+    if (word) return Number(word.getAttribute('data-word'));
+  }
+  return null;
+}
+
+/** The browser selection snapped to whole words, [start, end), or null. */
+function snappedRange(editor: HTMLElement): Range | null {
+  try {
+    const selection = window.getSelection();
+    if (!selection || selection.rangeCount === 0) return null;
+    const range = selection.getRangeAt(0);
+    if (range.collapsed) return null;
+    if (![range.startContainer, range.endContainer, range.commonAncestorContainer].some((n) => editor.contains(n))) return null;
+    const start = rangeEndWord(editor, range.startContainer, range.startOffset, 'start');
+    const end = rangeEndWord(editor, range.endContainer, range.endOffset, 'end');
+    if (start === null || end === null) return null;
+    const low = Math.min(start, end);
+    const high = Math.max(start, end);
+    return [low, high + 1];
+  } catch (error) {
+    console.warn('[selectionSnap] could not read the browser selection', error);
+    return null;
+  }
+}
+
+export function DocumentEditor(props: DocumentEditorProps) {
+  const { t, i18n } = useTranslation('editor');
+  const {
+    transcript,
+    flatMask: mask,
+    onFlatMaskChange,
+    removedWords,
+    showRemovedWords = true,
+    documentWords,
+    captionBreaks,
+    onCaptionBreaksChange,
+    docKey,
+  } = props;
+  const words = transcript.words;
+  const count = words.length;
+  const editor = useRef<HTMLDivElement>(null);
+
+  // ---- paragraphs ----
+
+  const previous = useRef<{ paragraphs: readonly ParagraphLayout[]; words: typeof words } | null>(null);
+  const shown = useMemo(() => displayWords(words, mask), [words, mask]);
+  const paragraphs = useMemo(() => {
+    const next = layoutTranscriptParagraphs({ words: shown, segments: transcript.segments }, removedWords, showRemovedWords, documentWords, captionBreaks, undefined);
+    return previous.current ? keepUnchangedParagraphs(previous.current, next, shown) : next;
+  }, [shown, transcript.segments, removedWords, showRemovedWords, documentWords, captionBreaks]);
+  useEffect(() => {
+    previous.current = { paragraphs, words: shown };
+  }, [paragraphs, shown]);
+  const automaticStarts = useMemo(
+    () => new Set(layoutTranscriptParagraphs({ words: shown, segments: transcript.segments }, removedWords, showRemovedWords, documentWords, undefined, undefined).map((p) => p.wordStart)),
+    [shown, transcript.segments, removedWords, showRemovedWords, documentWords],
+  );
+  const breakLayout = useMemo(
+    () => ({
+      paragraphStarts: paragraphs.filter((p) => p.wordEnd > p.wordStart).map((p) => p.wordStart),
+      lineStarts: new Set(paragraphs.flatMap((p) => p.lineBreaks)),
+      automaticStarts,
+    }),
+    [paragraphs, automaticStarts],
+  );
+  const slotBreaks = useMemo(() => new Set([...breakLayout.paragraphStarts, ...breakLayout.lineStarts]), [breakLayout]);
+
+  // ---- staged mount ----
+
+  const [stagedWords, setStagedWords] = useState(props.stagedMount ? FIRST_STAGE_WORDS : Infinity);
+  useEffect(() => {
+    if (stagedWords >= count) return;
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => setStagedWords((n) => n + STAGE_WORDS), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [stagedWords, count]);
+  const visible = stagedWords >= count ? paragraphs : paragraphs.filter((p) => p.wordStart < stagedWords);
+
+  // ---- selection ----
+
+  const controlled = props.selection !== undefined;
+  const [ownSelection, setOwnSelection] = useState<Range | null>(null);
+  const selection = controlled ? (props.selection ?? null) : ownSelection;
+  const [caret, setCaret] = useState<Caret | null>(null);
+  const [focused, setFocused] = useState(false);
+  const hidden = useMemo(() => words.map((w) => w.hidden === true), [words]);
+  const { onSelectionChange } = props;
+  const select = useCallback(
+    (range: Range | null) => {
+      const next = range && range[1] > range[0] ? widenToHiddenRuns(range, hidden) : null;
+      if (!controlled) setOwnSelection(next);
+      onSelectionChange?.(next);
+      if (next) setCaret(null);
+    },
+    [controlled, hidden, onSelectionChange],
+  );
+
+  // ---- geometry ----
+
+  const geometry = useRef<{ boxes: WordBox[]; stale: boolean }>({ boxes: [], stale: true });
+  const boxes = useCallback(() => {
+    const element = editor.current;
+    if (!element) return [];
+    if (geometry.current.stale || geometry.current.boxes.length === 0) {
+      geometry.current = { boxes: measureWords(element, count >= WINDOWED_WORDS), stale: false };
+    }
+    return geometry.current.boxes;
+  }, [count]);
+  useLayoutEffect(() => {
+    geometry.current.stale = true;
+  }, [visible, mask, selection]);
+  useEffect(() => {
+    const element = editor.current;
+    if (!element || typeof ResizeObserver !== 'function') return;
+    const observer = new ResizeObserver(() => (geometry.current.stale = true));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const pointInEditor = (clientX: number, clientY: number) => {
+    const box = editor.current!.getBoundingClientRect();
+    return { x: clientX - box.left + editor.current!.scrollLeft, y: clientY - box.top + editor.current!.scrollTop };
+  };
+
+  // ---- reset ----
+
+  const drag = useRef<Drag | null>(null);
+  const dragEndedAt = useRef<number | null>(null);
+  const [hover, setHover] = useState<HoverTarget | null>(null);
+  useEffect(() => {
+    drag.current = null;
+    setCaret(null);
+    setHover(null);
+    if (!controlled) setOwnSelection(null);
+    geometry.current.stale = true;
+  }, [docKey, controlled]);
+  useEffect(() => {
+    if (props.isPlaying) setCaret(null);
+  }, [props.isPlaying]);
+
+  // ---- pointer ----
+
+  const onPointerDown = (event: React.PointerEvent<HTMLDivElement>) => {
+    if (event.button !== 0 || !editor.current) return;
+    if ((event.target as Element).closest('.docHoverMenu')) return;
+    const point = pointInEditor(event.clientX, event.clientY);
+    drag.current = { x: event.clientX, y: event.clientY, anchor: nearestWord(boxes(), point), moved: false };
+    editor.current.focus({ preventScroll: true });
+  };
+
+  useEffect(() => {
+    const move = (event: PointerEvent) => {
+      const current = drag.current;
+      if (!current) return;
+      if (event.buttons === 0) {
+        drag.current = null;
+        clearBrowserSelection();
+        return;
+      }
+      if (!current.moved && dragStarted(current, { x: event.clientX, y: event.clientY })) {
+        current.moved = true;
+        select(null);
+        setCaret(null);
+      }
+    };
+    const up = (event: PointerEvent) => {
+      const current = drag.current;
+      drag.current = null;
+      const element = editor.current;
+      if (!current?.moved || !element) return;
+      let range = snappedRange(element);
+      if (!range && current.anchor !== null) {
+        const under = nearestWord(boxes(), pointInEditor(event.clientX, event.clientY));
+        if (under !== null) range = [Math.min(current.anchor, under), Math.max(current.anchor, under) + 1];
+      }
+      if (range) {
+        select(range);
+        clearBrowserSelection();
+        setCaret(null);
+        dragEndedAt.current = performance.now();
+      }
+    };
+    const blur = () => (drag.current = null);
+    window.addEventListener('pointermove', move);
+    window.addEventListener('pointerup', up);
+    window.addEventListener('blur', blur);
+    return () => {
+      window.removeEventListener('pointermove', move);
+      window.removeEventListener('pointerup', up);
+      window.removeEventListener('blur', blur);
+    };
+  }, [select, boxes]);
+
+  // A press outside the editor takes the caret away.
+  useEffect(() => {
+    const down = (event: PointerEvent) => {
+      if (editor.current && !editor.current.contains(event.target as Node)) setCaret(null);
+    };
+    window.addEventListener('pointerdown', down);
+    return () => window.removeEventListener('pointerdown', down);
+  }, []);
+
+  const seek = (index: number) => props.onSeekWord?.(index);
+
+  const placeCaret = (slot: Slot | null) => {
+    const element = editor.current;
+    if (!element || slot === null) {
+      setCaret(null);
+      return;
+    }
+    setCaret(slotCaret(boxes(), slot));
+  };
+
+  const onClick = (event: ReactMouseEvent<HTMLDivElement>) => {
+    if (event.detail > 1 || !editor.current) return;
+    if ((event.target as Element).closest('.docHoverMenu, .transcriptSearch')) return;
+    const index = wordIndexOf(event.target as Node);
+    if (clickAfterDragIgnored(performance.now(), dragEndedAt.current, index, selection)) return;
+    const point = pointInEditor(event.clientX, event.clientY);
+    if (index === null) {
+      if ((event.target as Element).closest('.docRemoved')) return;
+      select(null);
+      const list = boxes();
+      setCaret(list.length > 0 ? pointSlot(list, point) : null);
+      return;
+    }
+    const run = hiddenRunAt(hidden, index);
+    if (run) {
+      select(run);
+      seek(run[0]);
+      return;
+    }
+    select(null);
+    seek(index);
+    const rect = (event.target as Element).closest('[data-word]')!.getBoundingClientRect();
+    placeCaret({ index: event.clientX < rect.left + rect.width / 2 ? index : index + 1, side: event.clientX < rect.left + rect.width / 2 ? 'start' : 'end' });
+  };
+
+  const onDoubleClick = (event: ReactMouseEvent<HTMLDivElement>) => {
+    const index = wordIndexOf(event.target as Node);
+    if (index === null) return;
+    try {
+      window.getSelection()?.removeAllRanges();
+    } catch (error) {
+      console.warn('[editor] double-click selection clear failed:', error);
+    }
+    select([index, index + 1]);
+  };
+
+  // ---- commands ----
+
+  const deleteOrRestore = useCallback(() => {
+    if (!selection) return;
+    onFlatMaskChange(toggledMask(mask, selection));
+    select(null);
+    setCaret(null);
+  }, [selection, mask, onFlatMaskChange, select]);
+
+  const breakKey = (key: BreakKey): boolean => {
+    if (!caret || selection || !onCaptionBreaksChange || !documentWords) return false;
+    const next = captionBreakEdit(key, caret.slot, breakLayout, captionBreaks ?? {}, documentWords.map((w) => w.id));
+    if (!next) return false;
+    onCaptionBreaksChange(next);
+    pendingCaret.current = caret.slot.index;
+    return true;
+  };
+  const pendingCaret = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    if (pendingCaret.current === null) return;
+    geometry.current.stale = true;
+    placeCaret({ index: pendingCaret.current, side: 'start' });
+    pendingCaret.current = null;
+  });
+
+  const moveCaretVertically = (direction: -1 | 1) => {
+    if (!caret) return;
+    const list = boxes();
+    const lineTop = caret.top;
+    const candidates = list.filter((b) => (direction < 0 ? b.top < lineTop - 4 : b.top > lineTop + 4));
+    if (candidates.length === 0) {
+      placeCaret(direction < 0 ? { index: 0, side: 'start' } : { index: count, side: 'end' });
+      return;
+    }
+    const targetTop = direction < 0 ? Math.max(...candidates.map((b) => b.top)) : Math.min(...candidates.map((b) => b.top));
+    const line = candidates.filter((b) => Math.abs(b.top - targetTop) <= 4);
+    const nearest = line.reduce((x, y) => (Math.abs((y.left + y.right) / 2 - caret.left) < Math.abs((x.left + x.right) / 2 - caret.left) ? y : x));
+    setCaret(pointSlot(list, { x: caret.left, y: (nearest.top + nearest.bottom) / 2 }));
+  };
+
+  const onKeyDown = (event: ReactKeyboardEvent<HTMLDivElement>) => {
+    if ((event.target as Element).closest('.transcriptSearch')) return;
+    const modifier = event.ctrlKey || event.metaKey || event.altKey;
+    const handled = (() => {
+      if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'a') {
+        select([0, count]);
+        setCaret(null);
+        return true;
+      }
+      if (modifier) return false;
+      if (event.key === 'Enter') return breakKey(event.shiftKey ? 'ShiftEnter' : 'Enter');
+      if (event.key === 'Backspace' || event.key === 'Delete') {
+        if (breakKey(event.key)) return true;
+        if (!selection) return false;
+        deleteOrRestore();
+        return true;
+      }
+      if (event.key === 'Escape') {
+        if (!selection && !caret) return false;
+        select(null);
+        setCaret(null);
+        clearBrowserSelection();
+        return true;
+      }
+      if (caret && !selection) {
+        if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
+          placeCaret(stepSlot(caret.slot, event.key === 'ArrowLeft' ? -1 : 1, slotBreaks, count));
+          return true;
+        }
+        if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+          moveCaretVertically(event.key === 'ArrowUp' ? -1 : 1);
+          return true;
+        }
+      }
+      return false;
+    })();
+    if (handled) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+  };
+
+  const onCopy = (event: React.ClipboardEvent<HTMLDivElement>) => {
+    if (!selection) return;
+    const text = shown
+      .slice(selection[0], selection[1])
+      .filter((w) => !w.hidden)
+      .map((w) => w.text)
+      .join(' ');
+    if (text === '') return;
+    event.clipboardData.setData('text/plain', text);
+    event.preventDefault();
+  };
+
+  // Keep the caret in view after it moves.
+  useEffect(() => {
+    const element = editor.current;
+    if (!element || !caret) return;
+    const margin = 8;
+    if (caret.top - margin < element.scrollTop) element.scrollTop = caret.top - margin;
+    else if (caret.top + caret.height + margin > element.scrollTop + element.clientHeight) {
+      element.scrollTop = caret.top + caret.height + margin - element.clientHeight;
+    }
+  }, [caret]);
+
+  // ---- hover tool bar over removed runs and cut words ----
+
+  const hideTimer = useRef(0);
+  const onMouseOver = (event: ReactMouseEvent<HTMLDivElement>) => {
+    const target = event.target as Element;
+    if (target.closest('.docHoverMenu')) {
+      clearTimeout(hideTimer.current);
+      return;
+    }
+    const run = target.closest('.docRemoved');
+    const cut = target.closest('.docWord.cut');
+    const element = run ?? cut;
+    if (!element || !editor.current) return;
+    clearTimeout(hideTimer.current);
+    const rect = element.getBoundingClientRect();
+    const at = pointInEditor(rect.left + rect.width / 2, rect.top);
+    if (run) setHover({ beforeWord: Number(run.getAttribute('data-before-word')), left: at.x, top: at.y });
+    else setHover({ cutWord: Number(cut!.getAttribute('data-word')), left: at.x, top: at.y });
+  };
+  const onMouseOut = (event: ReactMouseEvent<HTMLDivElement>) => {
+    if (!(event.target as Element).closest('.docRemoved, .docWord.cut, .docHoverMenu')) return;
+    clearTimeout(hideTimer.current);
+    hideTimer.current = window.setTimeout(() => setHover(null), HIDE_DELAY_MS);
+  };
+  useEffect(() => () => clearTimeout(hideTimer.current), []);
+
+  const restoreTargetOf = (index: number) => {
+    for (const p of paragraphs) if (index >= p.wordStart && index < p.wordEnd) return p.restoreTargets.get(index);
+    return undefined;
+  };
+  const hoverStands =
+    hover !== null &&
+    !selection &&
+    (hover.beforeWord !== undefined ? removedWords.has(hover.beforeWord) : hover.cutWord !== undefined && mask[hover.cutWord] === false);
+  const restoreHovered = () => {
+    if (!hover) return;
+    const target = hover.cutWord !== undefined ? restoreTargetOf(hover.cutWord) : hover.beforeWord;
+    if (target !== undefined && props.onRestoreRemoved) props.onRestoreRemoved(target);
+    else if (hover.cutWord !== undefined) onFlatMaskChange(restoredCutStretch(mask, hover.cutWord));
+    setHover(null);
+  };
+
+  // ---- selection tool bar ----
+
+  const selectionBar = useSelectionBar(editor, selection, visible);
+  const selectionWords = selection ? words.slice(selection[0], selection[1]) : [];
+  const restoring = selection !== null && !mask.slice(selection[0], selection[1]).some(Boolean);
+  const allHidden = selectionWords.length > 0 && selectionWords.every((w) => w.hidden);
+
+  // ---- drawing ----
+
+  const texts = useMemo<ParagraphTexts>(() => {
+    const seconds = new Intl.NumberFormat(i18n.language, { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+    return {
+      noWords: (s) => t('documentEditor.noWords', { seconds: seconds.format(s) }),
+      noWordsTitle: t('documentEditor.noWordsTitle'),
+      removedLabel: (text) => t('documentEditor.removedLabel', { text }),
+    };
+  }, [t, i18n.language]);
+
+  const showActive = props.isPlaying || (!selection && !caret);
+  const active = showActive ? (props.activeWord ?? -1) : -1;
+  const classes = ['docEditor'];
+  if (count >= WINDOWED_WORDS) classes.push('docEditor--windowedGeometry');
+  if (selection) classes.push('docEditor--snapped');
+  const caretShown = caret !== null && !selection && focused && !props.isPlaying;
+  if (caretShown) classes.push('docEditor--hasCaret');
+
+  return (
+    <div className="docEditorWrap">
+      {props.searchOpen && (
+        <TranscriptSearchBar editor={editor} version={visible} focusToken={props.searchFocusToken ?? 0} onClose={() => props.onSearchClose?.()} />
+      )}
+      <div
+        ref={editor}
+        className={classes.join(' ')}
+        role="document"
+        tabIndex={0}
+        aria-label={t('documentEditor.label')}
+        onPointerDown={onPointerDown}
+        onClick={onClick}
+        onDoubleClick={onDoubleClick}
+        onKeyDown={onKeyDown}
+        onCopy={onCopy}
+        onMouseOver={onMouseOver}
+        onMouseOut={onMouseOut}
+        onFocus={() => setFocused(true)}
+        onBlur={(event) => {
+          if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(false);
+        }}
+        onScroll={() => {
+          if (count >= WINDOWED_WORDS) geometry.current.stale = true;
+        }}
+      >
+        {visible.map((p, k) => (
+          <DocParagraph key={p.key} paragraph={p} words={shown} mask={mask} selection={selection} active={active} last={k === paragraphs.length - 1} texts={texts} />
+        ))}
+        {caretShown && <span className="docCaret" style={{ left: caret.left, top: caret.top, height: caret.height }} aria-hidden="true" />}
+        {selection && (
+          <div className="docHoverMenu" role="toolbar" aria-label={t('documentEditor.selectionTools')} style={selectionBar.style} ref={selectionBar.ref}>
+            <button
+              type="button"
+              className={restoring ? 'btnHoverCut--restore' : 'btnHoverCut--cut'}
+              aria-label={restoring ? t('documentEditor.restoreSelected') : t('documentEditor.deleteSelected')}
+              title={restoring ? t('documentEditor.restoreTitle') : t('documentEditor.deleteTitle')}
+              onClick={deleteOrRestore}
+            >
+              {restoring ? `↺ ${t('documentEditor.restore')}` : `🗑 ${t('documentEditor.delete')}`}
+            </button>
+            {allHidden && props.onSetWordsHidden && (
+              <button type="button" title={t('documentEditor.restoreWordsTitle')} onClick={() => props.onSetWordsHidden?.({ start: selection[0], end: selection[1] }, false)}>
+                {`↺ ${t('documentEditor.restoreWords')}`}
+              </button>
+            )}
+          </div>
+        )}
+        {hoverStands && (
+          <div
+            className="docHoverMenu"
+            role="toolbar"
+            aria-label={t('documentEditor.removedTools')}
+            style={{ left: hover.left, top: hover.top - 10, transform: 'translate(-50%, -100%)' }}
+            onMouseEnter={() => clearTimeout(hideTimer.current)}
+            onMouseLeave={() => {
+              hideTimer.current = window.setTimeout(() => setHover(null), HIDE_DELAY_MS);
+            }}
+          >
+            <button type="button" aria-label={t('documentEditor.restoreRemoved')} title={t('documentEditor.restoreRemovedTitle')} onClick={restoreHovered}>
+              {`↺ ${t('documentEditor.restore')}`}
+            </button>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}
+
+const GAP = 10;
+const FALLBACK_HEIGHT = 38;
+const FALLBACK_WIDTH = 160;
+const SIDE_MARGIN = 12;
+
+/** Where the selection tool bar floats: centred 10 px over the selection's top line, else below it. */
+function useSelectionBar(editor: React.RefObject<HTMLDivElement | null>, selection: Range | null, layout: unknown) {
+  const ref = useRef<HTMLDivElement>(null);
+  const [style, setStyle] = useState<React.CSSProperties>({ visibility: 'hidden' });
+  const [tick, setTick] = useState(0);
+  useEffect(() => {
+    const element = editor.current;
+    if (!element || typeof ResizeObserver !== 'function') return;
+    const observer = new ResizeObserver(() => setTick((n) => n + 1));
+    observer.observe(element);
+    const resize = () => setTick((n) => n + 1);
+    window.addEventListener('resize', resize);
+    return () => {
+      observer.disconnect();
+      window.removeEventListener('resize', resize);
+    };
+  }, [editor]);
+  useLayoutEffect(() => {
+    const element = editor.current;
+    if (!element || !selection) return;
+    const box = element.getBoundingClientRect();
+    let rects = [...element.querySelectorAll('.docSelection')].flatMap((e) => [...e.getClientRects()]);
+    if (rects.length === 0) {
+      rects = [...element.querySelectorAll('[data-word]')]
+        .filter((e) => {
+          const i = Number(e.getAttribute('data-word'));
+          return i >= selection[0] && i < selection[1];
+        })
+        .flatMap((e) => [...e.getClientRects()]);
+    }
+    if (rects.length === 0) return;
+    const top = Math.min(...rects.map((r) => r.top));
+    const line = rects.filter((r) => r.top - top <= 6);
+    const left = Math.min(...line.map((r) => r.left));
+    const right = Math.max(...line.map((r) => r.right));
+    const bottom = Math.max(...rects.map((r) => r.bottom));
+    const height = ref.current?.offsetHeight || FALLBACK_HEIGHT;
+    const width = ref.current?.offsetWidth || FALLBACK_WIDTH;
+    const toContent = (y: number) => y - box.top + element.scrollTop;
+    let y = toContent(top) - GAP - height;
+    if (y < element.scrollTop + 4) y = toContent(bottom) + GAP;
+    const centre = (left + right) / 2 - box.left + element.scrollLeft;
+    const low = element.scrollLeft + width / 2 + SIDE_MARGIN;
+    const high = element.scrollLeft + element.clientWidth - width / 2 - SIDE_MARGIN;
+    const x = Math.max(low, Math.min(high, centre));
+    setStyle({ left: x - width / 2, top: y });
+  }, [editor, selection, layout, tick]);
+  return { ref, style };
+}
