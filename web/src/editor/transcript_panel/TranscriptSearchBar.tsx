@@ -78,10 +78,10 @@ function useMatches(editor: RefObject<HTMLElement | null>, query: string, versio
 }
 
 function centre(editor: HTMLElement, match: SearchMatch) {
-  const rect = match.range.getClientRects()[0];
+  const rect = match.range.getClientRects?.()[0];
   const box = editor.getBoundingClientRect();
   if (!rect || box.height === 0) {
-    match.elements[0]?.scrollIntoView({ block: 'center' });
+    match.elements[0]?.scrollIntoView?.({ block: 'center' });
     return;
   }
   const y = rect.top - box.top + editor.scrollTop;
