@@ -153,19 +153,19 @@ export function DocumentEditor(props: DocumentEditorProps) {
   useEffect(() => {
     previous.current = { paragraphs, words: shown };
   }, [paragraphs, shown]);
-  const automaticStarts = useMemo(
-    () => new Set(layoutTranscriptParagraphs({ words: shown, segments: transcript.segments }, removedWords, showRemovedWords, documentWords, undefined, undefined).map((p) => p.wordStart)),
+  // The paragraphs before caption breaks matter only to the break keys, so they are laid out on demand.
+  const automaticStarts = useCallback(
+    () =>
+      new Set(
+        layoutTranscriptParagraphs({ words: shown, segments: transcript.segments }, removedWords, showRemovedWords, documentWords, undefined, undefined).map(
+          (p) => p.wordStart,
+        ),
+      ),
     [shown, transcript.segments, removedWords, showRemovedWords, documentWords],
   );
-  const breakLayout = useMemo(
-    () => ({
-      paragraphStarts: paragraphs.filter((p) => p.wordEnd > p.wordStart).map((p) => p.wordStart),
-      lineStarts: new Set(paragraphs.flatMap((p) => p.lineBreaks)),
-      automaticStarts,
-    }),
-    [paragraphs, automaticStarts],
-  );
-  const slotBreaks = useMemo(() => new Set([...breakLayout.paragraphStarts, ...breakLayout.lineStarts]), [breakLayout]);
+  const paragraphStarts = useMemo(() => paragraphs.filter((p) => p.wordEnd > p.wordStart).map((p) => p.wordStart), [paragraphs]);
+  const lineStarts = useMemo(() => new Set(paragraphs.flatMap((p) => p.lineBreaks)), [paragraphs]);
+  const slotBreaks = useMemo(() => new Set([...paragraphStarts, ...lineStarts]), [paragraphStarts, lineStarts]);
 
   // ---- staged mount ----
 
@@ -365,7 +365,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   const breakKey = (key: BreakKey): boolean => {
     if (!caret || selection || !onCaptionBreaksChange || !documentWords) return false;
-    const next = captionBreakEdit(key, caret.slot, breakLayout, captionBreaks ?? {}, documentWords.map((w) => w.id));
+    const layout = { paragraphStarts, lineStarts, automaticStarts: automaticStarts() };
+    const next = captionBreakEdit(key, caret.slot, layout, captionBreaks ?? {}, documentWords.map((w) => w.id));
     if (!next) return false;
     onCaptionBreaksChange(next);
     pendingCaret.current = caret.slot.index;
