@@ -62,7 +62,7 @@ function Paragraph({ paragraph: p, words, mask, selection, active, last, texts }
       selected: inside,
       node: (
         <span
-          key={`r${key}`}
+          key={`r${key - p.wordStart}`}
           className="docRemoved"
           tabIndex={0}
           data-before-word={key}
@@ -83,7 +83,7 @@ function Paragraph({ paragraph: p, words, mask, selection, active, last, texts }
     const chip = word.hidden === true && chipStart(i);
     const rest = word.hidden === true && !chip;
     if (pieces.length > 0 && !rest) {
-      pieces.push({ selected: inside && !lineStart, lineStart, node: lineStart ? <br key={`b${i}`} className="docRowBreak" /> : ' ' });
+      pieces.push({ selected: inside && !lineStart, lineStart, node: lineStart ? <br key={`b${i - p.wordStart}`} className="docRowBreak" /> : ' ' });
     }
     if (p.removedWords.has(i)) {
       removedRun(i, inside);
@@ -98,7 +98,7 @@ function Paragraph({ paragraph: p, words, mask, selection, active, last, texts }
         selected: selected(i),
         node: (
           <span
-            key={i}
+            key={i - p.wordStart}
             className={`docNoWords ${mask[i] === false ? 'cut' : 'kept'}${runActive ? ' active' : ''}`}
             data-word={i}
             title={texts.noWordsTitle}
@@ -111,13 +111,13 @@ function Paragraph({ paragraph: p, words, mask, selection, active, last, texts }
         ),
       });
     } else if (rest) {
-      pieces.push({ selected: selected(i), node: <span key={i} className="docNoWordsRest" data-word={i} aria-hidden="true" /> });
+      pieces.push({ selected: selected(i), node: <span key={i - p.wordStart} className="docNoWordsRest" data-word={i} aria-hidden="true" /> });
     } else {
       const cut = mask[i] === false;
       pieces.push({
         selected: selected(i),
         node: (
-          <span key={i} className={`docWord ${state}`} data-word={i} title={cut ? CUT_WORD_TITLE : undefined} tabIndex={cut ? -1 : undefined}>
+          <span key={i - p.wordStart} className={`docWord ${state}`} data-word={i} title={cut ? CUT_WORD_TITLE : undefined} tabIndex={cut ? -1 : undefined}>
             {word.text}
           </span>
         ),
@@ -129,7 +129,7 @@ function Paragraph({ paragraph: p, words, mask, selection, active, last, texts }
     removedRun(p.wordEnd, false);
   }
   return (
-    <p className={`docPara${p.tallRows !== undefined ? ' docPara--tooTall' : ''}`} data-para={p.id}>
+    <p className={`docPara${p.tallRows !== undefined ? ' docPara--tooTall' : ''}`} data-para={p.id} data-first={p.wordStart}>
       {wrapSelection(pieces, mask, selection)}
     </p>
   );
@@ -167,25 +167,74 @@ function selectionClass(mask: readonly boolean[], [start, end]: Range): string {
   return slice.some((keep) => !keep) ? ' docSelection--mixed' : '';
 }
 
-/** The part of a range inside a paragraph, relative to its first word, so that moving it redraws nothing. */
+/** The part of a range inside a paragraph, relative to its first word; the whole range when it reaches in. */
 const relativePart = (range: Range | null, p: ParagraphLayout) => {
   if (range === null) return null;
   const start = Math.max(range[0], p.wordStart);
   const end = Math.min(range[1], p.wordEnd);
-  return end > start ? `${start - p.wordStart}:${end - p.wordStart}:${range[0]}:${range[1]}` : null;
+  return end > start ? `${start - p.wordStart}:${end - p.wordStart}:${range[0] - p.wordStart}:${range[1] - p.wordStart}` : null;
 };
 
+const relativeKeys = <V,>(map: ReadonlyMap<number, V>, from: number) => [...map].map(([k, v]) => [k - from, v] as const);
+
+/** The paragraph draws the same apart from where it starts. */
+function sameShape(a: ParagraphLayout, b: ParagraphLayout): boolean {
+  if (a === b) return true;
+  const shift = (list: readonly number[], from: number) => list.map((i) => i - from).join(',');
+  return (
+    a.key === b.key &&
+    a.wordEnd - a.wordStart === b.wordEnd - b.wordStart &&
+    a.speaker === b.speaker &&
+    a.showSpeaker === b.showSpeaker &&
+    a.tallRows === b.tallRows &&
+    a.removedAtEnd === b.removedAtEnd &&
+    shift(a.lineBreaks, a.wordStart) === shift(b.lineBreaks, b.wordStart) &&
+    JSON.stringify(relativeKeys(a.removedWords, a.wordStart)) === JSON.stringify(relativeKeys(b.removedWords, b.wordStart)) &&
+    JSON.stringify(relativeKeys(a.restoreTargets, a.wordStart)) === JSON.stringify(relativeKeys(b.restoreTargets, b.wordStart))
+  );
+}
+
+/**
+ * Equal props draw the same, compared relative to the first word so that a paragraph that only
+ * moved redraws nothing; its indices are renumbered in place (`renumberParagraphs`).
+ */
 function same(a: Props, b: Props): boolean {
-  const p = b.paragraph;
-  if (a.paragraph !== p || a.last !== b.last || a.texts !== b.texts) return false;
-  if (relativePart(a.selection, p) !== relativePart(b.selection, p)) return false;
-  const inside = (i: number) => i >= p.wordStart && i < p.wordEnd;
-  if ((inside(a.active) || inside(b.active)) && a.active !== b.active) return false;
-  for (let i = p.wordStart; i < p.wordEnd; i += 1) {
-    if (a.mask[i] !== b.mask[i]) return false;
-    if (b.words[i].hidden && a.words[i].end - a.words[i].start !== b.words[i].end - b.words[i].start) return false;
+  const pa = a.paragraph;
+  const pb = b.paragraph;
+  if (!sameShape(pa, pb) || a.last !== b.last || a.texts !== b.texts) return false;
+  if (relativePart(a.selection, pa) !== relativePart(b.selection, pb)) return false;
+  if (a.active - pa.wordStart !== b.active - pb.wordStart) {
+    const inside = (i: number, p: ParagraphLayout) => i >= p.wordStart && i < p.wordEnd;
+    if (inside(a.active, pa) || inside(b.active, pb)) return false;
+  }
+  for (let k = 0; k < pb.wordEnd - pb.wordStart; k += 1) {
+    const i = pa.wordStart + k;
+    const j = pb.wordStart + k;
+    if (a.mask[i] !== b.mask[j]) return false;
+    const x = a.words[i];
+    const y = b.words[j];
+    if (x.text !== y.text || (x.hidden === true) !== (y.hidden === true)) return false;
+    if (y.hidden && x.end - x.start !== y.end - y.start) return false;
   }
   return true;
 }
 
 export const DocParagraph = memo(Paragraph, same);
+
+/**
+ * Writes the current indices into paragraphs that were kept while the words before them changed:
+ * every index has one `data-word` element in order, and the drawn runs follow their keys in order.
+ */
+export function renumberParagraphs(editor: HTMLElement, paragraphs: readonly ParagraphLayout[], count: number): void {
+  const elements = editor.querySelectorAll(':scope > .docPara');
+  paragraphs.forEach((p, k) => {
+    const element = elements[k];
+    if (!element || Number(element.getAttribute('data-first')) === p.wordStart) return;
+    element.setAttribute('data-first', String(p.wordStart));
+    element.querySelectorAll('[data-word]').forEach((word, n) => word.setAttribute('data-word', String(p.wordStart + n)));
+    const runs = [...p.removedWords.keys()]
+      .filter((key) => key < p.wordEnd || p.removedAtEnd || p.wordEnd === count)
+      .sort((x, y) => x - y);
+    element.querySelectorAll('[data-before-word]').forEach((run, n) => run.setAttribute('data-before-word', String(runs[n])));
+  });
+}

@@ -78,6 +78,29 @@ describe('drawing the document', () => {
   });
 });
 
+describe('redrawing after a cut', () => {
+  it('keeps a paragraph that only moved and writes its new indices into it', async () => {
+    const texts = ['First', 'one.', 'Second', 'sentence', 'here.'];
+    const all = texts.map((t, i) => word(i, t, i * 2, i * 2 + 0.5));
+    const ids = texts.map((_, i) => ({ id: `w${i}` }));
+    const props = await mount(all, { documentWords: ids });
+    const second = document.querySelectorAll('.docPara')[1];
+    expect([...second.querySelectorAll('[data-word]')].map((e) => e.getAttribute('data-word'))).toEqual(['2', '3', '4']);
+    // The first word leaves the document and is shown as a removed run before the new first word.
+    const rest = all.slice(1).map((w, i) => ({ ...w, i }));
+    await rendered!.rerender(
+      <I18nextProvider i18n={i18n}>
+        <DocumentEditor {...props} transcript={{ words: rest, segments: [] }} flatMask={rest.map(() => true)} documentWords={ids.slice(1)} removedWords={new Map([[0, run('First')]])} />
+      </I18nextProvider>,
+    );
+    const paragraphs = document.querySelectorAll('.docPara');
+    expect(paragraphs[1]).toBe(second);
+    expect([...second.querySelectorAll('[data-word]')].map((e) => e.getAttribute('data-word'))).toEqual(['1', '2', '3']);
+    expect(paragraphs[0].textContent).toBe('First one.');
+    expect(paragraphs[0].querySelector('.docRemoved')!.getAttribute('data-before-word')).toBe('0');
+  });
+});
+
 describe('selection commands', () => {
   const words = [word(0, 'one', 0, 0.3), word(1, 'two', 0.5, 0.8), word(2, 'three', 1, 1.3), word(3, 'four', 1.5, 1.8)];
 

@@ -6,15 +6,8 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import { useTranslation } from 'react-i18next';
 import type { CaptionBreak } from '../../project/model/captionSettings';
 import type { RemovedWords } from '../transcript/removedRuns';
-import {
-  displayWords,
-  keepUnchangedParagraphs,
-  layoutTranscriptParagraphs,
-  type LayoutTranscript,
-  type ParagraphLayout,
-  type PlacedWordRef,
-} from '../transcript/paragraphs';
-import { DocParagraph, type EditorWord, type ParagraphTexts } from './DocParagraph';
+import { displayWords, layoutTranscriptParagraphs, type LayoutTranscript, type PlacedWordRef } from '../transcript/paragraphs';
+import { DocParagraph, renumberParagraphs, type EditorWord, type ParagraphTexts } from './DocParagraph';
 import { nearestWord, measureWords, pointSlot, slotCaret, type Caret, type WordBox } from './wordGeometry';
 import {
   captionBreakEdit,
@@ -144,15 +137,12 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // ---- paragraphs ----
 
-  const previous = useRef<{ paragraphs: readonly ParagraphLayout[]; words: typeof words } | null>(null);
   const shown = useMemo(() => displayWords(words, mask), [words, mask]);
-  const paragraphs = useMemo(() => {
-    const next = layoutTranscriptParagraphs({ words: shown, segments: transcript.segments }, removedWords, showRemovedWords, documentWords, captionBreaks, undefined);
-    return previous.current ? keepUnchangedParagraphs(previous.current, next, shown) : next;
-  }, [shown, transcript.segments, removedWords, showRemovedWords, documentWords, captionBreaks]);
-  useEffect(() => {
-    previous.current = { paragraphs, words: shown };
-  }, [paragraphs, shown]);
+  // Each paragraph compares what it draws itself, so a new layout redraws only what changed.
+  const paragraphs = useMemo(
+    () => layoutTranscriptParagraphs({ words: shown, segments: transcript.segments }, removedWords, showRemovedWords, documentWords, captionBreaks, undefined),
+    [shown, transcript.segments, removedWords, showRemovedWords, documentWords, captionBreaks],
+  );
   // The paragraphs before caption breaks matter only to the break keys, so they are laid out on demand.
   const automaticStarts = useCallback(
     () =>
@@ -214,8 +204,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
     return geometry.current.boxes;
   }, [count]);
   useLayoutEffect(() => {
+    if (editor.current) renumberParagraphs(editor.current, visible, count);
     geometry.current.stale = true;
-  }, [visible, mask, selection]);
+  }, [visible, mask, selection, count]);
   useEffect(() => {
     const element = editor.current;
     if (!element || typeof ResizeObserver !== 'function') return;
