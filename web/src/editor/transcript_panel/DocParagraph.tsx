@@ -4,6 +4,7 @@
 
 import { memo, type ReactNode } from 'react';
 import type { ParagraphLayout } from '../transcript/paragraphs';
+import type { RemovedPickRange } from './selectionRules';
 
 export interface EditorWord {
   text: string;
@@ -27,6 +28,8 @@ interface Props {
   words: readonly EditorWord[];
   mask: readonly boolean[];
   selection: Range | null;
+  /** Removed words picked for restoring, by run. */
+  picks: readonly RemovedPickRange[];
   active: number;
   /** The paragraph ends the document: a run keyed after its last word is drawn. */
   last: boolean;
@@ -40,7 +43,7 @@ interface Piece {
   lineStart?: boolean;
 }
 
-function Paragraph({ paragraph: p, words, mask, selection, active, last, texts }: Props) {
+function Paragraph({ paragraph: p, words, mask, selection, picks, active, last, texts }: Props) {
   const selected = (i: number) => selection !== null && i >= selection[0] && i < selection[1];
   const lineBreaks = new Set(p.lineBreaks);
   const chipStart = (i: number) =>
@@ -49,11 +52,14 @@ function Paragraph({ paragraph: p, words, mask, selection, active, last, texts }
   const removedRun = (key: number, inside: boolean) => {
     const part = p.removedWords.get(key);
     if (!part) return;
+    const pick = picks.find((x) => x.beforeWord === key);
+    const picked = (n: number) => pick !== undefined && n >= pick.from && n <= pick.to;
     const parts: ReactNode[] = [];
     part.parts.forEach((text, k) => {
-      if (k > 0) parts.push(' ');
+      const n = part.first + k;
+      if (k > 0) parts.push(picked(n - 1) && picked(n) ? <span key={`g${k}`} className="docRemovedWord--selected"> </span> : ' ');
       parts.push(
-        <span key={k} className="docRemovedWord" data-removed-word={part.first + k}>
+        <span key={k} className={`docRemovedWord${picked(n) ? ' docRemovedWord--selected' : ''}`} data-removed-word={n}>
           {text}
         </span>,
       );
@@ -175,6 +181,9 @@ const relativePart = (range: Range | null, p: ParagraphLayout) => {
   return end > start ? `${start - p.wordStart}:${end - p.wordStart}:${range[0] - p.wordStart}:${range[1] - p.wordStart}` : null;
 };
 
+const relativePicks = (picks: readonly RemovedPickRange[], p: ParagraphLayout) =>
+  JSON.stringify(picks.filter((x) => x.beforeWord >= p.wordStart && x.beforeWord <= p.wordEnd).map((x) => [x.beforeWord - p.wordStart, x.from, x.to]));
+
 const relativeKeys = <V,>(map: ReadonlyMap<number, V>, from: number) => [...map].map(([k, v]) => [k - from, v] as const);
 
 /** The paragraph draws the same apart from where it starts. */
@@ -203,6 +212,7 @@ function same(a: Props, b: Props): boolean {
   const pb = b.paragraph;
   if (!sameShape(pa, pb) || a.last !== b.last || a.texts !== b.texts) return false;
   if (relativePart(a.selection, pa) !== relativePart(b.selection, pb)) return false;
+  if (relativePicks(a.picks, pa) !== relativePicks(b.picks, pb)) return false;
   if (a.active - pa.wordStart !== b.active - pb.wordStart) {
     const inside = (i: number, p: ParagraphLayout) => i >= p.wordStart && i < p.wordEnd;
     if (inside(a.active, pa) || inside(b.active, pb)) return false;

@@ -7,19 +7,25 @@ import { useTranslation } from 'react-i18next';
 import type { CaptionBreak } from '../../project/model/captionSettings';
 import type { RemovedWords } from '../transcript/removedRuns';
 import { displayWords, layoutTranscriptParagraphs, type LayoutTranscript, type PlacedWordRef } from '../transcript/paragraphs';
+import { scrollWhenLaidOut, transcriptReveals, type RevealRange } from '../transcript/transcriptReveal';
 import { DocParagraph, renumberParagraphs, type EditorWord, type ParagraphTexts } from './DocParagraph';
 import { nearestWord, measureWords, pointSlot, slotCaret, type Caret, type WordBox } from './wordGeometry';
 import {
   captionBreakEdit,
   clickAfterDragIgnored,
+  dragSelection,
   dragStarted,
   hiddenRunAt,
+  removedPicks,
   restoredCutStretch,
   stepSlot,
   toggledMask,
   widenToHiddenRuns,
   type BreakKey,
   type Range,
+  type RemovedEnd,
+  type RemovedPickRange,
+  type RemovedSelection,
   type Slot,
 } from './selectionRules';
 import { TranscriptSearchBar } from './TranscriptSearchBar';
@@ -39,6 +45,7 @@ export interface DocumentEditorProps {
   showRemovedWords?: boolean;
   documentWords?: readonly PlacedWordRef[];
   onRestoreRemoved?(key: number): void;
+  onRestoreRemovedWords?(picks: readonly RemovedPickRange[], range?: { start: number; end: number }): void;
   onSetWordsHidden?(range: { start: number; end: number }, hidden: boolean): string | null;
   activeWord?: number;
   isPlaying?: boolean;
@@ -118,6 +125,54 @@ function snappedRange(editor: HTMLElement): Range | null {
   }
 }
 
+const isRemovedWord = (node: Node): node is Element => node instanceof Element && node.matches('[data-removed-word]');
+
+function runEnd(run: Element, word: Element | undefined): RemovedEnd | undefined {
+  return word
+    ? { beforeWord: Number(run.getAttribute('data-before-word')), index: Number(word.getAttribute('data-removed-word')) }
+    : undefined;
+}
+
+/**
+ * One end of a browser range inside a removed run: the removed word it lies in, else the nearest one
+ * inward (the run's far end when there is none); a container whose child at the offset is a run
+ * gives that run's near end.
+ */
+function removedEnd(container: Node, offset: number, edge: 'start' | 'end'): RemovedEnd | undefined {
+  const element = container instanceof Element ? container : container.parentElement;
+  const run = element?.closest('.docRemoved');
+  const word = element?.closest('[data-removed-word]');
+  if (run && word) return runEnd(run, word);
+  if (run) {
+    const words = [...run.querySelectorAll('[data-removed-word]')];
+    const siblings = container instanceof Element ? [...container.childNodes] : [...(container.parentNode?.childNodes ?? [])];
+    const at = container instanceof Element ? offset : siblings.indexOf(container as ChildNode) + (edge === 'start' ? 1 : 0);
+    const inward = edge === 'start' ? siblings.slice(at).find(isRemovedWord) : siblings.slice(0, at).reverse().find(isRemovedWord);
+    return runEnd(run, inward ?? (edge === 'start' ? words.at(-1) : words[0]));
+  }
+  const child = container instanceof Element ? container.childNodes[offset] : undefined;
+  if (child instanceof Element && child.matches('.docRemoved')) {
+    const words = [...child.querySelectorAll('[data-removed-word]')];
+    return runEnd(child, edge === 'start' ? words[0] : words.at(-1));
+  }
+  return undefined;
+}
+
+function browserRemovedEnds(editor: HTMLElement): RemovedSelection {
+  try {
+    const selection = window.getSelection();
+    if (!selection || selection.rangeCount === 0) return {};
+    const range = selection.getRangeAt(0);
+    if (range.collapsed || !editor.contains(range.commonAncestorContainer)) return {};
+    const start = removedEnd(range.startContainer, range.startOffset, 'start');
+    const end = removedEnd(range.endContainer, range.endOffset, 'end');
+    return { ...(start ? { start } : {}), ...(end ? { end } : {}) };
+  } catch (error) {
+    console.warn('[selectionSnap] could not read the removed words of the selection', error);
+    return {};
+  }
+}
+
 export function DocumentEditor(props: DocumentEditorProps) {
   const { t, i18n } = useTranslation('editor');
   const {
@@ -179,6 +234,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const [ownSelection, setOwnSelection] = useState<Range | null>(null);
   const selection = controlled ? (props.selection ?? null) : ownSelection;
   const [caret, setCaret] = useState<Caret | null>(null);
+  const [removedSelection, setRemovedSelection] = useState<RemovedSelection | null>(null);
   const [focused, setFocused] = useState(false);
   const hidden = useMemo(() => words.map((w) => w.hidden === true), [words]);
   const { onSelectionChange } = props;
@@ -186,11 +242,22 @@ export function DocumentEditor(props: DocumentEditorProps) {
     (range: Range | null) => {
       const next = range && range[1] > range[0] ? widenToHiddenRuns(range, hidden) : null;
       if (!controlled) setOwnSelection(next);
+      setRemovedSelection(null);
       onSelectionChange?.(next);
       if (next) setCaret(null);
     },
     [controlled, hidden, onSelectionChange],
   );
+
+  const runLengths = useMemo(
+    () => new Map([...removedWords].map(([key, run]) => [key, run.words.length || run.text.split(/\s+/u).length])),
+    [removedWords],
+  );
+  const picks = useMemo(
+    () => (removedSelection ? removedPicks(removedSelection, selection, runLengths) : []),
+    [removedSelection, selection, runLengths],
+  );
+  const anySelection = selection !== null || picks.length > 0;
 
   // ---- geometry ----
 
@@ -236,6 +303,35 @@ export function DocumentEditor(props: DocumentEditorProps) {
     if (props.isPlaying) setCaret(null);
   }, [props.isPlaying]);
 
+  // ---- reveal requests: the range's first word in the middle of the view, once it is drawn ----
+
+  useEffect(() => {
+    let stop = () => undefined as void;
+    const show = (range: RevealRange) => {
+      stop();
+      stop = scrollWhenLaidOut(
+        () => {
+          const element = editor.current?.querySelector(`[data-word="${range.start}"]`);
+          return element && element.getClientRects().length > 0 ? element : null;
+        },
+        (element) => {
+          const view = editor.current!;
+          const box = element.getBoundingClientRect();
+          const frame = view.getBoundingClientRect();
+          view.scrollTop = Math.max(0, box.top - frame.top + view.scrollTop + box.height / 2 - view.clientHeight / 2);
+          transcriptReveals.clearKept();
+        },
+      );
+    };
+    const kept = transcriptReveals.takeKept();
+    if (kept) show(kept);
+    const unsubscribe = transcriptReveals.subscribe(show);
+    return () => {
+      unsubscribe();
+      stop();
+    };
+  }, []);
+
   // ---- pointer ----
 
   const onPointerDown = (event: React.PointerEvent<HTMLDivElement>) => {
@@ -266,7 +362,19 @@ export function DocumentEditor(props: DocumentEditorProps) {
       drag.current = null;
       const element = editor.current;
       if (!current?.moved || !element) return;
+      const ends = props.onRestoreRemovedWords ? browserRemovedEnds(element) : {};
       let range = snappedRange(element);
+      if (ends.start || ends.end) {
+        const taken = dragSelection(range, ends);
+        if (taken !== null) {
+          select(taken === 'removedOnly' ? null : taken);
+          setRemovedSelection(ends);
+          clearBrowserSelection();
+          setCaret(null);
+          dragEndedAt.current = performance.now();
+          return;
+        }
+      }
       if (!range && current.anchor !== null) {
         const under = nearestWord(boxes(), pointInEditor(event.clientX, event.clientY));
         if (under !== null) range = [Math.min(current.anchor, under), Math.max(current.anchor, under) + 1];
@@ -287,7 +395,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       window.removeEventListener('pointerup', up);
       window.removeEventListener('blur', blur);
     };
-  }, [select, boxes]);
+  }, [select, boxes, props.onRestoreRemovedWords]);
 
   // A press outside the editor takes the caret away.
   useEffect(() => {
@@ -347,12 +455,19 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // ---- commands ----
 
+  const restoring = selection === null || !mask.slice(selection[0], selection[1]).some(Boolean);
+  const { onRestoreRemovedWords } = props;
   const deleteOrRestore = useCallback(() => {
-    if (!selection) return;
-    onFlatMaskChange(toggledMask(mask, selection));
+    if (restoring && picks.length > 0 && onRestoreRemovedWords) {
+      onRestoreRemovedWords(picks, selection ? { start: selection[0], end: selection[1] } : undefined);
+    } else if (selection) {
+      onFlatMaskChange(toggledMask(mask, selection));
+    } else {
+      return;
+    }
     select(null);
     setCaret(null);
-  }, [selection, mask, onFlatMaskChange, select]);
+  }, [restoring, picks, onRestoreRemovedWords, selection, mask, onFlatMaskChange, select]);
 
   const breakKey = (key: BreakKey): boolean => {
     if (!caret || selection || !onCaptionBreaksChange || !documentWords) return false;
@@ -399,12 +514,12 @@ export function DocumentEditor(props: DocumentEditorProps) {
       if (event.key === 'Enter') return breakKey(event.shiftKey ? 'ShiftEnter' : 'Enter');
       if (event.key === 'Backspace' || event.key === 'Delete') {
         if (breakKey(event.key)) return true;
-        if (!selection) return false;
+        if (!anySelection) return false;
         deleteOrRestore();
         return true;
       }
       if (event.key === 'Escape') {
-        if (!selection && !caret) return false;
+        if (!anySelection && !caret) return false;
         select(null);
         setCaret(null);
         clearBrowserSelection();
@@ -483,7 +598,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   };
   const hoverStands =
     hover !== null &&
-    !selection &&
+    !anySelection &&
     (hover.beforeWord !== undefined ? removedWords.has(hover.beforeWord) : hover.cutWord !== undefined && mask[hover.cutWord] === false);
   const restoreHovered = () => {
     if (!hover) return;
@@ -495,9 +610,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   // ---- selection tool bar ----
 
-  const selectionBar = useSelectionBar(editor, selection, visible);
+  const selectionBar = useSelectionBar(editor, anySelection ? (selection ?? NO_WORDS) : null, visible, picks);
   const selectionWords = selection ? words.slice(selection[0], selection[1]) : [];
-  const restoring = selection !== null && !mask.slice(selection[0], selection[1]).some(Boolean);
   const allHidden = selectionWords.length > 0 && selectionWords.every((w) => w.hidden);
 
   // ---- drawing ----
@@ -515,8 +629,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const active = showActive ? (props.activeWord ?? -1) : -1;
   const classes = ['docEditor'];
   if (count >= WINDOWED_WORDS) classes.push('docEditor--windowedGeometry');
-  if (selection) classes.push('docEditor--snapped');
-  const caretShown = caret !== null && !selection && focused && !props.isPlaying;
+  if (anySelection) classes.push('docEditor--snapped');
+  const caretShown = caret !== null && !anySelection && focused && !props.isPlaying;
   if (caretShown) classes.push('docEditor--hasCaret');
 
   return (
@@ -546,10 +660,10 @@ export function DocumentEditor(props: DocumentEditorProps) {
         }}
       >
         {visible.map((p, k) => (
-          <DocParagraph key={p.key} paragraph={p} words={shown} mask={mask} selection={selection} active={active} last={k === paragraphs.length - 1} texts={texts} />
+          <DocParagraph key={p.key} paragraph={p} words={shown} mask={mask} selection={selection} picks={picks} active={active} last={k === paragraphs.length - 1} texts={texts} />
         ))}
         {caretShown && <span className="docCaret" style={{ left: caret.left, top: caret.top, height: caret.height }} aria-hidden="true" />}
-        {selection && (
+        {anySelection && (
           <div className="docHoverMenu" role="toolbar" aria-label={t('documentEditor.selectionTools')} style={selectionBar.style} ref={selectionBar.ref}>
             <button
               type="button"
@@ -560,7 +674,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
             >
               {restoring ? `↺ ${t('documentEditor.restore')}` : `🗑 ${t('documentEditor.delete')}`}
             </button>
-            {allHidden && props.onSetWordsHidden && (
+            {selection && allHidden && props.onSetWordsHidden && (
               <button type="button" title={t('documentEditor.restoreWordsTitle')} onClick={() => props.onSetWordsHidden?.({ start: selection[0], end: selection[1] }, false)}>
                 {`↺ ${t('documentEditor.restoreWords')}`}
               </button>
@@ -588,13 +702,15 @@ export function DocumentEditor(props: DocumentEditorProps) {
   );
 }
 
+/** A selection of removed words alone has no word range. */
+const NO_WORDS: Range = [0, 0];
 const GAP = 10;
 const FALLBACK_HEIGHT = 38;
 const FALLBACK_WIDTH = 160;
 const SIDE_MARGIN = 12;
 
 /** Where the selection tool bar floats: centred 10 px over the selection's top line, else below it. */
-function useSelectionBar(editor: React.RefObject<HTMLDivElement | null>, selection: Range | null, layout: unknown) {
+function useSelectionBar(editor: React.RefObject<HTMLDivElement | null>, selection: Range | null, layout: unknown, picks: unknown) {
   const ref = useRef<HTMLDivElement>(null);
   const [style, setStyle] = useState<React.CSSProperties>({ visibility: 'hidden' });
   const [tick, setTick] = useState(0);
@@ -614,7 +730,7 @@ function useSelectionBar(editor: React.RefObject<HTMLDivElement | null>, selecti
     const element = editor.current;
     if (!element || !selection) return;
     const box = element.getBoundingClientRect();
-    let rects = [...element.querySelectorAll('.docSelection')].flatMap((e) => [...e.getClientRects()]);
+    let rects = [...element.querySelectorAll('.docSelection, .docRemovedWord--selected')].flatMap((e) => [...e.getClientRects()]);
     if (rects.length === 0) {
       rects = [...element.querySelectorAll('[data-word]')]
         .filter((e) => {
@@ -639,6 +755,6 @@ function useSelectionBar(editor: React.RefObject<HTMLDivElement | null>, selecti
     const high = element.scrollLeft + element.clientWidth - width / 2 - SIDE_MARGIN;
     const x = Math.max(low, Math.min(high, centre));
     setStyle({ left: x - width / 2, top: y });
-  }, [editor, selection, layout, tick]);
+  }, [editor, selection, layout, picks, tick]);
   return { ref, style };
 }

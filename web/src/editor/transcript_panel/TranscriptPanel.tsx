@@ -140,6 +140,7 @@ export function TranscriptPanel({ active }: PaneProps) {
             showRemovedWords={prefs.showCutWords}
             documentWords={document.words}
             onRestoreRemoved={workspace.handleRestoreRemoved}
+            onRestoreRemovedWords={workspace.handleRestoreRemovedWords}
             onSetWordsHidden={workspace.setWordsHidden}
             selection={selection}
             onSelectionChange={onSelectionChange}

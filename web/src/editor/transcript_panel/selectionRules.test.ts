@@ -3,7 +3,9 @@ import type { CaptionBreak } from '../../project/model/captionSettings';
 import {
   captionBreakEdit,
   clickAfterDragIgnored,
+  dragSelection,
   dragStarted,
+  removedPicks,
   slotPasteTime,
   stepSlot,
   toggledMask,
@@ -106,5 +108,38 @@ describe('caption break keys', () => {
     ['a key at the document start does nothing', 'Enter', start(0), layout([0, 4]), {}, null],
   ])('%s', (_, key, slot, at, breaks, expected) => {
     expect(captionBreakEdit(key, slot, at, breaks, ids)).toEqual(expected);
+  });
+});
+
+describe('drags that end in removed runs', () => {
+  // Runs of 3 words before word 2 and of 2 words before word 5.
+  const lengths = new Map([[2, 3], [5, 2]]);
+
+  it('selects up to a word from inside a run and picks the run from the drag start on', () => {
+    const removed = { start: { beforeWord: 2, index: 1 } };
+    const selection = dragSelection([0, 4], removed);
+    expect(selection).toEqual([2, 4]);
+    expect(removedPicks(removed, [2, 4], lengths)).toEqual([{ beforeWord: 2, from: 1, to: 2 }]);
+  });
+
+  it('picks whole runs inside a word selection, and not a run shown before its first word', () => {
+    expect(removedPicks({}, [2, 7], lengths)).toEqual([{ beforeWord: 5, from: 0, to: 1 }]);
+    expect(removedPicks({}, [0, 7], lengths)).toEqual([
+      { beforeWord: 2, from: 0, to: 2 },
+      { beforeWord: 5, from: 0, to: 1 },
+    ]);
+  });
+
+  it('takes removed words alone when both ends lie in runs in order', () => {
+    const inOne = { start: { beforeWord: 2, index: 0 }, end: { beforeWord: 2, index: 1 } };
+    expect(dragSelection(null, inOne)).toBe('removedOnly');
+    expect(removedPicks(inOne, null, lengths)).toEqual([{ beforeWord: 2, from: 0, to: 1 }]);
+    expect(dragSelection(null, { start: { beforeWord: 2, index: 2 }, end: { beforeWord: 2, index: 0 } })).toBeNull();
+    const across = { start: { beforeWord: 2, index: 2 }, end: { beforeWord: 5, index: 0 } };
+    expect(dragSelection(null, across)).toEqual([2, 5]);
+    expect(removedPicks(across, [2, 5], lengths)).toEqual([
+      { beforeWord: 2, from: 2, to: 2 },
+      { beforeWord: 5, from: 0, to: 0 },
+    ]);
   });
 });

@@ -148,3 +148,51 @@ export function captionBreakEdit(
   }
   return next;
 }
+
+/** A drag's end inside a removed run: the run's key and the position among its words. */
+export interface RemovedEnd {
+  beforeWord: number;
+  index: number;
+}
+
+export interface RemovedSelection {
+  start?: RemovedEnd;
+  end?: RemovedEnd;
+}
+
+export interface RemovedPickRange {
+  beforeWord: number;
+  from: number;
+  to: number;
+}
+
+/**
+ * The word selection of a drag whose ends may lie in removed runs: a run end stands for the word
+ * the run is shown before. Null when the drag holds neither words nor removed words in order.
+ */
+export function dragSelection(snapped: Range | null, removed: RemovedSelection): Range | null | 'removedOnly' {
+  const start = removed.start ? removed.start.beforeWord : snapped?.[0];
+  const end = removed.end ? removed.end.beforeWord : snapped?.[1];
+  if (start !== undefined && end !== undefined && end > start) return [start, end];
+  const { start: a, end: b } = removed;
+  if (a && b && (a.beforeWord < b.beforeWord || (a.beforeWord === b.beforeWord && a.index <= b.index))) return 'removedOnly';
+  return null;
+}
+
+/** The removed words a drag picks, run by run in key order. `lengths` gives each run's word count. */
+export function removedPicks(
+  removed: RemovedSelection,
+  selection: Range | null,
+  lengths: ReadonlyMap<number, number>,
+): RemovedPickRange[] {
+  const { start, end } = removed;
+  const picks: RemovedPickRange[] = [];
+  for (const k of [...lengths.keys()].sort((x, y) => x - y)) {
+    if (start ? k < start.beforeWord : selection === null || k <= selection[0]) continue;
+    if (end ? k > end.beforeWord : selection === null || k > selection[1] - 1) continue;
+    const from = start && k === start.beforeWord ? start.index : 0;
+    const to = end && k === end.beforeWord ? end.index : lengths.get(k)! - 1;
+    if (to >= from) picks.push({ beforeWord: k, from, to });
+  }
+  return picks;
+}
