@@ -5,12 +5,11 @@
 // layout is as it was left and the pool still holds the video.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, press as pressIn, startDesktop, waitFor } from './desktop.mjs';
+import { answerFileDialog, makeTestVideo, press as pressIn, projectFolders, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -47,15 +46,10 @@ async function openFromHome() {
 
 before(async () => {
   desktop = await startDesktop();
-  projectsDir = path.join(desktop.appDataDir, 'projects');
-  const mediaDir = path.join(desktop.root, 'footage');
-  mkdirSync(projectsDir, { recursive: true });
-  mkdirSync(mediaDir, { recursive: true });
-  videoPath = path.join(mediaDir, 'walk.mp4');
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=2:r=25:s=320x180',
-    '-f', 'lavfi', '-i', 'sine=f=440:d=2', '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', videoPath,
-  ]);
+  const folders = projectFolders(desktop);
+  projectsDir = folders.projectsDir;
+  videoPath = path.join(folders.mediaDir, 'walk.mp4');
+  makeTestVideo(videoPath, 2);
   writeFileSync(
     path.join(projectsDir, 'walk.json'),
     JSON.stringify({

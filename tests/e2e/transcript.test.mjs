@@ -4,12 +4,11 @@
 // them back, and Ctrl+F finds a phrase typed with extra blanks.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { press as pressIn, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { makeTestVideo, press as pressIn, projectFolders, sleep, startDesktop, waitFor } from './desktop.mjs';
 
 const TEXTS = ['hello', 'world', 'this', 'is', 'the', 'first', 'take', 'of', 'our', 'show'];
 /** Word i is spoken from 0.5 + i s for 0.4 s, in one 11-second clip. */
@@ -53,15 +52,10 @@ const wordBox = (index) =>
 
 before(async () => {
   desktop = await startDesktop();
-  projectsDir = path.join(desktop.appDataDir, 'projects');
-  const mediaDir = path.join(desktop.root, 'footage');
-  mkdirSync(projectsDir, { recursive: true });
-  mkdirSync(mediaDir, { recursive: true });
-  const videoPath = path.join(mediaDir, 'talk.mp4');
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=11:r=25:s=320x180',
-    '-f', 'lavfi', '-i', 'sine=f=440:d=11', '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', videoPath,
-  ]);
+  const folders = projectFolders(desktop);
+  projectsDir = folders.projectsDir;
+  const videoPath = path.join(folders.mediaDir, 'talk.mp4');
+  makeTestVideo(videoPath, 11);
   const words = TEXTS.map((text, i) => ({
     id: `w${i}`,
     text,

@@ -25,6 +25,7 @@ import {
 } from '../transcript/editCommit';
 import { collectRemovedRuns, type RemovedWords } from '../transcript/removedRuns';
 import { buildSpeechDocument, type SpeechDocument } from '../transcript/speechDocument';
+import { useStableRecord } from '../workspace/workspaceContext';
 
 export type WordRange = { start: number; end: number };
 
@@ -155,26 +156,14 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
     [updateAnchored],
   );
 
-  return useMemo(
-    () => ({
-      speechDocument,
-      removedWords,
-      handleMaskChange,
-      handleRestoreRemoved,
-      handleRestoreRemovedWords,
-      setWordsHidden,
-      captionBreaks,
-      handleChangeCaptionBreaks,
-    }),
-    [
-      speechDocument,
-      removedWords,
-      handleMaskChange,
-      handleRestoreRemoved,
-      handleRestoreRemovedWords,
-      setWordsHidden,
-      captionBreaks,
-      handleChangeCaptionBreaks,
-    ],
-  );
+  return useStableRecord({
+    speechDocument,
+    removedWords,
+    handleMaskChange,
+    handleRestoreRemoved,
+    handleRestoreRemovedWords,
+    setWordsHidden,
+    captionBreaks,
+    handleChangeCaptionBreaks,
+  });
 }
