@@ -139,6 +139,35 @@ describe('selection commands', () => {
   });
 });
 
+describe('the word menu', () => {
+  const words = [word(0, 'one', 0, 0.3), word(1, 'two', 0.5, 0.8, true), word(2, 'three', 1, 1.3)];
+  const menuItems = () => [...document.querySelectorAll('[aria-label="Word actions"] [role="menuitem"]')];
+
+  it('selects the word under a right click and offers taking its text out, or bringing hidden text back', async () => {
+    const onSelectionChange = vi.fn();
+    const onSetWordsHidden = vi.fn(() => null);
+    const props = await mount(words, { onSelectionChange, onSetWordsHidden, selection: null });
+    await actAsync(() => document.querySelector('[data-word="2"]')!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+    expect(onSelectionChange).toHaveBeenLastCalledWith([2, 3]);
+    await rendered!.rerender(
+      <I18nextProvider i18n={i18n}>
+        <DocumentEditor {...props} selection={[2, 3]} />
+      </I18nextProvider>,
+    );
+    expect(menuItems().map((e) => e.textContent)).toEqual(['Remove text, keep video', 'Delete']);
+    await actAsync(() => (menuItems()[0] as HTMLElement).click());
+    expect(onSetWordsHidden).toHaveBeenCalledWith({ start: 2, end: 3 }, true);
+    expect(menuItems()).toHaveLength(0);
+    await actAsync(() => document.querySelector('[data-word="1"]')!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+    await rendered!.rerender(
+      <I18nextProvider i18n={i18n}>
+        <DocumentEditor {...props} selection={[1, 2]} />
+      </I18nextProvider>,
+    );
+    expect(menuItems().map((e) => e.textContent)).toEqual(['Restore words', 'Delete']);
+  });
+});
+
 describe('the find bar', () => {
   const words = ['Hello', 'world.', 'Then', 'hello', 'world', 'and', 'HELLO', 'world!'].map((t, i) => word(i, t, i, i + 0.5));
 

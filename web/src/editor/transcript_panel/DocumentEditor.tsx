@@ -29,6 +29,7 @@ import {
   type Slot,
 } from './selectionRules';
 import { TranscriptSearchBar } from './TranscriptSearchBar';
+import { WordMenu, type WordMenuItem } from './WordMenu';
 import './transcriptPanel.css';
 
 /** From this many words on, only paragraphs near the view are measured. */
@@ -442,6 +443,23 @@ export function DocumentEditor(props: DocumentEditorProps) {
     placeCaret({ index: event.clientX < rect.left + rect.width / 2 ? index : index + 1, side: event.clientX < rect.left + rect.width / 2 ? 'start' : 'end' });
   };
 
+  // ---- word context menu ----
+
+  const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
+  const onContextMenu = (event: ReactMouseEvent<HTMLDivElement>) => {
+    if (!props.onSetWordsHidden || (event.target as Element).closest('.docHoverMenu, .transcriptSearch')) return;
+    const index = wordIndexOf(event.target as Node) ?? nearestWord(boxes(), pointInEditor(event.clientX, event.clientY));
+    if (index === null) return;
+    event.preventDefault();
+    if (!(selection && index >= selection[0] && index < selection[1])) select([index, index + 1]);
+    setMenuAt({ x: event.clientX, y: event.clientY });
+  };
+  const closeMenu = () => {
+    const menuHadFocus = document.activeElement?.closest('.docWordMenu') != null;
+    setMenuAt(null);
+    if (menuHadFocus) editor.current?.focus({ preventScroll: true });
+  };
+
   const onDoubleClick = (event: ReactMouseEvent<HTMLDivElement>) => {
     const index = wordIndexOf(event.target as Node);
     if (index === null) return;
@@ -614,6 +632,18 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const selectionWords = selection ? words.slice(selection[0], selection[1]) : [];
   const allHidden = selectionWords.length > 0 && selectionWords.every((w) => w.hidden);
 
+  const menuItems: WordMenuItem[] = [];
+  const { onSetWordsHidden } = props;
+  if (selection && onSetWordsHidden) {
+    const range = { start: selection[0], end: selection[1] };
+    menuItems.push(
+      allHidden
+        ? { label: t('documentEditor.restoreWords'), run: () => onSetWordsHidden(range, false) }
+        : { label: t('documentEditor.hideText'), run: () => onSetWordsHidden(range, true) },
+    );
+  }
+  menuItems.push({ label: restoring ? t('documentEditor.restore') : t('documentEditor.delete'), danger: !restoring, run: deleteOrRestore });
+
   // ---- drawing ----
 
   const texts = useMemo<ParagraphTexts>(() => {
@@ -647,6 +677,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
         onPointerDown={onPointerDown}
         onClick={onClick}
         onDoubleClick={onDoubleClick}
+        onContextMenu={onContextMenu}
         onKeyDown={onKeyDown}
         onCopy={onCopy}
         onMouseOver={onMouseOver}
@@ -663,7 +694,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
           <DocParagraph key={p.key} paragraph={p} words={shown} mask={mask} selection={selection} picks={picks} active={active} last={k === paragraphs.length - 1} texts={texts} />
         ))}
         {caretShown && <span className="docCaret" style={{ left: caret.left, top: caret.top, height: caret.height }} aria-hidden="true" />}
-        {anySelection && (
+        {menuAt && anySelection && <WordMenu at={menuAt} items={menuItems} onClose={closeMenu} />}
+        {anySelection && !menuAt && (
           <div className="docHoverMenu" role="toolbar" aria-label={t('documentEditor.selectionTools')} style={selectionBar.style} ref={selectionBar.ref}>
             <button
               type="button"

@@ -75,6 +75,16 @@ export function TranscriptPanel({ active }: PaneProps) {
     [setDocSelection],
   );
 
+  const { setWordsHidden, setError } = workspace;
+  const hideWords = useCallback(
+    (range: { start: number; end: number }, hidden: boolean) => {
+      const refused = setWordsHidden(range, hidden);
+      if (refused) setError(refused);
+      return refused;
+    },
+    [setWordsHidden, setError],
+  );
+
   const openSearch = () => {
     setSearchOpen(true);
     setSearchFocus((n) => n + 1);
@@ -141,7 +151,7 @@ export function TranscriptPanel({ active }: PaneProps) {
             documentWords={document.words}
             onRestoreRemoved={workspace.handleRestoreRemoved}
             onRestoreRemovedWords={workspace.handleRestoreRemovedWords}
-            onSetWordsHidden={workspace.setWordsHidden}
+            onSetWordsHidden={hideWords}
             selection={selection}
             onSelectionChange={onSelectionChange}
             captionBreaks={workspace.captionBreaks}
