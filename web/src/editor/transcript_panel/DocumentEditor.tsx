@@ -23,13 +23,14 @@ import {
   widenToHiddenRuns,
   type BreakKey,
   type Range,
-  type RemovedEnd,
   type RemovedPickRange,
   type RemovedSelection,
   type Slot,
 } from './selectionRules';
 import { TranscriptSearchBar } from './TranscriptSearchBar';
 import { WordMenu, type WordMenuItem } from './WordMenu';
+import { browserRemovedEnds, clearBrowserSelection, snappedRange, wordIndexOf } from './browserSelection';
+import { useSelectionBar } from './useSelectionBar';
 import './transcriptPanel.css';
 
 /** From this many words on, only paragraphs near the view are measured. */
@@ -76,103 +77,6 @@ interface HoverTarget {
   top: number;
 }
 
-function clearBrowserSelection() {
-  try {
-    window.getSelection()?.removeAllRanges();
-  } catch (error) {
-    console.warn('[selectionSnap] could not clear the browser selection', error);
-  }
-}
-
-const wordIndexOf = (node: Node | null): number | null => {
-  const element = node instanceof Element ? node : node?.parentElement;
-  const word = element?.closest('[data-word]');
-  return word ? Number(word.getAttribute('data-word')) : null;
-};
-
-/** The word at one end of a browser range: inside its container, or the next word inward. */
-function rangeEndWord(editor: HTMLElement, container: Node, offset: number, edge: 'start' | 'end'): number | null {
-  const direct = wordIndexOf(container);
-  if (direct !== null && editor.contains(container)) return direct;
-  if (!(container instanceof Element)) return null;
-  const children = [...container.childNodes];
-  const ordered = edge === 'start' ? children.slice(offset) : children.slice(0, offset).reverse();
-  for (const child of ordered) {
-    if (!(child instanceof Element)) continue;
-    const words = child.matches('[data-word]') ? [child] : [...child.querySelectorAll('[data-word]')];
-    const word = edge === 'start' ? words[0] : words[words.length - 1];
-    if (word) return Number(word.getAttribute('data-word'));
-  }
-  return null;
-}
-
-/** The browser selection snapped to whole words, [start, end), or null. */
-function snappedRange(editor: HTMLElement): Range | null {
-  try {
-    const selection = window.getSelection();
-    if (!selection || selection.rangeCount === 0) return null;
-    const range = selection.getRangeAt(0);
-    if (range.collapsed) return null;
-    if (![range.startContainer, range.endContainer, range.commonAncestorContainer].some((n) => editor.contains(n))) return null;
-    const start = rangeEndWord(editor, range.startContainer, range.startOffset, 'start');
-    const end = rangeEndWord(editor, range.endContainer, range.endOffset, 'end');
-    if (start === null || end === null) return null;
-    const low = Math.min(start, end);
-    const high = Math.max(start, end);
-    return [low, high + 1];
-  } catch (error) {
-    console.warn('[selectionSnap] could not read the browser selection', error);
-    return null;
-  }
-}
-
-const isRemovedWord = (node: Node): node is Element => node instanceof Element && node.matches('[data-removed-word]');
-
-function runEnd(run: Element, word: Element | undefined): RemovedEnd | undefined {
-  return word
-    ? { beforeWord: Number(run.getAttribute('data-before-word')), index: Number(word.getAttribute('data-removed-word')) }
-    : undefined;
-}
-
-/**
- * One end of a browser range inside a removed run: the removed word it lies in, else the nearest one
- * inward (the run's far end when there is none); a container whose child at the offset is a run
- * gives that run's near end.
- */
-function removedEnd(container: Node, offset: number, edge: 'start' | 'end'): RemovedEnd | undefined {
-  const element = container instanceof Element ? container : container.parentElement;
-  const run = element?.closest('.docRemoved');
-  const word = element?.closest('[data-removed-word]');
-  if (run && word) return runEnd(run, word);
-  if (run) {
-    const words = [...run.querySelectorAll('[data-removed-word]')];
-    const siblings = container instanceof Element ? [...container.childNodes] : [...(container.parentNode?.childNodes ?? [])];
-    const at = container instanceof Element ? offset : siblings.indexOf(container as ChildNode) + (edge === 'start' ? 1 : 0);
-    const inward = edge === 'start' ? siblings.slice(at).find(isRemovedWord) : siblings.slice(0, at).reverse().find(isRemovedWord);
-    return runEnd(run, inward ?? (edge === 'start' ? words.at(-1) : words[0]));
-  }
-  const child = container instanceof Element ? container.childNodes[offset] : undefined;
-  if (child instanceof Element && child.matches('.docRemoved')) {
-    const words = [...child.querySelectorAll('[data-removed-word]')];
-    return runEnd(child, edge === 'start' ? words[0] : words.at(-1));
-  }
-  return undefined;
-}
-
-function browserRemovedEnds(editor: HTMLElement): RemovedSelection {
-  try {
-    const selection = window.getSelection();
-    if (!selection || selection.rangeCount === 0) return {};
-    const range = selection.getRangeAt(0);
-    if (range.collapsed || !editor.contains(range.commonAncestorContainer)) return {};
-    const start = removedEnd(range.startContainer, range.startOffset, 'start');
-    const end = removedEnd(range.endContainer, range.endOffset, 'end');
-    return { ...(start ? { start } : {}), ...(end ? { end } : {}) };
-  } catch (error) {
-    console.warn('[selectionSnap] could not read the removed words of the selection', error);
-    return {};
-  }
-}
 
 export function DocumentEditor(props: DocumentEditorProps) {
   const { t, i18n } = useTranslation('editor');
@@ -736,57 +640,3 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
 /** A selection of removed words alone has no word range. */
 const NO_WORDS: Range = [0, 0];
-const GAP = 10;
-const FALLBACK_HEIGHT = 38;
-const FALLBACK_WIDTH = 160;
-const SIDE_MARGIN = 12;
-
-/** Where the selection tool bar floats: centred 10 px over the selection's top line, else below it. */
-function useSelectionBar(editor: React.RefObject<HTMLDivElement | null>, selection: Range | null, layout: unknown, picks: unknown) {
-  const ref = useRef<HTMLDivElement>(null);
-  const [style, setStyle] = useState<React.CSSProperties>({ visibility: 'hidden' });
-  const [tick, setTick] = useState(0);
-  useEffect(() => {
-    const element = editor.current;
-    if (!element || typeof ResizeObserver !== 'function') return;
-    const observer = new ResizeObserver(() => setTick((n) => n + 1));
-    observer.observe(element);
-    const resize = () => setTick((n) => n + 1);
-    window.addEventListener('resize', resize);
-    return () => {
-      observer.disconnect();
-      window.removeEventListener('resize', resize);
-    };
-  }, [editor]);
-  useLayoutEffect(() => {
-    const element = editor.current;
-    if (!element || !selection) return;
-    const box = element.getBoundingClientRect();
-    let rects = [...element.querySelectorAll('.docSelection, .docRemovedWord--selected')].flatMap((e) => [...e.getClientRects()]);
-    if (rects.length === 0) {
-      rects = [...element.querySelectorAll('[data-word]')]
-        .filter((e) => {
-          const i = Number(e.getAttribute('data-word'));
-          return i >= selection[0] && i < selection[1];
-        })
-        .flatMap((e) => [...e.getClientRects()]);
-    }
-    if (rects.length === 0) return;
-    const top = Math.min(...rects.map((r) => r.top));
-    const line = rects.filter((r) => r.top - top <= 6);
-    const left = Math.min(...line.map((r) => r.left));
-    const right = Math.max(...line.map((r) => r.right));
-    const bottom = Math.max(...rects.map((r) => r.bottom));
-    const height = ref.current?.offsetHeight || FALLBACK_HEIGHT;
-    const width = ref.current?.offsetWidth || FALLBACK_WIDTH;
-    const toContent = (y: number) => y - box.top + element.scrollTop;
-    let y = toContent(top) - GAP - height;
-    if (y < element.scrollTop + 4) y = toContent(bottom) + GAP;
-    const centre = (left + right) / 2 - box.left + element.scrollLeft;
-    const low = element.scrollLeft + width / 2 + SIDE_MARGIN;
-    const high = element.scrollLeft + element.clientWidth - width / 2 - SIDE_MARGIN;
-    const x = Math.max(low, Math.min(high, centre));
-    setStyle({ left: x - width / 2, top: y });
-  }, [editor, selection, layout, picks, tick]);
-  return { ref, style };
-}
