@@ -139,6 +139,39 @@ describe('selection commands', () => {
   });
 });
 
+describe('the removed-run tool bar', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('stays open while the pointer moves from the run onto it within 180 ms, and restores the run', async () => {
+    vi.useFakeTimers();
+    const onRestoreRemoved = vi.fn();
+    await mount([word(0, 'so', 0, 0.3), word(1, 'yes', 2, 2.3)], { removedWords: new Map([[1, run('um well')]]), onRestoreRemoved });
+    const removedRun = document.querySelector('.docRemoved')!;
+    const bar = () => document.querySelector<HTMLElement>('[aria-label="Removed words tools"]');
+    await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mouseover', { bubbles: true })));
+    expect(bar()).not.toBeNull();
+    await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mouseout', { bubbles: true })));
+    await actAsync(() => vi.advanceTimersByTime(100));
+    await actAsync(() => bar()!.dispatchEvent(new MouseEvent('mouseover', { bubbles: true })));
+    await actAsync(() => vi.advanceTimersByTime(500));
+    expect(bar()).not.toBeNull();
+    await actAsync(() => bar()!.querySelector('button')!.click());
+    expect(onRestoreRemoved).toHaveBeenCalledWith(1);
+  });
+
+  it('hides 180 ms after the pointer leaves the run', async () => {
+    vi.useFakeTimers();
+    await mount([word(0, 'so', 0, 0.3), word(1, 'yes', 2, 2.3)], { removedWords: new Map([[1, run('um')]]) });
+    const removedRun = document.querySelector('.docRemoved')!;
+    await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mouseover', { bubbles: true })));
+    await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mouseout', { bubbles: true })));
+    await actAsync(() => vi.advanceTimersByTime(179));
+    expect(document.querySelector('[aria-label="Removed words tools"]')).not.toBeNull();
+    await actAsync(() => vi.advanceTimersByTime(1));
+    expect(document.querySelector('[aria-label="Removed words tools"]')).toBeNull();
+  });
+});
+
 describe('the word menu', () => {
   const words = [word(0, 'one', 0, 0.3), word(1, 'two', 0.5, 0.8, true), word(2, 'three', 1, 1.3)];
   const menuItems = () => [...document.querySelectorAll('[aria-label="Word actions"] [role="menuitem"]')];
