@@ -114,7 +114,7 @@ describe('selection commands', () => {
         <DocumentEditor {...props} selection={[1, 4]} />
       </I18nextProvider>,
     );
-    expect(toolbarButton().textContent).toBe('🗑 Delete');
+    expect(toolbarButton().textContent).toBe(' Delete');
     expect(toolbarButton().getAttribute('aria-label')).toBe('Delete selected words and their video');
   });
 

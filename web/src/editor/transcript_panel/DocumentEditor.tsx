@@ -608,7 +608,13 @@ export function DocumentEditor(props: DocumentEditorProps) {
               title={restoring ? t('documentEditor.restoreTitle') : t('documentEditor.deleteTitle')}
               onClick={deleteOrRestore}
             >
-              {restoring ? `↺ ${t('documentEditor.restore')}` : `🗑 ${t('documentEditor.delete')}`}
+              {restoring ? (
+                `↺ ${t('documentEditor.restore')}`
+              ) : (
+                <>
+                  <TrashIcon /> {t('documentEditor.delete')}
+                </>
+              )}
             </button>
             {selection && allHidden && props.onSetWordsHidden && (
               <button type="button" title={t('documentEditor.restoreWordsTitle')} onClick={() => props.onSetWordsHidden?.({ start: selection[0], end: selection[1] }, false)}>
@@ -635,6 +641,14 @@ export function DocumentEditor(props: DocumentEditorProps) {
         )}
       </div>
     </div>
+  );
+}
+
+function TrashIcon() {
+  return (
+    <svg className="docIcon" width="14" height="14" viewBox="0 0 16 16" aria-hidden="true">
+      <path d="M6 2h4l.5 1H13v1.5H3V3h2.5L6 2Zm-1.5 3.5h7l-.6 8.5H5.1l-.6-8.5Z" fill="currentColor" />
+    </svg>
   );
 }
 
