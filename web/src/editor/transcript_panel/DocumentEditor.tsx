@@ -98,10 +98,12 @@ export function DocumentEditor(props: DocumentEditorProps) {
   // ---- paragraphs ----
 
   const shown = useMemo(() => displayWords(words, mask), [words, mask]);
-  // Each paragraph compares what it draws itself, so a new layout redraws only what changed.
+  // Each paragraph compares what it draws itself, so a new layout redraws only what changed. An
+  // empty break list changes nothing, so the layout skips that stage for it.
+  const breaks = captionBreaks && Object.keys(captionBreaks).length > 0 ? captionBreaks : undefined;
   const paragraphs = useMemo(
-    () => layoutTranscriptParagraphs({ words: shown, segments: transcript.segments }, removedWords, showRemovedWords, documentWords, captionBreaks, undefined),
-    [shown, transcript.segments, removedWords, showRemovedWords, documentWords, captionBreaks],
+    () => layoutTranscriptParagraphs({ words: shown, segments: transcript.segments }, removedWords, showRemovedWords, documentWords, breaks, undefined),
+    [shown, transcript.segments, removedWords, showRemovedWords, documentWords, breaks],
   );
   // The paragraphs before caption breaks matter only to the break keys, so they are laid out on demand.
   const automaticStarts = useCallback(
