@@ -177,17 +177,29 @@ export function DocumentEditor(props: DocumentEditorProps) {
     }
     return geometry.current.boxes;
   }, [count]);
+  // The caret keeps its slot when the drawing changes: it is measured again from the words beside it.
+  const caretSlot = useRef<Slot | null>(null);
+  caretSlot.current = caret?.slot ?? null;
+  const remeasureCaret = useCallback(() => {
+    geometry.current.stale = true;
+    if (caretSlot.current) setCaret(slotCaret(boxes(), caretSlot.current));
+  }, [boxes]);
   useLayoutEffect(() => {
     if (editor.current) renumberParagraphs(editor.current, visible, count);
-    geometry.current.stale = true;
-  }, [visible, mask, selection, count]);
+    remeasureCaret();
+  }, [visible, mask, selection, count, remeasureCaret]);
   useEffect(() => {
     const element = editor.current;
     if (!element || typeof ResizeObserver !== 'function') return;
-    const observer = new ResizeObserver(() => (geometry.current.stale = true));
+    const observer = new ResizeObserver(remeasureCaret);
     observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
+    const fonts = document.fonts;
+    fonts?.addEventListener('loadingdone', remeasureCaret);
+    return () => {
+      observer.disconnect();
+      fonts?.removeEventListener('loadingdone', remeasureCaret);
+    };
+  }, [remeasureCaret]);
 
   const pointInEditor = (clientX: number, clientY: number) => {
     const box = editor.current!.getBoundingClientRect();
