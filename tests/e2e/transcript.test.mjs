@@ -1,7 +1,8 @@
 // The transcript panel in the real application: a project with a transcribed interview opens on its
 // words; a pointer drag across three words and Delete cut them with their video (they stay in view
 // struck through and the storyline in the saved project is shorter by their stretch), Ctrl+Z brings
-// them back, and Ctrl+F finds a phrase typed with extra blanks.
+// them back, Ctrl+F finds a phrase typed with extra blanks, and Enter at the caret starts a caption
+// paragraph.
 
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -90,7 +91,7 @@ after(async () => {
   await desktop?.stop();
 });
 
-test('dragging across three words and pressing Delete cuts them with their video; Ctrl+Z restores them; Ctrl+F finds a phrase', async () => {
+test('dragging across three words and pressing Delete cuts them with their video; Ctrl+Z restores them; Ctrl+F finds a phrase; Enter breaks a paragraph', async () => {
   await press('the project card', 'button.lq-project-name', 'Open Studio talk');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
   // A project with a transcript may already open on it; pressing the shown view would fold it.
@@ -154,4 +155,21 @@ test('dragging across three words and pressing Delete cuts them with their video
     return state.count === '1 / 1' && state;
   });
   if (!found.native) assert.deepEqual(found.marked, ['hello', 'world']);
+
+  // Escape closes the find bar; a click on the right half of "take" puts the caret after it, and
+  // Enter starts a caption paragraph there, which the project keeps.
+  await key('Escape', 'Escape', 27);
+  await waitFor('the closed find bar', () => page.evaluate(`document.querySelector('#transcript-search') === null`));
+  const take = await wordBox(6);
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x: take.right - 2, y: take.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  await waitFor('the caret', () => page.evaluate(`document.querySelector('.docEditor .docCaret') !== null`));
+  await key('Enter', 'Enter', 13);
+  const paragraphs = await waitFor('two paragraphs', async () => {
+    const texts = await page.evaluate(`[...document.querySelectorAll('.docEditor .docPara')].map((p) => p.textContent)`);
+    return texts.length === 2 && texts;
+  });
+  assert.deepEqual(paragraphs, ['hello world this is the first take', 'of our show']);
+  await waitFor('the break in the project file', () => readProject().captions?.breaks?.w7 === 'paragraph', 15_000);
 });
