@@ -2,7 +2,16 @@
 // them (or restores them when all are cut), cut words and removed runs can be brought back, a caret
 // between words places caption breaks, and the find bar searches what is drawn.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent as ReactMouseEvent } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type MouseEvent as ReactMouseEvent,
+} from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CaptionBreak } from '../../project/model/captionSettings';
 import type { RemovedWords } from '../transcript/removedRuns';
@@ -609,7 +618,17 @@ export function DocumentEditor(props: DocumentEditorProps) {
         }}
       >
         {visible.map((p, k) => (
-          <DocParagraph key={p.key} paragraph={p} words={shown} mask={mask} selection={selection} picks={picks} active={active} last={k === paragraphs.length - 1} texts={texts} />
+          <DocParagraph
+            key={p.key}
+            paragraph={p}
+            words={shown}
+            mask={mask}
+            selection={selection}
+            picks={picks}
+            active={active}
+            last={k === paragraphs.length - 1}
+            texts={texts}
+          />
         ))}
         {caretShown && <span className="docCaret" style={{ left: caret.left, top: caret.top, height: caret.height }} aria-hidden="true" />}
         {menuAt && anySelection && <WordMenu at={menuAt} items={menuItems} onClose={closeMenu} />}
@@ -631,7 +650,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
               )}
             </button>
             {selection && allHidden && props.onSetWordsHidden && (
-              <button type="button" title={t('documentEditor.restoreWordsTitle')} onClick={() => props.onSetWordsHidden?.({ start: selection[0], end: selection[1] }, false)}>
+              <button
+                type="button"
+                title={t('documentEditor.restoreWordsTitle')}
+                onClick={() => props.onSetWordsHidden?.({ start: selection[0], end: selection[1] }, false)}
+              >
                 {`↺ ${t('documentEditor.restoreWords')}`}
               </button>
             )}

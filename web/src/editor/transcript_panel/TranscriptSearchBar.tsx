@@ -88,6 +88,20 @@ function centre(editor: HTMLElement, match: SearchMatch) {
   editor.scrollTop = Math.max(0, y + rect.height / 2 - editor.clientHeight / 2);
 }
 
+interface BarButtonProps {
+  label: string;
+  title: string;
+  disabled?: boolean;
+  onClick(): void;
+  children: string;
+}
+
+const BarButton = ({ label, title, disabled, onClick, children }: BarButtonProps) => (
+  <button type="button" className="lq-icon-button" aria-label={label} title={title} disabled={disabled} onClick={onClick}>
+    {children}
+  </button>
+);
+
 interface Props {
   editor: RefObject<HTMLElement | null>;
   /** Changes when the document's words change. */
@@ -156,15 +170,15 @@ export function TranscriptSearchBar({ editor, version, focusToken, onClose }: Pr
       <span className="transcriptSearch__count" role="status" aria-live="polite" aria-atomic="true">
         {status}
       </span>
-      <button type="button" className="lq-icon-button" aria-label={t('transcriptSearch.previous')} title={t('transcriptSearch.previousTitle')} disabled={matches.length === 0} onClick={() => step(-1)}>
+      <BarButton label={t('transcriptSearch.previous')} title={t('transcriptSearch.previousTitle')} disabled={matches.length === 0} onClick={() => step(-1)}>
         ↑
-      </button>
-      <button type="button" className="lq-icon-button" aria-label={t('transcriptSearch.next')} title={t('transcriptSearch.nextTitle')} disabled={matches.length === 0} onClick={() => step(1)}>
+      </BarButton>
+      <BarButton label={t('transcriptSearch.next')} title={t('transcriptSearch.nextTitle')} disabled={matches.length === 0} onClick={() => step(1)}>
         ↓
-      </button>
-      <button type="button" className="lq-icon-button" aria-label={t('transcriptSearch.close')} title={t('transcriptSearch.closeTitle')} onClick={onClose}>
+      </BarButton>
+      <BarButton label={t('transcriptSearch.close')} title={t('transcriptSearch.closeTitle')} onClick={onClose}>
         ×
-      </button>
+      </BarButton>
     </div>
   );
 }

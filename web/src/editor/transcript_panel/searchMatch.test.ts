@@ -5,7 +5,14 @@ describe('transcript search matching', () => {
   const texts = ['Hello', 'world.', 'Call', 'me', '(maybe)', 'tomorrow', 'hello world again'];
 
   it.each([
-    ['blanks in the query match across two words', 'hello   world', [{ start: 0, first: 0, last: 1, startOffset: 0, endOffset: 5 }, { start: 38, first: 6, last: 6, startOffset: 0, endOffset: 11 }]],
+    [
+      'blanks in the query match across two words',
+      'hello   world',
+      [
+        { start: 0, first: 0, last: 1, startOffset: 0, endOffset: 5 },
+        { start: 38, first: 6, last: 6, startOffset: 0, endOffset: 11 },
+      ],
+    ],
     ['"(" matches literally', '(may', [{ start: 21, first: 4, last: 4, startOffset: 0, endOffset: 4 }]],
     ['"." matches only a full stop', 'd.', [{ start: 10, first: 1, last: 1, startOffset: 4, endOffset: 6 }]],
     ['a phrase inside a removed run', 'world again', [{ start: 44, first: 6, last: 6, startOffset: 6, endOffset: 17 }]],
