@@ -408,6 +408,23 @@ export class Desktop {
   }
 }
 
+/** The application's project folder and a folder for footage, both made. */
+export function projectFolders(desktop) {
+  const projectsDir = path.join(desktop.appDataDir, 'projects');
+  const mediaDir = path.join(desktop.root, 'footage');
+  mkdirSync(projectsDir, { recursive: true });
+  mkdirSync(mediaDir, { recursive: true });
+  return { projectsDir, mediaDir };
+}
+
+/** A small H.264 video with a tone, `seconds` long, made by ffmpeg. */
+export function makeTestVideo(file, seconds) {
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc=d=${seconds}:r=25:s=320x180`,
+    '-f', 'lavfi', '-i', `sine=f=440:d=${seconds}`, '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', file,
+  ]);
+}
+
 export async function startDesktop() {
   const desktop = new Desktop(mkdtempSync(path.join(os.tmpdir(), 'lq-e2e-')));
   try {

@@ -8,11 +8,11 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, centreOf, press as pressIn, startDesktop, waitFor } from './desktop.mjs';
+import { answerFileDialog, centreOf, makeTestVideo, press as pressIn, projectFolders, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -50,16 +50,11 @@ async function openFromHome(name = 'Walk talk') {
 
 before(async () => {
   desktop = await startDesktop();
-  projectsDir = path.join(desktop.appDataDir, 'projects');
-  const mediaDir = path.join(desktop.root, 'footage');
-  mkdirSync(projectsDir, { recursive: true });
-  mkdirSync(mediaDir, { recursive: true });
-  videoPath = path.join(mediaDir, 'walk.mp4');
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=2:r=25:s=320x180',
-    '-f', 'lavfi', '-i', 'sine=f=440:d=2', '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', videoPath,
-  ]);
-  tonePath = path.join(mediaDir, 'tone.wav');
+  const folders = projectFolders(desktop);
+  projectsDir = folders.projectsDir;
+  videoPath = path.join(folders.mediaDir, 'walk.mp4');
+  makeTestVideo(videoPath, 2);
+  tonePath = path.join(folders.mediaDir, 'tone.wav');
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=330:d=1', tonePath]);
   writeFileSync(
     path.join(projectsDir, 'walk.json'),

@@ -27,6 +27,7 @@ import { closeAllEmptySpace } from './clip_ops/emptySpace';
 import type { HistoryRules, SourceBook } from './history';
 import { EditorLayout } from './layout/EditorLayout';
 import { useEditHistory, type EditorNotice } from './useEditHistory';
+import { useTranscriptEdits } from './transcript_panel/useTranscriptEdits';
 import { committedDocument } from './workspace/committedDocument';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
@@ -407,6 +408,12 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     [relinker, missing, relinkingSourceId],
   );
 
+  // ---- the transcript ----
+
+  const clearDocSelection = useCallback(() => setDocSelection(null), []);
+  const showInfo = useCallback((text: string) => snackbar.show(text, { tone: 'info' }), [snackbar]);
+  const transcriptGroup = useTranscriptEdits({ edit, sources, busy, silence, clearDocSelection, showInfo, t: translate });
+
   // ---- project settings ----
 
   const outputRef = useRef(output);
@@ -475,10 +482,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
           ...editingGroup,
           ...projectGroup,
           ...noticeGroup,
+          ...transcriptGroup,
           domainVersion: 'nested' as const,
         },
       ),
-    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup],
+    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, transcriptGroup],
   );
 
   return (

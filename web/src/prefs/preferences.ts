@@ -135,6 +135,7 @@ function boolRecordStore<F extends string>(key: string, tag: string, field: F, f
 
 export const playheadPrefs = boolRecordStore(K.playheadPrefs, 'playhead', 'snapToClips', false);
 export const timelineInsertPrefs = boolRecordStore(K.timelineInsertPrefs, 'timeline insert', 'detachVideoAudio', false);
+export const transcriptViewPrefs = boolRecordStore(K.transcriptViewPrefs, 'transcript view prefs', 'showCutWords', true);
 /** Only an explicit false turns the cursor off. */
 export const aiCursorPrefs = boolRecordStore(K.aiCursorPrefs, 'AI cursor', 'show', true);
 

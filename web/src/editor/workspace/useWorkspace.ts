@@ -9,6 +9,7 @@ import type { CanvasChange } from '../canvas/projectCanvas';
 import type { FileDrag } from '../TranscriptWorkspace';
 import type { HistoryStatus } from '../historySteps';
 import type { LeftView } from '../layout/layoutModel';
+import type { TranscriptGroup } from '../transcript_panel/useTranscriptEdits';
 import { useWorkspaceRecord } from './workspaceContext';
 
 export type SelectionGroup = {
@@ -59,6 +60,7 @@ export type WorkspaceMembers = {
 };
 
 export type PageWorkspace = WorkspaceMembers &
+  TranscriptGroup &
   SelectionGroup &
   MediaCommandsGroup & { selection: SelectionGroup; mediaCommands: MediaCommandsGroup };
 

@@ -1,0 +1,250 @@
+// One paragraph of the transcript as text: its speaker, its words kept or cut, the runs of words
+// without text as one chip each, the removed words struck through between them, and the selection
+// wrapped line by line. A paragraph redraws only when what it shows changed.
+
+import { memo, type ReactNode } from 'react';
+import type { ParagraphLayout } from '../transcript/paragraphs';
+import type { RemovedPickRange } from './selectionRules';
+
+export interface EditorWord {
+  text: string;
+  start: number;
+  end: number;
+  hidden?: boolean;
+}
+
+export type Range = [number, number];
+
+export const CUT_WORD_TITLE = 'Cut word — faded words are not in the final video';
+
+export interface ParagraphTexts {
+  noWords(seconds: number): string;
+  noWordsTitle: string;
+  removedLabel(text: string): string;
+}
+
+interface Props {
+  paragraph: ParagraphLayout;
+  words: readonly EditorWord[];
+  mask: readonly boolean[];
+  selection: Range | null;
+  /** Removed words picked for restoring, by run. */
+  picks: readonly RemovedPickRange[];
+  active: number;
+  /** The paragraph ends the document: a run keyed after its last word is drawn. */
+  last: boolean;
+  texts: ParagraphTexts;
+}
+
+interface Piece {
+  node: ReactNode;
+  selected: boolean;
+  /** A line starts here: the selection wrapper is closed before it. */
+  lineStart?: boolean;
+}
+
+function Paragraph({ paragraph: p, words, mask, selection, picks, active, last, texts }: Props) {
+  const selected = (i: number) => selection !== null && i >= selection[0] && i < selection[1];
+  const lineBreaks = new Set(p.lineBreaks);
+  const chipStart = (i: number) =>
+    i === p.wordStart || !words[i - 1]?.hidden || lineBreaks.has(i) || (selected(i) && !selected(i - 1));
+  const pieces: Piece[] = [];
+  const removedRun = (key: number, inside: boolean) => {
+    const part = p.removedWords.get(key);
+    if (!part) return;
+    const pick = picks.find((x) => x.beforeWord === key);
+    const picked = (n: number) => pick !== undefined && n >= pick.from && n <= pick.to;
+    const parts: ReactNode[] = [];
+    part.parts.forEach((text, k) => {
+      const n = part.first + k;
+      if (k > 0) parts.push(picked(n - 1) && picked(n) ? <span key={`g${k}`} className="docRemovedWord--selected"> </span> : ' ');
+      parts.push(
+        <span key={k} className={`docRemovedWord${picked(n) ? ' docRemovedWord--selected' : ''}`} data-removed-word={n}>
+          {text}
+        </span>,
+      );
+    });
+    pieces.push({
+      selected: inside,
+      node: (
+        <span
+          key={`r${key - p.wordStart}`}
+          className="docRemoved"
+          tabIndex={0}
+          data-before-word={key}
+          aria-label={texts.removedLabel(part.text)}
+        >
+          {parts}
+        </span>
+      ),
+    });
+  };
+  if (p.showSpeaker && p.speaker !== undefined) {
+    pieces.push({ selected: false, node: <span key="speaker" className="docSpeaker">{p.speaker}</span> });
+  }
+  for (let i = p.wordStart; i < p.wordEnd; i += 1) {
+    const word = words[i];
+    const inside = selected(i) && selected(i - 1);
+    const lineStart = lineBreaks.has(i) && i > p.wordStart;
+    const chip = word.hidden === true && chipStart(i);
+    const rest = word.hidden === true && !chip;
+    if (pieces.length > 0 && !rest) {
+      pieces.push({ selected: inside && !lineStart, lineStart, node: lineStart ? <br key={`b${i - p.wordStart}`} className="docRowBreak" /> : ' ' });
+    }
+    if (p.removedWords.has(i)) {
+      removedRun(i, inside);
+      pieces.push({ selected: inside, node: ' ' });
+    }
+    const state = `${mask[i] === false ? 'cut' : 'kept'}${i === active ? ' active' : ''}`;
+    if (chip) {
+      let end = i;
+      while (end + 1 < p.wordEnd && words[end + 1].hidden && !chipStart(end + 1)) end += 1;
+      const runActive = active >= i && active <= end;
+      pieces.push({
+        selected: selected(i),
+        node: (
+          <span
+            key={i - p.wordStart}
+            className={`docNoWords ${mask[i] === false ? 'cut' : 'kept'}${runActive ? ' active' : ''}`}
+            data-word={i}
+            title={texts.noWordsTitle}
+          >
+            <span className="docNoWords__icon" aria-hidden="true">
+              ◷
+            </span>
+            {texts.noWords(words[end].end - word.start)}
+          </span>
+        ),
+      });
+    } else if (rest) {
+      pieces.push({ selected: selected(i), node: <span key={i - p.wordStart} className="docNoWordsRest" data-word={i} aria-hidden="true" /> });
+    } else {
+      const cut = mask[i] === false;
+      pieces.push({
+        selected: selected(i),
+        node: (
+          <span key={i - p.wordStart} className={`docWord ${state}`} data-word={i} title={cut ? CUT_WORD_TITLE : undefined} tabIndex={cut ? -1 : undefined}>
+            {word.text}
+          </span>
+        ),
+      });
+    }
+  }
+  if (p.removedWords.has(p.wordEnd) && (p.removedAtEnd || last)) {
+    if (pieces.length > 0) pieces.push({ selected: false, node: ' ' });
+    removedRun(p.wordEnd, false);
+  }
+  return (
+    <p className={`docPara${p.tallRows !== undefined ? ' docPara--tooTall' : ''}`} data-para={p.id} data-first={p.wordStart}>
+      {wrapSelection(pieces, mask, selection)}
+    </p>
+  );
+}
+
+/** Consecutive selected pieces in one wrapper per line, marked when all or some words are cut. */
+function wrapSelection(pieces: Piece[], mask: readonly boolean[], selection: Range | null): ReactNode[] {
+  if (selection === null) return pieces.map((piece) => piece.node);
+  const out: ReactNode[] = [];
+  let run: ReactNode[] = [];
+  const flush = () => {
+    if (run.length === 0) return;
+    out.push(
+      <span key={`s${out.length}`} className={`docSelection${selectionClass(mask, selection)}`}>
+        {run}
+      </span>,
+    );
+    run = [];
+  };
+  for (const piece of pieces) {
+    if (piece.lineStart) flush();
+    if (piece.selected) run.push(piece.node);
+    else {
+      flush();
+      out.push(piece.node);
+    }
+  }
+  flush();
+  return out;
+}
+
+function selectionClass(mask: readonly boolean[], [start, end]: Range): string {
+  const slice = mask.slice(start, end);
+  if (slice.every((keep) => !keep)) return ' docSelection--allCut';
+  return slice.some((keep) => !keep) ? ' docSelection--mixed' : '';
+}
+
+/** The part of a range inside a paragraph, relative to its first word; the whole range when it reaches in. */
+const relativePart = (range: Range | null, p: ParagraphLayout) => {
+  if (range === null) return null;
+  const start = Math.max(range[0], p.wordStart);
+  const end = Math.min(range[1], p.wordEnd);
+  return end > start ? `${start - p.wordStart}:${end - p.wordStart}:${range[0] - p.wordStart}:${range[1] - p.wordStart}` : null;
+};
+
+const relativePicks = (picks: readonly RemovedPickRange[], p: ParagraphLayout) =>
+  JSON.stringify(picks.filter((x) => x.beforeWord >= p.wordStart && x.beforeWord <= p.wordEnd).map((x) => [x.beforeWord - p.wordStart, x.from, x.to]));
+
+const relativeKeys = <V,>(map: ReadonlyMap<number, V>, from: number) => [...map].map(([k, v]) => [k - from, v] as const);
+
+/** The paragraph draws the same apart from where it starts. */
+function sameShape(a: ParagraphLayout, b: ParagraphLayout): boolean {
+  if (a === b) return true;
+  const shift = (list: readonly number[], from: number) => list.map((i) => i - from).join(',');
+  return (
+    a.key === b.key &&
+    a.wordEnd - a.wordStart === b.wordEnd - b.wordStart &&
+    a.speaker === b.speaker &&
+    a.showSpeaker === b.showSpeaker &&
+    a.tallRows === b.tallRows &&
+    a.removedAtEnd === b.removedAtEnd &&
+    shift(a.lineBreaks, a.wordStart) === shift(b.lineBreaks, b.wordStart) &&
+    JSON.stringify(relativeKeys(a.removedWords, a.wordStart)) === JSON.stringify(relativeKeys(b.removedWords, b.wordStart)) &&
+    JSON.stringify(relativeKeys(a.restoreTargets, a.wordStart)) === JSON.stringify(relativeKeys(b.restoreTargets, b.wordStart))
+  );
+}
+
+/**
+ * Equal props draw the same, compared relative to the first word so that a paragraph that only
+ * moved redraws nothing; its indices are renumbered in place (`renumberParagraphs`).
+ */
+function same(a: Props, b: Props): boolean {
+  const pa = a.paragraph;
+  const pb = b.paragraph;
+  if (!sameShape(pa, pb) || a.last !== b.last || a.texts !== b.texts) return false;
+  if (relativePart(a.selection, pa) !== relativePart(b.selection, pb)) return false;
+  if (relativePicks(a.picks, pa) !== relativePicks(b.picks, pb)) return false;
+  if (a.active - pa.wordStart !== b.active - pb.wordStart) {
+    const inside = (i: number, p: ParagraphLayout) => i >= p.wordStart && i < p.wordEnd;
+    if (inside(a.active, pa) || inside(b.active, pb)) return false;
+  }
+  for (let k = 0; k < pb.wordEnd - pb.wordStart; k += 1) {
+    const i = pa.wordStart + k;
+    const j = pb.wordStart + k;
+    if (a.mask[i] !== b.mask[j]) return false;
+    const x = a.words[i];
+    const y = b.words[j];
+    if (x.text !== y.text || (x.hidden === true) !== (y.hidden === true)) return false;
+    if (y.hidden && x.end - x.start !== y.end - y.start) return false;
+  }
+  return true;
+}
+
+export const DocParagraph = memo(Paragraph, same);
+
+/**
+ * Writes the current indices into paragraphs that were kept while the words before them changed:
+ * every index has one `data-word` element in order, and the drawn runs follow their keys in order.
+ */
+export function renumberParagraphs(editor: HTMLElement, paragraphs: readonly ParagraphLayout[], count: number): void {
+  const elements = editor.querySelectorAll(':scope > .docPara');
+  paragraphs.forEach((p, k) => {
+    const element = elements[k];
+    if (!element || Number(element.getAttribute('data-first')) === p.wordStart) return;
+    element.setAttribute('data-first', String(p.wordStart));
+    element.querySelectorAll('[data-word]').forEach((word, n) => word.setAttribute('data-word', String(p.wordStart + n)));
+    const runs = [...p.removedWords.keys()]
+      .filter((key) => key < p.wordEnd || p.removedAtEnd || p.wordEnd === count)
+      .sort((x, y) => x - y);
+    element.querySelectorAll('[data-before-word]').forEach((run, n) => run.setAttribute('data-before-word', String(runs[n])));
+  });
+}

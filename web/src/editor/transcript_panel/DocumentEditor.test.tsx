@@ -1,0 +1,244 @@
+import type { i18n as I18n } from 'i18next';
+import { I18nextProvider } from 'react-i18next';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import editorTexts from '../../locales/en/editor.json';
+import { englishTexts } from '../../testing/i18n';
+import type { LegacyWord, ProjectWord } from '../../project/model/transcript';
+import { actAsync, render, type Rendered } from '../../testing/render';
+import type { RemovedRun, RemovedWords } from '../transcript/removedRuns';
+import { DocumentEditor, type DocumentEditorProps } from './DocumentEditor';
+
+const word = (i: number, text: string, start: number, end: number, hidden = false): LegacyWord => ({
+  i,
+  text,
+  start,
+  end,
+  ...(hidden ? { hidden: true as const } : {}),
+});
+
+function run(text: string): RemovedRun {
+  const words = text.split(' ').map((t, k): ProjectWord => ({ id: `r${k}`, text: t, sourceId: 's1', sourceStart: k, sourceEnd: k + 0.5 }));
+  return { text, words, wordOwners: [], ids: words.map((w) => w.id), edits: [], speechRestores: [], cutWordIndices: [] };
+}
+
+let i18n: I18n;
+beforeAll(async () => {
+  i18n = await englishTexts('editor', editorTexts);
+});
+
+let rendered: Rendered | null = null;
+afterEach(async () => {
+  await rendered?.unmount();
+  rendered = null;
+});
+
+async function mount(words: LegacyWord[], extra: Partial<DocumentEditorProps> = {}) {
+  const props: DocumentEditorProps = {
+    transcript: { words, segments: [] },
+    flatMask: words.map(() => true),
+    onFlatMaskChange: vi.fn(),
+    removedWords: new Map(),
+    docKey: 'doc',
+    ...extra,
+  };
+  rendered = await render(
+    <I18nextProvider i18n={i18n}>
+      <DocumentEditor {...props} />
+    </I18nextProvider>,
+  );
+  return props;
+}
+
+const editor = () => document.querySelector<HTMLElement>('.docEditor')!;
+const keyDown = (target: Element, key: string, init: KeyboardEventInit = {}) =>
+  actAsync(() => target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init })));
+const toolbarButton = () => document.querySelector('[aria-label="Selection tools"] button')!;
+
+describe('drawing the document', () => {
+  it('draws a run of three hidden words of 0.42 s as one chip', async () => {
+    await mount([word(0, 'so', 0, 0.3), word(1, 'um', 1, 1.1, true), word(2, 'uh', 1.15, 1.3, true), word(3, 'er', 1.3, 1.42, true), word(4, 'yes', 2, 2.3)]);
+    const chips = [...document.querySelectorAll('.docNoWords')];
+    expect(chips.map((c) => c.textContent)).toEqual(['◷No words · 0.4s']);
+    expect(chips[0].getAttribute('data-word')).toBe('1');
+    expect([...document.querySelectorAll('.docNoWordsRest')].map((e) => e.getAttribute('data-word'))).toEqual(['2', '3']);
+    // Every index keeps an element, and no hidden text is drawn as a word.
+    expect([...document.querySelectorAll('.docWord')].map((e) => e.textContent)).toEqual(['so', 'yes']);
+  });
+
+  it('draws cut words faded with their title, and a removed run at the very end after the last word', async () => {
+    const removed: RemovedWords = new Map([[2, run('see you')]]);
+    await mount([word(0, 'thanks', 0, 0.4), word(1, 'all', 0.5, 0.9)], { flatMask: [true, false], removedWords: removed });
+    expect(editor().textContent).toBe('thanks all see you');
+    const paragraph = [...document.querySelectorAll('.docPara')].at(-1)!;
+    expect(paragraph.lastElementChild!.className).toBe('docRemoved');
+    expect(paragraph.lastElementChild!.getAttribute('data-before-word')).toBe('2');
+    const cut = document.querySelector('[data-word="1"]')!;
+    expect(cut.className).toBe('docWord cut');
+    expect(cut.getAttribute('title')).toBe('Cut word — faded words are not in the final video');
+  });
+});
+
+describe('redrawing after a cut', () => {
+  it('keeps a paragraph that only moved and writes its new indices into it', async () => {
+    const texts = ['First', 'one.', 'Second', 'sentence', 'here.'];
+    const all = texts.map((t, i) => word(i, t, i * 2, i * 2 + 0.5));
+    const ids = texts.map((_, i) => ({ id: `w${i}` }));
+    const props = await mount(all, { documentWords: ids });
+    const second = document.querySelectorAll('.docPara')[1];
+    expect([...second.querySelectorAll('[data-word]')].map((e) => e.getAttribute('data-word'))).toEqual(['2', '3', '4']);
+    // The first word leaves the document and is shown as a removed run before the new first word.
+    const rest = all.slice(1).map((w, i) => ({ ...w, i }));
+    await rendered!.rerender(
+      <I18nextProvider i18n={i18n}>
+        <DocumentEditor {...props} transcript={{ words: rest, segments: [] }} flatMask={rest.map(() => true)} documentWords={ids.slice(1)} removedWords={new Map([[0, run('First')]])} />
+      </I18nextProvider>,
+    );
+    const paragraphs = document.querySelectorAll('.docPara');
+    expect(paragraphs[1]).toBe(second);
+    expect([...second.querySelectorAll('[data-word]')].map((e) => e.getAttribute('data-word'))).toEqual(['1', '2', '3']);
+    expect(paragraphs[0].textContent).toBe('First one.');
+    expect(paragraphs[0].querySelector('.docRemoved')!.getAttribute('data-before-word')).toBe('0');
+  });
+});
+
+describe('selection commands', () => {
+  const words = [word(0, 'one', 0, 0.3), word(1, 'two', 0.5, 0.8), word(2, 'three', 1, 1.3), word(3, 'four', 1.5, 1.8)];
+
+  it('offers Restore for cut words only and Delete once a kept word is in the selection', async () => {
+    const onSelectionChange = vi.fn();
+    const props = await mount(words, { flatMask: [true, false, false, true], selection: [1, 3], onSelectionChange });
+    expect(toolbarButton().textContent).toBe('↺ Restore');
+    expect(document.querySelector('.docSelection')!.className).toBe('docSelection docSelection--allCut');
+    await rendered!.rerender(
+      <I18nextProvider i18n={i18n}>
+        <DocumentEditor {...props} selection={[1, 4]} />
+      </I18nextProvider>,
+    );
+    expect(toolbarButton().textContent).toBe(' Delete');
+    expect(toolbarButton().getAttribute('aria-label')).toBe('Delete selected words and their video');
+  });
+
+  it('cuts the selection with Delete and clears it', async () => {
+    const onSelectionChange = vi.fn();
+    const props = await mount(words, { selection: [1, 3], onSelectionChange });
+    await keyDown(editor(), 'Delete');
+    expect(props.onFlatMaskChange).toHaveBeenCalledWith([true, false, false, true]);
+    expect(onSelectionChange).toHaveBeenLastCalledWith(null);
+  });
+
+  it('selects every word with Ctrl+A and passes Escape on when nothing is selected', async () => {
+    const onSelectionChange = vi.fn();
+    await mount(words, { onSelectionChange });
+    await keyDown(editor(), 'a', { ctrlKey: true });
+    expect(onSelectionChange).toHaveBeenLastCalledWith([0, 4]);
+    await keyDown(editor(), 'Escape');
+    expect(onSelectionChange).toHaveBeenLastCalledWith(null);
+    const passed = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+    await actAsync(() => editor().dispatchEvent(passed));
+    expect(passed.defaultPrevented).toBe(false);
+  });
+});
+
+describe('the removed-run tool bar', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('stays open while the pointer moves from the run onto it within 180 ms, and restores the run', async () => {
+    vi.useFakeTimers();
+    const onRestoreRemoved = vi.fn();
+    await mount([word(0, 'so', 0, 0.3), word(1, 'yes', 2, 2.3)], { removedWords: new Map([[1, run('um well')]]), onRestoreRemoved });
+    const removedRun = document.querySelector('.docRemoved')!;
+    const bar = () => document.querySelector<HTMLElement>('[aria-label="Removed words tools"]');
+    await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mouseover', { bubbles: true })));
+    expect(bar()).not.toBeNull();
+    await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mouseout', { bubbles: true })));
+    await actAsync(() => vi.advanceTimersByTime(100));
+    await actAsync(() => bar()!.dispatchEvent(new MouseEvent('mouseover', { bubbles: true })));
+    await actAsync(() => vi.advanceTimersByTime(500));
+    expect(bar()).not.toBeNull();
+    await actAsync(() => bar()!.querySelector('button')!.click());
+    expect(onRestoreRemoved).toHaveBeenCalledWith(1);
+  });
+
+  it('hides 180 ms after the pointer leaves the run', async () => {
+    vi.useFakeTimers();
+    await mount([word(0, 'so', 0, 0.3), word(1, 'yes', 2, 2.3)], { removedWords: new Map([[1, run('um')]]) });
+    const removedRun = document.querySelector('.docRemoved')!;
+    await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mouseover', { bubbles: true })));
+    await actAsync(() => removedRun.dispatchEvent(new MouseEvent('mouseout', { bubbles: true })));
+    await actAsync(() => vi.advanceTimersByTime(179));
+    expect(document.querySelector('[aria-label="Removed words tools"]')).not.toBeNull();
+    await actAsync(() => vi.advanceTimersByTime(1));
+    expect(document.querySelector('[aria-label="Removed words tools"]')).toBeNull();
+  });
+});
+
+describe('the word menu', () => {
+  const words = [word(0, 'one', 0, 0.3), word(1, 'two', 0.5, 0.8, true), word(2, 'three', 1, 1.3)];
+  const menuItems = () => [...document.querySelectorAll('[aria-label="Word actions"] [role="menuitem"]')];
+
+  it('selects the word under a right click and offers taking its text out, or bringing hidden text back', async () => {
+    const onSelectionChange = vi.fn();
+    const onSetWordsHidden = vi.fn(() => null);
+    const props = await mount(words, { onSelectionChange, onSetWordsHidden, selection: null });
+    await actAsync(() => document.querySelector('[data-word="2"]')!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+    expect(onSelectionChange).toHaveBeenLastCalledWith([2, 3]);
+    await rendered!.rerender(
+      <I18nextProvider i18n={i18n}>
+        <DocumentEditor {...props} selection={[2, 3]} />
+      </I18nextProvider>,
+    );
+    expect(menuItems().map((e) => e.textContent)).toEqual(['Remove text, keep video', 'Delete']);
+    await actAsync(() => (menuItems()[0] as HTMLElement).click());
+    expect(onSetWordsHidden).toHaveBeenCalledWith({ start: 2, end: 3 }, true);
+    expect(menuItems()).toHaveLength(0);
+    await actAsync(() => document.querySelector('[data-word="1"]')!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+    await rendered!.rerender(
+      <I18nextProvider i18n={i18n}>
+        <DocumentEditor {...props} selection={[1, 2]} />
+      </I18nextProvider>,
+    );
+    expect(menuItems().map((e) => e.textContent)).toEqual(['Restore words', 'Delete']);
+  });
+});
+
+describe('the find bar', () => {
+  const words = ['Hello', 'world.', 'Then', 'hello', 'world', 'and', 'HELLO', 'world!'].map((t, i) => word(i, t, i, i + 0.5));
+
+  async function typeQuery(text: string) {
+    const input = document.querySelector<HTMLInputElement>('#transcript-search input')!;
+    await actAsync(() => {
+      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+      set.call(input, text);
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    return input;
+  }
+  const status = () => document.querySelector('.transcriptSearch__count')!.textContent;
+
+  it('finds a phrase typed with extra blanks, marks it, and wraps from the last match to the first', async () => {
+    await mount(words, { searchOpen: true });
+    const input = await typeQuery('hello   world');
+    expect(status()).toBe('1 / 3');
+    expect([...document.querySelectorAll('[data-search-current]')].map((e) => e.textContent)).toEqual(['Hello', 'world.']);
+    expect(document.querySelectorAll('[data-search-match]')).toHaveLength(6);
+    await keyDown(input, 'Enter');
+    await keyDown(input, 'Enter');
+    expect(status()).toBe('3 / 3');
+    await keyDown(input, 'Enter');
+    expect(status()).toBe('1 / 3');
+    await keyDown(input, 'Enter', { shiftKey: true });
+    expect(status()).toBe('3 / 3');
+    await typeQuery('then hello');
+    expect(status()).toBe('1 / 1');
+    await typeQuery('nowhere');
+    expect(status()).toBe('No results');
+    expect(document.querySelectorAll('[data-search-match]')).toHaveLength(0);
+  });
+
+  it('closes on Escape', async () => {
+    const onSearchClose = vi.fn();
+    await mount(words, { searchOpen: true, onSearchClose });
+    await keyDown(document.querySelector('#transcript-search input')!, 'Escape');
+    expect(onSearchClose).toHaveBeenCalledTimes(1);
+  });
+});

@@ -1,0 +1,693 @@
+// The transcript as text that edits the video: dragging across words selects them, Delete cuts
+// them (or restores them when all are cut), cut words and removed runs can be brought back, a caret
+// between words places caption breaks, and the find bar searches what is drawn.
+
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type MouseEvent as ReactMouseEvent,
+} from 'react';
+import { useTranslation } from 'react-i18next';
+import type { CaptionBreak } from '../../project/model/captionSettings';
+import type { RemovedWords } from '../transcript/removedRuns';
+import { displayWords, layoutTranscriptParagraphs, type LayoutTranscript, type PlacedWordRef } from '../transcript/paragraphs';
+import { scrollWhenLaidOut, transcriptReveals, type RevealRange } from '../transcript/transcriptReveal';
+import { DocParagraph, renumberParagraphs, type EditorWord, type ParagraphTexts } from './DocParagraph';
+import { nearestWord, measureWords, pointSlot, slotCaret, type Caret, type WordBox } from './wordGeometry';
+import {
+  captionBreakEdit,
+  clickAfterDragIgnored,
+  dragSelection,
+  dragStarted,
+  hiddenRunAt,
+  removedPicks,
+  restoredCutStretch,
+  stepSlot,
+  toggledMask,
+  widenToHiddenRuns,
+  type BreakKey,
+  type Range,
+  type RemovedPickRange,
+  type RemovedSelection,
+  type Slot,
+} from './selectionRules';
+import { TranscriptSearchBar } from './TranscriptSearchBar';
+import { WordMenu, type WordMenuItem } from './WordMenu';
+import { browserRemovedEnds, clearBrowserSelection, snappedRange, wordIndexOf } from './browserSelection';
+import { useSelectionBar } from './useSelectionBar';
+import './transcriptPanel.css';
+
+/** From this many words on, only paragraphs near the view are measured. */
+export const WINDOWED_WORDS = 4000;
+const FIRST_STAGE_WORDS = 1200;
+const STAGE_WORDS = 1500;
+const HIDE_DELAY_MS = 180;
+
+export interface DocumentEditorProps {
+  transcript: LayoutTranscript & { words: readonly (EditorWord & LayoutTranscript['words'][number])[] };
+  flatMask: readonly boolean[];
+  onFlatMaskChange(mask: boolean[]): void;
+  removedWords: RemovedWords;
+  showRemovedWords?: boolean;
+  documentWords?: readonly PlacedWordRef[];
+  onRestoreRemoved?(key: number): void;
+  onRestoreRemovedWords?(picks: readonly RemovedPickRange[], range?: { start: number; end: number }): void;
+  onSetWordsHidden?(range: { start: number; end: number }, hidden: boolean): string | null;
+  activeWord?: number;
+  isPlaying?: boolean;
+  onSeekWord?(index: number): void;
+  selection?: Range | null;
+  onSelectionChange?(range: Range | null): void;
+  captionBreaks?: Readonly<Record<string, CaptionBreak>>;
+  onCaptionBreaksChange?(breaks: Record<string, CaptionBreak>): void;
+  docKey: string;
+  stagedMount?: boolean;
+  searchOpen?: boolean;
+  searchFocusToken?: number;
+  onSearchClose?(): void;
+}
+
+interface Drag {
+  x: number;
+  y: number;
+  anchor: number | null;
+  moved: boolean;
+}
+
+interface HoverTarget {
+  beforeWord?: number;
+  cutWord?: number;
+  left: number;
+  top: number;
+}
+
+
+export function DocumentEditor(props: DocumentEditorProps) {
+  const { t, i18n } = useTranslation('editor');
+  const {
+    transcript,
+    flatMask: mask,
+    onFlatMaskChange,
+    removedWords,
+    showRemovedWords = true,
+    documentWords,
+    captionBreaks,
+    onCaptionBreaksChange,
+    docKey,
+  } = props;
+  const words = transcript.words;
+  const count = words.length;
+  const editor = useRef<HTMLDivElement>(null);
+
+  // ---- paragraphs ----
+
+  const shown = useMemo(() => displayWords(words, mask), [words, mask]);
+  // Each paragraph compares what it draws itself, so a new layout redraws only what changed. An
+  // empty break list changes nothing, so the layout skips that stage for it.
+  const breaks = captionBreaks && Object.keys(captionBreaks).length > 0 ? captionBreaks : undefined;
+  const paragraphs = useMemo(
+    () => layoutTranscriptParagraphs({ words: shown, segments: transcript.segments }, removedWords, showRemovedWords, documentWords, breaks, undefined),
+    [shown, transcript.segments, removedWords, showRemovedWords, documentWords, breaks],
+  );
+  // The paragraphs before caption breaks matter only to the break keys, so they are laid out on demand.
+  const automaticStarts = useCallback(
+    () =>
+      new Set(
+        layoutTranscriptParagraphs({ words: shown, segments: transcript.segments }, removedWords, showRemovedWords, documentWords, undefined, undefined).map(
+          (p) => p.wordStart,
+        ),
+      ),
+    [shown, transcript.segments, removedWords, showRemovedWords, documentWords],
+  );
+  const paragraphStarts = useMemo(() => paragraphs.filter((p) => p.wordEnd > p.wordStart).map((p) => p.wordStart), [paragraphs]);
+  const lineStarts = useMemo(() => new Set(paragraphs.flatMap((p) => p.lineBreaks)), [paragraphs]);
+  const slotBreaks = useMemo(() => new Set([...paragraphStarts, ...lineStarts]), [paragraphStarts, lineStarts]);
+
+  // ---- staged mount ----
+
+  const [stagedWords, setStagedWords] = useState(props.stagedMount ? FIRST_STAGE_WORDS : Infinity);
+  useEffect(() => {
+    if (stagedWords >= count) return;
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => setStagedWords((n) => n + STAGE_WORDS), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [stagedWords, count]);
+  const visible = stagedWords >= count ? paragraphs : paragraphs.filter((p) => p.wordStart < stagedWords);
+
+  // ---- selection ----
+
+  const controlled = props.selection !== undefined;
+  const [ownSelection, setOwnSelection] = useState<Range | null>(null);
+  const selection = controlled ? (props.selection ?? null) : ownSelection;
+  const [caret, setCaret] = useState<Caret | null>(null);
+  const [removedSelection, setRemovedSelection] = useState<RemovedSelection | null>(null);
+  const [focused, setFocused] = useState(false);
+  const hidden = useMemo(() => words.map((w) => w.hidden === true), [words]);
+  const { onSelectionChange } = props;
+  const select = useCallback(
+    (range: Range | null) => {
+      const next = range && range[1] > range[0] ? widenToHiddenRuns(range, hidden) : null;
+      if (!controlled) setOwnSelection(next);
+      setRemovedSelection(null);
+      onSelectionChange?.(next);
+      if (next) setCaret(null);
+    },
+    [controlled, hidden, onSelectionChange],
+  );
+
+  const runLengths = useMemo(
+    () => new Map([...removedWords].map(([key, run]) => [key, run.words.length || run.text.split(/\s+/u).length])),
+    [removedWords],
+  );
+  const picks = useMemo(
+    () => (removedSelection ? removedPicks(removedSelection, selection, runLengths) : []),
+    [removedSelection, selection, runLengths],
+  );
+  const anySelection = selection !== null || picks.length > 0;
+
+  // ---- geometry ----
+
+  const geometry = useRef<{ boxes: WordBox[]; stale: boolean }>({ boxes: [], stale: true });
+  const boxes = useCallback(() => {
+    const element = editor.current;
+    if (!element) return [];
+    if (geometry.current.stale || geometry.current.boxes.length === 0) {
+      geometry.current = { boxes: measureWords(element, count >= WINDOWED_WORDS), stale: false };
+    }
+    return geometry.current.boxes;
+  }, [count]);
+  // The caret keeps its slot when the drawing changes: it is measured again from the words beside it.
+  const caretSlot = useRef<Slot | null>(null);
+  caretSlot.current = caret?.slot ?? null;
+  const remeasureCaret = useCallback(() => {
+    geometry.current.stale = true;
+    if (caretSlot.current) setCaret(slotCaret(boxes(), caretSlot.current));
+  }, [boxes]);
+  useLayoutEffect(() => {
+    if (editor.current) renumberParagraphs(editor.current, visible, count);
+    remeasureCaret();
+  }, [visible, mask, selection, count, remeasureCaret]);
+  useEffect(() => {
+    const element = editor.current;
+    if (!element || typeof ResizeObserver !== 'function') return;
+    const observer = new ResizeObserver(remeasureCaret);
+    observer.observe(element);
+    const fonts = document.fonts;
+    fonts?.addEventListener('loadingdone', remeasureCaret);
+    return () => {
+      observer.disconnect();
+      fonts?.removeEventListener('loadingdone', remeasureCaret);
+    };
+  }, [remeasureCaret]);
+
+  const pointInEditor = (clientX: number, clientY: number) => {
+    const box = editor.current!.getBoundingClientRect();
+    return { x: clientX - box.left + editor.current!.scrollLeft, y: clientY - box.top + editor.current!.scrollTop };
+  };
+
+  // ---- reset ----
+
+  const drag = useRef<Drag | null>(null);
+  const dragEndedAt = useRef<number | null>(null);
+  const [hover, setHover] = useState<HoverTarget | null>(null);
+  useEffect(() => {
+    drag.current = null;
+    setCaret(null);
+    setHover(null);
+    if (!controlled) setOwnSelection(null);
+    geometry.current.stale = true;
+  }, [docKey, controlled]);
+  useEffect(() => {
+    if (props.isPlaying) setCaret(null);
+  }, [props.isPlaying]);
+
+  // ---- reveal requests: the range's first word in the middle of the view, once it is drawn ----
+
+  useEffect(() => {
+    let stop = () => undefined as void;
+    const show = (range: RevealRange) => {
+      stop();
+      stop = scrollWhenLaidOut(
+        () => {
+          const element = editor.current?.querySelector(`[data-word="${range.start}"]`);
+          return element && element.getClientRects().length > 0 ? element : null;
+        },
+        (element) => {
+          const view = editor.current!;
+          const box = element.getBoundingClientRect();
+          const frame = view.getBoundingClientRect();
+          view.scrollTop = Math.max(0, box.top - frame.top + view.scrollTop + box.height / 2 - view.clientHeight / 2);
+          transcriptReveals.clearKept();
+        },
+      );
+    };
+    const kept = transcriptReveals.takeKept();
+    if (kept) show(kept);
+    const unsubscribe = transcriptReveals.subscribe(show);
+    return () => {
+      unsubscribe();
+      stop();
+    };
+  }, []);
+
+  // ---- pointer ----
+
+  const onPointerDown = (event: React.PointerEvent<HTMLDivElement>) => {
+    if (event.button !== 0 || !editor.current) return;
+    if ((event.target as Element).closest('.docHoverMenu')) return;
+    const point = pointInEditor(event.clientX, event.clientY);
+    drag.current = { x: event.clientX, y: event.clientY, anchor: nearestWord(boxes(), point), moved: false };
+    editor.current.focus({ preventScroll: true });
+  };
+
+  useEffect(() => {
+    const move = (event: PointerEvent) => {
+      const current = drag.current;
+      if (!current) return;
+      if (event.buttons === 0) {
+        drag.current = null;
+        clearBrowserSelection();
+        return;
+      }
+      if (!current.moved && dragStarted(current, { x: event.clientX, y: event.clientY })) {
+        current.moved = true;
+        select(null);
+        setCaret(null);
+      }
+    };
+    const up = (event: PointerEvent) => {
+      const current = drag.current;
+      drag.current = null;
+      const element = editor.current;
+      if (!current?.moved || !element) return;
+      const ends = props.onRestoreRemovedWords ? browserRemovedEnds(element) : {};
+      let range = snappedRange(element);
+      if (ends.start || ends.end) {
+        const taken = dragSelection(range, ends);
+        if (taken !== null) {
+          select(taken === 'removedOnly' ? null : taken);
+          setRemovedSelection(ends);
+          clearBrowserSelection();
+          setCaret(null);
+          dragEndedAt.current = performance.now();
+          return;
+        }
+      }
+      if (!range && current.anchor !== null) {
+        const under = nearestWord(boxes(), pointInEditor(event.clientX, event.clientY));
+        if (under !== null) range = [Math.min(current.anchor, under), Math.max(current.anchor, under) + 1];
+      }
+      if (range) {
+        select(range);
+        clearBrowserSelection();
+        setCaret(null);
+        dragEndedAt.current = performance.now();
+      }
+    };
+    const blur = () => (drag.current = null);
+    window.addEventListener('pointermove', move);
+    window.addEventListener('pointerup', up);
+    window.addEventListener('blur', blur);
+    return () => {
+      window.removeEventListener('pointermove', move);
+      window.removeEventListener('pointerup', up);
+      window.removeEventListener('blur', blur);
+    };
+  }, [select, boxes, props.onRestoreRemovedWords]);
+
+  // A press outside the editor takes the caret away.
+  useEffect(() => {
+    const down = (event: PointerEvent) => {
+      if (editor.current && !editor.current.contains(event.target as Node)) setCaret(null);
+    };
+    window.addEventListener('pointerdown', down);
+    return () => window.removeEventListener('pointerdown', down);
+  }, []);
+
+  const seek = (index: number) => props.onSeekWord?.(index);
+
+  const placeCaret = (slot: Slot | null) => {
+    const element = editor.current;
+    if (!element || slot === null) {
+      setCaret(null);
+      return;
+    }
+    setCaret(slotCaret(boxes(), slot));
+  };
+
+  const onClick = (event: ReactMouseEvent<HTMLDivElement>) => {
+    if (event.detail > 1 || !editor.current) return;
+    if ((event.target as Element).closest('.docHoverMenu, .transcriptSearch')) return;
+    const index = wordIndexOf(event.target as Node);
+    if (clickAfterDragIgnored(performance.now(), dragEndedAt.current, index, selection)) return;
+    const point = pointInEditor(event.clientX, event.clientY);
+    if (index === null) {
+      if ((event.target as Element).closest('.docRemoved')) return;
+      select(null);
+      const list = boxes();
+      setCaret(list.length > 0 ? pointSlot(list, point) : null);
+      return;
+    }
+    const run = hiddenRunAt(hidden, index);
+    if (run) {
+      select(run);
+      seek(run[0]);
+      return;
+    }
+    select(null);
+    seek(index);
+    const rect = (event.target as Element).closest('[data-word]')!.getBoundingClientRect();
+    placeCaret({ index: event.clientX < rect.left + rect.width / 2 ? index : index + 1, side: event.clientX < rect.left + rect.width / 2 ? 'start' : 'end' });
+  };
+
+  // ---- word context menu ----
+
+  const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
+  const onContextMenu = (event: ReactMouseEvent<HTMLDivElement>) => {
+    if (!props.onSetWordsHidden || (event.target as Element).closest('.docHoverMenu, .transcriptSearch')) return;
+    const index = wordIndexOf(event.target as Node) ?? nearestWord(boxes(), pointInEditor(event.clientX, event.clientY));
+    if (index === null) return;
+    event.preventDefault();
+    if (!(selection && index >= selection[0] && index < selection[1])) select([index, index + 1]);
+    setMenuAt({ x: event.clientX, y: event.clientY });
+  };
+  const closeMenu = () => {
+    const menuHadFocus = document.activeElement?.closest('.docWordMenu') != null;
+    setMenuAt(null);
+    if (menuHadFocus) editor.current?.focus({ preventScroll: true });
+  };
+
+  const onDoubleClick = (event: ReactMouseEvent<HTMLDivElement>) => {
+    const index = wordIndexOf(event.target as Node);
+    if (index === null) return;
+    try {
+      window.getSelection()?.removeAllRanges();
+    } catch (error) {
+      console.warn('[editor] double-click selection clear failed:', error);
+    }
+    select([index, index + 1]);
+  };
+
+  // ---- commands ----
+
+  const restoring = selection === null || !mask.slice(selection[0], selection[1]).some(Boolean);
+  const { onRestoreRemovedWords } = props;
+  const deleteOrRestore = useCallback(() => {
+    if (restoring && picks.length > 0 && onRestoreRemovedWords) {
+      onRestoreRemovedWords(picks, selection ? { start: selection[0], end: selection[1] } : undefined);
+    } else if (selection) {
+      onFlatMaskChange(toggledMask(mask, selection));
+    } else {
+      return;
+    }
+    select(null);
+    setCaret(null);
+  }, [restoring, picks, onRestoreRemovedWords, selection, mask, onFlatMaskChange, select]);
+
+  const breakKey = (key: BreakKey): boolean => {
+    if (!caret || selection || !onCaptionBreaksChange || !documentWords) return false;
+    const layout = { paragraphStarts, lineStarts, automaticStarts: automaticStarts() };
+    const next = captionBreakEdit(key, caret.slot, layout, captionBreaks ?? {}, documentWords.map((w) => w.id));
+    if (!next) return false;
+    onCaptionBreaksChange(next);
+    pendingCaret.current = caret.slot.index;
+    return true;
+  };
+  const pendingCaret = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    if (pendingCaret.current === null) return;
+    geometry.current.stale = true;
+    placeCaret({ index: pendingCaret.current, side: 'start' });
+    pendingCaret.current = null;
+  });
+
+  const moveCaretVertically = (direction: -1 | 1) => {
+    if (!caret) return;
+    const list = boxes();
+    const lineTop = caret.top;
+    const candidates = list.filter((b) => (direction < 0 ? b.top < lineTop - 4 : b.top > lineTop + 4));
+    if (candidates.length === 0) {
+      placeCaret(direction < 0 ? { index: 0, side: 'start' } : { index: count, side: 'end' });
+      return;
+    }
+    const targetTop = direction < 0 ? Math.max(...candidates.map((b) => b.top)) : Math.min(...candidates.map((b) => b.top));
+    const line = candidates.filter((b) => Math.abs(b.top - targetTop) <= 4);
+    const nearest = line.reduce((x, y) => (Math.abs((y.left + y.right) / 2 - caret.left) < Math.abs((x.left + x.right) / 2 - caret.left) ? y : x));
+    setCaret(pointSlot(list, { x: caret.left, y: (nearest.top + nearest.bottom) / 2 }));
+  };
+
+  const onKeyDown = (event: ReactKeyboardEvent<HTMLDivElement>) => {
+    if ((event.target as Element).closest('.transcriptSearch')) return;
+    const modifier = event.ctrlKey || event.metaKey || event.altKey;
+    const handled = (() => {
+      if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'a') {
+        select([0, count]);
+        setCaret(null);
+        return true;
+      }
+      if (modifier) return false;
+      if (event.key === 'Enter') return breakKey(event.shiftKey ? 'ShiftEnter' : 'Enter');
+      if (event.key === 'Backspace' || event.key === 'Delete') {
+        if (breakKey(event.key)) return true;
+        if (!anySelection) return false;
+        deleteOrRestore();
+        return true;
+      }
+      if (event.key === 'Escape') {
+        if (!anySelection && !caret) return false;
+        select(null);
+        setCaret(null);
+        clearBrowserSelection();
+        return true;
+      }
+      if (caret && !selection) {
+        if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
+          placeCaret(stepSlot(caret.slot, event.key === 'ArrowLeft' ? -1 : 1, slotBreaks, count));
+          return true;
+        }
+        if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+          moveCaretVertically(event.key === 'ArrowUp' ? -1 : 1);
+          return true;
+        }
+      }
+      return false;
+    })();
+    if (handled) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+  };
+
+  const onCopy = (event: React.ClipboardEvent<HTMLDivElement>) => {
+    if (!selection) return;
+    const text = shown
+      .slice(selection[0], selection[1])
+      .filter((w) => !w.hidden)
+      .map((w) => w.text)
+      .join(' ');
+    if (text === '') return;
+    event.clipboardData.setData('text/plain', text);
+    event.preventDefault();
+  };
+
+  // Keep the caret in view after it moves.
+  useEffect(() => {
+    const element = editor.current;
+    if (!element || !caret) return;
+    const margin = 8;
+    if (caret.top - margin < element.scrollTop) element.scrollTop = caret.top - margin;
+    else if (caret.top + caret.height + margin > element.scrollTop + element.clientHeight) {
+      element.scrollTop = caret.top + caret.height + margin - element.clientHeight;
+    }
+  }, [caret]);
+
+  // ---- hover tool bar over removed runs and cut words ----
+
+  const hideTimer = useRef(0);
+  const onMouseOver = (event: ReactMouseEvent<HTMLDivElement>) => {
+    const target = event.target as Element;
+    if (target.closest('.docHoverMenu')) {
+      clearTimeout(hideTimer.current);
+      return;
+    }
+    const run = target.closest('.docRemoved');
+    const cut = target.closest('.docWord.cut');
+    const element = run ?? cut;
+    if (!element || !editor.current) return;
+    clearTimeout(hideTimer.current);
+    const rect = element.getBoundingClientRect();
+    const at = pointInEditor(rect.left + rect.width / 2, rect.top);
+    if (run) setHover({ beforeWord: Number(run.getAttribute('data-before-word')), left: at.x, top: at.y });
+    else setHover({ cutWord: Number(cut!.getAttribute('data-word')), left: at.x, top: at.y });
+  };
+  const onMouseOut = (event: ReactMouseEvent<HTMLDivElement>) => {
+    if (!(event.target as Element).closest('.docRemoved, .docWord.cut, .docHoverMenu')) return;
+    clearTimeout(hideTimer.current);
+    hideTimer.current = window.setTimeout(() => setHover(null), HIDE_DELAY_MS);
+  };
+  useEffect(() => () => clearTimeout(hideTimer.current), []);
+
+  const restoreTargetOf = (index: number) => {
+    for (const p of paragraphs) if (index >= p.wordStart && index < p.wordEnd) return p.restoreTargets.get(index);
+    return undefined;
+  };
+  const hoverStands =
+    hover !== null &&
+    !anySelection &&
+    (hover.beforeWord !== undefined ? removedWords.has(hover.beforeWord) : hover.cutWord !== undefined && mask[hover.cutWord] === false);
+  const restoreHovered = () => {
+    if (!hover) return;
+    const target = hover.cutWord !== undefined ? restoreTargetOf(hover.cutWord) : hover.beforeWord;
+    if (target !== undefined && props.onRestoreRemoved) props.onRestoreRemoved(target);
+    else if (hover.cutWord !== undefined) onFlatMaskChange(restoredCutStretch(mask, hover.cutWord));
+    setHover(null);
+  };
+
+  // ---- selection tool bar ----
+
+  const selectionBar = useSelectionBar(editor, anySelection ? (selection ?? NO_WORDS) : null, visible, picks);
+  const selectionWords = selection ? words.slice(selection[0], selection[1]) : [];
+  const allHidden = selectionWords.length > 0 && selectionWords.every((w) => w.hidden);
+
+  const menuItems: WordMenuItem[] = [];
+  const { onSetWordsHidden } = props;
+  if (selection && onSetWordsHidden) {
+    const range = { start: selection[0], end: selection[1] };
+    menuItems.push(
+      allHidden
+        ? { label: t('documentEditor.restoreWords'), run: () => onSetWordsHidden(range, false) }
+        : { label: t('documentEditor.hideText'), run: () => onSetWordsHidden(range, true) },
+    );
+  }
+  menuItems.push({ label: restoring ? t('documentEditor.restore') : t('documentEditor.delete'), danger: !restoring, run: deleteOrRestore });
+
+  // ---- drawing ----
+
+  const texts = useMemo<ParagraphTexts>(() => {
+    const seconds = new Intl.NumberFormat(i18n.language, { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+    return {
+      noWords: (s) => t('documentEditor.noWords', { seconds: seconds.format(s) }),
+      noWordsTitle: t('documentEditor.noWordsTitle'),
+      removedLabel: (text) => t('documentEditor.removedLabel', { text }),
+    };
+  }, [t, i18n.language]);
+
+  const showActive = props.isPlaying || (!selection && !caret);
+  const active = showActive ? (props.activeWord ?? -1) : -1;
+  const classes = ['docEditor'];
+  if (count >= WINDOWED_WORDS) classes.push('docEditor--windowedGeometry');
+  if (anySelection) classes.push('docEditor--snapped');
+  const caretShown = caret !== null && !anySelection && focused && !props.isPlaying;
+  if (caretShown) classes.push('docEditor--hasCaret');
+
+  return (
+    <div className="docEditorWrap">
+      {props.searchOpen && (
+        <TranscriptSearchBar editor={editor} version={visible} focusToken={props.searchFocusToken ?? 0} onClose={() => props.onSearchClose?.()} />
+      )}
+      <div
+        ref={editor}
+        className={classes.join(' ')}
+        role="document"
+        tabIndex={0}
+        aria-label={t('documentEditor.label')}
+        onPointerDown={onPointerDown}
+        onClick={onClick}
+        onDoubleClick={onDoubleClick}
+        onContextMenu={onContextMenu}
+        onKeyDown={onKeyDown}
+        onCopy={onCopy}
+        onMouseOver={onMouseOver}
+        onMouseOut={onMouseOut}
+        onFocus={() => setFocused(true)}
+        onBlur={(event) => {
+          if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(false);
+        }}
+        onScroll={() => {
+          if (count >= WINDOWED_WORDS) geometry.current.stale = true;
+        }}
+      >
+        {visible.map((p, k) => (
+          <DocParagraph
+            key={p.key}
+            paragraph={p}
+            words={shown}
+            mask={mask}
+            selection={selection}
+            picks={picks}
+            active={active}
+            last={k === paragraphs.length - 1}
+            texts={texts}
+          />
+        ))}
+        {caretShown && <span className="docCaret" style={{ left: caret.left, top: caret.top, height: caret.height }} aria-hidden="true" />}
+        {menuAt && anySelection && <WordMenu at={menuAt} items={menuItems} onClose={closeMenu} />}
+        {anySelection && !menuAt && (
+          <div className="docHoverMenu" role="toolbar" aria-label={t('documentEditor.selectionTools')} style={selectionBar.style} ref={selectionBar.ref}>
+            <button
+              type="button"
+              className={restoring ? 'btnHoverCut--restore' : 'btnHoverCut--cut'}
+              aria-label={restoring ? t('documentEditor.restoreSelected') : t('documentEditor.deleteSelected')}
+              title={restoring ? t('documentEditor.restoreTitle') : t('documentEditor.deleteTitle')}
+              onClick={deleteOrRestore}
+            >
+              {restoring ? (
+                `↺ ${t('documentEditor.restore')}`
+              ) : (
+                <>
+                  <TrashIcon /> {t('documentEditor.delete')}
+                </>
+              )}
+            </button>
+            {selection && allHidden && props.onSetWordsHidden && (
+              <button
+                type="button"
+                title={t('documentEditor.restoreWordsTitle')}
+                onClick={() => props.onSetWordsHidden?.({ start: selection[0], end: selection[1] }, false)}
+              >
+                {`↺ ${t('documentEditor.restoreWords')}`}
+              </button>
+            )}
+          </div>
+        )}
+        {hoverStands && (
+          <div
+            className="docHoverMenu"
+            role="toolbar"
+            aria-label={t('documentEditor.removedTools')}
+            style={{ left: hover.left, top: hover.top - 10, transform: 'translate(-50%, -100%)' }}
+            onMouseEnter={() => clearTimeout(hideTimer.current)}
+            onMouseLeave={() => {
+              hideTimer.current = window.setTimeout(() => setHover(null), HIDE_DELAY_MS);
+            }}
+          >
+            <button type="button" aria-label={t('documentEditor.restoreRemoved')} title={t('documentEditor.restoreRemovedTitle')} onClick={restoreHovered}>
+              {`↺ ${t('documentEditor.restore')}`}
+            </button>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function TrashIcon() {
+  return (
+    <svg className="docIcon" width="14" height="14" viewBox="0 0 16 16" aria-hidden="true">
+      <path d="M6 2h4l.5 1H13v1.5H3V3h2.5L6 2Zm-1.5 3.5h7l-.6 8.5H5.1l-.6-8.5Z" fill="currentColor" />
+    </svg>
+  );
+}
+
+/** A selection of removed words alone has no word range. */
+const NO_WORDS: Range = [0, 0];
