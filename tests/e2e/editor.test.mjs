@@ -67,7 +67,7 @@ before(async () => {
       transcript: { kind: 'video', sources: [], clips: [], output: {} },
     }),
   );
-  const gonePath = path.join(mediaDir, 'gone.mp4');
+  const gonePath = path.join(folders.mediaDir, 'gone.mp4');
   writeFileSync(
     path.join(projectsDir, 'gone.json'),
     JSON.stringify({
