@@ -27,7 +27,9 @@ import { closeAllEmptySpace } from './clip_ops/emptySpace';
 import type { HistoryRules, SourceBook } from './history';
 import { EditorLayout } from './layout/EditorLayout';
 import { useEditHistory, type EditorNotice } from './useEditHistory';
+import type { ClipLaneRef } from './timeline/timelineModel';
 import { committedDocument } from './workspace/committedDocument';
+import { createPlayheadStore } from './workspace/playheadStore';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
 
@@ -69,6 +71,7 @@ export const fileDragOf = (paths: readonly string[]): FileDrag => ({
 
 const rules: HistoryRules = { arrange: normalizeTracks };
 const NO_IDS: readonly string[] = [];
+const NO_CLIPS: readonly ClipLaneRef[] = [];
 
 const usedSourceIds = (clips: readonly ProjectClip[], lifted: readonly ProjectClip[]) =>
   new Set([...clips, ...lifted].map((clip) => clip.sourceId));
@@ -116,6 +119,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const [fileDragOver, setFileDragOver] = useState<FileDrag | null>(null);
   const [magneticTimeline, setMagneticTimeline] = useState(magneticTimelinePrefs.load);
   const [silence, updateSilencePrefs] = silencePrefs.usePrefs();
+  const [playhead] = useState(() => createPlayheadStore());
+  const [clipSelection, setClipSelection] = useState<readonly ClipLaneRef[]>(NO_CLIPS);
 
   const notifyNotice = useCallback(
     (notice: EditorNotice) => {
@@ -414,6 +419,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     headGapSec: tip.headGapSec,
     magneticTimeline,
     handleToggleMagneticTimeline,
+    playhead,
+    clipSelection,
+    setClipSelection,
     silencePrefs: silence,
     updateSilencePrefs,
   });

@@ -9,6 +9,8 @@ import type { CanvasChange } from '../canvas/projectCanvas';
 import type { FileDrag } from '../TranscriptWorkspace';
 import type { HistoryStatus } from '../historySteps';
 import type { LeftView } from '../layout/layoutModel';
+import type { ClipLaneRef } from '../timeline/timelineModel';
+import type { PlayheadTimeStore } from './playheadStore';
 import { useWorkspaceRecord } from './workspaceContext';
 
 export type SelectionGroup = {
@@ -44,6 +46,10 @@ export type WorkspaceMembers = {
   headGapSec: number;
   magneticTimeline: boolean;
   handleToggleMagneticTimeline(on: boolean): void;
+  /** The one playhead of the open project, shared by the timeline and the preview. */
+  playhead: PlayheadTimeStore;
+  clipSelection: readonly ClipLaneRef[];
+  setClipSelection(selection: readonly ClipLaneRef[]): void;
   silencePrefs: SilencePrefs;
   updateSilencePrefs(patch: Partial<SilencePrefs>): void;
   projectId: string;
