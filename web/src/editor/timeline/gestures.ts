@@ -9,6 +9,8 @@ export const SNAP_SWITCH_PX = 2;
 export const SCRUB_SNAP_AFTER_PX = 6;
 export const MARQUEE_START_PX = 4;
 export const SEEK_PAGE_FRACTION = 0.1;
+// Pixel comparisons of times: a distance of exactly 6 px must not count as more than 6 px.
+const PX_EPS = 1e-6;
 
 export interface ScrubSeek {
   /** The time the workspace seeks to. */
@@ -47,7 +49,7 @@ export class ScrubSnap {
     }
     if (this.#released !== null) {
       const away = px(pointerTime - this.#released);
-      if (away > SNAP_CAPTURE_PX || away < this.#farthestReleased - SNAP_SWITCH_PX) {
+      if (away > SNAP_CAPTURE_PX + PX_EPS || away < this.#farthestReleased - SNAP_SWITCH_PX - PX_EPS) {
         this.#released = null;
         this.#farthestReleased = 0;
       } else {
@@ -60,7 +62,7 @@ export class ScrubSnap {
         this.#lastPointer !== null && Math.sign(this.#lastPointer - this.#edge) !== Math.sign(pointerTime - this.#edge);
       const distance = px(pointerTime - this.#edge);
       this.#closest = crossed ? 0 : Math.min(this.#closest, distance);
-      if (distance > this.#closest + SNAP_HOLD_PX) {
+      if (distance > this.#closest + SNAP_HOLD_PX + PX_EPS) {
         this.#released = this.#edge;
         this.#farthestReleased = distance;
         this.#edge = null;
@@ -69,7 +71,7 @@ export class ScrubSnap {
       }
     }
     if (candidate !== null) {
-      const closer = this.#edge === null || px(pointerTime - candidate) < px(pointerTime - this.#edge) - SNAP_SWITCH_PX;
+      const closer = this.#edge === null || px(pointerTime - candidate) < px(pointerTime - this.#edge) - SNAP_SWITCH_PX - PX_EPS;
       if (closer) {
         this.#edge = candidate;
         this.#closest = px(pointerTime - candidate);

@@ -133,28 +133,3 @@ export function fallbackBaseWidth(parentWidth: number, windowWidth: number): num
   if (windowWidth > 100) return Math.min(1200, windowWidth - 48);
   return 800;
 }
-
-export interface ViewportState {
-  zoom: number;
-  minZoom: number;
-  maxZoom: number;
-  fit: boolean;
-  startSec: number;
-  visibleSeconds: number;
-  duration: number;
-}
-
-/** What the workspace reads of the view: zoom as a multiple of fit, and the visible seconds. */
-export function viewportState(view: { pxPerSec: number; scrollLeft: number; width: number }, limits: ZoomLimits, duration: number): ViewportState {
-  const fit = limits.fit;
-  const zoom = positive(fit) ? view.pxPerSec / fit : 1;
-  return {
-    zoom,
-    minZoom: MIN_ZOOM_FACTOR,
-    maxZoom: positive(fit) && limits.max > 0 ? Math.max(MIN_ZOOM_FACTOR, limits.max / fit) : DEFAULT_MAX_ZOOM_FACTOR,
-    fit: !positive(fit) || Math.abs(view.pxPerSec - fit) <= fit * 1e-6,
-    startSec: positive(view.pxPerSec) ? view.scrollLeft / view.pxPerSec : 0,
-    visibleSeconds: positive(view.pxPerSec) ? view.width / view.pxPerSec : 0,
-    duration,
-  };
-}
