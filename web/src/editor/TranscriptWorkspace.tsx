@@ -14,7 +14,7 @@ import type { ProjectClip } from '../project/model/clips';
 import { NO_MEDIA_LABEL, type ProjectDocument } from '../project/model/document';
 import type { UndoHistory } from '../project/model/history';
 import { mediaOf, type ProjectSource } from '../project/model/sources';
-import { normalizeTracks } from '../project/model/tracks';
+import { normalizeTracks, storylineStarts } from '../project/model/tracks';
 import { extension, isMediaPath } from '../project/model/paths';
 import { pickMediaFiles } from '../project/store/files';
 import { matchesShortcut } from '../shell/shortcuts/shortcutMap';
@@ -27,6 +27,7 @@ import { closeAllEmptySpace } from './clip_ops/emptySpace';
 import type { HistoryRules, SourceBook } from './history';
 import { EditorLayout } from './layout/EditorLayout';
 import { useEditHistory, type EditorNotice } from './useEditHistory';
+import { revealTimelineTime } from './timeline/revealTime';
 import type { ClipLaneRef } from './timeline/timelineModel';
 import { committedDocument } from './workspace/committedDocument';
 import { createPlayheadStore } from './workspace/playheadStore';
@@ -319,7 +320,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
         .map((s) => ({ sourceId: s.id, duration: s.info.duration, isImage: s.info.isImage, hasVideo: s.info.hasVideo, hasAudio: s.info.hasAudio }));
       const { clips, liftedClips } = tipRef.current;
       const result = addMediaClips(clips, chosen, undefined, liftedClips.map((c) => c.id));
-      if (result.newIds.length > 0) applyClips({ clips: result.clips });
+      if (result.newIds.length === 0) return;
+      applyClips({ clips: result.clips });
+      const at = result.clips.findIndex((c) => c.id === result.newIds[0]);
+      const start = storylineStarts(result.clips, tipRef.current.headGapSec)[at];
+      if (start !== undefined) requestAnimationFrame(() => revealTimelineTime(start));
     },
     [applyClips],
   );

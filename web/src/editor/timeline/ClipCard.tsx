@@ -16,6 +16,7 @@ export interface CardHandlers {
   onPointerDown(event: React.PointerEvent, clipId: string, lane: Lane): void;
   onKeyboardClick(clipId: string, lane: Lane): void;
   onEscape(): void;
+  onOpenInspector(): void;
   register(key: string, element: HTMLElement | null): void;
 }
 
@@ -198,9 +199,20 @@ function ClipCardView(props: CardProps) {
       onKeyDown={(event) => {
         if (event.key === 'Escape') handlers.onEscape();
       }}
+      onDoubleClick={(event) => {
+        if (event.button === 0 && !missing) handlers.onOpenInspector();
+      }}
     >
       {content}
-      {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}
+      <span className="timelineClipBadges">
+        {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}
+        {card.freeze && (
+          <span className="timelineClipBadge" data-freeze="">
+            ❄
+          </span>
+        )}
+        {card.speed !== undefined && <span className="timelineClipBadge">{`${card.speed}%`}</span>}
+      </span>
     </button>
   );
 }

@@ -14,6 +14,7 @@ import { ClipCard, type CardHandlers } from './ClipCard';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
 import { GHOST_LIFETIME_MS, planLayoutMotion, type Ghost, type LayoutItem } from './layoutMotion';
+import { revealScroll, subscribeRevealTime } from './revealTime';
 import { rulerTicks } from './ruler';
 import {
   anchorScroll,
@@ -200,6 +201,18 @@ export function TimelinePane({ active }: PaneProps) {
     };
   }, [requestZoom, ranges.length > 0]);
 
+  useEffect(
+    () =>
+      subscribeRevealTime((time) => {
+        const element = scroller.current;
+        if (!element) return;
+        const { pxPerSec: scale, width: w } = live.current;
+        const target = revealScroll(time, scale, element.scrollLeft, element.clientWidth, w);
+        if (target !== null) element.scrollTo({ left: target, behavior: prefersReducedMotion() ? 'auto' : 'smooth' });
+      }),
+    [],
+  );
+
   // ---- playhead ----
   const playheadLine = useRef<HTMLDivElement>(null);
   const caret = useRef<HTMLDivElement>(null);
@@ -313,7 +326,7 @@ export function TimelinePane({ active }: PaneProps) {
   const anchorRef = useRef<string | null>(null);
   const rangesRef = useRef(ranges);
   rangesRef.current = ranges;
-  const setClipSelection = ws.setClipSelection;
+  const { setClipSelection, setInspectorCollapsed } = ws;
   const nodes = useRef(new Map<string, HTMLElement>());
   const handlers = useMemo<CardHandlers>(
     () => ({
@@ -334,14 +347,19 @@ export function TimelinePane({ active }: PaneProps) {
       onEscape() {
         setClipSelection([]);
       },
+      onOpenInspector() {
+        setInspectorCollapsed(false);
+      },
       register(key, element) {
         if (element) nodes.current.set(key, element);
         else nodes.current.delete(key);
       },
     }),
-    [setClipSelection],
+    [setClipSelection, setInspectorCollapsed],
   );
 
+  const liveCards = useRef({ pxPerSec, cards, sets, showsPicture });
+  liveCards.current = { pxPerSec, cards, sets, showsPicture };
   const [band, setBand] = useState<Box | null>(null);
   const startMarquee = useCallback(
     (event: React.PointerEvent<HTMLDivElement>) => {
@@ -376,6 +394,28 @@ export function TimelinePane({ active }: PaneProps) {
           },
         };
       });
+      // Cards outside the mounted window are hit by their place on the measured rows.
+      const shown = new Set(boxes.map((b) => `${b.ref.lane}:${b.ref.clipId}`));
+      const rows = new Map<string, { top: number; bottom: number } | null>();
+      const rowBox = (selector: string) => {
+        if (!rows.has(selector)) {
+          const row = element.querySelector<HTMLElement>(selector)?.getBoundingClientRect();
+          rows.set(selector, row ? { top: row.top - rect.top + element.scrollTop, bottom: row.bottom - rect.top + element.scrollTop } : null);
+        }
+        return rows.get(selector)!;
+      };
+      const { pxPerSec: scale, cards: all, sets: kinds, showsPicture: pictured } = liveCards.current;
+      for (const c of all) {
+        const lanes: [Lane, string | null, number, number][] = [
+          ['video', pictured(c) ? `[data-video-track="${c.videoTrack}"]` : null, c.start, c.end],
+          ['audio', onAudioRow(c, kinds) ? `[data-audio-track="${c.audioTrack}"]` : null, c.start + c.audioOffset, c.end + c.audioOffset],
+        ];
+        for (const [lane, selector, from, to] of lanes) {
+          if (selector === null || shown.has(`${lane}:${c.clipId}`)) continue;
+          const row = rowBox(selector);
+          if (row) boxes.push({ ref: { clipId: c.clipId, lane }, box: { left: from * scale, right: to * scale, ...row } });
+        }
+      }
       const hits = (box: Box): ClipLaneRef[] => boxes.filter((b) => intersects(b.box, box)).map((b) => b.ref);
       const move = (e: PointerEvent) => {
         const p = content(e);

@@ -7,7 +7,7 @@ import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { isEffectClip, isTextClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { isAttached, liftedStart, soundTrackOf, storylineSoundTrack, storylineStarts, videoTrackOf } from '../../project/model/tracks';
-import { playbackRate, timelineDuration } from '../clipFields';
+import { clipSpeedPercent, isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
 import { audioOffsetOf, linkGroupOf } from '../clip_ops/detachedAudio';
 
 export type Lane = 'video' | 'audio';
@@ -28,6 +28,9 @@ export interface TimelineClipRange {
   audioTrack: number;
   lifted: boolean;
   rate: number;
+  /** Percent, only when not 100. */
+  speed?: number;
+  freeze?: true;
   text?: string;
   effect?: string;
   groupId?: string;
@@ -77,6 +80,8 @@ function rangeOf(clip: ProjectClip, start: number, lifted: boolean): TimelineCli
     lifted,
     rate: playbackRate(clip),
   };
+  if (isFreezeFrame(clip)) range.freeze = true;
+  else if (clipSpeedPercent(clip) !== 100) range.speed = clipSpeedPercent(clip);
   const text = textOf(clip);
   if (text !== undefined) range.text = text;
   if (isEffectClip(clip)) range.effect = String(clip.effect);

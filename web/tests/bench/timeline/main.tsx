@@ -44,6 +44,7 @@ const workspace = {
   setClipSelection: () => undefined,
   magneticTimeline: false,
   handleToggleMagneticTimeline: () => undefined,
+  setInspectorCollapsed: () => undefined,
   handleUndo: () => undefined,
   handleRedo: () => undefined,
   historyStatus: { pos: 0, stackLength: 1 },
