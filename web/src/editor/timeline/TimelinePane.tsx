@@ -624,6 +624,25 @@ export function TimelinePane({ active }: PaneProps) {
     />
   );
 
+  // Each row's cards and how they touch, worked out once per layout rather than on every scroll.
+  const rows = useMemo(() => {
+    const video = videoRows(spans.video).map((track) => {
+      const onRow = cards.filter((c) => showsPicture(c) && c.videoTrack === track);
+      return {
+        track,
+        cards: onRow,
+        edges: trackEdges(onRow.map((c) => ({ id: c.clipId, start: c.start, end: c.end }))),
+        attached: onRow.some((c) => isCombined(c, sets.inCard)),
+        overlay: isOverlayRow(cards, track),
+      };
+    });
+    const audio = audioRows(spans.audio).map((track) => {
+      const onRow = cards.filter((c) => onAudioRow(c, sets) && c.audioTrack === track);
+      return { track, cards: onRow, edges: trackEdges(onRow.map((c) => ({ id: c.clipId, start: c.start + c.audioOffset, end: c.end + c.audioOffset }))) };
+    });
+    return { video, audio, hasAudio: audio.some((row) => row.cards.length > 0) };
+  }, [cards, spans, sets, showsPicture]);
+
   if (ranges.length === 0) {
     return (
       <div className="timeline timelineCard" role="group" aria-label={t('timeline.title')} tabIndex={-1}>
@@ -640,16 +659,6 @@ export function TimelinePane({ active }: PaneProps) {
   const ticks = rulerTicks(duration, width, { from: mountWindow.from, to: mountWindow.to });
   const innerStyle = { width, '--lane-duration': duration, '--lane-k': 1 } as CSSProperties;
   const scrollLeft = viewport.get().scrollLeft;
-  const vRows = videoRows(spans.video);
-  const aRows = audioRows(spans.audio);
-  const videoEdges = new Map(vRows.map((track) => [track, trackEdges(cards.filter((c) => showsPicture(c) && c.videoTrack === track).map((c) => ({ id: c.clipId, start: c.start, end: c.end })))]));
-  const audioEdges = new Map(
-    aRows.map((track) => [
-      track,
-      trackEdges(cards.filter((c) => onAudioRow(c, sets) && c.audioTrack === track).map((c) => ({ id: c.clipId, start: c.start + c.audioOffset, end: c.end + c.audioOffset }))),
-    ]),
-  );
-  const hasAudioRows = cards.some((c) => onAudioRow(c, sets));
   const rowLabel = (lane: Lane, track: number) => {
     if (lane === 'video' && track === 0) return t('timeline.videoClips');
     const name = trackName(lane, track);
@@ -689,36 +698,31 @@ export function TimelinePane({ active }: PaneProps) {
               </span>
             ))}
           </div>
-          {vRows.map((track) => {
-            const onRow = cards.filter((c) => showsPicture(c) && c.videoTrack === track);
-            return (
-              <div
-                key={`v${track}`}
-                className="filmstripLane"
-                role="group"
-                aria-label={rowLabel('video', track)}
-                data-video-track={track}
-                data-attached-audio-row={onRow.some((c) => isCombined(c, sets.inCard)) || undefined}
-                data-overlay-row={isOverlayRow(cards, track) || undefined}
-              >
-                {onRow.filter((c) => mounted(c, 'video')).map((c) => cardFor(c, 'video', videoEdges.get(track)!))}
-                {ghostsOn('video', track)}
-              </div>
-            );
-          })}
-          <div className="timelineAudioRows" data-collapsed={!hasAudioRows || undefined}>
-            {hasAudioRows &&
-              aRows.map((track) => (
+          {rows.video.map((row) => (
+            <div
+              key={`v${row.track}`}
+              className="filmstripLane"
+              role="group"
+              aria-label={rowLabel('video', row.track)}
+              data-video-track={row.track}
+              data-attached-audio-row={row.attached || undefined}
+              data-overlay-row={row.overlay || undefined}
+            >
+              {row.cards.filter((c) => mounted(c, 'video')).map((c) => cardFor(c, 'video', row.edges))}
+              {ghostsOn('video', row.track)}
+            </div>
+          ))}
+          <div className="timelineAudioRows" data-collapsed={!rows.hasAudio || undefined}>
+            {rows.hasAudio &&
+              rows.audio.map((row) => (
                 <div
-                  key={`a${track}`}
+                  key={`a${row.track}`}
                   className="timelineTrack"
-                  data-audio-track={track}
-                  {...(aRows.length > 1 ? { role: 'group', 'aria-label': rowLabel('audio', track) } : {})}
+                  data-audio-track={row.track}
+                  {...(rows.audio.length > 1 ? { role: 'group', 'aria-label': rowLabel('audio', row.track) } : {})}
                 >
-                  {cards
-                    .filter((c) => onAudioRow(c, sets) && c.audioTrack === track && mounted(c, 'audio'))
-                    .map((c) => cardFor(c, 'audio', audioEdges.get(track)!))}
-                  {ghostsOn('audio', track)}
+                  {row.cards.filter((c) => mounted(c, 'audio')).map((c) => cardFor(c, 'audio', row.edges))}
+                  {ghostsOn('audio', row.track)}
                 </div>
               ))}
           </div>
