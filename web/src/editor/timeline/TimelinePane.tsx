@@ -52,6 +52,7 @@ import {
   type Lane,
   type TimelineClipCard,
 } from './timelineModel';
+import { TimelineScrollbar } from './TimelineScrollbar';
 import { TimelineToolbar } from './TimelineToolbar';
 import { useTimelineMedia } from './useTimelineMedia';
 import { TimelineViewportStore } from './viewportStore';
@@ -750,6 +751,7 @@ export function TimelinePane({ active }: PaneProps) {
           </div>
         </div>
       </div>
+      <TimelineScrollbar viewport={viewport} laneWidth={width} scroller={() => scroller.current} />
       {seekHidden}
     </div>
   );
