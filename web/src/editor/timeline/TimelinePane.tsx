@@ -13,6 +13,7 @@ import { useWorkspace } from '../workspace/useWorkspace';
 import { ClipCard, type CardHandlers } from './ClipCard';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
+import { announceMagnetPull } from './magnetPull';
 import { GHOST_LIFETIME_MS, planLayoutMotion, type Ghost, type LayoutItem } from './layoutMotion';
 import { revealScroll, subscribeRevealTime } from './revealTime';
 import { rulerTicks } from './ruler';
@@ -505,10 +506,14 @@ export function TimelinePane({ active }: PaneProps) {
         { ...plan.timing, fill: 'backwards' },
       );
     }
-    if (plan.ghosts.length === 0) return;
+    const releasePull = plan.magnetGlide ? announceMagnetPull(plan.timing.delay + plan.timing.duration) : null;
+    if (plan.ghosts.length === 0) return releasePull ?? undefined;
     setGhosts(plan.ghosts);
     const timer = setTimeout(() => setGhosts((list) => list.filter((g) => !plan.ghosts.includes(g))), GHOST_LIFETIME_MS);
-    return () => clearTimeout(timer);
+    return () => {
+      clearTimeout(timer);
+      releasePull?.();
+    };
     // A zoom alone moves nothing, so only a changed layout is compared.
   }, [layoutItems]);
 

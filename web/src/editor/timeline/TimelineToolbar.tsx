@@ -4,6 +4,7 @@
 import { useTranslation } from 'react-i18next';
 import { bindingText } from '../../shell/shortcuts/binding';
 import { shortcutKeys, useShortcutMap } from '../../shell/shortcuts/shortcutMap';
+import { MagnetButton } from './MagnetButton';
 
 export interface ToolbarProps {
   disabled: boolean;
@@ -31,7 +32,7 @@ function withShortcut(label: string, id: string): string {
 export function TimelineToolbar(props: ToolbarProps) {
   const { t } = useTranslation('editor');
   useShortcutMap();
-  const button = (label: string, title: string, enabled: boolean, action: () => void, extra: Record<string, unknown> = {}) => (
+  const button = (label: string, title: string, enabled: boolean, action: () => void) => (
     <button
       type="button"
       className="lq-icon-button timelineToolButton"
@@ -42,7 +43,6 @@ export function TimelineToolbar(props: ToolbarProps) {
         dropFocus(event);
         action();
       }}
-      {...extra}
     >
       {label}
     </button>
@@ -51,13 +51,7 @@ export function TimelineToolbar(props: ToolbarProps) {
   return (
     <div className="timelineToolbar" role="toolbar" aria-label={t('timeline.toolbar')}>
       <div className="timelineToolGroup">
-        {button(
-          t('timeline.magnet'),
-          t(props.magnetOn ? 'timeline.magnetOn' : 'timeline.magnetOff'),
-          true,
-          props.onMagnetPress,
-          { 'aria-pressed': props.magnetOn, 'data-active': props.magnetOn || undefined },
-        )}
+        <MagnetButton on={props.magnetOn} onPress={props.onMagnetPress} />
         {button(t('timeline.undo'), t('timeline.undo'), on && props.canUndo, props.onUndo)}
         {button(t('timeline.redo'), t('timeline.redo'), on && props.canRedo, props.onRedo)}
       </div>
