@@ -2,7 +2,7 @@
 // by ffmpeg opens into the editor; the cards show filmstrip pictures and a painted waveform made by
 // the real ffmpeg through the page's media base; a click on the ruler moves the playhead there; a
 // rubber band drawn across the lane selects both cards, and Escape during a band gives back the
-// selection of the press.
+// selection of the press; the toolbar and Ctrl+wheel zoom in, and Shift+wheel pans.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -128,4 +128,17 @@ test('the timeline shows filmstrips and waveforms, seeks from the ruler and sele
   await mouse('mouseReleased', fromX - 40, startY + 2, 0);
   const after = await state();
   assert.deepEqual(after.cards.map((c) => c.selected), [true, true]);
+
+  const scroll = () =>
+    page.evaluate(`(() => { const s = document.getElementById('waveform-track'); return { width: s.scrollWidth, view: s.clientWidth, left: s.scrollLeft }; })()`);
+  const fitted = await scroll();
+  await press(page, 'Zoom in', '.timelineToolbar button', 'Zoom in');
+  await waitFor('a zoomed lane wider than the view', async () => (await scroll()).width > fitted.view + 1);
+  const stepped = await scroll();
+  await page.client.Input.dispatchMouseEvent({ type: 'mouseWheel', x: lane.left + 50, y: rowY, deltaX: 0, deltaY: -400, modifiers: 2 });
+  await waitFor('Ctrl+wheel zooming in further', async () => (await scroll()).width > stepped.width * 1.2);
+  await page.evaluate(`document.getElementById('waveform-track').scrollLeft = 0`);
+  await waitFor('the lane scrolled to its start', async () => (await scroll()).left === 0);
+  await page.client.Input.dispatchMouseEvent({ type: 'mouseWheel', x: lane.left + 50, y: rowY, deltaX: 0, deltaY: 120, modifiers: 8 });
+  await waitFor('Shift+wheel panning right', async () => (await scroll()).left > 0);
 });
