@@ -7,6 +7,7 @@ import { useTranslation } from 'react-i18next';
 import type { WaveformData } from '../../media/previewCache';
 import { formatClock } from '../../ui/format';
 import type { FilmstripFrameStore } from './frameStore';
+import { detailBuckets, DETAIL_RATE, piecesFor, type WaveformDetailStore } from './waveformDetail';
 import { clipTileSlots, tileIndex, tileLevelFor, tileWidthPx } from './filmstripTiles';
 import type { Edge, Lane, TimelineClipCard } from './timelineModel';
 import type { TimelineViewportStore } from './viewportStore';
@@ -30,6 +31,7 @@ export interface CardProps {
   missingName: string | null;
   groupLead: boolean;
   waveform: WaveformData | undefined;
+  detail: WaveformDetailStore | undefined;
   sourceDuration: number;
   strip: FilmstripFrameStore | undefined;
   viewport: TimelineViewportStore;
@@ -44,15 +46,19 @@ function waveColour(kind: keyof typeof WAVE_COLOURS): string {
   return value || fallback;
 }
 
+const noSubscribe = () => () => undefined;
+const zero = () => 0;
+
 function WaveCanvas(props: {
   card: TimelineClipCard;
   lane: Lane;
   strip: boolean;
   waveform: WaveformData;
+  detail: WaveformDetailStore | undefined;
   sourceDuration: number;
   viewport: TimelineViewportStore;
 }) {
-  const { card, waveform, sourceDuration, strip } = props;
+  const { card, waveform, sourceDuration, strip, detail } = props;
   const canvas = useRef<HTMLCanvasElement>(null);
   const windowRef = useRef<CanvasWindow | null>(null);
   const place = props.lane === 'audio' ? card.audioPlace : card.place;
@@ -70,14 +76,29 @@ function WaveCanvas(props: {
   const win = useMemo(() => ({ from, to, full: full === 1 }), [from, to, full]);
   const height = strip ? STRIP_WAVE_HEIGHT : WAVE_HEIGHT;
   // The window object is kept while it covers the view, so its identity says when to repaint.
+  const span = card.sourceOut - card.sourceIn;
+  const pxPerSourceSec = span > 0 ? cardWidth / span : 0;
+  // Zoomed in so far that an overview bucket is 4 px or wider, the view is painted from detail pieces.
+  const useDetail = detail !== undefined && waveform.peaks.length > 0 && (sourceDuration / waveform.peaks.length) * pxPerSourceSec >= 4;
+  const revision = useSyncExternalStore(detail?.subscribe ?? noSubscribe, detail?.getRevision ?? zero);
   useLayoutEffect(() => {
     const element = canvas.current;
     if (!element || !(cardWidth > 0)) return;
     const dpr = window.devicePixelRatio || 1;
+    const colour = waveColour(strip ? 'strip' : 'audio');
+    const width = win.to - win.from;
+    if (useDetail && detail) {
+      const a = card.sourceIn + win.from / pxPerSourceSec;
+      const b = Math.min(card.sourceOut, card.sourceIn + win.to / pxPerSourceSec);
+      detail.want(piecesFor(a, b, sourceDuration));
+      const buckets = detailBuckets(detail, waveform, sourceDuration, a, b);
+      const art = { peaks: buckets.peaks, rms: buckets.rms, duration: buckets.peaks.length / DETAIL_RATE };
+      paintColumns(element, waveColumns(art, 0, art.duration, art.duration * pxPerSourceSec, { from: 0, to: width, full: true }, dpr), width, height, dpr, colour);
+      return;
+    }
     const art = { peaks: waveform.peaks, rms: waveform.rms, duration: sourceDuration };
-    const columns = waveColumns(art, card.sourceIn, card.sourceOut, cardWidth, win, dpr);
-    paintColumns(element, columns, win.to - win.from, height, dpr, waveColour(strip ? 'strip' : 'audio'));
-  }, [waveform, sourceDuration, card.sourceIn, card.sourceOut, cardWidth, win, height, strip]);
+    paintColumns(element, waveColumns(art, card.sourceIn, card.sourceOut, cardWidth, win, dpr), width, height, dpr, colour);
+  }, [waveform, sourceDuration, card.sourceIn, card.sourceOut, cardWidth, win, height, strip, useDetail, detail, revision, pxPerSourceSec]);
   const style: CSSProperties = win.full ? { width: '100%' } : { width: win.to - win.from, transform: `translateX(${win.from}px)` };
   return <canvas ref={canvas} className="timelineClipCanvas" data-clip-id={card.clipId} data-strip={strip || undefined} style={{ ...style, height }} />;
 }
@@ -166,13 +187,13 @@ function ClipCardView(props: CardProps) {
         <div className="timelineClipPicture">{props.strip && <Filmstrip card={card} store={props.strip} viewport={props.viewport} />}</div>
         {combined && (
           <div className="timelineClipAudioStrip">
-            {showWave && <WaveCanvas card={card} lane="video" strip waveform={props.waveform!} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
+            {showWave && <WaveCanvas card={card} lane="video" strip waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
           </div>
         )}
       </>
     );
   } else {
-    content = showWave && <WaveCanvas card={card} lane="audio" strip={false} waveform={props.waveform!} sourceDuration={props.sourceDuration} viewport={props.viewport} />;
+    content = showWave && <WaveCanvas card={card} lane="audio" strip={false} waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />;
   }
   return (
     <button

@@ -553,6 +553,7 @@ export function TimelinePane({ active }: PaneProps) {
         missingName={isMissing ? name : null}
         groupLead={lane === 'video' && groupLeads.has(c.clipId)}
         waveform={media.waveforms.get(c.sourceId)}
+        detail={media.details.get(c.sourceId)}
         sourceDuration={source?.info.duration ?? 0}
         strip={media.strips.get(c.sourceId)}
         viewport={viewport}

@@ -8,11 +8,13 @@ import type { WaveformData } from '../../media/previewCache';
 import type { ProjectSource } from '../../project/model/sources';
 import { filmstripStore } from './filmstripLoader';
 import type { FilmstripFrameStore } from './frameStore';
-import { loadWaveform } from './waveformLoader';
+import { WaveformDetailStore } from './waveformDetail';
+import { detailPieceLoader, loadWaveform } from './waveformLoader';
 
 export interface TimelineMedia {
   waveforms: ReadonlyMap<string, WaveformData>;
   strips: ReadonlyMap<string, FilmstripFrameStore>;
+  details: ReadonlyMap<string, WaveformDetailStore>;
   loading: boolean;
   error: string | null;
 }
@@ -22,6 +24,7 @@ const sourceIdentity = (s: ProjectSource) => `${s.id}\u0000${s.sourcePath}\u0000
 export function useTimelineMedia(sources: readonly ProjectSource[], usedIds: ReadonlySet<string>, enabled: boolean, missing: readonly string[]): TimelineMedia {
   const [waveforms, setWaveforms] = useState<ReadonlyMap<string, WaveformData>>(() => new Map());
   const [strips, setStrips] = useState<ReadonlyMap<string, FilmstripFrameStore>>(() => new Map());
+  const [details, setDetails] = useState<ReadonlyMap<string, WaveformDetailStore>>(() => new Map());
   const [pendingCount, setPendingCount] = useState(0);
   const [error, setError] = useState<string | null>(null);
   const gone = useMemo(() => new Set(missing), [missing]);
@@ -37,6 +40,7 @@ export function useTimelineMedia(sources: readonly ProjectSource[], usedIds: Rea
     if (!enabled) return;
     const abort = new AbortController();
     const made = new Map<string, FilmstripFrameStore>();
+    const detailed: WaveformDetailStore[] = [];
     let open = 0;
     void ffmpegRunner().then(
       (runner) => {
@@ -47,7 +51,13 @@ export function useTimelineMedia(sources: readonly ProjectSource[], usedIds: Rea
           open += 1;
           setPendingCount(open);
           loadWaveform(runner, source, abort.signal).then(
-            (data) => setWaveforms((map) => new Map([...map, [source.id, data]])),
+            (data) => {
+              if (abort.signal.aborted) return;
+              const detail = new WaveformDetailStore(source.info.duration, data, detailPieceLoader(runner, source));
+              detailed.push(detail);
+              setWaveforms((map) => new Map([...map, [source.id, data]]));
+              setDetails((map) => new Map([...map, [source.id, detail]]));
+            },
             (failure: unknown) => {
               if (!isAbortError(failure)) setError(failure instanceof Error ? failure.message : String(failure));
             },
@@ -63,8 +73,9 @@ export function useTimelineMedia(sources: readonly ProjectSource[], usedIds: Rea
     return () => {
       abort.abort();
       for (const store of made.values()) store.dispose();
+      for (const store of detailed) store.dispose();
     };
   }, [enabled, identity]);
 
-  return { waveforms, strips, loading: pendingCount > 0, error };
+  return { waveforms, strips, details, loading: pendingCount > 0, error };
 }

@@ -8,6 +8,7 @@ import { isAbortError } from '../../media/ffmpegRunner';
 import { cacheKey, readCachedWaveform, writeCachedWaveform, type CacheKeyFacts, type WaveformData } from '../../media/previewCache';
 import { mediaJobs, threadLimitedRunner } from '../../media/scheduler';
 import type { ProjectSource } from '../../project/model/sources';
+import type { PieceLoader } from './waveformDetail';
 
 export const VISIBILITY_FLOOR = 0.04;
 const FULL_SCALE = 32768;
@@ -167,4 +168,47 @@ export function loadWaveform(runner: FfmpegRunner, source: ProjectSource, signal
       },
     );
   });
+}
+
+const DETAIL_SAMPLE_RATE = 8000;
+
+/** ffmpeg's arguments for one detail piece of a source's sound. */
+export function detailArgs(path: string, streamIndex: number | undefined, start: number, length: number, output: string): string[] {
+  return [
+    '-hide_banner', '-y', '-ss', String(start), '-i', path,
+    '-map', streamIndex !== undefined ? `0:${streamIndex}` : '0:a:0',
+    '-t', String(length), '-vn', '-ac', '1', '-ar', String(DETAIL_SAMPLE_RATE), '-c:a', 'pcm_s16le', '-f', 's16le', output,
+  ];
+}
+
+const randomName = () => Math.random().toString(36).slice(2, 8).padEnd(6, '0');
+
+/** Decodes detail pieces with ffmpeg at "visible" priority, the enhanced-audio file before the source. */
+export function detailPieceLoader(runner: FfmpegRunner, source: ProjectSource): PieceLoader {
+  const paths = [...(typeof source.audioPath === 'string' && source.audioPath !== '' ? [source.audioPath] : []), source.sourcePath];
+  const name = (source.sourcePath.split(/[\\/]/).pop() ?? 'source').replace(/[^\w.-]/g, '_');
+  return async (piece, signal) => {
+    let lastError: unknown = new Error(`waveform detail PCM empty from ${name}`);
+    for (const path of paths) {
+      const output = await runner.tempPath(`${name}.wdpcm.${randomName()}.pcm`);
+      try {
+        const bytes = await mediaJobs.runScheduled(
+          signal,
+          async () => {
+            await threadLimitedRunner(runner).run(detailArgs(path, source.info.audioStreamIndex, piece.start, piece.end - piece.start, output), { signal });
+            return runner.readFile(output);
+          },
+          { priority: 'visible' },
+        );
+        if (bytes.byteLength < 2) throw new Error(`waveform detail PCM empty from ${name}`);
+        return bucketsOf(new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.byteLength / 2)), piece.buckets);
+      } catch (error) {
+        if (isAbortError(error)) throw error;
+        lastError = error;
+      } finally {
+        runner.removeFile(output).catch(() => undefined);
+      }
+    }
+    throw lastError;
+  };
 }
