@@ -142,6 +142,19 @@ function Filmstrip(props: { card: TimelineClipCard; store: FilmstripFrameStore; 
   );
 }
 
+/** Keyframes at their place in the card's source range (drawn only; they are edited in the inspector). */
+function Diamonds({ times, card }: { times: readonly number[] | undefined; card: TimelineClipCard }) {
+  const span = card.sourceOut - card.sourceIn;
+  if (!times || times.length === 0 || !(span > 0)) return null;
+  return (
+    <span className="timelineKeyframes" aria-hidden="true">
+      {[...new Set(times)].map((time) => (
+        <span key={time} className="timelineKeyframe" style={{ left: `${Math.min(100, Math.max(0, ((time - card.sourceIn) / span) * 100))}%` }} />
+      ))}
+    </span>
+  );
+}
+
 function firstLine(text: string): string {
   return text.split('\n').find((line) => line.trim() !== '')?.trim() ?? '';
 }
@@ -225,6 +238,7 @@ function ClipCardView(props: CardProps) {
       }}
     >
       {content}
+      <Diamonds times={lane === 'audio' ? card.volumeKeyframeTimes : [...(card.keyframeTimes ?? []), ...(combined ? (card.volumeKeyframeTimes ?? []) : [])]} card={card} />
       <span className="timelineClipBadges">
         {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}
         {card.freeze && (

@@ -64,6 +64,15 @@ describe('the timeline ranges', () => {
   });
 });
 
+describe('keyframes on cards', () => {
+  it('gives the picture and the volume keyframes inside the clip as source times', () => {
+    const keyframes = { x: [{ t: 3, v: 1 }, { t: 1, v: 0 }], scale: [{ t: 3, v: 2 }], volume: [{ t: 2, v: 1 }], opacity: [{ t: 9, v: 0 }] };
+    const [range] = timelineRanges([clip('c1', 0, 4, { keyframes })], [], 0);
+    expect(range).toMatchObject({ keyframeTimes: [1, 3], volumeKeyframeTimes: [2] });
+    expect(timelineRanges([clip('c2', 0, 4)], [], 0)[0]).not.toHaveProperty('keyframeTimes');
+  });
+});
+
 describe('click selection', () => {
   const ranges = timelineRanges([clip('c1', 0, 1), clip('c2', 1, 2, { linkGroupId: 'g1' }), clip('c3', 2, 3, { linkGroupId: 'g1' }), clip('c4', 3, 4)], [], 0);
   const whole = (...ids: string[]) => ids.map((clipId) => ({ clipId, lane: null }));

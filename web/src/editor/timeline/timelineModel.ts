@@ -31,6 +31,9 @@ export interface TimelineClipRange {
   /** Percent, only when not 100. */
   speed?: number;
   freeze?: true;
+  /** Source seconds of picture keyframes and of volume keyframes, sorted, within the clip. */
+  keyframeTimes?: number[];
+  volumeKeyframeTimes?: number[];
   text?: string;
   effect?: string;
   groupId?: string;
@@ -60,6 +63,19 @@ const textOf = (clip: ProjectClip): string | undefined => {
   return typeof content === 'string' ? content : '';
 };
 
+function keyframeTimesOf(clip: ProjectClip, lane: (property: string) => boolean): number[] {
+  const tracks = clip.keyframes;
+  if (tracks === null || typeof tracks !== 'object') return [];
+  const times = new Set<number>();
+  for (const [name, keys] of Object.entries(tracks as Record<string, unknown>)) {
+    if (!lane(name) || !Array.isArray(keys)) continue;
+    for (const key of keys as { t?: unknown }[]) {
+      if (typeof key?.t === 'number' && key.t >= clip.in - 1e-6 && key.t <= clip.out + 1e-6) times.add(key.t);
+    }
+  }
+  return [...times].sort((a, b) => a - b);
+}
+
 function rangeOf(clip: ProjectClip, start: number, lifted: boolean): TimelineClipRange {
   const length = timelineDuration(clip);
   const pictureOn = clip.videoEnabled !== false;
@@ -82,6 +98,10 @@ function rangeOf(clip: ProjectClip, start: number, lifted: boolean): TimelineCli
   };
   if (isFreezeFrame(clip)) range.freeze = true;
   else if (clipSpeedPercent(clip) !== 100) range.speed = clipSpeedPercent(clip);
+  const picture = keyframeTimesOf(clip, (name) => name !== 'volume');
+  const volume = keyframeTimesOf(clip, (name) => name === 'volume');
+  if (picture.length > 0) range.keyframeTimes = picture;
+  if (volume.length > 0) range.volumeKeyframeTimes = volume;
   const text = textOf(clip);
   if (text !== undefined) range.text = text;
   if (isEffectClip(clip)) range.effect = String(clip.effect);
