@@ -369,6 +369,8 @@ export function TimelinePane({ active }: PaneProps) {
       if (!element || event.button !== 0 || !event.isPrimary || event.pointerType === 'touch') return;
       if ((event.target as Element).closest('[data-clip-select], [data-seekable], .timelinePlayheadCaret')) return;
       const rect = element.getBoundingClientRect();
+      // A press on the scroller's own vertical bar scrolls; it neither starts a band nor clears.
+      if (event.clientX >= rect.left + element.clientLeft + element.clientWidth) return;
       const content = (e: { clientX: number; clientY: number }) => ({
         x: Math.min(element.scrollWidth, Math.max(0, e.clientX - rect.left + element.scrollLeft)),
         y: e.clientY - rect.top + element.scrollTop,
