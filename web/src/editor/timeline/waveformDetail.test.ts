@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { detailBuckets, detailPiece, fitToOverview, piecesFor, WaveformDetailStore } from './waveformDetail';
-import { detailArgs } from './waveformLoader';
+import { pcmArgs } from './waveformLoader';
 
 describe('waveform detail pieces', () => {
   it('cuts a source into 10 s pieces of 1000 buckets a second', () => {
@@ -42,7 +42,7 @@ describe('waveform detail pieces', () => {
   });
 
   it('decodes a piece with ffmpeg from its start for its length', () => {
-    expect(detailArgs('/m/a.mp4', undefined, 20, 5, '/w/a.wdpcm.x.pcm')).toEqual([
+    expect(pcmArgs('/m/a.mp4', undefined, 8000, '/w/a.wdpcm.x.pcm', { start: 20, length: 5 })).toEqual([
       '-hide_banner', '-y', '-ss', '20', '-i', '/m/a.mp4', '-map', '0:a:0', '-t', '5', '-vn', '-ac', '1', '-ar', '8000', '-c:a', 'pcm_s16le', '-f', 's16le', '/w/a.wdpcm.x.pcm',
     ]);
   });

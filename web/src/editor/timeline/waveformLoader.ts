@@ -63,13 +63,63 @@ export const cacheFactsOf = (source: ProjectSource): CacheKeyFacts => ({
   duration: source.info.duration,
 });
 
-/** ffmpeg's arguments for mono 16-bit PCM of one sound stream at a rate. */
-export function pcmArgs(path: string, streamIndex: number | undefined, rate: number, output: string): string[] {
+/** ffmpeg's arguments for mono 16-bit PCM of one sound stream at a rate, whole or from a stretch. */
+export function pcmArgs(
+  path: string,
+  streamIndex: number | undefined,
+  rate: number,
+  output: string,
+  stretch?: { start: number; length: number },
+): string[] {
   return [
-    '-hide_banner', '-y', '-i', path,
+    '-hide_banner', '-y',
+    ...(stretch ? ['-ss', String(stretch.start)] : []),
+    '-i', path,
     '-map', streamIndex !== undefined ? `0:${streamIndex}` : '0:a:0',
+    ...(stretch ? ['-t', String(stretch.length)] : []),
     '-vn', '-ac', '1', '-ar', String(rate), '-c:a', 'pcm_s16le', '-f', 's16le', output,
   ];
+}
+
+interface Decode {
+  priority: 'interactive' | 'visible';
+  rate: number;
+  stretch?: { start: number; length: number };
+  scratchName: () => string;
+  /** The failure for a result of too few bytes, or null when it is enough. */
+  tooShort: (bytes: number, path: string) => string | null;
+  fallback: string;
+}
+
+/**
+ * Mono PCM of the source's sound through the scheduler: the enhanced-audio file first when there is
+ * one, then the source; the last failure is raised when none works.
+ */
+async function decodePcm(runner: FfmpegRunner, source: ProjectSource, decode: Decode, signal: AbortSignal): Promise<Int16Array> {
+  const paths = [...(typeof source.audioPath === 'string' && source.audioPath !== '' ? [source.audioPath] : []), source.sourcePath];
+  let lastError: unknown = new Error(decode.fallback);
+  for (const path of paths) {
+    const output = await runner.tempPath(decode.scratchName());
+    try {
+      const bytes = await mediaJobs.runScheduled(
+        signal,
+        async () => {
+          await threadLimitedRunner(runner).run(pcmArgs(path, source.info.audioStreamIndex, decode.rate, output, decode.stretch), { signal });
+          return runner.readFile(output);
+        },
+        { priority: decode.priority },
+      );
+      const short = decode.tooShort(bytes.byteLength, path);
+      if (short !== null) throw new Error(short);
+      return new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.byteLength / 2));
+    } catch (error) {
+      if (isAbortError(error)) throw error;
+      lastError = error;
+    } finally {
+      runner.removeFile(output).catch(() => undefined);
+    }
+  }
+  throw lastError;
 }
 
 const pending = new Map<string, { promise: Promise<WaveformData>; users: number; abort: AbortController }>();
@@ -86,34 +136,21 @@ let scratch = 0;
 async function extract(runner: FfmpegRunner, source: ProjectSource, key: string, n: number, signal: AbortSignal): Promise<WaveformData> {
   const cached = await readCachedWaveform(key, n);
   if (cached) return cached;
-  const rate = overviewSampleRate(source.info.duration);
-  const paths = [...(typeof source.audioPath === 'string' && source.audioPath !== '' ? [source.audioPath] : []), source.sourcePath];
-  let lastError: unknown = new Error('waveform extraction failed: no candidate succeeded');
-  for (const path of paths) {
-    scratch += 1;
-    const output = await runner.tempPath(`waveform-${key}-${scratch}.pcm`);
-    try {
-      const bytes = await mediaJobs.runScheduled(
-        signal,
-        async () => {
-          await threadLimitedRunner(runner).run(pcmArgs(path, source.info.audioStreamIndex, rate, output), { signal });
-          return runner.readFile(output);
-        },
-        { priority: 'interactive' },
-      );
-      if (bytes.byteLength < MIN_PCM_BYTES) throw new Error(`waveform PCM empty (${bytes.byteLength} bytes) from ${path}`);
-      const samples = new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.byteLength / 2));
-      const data = normaliseWaveform(bucketsOf(samples, n));
-      await writeCachedWaveform(key, data);
-      return data;
-    } catch (error) {
-      if (isAbortError(error)) throw error;
-      lastError = error;
-    } finally {
-      runner.removeFile(output).catch(() => undefined);
-    }
-  }
-  throw lastError;
+  const samples = await decodePcm(
+    runner,
+    source,
+    {
+      priority: 'interactive',
+      rate: overviewSampleRate(source.info.duration),
+      scratchName: () => `waveform-${key}-${(scratch += 1)}.pcm`,
+      tooShort: (bytes, path) => (bytes < MIN_PCM_BYTES ? `waveform PCM empty (${bytes} bytes) from ${path}` : null),
+      fallback: 'waveform extraction failed: no candidate succeeded',
+    },
+    signal,
+  );
+  const data = normaliseWaveform(bucketsOf(samples, n));
+  await writeCachedWaveform(key, data);
+  return data;
 }
 
 /**
@@ -172,43 +209,25 @@ export function loadWaveform(runner: FfmpegRunner, source: ProjectSource, signal
 
 const DETAIL_SAMPLE_RATE = 8000;
 
-/** ffmpeg's arguments for one detail piece of a source's sound. */
-export function detailArgs(path: string, streamIndex: number | undefined, start: number, length: number, output: string): string[] {
-  return [
-    '-hide_banner', '-y', '-ss', String(start), '-i', path,
-    '-map', streamIndex !== undefined ? `0:${streamIndex}` : '0:a:0',
-    '-t', String(length), '-vn', '-ac', '1', '-ar', String(DETAIL_SAMPLE_RATE), '-c:a', 'pcm_s16le', '-f', 's16le', output,
-  ];
-}
-
 const randomName = () => Math.random().toString(36).slice(2, 8).padEnd(6, '0');
 
 /** Decodes detail pieces with ffmpeg at "visible" priority, the enhanced-audio file before the source. */
 export function detailPieceLoader(runner: FfmpegRunner, source: ProjectSource): PieceLoader {
-  const paths = [...(typeof source.audioPath === 'string' && source.audioPath !== '' ? [source.audioPath] : []), source.sourcePath];
   const name = (source.sourcePath.split(/[\\/]/).pop() ?? 'source').replace(/[^\w.-]/g, '_');
   return async (piece, signal) => {
-    let lastError: unknown = new Error(`waveform detail PCM empty from ${name}`);
-    for (const path of paths) {
-      const output = await runner.tempPath(`${name}.wdpcm.${randomName()}.pcm`);
-      try {
-        const bytes = await mediaJobs.runScheduled(
-          signal,
-          async () => {
-            await threadLimitedRunner(runner).run(detailArgs(path, source.info.audioStreamIndex, piece.start, piece.end - piece.start, output), { signal });
-            return runner.readFile(output);
-          },
-          { priority: 'visible' },
-        );
-        if (bytes.byteLength < 2) throw new Error(`waveform detail PCM empty from ${name}`);
-        return bucketsOf(new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.byteLength / 2)), piece.buckets);
-      } catch (error) {
-        if (isAbortError(error)) throw error;
-        lastError = error;
-      } finally {
-        runner.removeFile(output).catch(() => undefined);
-      }
-    }
-    throw lastError;
+    const samples = await decodePcm(
+      runner,
+      source,
+      {
+        priority: 'visible',
+        rate: DETAIL_SAMPLE_RATE,
+        stretch: { start: piece.start, length: piece.end - piece.start },
+        scratchName: () => `${name}.wdpcm.${randomName()}.pcm`,
+        tooShort: (bytes) => (bytes < 2 ? `waveform detail PCM empty from ${name}` : null),
+        fallback: `waveform detail PCM empty from ${name}`,
+      },
+      signal,
+    );
+    return bucketsOf(samples, piece.buckets);
   };
 }
