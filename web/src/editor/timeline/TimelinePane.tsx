@@ -420,7 +420,10 @@ export function TimelinePane({ active }: PaneProps) {
           if (row) boxes.push({ ref: { clipId: c.clipId, lane }, box: { left: from * scale, right: to * scale, ...row } });
         }
       }
-      const hits = (box: Box): ClipLaneRef[] => boxes.filter((b) => intersects(b.box, box)).map((b) => b.ref);
+      // A linked clip is selected whole, whichever of its cards the band touched.
+      const linked = new Set(all.filter((c) => c.linked).map((c) => c.clipId));
+      const hits = (box: Box): ClipLaneRef[] =>
+        boxes.filter((b) => intersects(b.box, box)).map((b) => (linked.has(b.ref.clipId) ? { clipId: b.ref.clipId, lane: null } : b.ref));
       const move = (e: PointerEvent) => {
         const p = content(e);
         const next = marquee.move(p.x, p.y, hits);
