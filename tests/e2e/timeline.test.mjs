@@ -2,7 +2,8 @@
 // by ffmpeg opens into the editor; the cards show filmstrip pictures and a painted waveform made by
 // the real ffmpeg through the page's media base; a click on the ruler moves the playhead there; a
 // rubber band drawn across the lane selects both cards, and Escape during a band gives back the
-// selection of the press; the toolbar and Ctrl+wheel zoom in, and Shift+wheel pans.
+// selection of the press; the toolbar and Ctrl+wheel zoom in, Shift+wheel pans, and the height
+// handle's keys grow the card, shrink it to its least height and give it back to the layout.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -141,4 +142,31 @@ test('the timeline shows filmstrips and waveforms, seeks from the ruler and sele
   await waitFor('the lane scrolled to its start', async () => (await scroll()).left === 0);
   await page.client.Input.dispatchMouseEvent({ type: 'mouseWheel', x: lane.left + 50, y: rowY, deltaX: 0, deltaY: 120, modifiers: 8 });
   await waitFor('Shift+wheel panning right', async () => (await scroll()).left > 0);
+
+  const height = () =>
+    page.evaluate(`(() => ({
+      card: Math.round(document.querySelector('.lq-editor-timeline').getBoundingClientRect().height),
+      stored: JSON.parse(localStorage.getItem('ve_editor_panel_sizes') ?? '{}').timelineHeightPx ?? null,
+    }))()`);
+  const automatic = await height();
+  const key = async (name, code) => {
+    await page.evaluate(`document.querySelector('.timelineResizeHandle').focus()`);
+    const codes = { End: 35, Home: 36, ArrowUp: 38 };
+    for (const type of ['keyDown', 'keyUp']) await page.client.Input.dispatchKeyEvent({ type, key: name, code, windowsVirtualKeyCode: codes[code] });
+  };
+  await key('ArrowUp', 'ArrowUp');
+  await waitFor('the card 24 px taller', async () => {
+    const h = await height();
+    return h.stored === automatic.card + 24 && h.card === automatic.card + 24;
+  });
+  await key('End', 'End');
+  await waitFor('the card at its least height', async () => {
+    const h = await height();
+    return h.stored === 220 && h.card === 220;
+  });
+  await key('Home', 'Home');
+  await waitFor('the layout height again', async () => {
+    const h = await height();
+    return h.stored === null && h.card === automatic.card;
+  });
 });

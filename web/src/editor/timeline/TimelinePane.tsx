@@ -53,6 +53,7 @@ import {
   type Lane,
   type TimelineClipCard,
 } from './timelineModel';
+import { TimelineResizeHandle } from './TimelineResizeHandle';
 import { TimelineScrollbar } from './TimelineScrollbar';
 import { TimelineToolbar } from './TimelineToolbar';
 import { useTimelineMedia } from './useTimelineMedia';
@@ -658,6 +659,7 @@ export function TimelinePane({ active }: PaneProps) {
   if (ranges.length === 0) {
     return (
       <div className="timeline timelineCard" role="group" aria-label={t('timeline.title')} tabIndex={-1}>
+        <TimelineResizeHandle />
         {toolbar}
         <div className="timelineEmpty">
           <p>{t('timeline.emptyAdd')}</p>
@@ -680,6 +682,7 @@ export function TimelinePane({ active }: PaneProps) {
 
   return (
     <div className="timeline timelineCard" role="group" aria-label={t('timeline.label')} tabIndex={-1} data-pan-scope="">
+      <TimelineResizeHandle />
       {toolbar}
       {media.error && (
         <div className="timelineError" role="alert">
