@@ -14,7 +14,7 @@ import type { ProjectClip } from '../project/model/clips';
 import { NO_MEDIA_LABEL, type ProjectDocument } from '../project/model/document';
 import type { UndoHistory } from '../project/model/history';
 import { mediaOf, type ProjectSource } from '../project/model/sources';
-import { normalizeTracks } from '../project/model/tracks';
+import { normalizeTracks, storylineStarts } from '../project/model/tracks';
 import { extension, isMediaPath } from '../project/model/paths';
 import { pickMediaFiles } from '../project/store/files';
 import { matchesShortcut } from '../shell/shortcuts/shortcutMap';
@@ -28,7 +28,10 @@ import type { HistoryRules, SourceBook } from './history';
 import { EditorLayout } from './layout/EditorLayout';
 import { useEditHistory, type EditorNotice } from './useEditHistory';
 import { useTranscriptEdits } from './transcript_panel/useTranscriptEdits';
+import { revealTimelineTime } from './timeline/revealTime';
+import type { ClipLaneRef } from './timeline/timelineModel';
 import { committedDocument } from './workspace/committedDocument';
+import { createPlayheadStore } from './workspace/playheadStore';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
 
@@ -70,6 +73,7 @@ export const fileDragOf = (paths: readonly string[]): FileDrag => ({
 
 const rules: HistoryRules = { arrange: normalizeTracks };
 const NO_IDS: readonly string[] = [];
+const NO_CLIPS: readonly ClipLaneRef[] = [];
 
 const usedSourceIds = (clips: readonly ProjectClip[], lifted: readonly ProjectClip[]) =>
   new Set([...clips, ...lifted].map((clip) => clip.sourceId));
@@ -116,6 +120,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const [fileDragOver, setFileDragOver] = useState<FileDrag | null>(null);
   const [magneticTimeline, setMagneticTimeline] = useState(magneticTimelinePrefs.load);
   const [silence, updateSilencePrefs] = silencePrefs.usePrefs();
+  const [playhead] = useState(() => createPlayheadStore());
+  const [clipSelection, setClipSelection] = useState<readonly ClipLaneRef[]>(NO_CLIPS);
 
   const notifyNotice = useCallback(
     (notice: EditorNotice) => {
@@ -340,7 +346,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
         .map((s) => ({ sourceId: s.id, duration: s.info.duration, isImage: s.info.isImage, hasVideo: s.info.hasVideo, hasAudio: s.info.hasAudio }));
       const { clips, liftedClips } = tipRef.current;
       const result = addMediaClips(clips, chosen, undefined, liftedClips.map((c) => c.id));
-      if (result.newIds.length > 0) applyClips({ clips: result.clips });
+      if (result.newIds.length === 0) return;
+      applyClips({ clips: result.clips });
+      const at = result.clips.findIndex((c) => c.id === result.newIds[0]);
+      const start = storylineStarts(result.clips, tipRef.current.headGapSec)[at];
+      if (start !== undefined) requestAnimationFrame(() => revealTimelineTime(start));
     },
     [applyClips],
   );
@@ -461,6 +471,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     headGapSec: tip.headGapSec,
     magneticTimeline,
     handleToggleMagneticTimeline,
+    playhead,
+    clipSelection,
+    setClipSelection,
     silencePrefs: silence,
     updateSilencePrefs,
   });

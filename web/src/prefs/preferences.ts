@@ -222,6 +222,7 @@ function tipStore(key: string, tag: string) {
 }
 
 export const canvasZoomTipPrefs = tipStore(K.canvasZoomTip, 'canvas zoom tip');
+export const magnetTipPrefs = tipStore(K.magnetTip, 'magnet tip');
 
 // export and transcription
 

@@ -8,6 +8,7 @@ import { useTranslation } from 'react-i18next';
 import {
   activityPanelPrefs,
   editorLayoutPrefs,
+  editorPanelSizesPrefs,
   inspectorCollapsedPrefs,
   sidebarCollapsedPrefs,
 } from '../../prefs/preferences';
@@ -20,6 +21,7 @@ import { blurAfterClick } from '../../ui/interaction';
 import type { FileDrag } from '../TranscriptWorkspace';
 import type { ActivityGroup, PageWorkspace, Workspace } from '../workspace/useWorkspace';
 import { WorkspaceContext } from '../workspace/workspaceContext';
+import { timelineRows } from '../timeline/heightHandle';
 import {
   activitySelect,
   announceSettled,
@@ -196,8 +198,10 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
       !narrow,
     );
 
+  const [panelSizes] = editorPanelSizesPrefs.usePrefs();
   const track = (panel: SidePanel, share: string) => (panel.columnWidth === null ? share : `${panel.columnWidth}px`);
   const gridStyle = {
+    gridTemplateRows: timelineRows(panelSizes.timelineHeightPx),
     gridTemplateColumns: `auto ${track(left, 'minmax(0, 1fr)')} ${left.hidden ? 0 : 12}px minmax(0, 1.25fr) ${right.hidden ? 0 : 12}px ${track(right, 'minmax(0, 1fr)')} auto`,
   } as CSSProperties;
   const rows = (side: Side) => (fullHeight(side) ? '1 / span 2' : '1');

@@ -4,6 +4,7 @@
 import type { ComponentType } from 'react';
 import { MediaPoolPanel } from '../media_pool/MediaPoolPanel';
 import { TranscriptPanel } from '../transcript_panel/TranscriptPanel';
+import { TimelinePane } from '../timeline/TimelinePane';
 import type { LeftView } from './layoutModel';
 
 export interface PaneProps {
@@ -16,6 +17,7 @@ export type PaneName = LeftView | 'preview' | 'timeline' | 'inspector';
 export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = {
   media: MediaPoolPanel,
   transcript: TranscriptPanel,
+  timeline: TimelinePane,
 };
 
 export const paneFor = (name: PaneName): ComponentType<PaneProps> | undefined => editorPanes[name];

@@ -10,6 +10,8 @@ import type { FileDrag } from '../TranscriptWorkspace';
 import type { HistoryStatus } from '../historySteps';
 import type { LeftView } from '../layout/layoutModel';
 import type { TranscriptGroup } from '../transcript_panel/useTranscriptEdits';
+import type { ClipLaneRef } from '../timeline/timelineModel';
+import type { PlayheadTimeStore } from './playheadStore';
 import { useWorkspaceRecord } from './workspaceContext';
 
 export type SelectionGroup = {
@@ -46,6 +48,10 @@ export type WorkspaceMembers = {
   headGapSec: number;
   magneticTimeline: boolean;
   handleToggleMagneticTimeline(on: boolean): void;
+  /** The one playhead of the open project, shared by the timeline and the preview. */
+  playhead: PlayheadTimeStore;
+  clipSelection: readonly ClipLaneRef[];
+  setClipSelection(selection: readonly ClipLaneRef[]): void;
   silencePrefs: SilencePrefs;
   updateSilencePrefs(patch: Partial<SilencePrefs>): void;
   projectId: string;

@@ -1,0 +1,255 @@
+// One clip's card on one lane: placed by custom properties so that a zoom only changes the lane,
+// showing its filmstrip and the waveform of its sound (inside the card for clips whose sound rides
+// with the picture), its missing-file state and its badges. Gestures go to the handlers it is given.
+
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore, type CSSProperties } from 'react';
+import { useTranslation } from 'react-i18next';
+import type { WaveformData } from '../../media/previewCache';
+import { formatClock } from '../../ui/format';
+import type { FilmstripFrameStore } from './frameStore';
+import { detailBuckets, DETAIL_RATE, piecesFor, type WaveformDetailStore } from './waveformDetail';
+import { clipTileSlots, tileIndex, tileLevelFor, tileWidthPx } from './filmstripTiles';
+import type { Edge, Lane, TimelineClipCard } from './timelineModel';
+import type { TimelineViewportStore } from './viewportStore';
+import { canvasWindow, paintColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns, type CanvasWindow } from './waveformPaint';
+
+export interface CardHandlers {
+  onPointerDown(event: React.PointerEvent, clipId: string, lane: Lane): void;
+  onKeyboardClick(clipId: string, lane: Lane): void;
+  onEscape(): void;
+  onOpenInspector(): void;
+  register(key: string, element: HTMLElement | null): void;
+}
+
+export interface CardProps {
+  card: TimelineClipCard;
+  lane: Lane;
+  combined: boolean;
+  selected: boolean;
+  edge: Edge;
+  overlap: boolean;
+  missingName: string | null;
+  groupLead: boolean;
+  waveform: WaveformData | undefined;
+  detail: WaveformDetailStore | undefined;
+  sourceDuration: number;
+  strip: FilmstripFrameStore | undefined;
+  viewport: TimelineViewportStore;
+  handlers: CardHandlers;
+}
+
+const WAVE_COLOURS = { strip: ['--clip-video-wave', '#607ba1'], audio: ['--clip-audio-wave', '#4da76b'] } as const;
+
+function waveColour(kind: keyof typeof WAVE_COLOURS): string {
+  const [name, fallback] = WAVE_COLOURS[kind];
+  const value = getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+  return value || fallback;
+}
+
+const noSubscribe = () => () => undefined;
+const zero = () => 0;
+
+function WaveCanvas(props: {
+  card: TimelineClipCard;
+  lane: Lane;
+  strip: boolean;
+  waveform: WaveformData;
+  detail: WaveformDetailStore | undefined;
+  sourceDuration: number;
+  viewport: TimelineViewportStore;
+}) {
+  const { card, waveform, sourceDuration, strip, detail } = props;
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const windowRef = useRef<CanvasWindow | null>(null);
+  const place = props.lane === 'audio' ? card.audioPlace : card.place;
+  const { viewport } = props;
+  // Repaints only when the painted window or the card's width changes, not on every scroll.
+  const shape = useSyncExternalStore(viewport.subscribe, () => {
+    const view = viewport.get();
+    const left = (place?.startSec ?? 0) * view.pxPerSec;
+    const width = (place?.lengthSec ?? 0) * view.pxPerSec;
+    const next = canvasWindow(left, width, view.scrollLeft, view.width, windowRef.current);
+    windowRef.current = next;
+    return `${next.from}:${next.to}:${next.full ? 1 : 0}:${width}`;
+  });
+  const [from, to, full, cardWidth] = shape.split(':').map(Number) as [number, number, number, number];
+  const win = useMemo(() => ({ from, to, full: full === 1 }), [from, to, full]);
+  const height = strip ? STRIP_WAVE_HEIGHT : WAVE_HEIGHT;
+  // The window object is kept while it covers the view, so its identity says when to repaint.
+  const span = card.sourceOut - card.sourceIn;
+  const pxPerSourceSec = span > 0 ? cardWidth / span : 0;
+  // Zoomed in so far that an overview bucket is 4 px or wider, the view is painted from detail pieces.
+  const useDetail = detail !== undefined && waveform.peaks.length > 0 && (sourceDuration / waveform.peaks.length) * pxPerSourceSec >= 4;
+  const revision = useSyncExternalStore(detail?.subscribe ?? noSubscribe, detail?.getRevision ?? zero);
+  useLayoutEffect(() => {
+    const element = canvas.current;
+    if (!element || !(cardWidth > 0)) return;
+    const dpr = window.devicePixelRatio || 1;
+    const colour = waveColour(strip ? 'strip' : 'audio');
+    const width = win.to - win.from;
+    if (useDetail && detail) {
+      const a = card.sourceIn + win.from / pxPerSourceSec;
+      const b = Math.min(card.sourceOut, card.sourceIn + win.to / pxPerSourceSec);
+      detail.want(piecesFor(a, b, sourceDuration));
+      const buckets = detailBuckets(detail, waveform, sourceDuration, a, b);
+      const art = { peaks: buckets.peaks, rms: buckets.rms, duration: buckets.peaks.length / DETAIL_RATE };
+      paintColumns(element, waveColumns(art, 0, art.duration, art.duration * pxPerSourceSec, { from: 0, to: width, full: true }, dpr), width, height, dpr, colour);
+      return;
+    }
+    const art = { peaks: waveform.peaks, rms: waveform.rms, duration: sourceDuration };
+    paintColumns(element, waveColumns(art, card.sourceIn, card.sourceOut, cardWidth, win, dpr), width, height, dpr, colour);
+  }, [waveform, sourceDuration, card.sourceIn, card.sourceOut, cardWidth, win, height, strip, useDetail, detail, revision, pxPerSourceSec]);
+  const style: CSSProperties = win.full ? { width: '100%' } : { width: win.to - win.from, transform: `translateX(${win.from}px)` };
+  return <canvas ref={canvas} className="timelineClipCanvas" data-clip-id={card.clipId} data-strip={strip || undefined} style={{ ...style, height }} />;
+}
+
+const THUMB_GROUP = 8;
+
+function Filmstrip(props: { card: TimelineClipCard; store: FilmstripFrameStore; viewport: TimelineViewportStore }) {
+  const { card, store, viewport } = props;
+  useSyncExternalStore(store.subscribe, store.getVersion);
+  const tile = tileWidthPx(store.aspect);
+  // The strip changes only when the view moves by whole groups of tiles or the scale changes.
+  const range = useSyncExternalStore(viewport.subscribe, () => {
+    const view = viewport.get();
+    const cardLeft = card.start * view.pxPerSec;
+    const from = Math.floor((view.scrollLeft - view.width - cardLeft) / tile / THUMB_GROUP) * THUMB_GROUP;
+    const to = Math.ceil((view.scrollLeft + 2 * view.width - cardLeft) / tile / THUMB_GROUP) * THUMB_GROUP;
+    return `${from}:${to}:${view.pxPerSec}`;
+  });
+  const [fromTiles, toTiles, pxPerSec] = range.split(':').map(Number) as [number, number, number];
+  const slots = clipTileSlots({
+    sourceIn: card.sourceIn,
+    sourceOut: card.sourceOut,
+    pxPerSec,
+    tileWidthPx: tile,
+    fromPx: fromTiles * tile,
+    toPx: toTiles * tile,
+    rate: card.rate,
+  });
+  const level = tileLevelFor(tile / pxPerSec, store.duration);
+  return (
+    <div className="timelineClipThumbs" aria-hidden="true">
+      {slots.map((slot) => {
+        const url = store.lookup(level, tileIndex(slot.time, level, store.duration));
+        return (
+          <div key={slot.slot} className="timelineClipThumbTile" data-see-through={store.seeThrough || undefined} style={{ left: slot.leftPx, width: tile }}>
+            {url && <img className="timelineClipThumb" src={url} alt="" decoding="async" draggable={false} />}
+          </div>
+        );
+      })}
+    </div>
+  );
+}
+
+/** Keyframes at their place in the card's source range (drawn only; they are edited in the inspector). */
+function Diamonds({ times, card }: { times: readonly number[] | undefined; card: TimelineClipCard }) {
+  const span = card.sourceOut - card.sourceIn;
+  if (!times || times.length === 0 || !(span > 0)) return null;
+  return (
+    <span className="timelineKeyframes" aria-hidden="true">
+      {[...new Set(times)].map((time) => (
+        <span key={time} className="timelineKeyframe" style={{ left: `${Math.min(100, Math.max(0, ((time - card.sourceIn) / span) * 100))}%` }} />
+      ))}
+    </span>
+  );
+}
+
+function firstLine(text: string): string {
+  return text.split('\n').find((line) => line.trim() !== '')?.trim() ?? '';
+}
+
+function ClipCardView(props: CardProps) {
+  const { t } = useTranslation('editor');
+  const { card, lane, combined, selected, missingName, handlers } = props;
+  const place = lane === 'audio' ? card.audioPlace : card.place;
+  const element = useRef<HTMLButtonElement>(null);
+  const key = `${lane}:${card.clipId}`;
+  useEffect(() => {
+    handlers.register(key, element.current);
+    return () => handlers.register(key, null);
+  }, [handlers, key]);
+  if (!place) return null;
+  const start = formatClock(place.startSec);
+  const end = formatClock(place.startSec + place.lengthSec);
+  const label = t('timeline.card.label', { number: card.index + 1, start, end });
+  const grouped = card.groupId ? t('timeline.card.grouped') : '';
+  const missing = missingName !== null;
+  let title = t('timeline.card.title', { missing: missing ? t('timeline.card.missingTitle') : '', label, grouped });
+  if (props.overlap) title = t('timeline.card.overlapTitle', { title });
+  const name = t('timeline.card.name', {
+    missing: missing ? t('timeline.card.missingName', { name: missingName ? `: ${missingName}` : '' }) : '',
+    label,
+    lane: t(lane === 'video' ? 'timeline.card.videoLane' : 'timeline.card.audioLane'),
+    grouped,
+  });
+  const style = { '--card-start': place.startSec, '--card-length': place.lengthSec } as CSSProperties;
+  const showWave = props.waveform !== undefined && props.sourceDuration > 0 && !missing;
+  let content: React.ReactNode;
+  if (missing) {
+    content = (
+      <span className="timelineClipMissing">{missingName ? t('timeline.card.missingFile', { name: missingName }) : t('timeline.card.missing')}</span>
+    );
+  } else if (lane === 'video' && card.effect !== undefined) {
+    content = <span className="timelineClipName">{t(`timeline.effectNames.${card.effect}`, { defaultValue: card.effect })}</span>;
+  } else if (lane === 'video' && card.text !== undefined) {
+    content = <span className="timelineClipName">{firstLine(card.text) || t('timeline.card.text')}</span>;
+  } else if (lane === 'video') {
+    content = (
+      <>
+        <div className="timelineClipPicture">{props.strip && <Filmstrip card={card} store={props.strip} viewport={props.viewport} />}</div>
+        {combined && (
+          <div className="timelineClipAudioStrip">
+            {showWave && <WaveCanvas card={card} lane="video" strip waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
+          </div>
+        )}
+      </>
+    );
+  } else {
+    content = showWave && <WaveCanvas card={card} lane="audio" strip={false} waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />;
+  }
+  return (
+    <button
+      ref={element}
+      type="button"
+      className="timelineClipCard"
+      data-lane={lane}
+      data-clip-id={card.clipId}
+      data-clip-select={card.clipId}
+      data-clip-lane={lane}
+      data-edge={props.edge}
+      data-selected={selected || undefined}
+      data-audio-overlap={props.overlap || undefined}
+      data-missing={missing || undefined}
+      aria-pressed={selected}
+      aria-haspopup="menu"
+      aria-label={name}
+      title={title}
+      style={style}
+      onPointerDown={(event) => handlers.onPointerDown(event, card.clipId, lane)}
+      onClick={(event) => {
+        if (event.detail === 0) handlers.onKeyboardClick(card.clipId, lane);
+      }}
+      onKeyDown={(event) => {
+        if (event.key === 'Escape') handlers.onEscape();
+      }}
+      onDoubleClick={(event) => {
+        if (event.button === 0 && !missing) handlers.onOpenInspector();
+      }}
+    >
+      {content}
+      <Diamonds times={lane === 'audio' ? card.volumeKeyframeTimes : [...(card.keyframeTimes ?? []), ...(combined ? (card.volumeKeyframeTimes ?? []) : [])]} card={card} />
+      <span className="timelineClipBadges">
+        {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}
+        {card.freeze && (
+          <span className="timelineClipBadge" data-freeze="">
+            ❄
+          </span>
+        )}
+        {card.speed !== undefined && <span className="timelineClipBadge">{`${card.speed}%`}</span>}
+      </span>
+    </button>
+  );
+}
+
+export const ClipCard = memo(ClipCardView);

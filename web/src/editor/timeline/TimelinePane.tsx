@@ -1,0 +1,772 @@
+// The timeline card of the editor: the open project's clips on their tracks with filmstrips and
+// waveforms, the ruler and playhead, zoom by toolbar and Ctrl+wheel, pan by Shift+wheel, seeking by
+// the ruler and the caret, selection by click and rubber band, and the dissolve and slide of cards
+// when the layout changes. Geometry, gestures and motion are the plain models beside this file.
+
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { useTranslation } from 'react-i18next';
+import { playheadPrefs } from '../../prefs/preferences';
+import { formatClock } from '../../ui/format';
+import { prefersReducedMotion } from '../../ui/motion';
+import type { PaneProps } from '../layout/viewSlots';
+import { useWorkspace } from '../workspace/useWorkspace';
+import { ClipCard, type CardHandlers } from './ClipCard';
+import { tileWidthPx, wantedTiles } from './filmstripTiles';
+import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
+import { announceMagnetPull } from './magnetPull';
+import { GHOST_LIFETIME_MS, planLayoutMotion, type Ghost, type LayoutItem } from './layoutMotion';
+import { revealScroll, subscribeRevealTime } from './revealTime';
+import { rulerTicks } from './ruler';
+import {
+  anchorScroll,
+  cardWindow,
+  clampZoom,
+  contentWidth,
+  devicePixel,
+  fallbackBaseWidth,
+  fitPxPerSec,
+  maxPxPerSec,
+  timeAtX,
+  toolbarAnchor,
+  wheelPanDelta,
+  wheelZoom,
+  zoomStep,
+  type ZoomAnchor,
+} from './scale';
+import {
+  audioRows,
+  clickSelection,
+  inCardSources,
+  isCombined,
+  isOverlayRow,
+  isSelected,
+  onAudioRow,
+  overlappingAudio,
+  timelineCards,
+  timelineDurationOf,
+  timelineRanges,
+  trackEdges,
+  trackName,
+  trackSpans,
+  videoRows,
+  type ClipLaneRef,
+  type Lane,
+  type TimelineClipCard,
+} from './timelineModel';
+import { TimelineResizeHandle } from './TimelineResizeHandle';
+import { TimelineScrollbar } from './TimelineScrollbar';
+import { TimelineToolbar } from './TimelineToolbar';
+import { useTimelineMedia } from './useTimelineMedia';
+import { TimelineViewportStore } from './viewportStore';
+import './timeline.css';
+
+const RULER_HEIGHT = 32;
+const CARET_HALF = 9.5;
+
+const initialBase = () => (typeof window === 'undefined' ? 800 : Math.max(320, window.innerWidth - 48));
+const panelAnimating = () => document.querySelector('[data-panel-animating]') !== null;
+
+export function TimelinePane({ active }: PaneProps) {
+  const ws = useWorkspace();
+  const { t } = useTranslation('editor');
+
+  // ---- the model ----
+  const ranges = useMemo(() => timelineRanges(ws.clips, ws.liftedClips, ws.headGapSec), [ws.clips, ws.liftedClips, ws.headGapSec]);
+  const duration = useMemo(() => timelineDurationOf(ranges), [ranges]);
+  const sourceById = useMemo(() => new Map(ws.sources.map((s) => [s.id, s])), [ws.sources]);
+  const sets = useMemo(
+    () => ({
+      inCard: inCardSources(ws.sources),
+      audioOnly: new Set(ws.sources.filter((s) => !s.info.hasVideo && s.info.hasAudio !== false).map((s) => s.id)),
+    }),
+    [ws.sources],
+  );
+  const cards = useMemo(() => timelineCards(ranges, duration), [ranges, duration]);
+  const spans = useMemo(() => trackSpans(ranges, sets), [ranges, sets]);
+  const overlaps = useMemo(() => overlappingAudio(ranges, sets), [ranges, sets]);
+  const usedIds = useMemo(() => new Set(ranges.map((r) => r.sourceId)), [ranges]);
+  const missing = useMemo(() => new Set(ws.missingSourceIds), [ws.missingSourceIds]);
+  const media = useTimelineMedia(ws.sources, usedIds, active && ws.isDesktop, ws.missingSourceIds);
+  const showsPicture = useCallback(
+    (c: TimelineClipCard) =>
+      c.videoEnabled && (c.text !== undefined || c.effect !== undefined || (sourceById.get(c.sourceId)?.info.hasVideo ?? true)),
+    [sourceById],
+  );
+
+  // ---- scale ----
+  const scroller = useRef<HTMLDivElement>(null);
+  const [baseWidth, setBaseWidth] = useState(initialBase);
+  const [zoom, setZoom] = useState<number | null>(null);
+  const limits = useMemo(() => ({ fit: fitPxPerSec(baseWidth, duration), max: maxPxPerSec(baseWidth, duration) }), [baseWidth, duration]);
+  const pxPerSec = zoom === null ? limits.fit : clampZoom(zoom, limits, zoom);
+  const width = zoom === null ? Math.round(baseWidth) : contentWidth(pxPerSec, duration);
+  const [viewport] = useState(() => new TimelineViewportStore({ scrollLeft: 0, width: baseWidth, pxPerSec }));
+  const live = useRef({ pxPerSec, width, duration, zoom, limits });
+  live.current = { pxPerSec, width, duration, zoom, limits };
+
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const measure = () => {
+      if (panelAnimating()) return;
+      let next = element.clientWidth;
+      if (next <= 1) next = element.getBoundingClientRect().width;
+      if (next <= 1) next = fallbackBaseWidth(element.parentElement?.clientWidth ?? 0, window.innerWidth);
+      setBaseWidth(next);
+    };
+    measure();
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(measure) : null;
+    observer?.observe(element);
+    window.addEventListener('lumenquill:panel-slide-settled', measure);
+    window.addEventListener('lumenquill:layout-resize-settled', measure);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener('lumenquill:panel-slide-settled', measure);
+      window.removeEventListener('lumenquill:layout-resize-settled', measure);
+    };
+  }, [ranges.length > 0]);
+
+  // ---- viewport and card windowing ----
+  const [mountWindow, setMountWindow] = useState({ from: 0, to: Infinity, key: '' });
+  const publish = useCallback(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const view = { scrollLeft: element.scrollLeft, width: element.clientWidth, pxPerSec: live.current.pxPerSec };
+    viewport.set(view);
+    const next = cardWindow(view.scrollLeft, view.width, view.pxPerSec);
+    setMountWindow((current) => (current.key === next.key ? current : next));
+  }, [viewport]);
+  useLayoutEffect(publish, [publish, pxPerSec, width, baseWidth]);
+
+  // ---- zoom with a kept anchor ----
+  const pendingAnchor = useRef<ZoomAnchor | null>(null);
+  const requestZoom = useCallback(
+    (next: number | null, anchor?: ZoomAnchor) => {
+      const { duration: d, limits: l, zoom: z, pxPerSec: current } = live.current;
+      const element = scroller.current;
+      if (!(d > 0) || !element) return;
+      const target = next === null ? l.fit : clampZoom(next, l, z);
+      if ((next === null) === (z === null) && Math.abs(target - current) < 1e-9) return;
+      pendingAnchor.current = anchor ?? toolbarAnchor(ws.playhead.get(), element.scrollLeft, element.clientWidth, current);
+      setZoom(next === null ? null : target);
+    },
+    [ws.playhead],
+  );
+  useLayoutEffect(() => {
+    const anchor = pendingAnchor.current;
+    const element = scroller.current;
+    if (!anchor || !element) return;
+    pendingAnchor.current = null;
+    const apply = () => {
+      element.scrollLeft = anchorScroll(anchor, width, duration, element.clientWidth);
+      publish();
+    };
+    apply();
+    const frame = requestAnimationFrame(apply);
+    return () => cancelAnimationFrame(frame);
+  }, [width, duration, publish]);
+
+  // Ctrl+wheel zooms (summed per frame, anchored at the pointer); Shift+wheel pans.
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    let summed = 0;
+    let frame = 0;
+    let anchor: ZoomAnchor | undefined;
+    const onWheel = (event: WheelEvent) => {
+      if (event.ctrlKey || event.metaKey) {
+        event.preventDefault();
+        const rect = element.getBoundingClientRect();
+        const inside = event.clientX >= rect.left && event.clientX <= rect.right;
+        const { width: w, duration: d } = live.current;
+        const x = inside ? event.clientX - rect.left : element.clientWidth / 2;
+        anchor = { time: timeAtX(x + element.scrollLeft, w, d), fraction: element.clientWidth > 0 ? x / element.clientWidth : 0.5 };
+        summed += event.deltaY;
+        if (frame === 0) {
+          frame = requestAnimationFrame(() => {
+            frame = 0;
+            const delta = summed;
+            summed = 0;
+            requestZoom(wheelZoom(live.current.pxPerSec, delta), anchor);
+          });
+        }
+      } else if (event.shiftKey) {
+        if (element.scrollWidth <= element.clientWidth) return;
+        event.preventDefault();
+        const delta = wheelPanDelta(event.deltaX, event.deltaY, event.deltaMode, element.clientWidth);
+        element.scrollLeft = Math.min(element.scrollWidth - element.clientWidth, Math.max(0, element.scrollLeft + delta));
+      }
+    };
+    element.addEventListener('wheel', onWheel, { passive: false });
+    return () => {
+      element.removeEventListener('wheel', onWheel);
+      cancelAnimationFrame(frame);
+    };
+  }, [requestZoom, ranges.length > 0]);
+
+  useEffect(
+    () =>
+      subscribeRevealTime((time) => {
+        const element = scroller.current;
+        if (!element) return;
+        const { pxPerSec: scale, width: w } = live.current;
+        const target = revealScroll(time, scale, element.scrollLeft, element.clientWidth, w);
+        if (target !== null) element.scrollTo({ left: target, behavior: prefersReducedMotion() ? 'auto' : 'smooth' });
+      }),
+    [],
+  );
+
+  // ---- playhead ----
+  const playheadLine = useRef<HTMLDivElement>(null);
+  const caret = useRef<HTMLDivElement>(null);
+  const seekInput = useRef<HTMLInputElement>(null);
+  const [dpr, setDpr] = useState(() => (typeof window === 'undefined' ? 1 : window.devicePixelRatio || 1));
+  useEffect(() => {
+    const onResize = () => setDpr(window.devicePixelRatio || 1);
+    window.addEventListener('resize', onResize);
+    return () => window.removeEventListener('resize', onResize);
+  }, []);
+  useLayoutEffect(() => {
+    const store = ws.playhead;
+    const draw = (time: number) => {
+      const line = playheadLine.current;
+      if (!line) return;
+      const fraction = duration > 0 ? Math.min(1, Math.max(0, time / duration)) : 0;
+      const x = fraction * width - 1;
+      line.style.left = `${store.getScrubTime() === null ? devicePixel(x, dpr) : x}px`;
+      line.toggleAttribute('data-snapped', store.getScrubSnap());
+    };
+    const value = (time: number) => {
+      caret.current?.setAttribute('aria-valuenow', String(time));
+      caret.current?.setAttribute('aria-valuetext', formatClock(time));
+      if (seekInput.current) seekInput.current.value = String(time);
+    };
+    draw(store.getScrubTime() ?? store.get());
+    value(store.get());
+    const stopDisplay = store.subscribeDisplay(draw);
+    const stopTime = store.subscribe(value);
+    return () => {
+      stopDisplay();
+      stopTime();
+    };
+  }, [ws.playhead, duration, width, dpr, ranges.length > 0]);
+
+  const edges = useMemo(() => [...new Set(ranges.flatMap((r) => [r.start, r.end]))], [ranges]);
+  const startScrub = useCallback(
+    (event: React.PointerEvent<HTMLElement>) => {
+      const element = scroller.current;
+      if (!element || !(live.current.duration > 0) || event.button !== 0) return;
+      event.preventDefault();
+      event.stopPropagation();
+      const target = event.currentTarget;
+      try {
+        target.setPointerCapture(event.pointerId);
+      } catch {
+        // A lost capture only means the scrub ends on the next move outside.
+      }
+      const store = ws.playhead;
+      const snap = playheadPrefs.load().snapToClips;
+      const scrub = new ScrubSnap({ snapToEdge: snap ? (time, tolerance) => nearestEdge(edges, time, tolerance) : null });
+      const pressX = event.clientX;
+      let pointerX = event.clientX;
+      let frame = 0;
+      let last = 0;
+      const seek = () => {
+        const rect = element.getBoundingClientRect();
+        const scrolledOutRight = element.scrollWidth - element.clientWidth - element.scrollLeft;
+        const insetLeft = Math.min(12, element.clientWidth / 2, element.scrollLeft);
+        const insetRight = Math.min(12, element.clientWidth / 2, scrolledOutRight);
+        const x = Math.min(rect.left + element.clientWidth - insetRight, Math.max(rect.left + insetLeft, pointerX));
+        const { width: w, duration: d } = live.current;
+        const time = timeAtX(x - rect.left + element.scrollLeft, w, d);
+        const result = scrub.move(time, w > 0 ? d / w : 0, Math.abs(pointerX - pressX));
+        store.setScrubTime(result?.edge ?? time, (result?.edge ?? null) !== null);
+        if (result) store.set(result.time);
+      };
+      const autoScroll = (now: number) => {
+        const dt = last === 0 ? 0 : (now - last) / 1000;
+        last = now;
+        const rect = element.getBoundingClientRect();
+        const step = autoScrollStep(pointerX, rect.left, rect.left + element.clientWidth, dt);
+        if (step !== 0) {
+          const before = element.scrollLeft;
+          element.scrollLeft = Math.min(element.scrollWidth - element.clientWidth, Math.max(0, before + step));
+          if (element.scrollLeft !== before) seek();
+        }
+        frame = requestAnimationFrame(autoScroll);
+      };
+      const move = (e: PointerEvent) => {
+        pointerX = e.clientX;
+        seek();
+        if (frame === 0 && Math.abs(pointerX - pressX) > 6) frame = requestAnimationFrame(autoScroll);
+      };
+      const end = () => {
+        cancelAnimationFrame(frame);
+        target.removeEventListener('pointermove', move);
+        target.removeEventListener('pointerup', end);
+        target.removeEventListener('pointercancel', end);
+        target.removeEventListener('lostpointercapture', end);
+        window.removeEventListener('blur', end);
+        const lastSeek = scrub.lastSeek;
+        if (lastSeek !== null && store.get() !== lastSeek) store.set(lastSeek);
+        store.setScrubTime(null);
+      };
+      target.addEventListener('pointermove', move);
+      target.addEventListener('pointerup', end);
+      target.addEventListener('pointercancel', end);
+      target.addEventListener('lostpointercapture', end);
+      window.addEventListener('blur', end);
+      seek();
+    },
+    [ws.playhead, edges],
+  );
+
+  // ---- selection ----
+  const liveIds = useMemo(() => new Set(ranges.map((r) => r.clipId)), [ranges]);
+  const selection = useMemo(() => ws.clipSelection.filter((e) => liveIds.has(e.clipId)), [ws.clipSelection, liveIds]);
+  const selectionRef = useRef(selection);
+  selectionRef.current = selection;
+  const anchorRef = useRef<string | null>(null);
+  const rangesRef = useRef(ranges);
+  rangesRef.current = ranges;
+  const { setClipSelection, setInspectorCollapsed } = ws;
+  const nodes = useRef(new Map<string, HTMLElement>());
+  const handlers = useMemo<CardHandlers>(
+    () => ({
+      onPointerDown(event, clipId, lane) {
+        if (event.button !== 0) return;
+        event.stopPropagation();
+        const mode = event.ctrlKey || event.metaKey ? 'additive' : event.shiftKey ? 'range' : 'plain';
+        const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, mode, rangesRef.current);
+        anchorRef.current = next.anchor;
+        setClipSelection(next.selection);
+        (event.currentTarget as HTMLElement).blur();
+      },
+      onKeyboardClick(clipId, lane) {
+        const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
+        anchorRef.current = next.anchor;
+        setClipSelection(next.selection);
+      },
+      onEscape() {
+        setClipSelection([]);
+      },
+      onOpenInspector() {
+        setInspectorCollapsed(false);
+      },
+      register(key, element) {
+        if (element) nodes.current.set(key, element);
+        else nodes.current.delete(key);
+      },
+    }),
+    [setClipSelection, setInspectorCollapsed],
+  );
+
+  const liveCards = useRef({ pxPerSec, cards, sets, showsPicture });
+  liveCards.current = { pxPerSec, cards, sets, showsPicture };
+  const [band, setBand] = useState<Box | null>(null);
+  const startMarquee = useCallback(
+    (event: React.PointerEvent<HTMLDivElement>) => {
+      const element = scroller.current;
+      if (!element || event.button !== 0 || !event.isPrimary || event.pointerType === 'touch') return;
+      if ((event.target as Element).closest('[data-clip-select], [data-seekable], .timelinePlayheadCaret')) return;
+      const rect = element.getBoundingClientRect();
+      // A press on the scroller's own vertical bar scrolls; it neither starts a band nor clears.
+      if (event.clientX >= rect.left + element.clientLeft + element.clientWidth) return;
+      const content = (e: { clientX: number; clientY: number }) => ({
+        x: Math.min(element.scrollWidth, Math.max(0, e.clientX - rect.left + element.scrollLeft)),
+        y: e.clientY - rect.top + element.scrollTop,
+      });
+      const at = content(event);
+      const marquee = Marquee.begin({
+        ...at,
+        rulerBottom: RULER_HEIGHT + element.scrollTop,
+        additive: event.shiftKey || event.ctrlKey || event.metaKey,
+        selection: selectionRef.current,
+      });
+      if (!marquee) return;
+      setClipSelection(marquee.initial);
+      // Card boxes are measured once per band, in content coordinates.
+      const boxes = [...element.querySelectorAll<HTMLElement>('[data-clip-select]')].map((node) => {
+        const r = node.getBoundingClientRect();
+        const lane = node.dataset.clipLane;
+        return {
+          ref: { clipId: node.dataset.clipSelect!, lane: lane === 'video' || lane === 'audio' ? (lane as Lane) : null },
+          box: {
+            left: r.left - rect.left + element.scrollLeft,
+            right: r.right - rect.left + element.scrollLeft,
+            top: r.top - rect.top + element.scrollTop,
+            bottom: r.bottom - rect.top + element.scrollTop,
+          },
+        };
+      });
+      // Cards outside the mounted window are hit by their place on the measured rows.
+      const shown = new Set(boxes.map((b) => `${b.ref.lane}:${b.ref.clipId}`));
+      const rows = new Map<string, { top: number; bottom: number } | null>();
+      const rowBox = (selector: string) => {
+        if (!rows.has(selector)) {
+          const row = element.querySelector<HTMLElement>(selector)?.getBoundingClientRect();
+          rows.set(selector, row ? { top: row.top - rect.top + element.scrollTop, bottom: row.bottom - rect.top + element.scrollTop } : null);
+        }
+        return rows.get(selector)!;
+      };
+      const { pxPerSec: scale, cards: all, sets: kinds, showsPicture: pictured } = liveCards.current;
+      for (const c of all) {
+        const lanes: [Lane, string | null, number, number][] = [
+          ['video', pictured(c) ? `[data-video-track="${c.videoTrack}"]` : null, c.start, c.end],
+          ['audio', onAudioRow(c, kinds) ? `[data-audio-track="${c.audioTrack}"]` : null, c.start + c.audioOffset, c.end + c.audioOffset],
+        ];
+        for (const [lane, selector, from, to] of lanes) {
+          if (selector === null || shown.has(`${lane}:${c.clipId}`)) continue;
+          const row = rowBox(selector);
+          if (row) boxes.push({ ref: { clipId: c.clipId, lane }, box: { left: from * scale, right: to * scale, ...row } });
+        }
+      }
+      // A linked clip is selected whole, whichever of its cards the band touched.
+      const linked = new Set(all.filter((c) => c.linked).map((c) => c.clipId));
+      const hits = (box: Box): ClipLaneRef[] =>
+        boxes.filter((b) => intersects(b.box, box)).map((b) => (linked.has(b.ref.clipId) ? { clipId: b.ref.clipId, lane: null } : b.ref));
+      const move = (e: PointerEvent) => {
+        const p = content(e);
+        const next = marquee.move(p.x, p.y, hits);
+        setBand(marquee.box(p.x, p.y));
+        if (next) setClipSelection(next);
+      };
+      const stop = () => {
+        window.removeEventListener('pointermove', move);
+        window.removeEventListener('pointerup', up);
+        window.removeEventListener('keydown', key, true);
+        window.removeEventListener('blur', cancel);
+        setBand(null);
+      };
+      const up = (e: PointerEvent) => {
+        move(e);
+        stop();
+      };
+      const cancel = () => {
+        setClipSelection(marquee.cancel());
+        stop();
+      };
+      const key = (e: KeyboardEvent) => {
+        if (e.key !== 'Escape') return;
+        e.stopPropagation();
+        e.preventDefault();
+        cancel();
+      };
+      window.addEventListener('pointermove', move);
+      window.addEventListener('pointerup', up);
+      window.addEventListener('keydown', key, true);
+      window.addEventListener('blur', cancel);
+    },
+    [setClipSelection],
+  );
+
+  // ---- layout motion ----
+  const layoutItems = useMemo<LayoutItem[]>(
+    () =>
+      cards.flatMap((c) => {
+        const items: LayoutItem[] = [];
+        if (showsPicture(c)) items.push({ key: `video:${c.clipId}`, clipId: c.clipId, lane: 'video', track: c.videoTrack, start: c.start, end: c.end });
+        if (onAudioRow(c, sets)) {
+          items.push({ key: `audio:${c.clipId}`, clipId: c.clipId, lane: 'audio', track: c.audioTrack, start: c.start + c.audioOffset, end: c.end + c.audioOffset });
+        }
+        return items;
+      }),
+    [cards, sets, showsPicture],
+  );
+  const previousLayout = useRef<{ items: LayoutItem[]; pxPerSec: number; mounted: Set<string> } | null>(null);
+  const deletedEarlier = useRef(new Set<string>());
+  const [ghosts, setGhosts] = useState<Ghost[]>([]);
+  useLayoutEffect(() => {
+    const previous = previousLayout.current;
+    const reduced = prefersReducedMotion();
+    const plan = planLayoutMotion({
+      previous: previous?.items ?? null,
+      next: layoutItems,
+      previousPxPerSec: previous?.pxPerSec ?? pxPerSec,
+      pxPerSec,
+      magnet: ws.magneticTimeline,
+      reducedMotion: reduced,
+      mounted: previous?.mounted ?? new Set(),
+      deletedEarlier: deletedEarlier.current,
+    });
+    previousLayout.current = { items: layoutItems, pxPerSec, mounted: new Set(nodes.current.keys()) };
+    for (const ghost of plan.ghosts) deletedEarlier.current.add(ghost.key);
+    if (reduced) {
+      setGhosts([]);
+      return;
+    }
+    for (const key of plan.reappearing) {
+      nodes.current.get(key)?.animate?.([{ opacity: 0, filter: 'blur(5px)', transform: 'scale(0.96)' }, { opacity: 1, filter: 'blur(0)', transform: 'scale(1)' }], {
+        duration: 300,
+        delay: plan.slides.length > 0 ? 400 : 0,
+        easing: 'ease-in-out',
+        fill: 'backwards',
+      });
+    }
+    for (const slide of plan.slides) {
+      nodes.current.get(slide.key)?.animate?.(
+        [
+          { transform: `translateX(${slide.fromDx}px)`, width: `${slide.fromWidth}px` },
+          { transform: 'translateX(0)', width: `${slide.toWidth}px` },
+        ],
+        { ...plan.timing, fill: 'backwards' },
+      );
+    }
+    const releasePull = plan.magnetGlide ? announceMagnetPull(plan.timing.delay + plan.timing.duration) : null;
+    if (plan.ghosts.length === 0) return releasePull ?? undefined;
+    setGhosts(plan.ghosts);
+    const timer = setTimeout(() => setGhosts((list) => list.filter((g) => !plan.ghosts.includes(g))), GHOST_LIFETIME_MS);
+    return () => {
+      clearTimeout(timer);
+      releasePull?.();
+    };
+    // A zoom alone moves nothing, so only a changed layout is compared.
+  }, [layoutItems]);
+
+  // ---- drawing ----
+  const mounted = (c: TimelineClipCard, lane: Lane) => {
+    if (isSelected(selection, c.clipId, lane)) return true;
+    const from = lane === 'audio' ? c.start + c.audioOffset : c.start;
+    const to = lane === 'audio' ? c.end + c.audioOffset : c.end;
+    return to >= mountWindow.from && from <= mountWindow.to;
+  };
+
+  const groupLeads = useMemo(() => {
+    const leads = new Set<string>();
+    const seen = new Set<string>();
+    for (const c of [...cards].sort((a, b) => a.start - b.start)) {
+      if (!c.groupId) continue;
+      const key = `${c.groupId}@${c.videoTrack}`;
+      if (!seen.has(key)) leads.add(c.clipId);
+      seen.add(key);
+    }
+    return leads;
+  }, [cards]);
+
+  const cardFor = (c: TimelineClipCard, lane: Lane, edge: ReturnType<typeof trackEdges>) => {
+    const source = sourceById.get(c.sourceId);
+    const isMissing = c.text === undefined && c.effect === undefined && missing.has(c.sourceId);
+    const name = source ? (source.sourcePath.split(/[\\/]/).pop() ?? '') : '';
+    return (
+      <ClipCard
+        key={`${lane}:${c.clipId}`}
+        card={c}
+        lane={lane}
+        combined={lane === 'video' && isCombined(c, sets.inCard)}
+        selected={isSelected(selection, c.clipId, lane)}
+        edge={edge.get(c.clipId) ?? 'solo'}
+        overlap={lane === 'audio' && overlaps.has(c.clipId)}
+        missingName={isMissing ? name : null}
+        groupLead={lane === 'video' && groupLeads.has(c.clipId)}
+        waveform={media.waveforms.get(c.sourceId)}
+        detail={media.details.get(c.sourceId)}
+        sourceDuration={source?.info.duration ?? 0}
+        strip={media.strips.get(c.sourceId)}
+        viewport={viewport}
+        handlers={handlers}
+      />
+    );
+  };
+
+  const ghostsOn = (lane: Lane, track: number) =>
+    ghosts
+      .filter((g) => g.lane === lane && g.track === track)
+      .map((g) => (
+        <div
+          key={g.key}
+          className="timelineClipCard timelineDeleteGhost"
+          data-delete-key={g.key}
+          data-lane={lane}
+          aria-hidden="true"
+          style={{ left: g.leftPx, width: Math.max(3, g.widthPx), '--delete-dissolve-duration': '300ms' } as CSSProperties}
+        />
+      ));
+
+  // Tile requests follow the view once per frame: the cards of each source ask for their tiles.
+  useEffect(() => {
+    let frame = 0;
+    const ask = () => {
+      frame = 0;
+      const view = viewport.get();
+      if (!(view.pxPerSec > 0)) return;
+      for (const [sourceId, store] of media.strips) {
+        const using = cards.filter((c) => c.sourceId === sourceId && showsPicture(c));
+        if (using.length === 0) continue;
+        const wanted = wantedTiles({ cards: using, viewport: view, tileWidthPx: tileWidthPx(store.aspect), duration: store.duration, marginPx: view.width / 2 });
+        store.want(wanted.level, wanted.indices);
+      }
+    };
+    const schedule = () => {
+      if (frame === 0) frame = requestAnimationFrame(ask);
+    };
+    schedule();
+    const stop = viewport.subscribe(schedule);
+    return () => {
+      stop();
+      cancelAnimationFrame(frame);
+    };
+  }, [media.strips, cards, viewport, showsPicture]);
+
+  const magnetPress = () => ws.handleToggleMagneticTimeline(!ws.magneticTimeline);
+  const toolbar = (
+    <TimelineToolbar
+      disabled={ranges.length === 0}
+      magnetOn={ws.magneticTimeline}
+      onMagnetPress={magnetPress}
+      onUndo={ws.handleUndo}
+      canUndo={ws.historyStatus.pos > 0}
+      onRedo={ws.handleRedo}
+      canRedo={ws.historyStatus.pos < ws.historyStatus.stackLength - 1}
+      zoomInTo={zoomStep(zoom === null ? null : pxPerSec, limits, 'in')}
+      zoomOutTo={zoomStep(zoom === null ? null : pxPerSec, limits, 'out')}
+      onZoomRequest={(next) => requestZoom(next)}
+    />
+  );
+
+  const seekHidden = (
+    <input
+      ref={seekInput}
+      className="timelineSeekInput"
+      type="range"
+      aria-label={t('timeline.seek')}
+      min={0}
+      max={duration}
+      step={0.05}
+      defaultValue={0}
+      onChange={(event) => ws.playhead.set(Number(event.currentTarget.value))}
+    />
+  );
+
+  // Each row's cards and how they touch, worked out once per layout rather than on every scroll.
+  const rows = useMemo(() => {
+    const video = videoRows(spans.video).map((track) => {
+      const onRow = cards.filter((c) => showsPicture(c) && c.videoTrack === track);
+      return {
+        track,
+        cards: onRow,
+        edges: trackEdges(onRow.map((c) => ({ id: c.clipId, start: c.start, end: c.end }))),
+        attached: onRow.some((c) => isCombined(c, sets.inCard)),
+        overlay: isOverlayRow(cards, track),
+      };
+    });
+    const audio = audioRows(spans.audio).map((track) => {
+      const onRow = cards.filter((c) => onAudioRow(c, sets) && c.audioTrack === track);
+      return { track, cards: onRow, edges: trackEdges(onRow.map((c) => ({ id: c.clipId, start: c.start + c.audioOffset, end: c.end + c.audioOffset }))) };
+    });
+    return { video, audio, hasAudio: audio.some((row) => row.cards.length > 0) };
+  }, [cards, spans, sets, showsPicture]);
+
+  if (ranges.length === 0) {
+    return (
+      <div className="timeline timelineCard" role="group" aria-label={t('timeline.title')} tabIndex={-1}>
+        <TimelineResizeHandle />
+        {toolbar}
+        <div className="timelineEmpty">
+          <p>{t('timeline.emptyAdd')}</p>
+          <p>{t('timeline.emptyDrag')}</p>
+        </div>
+        {seekHidden}
+      </div>
+    );
+  }
+
+  const ticks = rulerTicks(duration, width, { from: mountWindow.from, to: mountWindow.to });
+  const innerStyle = { width, '--lane-duration': duration, '--lane-k': 1 } as CSSProperties;
+  const scrollLeft = viewport.get().scrollLeft;
+  const rowLabel = (lane: Lane, track: number) => {
+    if (lane === 'video' && track === 0) return t('timeline.videoClips');
+    const name = trackName(lane, track);
+    const text = t(`timeline.trackNames.${name.key}`, { number: name.number });
+    return text.charAt(0).toUpperCase() + text.slice(1);
+  };
+
+  return (
+    <div className="timeline timelineCard" role="group" aria-label={t('timeline.label')} tabIndex={-1} data-pan-scope="">
+      <TimelineResizeHandle />
+      {toolbar}
+      {media.error && (
+        <div className="timelineError" role="alert">
+          {t('timeline.waveformFailed', { error: media.error })}
+        </div>
+      )}
+      <div
+        ref={scroller}
+        id="waveform-track"
+        className="timelineScroll"
+        data-pan-scroller=""
+        data-fitted={width - baseWidth <= 1 || undefined}
+        aria-label={t('timeline.scroller')}
+        onScroll={publish}
+        onPointerDown={startMarquee}
+      >
+        <div className="timelineInner" style={innerStyle}>
+          <div className="timelineRuler" data-seekable="" onPointerDown={startScrub}>
+            {ticks.map((tick) => (
+              <span
+                key={`${tick.time}:${tick.terminal ? 't' : ''}`}
+                className="timelineTick"
+                data-major={tick.major || undefined}
+                data-terminal={tick.terminal || undefined}
+                style={{ left: devicePixel((tick.time / duration) * width - 0.5, dpr) }}
+              >
+                {tick.label && <span className="timelineTickLabel">{tick.label}</span>}
+              </span>
+            ))}
+          </div>
+          {rows.video.map((row) => (
+            <div
+              key={`v${row.track}`}
+              className="filmstripLane"
+              role="group"
+              aria-label={rowLabel('video', row.track)}
+              data-video-track={row.track}
+              data-attached-audio-row={row.attached || undefined}
+              data-overlay-row={row.overlay || undefined}
+            >
+              {row.cards.filter((c) => mounted(c, 'video')).map((c) => cardFor(c, 'video', row.edges))}
+              {ghostsOn('video', row.track)}
+            </div>
+          ))}
+          <div className="timelineAudioRows" data-collapsed={!rows.hasAudio || undefined}>
+            {rows.hasAudio &&
+              rows.audio.map((row) => (
+                <div
+                  key={`a${row.track}`}
+                  className="timelineTrack"
+                  data-audio-track={row.track}
+                  {...(rows.audio.length > 1 ? { role: 'group', 'aria-label': rowLabel('audio', row.track) } : {})}
+                >
+                  {row.cards.filter((c) => mounted(c, 'audio')).map((c) => cardFor(c, 'audio', row.edges))}
+                  {ghostsOn('audio', row.track)}
+                </div>
+              ))}
+          </div>
+          {band && (
+            <div className="timelineMarquee" style={{ left: band.left, top: band.top, width: band.right - band.left, height: band.bottom - band.top }} />
+          )}
+          <div ref={playheadLine} className="timelinePlayhead">
+            <div
+              ref={caret}
+              className="timelinePlayheadCaret"
+              role="slider"
+              tabIndex={0}
+              title={t('timeline.caret')}
+              aria-label={t('timeline.caret')}
+              aria-valuemin={0}
+              aria-valuemax={duration}
+              onPointerDown={startScrub}
+              onKeyDown={(event) => {
+                if (event.key !== 'PageUp' && event.key !== 'PageDown') return;
+                event.preventDefault();
+                ws.playhead.set(pageSeek(ws.playhead.get(), duration, event.key));
+              }}
+              style={{ '--caret-overhang': `${CARET_HALF}px`, '--scroll-left': `${scrollLeft}px` } as CSSProperties}
+            />
+          </div>
+        </div>
+      </div>
+      <TimelineScrollbar viewport={viewport} laneWidth={width} scroller={() => scroller.current} />
+      {seekHidden}
+    </div>
+  );
+}

@@ -1,0 +1,69 @@
+// The timeline's toolbar: the magnet, undo and redo on the left; zoom out, zoom in and fit on the
+// right, titled with their first shortcut. Buttons drop focus after a pointer click.
+
+import { useTranslation } from 'react-i18next';
+import { bindingText } from '../../shell/shortcuts/binding';
+import { shortcutKeys, useShortcutMap } from '../../shell/shortcuts/shortcutMap';
+import { MagnetButton } from './MagnetButton';
+
+export interface ToolbarProps {
+  disabled: boolean;
+  magnetOn: boolean;
+  onMagnetPress(): void;
+  onUndo(): void;
+  canUndo: boolean;
+  onRedo(): void;
+  canRedo: boolean;
+  /** The px/s of a zoom step, or null when that step is not offered. */
+  zoomInTo: number | null;
+  zoomOutTo: number | null;
+  onZoomRequest(pxPerSec: number | null): void;
+}
+
+const dropFocus = (event: React.MouseEvent<HTMLButtonElement>) => {
+  if (event.detail > 0) event.currentTarget.blur();
+};
+
+function withShortcut(label: string, id: string): string {
+  const first = shortcutKeys(id)[0];
+  return first ? `${label} (${bindingText(first)})` : label;
+}
+
+export function TimelineToolbar(props: ToolbarProps) {
+  const { t } = useTranslation('editor');
+  useShortcutMap();
+  const button = (label: string, title: string, enabled: boolean, action: () => void) => (
+    <button
+      type="button"
+      className="lq-icon-button timelineToolButton"
+      title={title}
+      aria-label={label}
+      disabled={!enabled}
+      onClick={(event) => {
+        dropFocus(event);
+        action();
+      }}
+    >
+      {label}
+    </button>
+  );
+  const on = !props.disabled;
+  return (
+    <div className="timelineToolbar" role="toolbar" aria-label={t('timeline.toolbar')}>
+      <div className="timelineToolGroup">
+        <MagnetButton on={props.magnetOn} onPress={props.onMagnetPress} />
+        {button(t('timeline.undo'), t('timeline.undo'), on && props.canUndo, props.onUndo)}
+        {button(t('timeline.redo'), t('timeline.redo'), on && props.canRedo, props.onRedo)}
+      </div>
+      <div className="timelineToolGroup">
+        {button(t('timeline.zoomOut'), withShortcut(t('timeline.zoomOut'), 'zoom-out'), on && props.zoomOutTo !== null, () =>
+          props.onZoomRequest(props.zoomOutTo),
+        )}
+        {button(t('timeline.zoomIn'), withShortcut(t('timeline.zoomIn'), 'zoom-in'), on && props.zoomInTo !== null, () =>
+          props.onZoomRequest(props.zoomInTo),
+        )}
+        {button(t('timeline.fit'), withShortcut(t('timeline.fit'), 'zoom-fit'), on, () => props.onZoomRequest(null))}
+      </div>
+    </div>
+  );
+}

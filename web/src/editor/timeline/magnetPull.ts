@@ -1,0 +1,36 @@
+// The page's one record of magnet pulls, kept on the global object so every timeline and the magnet
+// button share it: how many pull glides are showing (the button pings while any is), and who hears
+// each pull (the magnet tip).
+
+export interface MagnetPullState {
+  activeHolds: number;
+  activeListeners: Set<() => void>;
+  pullListeners: Set<() => void>;
+}
+
+const KEY = '__lumenquillMagnetPull';
+
+export function magnetPullState(): MagnetPullState {
+  const shared = globalThis as unknown as Record<string, MagnetPullState | undefined>;
+  shared[KEY] ??= { activeHolds: 0, activeListeners: new Set(), pullListeners: new Set() };
+  return shared[KEY];
+}
+
+/** A magnet closed a gap: the tip hears it, and the button pings for `ms`. */
+export function announceMagnetPull(ms: number): () => void {
+  const state = magnetPullState();
+  for (const listener of [...state.pullListeners]) listener();
+  state.activeHolds += 1;
+  const changed = () => [...state.activeListeners].forEach((listener) => listener());
+  changed();
+  let released = false;
+  const release = () => {
+    if (released) return;
+    released = true;
+    clearTimeout(timer);
+    state.activeHolds -= 1;
+    changed();
+  };
+  const timer = setTimeout(release, ms);
+  return release;
+}

@@ -1,0 +1,52 @@
+// The editor's playhead: one store per open project that the timeline, the preview and the panes
+// share. Subscribers of the time hear every committed seek; display subscribers hear the time that
+// should be drawn, which is the scrub position while the user drags the playhead.
+
+export interface PlayheadTimeStore {
+  get(): number;
+  set(time: number): void;
+  getScrubTime(): number | null;
+  getScrubSnap(): boolean;
+  setScrubTime(time: number | null, snapped?: boolean): void;
+  subscribe(listener: (time: number) => void): () => void;
+  subscribeDisplay(listener: (time: number) => void): () => void;
+}
+
+export function createPlayheadStore(initial = 0): PlayheadTimeStore {
+  let time = Number.isFinite(initial) ? initial : 0;
+  let scrub: number | null = null;
+  let snapped = false;
+  const timeListeners = new Set<(time: number) => void>();
+  const displayListeners = new Set<(time: number) => void>();
+  const display = () => {
+    const shown = scrub ?? time;
+    for (const listener of [...displayListeners]) listener(shown);
+  };
+  return {
+    get: () => time,
+    set(next) {
+      if (!Number.isFinite(next) || next === time) return;
+      time = next;
+      for (const listener of [...timeListeners]) listener(time);
+      if (scrub === null) display();
+    },
+    getScrubTime: () => scrub,
+    getScrubSnap: () => snapped,
+    setScrubTime(next, isSnapped = false) {
+      if (next !== null && !Number.isFinite(next)) return;
+      const nextSnap = next !== null && isSnapped;
+      if (next === scrub && nextSnap === snapped) return;
+      scrub = next;
+      snapped = nextSnap;
+      display();
+    },
+    subscribe(listener) {
+      timeListeners.add(listener);
+      return () => timeListeners.delete(listener);
+    },
+    subscribeDisplay(listener) {
+      displayListeners.add(listener);
+      return () => displayListeners.delete(listener);
+    },
+  };
+}
