@@ -1,0 +1,9 @@
+// jsdom lays nothing out and leaves out element scrolling, which the page engine has; scrolling an
+// element here only moves its offsets, so code that scrolls can run under the unit tests.
+if (typeof Element !== 'undefined' && !Element.prototype.scrollTo) {
+  Element.prototype.scrollTo = function scrollTo(this: Element, x?: ScrollToOptions | number, y?: number) {
+    const options = typeof x === 'object' ? x : { left: x, top: y };
+    if (options.left !== undefined) this.scrollLeft = options.left;
+    if (options.top !== undefined) this.scrollTop = options.top;
+  } as Element['scrollTo'];
+}
