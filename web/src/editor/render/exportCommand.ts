@@ -1,0 +1,73 @@
+// The export of a project document as one ffmpeg command: its export settings turned into render
+// settings and encoder arguments, its storyline resolved and built into a filter graph, and the
+// pictures of its upper tracks drawn over it. The export pipeline runs the result.
+
+import type { ProjectDocument } from '../../project/model/document';
+import type { ExportSettings } from '../../project/model/output';
+import { encoderForCodec, renderSettings, type RenderSettings } from './encoderArgs';
+import { layerCompositing } from './layerGraph';
+import { resolveStoryline } from './resolveStoryline';
+import { storylineCommand, type RenderCommand } from './storylineGraph';
+
+/** Seconds of the anti-click fade at both ends of every piece of sound. */
+export const EDGE_FADE_SEC = 0.015;
+
+const SIDE_MAX = 16384;
+const even = (v: number) => Math.max(2, Math.round(v / 2) * 2);
+
+/** The output picture: the canvas shape at the export short edge (long edge at most 16384). */
+export function exportTarget(output: ExportSettings): { width: number; height: number; fps: number } {
+  const short = Math.min(output.width, output.height);
+  const wanted = output.exportShortEdge ?? short;
+  const scale = Math.min(wanted / short, SIDE_MAX / Math.max(output.width, output.height));
+  return { width: even(output.width * scale), height: even(output.height * scale), fps: output.fps };
+}
+
+export interface ExportRequest {
+  outputPath: string;
+  /** The scratch folder of the run (script files of long graphs go there). */
+  tempDir: string;
+  tempPrefix?: string;
+  /** The video encoders that passed this machine's probe. */
+  availableEncoders: readonly string[];
+  /** The user's encoder for the export's codec, when one is chosen. */
+  encoderChoice?: string;
+  toneMapHdr?: boolean;
+  faststart?: boolean;
+}
+
+export interface ExportCommand {
+  command: RenderCommand;
+  settings: RenderSettings;
+  encoder?: string;
+  /** Seconds of the programme. */
+  duration: number;
+}
+
+const hasPictures = (document: ProjectDocument) => document.sources.some((source) => source.info.hasVideo);
+
+export function buildExportCommand(document: ProjectDocument, request: ExportRequest): ExportCommand {
+  const settings = renderSettings(document.output, hasPictures(document));
+  const storyline = resolveStoryline(document);
+  const video = settings.kind === 'video';
+  const options = settings.options;
+  const needsCap = options.maxVideoBitrateMbps !== undefined;
+  const encoder = video ? encoderForCodec(settings.videoCodec, request.availableEncoders, request.encoderChoice, needsCap) : undefined;
+  const command = storylineCommand(
+    { clips: storyline.clips, gaps: storyline.gaps, sources: document.sources },
+    {
+      kind: settings.kind,
+      encoder: encoder ?? 'libx264',
+      encoderOptions: options,
+      audioFade: EDGE_FADE_SEC,
+      video: video ? exportTarget(document.output) : undefined,
+      faststart: request.faststart ?? true,
+      outputPath: request.outputPath,
+      tempDir: request.tempDir,
+      tempPrefix: request.tempPrefix,
+      toneMapHdr: request.toneMapHdr,
+      layers: video ? layerCompositing(storyline.layers, document.sources, exportTarget(document.output)) : undefined,
+    },
+  );
+  return { command, settings, encoder, duration: storyline.totalDuration };
+}
