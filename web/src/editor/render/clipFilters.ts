@@ -291,7 +291,9 @@ export function clipVideoChain(options: ClipChainOptions): string {
     return blurredBackgroundChain(options, geometry, size, [...picture, fps].filter(Boolean), transform(true), tail);
   }
   const chain = [fps, ...picture, transform(transparent), tail].filter(Boolean).join(',');
-  return `${options.head}${chain === '' ? 'null' : chain}${options.out}`;
+  if (chain !== '') return `${options.head}${chain}${options.out}`;
+  // A head with filters of its own needs no "null" to carry the label on.
+  return options.head.endsWith(',') ? `${options.head.slice(0, -1)}${options.out}` : `${options.head}null${options.out}`;
 }
 
 /** A blurred, enlarged copy of the picture behind the fitted one, filling the bars. */
