@@ -75,7 +75,7 @@ function symbolicCoefficients(band: Band): Record<keyof Coefficients, string> {
   const s = 'ld(8)';
   switch (band) {
     case 'lowCut':
-      return { b0: `(1+${cos})/2`, b1: `-(1+${cos})`, b2: `(1+${cos})/2`, a0: `(1+${alpha})`, a1: `(-2*${cos})`, a2: `(1-${alpha})` };
+      return { b0: `(1+${cos})/2`, b1: `(-(1+${cos}))`, b2: `(1+${cos})/2`, a0: `(1+${alpha})`, a1: `(-2*${cos})`, a2: `(1-${alpha})` };
     case 'mid':
       return { b0: `(1+${alpha}*${A})`, b1: `(-2*${cos})`, b2: `(1-${alpha}*${A})`, a0: `(1+${alpha}/${A})`, a1: `(-2*${cos})`, a2: `(1-${alpha}/${A})` };
     case 'bass':
@@ -140,7 +140,12 @@ export function toneFilterChain(clip: ToneClip, start: number, rate: number): st
   stages.push(`aeval=exprs='${left}*(1-max(0,${pan}))|${right}*(1+min(0,${pan}))':channel_layout=stereo`);
   for (const band of BANDS) {
     if (keyed(clip, band)) stages.push(keyframedToneFilter(clip, band, time));
-    else if (value(band) !== 0) stages.push(staticBand(band, value(band)));
+    else if (value(band) !== 0) {
+      // ffmpeg 5.1 passes sound through a biquad unfiltered when it comes straight from "aeval",
+      // whose output layout stays unnamed until a format step names it.
+      if (stages[stages.length - 1].startsWith('aeval=')) stages.push('aformat=channel_layouts=stereo');
+      stages.push(staticBand(band, value(band)));
+    }
   }
   if (muted) stages.push(muted);
   return stages.join(',');
