@@ -153,12 +153,12 @@ async function runsOnSound(filter: string, channels = 2): Promise<Buffer> {
 const keyed = { keyframes: { scale: [{ t: 0, v: 100 }, { t: 0.2, v: 140 }], rotation: [{ t: 0, v: 0 }, { t: 0.2, v: 30 }], opacity: [{ t: 0, v: 0 }, { t: 0.2, v: 100 }] } };
 
 describe('built filters run in ffmpeg', () => {
-  it.each([
+  it.each<[string, string]>([
     ['the fit', fitToFrameFilter({ width: 640, height: 640, fps: 25 }, true, { sampleAspectRatio: 1.2 })],
     ['crop and flips', staticCropFlipFilter({ crop: { left: 10, top: 20 }, flipV: true, flipH: true }, frameGeometry(1920, 1080, { width: 1080, height: 1920 }), true).filter],
     ['a banded grade', bandedGradeFilter({ color: { contrast: 30, temperature: -40, tint: 10 } }, frameGeometry(1440, 1080, HD), false)],
     ...[t(0, 0, 50), t(0, 0, 150), t(0, 0, 80, 45), t(-30, 20, 70), t(10, 10, 150, 20), t(60, 0, 100)].map(
-      (transform) => [`the transform ${JSON.stringify(transform)}`, staticTransformFilter(transform, HD)] as const,
+      (transform): [string, string] => [`the transform ${JSON.stringify(transform)}`, staticTransformFilter(transform, HD)],
     ),
     ['a keyframed transform', keyframedTransformFilter(keyed, '0', HD, { fps: 30, scaleFactor: 1.2, hold: { sourceTime: 0.2, enable: 'gte(t,0.1)' } })],
     ['keyed opacity', opacityFilter(keyed, '0', false)],

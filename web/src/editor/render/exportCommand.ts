@@ -7,7 +7,8 @@ import type { ExportSettings } from '../../project/model/output';
 import { encoderForCodec, renderSettings, type RenderSettings } from './encoderArgs';
 import { layerCompositing } from './layerGraph';
 import { resolveStoryline } from './resolveStoryline';
-import { storylineCommand, type RenderCommand } from './storylineGraph';
+import { BATCHED_ROUTE_MAX_ITEMS, batchedCommands, type BatchPlan } from './batches';
+import { storylineCommand, type RenderCommand, type RenderOptions } from './storylineGraph';
 
 /** Seconds of the anti-click fade at both ends of every piece of sound. */
 export const EDGE_FADE_SEC = 0.015;
@@ -46,28 +47,55 @@ export interface ExportCommand {
 
 const hasPictures = (document: ProjectDocument) => document.sources.some((source) => source.info.hasVideo);
 
-export function buildExportCommand(document: ProjectDocument, request: ExportRequest): ExportCommand {
+function prepare(document: ProjectDocument, request: ExportRequest) {
   const settings = renderSettings(document.output, hasPictures(document));
   const storyline = resolveStoryline(document);
   const video = settings.kind === 'video';
   const options = settings.options;
   const needsCap = options.maxVideoBitrateMbps !== undefined;
   const encoder = video ? encoderForCodec(settings.videoCodec, request.availableEncoders, request.encoderChoice, needsCap) : undefined;
-  const command = storylineCommand(
-    { clips: storyline.clips, gaps: storyline.gaps, sources: document.sources },
-    {
-      kind: settings.kind,
-      encoder: encoder ?? 'libx264',
-      encoderOptions: options,
-      audioFade: EDGE_FADE_SEC,
-      video: video ? exportTarget(document.output) : undefined,
-      faststart: request.faststart ?? true,
-      outputPath: request.outputPath,
-      tempDir: request.tempDir,
-      tempPrefix: request.tempPrefix,
-      toneMapHdr: request.toneMapHdr,
-      layers: video ? layerCompositing(storyline.layers, document.sources, exportTarget(document.output)) : undefined,
-    },
-  );
+  const target = video ? exportTarget(document.output) : undefined;
+  const renderOptions: RenderOptions = {
+    kind: settings.kind,
+    encoder: encoder ?? 'libx264',
+    encoderOptions: options,
+    audioFade: EDGE_FADE_SEC,
+    video: target,
+    faststart: request.faststart ?? true,
+    outputPath: request.outputPath,
+    tempDir: request.tempDir,
+    tempPrefix: request.tempPrefix,
+    toneMapHdr: request.toneMapHdr,
+  };
+  const input = { clips: storyline.clips, gaps: storyline.gaps, sources: document.sources };
+  return { settings, storyline, encoder, target, renderOptions, input };
+}
+
+export function buildExportCommand(document: ProjectDocument, request: ExportRequest): ExportCommand {
+  const { settings, storyline, encoder, target, renderOptions, input } = prepare(document, request);
+  const layers = target ? layerCompositing(storyline.layers, document.sources, target) : undefined;
+  const command = storylineCommand(input, { ...renderOptions, layers });
   return { command, settings, encoder, duration: storyline.totalDuration };
+}
+
+export interface BatchedExport extends Omit<ExportCommand, 'command'> {
+  plan: BatchPlan;
+}
+
+/**
+ * The export as slices of at most `maxItems` clips and gaps, each its own command, and the join of
+ * their files. Pictures on upper tracks are not drawn into slices here.
+ */
+export function buildBatchedExport(document: ProjectDocument, request: ExportRequest, maxItems = BATCHED_ROUTE_MAX_ITEMS): BatchedExport {
+  const { settings, storyline, encoder, target, renderOptions, input } = prepare(document, request);
+  const format = document.output.format;
+  const plan = batchedCommands(input, renderOptions, {
+    maxItems,
+    fps: target?.fps,
+    // Exact sample counts keep sound and picture together at the joins, so a rate is always set.
+    sampleRate: format?.sampleRate ?? document.sources.find((source) => source.info.hasAudio)?.info.audioSampleRate ?? 48000,
+    channels: format?.channels ?? undefined,
+    bitDepth: format?.bitDepth,
+  });
+  return { plan, settings, encoder, duration: storyline.totalDuration };
 }

@@ -3,7 +3,7 @@
 // the gaps as black and silence, all joined in order, transitions blended over the joined picture,
 // and the command line around it. A graph too long for a command line goes into a script file.
 
-import { normalizeChromaKey, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
+import type { ColorCorrection, Crop, Transform } from '../../project/model/clipLook';
 import type { KeyframeTracks } from '../../project/model/keyframes';
 import type { ProjectSource } from '../../project/model/sources';
 import type { SourceInfo } from '../../project/model/sourceInfo';
@@ -61,6 +61,16 @@ export interface RenderOptions {
   decoderThreads?: number;
   /** Pictures of the upper tracks, drawn over the storyline in order. */
   layers?: readonly LayerPicture[];
+  /** A slice of a batched render: cut to an exact frame and sample count. */
+  batch?: BatchTail;
+}
+
+export interface BatchTail {
+  index: number;
+  frames: number;
+  fps: number;
+  sampleRate?: number;
+  channelLayout?: 'mono' | 'stereo';
 }
 
 export const defaultEncoderOptions = (): EncoderOptions => ({ quality: 18, audioBitrate: '192k' });
@@ -89,6 +99,8 @@ interface ClipItem {
   rate: number;
   freezeSec?: number;
   isImage: boolean;
+  /** Read only to feed a transition that crosses into a slice of the timeline. */
+  transitionOnly: boolean;
   soundOn: boolean;
   pictureOn: boolean;
   read?: Read;
@@ -116,7 +128,7 @@ interface Read {
 const isHdr = (info: SourceInfo) => info.colorTransfer === 'smpte2084' || info.colorTransfer === 'arib-std-b67';
 const isCutout = (path: string) => /(^|[\\/])cutout-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.webm$/i.test(path);
 
-function clipItem(clip: RenderClip, sources: Map<string, ProjectSource>): ClipItem | undefined {
+function clipItem(clip: RenderClip, sources: Map<string, ProjectSource>, transitionOnly = false): ClipItem | undefined {
   const source = sources.get(clip.sourceId);
   if (!source) throw new Error(MISSING_SOURCE(clip.sourceId));
   const info = source.info;
@@ -139,12 +151,18 @@ function clipItem(clip: RenderClip, sources: Map<string, ProjectSource>): ClipIt
     rate,
     freezeSec,
     isImage,
-    soundOn: info.hasAudio === true && !isImage && freezeSec === undefined && look.audioEnabled !== false,
+    transitionOnly,
+    soundOn: !transitionOnly && info.hasAudio === true && !isImage && freezeSec === undefined && look.audioEnabled !== false,
     pictureOn: look.videoEnabled !== false,
   };
 }
 
-function orderedItems(clips: readonly RenderClip[], gaps: readonly RenderGap[], sources: Map<string, ProjectSource>): Item[] {
+function orderedItems(
+  clips: readonly RenderClip[],
+  gaps: readonly RenderGap[],
+  sources: Map<string, ProjectSource>,
+  copies: readonly RenderClip[],
+): Item[] {
   const items: Item[] = [];
   for (const gap of gaps) {
     const duration = gap.timelineOut - gap.timelineIn;
@@ -154,6 +172,10 @@ function orderedItems(clips: readonly RenderClip[], gaps: readonly RenderGap[], 
   }
   for (const clip of clips) {
     const item = clipItem(clip, sources);
+    if (item) items.push(item);
+  }
+  for (const clip of copies) {
+    const item = clipItem(clip, sources, true);
     if (item) items.push(item);
   }
   // Stable: a gap before a clip at the same start.
@@ -218,6 +240,11 @@ export interface StorylineInput {
   clips: readonly RenderClip[];
   gaps: readonly RenderGap[];
   sources: readonly ProjectSource[];
+  /**
+   * A slice of the timeline takes the pictures of the transitions that overlap it from these
+   * copies (limited to each transition's span) rather than from its own clips.
+   */
+  transitionCopies?: readonly RenderClip[];
 }
 
 interface Graph {
@@ -268,8 +295,8 @@ const lookOf = (item: ClipItem): ClipLookInput => {
 function buildGraph(input: StorylineInput, options: RenderOptions): Graph {
   if (input.sources.length === 0) throw new Error(NO_SOURCES);
   const sources = new Map(input.sources.map((source) => [source.id, source]));
-  const items = orderedItems(input.clips, input.gaps, sources);
-  if (items.length === 0) throw new Error(EMPTY_TIMELINE);
+  const items = orderedItems(input.clips, input.gaps, sources, input.transitionCopies ?? []);
+  if (!items.some((item) => item.kind === 'gap' || !item.transitionOnly)) throw new Error(EMPTY_TIMELINE);
   const video = options.kind === 'video';
   const target = options.video;
   if (!video) {
@@ -279,7 +306,7 @@ function buildGraph(input: StorylineInput, options: RenderOptions): Graph {
   const seekable = (source: ProjectSource) =>
     source.info.isImage !== true && (!video || source.info.hasVideo);
   const reads = planReads(items, seekable);
-  const shape = commonSoundShape(items);
+  const shape = commonSoundShape(items.filter((item) => item.kind === 'gap' || !item.transitionOnly));
   const graph: Graph = { inputs: [], chains: [] };
   const firstPicture = input.sources.find((source) => source.info.hasVideo && source.info.width);
   const blackSize = {
@@ -302,17 +329,28 @@ function buildGraph(input: StorylineInput, options: RenderOptions): Graph {
     }
   }
   for (const read of reads) branches(read, graph, options, shape);
-  const videoLabels: string[] = [];
+  const joined: string[] = [];
   const soundLabels: string[] = [];
   const materials: TransitionMaterial[] = [];
   items.forEach((item, i) => {
     const v = `[v${i}]`;
     const a = `[a${i}]`;
+    if (item.kind === 'clip' && item.transitionOnly) {
+      if (!video) return;
+      graph.chains.push(
+        pictureChain(item, `[v${i}raw]`, `${i}`, options),
+        `[v${i}raw]null[v${i}tap]`,
+        `[v${i}tap]null[v${i}livesrc]`,
+        `[v${i}livesrc]setpts=PTS-STARTPTS+${seconds(item.at)}/TB[v${i}live]`,
+      );
+      materials.push({ clipId: item.clip.clipId, label: `[v${i}live]`, transition: item.clip.transitionOut });
+      return;
+    }
     if (item.kind === 'gap') {
       if (video) graph.chains.push(`${blackVideoSource(item.duration, options.gapVideo, target)}${v}`);
       graph.chains.push(`${silenceSource(item.duration, options.audioFade, shape?.format)}${a}`);
     } else {
-      const inTransition = video && transitionPart(item, input.clips);
+      const inTransition = video && !input.transitionCopies && transitionPart(item, input.clips);
       if (video) graph.chains.push(pictureChain(item, inTransition ? `[v${i}raw]` : v, `${i}`, options));
       if (inTransition) {
         graph.chains.push(
@@ -324,16 +362,15 @@ function buildGraph(input: StorylineInput, options: RenderOptions): Graph {
       }
       graph.chains.push(soundChain(item, a, options, shape?.format));
     }
-    videoLabels.push(v);
+    joined.push(`${v}${a}`);
     soundLabels.push(a);
   });
-  const n = items.length;
+  const n = soundLabels.length;
   if (video) {
-    const joined = items.map((_, i) => `${videoLabels[i]}${soundLabels[i]}`).join('');
     const rate = target?.fps;
     if (rate !== undefined && rate > 0) {
-      graph.chains.push(`${joined}concat=n=${n}:v=1:a=1[concatv][outa]`, `[concatv]fps=${rateText(rate)}[outv]`);
-    } else graph.chains.push(`${joined}concat=n=${n}:v=1:a=1[outv][outa]`);
+      graph.chains.push(`${joined.join('')}concat=n=${n}:v=1:a=1[concatv][outa]`, `[concatv]fps=${rateText(rate)}[outv]`);
+    } else graph.chains.push(`${joined.join('')}concat=n=${n}:v=1:a=1[outv][outa]`);
     const blended = transitionBlocks(materials, '[outv]', { fps: rate, prefix: 'tr' });
     graph.chains.push(...blended.chains);
     let base = blended.label;
@@ -364,7 +401,6 @@ function branches(read: Read, graph: Graph, options: RenderOptions, shape: { for
   const info = read.source.info;
   const k = read.items.length;
   if (options.kind === 'video') {
-    const keyed = read.items.some((item) => normalizeChromaKey(item.clip.look.chromaKey) !== undefined);
     let label: string;
     let lead: string[] = [];
     if (read.blackInput !== undefined) label = `[${read.blackInput}:v]`;
@@ -375,10 +411,8 @@ function branches(read: Read, graph: Graph, options: RenderOptions, shape: { for
         if (!options.toneMapHdr) throw new Error(HDR_NEEDS_TONE_MAP);
         lead.push(hdrChain(info, options.video));
       }
-      if (!keyed) {
-        const fit = fitToFrameFilter(options.video, false, { sampleAspectRatio: info.sampleAspectRatio });
-        if (fit) lead.push(fit);
-      }
+      const fit = fitToFrameFilter(options.video, false, { sampleAspectRatio: info.sampleAspectRatio });
+      if (fit) lead.push(fit);
       if (info.isImage) {
         const hold = Math.max(info.duration > 0 ? info.duration : 5, ...read.items.map((item) => item.localOut));
         lead = ['trim=end_frame=1,setpts=0', ...lead, `tpad=stop_mode=clone:stop_duration=${seconds(hold)},fps=30,trim=duration=${seconds(hold)}`];
@@ -494,8 +528,26 @@ export function storylineCommand(input: StorylineInput, options: RenderOptions):
   const video = options.kind === 'video';
   const chains = [...graph.chains];
   const maps = ['-map', '[outa]'];
+  let finalVideo = graph.finalVideo;
+  const batch = options.batch;
+  if (batch) {
+    const length = seconds(batch.frames / batch.fps);
+    if (video) {
+      const clock = `[batch${batch.index}clk]`;
+      chains.push(
+        `${finalVideo}tpad=stop_mode=clone:stop_duration=${length},fps=${rateText(batch.fps)}:start_time=0,trim=end_frame=${batch.frames},setpts=N/FRAME_RATE/TB${clock}`,
+      );
+      finalVideo = clock;
+    }
+    if (batch.sampleRate !== undefined) {
+      const layout = batch.channelLayout ? `:channel_layouts=${batch.channelLayout}` : '';
+      const samples = Math.round((batch.frames / batch.fps) * batch.sampleRate);
+      chains.push(`[outa]aformat=sample_rates=${batch.sampleRate}${layout},apad=whole_dur=${length},atrim=end_sample=${samples},asetpts=PTS-STARTPTS[batch${batch.index}a]`);
+      maps.splice(1, 1, `[batch${batch.index}a]`);
+    }
+  }
   if (video) {
-    chains.push(`${graph.finalVideo}setparams=color_primaries=bt709:color_trc=bt709[vsdr]`);
+    chains.push(`${finalVideo}setparams=color_primaries=bt709:color_trc=bt709[vsdr]`);
     maps.unshift('-map', '[vsdr]');
   }
   const threadArgs: string[] = [];
