@@ -17,7 +17,10 @@ const CUTS = 10;
 const piece = total / CUTS;
 const sourceSeconds = Math.ceil((total / 2) * 1.5) + 1;
 
-function ffmpeg(args: readonly string[]): Promise<string> {
+const ffmpeg = (args: readonly string[]) => run(args).then((result) => result.out);
+const ffmpegLog = (args: readonly string[]) => run(args).then((result) => result.err);
+
+function run(args: readonly string[]): Promise<{ out: string; err: string }> {
   return new Promise((resolve, reject) => {
     const child = spawn('ffmpeg', [...args], { stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
@@ -25,14 +28,22 @@ function ffmpeg(args: readonly string[]): Promise<string> {
     child.stdout.on('data', (chunk: Buffer) => (out += chunk.toString()));
     child.stderr.on('data', (chunk: Buffer) => (err = (err + chunk.toString()).slice(-4000)));
     child.on('error', reject);
-    child.on('close', (code) => (code === 0 ? resolve(out) : reject(new Error(`ffmpeg exited with ${code}: ${err}`))));
+    child.on('close', (code) => (code === 0 ? resolve({ out, err }) : reject(new Error(`ffmpeg exited with ${code}: ${err}`))));
   });
 }
 
-async function timed(run: () => Promise<unknown>): Promise<number> {
+interface Timing {
+  wall: number;
+  cpu: number;
+}
+
+/** Wall-clock seconds, and the processor seconds ffmpeg reports with "-benchmark" (steady on a busy machine). */
+async function timed(args: readonly string[]): Promise<Timing> {
   const start = performance.now();
-  await run();
-  return (performance.now() - start) / 1000;
+  const log = await ffmpegLog(['-benchmark', ...args]);
+  const wall = (performance.now() - start) / 1000;
+  const bench = /bench: utime=([\d.]+)s stime=([\d.]+)s/.exec(log);
+  return { wall, cpu: bench ? Number(bench[1]) + Number(bench[2]) : NaN };
 }
 
 async function main(): Promise<void> {
@@ -62,22 +73,23 @@ async function main(): Promise<void> {
       return `[${input}:v]trim=start=${range.in}:end=${range.out},setpts=PTS-STARTPTS[v${i}];[${input}:a]atrim=start=${range.in}:end=${range.out},asetpts=PTS-STARTPTS[a${i}]`;
     });
     const joined = ranges.map((_, i) => `[v${i}][a${i}]`).join('');
-    const baseline = ['-hide_banner', '-y', '-v', 'error', '-i', join(dir, 'a.mp4'), '-i', join(dir, 'b.mp4'),
+    const baseline = ['-hide_banner', '-y', '-i', join(dir, 'a.mp4'), '-i', join(dir, 'b.mp4'),
       '-filter_complex', `${chains.join(';')};${joined}concat=n=${CUTS}:v=1:a=1[v][a]`, '-map', '[v]', '-map', '[a]',
       ...videoArguments(built.encoder!, options), ...audioArguments(options), join(dir, 'baseline.mp4')];
     // Alternating runs, best of two each, so that neither side pays alone for cold file caches.
     const builtArgs = adaptArguments(built.command.args, forms);
-    let baselineSeconds = Infinity;
-    let builtSeconds = Infinity;
+    const best = (a: Timing, b: Timing) => ({ wall: Math.min(a.wall, b.wall), cpu: Math.min(a.cpu, b.cpu) });
+    let baselineTime: Timing = { wall: Infinity, cpu: Infinity };
+    let builtTime: Timing = { wall: Infinity, cpu: Infinity };
     for (let round = 0; round < 2; round += 1) {
-      baselineSeconds = Math.min(baselineSeconds, await timed(() => ffmpeg(baseline)));
-      builtSeconds = Math.min(builtSeconds, await timed(() => ffmpeg(builtArgs)));
+      baselineTime = best(baselineTime, await timed(baseline));
+      builtTime = best(builtTime, await timed(builtArgs));
     }
-    const ratio = builtSeconds / baselineSeconds;
+    const show = (t: Timing) => `${t.wall.toFixed(2)} s wall, ${t.cpu.toFixed(2)} s processor`;
     console.log(`export of a ${total} s 1080p edit of ${CUTS} cuts from two sources`);
-    console.log(`  plain ffmpeg (baseline): ${baselineSeconds.toFixed(2)} s`);
-    console.log(`  built export command:    ${builtSeconds.toFixed(2)} s`);
-    console.log(`  ratio ${ratio.toFixed(3)} (goal at most 1.1)`);
+    console.log(`  plain ffmpeg (baseline): ${show(baselineTime)}`);
+    console.log(`  built export command:    ${show(builtTime)}`);
+    console.log(`  ratio ${(builtTime.wall / baselineTime.wall).toFixed(3)} wall, ${(builtTime.cpu / baselineTime.cpu).toFixed(3)} processor (goal at most 1.1)`);
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
