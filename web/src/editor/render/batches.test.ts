@@ -9,6 +9,7 @@ import { adaptArguments, formsOfVersion } from '../../media/ffmpegForms';
 import { normalizeDocument } from '../../project/model/document';
 import { runProgram, runTool } from '../../testing/programs';
 import { planBatches } from './batches';
+import { makeTestMovie } from './__fixtures__/testMedia';
 import { buildBatchedExport } from './exportCommand';
 import type { RenderClip } from './resolveStoryline';
 
@@ -34,7 +35,9 @@ describe('planning batches', () => {
     for (const edge of edges) expect(Math.abs(edge * 30 - Math.round(edge * 30))).toBeLessThan(1e-6);
     const all = batches.flat();
     expect(all.reduce((sum, entry) => sum + (entry.end - entry.at), 0)).toBeCloseTo(200 * 0.1234, 9);
-    const split = all.filter((entry) => entry.kind === 'clip' && entry.clip.clipId === all[95].clip?.clipId);
+    const crossing = all[95];
+    const idOf = (entry: (typeof all)[number]) => (entry.kind === 'clip' ? entry.clip.clipId : undefined);
+    const split = all.filter((entry) => idOf(entry) === idOf(crossing));
     expect(split).toHaveLength(2);
     const [first, second] = split.map((entry) => (entry.kind === 'clip' ? entry.clip : undefined)!);
     expect(second.sourceIn).toBeCloseTo(first.sourceOut, 9);
@@ -58,7 +61,7 @@ describe('a batched export', () => {
   let dir: string;
   beforeAll(async () => {
     dir = mkdtempSync(join(tmpdir(), 'lq-batch-'));
-    await runTool('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=s=160x90:r=30:d=6', '-f', 'lavfi', '-i', 'sine=r=44100:d=6', '-c:v', 'libx264', '-preset', 'ultrafast', '-c:a', 'aac', '-shortest', join(dir, 'a.mp4')]);
+    await makeTestMovie(join(dir, 'a.mp4'), { seconds: 6, size: '160x90', sampleRate: 44100 });
   }, 30_000);
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
 

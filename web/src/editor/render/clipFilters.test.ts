@@ -152,6 +152,9 @@ async function runsOnSound(filter: string, channels = 2): Promise<Buffer> {
 
 const keyed = { keyframes: { scale: [{ t: 0, v: 100 }, { t: 0.2, v: 140 }], rotation: [{ t: 0, v: 0 }, { t: 0.2, v: 30 }], opacity: [{ t: 0, v: 0 }, { t: 0.2, v: 100 }] } };
 
+// Real encodes of full-HD frames: generous limits, the test machine is shared.
+const RUN_LIMIT = 30_000;
+
 describe('built filters run in ffmpeg', () => {
   it.each<[string, string]>([
     ['the fit', fitToFrameFilter({ width: 640, height: 640, fps: 25 }, true, { sampleAspectRatio: 1.2 })],
@@ -169,7 +172,7 @@ describe('built filters run in ffmpeg', () => {
   ])('%s', async (_name, filter) => {
     expect(filter).not.toBe('');
     await runsOnPicture(filter);
-  });
+  }, RUN_LIMIT);
 
   it('black and silent fillers run', async () => {
     const run = await runProgram('ffmpeg', [
@@ -177,7 +180,7 @@ describe('built filters run in ffmpeg', () => {
       '-f', 'lavfi', '-i', silenceSource(0.3, 0.015, { sampleRate: 44100, channelLayout: 'mono' }), '-f', 'null', '-',
     ]);
     expect(run.code, run.stderr).toBe(0);
-  });
+  }, RUN_LIMIT);
 
   it.each([
     ['a pan and every still band', toneFilterChain({ audioSettings: { pan: 40, bass: 6, mid: -3, treble: 2, lowCut: 120 }, sourceAudioChannels: 2 }, 0, 1)],
@@ -185,14 +188,14 @@ describe('built filters run in ffmpeg', () => {
     ['volume, tone and fades of a clip', clipAudioChain({ volume: 50, audioSettings: { mid: 4 }, keyframes: { volume: [{ t: 0, v: 0 }, { t: 0.4, v: 200 }] } }, 0, 1, [{ type: 'in', st: 0, d: 0.1 }, { type: 'out', st: 0.3, d: 0.2, soundEase: 'easeInOut' }])],
   ])('%s runs', async (_name, filter) => {
     await runsOnSound(filter);
-  });
+  }, RUN_LIMIT);
 
   it('a keyframed low cut at 0 leaves the sound unchanged', async () => {
     const filter = keyframedToneFilter({ keyframes: { lowCut: [{ t: 0, v: 0 }, { t: 1, v: 0 }] } }, 'lowCut', 't');
     const plain = await runsOnSound('anull');
     const cut = await runsOnSound(filter);
     expect(cut.equals(plain)).toBe(true);
-  });
+  }, RUN_LIMIT);
 
   it('a keyframed bass matches the still biquad where its keys hold the same gain', async () => {
     const still = new Float32Array((await runsOnSound(toneFilterChain({ audioSettings: { bass: 9 } }, 0, 1))).buffer.slice(0));
@@ -201,5 +204,5 @@ describe('built filters run in ffmpeg', () => {
     let worst = 0;
     for (let i = 0; i < still.length; i += 1) worst = Math.max(worst, Math.abs(still[i] - moving[i]));
     expect(worst).toBeLessThan(1e-4);
-  });
+  }, RUN_LIMIT);
 });

@@ -9,30 +9,19 @@ import { adaptArguments, formsOfVersion, type FfmpegForms } from '../../media/ff
 import { runProgram, runTool } from '../../testing/programs';
 import { buildExportCommand } from './exportCommand';
 import { exportProjects, MEDIA } from './__fixtures__/exportProjects';
+import { makeTestMovie } from './__fixtures__/testMedia';
 
 let dir: string;
 let forms: FfmpegForms;
-
-const ffmpeg = (...args: string[]) => runTool('ffmpeg', ['-v', 'error', '-y', ...args]);
 
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), 'lq-export-'));
   forms = formsOfVersion(await runTool('ffmpeg', ['-hide_banner', '-version']));
   const { wide, square, still } = MEDIA;
   await Promise.all([
-    ffmpeg(
-      '-f', 'lavfi', '-i', `testsrc2=s=${wide.width}x${wide.height}:r=30:d=${wide.duration}`,
-      '-f', 'lavfi', '-i', `sine=f=440:r=${wide.sampleRate}:d=${wide.duration}`,
-      '-ac', String(wide.channels), '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-shortest',
-      join(dir, wide.file),
-    ),
-    ffmpeg(
-      '-f', 'lavfi', '-i', `testsrc=s=${square.width}x${square.height}:r=25:d=${square.duration}`,
-      '-f', 'lavfi', '-i', `sine=f=660:r=${square.sampleRate}:d=${square.duration}`,
-      '-ac', String(square.channels), '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-shortest',
-      join(dir, square.file),
-    ),
-    ffmpeg('-f', 'lavfi', '-i', `color=c=orange:s=${still.width}x${still.height}`, '-frames:v', '1', join(dir, still.file)),
+    makeTestMovie(join(dir, wide.file), { seconds: wide.duration, size: `${wide.width}x${wide.height}`, sampleRate: wide.sampleRate, channels: wide.channels }),
+    makeTestMovie(join(dir, square.file), { seconds: square.duration, size: `${square.width}x${square.height}`, rate: 25, pattern: 'testsrc', tone: 660, sampleRate: square.sampleRate, channels: square.channels }),
+    runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', `color=c=orange:s=${still.width}x${still.height}`, '-frames:v', '1', join(dir, still.file)]),
   ]);
 }, 60_000);
 

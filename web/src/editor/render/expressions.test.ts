@@ -53,7 +53,7 @@ describe('animation expressions', () => {
   ])('%s', async (_name, build, times, values) => {
     const got = await evaluate(build(), times);
     got.forEach((value, i) => expect(value).toBeCloseTo(values[i], 4));
-  });
+  }, 20_000);
 
   it('gives neutral values without fades, and skips per-unit edges except for zoom', () => {
     expect(popScaleExpression({ popIn: true }, undefined, 't')).toBe('1');

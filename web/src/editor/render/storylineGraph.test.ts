@@ -9,6 +9,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import { adaptArguments, formsOfVersion } from '../../media/ffmpegForms';
 import { runProgram, runTool } from '../../testing/programs';
 import type { RenderClip } from './resolveStoryline';
+import { makeTestMovie } from './__fixtures__/testMedia';
 import {
   EMPTY_TIMELINE,
   MISSING_SOURCE,
@@ -119,7 +120,7 @@ describe('a long storyline', () => {
   let dir: string;
   beforeAll(async () => {
     dir = mkdtempSync(join(tmpdir(), 'lq-graph-'));
-    await runTool('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=s=160x90:r=30:d=8', '-f', 'lavfi', '-i', 'sine=r=48000:d=8', '-c:v', 'libx264', '-preset', 'ultrafast', '-c:a', 'aac', '-shortest', join(dir, 'a.mp4')]);
+    await makeTestMovie(join(dir, 'a.mp4'), { seconds: 8, size: '160x90' });
   }, 30_000);
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
 

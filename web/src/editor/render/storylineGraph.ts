@@ -395,11 +395,19 @@ function transitionPart(item: ClipItem, clips: readonly RenderClip[]): boolean {
   return clips.some((clip) => clip.transitionOut?.toClipId === item.clip.clipId);
 }
 
+/** One label per clip of a read: the branch itself for a single clip, else a split of it. */
+function fanOut(graph: Graph, read: Read, label: string, kind: 'v' | 'a'): string[] {
+  const k = read.items.length;
+  if (k === 1) return [label];
+  const outs = read.items.map((_, j) => `[r${read.input}${kind}${j}]`);
+  graph.chains.push(`${label}${kind === 'v' ? 'split' : 'asplit'}=${k}${outs.join('')}`);
+  return outs;
+}
+
 /** The input branches of one read: its picture and sound split into one label per clip. */
 function branches(read: Read, graph: Graph, options: RenderOptions, shape: { format: AudioFormat; spread: boolean } | undefined): void {
   const n = read.input;
   const info = read.source.info;
-  const k = read.items.length;
   if (options.kind === 'video') {
     let label: string;
     let lead: string[] = [];
@@ -422,12 +430,7 @@ function branches(read: Read, graph: Graph, options: RenderOptions, shape: { for
       graph.chains.push(`${label}${lead.join(',')}[vsrc${n}]`);
       label = `[vsrc${n}]`;
     }
-    if (k === 1) read.items[0].picture = label;
-    else {
-      const outs = read.items.map((_, j) => `[r${n}v${j}]`);
-      graph.chains.push(`${label}split=${k}${outs.join('')}`);
-      read.items.forEach((item, j) => (item.picture = outs[j]));
-    }
+    fanOut(graph, read, label, 'v').forEach((out, j) => (read.items[j].picture = out));
   }
   if (!read.items.some((item) => item.soundOn)) return;
   let label = `[${n}:${info.audioStreamIndex ?? 'a:0'}]`;
@@ -436,12 +439,7 @@ function branches(read: Read, graph: Graph, options: RenderOptions, shape: { for
     graph.chains.push(`${label}${audioFormatFilter(shape.format, spread)}[asrc${n}]`);
     label = `[asrc${n}]`;
   }
-  if (k === 1) read.items[0].sound = label;
-  else {
-    const outs = read.items.map((_, j) => `[r${n}a${j}]`);
-    graph.chains.push(`${label}asplit=${k}${outs.join('')}`);
-    read.items.forEach((item, j) => (item.sound = outs[j]));
-  }
+  fanOut(graph, read, label, 'a').forEach((out, j) => (read.items[j].sound = out));
   for (const item of read.items) {
     if (!item.soundOn && item.sound) graph.chains.push(`${item.sound}anullsink`);
   }

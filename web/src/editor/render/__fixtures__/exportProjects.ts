@@ -3,6 +3,7 @@
 // generated files when the commands really run.
 
 import { normalizeDocument, type ProjectDocument } from '../../../project/model/document';
+import { clip as timelineClip } from '../../clip_ops/__fixtures__/timelineClips';
 
 export const MEDIA = {
   wide: { file: 'wide.mp4', duration: 4, width: 320, height: 180, sampleRate: 48000, channels: 2 },
@@ -55,16 +56,8 @@ function sources(dir: string) {
   ];
 }
 
-const clip = (id: string, sourceId: string, from: number, to: number, extra: Record<string, unknown> = {}) => ({
-  id,
-  sourceId,
-  in: from,
-  out: to,
-  transcript: null,
-  mask: null,
-  trimmedGaps: [],
-  ...extra,
-});
+const clip = (id: string, sourceId: string, from: number, to: number, extra: Record<string, unknown> = {}) =>
+  timelineClip(id, from, to, extra, sourceId);
 
 const OUTPUT = { width: 320, height: 180, fps: 30, quality: 'small' };
 
