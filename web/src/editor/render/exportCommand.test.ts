@@ -213,6 +213,17 @@ describe('export command lines of the fixture projects', () => {
   });
 });
 
+describe('pictures above the storyline', () => {
+  it('leave texts to the layer compositing, yet the programme lasts as long as they do', () => {
+    const text = { id: 't1', sourceId: 'text', in: 3600, out: 3605, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2, videoTrack: 1 };
+    const document = { ...projects['cut storyline'].document, liftedClips: [text] };
+    const built = buildExportCommand(document, request);
+    expect(built.duration).toBe(7);
+    expect(built.command.args.filter((arg) => arg === '-i')).toHaveLength(1);
+    expect(built.command.args.find((arg) => arg.includes('concat=n='))).toContain('color=c=black:s=320x180:r=30:d=4.000000[v2]');
+  });
+});
+
 describe('export target', () => {
   it.each([
     [{ width: 3840, height: 2160 }, { width: 3840, height: 2160, fps: 30 }],

@@ -4,7 +4,7 @@
 // timeline builder decides which words and pauses are kept; this only reshapes its result.
 
 import { timelineLength, type Ease } from '../../project/model/clipLook';
-import type { LiftedClip } from '../../project/model/clips';
+import { EFFECT_SOURCE_ID, TEXT_SOURCE_ID, type LiftedClip } from '../../project/model/clips';
 import type { ProjectDocument } from '../../project/model/document';
 import type { ProjectSource } from '../../project/model/sources';
 import { buildTimeline, timelineGaps, type SegmentFade, type TimelineSegment } from '../../project/model/timeline';
@@ -87,7 +87,7 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
     trimmedGapIds: document.trimmedGapIds,
   });
   const segments = buildTimeline({ view, frameRate });
-  const layers: RenderLayer[] = (document.liftedClips ?? [])
+  const placed: RenderLayer[] = (document.liftedClips ?? [])
     .filter((clip) => clip.videoEnabled !== false && clip.videoTrack > 0)
     .map((clip) => ({
       clip,
@@ -97,7 +97,9 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
     }))
     .filter((layer) => layer.timelineOut > layer.timelineIn)
     .sort((a, b) => a.track - b.track || a.timelineIn - b.timelineIn);
-  const liftedEnd = layers.reduce((end, layer) => Math.max(end, layer.timelineOut), 0);
+  const liftedEnd = placed.reduce((end, layer) => Math.max(end, layer.timelineOut), 0);
+  // Texts and effects are drawn by the layer compositing, not read from a file.
+  const layers = placed.filter((layer) => layer.clip.sourceId !== TEXT_SOURCE_ID && layer.clip.sourceId !== EFFECT_SOURCE_ID);
   const layout = timelineGaps(segments, view.spans, headGap, liftedEnd);
   const clips = segments.map((segment): RenderClip => {
     const clip: RenderClip = {
