@@ -14,6 +14,7 @@ import {
   fillFactor,
   fitToFrameFilter,
   frameGeometry,
+  keyframedCropGradeFilter,
   pictureOffset,
   silenceSource,
   soundSpeedFilter,
@@ -85,6 +86,35 @@ describe('picture builders', () => {
   ])('picture fades %j (alpha %s)', (fades, alpha, filter) => {
     expect(fadeFilters(fades, 'video', alpha)).toBe(filter);
   });
+});
+
+describe('keyframed crop and grade', () => {
+  it('is one per-pixel step only when a crop or colour value is keyframed', () => {
+    const g = frameGeometry(1080, 1080, HD);
+    expect(keyframedCropGradeFilter({ crop: { left: 10 }, keyframes: { x: [{ t: 0, v: 1 }] } }, g, 0, 1, false)).toBe('');
+    expect(keyframedCropGradeFilter({ keyframes: { tint: [{ t: 0, v: 1 }] } }, undefined, 0, 1, false)).toBe('');
+    const filter = keyframedCropGradeFilter({ keyframes: { contrast: [{ t: 0, v: 1 }] } }, g, 0, 1, true);
+    expect(filter).toMatch(/^format=yuva444p,geq=lum='if\(eq\(X,0\),st\(0,.*:a='if\(eq\(X,0\),/);
+  });
+
+  it('darkens and crops over time as the keys say', async () => {
+    const look = { keyframes: { brightness: [{ t: 0, v: -100 }, { t: 1, v: 0 }], cropTop: [{ t: 0, v: 0 }, { t: 1, v: 50 }] } };
+    const filter = keyframedCropGradeFilter(look, frameGeometry(64, 36, { width: 64, height: 36 }), 0, 1, false);
+    const run = await runProgram('ffmpeg', [
+      '-v', 'error', '-f', 'lavfi', '-i', 'color=c=white:s=64x36:r=10:d=1', '-vf', `${filter},format=gray,scale=1:36:flags=area`, '-f', 'rawvideo', '-',
+    ]);
+    expect(run.code, run.stderr).toBe(0);
+    const column = (frame: number) => [...run.stdout.subarray(frame * 36, frame * 36 + 36)];
+    // Grey is read in full range: video black 16 is 0, video white 235 is 255.
+    const full = (luma: number) => ((luma - 16) * 255) / 219;
+    // At the start: the whole picture at half brightness (16 + 219 × 0.5).
+    for (const luma of column(0)) expect(Math.abs(luma - full(125.5))).toBeLessThanOrEqual(2);
+    // At 0.9 s: 45 % of the top cropped, the rest centred with black bars, nearly full brightness.
+    const last = column(9);
+    expect(last.slice(0, 8).every((luma) => luma <= 2)).toBe(true);
+    expect(last.slice(-8).every((luma) => luma <= 2)).toBe(true);
+    expect(Math.abs(last[18] - full(16 + 219 * 2 ** -0.1))).toBeLessThanOrEqual(2);
+  }, 30_000);
 });
 
 describe('sound builders', () => {
@@ -168,6 +198,8 @@ describe('built filters run in ffmpeg', () => {
     ['keyed opacity on alpha', `format=yuva420p,${opacityFilter(keyed, '0', true)}`],
     ['eased fades', fadeFilters([{ type: 'in', st: 0, d: 0.1, ease: 'easeInOut' }, { type: 'out', st: 0.1, d: 0.1, ease: 'easeIn' }], 'video')],
     ['a blurred background', clipVideoChain({ target: HD, out: '[out]', key: 'k', head: '[0:v]', look: { blurBackground: true, sourceWidth: 1080, sourceHeight: 1080, transform: t(0, 0, 90) }, sourceStart: 0, rate: 1 })],
+    ['a keyframed crop and grade', keyframedCropGradeFilter({ keyframes: { cropLeft: [{ t: 0, v: 0 }, { t: 0.2, v: 50 }], tint: [{ t: 0, v: -100 }, { t: 0.2, v: 100 }] }, color: { contrast: 20 }, flipH: true, fit: 'fill' }, frameGeometry(1440, 1080, HD), 0, 1, false)],
+    ['a keyframed crop on a transparent layer', `format=yuva420p,${keyframedCropGradeFilter({ keyframes: { cropBottom: [{ t: 0, v: 10 }, { t: 0.2, v: 60 }] }, flipV: true }, frameGeometry(1080, 1350, HD), 2, 0.5, true)}`],
     ['a full clip chain', clipVideoChain({ target: HD, out: '[out]', key: 'k', head: '[0:v]', look: { ...keyed, fit: 'fill', crop: { right: 30 }, color: { saturation: 50 }, sourceWidth: 1080, sourceHeight: 1080 }, tail: opacityFilter(keyed, '0', false), sourceStart: 0, rate: 1.5, timedTail: true })],
   ])('%s', async (_name, filter) => {
     expect(filter).not.toBe('');

@@ -4,7 +4,7 @@
 // returns filter text ("" when nothing is needed); the render graph joins them.
 
 import { atempoChain, colorCorrectionLut, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
-import { easeExpression, type KeyframeTracks } from '../../project/model/keyframes';
+import { easeExpression, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
 import { keyframedTransformFilter, keyframedVolumeFilter } from './expressions';
 import { toneFilterChain } from './toneFilters';
 
@@ -172,6 +172,69 @@ export function bandedGradeFilter(look: ClipLookInput, geometry: FrameGeometry |
   return `${barCut(geometry)},${grade},pad=${geometry.width}:${geometry.height}:${x}:${y}:color=black`;
 }
 
+export const rowTermsError = (n: number) => `geq plane needs ${n} row terms`;
+const MAX_ROW_TERMS = 10;
+const CROP_GRADE_KEYS = ['cropLeft', 'cropTop', 'cropRight', 'cropBottom', 'brightness', 'contrast', 'saturation', 'temperature', 'tint'];
+
+/** One plane: the row terms computed once per row (registers 0..n-1), then the pixel expression. */
+function cachedPlane(terms: readonly string[], pixel: string): string {
+  if (terms.length > MAX_ROW_TERMS) throw new Error(rowTermsError(terms.length));
+  return `if(eq(X,0),${terms.map((term, i) => `st(${i},${term})`).join(';')});${pixel}`;
+}
+
+/**
+ * Keyframed crop and grade as one per-pixel resampling of the fitted picture at source time
+ * `start + T × rate`; "" when no crop or colour value is keyframed.
+ */
+export function keyframedCropGradeFilter(look: ClipLookInput, geometry: FrameGeometry | undefined, start: number, rate: number, alpha: boolean): string {
+  const keys = look.keyframes ?? {};
+  if (!geometry || !CROP_GRADE_KEYS.some((name) => (keys[name]?.length ?? 0) > 0)) return '';
+  const time = `(${keyNumber(start)}+T*${keyNumber(rate)})`;
+  const crop = look.crop ?? {};
+  const color = look.color ?? {};
+  const statics: Record<string, number> = {
+    cropLeft: crop.left ?? 0,
+    cropTop: crop.top ?? 0,
+    cropRight: crop.right ?? 0,
+    cropBottom: crop.bottom ?? 0,
+    ...Object.fromEntries(['brightness', 'contrast', 'saturation', 'temperature', 'tint'].map((name) => [name, color[name as keyof ColorCorrection] ?? 0])),
+  };
+  const P = (name: string) => `(${keyframeExpression(name, keys[name], time, statics[name])})`;
+  const { width: W, height: H } = geometry;
+  const m = keyNumber(geometry.contained.width / W);
+  const h = keyNumber(geometry.contained.height / H);
+  const offset = pictureOffset(geometry);
+  const g = keyNumber(offset.x / W);
+  const y0 = keyNumber(offset.y / H);
+  const top = `${P('cropTop')}/100`;
+  const zoom = look.fit === 'fill' ? 'max' : 'min';
+  let row = `(${y0}+${h}*${top}+(Y/H-ld(5))/ld(3))*H`;
+  if (look.flipV) row = `((2*${y0}+${h})-(${row})/H)*H-1`;
+  let column = `(${g}+${m}*ld(0)+(X/W-ld(4))/ld(3))*W`;
+  if (look.flipH) column = `((2*${g}+${m})-(${column})/W)*W-1`;
+  const shared = [
+    `${P('cropLeft')}/100`,
+    `${m}*(1-ld(0)-min(${P('cropRight')}/100,0.95-ld(0)))`,
+    `${h}*(1-${top}-min(${P('cropBottom')}/100,0.95-${top}))`,
+    `${zoom}(1/ld(1),1/ld(2))`,
+    '(1-ld(1)*ld(3))/2',
+    '(1-ld(2)*ld(3))/2',
+    row,
+    'between(Y/H,ld(5),1-ld(5))',
+  ];
+  const inside = 'ld(7)*between(X/W,ld(4),1-ld(4))';
+  const B = `pow(2,${P('brightness')}/100)`;
+  const C = `(1+${P('contrast')}/100)`;
+  const D = `(1+${P('saturation')}/100)`;
+  const shift = (sign: 1 | -1) => `${D}*(${sign > 0 ? '' : '-'}0.08*${P('temperature')}/100+0.06*${P('tint')}/100)`;
+  const luma = cachedPlane([...shared, `${B}*${C}`, `219*0.5*(1-${C})`], `if(${inside},clip(16+(lum(${column},ld(6))-16)*ld(8)+ld(9),16,235),16)`);
+  const chroma = (plane: 'cb' | 'cr') =>
+    cachedPlane([...shared, `${B}*${C}*${D}`, `224*${shift(plane === 'cb' ? -1 : 1)}`], `if(${inside},clip(128+(${plane}(${column},ld(6))-128)*ld(8)+ld(9),16,240),128)`);
+  const planes = [`lum='${luma}'`, `cb='${chroma('cb')}'`, `cr='${chroma('cr')}'`];
+  if (alpha) planes.push(`a='${cachedPlane(shared, `if(${inside},alpha(${column},ld(6)),0)`)}'`);
+  return `format=${alpha ? 'yuva444p' : 'yuv444p'},geq=${planes.join(':')}`;
+}
+
 const IDENTITY = 1e-9;
 
 /** A still position, scale and rotation inside the frame; "" for the identity. */
@@ -263,12 +326,16 @@ export function clipVideoChain(options: ClipChainOptions): string {
   const { look, target } = options;
   const transparent = options.transparent ?? false;
   let geometry = frameGeometry(look.sourceWidth, look.sourceHeight, target);
-  const crop = staticCropFlipFilter(look, geometry, transparent);
-  if (crop.size) geometry = frameGeometry(crop.size.width, crop.size.height, target);
-  const blurred = look.blurBackground === true && geometry !== undefined;
-  const picture = [crop.filter, bandedGradeFilter(look, geometry, transparent || blurred)].filter(Boolean);
+  const blurredLook = look.blurBackground === true && geometry !== undefined;
+  // A blurred background takes the still crop and grade; the per-pixel form serves the others.
+  const keyedLook = blurredLook ? '' : keyframedCropGradeFilter(look, geometry, options.sourceStart, options.rate, transparent);
+  const crop = keyedLook ? { filter: keyedLook } : staticCropFlipFilter(look, geometry, transparent);
+  if ('size' in crop && crop.size) geometry = frameGeometry(crop.size.width, crop.size.height, target);
+  const blurred = blurredLook && geometry !== undefined;
+  const picture = [crop.filter, keyedLook ? '' : bandedGradeFilter(look, geometry, transparent || blurred)].filter(Boolean);
   const size = frameSize(target);
-  const factor = fillFactor(look, geometry);
+  // The per-pixel form fills the frame itself, with no bar edge to hide.
+  const factor = keyedLook ? 1 : fillFactor(look, geometry);
   const keyedMotion = hasMotionKeys(look.keyframes);
   const rate = validRate(target.fps);
   const transform = (asTransparent: boolean) => {
@@ -284,7 +351,7 @@ export function clipVideoChain(options: ClipChainOptions): string {
     const scaled = factor !== 1 ? { ...base, scale: base.scale * factor } : look.transform;
     return staticTransformFilter(scaled, target, { transparent: asTransparent });
   };
-  const needsRate = keyedMotion || options.timedTail === true;
+  const needsRate = keyedMotion || keyedLook !== '' || options.timedTail === true;
   const fps = needsRate ? `fps=${rateText(rate ?? 30)}` : '';
   const tail = options.tail ?? '';
   if (blurred && geometry && size) {

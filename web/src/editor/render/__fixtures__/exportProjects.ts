@@ -117,7 +117,12 @@ export const exportProjects = (dir: string): Record<string, { document: ProjectD
           fadeInSec: 0.5,
           audioSettings: { pan: -30, bass: 4 },
         }),
-        clip('c2', 's2', 0, 1, { fit: 'fill', rotation: 0, transform: { x: 10, y: 0, scale: 120, rotation: 15 } }),
+        clip('c2', 's2', 0, 1, {
+          fit: 'fill',
+          transform: { x: 10, y: 0, scale: 120, rotation: 15 },
+          keyframes: { cropTop: [{ t: 0, v: 0 }, { t: 1, v: 40 }], brightness: [{ t: 0, v: -60 }, { t: 1, v: 40 }] },
+          flipV: true,
+        }),
       ],
     }),
     duration: 4,
