@@ -3,9 +3,10 @@
 // background, fades, volume, tone and tempo, and the black and silent fillers of gaps. Each builder
 // returns filter text ("" when nothing is needed); the render graph joins them.
 
-import { atempoChain, colorCorrectionLut, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
+import { atempoChain, colorCorrectionLut, type ChromaKey, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
 import { easeExpression, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
 import { keyframedTransformFilter, keyframedVolumeFilter } from './expressions';
+import { keyMatteGraph } from './keyMatte';
 import { toneFilterChain } from './toneFilters';
 
 export interface Frame {
@@ -319,16 +320,33 @@ export interface ClipChainOptions {
   sourceStart: number;
   rate: number;
   timedTail?: boolean;
+  chromaKey?: ChromaKey;
+  /** The fit into the frame, after the key, for a read whose branch was left unfitted. */
+  inputFit?: string;
+}
+
+/** The key's chains and the head that continues from the keyed picture. */
+function keyedHead(options: ClipChainOptions): { chains: string[]; head: string; keyed: boolean } {
+  const key = options.chromaKey?.enabled ? options.chromaKey : undefined;
+  const fit = options.inputFit ? `${options.inputFit},` : '';
+  if (!key) return { chains: [], head: `${options.head}${fit}`, keyed: false };
+  const input = `[kin${options.key}]`;
+  const lead = options.head.endsWith(',') ? `${options.head.slice(0, -1)}${input}` : `${options.head}null${input}`;
+  const graph = keyMatteGraph(input, key, options.key);
+  return { chains: [lead, ...graph.chains], head: `${graph.head}${fit}`, keyed: true };
 }
 
 /** The whole picture chain of one clip: crop and flips, grade, frame rate, transform, tail. */
 export function clipVideoChain(options: ClipChainOptions): string {
   const { look, target } = options;
   const transparent = options.transparent ?? false;
+  const keying = keyedHead(options);
+  // Keyed-out areas turn black on an opaque picture.
+  const unkey = keying.keyed && !transparent ? 'format=gbrap,premultiply=inplace=1,format=rgb24' : '';
   let geometry = frameGeometry(look.sourceWidth, look.sourceHeight, target);
   const blurredLook = look.blurBackground === true && geometry !== undefined;
   // A blurred background takes the still crop and grade; the per-pixel form serves the others.
-  const keyedLook = blurredLook ? '' : keyframedCropGradeFilter(look, geometry, options.sourceStart, options.rate, transparent);
+  const keyedLook = blurredLook ? '' : keyframedCropGradeFilter(look, geometry, options.sourceStart, options.rate, transparent || keying.keyed);
   const crop = keyedLook ? { filter: keyedLook } : staticCropFlipFilter(look, geometry, transparent);
   if ('size' in crop && crop.size) geometry = frameGeometry(crop.size.width, crop.size.height, target);
   const blurred = blurredLook && geometry !== undefined;
@@ -353,14 +371,18 @@ export function clipVideoChain(options: ClipChainOptions): string {
   };
   const needsRate = keyedMotion || keyedLook !== '' || options.timedTail === true;
   const fps = needsRate ? `fps=${rateText(rate ?? 30)}` : '';
-  const tail = options.tail ?? '';
+  const tail = [unkey, options.tail ?? ''].filter(Boolean).join(',');
+  const head = keying.head;
+  let main: string;
   if (blurred && geometry && size) {
-    return blurredBackgroundChain(options, geometry, size, [...picture, fps].filter(Boolean), transform(true), tail);
+    main = blurredBackgroundChain({ ...options, head }, geometry, size, [...picture, fps].filter(Boolean), transform(true), tail);
+  } else {
+    const chain = [fps, ...picture, transform(transparent), tail].filter(Boolean).join(',');
+    // A head with filters of its own needs no "null" to carry the label on.
+    if (chain !== '') main = `${head}${chain}${options.out}`;
+    else main = head.endsWith(',') ? `${head.slice(0, -1)}${options.out}` : `${head}null${options.out}`;
   }
-  const chain = [fps, ...picture, transform(transparent), tail].filter(Boolean).join(',');
-  if (chain !== '') return `${options.head}${chain}${options.out}`;
-  // A head with filters of its own needs no "null" to carry the label on.
-  return options.head.endsWith(',') ? `${options.head.slice(0, -1)}${options.out}` : `${options.head}null${options.out}`;
+  return [...keying.chains, main].join(';');
 }
 
 /** A blurred, enlarged copy of the picture behind the fitted one, filling the bars. */

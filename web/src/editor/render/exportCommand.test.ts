@@ -186,6 +186,42 @@ describe('export command lines of the fixture projects', () => {
     `);
   });
 
+  it('a keyed clip is fitted after its key and its keyed-out areas turn black', () => {
+    expect(golden('chroma key')).toMatchInlineSnapshot(`
+      {
+        "graph": [
+          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=mono[asrc0]",
+          "[1:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+          "[1:a:0]aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=mono[asrc1]",
+          "[0:V:0]trim=start=0.000000:end=1.600000,setpts=PTS-STARTPTS[kin0]",
+          "[kin0]format=rgba,split=2[cko0][cki0]",
+          "[cko0]alphaextract[ckoa0]",
+          "[cki0]format=rgba,colorkey=color=0xffffff:similarity=0.25:blend=0.05[ckk0]",
+          "[ckk0]split=2[ckkas0][ckrgs0]",
+          "[ckkas0]alphaextract[ckka0]",
+          "[ckka0]pad=iw+2:ih+0:1:0,fillborders=left=1:right=1:top=0:bottom=0:mode=smear,convolution=0m='10 10 10':0rdiv=0.03333333:0mode=row,crop=iw-2:ih-0:1:0[ckref0legacy_0]",
+          "[ckref0legacy_0]pad=iw+0:ih+2:0:1,fillborders=left=0:right=0:top=1:bottom=1:mode=smear,convolution=0m='10 10 10':0rdiv=0.03333333:0mode=column,crop=iw-0:ih-2:0:1[ckref0legacy_1]",
+          "[ckoa0][ckref0legacy_1]blend=all_mode=multiply[cka0]",
+          "[ckrgs0]format=rgb24[ckrgb0]",
+          "[ckrgb0][cka0]alphamerge[ckout0]",
+          "[ckout0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1,format=gbrap,premultiply=inplace=1,format=rgb24[v0]",
+          "[asrc0]atrim=start=0.000000:end=1.600000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=1.585000:d=0.015000[a0]",
+          "[vsrc1]trim=start=1.000000:end=2.000000,setpts=PTS-STARTPTS[v1]",
+          "[asrc1]atrim=start=1.000000:end=2.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a1]",
+          "[v0][a0][v1][a1]concat=n=2:v=1:a=1[concatv][outa]",
+          "[concatv]fps=30[outv]",
+          "[outv]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+        ],
+        "inputs": [
+          "-i",
+          "/media/square.mp4",
+          "-i",
+          "/media/wide.mp4",
+        ],
+      }
+    `);
+  });
+
   it('a look with keyframes, crop, flip, grade, fade, pan and equaliser', () => {
     expect(golden('look with keyframes')).toMatchInlineSnapshot(`
       {

@@ -3,7 +3,7 @@
 // the gaps as black and silence, all joined in order, transitions blended over the joined picture,
 // and the command line around it. A graph too long for a command line goes into a script file.
 
-import type { ColorCorrection, Crop, Transform } from '../../project/model/clipLook';
+import { normalizeChromaKey, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
 import type { KeyframeTracks } from '../../project/model/keyframes';
 import type { ProjectSource } from '../../project/model/sources';
 import type { SourceInfo } from '../../project/model/sourceInfo';
@@ -123,7 +123,13 @@ interface Read {
   items: ClipItem[];
   input: number;
   blackInput?: number;
+  fitPerItem?: boolean;
 }
+
+const keyOf = (item: ClipItem) => {
+  const key = item.pictureOn ? normalizeChromaKey(item.clip.look.chromaKey) : undefined;
+  return key?.enabled ? key : undefined;
+};
 
 const isHdr = (info: SourceInfo) => info.colorTransfer === 'smpte2084' || info.colorTransfer === 'arib-std-b67';
 const isCutout = (path: string) => /(^|[\\/])cutout-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.webm$/i.test(path);
@@ -419,8 +425,10 @@ function branches(read: Read, graph: Graph, options: RenderOptions, shape: { for
         if (!options.toneMapHdr) throw new Error(HDR_NEEDS_TONE_MAP);
         lead.push(hdrChain(info, options.video));
       }
+      // A keyed clip is fitted after its key, so its read stays unfitted and each clip fits itself.
+      read.fitPerItem = read.items.some((item) => keyOf(item) !== undefined);
       const fit = fitToFrameFilter(options.video, false, { sampleAspectRatio: info.sampleAspectRatio });
-      if (fit) lead.push(fit);
+      if (fit && !read.fitPerItem) lead.push(fit);
       if (info.isImage) {
         const hold = Math.max(info.duration > 0 ? info.duration : 5, ...read.items.map((item) => item.localOut));
         lead = ['trim=end_frame=1,setpts=0', ...lead, `tpad=stop_mode=clone:stop_duration=${seconds(hold)},fps=30,trim=duration=${seconds(hold)}`];
@@ -460,6 +468,9 @@ function pictureChain(item: ClipItem, out: string, key: string, options: RenderO
   const end = item.localOut - read.seek;
   const head = [`trim=start=${seconds(start)}:end=${seconds(end)}`, 'setpts=PTS-STARTPTS', speedStep(item)];
   if (!item.pictureOn) head.push(BLACK_PICTURE);
+  const chromaKey = keyOf(item);
+  const fit = read.fitPerItem ? fitToFrameFilter(options.video, false, { sampleAspectRatio: item.source.info.sampleAspectRatio }) : '';
+  if (fit && !chromaKey) head.push(fit);
   const look = lookOf(item);
   const fades = item.pictureOn ? item.clip.fades : [];
   const tail = [opacityFilter(look, String(item.localIn), false, item.rate), fadeFilters(fades, 'video')].filter(Boolean).join(',');
@@ -474,6 +485,8 @@ function pictureChain(item: ClipItem, out: string, key: string, options: RenderO
     sourceStart: item.localIn,
     rate: item.rate,
     timedTail,
+    chromaKey,
+    inputFit: chromaKey && fit ? fit : undefined,
   });
 }
 

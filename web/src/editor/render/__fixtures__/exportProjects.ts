@@ -102,6 +102,15 @@ export const exportProjects = (dir: string): Record<string, { document: ProjectD
     }),
     duration: 3.5,
   },
+  'chroma key': {
+    document: project(dir, {
+      clips: [
+        clip('c1', 's2', 0, 1.6, { chromaKey: { enabled: true, target: 'custom', color: '#ffffff', range: 25, softness: 5, feather: 1 } }),
+        clip('c2', 's1', 1, 2),
+      ],
+    }),
+    duration: 2.6,
+  },
   'look with keyframes': {
     document: project(dir, {
       clips: [
