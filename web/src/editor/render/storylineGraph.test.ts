@@ -124,6 +124,30 @@ describe('a long storyline', () => {
   }, 30_000);
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
+  it('renders stills, sound-only sources, pictures turned off and gaps to their exact length', async () => {
+    await runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=blue:s=100x100', '-frames:v', '1', join(dir, 'p.png')]);
+    await runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'sine=r=22050:d=3', '-ac', '1', join(dir, 'v.wav')]);
+    at = 0;
+    const sources = [
+      source('a', join(dir, 'a.mp4'), { duration: 8, width: 160, height: 90 }),
+      source('p', join(dir, 'p.png'), { duration: 0, isImage: true, hasAudio: false, width: 100, height: 100 }),
+      source('v', join(dir, 'v.wav'), { duration: 3, hasVideo: false, width: undefined, height: undefined, audioSampleRate: 22050, audioChannels: 1 }),
+    ];
+    const clips = [clip('p', 0, 1.5), clip('a', 1, 2, { videoEnabled: false }), clip('v', 0.5, 1.5, { volume: 50 }), clip('p', 2, 2.5, { transform: { x: 0, y: 0, scale: 50, rotation: 30 } })];
+    at += 0.5;
+    const gaps = [{ timelineIn: 4, timelineOut: 4.5 }];
+    clips.push(clip('a', 3, 4, { fadeInSec: 0.2 }));
+    const command = storylineCommand(
+      { clips, gaps, sources },
+      options({ video: { width: 160, height: 90, fps: 25 }, outputPath: join(dir, 'mixed.mp4'), tempDir: dir }),
+    );
+    const run = await runProgram('ffmpeg', command.args);
+    expect(run.code, run.stderr.slice(-2000)).toBe(0);
+    const probed = await runTool('ffprobe', ['-v', 'error', '-count_frames', '-show_entries', 'stream=codec_type,nb_read_frames:format=duration', '-of', 'csv=p=0', join(dir, 'mixed.mp4')]);
+    expect(probed).toContain('video,138');
+    expect(Number(probed.trim().split('\n').pop())).toBeCloseTo(5.5, 1);
+  }, 60_000);
+
   it('keeps 90 clips in one graph at a fixed frame rate, runs from a script file, and has every frame', async () => {
     at = 0;
     const clips = Array.from({ length: 90 }, (_, i) => clip('a', (i % 8) * 0.9, (i % 8) * 0.9 + 0.1));
