@@ -61,8 +61,6 @@ export function fitToFrameFilter(
   return parts.filter(Boolean).join(',');
 }
 
-export const fpsFilter = (rate: number, input: string, output: string) => `${input}fps=${rateText(rate)}${output}`;
-
 // ---- geometry -------------------------------------------------------------------------------
 
 export interface FrameGeometry {
@@ -498,12 +496,6 @@ export function silenceSource(duration: number, edge: number, format: AudioForma
   const source = `aevalsrc=0:d=${seconds(duration)}:s=${format?.sampleRate ?? 48000}:c=${format?.channelLayout ?? 'stereo'},asetpts=PTS-STARTPTS`;
   const fades = edgeFades(duration, edge);
   return fades ? `${source},${fades}` : source;
-}
-
-export function nullAudioSource(duration: number, format: AudioFormat | undefined, gap: GapVideo | undefined): string {
-  const rate = format?.sampleRate ?? gap?.sampleRate ?? 48000;
-  const layout = format?.channelLayout ?? (gap?.channelLayout === 'mono' ? 'mono' : 'stereo');
-  return `anullsrc=r=${rate}:cl=${layout}:d=${seconds(duration)}`;
 }
 
 export function blackVideoSource(duration: number, gap: GapVideo | undefined, video: Frame | undefined): string {

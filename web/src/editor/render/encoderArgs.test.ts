@@ -1,6 +1,11 @@
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { runTool } from '../../testing/programs';
 import { normalizeExportSettings } from '../../project/model/output';
 import {
+  LOSSLESS_INTERMEDIATE,
   VIDEO_BITRATE_RANGE,
   audioArguments,
   containerArguments,
@@ -31,6 +36,18 @@ describe('video arguments', () => {
   ] as const)('%s with %j', (encoder, options, args) => {
     expect(videoArguments(encoder, options as EncoderOptions)).toEqual(args);
   });
+
+  it('writes a lossless intermediate: its frames decode to exactly the source frames', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'lq-lossless-'));
+    try {
+      const source = ['-f', 'lavfi', '-i', 'testsrc2=s=96x64:r=10:d=1,format=yuv420p'];
+      await runTool('ffmpeg', ['-v', 'error', ...source, ...LOSSLESS_INTERMEDIATE, join(dir, 'x.mkv')]);
+      const hash = (input: string[]) => runTool('ffmpeg', ['-v', 'error', ...input, '-f', 'framemd5', '-']).then((t) => t.split('\n').filter((l) => !l.startsWith('#')).map((l) => l.split(',').pop()));
+      expect(await hash(['-i', join(dir, 'x.mkv')])).toEqual(await hash(source));
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }, 30_000);
 
   it('refuses a bitrate outside 0.1..200 Mbps', () => {
     expect(() => videoArguments('libx264', { ...base, videoBitrateMbps: 250 })).toThrow(VIDEO_BITRATE_RANGE);
