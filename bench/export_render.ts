@@ -66,7 +66,8 @@ async function main(): Promise<void> {
     if ('refused' in reading) throw new Error(reading.refused);
     const forms = formsOfVersion(await ffmpeg(['-hide_banner', '-version']));
     const built = buildExportCommand(reading.document, { outputPath: join(dir, 'built.mp4'), tempDir: dir, availableEncoders: ['libx264'] });
-    for (const file of built.command.files) writeFileSync(file.path, file.text);
+    const [command] = built.plan.commands;
+    for (const file of command.files) writeFileSync(file.path, file.text);
     const options = built.settings.options;
     const chains = ranges.map((range, i) => {
       const input = range.sourceId === 's1' ? 0 : 1;
@@ -77,7 +78,7 @@ async function main(): Promise<void> {
       '-filter_complex', `${chains.join(';')};${joined}concat=n=${CUTS}:v=1:a=1[v][a]`, '-map', '[v]', '-map', '[a]',
       ...videoArguments(built.encoder!, options), ...audioArguments(options), join(dir, 'baseline.mp4')];
     // Alternating runs, best of two each, so that neither side pays alone for cold file caches.
-    const builtArgs = adaptArguments(built.command.args, forms);
+    const builtArgs = adaptArguments(command.args, forms);
     const best = (a: Timing, b: Timing) => ({ wall: Math.min(a.wall, b.wall), cpu: Math.min(a.cpu, b.cpu) });
     let baselineTime: Timing = { wall: Infinity, cpu: Infinity };
     let builtTime: Timing = { wall: Infinity, cpu: Infinity };

@@ -86,10 +86,12 @@ describe('a batched export', () => {
   ])('%s renders every frame and sample, copying the sound only when it is the batches\' PCM', async (_name, format, file, copies) => {
     const output = join(dir, file);
     const built = buildBatchedExport(document(format), { outputPath: output, tempDir: dir, tempPrefix: 'job', availableEncoders: ['libx264'] }, 2);
-    expect(built.plan.batches.length).toBe(3);
-    expect(built.plan.join.args.includes('copy') && built.plan.join.args[built.plan.join.args.indexOf('-c:a') + 1] === 'copy').toBe(copies);
+    expect(built.plan.strategy).toBe('batches');
+    expect(built.plan.commands.length).toBe(4);
+    const joinArgs = built.plan.commands[3].args;
+    expect(joinArgs[joinArgs.indexOf('-c:a') + 1] === 'copy').toBe(copies);
     const forms = formsOfVersion(await runTool('ffmpeg', ['-hide_banner', '-version']));
-    for (const command of [...built.plan.batches, built.plan.join]) {
+    for (const command of built.plan.commands) {
       for (const scratch of command.files) writeFileSync(scratch.path, scratch.text);
       const run = await runProgram('ffmpeg', adaptArguments(command.args, forms));
       expect(run.code, run.stderr.slice(-3000)).toBe(0);

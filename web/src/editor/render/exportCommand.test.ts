@@ -10,13 +10,13 @@ const request = { outputPath: '/out/export.mp4', tempDir: '/tmp/run', availableE
 const projects = exportProjects('/media');
 
 function golden(name: string) {
-  const args = buildExportCommand(projects[name].document, request).command.args;
+  const args = buildExportCommand(projects[name].document, request).plan.commands[0].args;
   const at = args.indexOf('-filter_complex');
   return { inputs: args.slice(2, at), graph: args[at + 1].split(';') };
 }
 
 const tailOf = (name: string) => {
-  const args = buildExportCommand(projects[name].document, request).command.args;
+  const args = buildExportCommand(projects[name].document, request).plan.commands[0].args;
   return args.slice(args.indexOf('-filter_complex') + 2);
 };
 
@@ -285,8 +285,8 @@ describe('pictures above the storyline', () => {
     const document = { ...projects['cut storyline'].document, liftedClips: [text] };
     const built = buildExportCommand(document, request);
     expect(built.duration).toBe(7);
-    expect(built.command.args.filter((arg) => arg === '-i')).toHaveLength(1);
-    expect(built.command.args.find((arg) => arg.includes('concat=n='))).toContain('color=c=black:s=320x180:r=30:d=4.000000[v2]');
+    expect(built.plan.commands[0].args.filter((arg) => arg === '-i')).toHaveLength(1);
+    expect(built.plan.commands[0].args.find((arg) => arg.includes('concat=n='))).toContain('color=c=black:s=320x180:r=30:d=4.000000[v2]');
   });
 });
 

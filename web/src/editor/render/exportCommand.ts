@@ -7,7 +7,8 @@ import type { ExportSettings } from '../../project/model/output';
 import { encoderForCodec, renderSettings, type RenderSettings } from './encoderArgs';
 import { layerCompositing } from './layerGraph';
 import { resolveStoryline } from './resolveStoryline';
-import { BATCHED_ROUTE_MAX_ITEMS, batchedCommands, type BatchPlan } from './batches';
+import { BATCHED_ROUTE_MAX_ITEMS, batchedCommands } from './batches';
+import { soundSegmentCommands } from './segments';
 import { storylineCommand, type RenderCommand, type RenderOptions } from './storylineGraph';
 
 /** Seconds of the anti-click fade at both ends of every piece of sound. */
@@ -37,8 +38,14 @@ export interface ExportRequest {
   faststart?: boolean;
 }
 
+/** The commands of an export, run in order; with segments or batches the last one joins the pieces. */
+export interface RenderPlan {
+  strategy: 'filter' | 'segments' | 'batches';
+  commands: RenderCommand[];
+}
+
 export interface ExportCommand {
-  command: RenderCommand;
+  plan: RenderPlan;
   settings: RenderSettings;
   encoder?: string;
   /** Seconds of the programme. */
@@ -71,25 +78,33 @@ function prepare(document: ProjectDocument, request: ExportRequest) {
   return { settings, storyline, encoder, target, renderOptions, input };
 }
 
+/** The largest number of clips and gaps a sound-only export renders as one graph. */
+export const MAX_FILTER_CLIPS = 60;
+
+/**
+ * The export of a document: one graph for every picture export (its frame rate is fixed) and for
+ * sound of up to 60 pieces, else one segment per piece and a join.
+ */
 export function buildExportCommand(document: ProjectDocument, request: ExportRequest): ExportCommand {
   const { settings, storyline, encoder, target, renderOptions, input } = prepare(document, request);
-  const layers = target ? layerCompositing(storyline.layers, document.sources, target) : undefined;
-  const command = storylineCommand(input, { ...renderOptions, layers });
-  return { command, settings, encoder, duration: storyline.totalDuration };
-}
-
-export interface BatchedExport extends Omit<ExportCommand, 'command'> {
-  plan: BatchPlan;
+  const pieces = storyline.clips.length + storyline.gaps.filter((gap) => gap.timelineOut > gap.timelineIn).length;
+  let plan: RenderPlan;
+  if (!target && pieces > MAX_FILTER_CLIPS) plan = { strategy: 'segments', commands: soundSegmentCommands(input, renderOptions) };
+  else {
+    const layers = target ? layerCompositing(storyline.layers, document.sources, target) : undefined;
+    plan = { strategy: 'filter', commands: [storylineCommand(input, { ...renderOptions, layers })] };
+  }
+  return { plan, settings, encoder, duration: storyline.totalDuration };
 }
 
 /**
  * The export as slices of at most `maxItems` clips and gaps, each its own command, and the join of
  * their files. Pictures on upper tracks are not drawn into slices here.
  */
-export function buildBatchedExport(document: ProjectDocument, request: ExportRequest, maxItems = BATCHED_ROUTE_MAX_ITEMS): BatchedExport {
+export function buildBatchedExport(document: ProjectDocument, request: ExportRequest, maxItems = BATCHED_ROUTE_MAX_ITEMS): ExportCommand {
   const { settings, storyline, encoder, target, renderOptions, input } = prepare(document, request);
   const format = document.output.format;
-  const plan = batchedCommands(input, renderOptions, {
+  const batched = batchedCommands(input, renderOptions, {
     maxItems,
     fps: target?.fps,
     // Exact sample counts keep sound and picture together at the joins, so a rate is always set.
@@ -97,5 +112,6 @@ export function buildBatchedExport(document: ProjectDocument, request: ExportReq
     channels: format?.channels ?? undefined,
     bitDepth: format?.bitDepth,
   });
+  const plan: RenderPlan = { strategy: 'batches', commands: [...batched.batches, batched.join] };
   return { plan, settings, encoder, duration: storyline.totalDuration };
 }

@@ -37,8 +37,10 @@ describe('export of the fixture projects', () => {
     const { document, duration } = exportProjects(dir)[name];
     const output = join(dir, `${name.replace(/ /g, '-')}.mp4`);
     const built = buildExportCommand(document, { outputPath: output, tempDir: dir, availableEncoders: ['libx264'] });
-    for (const file of built.command.files) writeFileSync(file.path, file.text);
-    const run = await runProgram('ffmpeg', adaptArguments(built.command.args, forms));
+    expect(built.plan.strategy).toBe('filter');
+    const [command] = built.plan.commands;
+    for (const file of command.files) writeFileSync(file.path, file.text);
+    const run = await runProgram('ffmpeg', adaptArguments(command.args, forms));
     expect(run.code, run.stderr.split('\n').slice(-15).join('\n')).toBe(0);
     expect(built.duration).toBeCloseTo(duration, 6);
     const probed = JSON.parse(

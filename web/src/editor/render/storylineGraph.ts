@@ -88,7 +88,7 @@ export interface RenderCommand {
 
 // ---- items ----------------------------------------------------------------------------------
 
-interface ClipItem {
+export interface ClipItem {
   kind: 'clip';
   at: number;
   clip: RenderClip;
@@ -108,13 +108,13 @@ interface ClipItem {
   sound?: string;
 }
 
-interface GapItem {
+export interface GapItem {
   kind: 'gap';
   at: number;
   duration: number;
 }
 
-type Item = ClipItem | GapItem;
+export type Item = ClipItem | GapItem;
 
 interface Read {
   source: ProjectSource;
@@ -163,7 +163,7 @@ function clipItem(clip: RenderClip, sources: Map<string, ProjectSource>, transit
   };
 }
 
-function orderedItems(
+export function orderedItems(
   clips: readonly RenderClip[],
   gaps: readonly RenderGap[],
   sources: Map<string, ProjectSource>,
@@ -227,7 +227,7 @@ const shapesSound = (item: ClipItem) => {
 };
 
 /** One sound format for all pieces when they must be joined as one (else each keeps its own). */
-function commonSoundShape(items: readonly Item[]): { format: AudioFormat; spread: boolean } | undefined {
+export function commonSoundShape(items: readonly Item[]): { format: AudioFormat; spread: boolean } | undefined {
   const clips = items.filter((item): item is ClipItem => item.kind === 'clip');
   const sounding = clips.filter((item) => item.soundOn);
   const mixed = items.some((item) => item.kind === 'gap' || item.isImage || !item.soundOn || shapesSound(item));
@@ -518,7 +518,7 @@ function soundChain(item: ClipItem, out: string, options: RenderOptions, format:
 
 // ---- the command line -----------------------------------------------------------------------
 
-const progressArgs = ['-progress', 'pipe:1', '-nostats'];
+export const progressArgs = ['-progress', 'pipe:1', '-nostats'];
 
 /** Inserts "-threads" before every input and before the output when the thread budget says so. */
 export function threadBudgetArgs(args: readonly string[], options: RenderOptions): string[] {

@@ -1,0 +1,105 @@
+// Sound-only exports of many pieces: one ffmpeg process per clip or gap, each writing a numbered
+// scratch file, then one process joining them without encoding again (PCM pieces are encoded once
+// at the join).
+
+import type { ProjectSource } from '../../project/model/sources';
+import type { KeyframeTracks } from '../../project/model/keyframes';
+import { clipAudioChain, edgeFades, seconds, soundSpeedFilter, type AudioFormat } from './clipFilters';
+import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
+import type { RenderClip, RenderGap } from './resolveStoryline';
+import { commonSoundShape, orderedItems, progressArgs, EMPTY_TIMELINE, NO_SOURCES, stillInAudioGraph, type ClipItem, type RenderCommand, type RenderOptions } from './storylineGraph';
+
+const quoteForList = (path: string) => `file '${path.replace(/'/g, "'\\''")}'`;
+
+/** The extension of a sound segment for the export's container. */
+export function soundSegmentExtension(container: string | undefined, lossless: boolean): string {
+  if (lossless) return 'wav';
+  if (container === 'flac') return 'mkv';
+  return container === undefined || container === 'm4a' ? 'm4a' : 'mkv';
+}
+
+function silence(duration: number, format: AudioFormat): string[] {
+  return ['-f', 'lavfi', '-i', `anullsrc=r=${format.sampleRate}:cl=${format.channelLayout ?? 'stereo'}:d=${seconds(duration)}`];
+}
+
+function clipSound(item: ClipItem, audioFade: number, format: AudioFormat): string {
+  const look = item.clip.look;
+  return [
+    soundSpeedFilter(item.rate, look.keepPitch !== false, format.sampleRate),
+    clipAudioChain(
+      {
+        volume: typeof look.volume === 'number' ? look.volume : undefined,
+        keyframes: look.keyframes as KeyframeTracks | undefined,
+        audioSettings: look.audioSettings as Record<string, unknown> | undefined,
+        sourceAudioChannels: item.source.info.audioChannels,
+      },
+      item.localIn,
+      item.rate,
+      item.clip.soundFades,
+    ),
+    edgeFades(item.duration, audioFade),
+    item.clip.fades.map((fade) => `afade=t=${fade.type}:st=${seconds(fade.st)}:d=${seconds(fade.d)}`).join(','),
+  ]
+    .filter(Boolean)
+    .join(',');
+}
+
+/**
+ * The segment commands of a sound-only storyline and the join into `options.outputPath`; with
+ * `lossless`, every segment is PCM with an exact sample count.
+ */
+export function soundSegmentCommands(
+  input: { clips: readonly RenderClip[]; gaps: readonly RenderGap[]; sources: readonly ProjectSource[] },
+  options: RenderOptions,
+  lossless = false,
+): RenderCommand[] {
+  if (input.sources.length === 0) throw new Error(NO_SOURCES);
+  const items = orderedItems(input.clips, input.gaps, new Map(input.sources.map((source) => [source.id, source])), []);
+  if (items.length === 0) throw new Error(EMPTY_TIMELINE);
+  const still = items.find((item): item is ClipItem => item.kind === 'clip' && item.isImage);
+  if (still) throw new Error(stillInAudioGraph(still.source.sourcePath));
+  const exportOptions = options.encoderOptions;
+  const format = commonSoundShape(items)?.format ?? { sampleRate: 48000, channelLayout: 'stereo' as const };
+  const pcm = lossless || exportOptions.audioCodec === 'flac';
+  const extension = soundSegmentExtension(exportOptions.container, lossless);
+  const segmentSound: EncoderOptions = pcm ? { ...exportOptions, audioCodec: 'pcm', audioBitDepth: exportOptions.audioBitDepth ?? 16 } : exportOptions;
+  const shape = ['-ar', String(format.sampleRate), ...(format.channelLayout ? ['-ac', format.channelLayout === 'mono' ? '1' : '2'] : [])];
+  const prefix = options.tempPrefix ? `${options.tempPrefix}_` : '';
+  const paths: string[] = [];
+  const commands = items.map((item, index): RenderCommand => {
+    const path = `${options.tempDir}/${prefix}seg_${String(index).padStart(4, '0')}.${extension}`;
+    paths.push(path);
+    const duration = item.duration;
+    const exact = (chain: string) => {
+      if (!lossless) return chain;
+      const n = Math.max(1, Math.round(duration * format.sampleRate));
+      const layout = format.channelLayout ? `:channel_layouts=${format.channelLayout}` : '';
+      return ['asetpts=PTS-STARTPTS', chain, `aformat=sample_rates=${format.sampleRate}${layout},apad=whole_len=${n},atrim=end_sample=${n},asetpts=N/SR/TB`].filter(Boolean).join(',');
+    };
+    const sounding = item.kind === 'clip' && item.soundOn;
+    const reads = sounding
+      ? ['-ss', seconds(item.localIn), '-i', item.source.sourcePath]
+      : silence(duration, format);
+    const chain = sounding ? clipSound(item, options.audioFade, format) : edgeFades(duration, options.audioFade);
+    const filter = exact(chain);
+    return {
+      args: [
+        '-hide_banner', '-y', ...reads, '-t', seconds(duration), '-vn',
+        ...(filter ? ['-af', filter] : []), ...shape, ...audioArguments({ ...segmentSound, audioSampleRate: undefined, audioChannels: undefined }),
+        ...(lossless ? ['-rf64', 'auto'] : []), ...progressArgs, path,
+      ],
+      files: [],
+    };
+  });
+  const list = { path: `${options.tempDir}/${prefix}concat.txt`, text: `${paths.map(quoteForList).join('\n')}\n` };
+  commands.push({
+    args: [
+      '-hide_banner', '-y', '-f', 'concat', '-safe', '0', '-i', list.path,
+      ...(pcm ? audioArguments(exportOptions) : ['-c', 'copy']),
+      ...containerArguments(exportOptions.container, options.faststart ?? false),
+      ...progressArgs, options.outputPath,
+    ],
+    files: [list],
+  });
+  return commands;
+}
