@@ -7,7 +7,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import type { FittedTransition } from '../../project/model/transitions';
 import { audioArguments, containerArguments, pieceContainer, type EncoderOptions } from './encoderArgs';
 import type { RenderClip, RenderGap } from './resolveStoryline';
-import { storylineCommand, type RenderCommand, type RenderOptions, type ScratchFile } from './storylineGraph';
+import { concatList, storylineCommand, type RenderCommand, type RenderOptions } from './storylineGraph';
 import type { Fade } from './clipFilters';
 
 export const BATCHED_ROUTE_MAX_ITEMS = 96;
@@ -137,7 +137,6 @@ export interface BatchPlan {
 }
 
 const JOIN_REENCODES = ['-ar', '-ac', '-af', '-b:a', '-sample_fmt', '-bits_per_raw_sample', '-vol', '-cutoff'];
-const quoteForList = (path: string) => `file '${path.replace(/'/g, "'\\''")}'`;
 
 /** The commands of a batched render: one per slice, then the join into `options.outputPath`. */
 export function batchedCommands(
@@ -199,7 +198,7 @@ export function batchedCommands(
     }
     return command;
   });
-  const list: ScratchFile = { path: named('concat.txt'), text: `${paths.map(quoteForList).join('\n')}\n` };
+  const list = concatList(named('concat.txt'), paths);
   const exportSound = audioArguments(exportOptions);
   const copySound =
     exportOptions.audioCodec === 'pcm' &&

@@ -3,13 +3,10 @@
 // at the join).
 
 import type { ProjectSource } from '../../project/model/sources';
-import type { KeyframeTracks } from '../../project/model/keyframes';
-import { clipAudioChain, edgeFades, seconds, soundSpeedFilter, type AudioFormat } from './clipFilters';
+import { edgeFades, seconds, type AudioFormat } from './clipFilters';
 import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
 import type { RenderClip, RenderGap } from './resolveStoryline';
-import { commonSoundShape, orderedItems, progressArgs, EMPTY_TIMELINE, NO_SOURCES, stillInAudioGraph, type ClipItem, type RenderCommand, type RenderOptions } from './storylineGraph';
-
-const quoteForList = (path: string) => `file '${path.replace(/'/g, "'\\''")}'`;
+import { clipSoundSteps, commonSoundShape, concatList, orderedItems, progressArgs, EMPTY_TIMELINE, NO_SOURCES, stillInAudioGraph, type ClipItem, type RenderCommand, type RenderOptions } from './storylineGraph';
 
 /** The extension of a sound segment for the export's container. */
 export function soundSegmentExtension(container: string | undefined, lossless: boolean): string {
@@ -20,28 +17,6 @@ export function soundSegmentExtension(container: string | undefined, lossless: b
 
 function silence(duration: number, format: AudioFormat): string[] {
   return ['-f', 'lavfi', '-i', `anullsrc=r=${format.sampleRate}:cl=${format.channelLayout ?? 'stereo'}:d=${seconds(duration)}`];
-}
-
-function clipSound(item: ClipItem, audioFade: number, format: AudioFormat): string {
-  const look = item.clip.look;
-  return [
-    soundSpeedFilter(item.rate, look.keepPitch !== false, format.sampleRate),
-    clipAudioChain(
-      {
-        volume: typeof look.volume === 'number' ? look.volume : undefined,
-        keyframes: look.keyframes as KeyframeTracks | undefined,
-        audioSettings: look.audioSettings as Record<string, unknown> | undefined,
-        sourceAudioChannels: item.source.info.audioChannels,
-      },
-      item.localIn,
-      item.rate,
-      item.clip.soundFades,
-    ),
-    edgeFades(item.duration, audioFade),
-    item.clip.fades.map((fade) => `afade=t=${fade.type}:st=${seconds(fade.st)}:d=${seconds(fade.d)}`).join(','),
-  ]
-    .filter(Boolean)
-    .join(',');
 }
 
 /**
@@ -80,7 +55,7 @@ export function soundSegmentCommands(
     const reads = sounding
       ? ['-ss', seconds(item.localIn), '-i', item.source.sourcePath]
       : silence(duration, format);
-    const chain = sounding ? clipSound(item, options.audioFade, format) : edgeFades(duration, options.audioFade);
+    const chain = sounding ? clipSoundSteps(item, options.audioFade, format.sampleRate) : edgeFades(duration, options.audioFade);
     const filter = exact(chain);
     return {
       args: [
@@ -91,7 +66,7 @@ export function soundSegmentCommands(
       files: [],
     };
   });
-  const list = { path: `${options.tempDir}/${prefix}concat.txt`, text: `${paths.map(quoteForList).join('\n')}\n` };
+  const list = concatList(`${options.tempDir}/${prefix}concat.txt`, paths);
   commands.push({
     args: [
       '-hide_banner', '-y', '-f', 'concat', '-safe', '0', '-i', list.path,

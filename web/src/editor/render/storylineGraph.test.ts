@@ -14,6 +14,7 @@ import {
   EMPTY_TIMELINE,
   MISSING_SOURCE,
   NO_SOURCES,
+  concatList,
   defaultEncoderOptions,
   stillInAudioGraph,
   storylineCommand,
@@ -108,6 +109,10 @@ describe('sound-only graph, threads and refusals', () => {
     ['a still in a sound-only export', { clips: [clip('p', 0, 1)], gaps: [], sources: [source('p', '/m/p.png', { isImage: true, hasAudio: false })] }, options({ kind: 'audio' }), stillInAudioGraph('/m/p.png')],
   ])('refuses %s', (_name, input, opts, message) => {
     expect(() => storylineCommand(input, opts)).toThrow(message);
+  });
+
+  it('lists pieces for the concat reader with quotes in names escaped', () => {
+    expect(concatList('/t/list.txt', ['/m/a.mov', "/m/it's.mov"])).toEqual({ path: '/t/list.txt', text: "file '/m/a.mov'\nfile '/m/it'\\''s.mov'\n" });
   });
 
   it('drops a clip whose range lies past the end of its source', () => {

@@ -490,14 +490,10 @@ function pictureChain(item: ClipItem, out: string, key: string, options: RenderO
   });
 }
 
-function soundChain(item: ClipItem, out: string, options: RenderOptions, format: AudioFormat | undefined): string {
-  if (!item.soundOn || !item.sound) return `${silenceSource(item.duration, options.audioFade, format)}${out}`;
-  const read = item.read!;
+/** A clip's sound after its trim: speed, tone, volume and fades, edge fades, picture fades. */
+export function clipSoundSteps(item: ClipItem, audioFade: number, sampleRate: number | undefined): string {
   const look = item.clip.look;
-  const sampleRate = format?.sampleRate ?? item.source.info.audioSampleRate;
-  const steps = [
-    `atrim=start=${seconds(item.localIn - read.seek)}:end=${seconds(item.localOut - read.seek)}`,
-    'asetpts=PTS-STARTPTS',
+  return [
     soundSpeedFilter(item.rate, look.keepPitch !== false, sampleRate),
     clipAudioChain(
       {
@@ -510,10 +506,24 @@ function soundChain(item: ClipItem, out: string, options: RenderOptions, format:
       item.rate,
       item.clip.soundFades,
     ),
-    edgeFades(item.duration, options.audioFade),
+    edgeFades(item.duration, audioFade),
     item.clip.fades.map((fade) => `afade=t=${fade.type}:st=${seconds(fade.st)}:d=${seconds(fade.d)}`).join(','),
-  ];
-  return `${item.sound}${steps.filter(Boolean).join(',')}${out}`;
+  ]
+    .filter(Boolean)
+    .join(',');
+}
+
+function soundChain(item: ClipItem, out: string, options: RenderOptions, format: AudioFormat | undefined): string {
+  if (!item.soundOn || !item.sound) return `${silenceSource(item.duration, options.audioFade, format)}${out}`;
+  const read = item.read!;
+  const trim = `atrim=start=${seconds(item.localIn - read.seek)}:end=${seconds(item.localOut - read.seek)},asetpts=PTS-STARTPTS`;
+  const rest = clipSoundSteps(item, options.audioFade, format?.sampleRate ?? item.source.info.audioSampleRate);
+  return `${item.sound}${trim}${rest ? `,${rest}` : ''}${out}`;
+}
+
+/** The list file of ffmpeg's concat reader naming `paths` in order. */
+export function concatList(path: string, paths: readonly string[]): ScratchFile {
+  return { path, text: `${paths.map((file) => `file '${file.replace(/'/g, "'\\''")}'`).join('\n')}\n` };
 }
 
 // ---- the command line -----------------------------------------------------------------------
