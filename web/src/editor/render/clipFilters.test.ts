@@ -200,6 +200,7 @@ describe('built filters run in ffmpeg', () => {
     ['a blurred background', clipVideoChain({ target: HD, out: '[out]', key: 'k', head: '[0:v]', look: { blurBackground: true, sourceWidth: 1080, sourceHeight: 1080, transform: t(0, 0, 90) }, sourceStart: 0, rate: 1 })],
     ['a keyframed crop and grade', keyframedCropGradeFilter({ keyframes: { cropLeft: [{ t: 0, v: 0 }, { t: 0.2, v: 50 }], tint: [{ t: 0, v: -100 }, { t: 0.2, v: 100 }] }, color: { contrast: 20 }, flipH: true, fit: 'fill' }, frameGeometry(1440, 1080, HD), 0, 1, false)],
     ['a keyframed crop on a transparent layer', `format=yuva420p,${keyframedCropGradeFilter({ keyframes: { cropBottom: [{ t: 0, v: 10 }, { t: 0.2, v: 60 }] }, flipV: true }, frameGeometry(1080, 1350, HD), 2, 0.5, true)}`],
+    ['a blurred background behind a keyframed crop', clipVideoChain({ target: HD, out: '[out]', key: 'k', head: '[0:v]', look: { blurBackground: true, keyframes: { cropLeft: [{ t: 0, v: 0 }, { t: 0.2, v: 30 }] }, sourceWidth: 1080, sourceHeight: 1080 }, sourceStart: 0, rate: 1 })],
     ['a full clip chain', clipVideoChain({ target: HD, out: '[out]', key: 'k', head: '[0:v]', look: { ...keyed, fit: 'fill', crop: { right: 30 }, color: { saturation: 50 }, sourceWidth: 1080, sourceHeight: 1080 }, tail: opacityFilter(keyed, '0', false), sourceStart: 0, rate: 1.5, timedTail: true })],
   ])('%s', async (_name, filter) => {
     expect(filter).not.toBe('');

@@ -343,8 +343,8 @@ export function clipVideoChain(options: ClipChainOptions): string {
   const unkey = keying.keyed && !transparent ? 'format=gbrap,premultiply=inplace=1,format=rgb24' : '';
   let geometry = frameGeometry(look.sourceWidth, look.sourceHeight, target);
   const blurredLook = look.blurBackground === true && geometry !== undefined;
-  // A blurred background takes the still crop and grade; the per-pixel form serves the others.
-  const keyedLook = blurredLook ? '' : keyframedCropGradeFilter(look, geometry, options.sourceStart, options.rate, transparent || keying.keyed);
+  // With a blurred background the foreground keeps its alpha so that the background shows.
+  const keyedLook = keyframedCropGradeFilter(look, geometry, options.sourceStart, options.rate, transparent || keying.keyed || blurredLook);
   const crop = keyedLook ? { filter: keyedLook } : staticCropFlipFilter(look, geometry, transparent);
   if ('size' in crop && crop.size) geometry = frameGeometry(crop.size.width, crop.size.height, target);
   const blurred = blurredLook && geometry !== undefined;
@@ -372,7 +372,17 @@ export function clipVideoChain(options: ClipChainOptions): string {
   const tail = [unkey, options.tail ?? ''].filter(Boolean).join(',');
   const head = keying.head;
   let main: string;
-  if (blurred && geometry && size) {
+  if (blurred && keyedLook && geometry && size) {
+    const k = options.key;
+    const background = keyframedCropGradeFilter({ ...look, fit: 'fill' }, geometry, options.sourceStart, options.rate, false);
+    const sigma = Math.min(size.W, size.H) * 0.04;
+    main = [
+      `${head}${fps},split=2[apf${k}][apb${k}]`,
+      `[apb${k}]${background},scale=${even(size.W / 4)}:${even(size.H / 4)},gblur=sigma=${Math.round((sigma / 4) * 1000) / 1000},scale=${size.W}:${size.H}[apbg${k}]`,
+      `[apf${k}]${[keyedLook, transform(true)].filter(Boolean).join(',')}[apfg${k}]`,
+      `[apbg${k}][apfg${k}]overlay=0:0${keying.keyed ? ':format=auto' : ''}${tail ? `,${tail}` : ''}${options.out}`,
+    ].join(';');
+  } else if (blurred && geometry && size) {
     main = blurredBackgroundChain({ ...options, head }, geometry, size, [...picture, fps].filter(Boolean), transform(true), tail);
   } else {
     const chain = [fps, ...picture, transform(transparent), tail].filter(Boolean).join(',');
