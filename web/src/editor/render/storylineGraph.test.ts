@@ -12,6 +12,7 @@ import type { RenderClip } from './resolveStoryline';
 import { makeTestMovie } from './__fixtures__/testMedia';
 import {
   EMPTY_TIMELINE,
+  HDR_NEEDS_TONE_MAP,
   MISSING_SOURCE,
   NO_SOURCES,
   concatList,
@@ -151,6 +152,17 @@ describe('a long storyline', () => {
     const probed = await runTool('ffprobe', ['-v', 'error', '-count_frames', '-show_entries', 'stream=codec_type,nb_read_frames:format=duration', '-of', 'csv=p=0', join(dir, 'mixed.mp4')]);
     expect(probed).toContain('video,138');
     expect(Number(probed.trim().split('\n').pop())).toBeCloseTo(5.5, 1);
+  }, 60_000);
+
+  it('tone-maps an HDR source to BT.709 when asked, and refuses it otherwise', async () => {
+    at = 0;
+    const hdr = source('h', join(dir, 'a.mp4'), { duration: 8, width: 160, height: 90, colorTransfer: 'smpte2084', colorPrimaries: 'bt2020' });
+    const input = { clips: [clip('h', 0, 0.5)], gaps: [], sources: [hdr] };
+    expect(() => storylineCommand(input, options())).toThrow(HDR_NEEDS_TONE_MAP);
+    const command = storylineCommand(input, options({ toneMapHdr: true, video: { width: 160, height: 90, fps: 30 }, outputPath: join(dir, 'sdr.mp4') }));
+    expect(graphOf(command.args)[0]).toContain('tonemap=tonemap=hable:desat=2,zscale=t=bt709:m=bt709:r=tv,format=yuv420p');
+    const run = await runProgram('ffmpeg', command.args);
+    expect(run.code, run.stderr.slice(-1500)).toBe(0);
   }, 60_000);
 
   it('keeps 90 clips in one graph at a fixed frame rate, runs from a script file, and has every frame', async () => {
