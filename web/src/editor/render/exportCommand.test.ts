@@ -1,0 +1,301 @@
+// The export command lines of the fixture projects, against their expected form: the inputs, the
+// filter graph one chain a line, and the encoder arguments after it.
+
+import { describe, expect, it } from 'vitest';
+import { normalizeExportSettings } from '../../project/model/output';
+import { buildExportCommand, exportTarget } from './exportCommand';
+import { exportProjects } from './__fixtures__/exportProjects';
+
+const request = { outputPath: '/out/export.mp4', tempDir: '/tmp/run', availableEncoders: ['libx264'] };
+const projects = exportProjects('/media');
+
+function golden(name: string) {
+  const args = buildExportCommand(projects[name].document, request).plan.commands[0].args;
+  const at = args.indexOf('-filter_complex');
+  return { inputs: args.slice(2, at), graph: args[at + 1].split(';') };
+}
+
+const tailOf = (name: string) => {
+  const args = buildExportCommand(projects[name].document, request).plan.commands[0].args;
+  return args.slice(args.indexOf('-filter_complex') + 2);
+};
+
+describe('export command lines of the fixture projects', () => {
+  it('shares one encoder tail: BT.709 in the container and the bitstream, fast start, progress', () => {
+    for (const name of Object.keys(projects)) {
+      expect(tailOf(name)).toEqual([
+        '-map', '[vsdr]', '-map', '[outa]',
+        '-c:v', 'libx264', '-preset', 'medium', '-x264-params', 'me=umh:merange=64', '-crf', '23', '-pix_fmt', 'yuv420p',
+        '-color_primaries', 'bt709', '-color_trc', 'bt709', '-colorspace', 'bt709',
+        '-bsf:v', 'h264_metadata=colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1',
+        '-c:a', 'aac', '-b:a', '128k', '-movflags', '+faststart', '-progress', 'pipe:1', '-nostats', '/out/export.mp4',
+      ]);
+    }
+  });
+
+  it('a cut storyline reads its one source once and splits it', () => {
+    expect(golden('cut storyline')).toMatchInlineSnapshot(`
+      {
+        "graph": [
+          "[0:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[vsrc0]split=2[r0v0][r0v1]",
+          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
+          "[asrc0]asplit=2[r0a0][r0a1]",
+          "[r0v0]trim=start=0.000000:end=1.500000,setpts=PTS-STARTPTS[v0]",
+          "[r0a0]atrim=start=0.000000:end=1.500000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=1.485000:d=0.015000[a0]",
+          "[r0v1]trim=start=2.500000:end=4.000000,setpts=PTS-STARTPTS[v1]",
+          "[r0a1]atrim=start=2.500000:end=4.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=1.485000:d=0.015000[a1]",
+          "[v0][a0][v1][a1]concat=n=2:v=1:a=1[concatv][outa]",
+          "[concatv]fps=30[outv]",
+          "[outv]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+        ],
+        "inputs": [
+          "-i",
+          "/media/wide.mp4",
+        ],
+      }
+    `);
+  });
+
+  it('a gap is black and silent between two sources', () => {
+    expect(golden('gap')).toMatchInlineSnapshot(`
+      {
+        "graph": [
+          "[0:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
+          "[1:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+          "[1:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
+          "[vsrc0]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS[v0]",
+          "[asrc0]atrim=start=0.000000:end=1.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a0]",
+          "color=c=black:s=320x180:r=30:d=0.500000[v1]",
+          "aevalsrc=0:d=0.500000:s=48000:c=stereo,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.485000:d=0.015000[a1]",
+          "[vsrc1]trim=start=1.000000:end=2.000000,setpts=PTS-STARTPTS[v2]",
+          "[asrc1]atrim=start=1.000000:end=2.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a2]",
+          "[v0][a0][v1][a1][v2][a2]concat=n=3:v=1:a=1[concatv][outa]",
+          "[concatv]fps=30[outv]",
+          "[outv]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+        ],
+        "inputs": [
+          "-i",
+          "/media/wide.mp4",
+          "-i",
+          "/media/square.mp4",
+        ],
+      }
+    `);
+  });
+
+  it('a dissolve blends the two clips over the cut', () => {
+    expect(golden('dissolve')).toMatchInlineSnapshot(`
+      {
+        "graph": [
+          "[0:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
+          "[1:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+          "[1:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
+          "[vsrc0]trim=start=0.000000:end=2.000000,setpts=PTS-STARTPTS[v0raw]",
+          "[v0raw]split=2[v0][v0tap]",
+          "[v0tap]null[v0livesrc]",
+          "[v0livesrc]setpts=PTS-STARTPTS+0.000000/TB[v0live]",
+          "[asrc0]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=1.985000:d=0.015000[a0]",
+          "[vsrc1]trim=start=0.000000:end=2.000000,setpts=PTS-STARTPTS[v1raw]",
+          "[v1raw]split=2[v1][v1tap]",
+          "[v1tap]null[v1livesrc]",
+          "[v1livesrc]setpts=PTS-STARTPTS+2.000000/TB[v1live]",
+          "[asrc1]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=1.985000:d=0.015000[a1]",
+          "[v0][a0][v1][a1]concat=n=2:v=1:a=1[concatv][outa]",
+          "[concatv]fps=30[outv]",
+          "[v0live]split=1[tr0atap]",
+          "[v1live]split=1[tr0btap]",
+          "[tr0atap]trim=start=1.500000:end=2.000000,fps=30,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=1.033333,trim=duration=1.000000,settb=AVTB,format=gbrap[tr0a]",
+          "[tr0btap]trim=start=2.000000:end=2.500000,setpts=PTS-STARTPTS,fps=30,tpad=start_mode=clone:start_duration=0.500000,trim=duration=1.000000,settb=AVTB,format=gbrap[tr0b]",
+          "[tr0a][tr0b]xfade=transition=custom:duration=1.000000:offset=0:expr='A*(1-(clip((1-P),0,1)))+B*(clip((1-P),0,1))',trim=duration=1.000000,setpts=PTS-STARTPTS+1.500000/TB[tr0picture]",
+          "[outv][tr0picture]overlay=eof_action=pass:repeatlast=0:enable='gte(t,1.500000)*lt(t,2.500000)'[tr0result]",
+          "[tr0result]null[transitionv]",
+          "[transitionv]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+        ],
+        "inputs": [
+          "-i",
+          "/media/wide.mp4",
+          "-i",
+          "/media/square.mp4",
+        ],
+      }
+    `);
+  });
+
+  it('upper-track pictures are drawn over the storyline in their windows', () => {
+    expect(golden('upper picture track')).toMatchInlineSnapshot(`
+      {
+        "graph": [
+          "[0:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[vsrc0]trim=start=0.000000:end=3.000000,setpts=PTS-STARTPTS[v0]",
+          "[0:a:0]atrim=start=0.000000:end=3.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=2.985000:d=0.015000[a0]",
+          "[v0][a0]concat=n=1:v=1:a=1[concatv][outa]",
+          "[concatv]fps=30[outv]",
+          "[1:V:0]trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.500000,fps=30,trim=duration=1.500000,fps=30,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,pad=448:216:64:18:color=0x00000000,crop=320:180:0:36,setsar=1,format=yuva420p,setpts=PTS-STARTPTS+0.500000/TB[l0]",
+          "[outv][l0]overlay=eof_action=pass:enable='between(t,0.500000,2.000000)'[layer0]",
+          "[2:V:0]format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,format=yuva420p,setpts=PTS-STARTPTS+2.000000/TB,lutyuv=a='val*0.6',fade=t=in:st=2.000000:d=0.250000:alpha=1[l1]",
+          "[layer0][l1]overlay=eof_action=pass:enable='between(t,2.000000,3.000000)'[layer1]",
+          "[layer1]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+        ],
+        "inputs": [
+          "-i",
+          "/media/wide.mp4",
+          "-i",
+          "/media/still.png",
+          "-ss",
+          "1.000000",
+          "-t",
+          "1.000000",
+          "-i",
+          "/media/square.mp4",
+        ],
+      }
+    `);
+  });
+
+  it('speed changes, kept and unkept pitch, and a freeze frame', () => {
+    expect(golden('speed change')).toMatchInlineSnapshot(`
+      {
+        "graph": [
+          "[0:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[vsrc0]split=2[r0v0][r0v1]",
+          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
+          "[asrc0]asplit=2[r0a0][r0a1]",
+          "[r0a1]anullsink",
+          "[1:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+          "[1:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
+          "[r0v0]trim=start=0.000000:end=2.000000,setpts=PTS-STARTPTS,setpts=PTS/2[v0]",
+          "[r0a0]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS,atempo=2,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a0]",
+          "[vsrc1]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS,setpts=PTS/0.5[v1]",
+          "[asrc1]atrim=start=0.000000:end=1.000000,asetpts=PTS-STARTPTS,aresample=48000,asetrate=24000,aresample=48000,afade=t=in:st=0:d=0.015000,afade=t=out:st=1.985000:d=0.015000[a1]",
+          "[r0v1]trim=start=2.000000:end=2.500000,setpts=PTS-STARTPTS,trim=end_frame=1,setpts=0,tpad=stop_mode=clone:stop_duration=0.500000,fps=30,trim=duration=0.500000[v2]",
+          "aevalsrc=0:d=0.500000:s=48000:c=stereo,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.485000:d=0.015000[a2]",
+          "[v0][a0][v1][a1][v2][a2]concat=n=3:v=1:a=1[concatv][outa]",
+          "[concatv]fps=30[outv]",
+          "[outv]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+        ],
+        "inputs": [
+          "-i",
+          "/media/wide.mp4",
+          "-i",
+          "/media/square.mp4",
+        ],
+      }
+    `);
+  });
+
+  it('a keyed clip is fitted after its key and its keyed-out areas turn black', () => {
+    expect(golden('chroma key')).toMatchInlineSnapshot(`
+      {
+        "graph": [
+          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=mono[asrc0]",
+          "[1:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+          "[1:a:0]aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=mono[asrc1]",
+          "[0:V:0]trim=start=0.000000:end=1.600000,setpts=PTS-STARTPTS[kin0]",
+          "[kin0]format=rgba,split=2[cko0][cki0]",
+          "[cko0]alphaextract[ckoa0]",
+          "[cki0]format=rgba,colorkey=color=0xffffff:similarity=0.25:blend=0.05[ckk0]",
+          "[ckk0]split=2[ckkas0][ckrgs0]",
+          "[ckkas0]alphaextract[ckka0]",
+          "[ckka0]pad=iw+2:ih+0:1:0,fillborders=left=1:right=1:top=0:bottom=0:mode=smear,convolution=0m='10 10 10':0rdiv=0.03333333:0mode=row,crop=iw-2:ih-0:1:0[ckref0legacy_0]",
+          "[ckref0legacy_0]pad=iw+0:ih+2:0:1,fillborders=left=0:right=0:top=1:bottom=1:mode=smear,convolution=0m='10 10 10':0rdiv=0.03333333:0mode=column,crop=iw-0:ih-2:0:1[ckref0legacy_1]",
+          "[ckoa0][ckref0legacy_1]blend=all_mode=multiply[cka0]",
+          "[ckrgs0]format=rgb24[ckrgb0]",
+          "[ckrgb0][cka0]alphamerge[ckout0]",
+          "[ckout0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1,format=gbrap,premultiply=inplace=1,format=rgb24[v0]",
+          "[asrc0]atrim=start=0.000000:end=1.600000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=1.585000:d=0.015000[a0]",
+          "[vsrc1]trim=start=1.000000:end=2.000000,setpts=PTS-STARTPTS[v1]",
+          "[asrc1]atrim=start=1.000000:end=2.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a1]",
+          "[v0][a0][v1][a1]concat=n=2:v=1:a=1[concatv][outa]",
+          "[concatv]fps=30[outv]",
+          "[outv]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+        ],
+        "inputs": [
+          "-i",
+          "/media/square.mp4",
+          "-i",
+          "/media/wide.mp4",
+        ],
+      }
+    `);
+  });
+
+  it('a look with keyframes, crop, flip, grade, fade, pan and equaliser', () => {
+    expect(golden('look with keyframes')).toMatchInlineSnapshot(`
+      {
+        "graph": [
+          "[0:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
+          "[1:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+          "[1:a:0]pan=stereo|c0=c0|c1=c0,aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc1]",
+          "[vsrc0]trim=start=0.000000:end=3.000000,setpts=PTS-STARTPTS,fps=30,hflip,crop=256:180:32:0,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1,crop=256:180:32:0,lutyuv=y='clip(minval+(val-minval)*1.07177+(maxval-minval)*0,minval,maxval)':u='clip((minval+maxval)/2+(val-(minval+maxval)/2)*0.85742+(maxval-minval)*0,minval,maxval)':v='clip((minval+maxval)/2+(val-(minval+maxval)/2)*0.85742+(maxval-minval)*0,minval,maxval)',pad=320:180:32:0:color=black,pad=328:188:4:4:color=black,perspective=x0='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*(-94))':y0='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*(-94))':x1='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*(-94))':y1='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*(-94))':x2='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*94)':y2='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*94)':x3='164+320*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*94)':y3='94+180*(0)/100+((if(lt((0+(in-1)/30*1),3),(100*pow(1.5,if(lt(clip(((0+(in-1)/30*1)-0)/3,0,1),0.5),4*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1)*clip(((0+(in-1)/30*1)-0)/3,0,1),1-4*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))*(1-clip(((0+(in-1)/30*1)-0)/3,0,1))))),150))/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*94)':sense=destination:interpolation=cubic:eval=frame,crop=320:180:4:4,geq=lum='16+(lum(X,Y)-16)*if(eq(X,0),st(0,clip(if(lt((0+T*1),2.5),(100+(-60)*clip(((0+T*1)-1)/1.5,0,1)),40)/100,0,1)),ld(0))':cb='128+(cb(X,Y)-128)*if(eq(X,0),st(0,clip(if(lt((0+T*1),2.5),(100+(-60)*clip(((0+T*1)-1)/1.5,0,1)),40)/100,0,1)),ld(0))':cr='128+(cr(X,Y)-128)*if(eq(X,0),st(0,clip(if(lt((0+T*1),2.5),(100+(-60)*clip(((0+T*1)-1)/1.5,0,1)),40)/100,0,1)),ld(0))',fade=t=in:st=0.000000:d=0.500000[v0]",
+          "[asrc0]atrim=start=0.000000:end=3.000000,asetpts=PTS-STARTPTS,aformat=channel_layouts=stereo,aresample=48000,aeval=exprs='val(0)*(1-max(0,(-0.3)))|val(1)*(1+min(0,(-0.3)))':channel_layout=stereo,aformat=channel_layouts=stereo,biquad=b0=2.570254375387:b1=-5.033752635957:b2=2.465670673824:a0=2.559298989838:a1=-5.034153492535:a2=2.476225202795:precision=f64,volume=volume='clip(if(lt((0+t*1),3),(100+50*clip(((0+t*1)-0)/3,0,1)),150)/100,0,4)':eval=frame,afade=t=in:st=0:d=0.015000,afade=t=out:st=2.985000:d=0.015000,afade=t=in:st=0.000000:d=0.500000[a0]",
+          "[vsrc1]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS,fps=30,format=yuv444p,geq=lum='if(eq(X,0),st(0,(0)/100)",
+          "st(1,0.5625*(1-ld(0)-min((0)/100,0.95-ld(0))))",
+          "st(2,1*(1-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100-min((0)/100,0.95-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100)))",
+          "st(3,max(1/ld(1),1/ld(2)))",
+          "st(4,(1-ld(1)*ld(3))/2)",
+          "st(5,(1-ld(2)*ld(3))/2)",
+          "st(6,((2*0+1)-((0+1*(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100+(Y/H-ld(5))/ld(3))*H)/H)*H-1)",
+          "st(7,between(Y/H,ld(5),1-ld(5)))",
+          "st(8,pow(2,(if(lt((0+T*1),1),((-60)+100*clip(((0+T*1)-0)/1,0,1)),40))/100)*(1+(0)/100))",
+          "st(9,219*0.5*(1-(1+(0)/100))))",
+          "if(ld(7)*between(X/W,ld(4),1-ld(4)),clip(16+(lum((0.21875+0.5625*ld(0)+(X/W-ld(4))/ld(3))*W,ld(6))-16)*ld(8)+ld(9),16,235),16)':cb='if(eq(X,0),st(0,(0)/100)",
+          "st(1,0.5625*(1-ld(0)-min((0)/100,0.95-ld(0))))",
+          "st(2,1*(1-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100-min((0)/100,0.95-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100)))",
+          "st(3,max(1/ld(1),1/ld(2)))",
+          "st(4,(1-ld(1)*ld(3))/2)",
+          "st(5,(1-ld(2)*ld(3))/2)",
+          "st(6,((2*0+1)-((0+1*(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100+(Y/H-ld(5))/ld(3))*H)/H)*H-1)",
+          "st(7,between(Y/H,ld(5),1-ld(5)))",
+          "st(8,pow(2,(if(lt((0+T*1),1),((-60)+100*clip(((0+T*1)-0)/1,0,1)),40))/100)*(1+(0)/100)*(1+(0)/100))",
+          "st(9,224*(1+(0)/100)*(-0.08*(0)/100+0.06*(0)/100)))",
+          "if(ld(7)*between(X/W,ld(4),1-ld(4)),clip(128+(cb((0.21875+0.5625*ld(0)+(X/W-ld(4))/ld(3))*W,ld(6))-128)*ld(8)+ld(9),16,240),128)':cr='if(eq(X,0),st(0,(0)/100)",
+          "st(1,0.5625*(1-ld(0)-min((0)/100,0.95-ld(0))))",
+          "st(2,1*(1-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100-min((0)/100,0.95-(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100)))",
+          "st(3,max(1/ld(1),1/ld(2)))",
+          "st(4,(1-ld(1)*ld(3))/2)",
+          "st(5,(1-ld(2)*ld(3))/2)",
+          "st(6,((2*0+1)-((0+1*(if(lt((0+T*1),1),(0+40*clip(((0+T*1)-0)/1,0,1)),40))/100+(Y/H-ld(5))/ld(3))*H)/H)*H-1)",
+          "st(7,between(Y/H,ld(5),1-ld(5)))",
+          "st(8,pow(2,(if(lt((0+T*1),1),((-60)+100*clip(((0+T*1)-0)/1,0,1)),40))/100)*(1+(0)/100)*(1+(0)/100))",
+          "st(9,224*(1+(0)/100)*(0.08*(0)/100+0.06*(0)/100)))",
+          "if(ld(7)*between(X/W,ld(4),1-ld(4)),clip(128+(cr((0.21875+0.5625*ld(0)+(X/W-ld(4))/ld(3))*W,ld(6))-128)*ld(8)+ld(9),16,240),128)',pad=334:214:14:10:color=black,crop=296:214:0:0,scale=356:256,rotate=0.26179939:ow=320:oh=180:c=black,setsar=1[v1]",
+          "[asrc1]atrim=start=0.000000:end=1.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a1]",
+          "[v0][a0][v1][a1]concat=n=2:v=1:a=1[concatv][outa]",
+          "[concatv]fps=30[outv]",
+          "[outv]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+        ],
+        "inputs": [
+          "-i",
+          "/media/wide.mp4",
+          "-i",
+          "/media/square.mp4",
+        ],
+      }
+    `);
+  });
+});
+
+describe('pictures above the storyline', () => {
+  it('leave texts to the layer compositing, yet the programme lasts as long as they do', () => {
+    const text = { id: 't1', sourceId: 'text', in: 3600, out: 3605, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2, videoTrack: 1 };
+    const document = { ...projects['cut storyline'].document, liftedClips: [text] };
+    const built = buildExportCommand(document, request);
+    expect(built.duration).toBe(7);
+    expect(built.plan.commands[0].args.filter((arg) => arg === '-i')).toHaveLength(1);
+    expect(built.plan.commands[0].args.find((arg) => arg.includes('concat=n='))).toContain('color=c=black:s=320x180:r=30:d=4.000000[v2]');
+  });
+});
+
+describe('export target', () => {
+  it.each([
+    [{ width: 3840, height: 2160 }, { width: 3840, height: 2160, fps: 30 }],
+    [{ width: 1080, height: 1920, exportShortEdge: 720 }, { width: 720, height: 1280, fps: 30 }],
+    [{ width: 1920, height: 1080, fps: 60 }, { width: 1920, height: 1080, fps: 60 }],
+  ])('%j exports at %j', (stored, target) => {
+    expect(exportTarget(normalizeExportSettings(stored))).toEqual(target);
+  });
+});

@@ -1,0 +1,120 @@
+// Storyline transitions in an export: each transition takes its two clips as placed on the timeline,
+// cuts both to the transition's span on the frame grid (the outgoing side holding its last frame
+// after the cut, the incoming its first before it), blends them with one per-pixel expression and
+// draws the blend over the joined storyline picture inside the span.
+
+import { easeExpression } from '../../project/model/keyframes';
+import type { FittedTransition } from '../../project/model/transitions';
+import { rateText, seconds } from './clipFilters';
+
+export const missingPartner = (clipId: string) => `Transition for clip ${clipId} is missing its resolved partner picture.`;
+
+/** A clip's picture at its timeline place, and the transition it starts (if any). */
+export interface TransitionMaterial {
+  clipId: string;
+  label: string;
+  transition?: FittedTransition;
+}
+
+const sample = (side: 'a' | 'b', x: string, y: string) =>
+  `if(eq(PLANE,0),${side}0(${x},${y}),if(eq(PLANE,1),${side}1(${x},${y}),if(eq(PLANE,2),${side}2(${x},${y}),${side}3(${x},${y}))))`;
+
+/** The blend of a kind at eased progress `r` (an expression; 0 shows the outgoing side only). */
+export function transitionExpression(transition: Pick<FittedTransition, 'kind' | 'direction'>, r: string): string {
+  const R = `(${r})`;
+  switch (transition.kind) {
+    case 'wipe':
+      switch (transition.direction) {
+        case 'right':
+          return `if(lt(X,W*${R}),B,A)`;
+        case 'up':
+          return `if(gte(Y,H*(1-${R})),B,A)`;
+        case 'down':
+          return `if(lt(Y,H*${R}),B,A)`;
+        default:
+          return `if(gte(X,W*(1-${R})),B,A)`;
+      }
+    case 'push':
+      switch (transition.direction) {
+        case 'right':
+          return `if(gte(X,W*${R}),${sample('a', `X-W*${R}`, 'Y')},${sample('b', `X+W*(1-${R})`, 'Y')})`;
+        case 'up':
+          return `if(lt(Y,H*(1-${R})),${sample('a', 'X', `Y+H*${R}`)},${sample('b', 'X', `Y-H*(1-${R})`)})`;
+        case 'down':
+          return `if(gte(Y,H*${R}),${sample('a', 'X', `Y-H*${R}`)},${sample('b', 'X', `Y+H*(1-${R})`)})`;
+        default:
+          return `if(lt(X,W*(1-${R})),${sample('a', `X+W*${R}`, 'Y')},${sample('b', `X-W*(1-${R})`, 'Y')})`;
+      }
+    case 'zoom': {
+      const z = transition.direction === 'out' ? -0.2 : 0.2;
+      const o = `(1+${z}*${R})`;
+      const s = `(1+${z}*(1-${R}))`;
+      const at = (k: string) => [`(W/2+(X-W/2)/${k})`, `(H/2+(Y-H/2)/${k})`] as const;
+      const inside = ([x, y]: readonly [string, string]) => `between(${x},0,W-1)*between(${y},0,H-1)`;
+      const outgoing = `if(${inside(at(o))},${sample('a', ...at(o))},B)`;
+      const incoming = `if(${inside(at(s))},${sample('b', ...at(s))},A)`;
+      return `(${outgoing})*(1-${R})+(${incoming})*${R}`;
+    }
+    default:
+      return `A*(1-${R})+B*${R}`;
+  }
+}
+
+export interface BlendOptions {
+  fps?: number;
+  prefix: string;
+}
+
+const EPS = 0.0000001;
+
+/** The blend blocks of all transitions over `base`; the label of the result. */
+export function transitionBlocks(
+  materials: readonly TransitionMaterial[],
+  base: string,
+  options: BlendOptions,
+): { chains: string[]; label: string } {
+  const transitions = materials.flatMap((m) => (m.transition ? [m.transition] : []));
+  if (transitions.length === 0) return { chains: [], label: base };
+  const fps = options.fps !== undefined && options.fps > 0 ? Math.round(options.fps * 1000) / 1000 : 30;
+  const label = new Map(materials.map((m) => [m.clipId, m.label]));
+  const uses = new Map<string, string[]>();
+  const tap = (clipId: string, name: string) => {
+    const list = uses.get(clipId) ?? [];
+    list.push(name);
+    uses.set(clipId, list);
+  };
+  transitions.forEach((t, n) => {
+    if (!label.has(t.fromClipId)) throw new Error(missingPartner(t.fromClipId));
+    if (!label.has(t.toClipId)) throw new Error(missingPartner(t.fromClipId));
+    tap(t.fromClipId, `[${options.prefix}${n}atap]`);
+    tap(t.toClipId, `[${options.prefix}${n}btap]`);
+  });
+  const chains: string[] = [];
+  for (const m of materials) {
+    const names = uses.get(m.clipId);
+    chains.push(names ? `${m.label}split=${names.length}${names.join('')}` : `${m.label}nullsink`);
+  }
+  let current = base;
+  transitions.forEach((t, n) => {
+    const id = `${options.prefix}${n}`;
+    const r = t.start;
+    const c = (t.start + t.end) / 2;
+    const l = t.end;
+    const first = Math.floor(r * fps + EPS);
+    const d = first / fps;
+    const f = r - d;
+    const p = t.duration + f;
+    const m = (Math.ceil(c * fps - EPS) - first) / fps;
+    const raw = f === 0 ? '(1-P)' : `max(0,min(1,((1-P)*${seconds(t.duration + f)}-${seconds(f)})/${seconds(t.duration)}))`;
+    const eased = easeExpression(t.ease, raw);
+    chains.push(
+      `[${id}atap]trim=start=${seconds(d)}:end=${seconds(c)},fps=${rateText(fps)},setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=${seconds(p + 1 / fps)},trim=duration=${seconds(p)},settb=AVTB,format=gbrap[${id}a]`,
+      `[${id}btap]trim=start=${seconds(c)}:end=${seconds(l)},setpts=PTS-STARTPTS,fps=${rateText(fps)},tpad=start_mode=clone:start_duration=${seconds(m)},trim=duration=${seconds(p)},settb=AVTB,format=gbrap[${id}b]`,
+      `[${id}a][${id}b]xfade=transition=custom:duration=${seconds(p)}:offset=0:expr='${transitionExpression(t, eased)}',trim=duration=${seconds(p)},setpts=PTS-STARTPTS+${seconds(d)}/TB[${id}picture]`,
+      `${current}[${id}picture]overlay=eof_action=pass:repeatlast=0:enable='gte(t,${seconds(r)})*lt(t,${seconds(l)})'[${id}result]`,
+    );
+    current = `[${id}result]`;
+  });
+  chains.push(`${current}null[transitionv]`);
+  return { chains, label: '[transitionv]' };
+}
