@@ -3,6 +3,7 @@
 
 import type { ComponentType } from 'react';
 import { MediaPoolPanel } from '../media_pool/MediaPoolPanel';
+import { PreviewPane } from '../preview/PreviewPane';
 import type { LeftView } from './layoutModel';
 
 export interface PaneProps {
@@ -14,6 +15,7 @@ export type PaneName = LeftView | 'preview' | 'timeline' | 'inspector';
 
 export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = {
   media: MediaPoolPanel,
+  preview: PreviewPane,
 };
 
 export const paneFor = (name: PaneName): ComponentType<PaneProps> | undefined => editorPanes[name];

@@ -1,0 +1,197 @@
+// The preview in the real application: a project with a red clip, a one-second gap and a blue clip
+// (both made by ffmpeg here) is opened with the magnetic timeline off, the Play button is pressed,
+// and while it plays the playhead, the file the visible video element plays and a pixel of the
+// picture on screen are read inside the red clip, inside the gap and inside the blue clip; playback
+// stops at the end. Then a frame is saved into the remembered folder twice: each save writes a new
+// PNG of the captured picture's size, and the first file is never replaced.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { inflateSync } from 'node:zlib';
+import { after, before, test } from 'node:test';
+
+import { press as pressIn, startDesktop, waitFor } from './desktop.mjs';
+
+let desktop;
+let app;
+let page;
+let framesDir;
+
+const press = (what, selector, text) => pressIn(page, what, selector, text);
+
+function makeClip(file, colour, tone) {
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=${colour}:s=320x180:r=30:d=2`,
+    '-f', 'lavfi', '-i', `sine=f=${tone}:d=2`, '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-g', '15',
+    '-c:a', 'aac', file,
+  ]);
+}
+
+/** Width, height and the first pixel of a PNG (8-bit RGB or RGBA). */
+function readPng(bytes) {
+  assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG');
+  let offset = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (offset < bytes.length) {
+    const length = bytes.readUInt32BE(offset);
+    const type = bytes.subarray(offset + 4, offset + 8).toString('latin1');
+    const body = bytes.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8);
+      channels = body[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') data.push(body);
+    offset += 12 + length;
+  }
+  // The first pixel of the first row is the same under every row filter (its neighbours are 0).
+  const raw = inflateSync(Buffer.concat(data));
+  const [r, g, b] = raw.subarray(1, 1 + channels);
+  return { width, height, pixel: { r, g, b } };
+}
+
+/** The on-screen colour at the middle of the preview picture. */
+async function stagePixel() {
+  const box = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+  })()`);
+  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: box.x, y: box.y, width: 2, height: 2, scale: 1 } });
+  return readPng(Buffer.from(shot.data, 'base64')).pixel;
+}
+
+const state = () =>
+  page.evaluate(`(() => {
+    const seek = document.querySelector('.lq-transport-seek');
+    const shown = [...document.querySelectorAll('.lq-preview-video')].find((v) => getComputedStyle(v).visibility === 'visible');
+    const file = shown ? decodeURIComponent(shown.currentSrc).split('/').pop() : null;
+    return {
+      time: Number(seek.value),
+      max: Number(seek.max),
+      source: file,
+      sourceTime: shown ? shown.currentTime : null,
+      playing: document.querySelector('.lq-transport-play').textContent === 'Pause',
+      audible: [...document.querySelectorAll('.lq-preview-video')].some((v) => !v.paused && !v.muted),
+    };
+  })()`);
+
+const isRed = (p) => p.r > 180 && p.g < 80 && p.b < 80;
+const isBlue = (p) => p.b > 180 && p.r < 80 && p.g < 80;
+const isBlack = (p) => p.r < 30 && p.g < 30 && p.b < 30;
+
+before(async () => {
+  desktop = await startDesktop();
+  const projectsDir = path.join(desktop.appDataDir, 'projects');
+  const mediaDir = path.join(desktop.root, 'footage');
+  framesDir = path.join(desktop.root, 'frames');
+  for (const dir of [projectsDir, mediaDir, framesDir]) mkdirSync(dir, { recursive: true });
+  const red = path.join(mediaDir, 'red.mp4');
+  const blue = path.join(mediaDir, 'blue.mp4');
+  makeClip(red, 'red', 440);
+  makeClip(blue, 'blue', 660);
+  const info = { duration: 2, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
+  const clip = (id, sourceId, extra = {}) => ({ id, sourceId, in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], ...extra });
+  writeFileSync(
+    path.join(projectsDir, 'colours.json'),
+    JSON.stringify({
+      id: 'colours',
+      name: 'Colours',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_700_000_100_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [
+          { id: 'red', sourcePath: red, proxyPath: red, info },
+          { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+        ],
+        clips: [clip('c1', 'red', { gapAfterSec: 1 }), clip('c2', 'blue')],
+        output: { width: 1280, height: 720 },
+      },
+    }),
+  );
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  // The magnetic timeline would close the gap when the project opens.
+  await page.evaluate(`localStorage.setItem('ve_frame_folder', ${JSON.stringify(framesDir)}), localStorage.setItem('ve_magnetic_timeline_v2', '0'), true`);
+});
+
+after(async () => {
+  await desktop?.stop();
+});
+
+test('plays a red clip, a gap and a blue clip in order, with picture and playhead in step', async () => {
+  await press('the project card', 'button.lq-project-name', 'Open Colours');
+  await waitFor('the preview with the whole edit', async () => (await state()).max === 5, 30_000);
+  await waitFor('the first frame', async () => {
+    const s = await state();
+    return s.source === 'red.mp4' && isRed(await stagePixel());
+  }, 30_000);
+
+  await press('Play', '.lq-transport-play', 'Play');
+  const started = Date.now();
+  await waitFor('the playhead inside the red clip', async () => (await state()).time >= 1, 10_000, 20);
+  const first = await state();
+  assert.ok(first.playing && first.audible, JSON.stringify(first));
+  assert.equal(first.source, 'red.mp4');
+  assert.ok(first.time < 1.8, `playhead ${first.time}`);
+  assert.ok(isRed(await stagePixel()));
+
+  await waitFor('the playhead inside the gap', async () => (await state()).time >= 2.3, 10_000, 20);
+  const gap = await state();
+  assert.ok(gap.time < 2.9, `playhead ${gap.time}`);
+  assert.equal(gap.source, null);
+  assert.equal(gap.audible, false);
+  assert.ok(isBlack(await stagePixel()));
+
+  await waitFor('the playhead inside the blue clip', async () => (await state()).time >= 3.5, 10_000, 20);
+  const second = await state();
+  assert.equal(second.source, 'blue.mp4');
+  assert.ok(second.sourceTime >= 0.4 && second.sourceTime < 1.5, `blue at ${second.sourceTime}`);
+  assert.ok(isBlue(await stagePixel()));
+  // Three and a half seconds of edit took about as long on the wall clock.
+  const elapsed = (Date.now() - started) / 1000;
+  assert.ok(elapsed > 3 && elapsed < 6, `elapsed ${elapsed}`);
+
+  await waitFor('the end of the edit', async () => {
+    const s = await state();
+    return s.time === 5 && !s.playing;
+  }, 10_000);
+});
+
+test('saves the frame at the playhead into the remembered folder without replacing the last one', async () => {
+  await page.evaluate(`(() => {
+    const seek = document.querySelector('.lq-transport-seek');
+    const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+    set.call(seek, '1');
+    seek.dispatchEvent(new Event('input', { bubbles: true }));
+    return true;
+  })()`);
+  await waitFor('the red frame at 1 s', async () => {
+    const s = await state();
+    return s.time === 1 && s.source === 'red.mp4' && isRed(await stagePixel());
+  }, 15_000);
+  const size = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    const ratio = Math.min(window.devicePixelRatio || 1, 2);
+    return { width: Math.max(2, Math.round(r.width * ratio)), height: Math.max(2, Math.round(r.height * ratio)) };
+  })()`);
+  const first = path.join(framesDir, 'Colours-frame-00m01-00s.png');
+  const second = path.join(framesDir, 'Colours-frame-00m01-00s-2.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  await waitFor('the saved frame', () => existsSync(first), 15_000);
+  const before = readFileSync(first);
+  const png = readPng(before);
+  assert.deepEqual({ width: png.width, height: png.height }, size);
+  assert.ok(isRed(png.pixel) || isBlack(png.pixel), JSON.stringify(png.pixel));
+
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  await waitFor('the second frame beside it', () => existsSync(second), 15_000);
+  assert.deepEqual(readFileSync(first), before);
+  assert.deepEqual(readdirSync(framesDir).sort(), ['Colours-frame-00m01-00s-2.png', 'Colours-frame-00m01-00s.png']);
+});

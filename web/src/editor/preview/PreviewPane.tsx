@@ -1,0 +1,123 @@
+// The "preview" pane: the storyline played by the playback engine in a picture of the project's
+// canvas shape, with the transport bar below it.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { mediaAddress } from '../../project/store/files';
+import type { ProjectSource } from '../../project/model/sources';
+import { usePlayhead, usePlayheadHandle } from '../workspace/playhead';
+import { useWorkspace } from '../workspace/useWorkspace';
+import type { PaneProps } from '../layout/viewSlots';
+import { storylineOf } from './storyline';
+import { TransportBar } from './TransportBar';
+import { usePlaybackEngine } from './usePlaybackEngine';
+import { useFrameExport } from './useFrameExport';
+import './preview.css';
+
+/** The largest box of the given aspect inside the area. */
+function fitBox(area: { width: number; height: number }, aspect: number) {
+  if (!(area.width > 0 && area.height > 0 && aspect > 0)) return { width: 0, height: 0 };
+  const width = Math.min(area.width, area.height * aspect);
+  return { width: Math.floor(width), height: Math.floor(width / aspect) };
+}
+
+function useAreaSize() {
+  const ref = useRef<HTMLDivElement>(null);
+  const [size, setSize] = useState({ width: 0, height: 0 });
+  useEffect(() => {
+    const element = ref.current;
+    if (!element || typeof ResizeObserver !== 'function') return;
+    const observer = new ResizeObserver(() => {
+      const box = element.getBoundingClientRect();
+      setSize((was) => (Math.abs(was.width - box.width) > 0.25 || Math.abs(was.height - box.height) > 0.25 ? { width: box.width, height: box.height } : was));
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  return { ref, size };
+}
+
+function playableUrl(source: ProjectSource | undefined): string | null {
+  if (!source) return null;
+  try {
+    return mediaAddress(source.sourcePath);
+  } catch {
+    return null;
+  }
+}
+
+export function PreviewPane(_: PaneProps) {
+  const workspace = useWorkspace();
+  const { clips, liftedClips, headGapSec, sources, output } = workspace;
+  const playhead = usePlayheadHandle();
+  const { time } = usePlayhead();
+  const videoA = useRef<HTMLVideoElement>(null);
+  const videoB = useRef<HTMLVideoElement>(null);
+  const videos = useMemo(() => ({ a: videoA, b: videoB }), []);
+  const panel = useRef<HTMLDivElement>(null);
+  const viewport = useRef<HTMLDivElement>(null);
+  const area = useAreaSize();
+
+  const storyline = useMemo(() => storylineOf(clips, liftedClips, headGapSec, sources), [clips, liftedClips, headGapSec, sources]);
+  const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
+  const urlFor = useCallback((id: string) => playableUrl(byId.get(id)), [byId]);
+  const isImage = useCallback((id: string) => byId.get(id)?.info.isImage === true, [byId]);
+  // The playable-sources layer decides what a failed source needs; until it has, the failure is logged.
+  const onSourceError = useCallback((id: string, kind: string | null) => {
+    console.warn(`[preview] source ${id} cannot play${kind ? ` (${kind})` : ''}`);
+  }, []);
+
+  const engine = usePlaybackEngine({
+    videos,
+    segments: storyline.segments,
+    gaps: storyline.gaps,
+    total: storyline.total,
+    urlFor,
+    isImage,
+    playhead,
+    onSourceError,
+  });
+  const { picture } = engine;
+  const still = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? urlFor(picture.sourceId) : null;
+  const box = fitBox(area.size, output.width / output.height);
+  const frame = useFrameExport({ viewport, time });
+
+  const onKeyDown = (event: React.KeyboardEvent) => {
+    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement) return;
+    if (event.key === 'k' || event.key === 'K' || event.key === ' ') {
+      event.preventDefault();
+      engine.togglePlay();
+    } else if (event.key === 'm' || event.key === 'M') engine.toggleMute();
+  };
+
+  const videoProps = (side: 'a' | 'b') => ({
+    className: 'lq-preview-video',
+    'data-side': side,
+    crossOrigin: 'anonymous' as const,
+    playsInline: true,
+    preload: 'auto',
+    style: { visibility: !picture.blank && !still && picture.activeSide === side ? ('visible' as const) : ('hidden' as const) },
+  });
+
+  return (
+    <div className="lq-preview" ref={panel} onKeyDown={onKeyDown} data-preview-panel>
+      <div className="lq-preview-area" ref={area.ref}>
+        <div className="videoPictureViewport lq-preview-stage" ref={viewport} style={{ width: box.width, height: box.height }} data-blank={picture.blank || undefined}>
+          <video ref={videoA} {...videoProps('a')} />
+          <video ref={videoB} {...videoProps('b')} />
+          {still && <img className="lq-preview-still" src={still} alt="" crossOrigin="anonymous" />}
+        </div>
+      </div>
+      <TransportBar
+        time={time}
+        duration={engine.duration}
+        playing={engine.playing}
+        onSeek={engine.seekToTime}
+        onTogglePlay={engine.togglePlay}
+        onFullscreen={() => void panel.current?.requestFullscreen().catch(() => {})}
+        onExportFrame={frame.exportFrame}
+        exportFrameTitle={frame.title}
+        canExportFrame={frame.available}
+      />
+    </div>
+  );
+}
