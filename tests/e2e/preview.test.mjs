@@ -12,7 +12,7 @@ import path from 'node:path';
 import { inflateSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 
-import { press as pressIn, startDesktop, waitFor } from './desktop.mjs';
+import { APP_ID, press as pressIn, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -74,6 +74,7 @@ const state = () =>
       time: Number(seek.value),
       max: Number(seek.max),
       source: file,
+      url: shown ? shown.currentSrc : null,
       sourceTime: shown ? shown.currentTime : null,
       playing: document.querySelector('.lq-transport-play').textContent === 'Pause',
       audible: [...document.querySelectorAll('.lq-preview-video')].some((v) => !v.paused && !v.muted),
@@ -82,6 +83,7 @@ const state = () =>
 
 const isRed = (p) => p.r > 180 && p.g < 80 && p.b < 80;
 const isBlue = (p) => p.b > 180 && p.r < 80 && p.g < 80;
+const isGreen = (p) => p.g > 90 && p.r < 60 && p.b < 60;
 const isBlack = (p) => p.r < 30 && p.g < 30 && p.b < 30;
 
 before(async () => {
@@ -90,6 +92,11 @@ before(async () => {
   const mediaDir = path.join(desktop.root, 'footage');
   framesDir = path.join(desktop.root, 'frames');
   for (const dir of [projectsDir, mediaDir, framesDir]) mkdirSync(dir, { recursive: true });
+  const avi = path.join(mediaDir, 'green.avi');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=green:s=320x240:r=25:d=5',
+    '-f', 'lavfi', '-i', 'sine=f=330:d=5', '-shortest', '-c:v', 'mpeg4', '-q:v', '2', '-c:a', 'pcm_s16le', avi,
+  ]);
   const red = path.join(mediaDir, 'red.mp4');
   const blue = path.join(mediaDir, 'blue.mp4');
   makeClip(red, 'red', 440);
@@ -111,6 +118,22 @@ before(async () => {
           { id: 'blue', sourcePath: blue, proxyPath: blue, info },
         ],
         clips: [clip('c1', 'red', { gapAfterSec: 1 }), clip('c2', 'blue')],
+        output: { width: 1280, height: 720 },
+      },
+    }),
+  );
+  writeFileSync(
+    path.join(projectsDir, 'legacy.json'),
+    JSON.stringify({
+      id: 'legacy',
+      name: 'Legacy footage',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_600_000_000_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 'green', sourcePath: avi, proxyPath: avi, info: { duration: 5, hasAudio: true, hasVideo: true, width: 320, height: 240, frameRate: 25, videoCodec: 'mpeg4', audioCodec: 'pcm_s16le' } }],
+        clips: [clip('g1', 'green', { out: 5 })],
         output: { width: 1280, height: 720 },
       },
     }),
@@ -194,4 +217,28 @@ test('saves the frame at the playhead into the remembered folder without replaci
   await waitFor('the second frame beside it', () => existsSync(second), 15_000);
   assert.deepEqual(readFileSync(first), before);
   assert.deepEqual(readdirSync(framesDir).sort(), ['Colours-frame-00m01-00s-2.png', 'Colours-frame-00m01-00s.png']);
+});
+
+test('plays an .avi through sections that ffmpeg makes while it plays', async () => {
+  await page.evaluate('location.reload(), true');
+  await waitFor('the projects again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`));
+  await press('the project card', 'button.lq-project-name', 'Open Legacy footage');
+  await waitFor('the first frame of the .avi', async () => {
+    const s = await state();
+    // The element plays a media source the player fills, not the file.
+    return s.max === 5 && s.url?.startsWith('blob:') && isGreen(await stagePixel());
+  }, 60_000);
+  await press('Play', '.lq-transport-play', 'Play');
+  await waitFor('the playhead in the second section', async () => (await state()).time >= 2.5, 20_000, 50);
+  const playing = await state();
+  assert.ok(playing.playing && playing.sourceTime >= 2.3, JSON.stringify(playing));
+  assert.ok(isGreen(await stagePixel()));
+  const cache = path.join(desktop.cacheHome, APP_ID, 'previewcache');
+  const sections = readdirSync(cache).filter((name) => /^ps-[0-9a-f]+\.ts$/.test(name));
+  assert.ok(sections.length >= 2, sections.join(', '));
+  for (const name of sections) {
+    assert.ok(existsSync(path.join(cache, `${name}.complete`)));
+    const size = readFileSync(path.join(cache, name)).length;
+    assert.ok(size >= 188 && size % 188 === 0, `${name}: ${size}`);
+  }
 });

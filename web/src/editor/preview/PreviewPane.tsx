@@ -2,11 +2,10 @@
 // canvas shape, with the transport bar below it.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { mediaAddress } from '../../project/store/files';
-import type { ProjectSource } from '../../project/model/sources';
 import { usePlayhead, usePlayheadHandle } from '../workspace/playhead';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
+import { usePlayableSources } from './playableSources';
 import { storylineOf } from './storyline';
 import { TransportBar } from './TransportBar';
 import { usePlaybackEngine } from './usePlaybackEngine';
@@ -36,15 +35,6 @@ function useAreaSize() {
   return { ref, size };
 }
 
-function playableUrl(source: ProjectSource | undefined): string | null {
-  if (!source) return null;
-  try {
-    return mediaAddress(source.sourcePath);
-  } catch {
-    return null;
-  }
-}
-
 export function PreviewPane(_: PaneProps) {
   const workspace = useWorkspace();
   const { clips, liftedClips, headGapSec, sources, output } = workspace;
@@ -58,9 +48,7 @@ export function PreviewPane(_: PaneProps) {
   const area = useAreaSize();
 
   const storyline = useMemo(() => storylineOf(clips, liftedClips, headGapSec, sources), [clips, liftedClips, headGapSec, sources]);
-  const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
-  const urlFor = useCallback((id: string) => playableUrl(byId.get(id)), [byId]);
-  const isImage = useCallback((id: string) => byId.get(id)?.info.isImage === true, [byId]);
+  const { urlFor, isImage } = usePlayableSources(sources);
   // The playable-sources layer decides what a failed source needs; until it has, the failure is logged.
   const onSourceError = useCallback((id: string, kind: string | null) => {
     console.warn(`[preview] source ${id} cannot play${kind ? ` (${kind})` : ''}`);

@@ -12,6 +12,7 @@ import {
   type TimelineSegment,
 } from '../../project/model/timeline';
 import type { Playhead } from '../workspace/playhead';
+import { attachMedia, detachMedia } from './onDemandPlayback';
 import {
   assemblyEntries,
   createDriver,
@@ -163,10 +164,13 @@ export function usePlaybackEngine(input: EngineInput): Engine {
           case 'setSrc':
             sources.current[command.side] = command.sourceId;
             if (element && !element.paused) expectedPause.current[command.side] = performance.now() + EXPECTED_PAUSE_MS;
-            guarded('setSrc', () => {
-              element!.src = command.url;
-              element!.load();
-            });
+            if (element) {
+              const start = driver.pendingSrcSeek?.side === command.side ? driver.pendingSrcSeek.time : 0;
+              attachMedia(element, command.url, start).catch((error: unknown) => {
+                console.warn('[playback] could not attach the media', error);
+                if (sources.current[command.side] === command.sourceId) latest.current.onSourceError(command.sourceId, null);
+              });
+            }
             break;
           case 'seek':
             guarded('seek', () => {
@@ -326,7 +330,16 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     };
   }, [videos, execute, sides, config, startLoop, stopLoop, publishState]);
 
-  useEffect(() => stopLoop, [stopLoop]);
+  useEffect(
+    () => () => {
+      stopLoop();
+      for (const side of SIDES) {
+        const element = videos[side].current;
+        if (element) detachMedia(element);
+      }
+    },
+    [stopLoop, videos],
+  );
 
   const duration = useMemo(() => timelineToDocument(segments, gaps, total), [segments, gaps, total]);
 
