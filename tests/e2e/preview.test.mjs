@@ -18,6 +18,7 @@ let desktop;
 let app;
 let page;
 let framesDir;
+let projectsDir;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 
@@ -81,6 +82,8 @@ const state = () =>
     };
   })()`);
 
+const readProject = (id) => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8'));
+
 const isRed = (p) => p.r > 180 && p.g < 80 && p.b < 80;
 const isBlue = (p) => p.b > 180 && p.r < 80 && p.g < 80;
 const isGreen = (p) => p.g > 90 && p.r < 60 && p.b < 60;
@@ -88,7 +91,7 @@ const isBlack = (p) => p.r < 30 && p.g < 30 && p.b < 30;
 
 before(async () => {
   desktop = await startDesktop();
-  const projectsDir = path.join(desktop.appDataDir, 'projects');
+  projectsDir = path.join(desktop.appDataDir, 'projects');
   const mediaDir = path.join(desktop.root, 'footage');
   framesDir = path.join(desktop.root, 'frames');
   for (const dir of [projectsDir, mediaDir, framesDir]) mkdirSync(dir, { recursive: true });
@@ -217,6 +220,45 @@ test('saves the frame at the playhead into the remembered folder without replaci
   await waitFor('the second frame beside it', () => existsSync(second), 15_000);
   assert.deepEqual(readFileSync(first), before);
   assert.deepEqual(readdirSync(framesDir).sort(), ['Colours-frame-00m01-00s-2.png', 'Colours-frame-00m01-00s.png']);
+});
+
+test('moves and scales the picture on the canvas and stores each change in the project', async () => {
+  const stage = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  })()`);
+  const mouse = async (type, x, y, buttons) =>
+    page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
+  const drag = async (from, to) => {
+    await mouse('mouseMoved', from.x, from.y, 0);
+    await mouse('mousePressed', from.x, from.y, 1);
+    for (let i = 1; i <= 10; i += 1) {
+      await mouse('mouseMoved', from.x + ((to.x - from.x) * i) / 10, from.y + ((to.y - from.y) * i) / 10, 1);
+    }
+    await mouse('mouseReleased', to.x, to.y, 0);
+  };
+  const centre = { x: stage.left + stage.width / 2, y: stage.top + stage.height / 2 };
+  // A quarter of the frame to the right, with Alt held nowhere: far from every snapping line.
+  await drag(centre, { x: centre.x + stage.width * 0.23, y: centre.y });
+  const transformOf = () => readProject('colours').transcript.clips[0].transform;
+  await waitFor('the moved picture in the project file', () => transformOf()?.x > 20, 15_000);
+  const moved = transformOf();
+  assert.ok(Math.abs(moved.x - 23) < 1 && moved.y === 0, JSON.stringify(moved));
+  // The frame's left part now shows black where the picture was.
+  const leftPixel = async () => {
+    const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: stage.left + stage.width * 0.1, y: centre.y, width: 2, height: 2, scale: 1 } });
+    return readPng(Buffer.from(shot.data, 'base64')).pixel;
+  };
+  await waitFor('black at the left of the frame', async () => isBlack(await leftPixel()), 10_000);
+
+  // The box's top-left corner, dragged towards the picture's centre, halves it about the opposite corner.
+  const box = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-canvas-box').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  })()`);
+  await drag({ x: box.left, y: box.top }, { x: box.left + box.width / 2, y: box.top + box.height / 2 });
+  await waitFor('the scaled picture in the project file', () => transformOf()?.scale < 60, 15_000);
+  assert.ok(Math.abs(transformOf().scale - 50) < 2, JSON.stringify(transformOf()));
 });
 
 test('plays an .avi through sections that ffmpeg makes while it plays', async () => {

@@ -6,7 +6,15 @@ import { usePlayhead, usePlayheadHandle } from '../workspace/playhead';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
 import { usePlayableSources } from './playableSources';
-import { storylineOf } from './storyline';
+import { storylineOf, type Storyline } from './storyline';
+import { CanvasOverlay } from './CanvasOverlay';
+import { contentBox, poseTransform, type Pose } from './overlayModel';
+import type { PictureState } from './usePlaybackEngine';
+import { documentToTimeline, segmentRate } from '../../project/model/timeline';
+import { normalizeTransform } from '../../project/model/clipLook';
+import type { ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
+import { propertyValueAt } from '../clip_ops/appearance';
 import { TransportBar } from './TransportBar';
 import { usePlaybackEngine } from './usePlaybackEngine';
 import { useFrameExport } from './useFrameExport';
@@ -33,6 +41,33 @@ function useAreaSize() {
     return () => observer.disconnect();
   }, []);
   return { ref, size };
+}
+
+/** The storyline picture at the playhead that the canvas can move and scale. */
+function activePicture(
+  storyline: Storyline,
+  picture: PictureState,
+  clips: readonly ProjectClip[],
+  sources: readonly ProjectSource[],
+  time: number,
+  frame: { width: number; height: number },
+) {
+  if (picture.blank) return null;
+  const segment = storyline.segments[picture.clipIndex];
+  const clip = segment && clips.find((c) => c.id === segment.clipId);
+  const source = segment && sources.find((s) => s.id === segment.sourceId);
+  if (!clip || !source || !(source.info.hasVideo || source.info.isImage)) return null;
+  const t = documentToTimeline(storyline.segments, storyline.gaps, time);
+  const sourceTime = segment.sourceIn + Math.max(0, t - segment.timelineIn) * segmentRate(segment);
+  const fill = clip.fit === 'fill';
+  return {
+    clipId: clip.id,
+    sourceTime,
+    fill,
+    rotation: normalizeTransform(clip.transform)?.rotation ?? 0,
+    pose: { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) },
+    content: contentBox(frame, { width: source.info.width ?? frame.width, height: source.info.height ?? frame.height }, fill),
+  };
 }
 
 export function PreviewPane(_: PaneProps) {
@@ -65,8 +100,12 @@ export function PreviewPane(_: PaneProps) {
     onSourceError,
   });
   const { picture } = engine;
+  const [dragPose, setDragPose] = useState<Pose | null>(null);
+  const frameSize = fitBox(area.size, output.width / output.height);
+  const active = activePicture(storyline, picture, clips, sources, time, frameSize);
+  const pose = dragPose ?? active?.pose ?? null;
   const still = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? urlFor(picture.sourceId) : null;
-  const box = fitBox(area.size, output.width / output.height);
+  const box = frameSize;
   const frame = useFrameExport({ viewport, time });
 
   const onKeyDown = (event: React.KeyboardEvent) => {
@@ -83,7 +122,11 @@ export function PreviewPane(_: PaneProps) {
     crossOrigin: 'anonymous' as const,
     playsInline: true,
     preload: 'auto',
-    style: { visibility: !picture.blank && !still && picture.activeSide === side ? ('visible' as const) : ('hidden' as const) },
+    style: {
+      visibility: !picture.blank && !still && picture.activeSide === side ? ('visible' as const) : ('hidden' as const),
+      transform: pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg)` : undefined,
+      objectFit: active?.fill ? ('cover' as const) : ('contain' as const),
+    },
   });
 
   return (
@@ -93,6 +136,14 @@ export function PreviewPane(_: PaneProps) {
           <video ref={videoA} {...videoProps('a')} />
           <video ref={videoB} {...videoProps('b')} />
           {still && <img className="lq-preview-still" src={still} alt="" crossOrigin="anonymous" />}
+          <CanvasOverlay
+            frame={box}
+            content={active?.content ?? null}
+            itemId={active?.clipId ?? null}
+            pose={active?.pose ?? { x: 0, y: 0, scale: 100 }}
+            onPreview={setDragPose}
+            onCommit={(next) => active && workspace.handleSetClipTransform(active.clipId, next, active.sourceTime)}
+          />
         </div>
       </div>
       <TransportBar
