@@ -2,8 +2,10 @@
 // (both made by ffmpeg here) is opened with the magnetic timeline off, the Play button is pressed,
 // and while it plays the playhead, the file the visible video element plays and a pixel of the
 // picture on screen are read inside the red clip, inside the gap and inside the blue clip; playback
-// stops at the end. Then a frame is saved into the remembered folder twice: each save writes a new
-// PNG of the captured picture's size, and the first file is never replaced.
+// stops at the end. A small picture on the track above shows over the red clip. Then a frame is
+// saved into the remembered folder twice: each save writes a new PNG of the captured picture's
+// size, and the first file is never replaced. The picture is moved and scaled on the canvas, and
+// an .avi plays through sections that ffmpeg makes while it plays.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -121,6 +123,8 @@ before(async () => {
           { id: 'blue', sourcePath: blue, proxyPath: blue, info },
         ],
         clips: [clip('c1', 'red', { gapAfterSec: 1 }), clip('c2', 'blue')],
+        // A small picture of the blue clip on the track above, near the top-left corner.
+        liftedClips: [clip('l1', 'blue', { out: 1.1, connectStartSec: 0.5, videoTrack: 1, transform: { x: -35, y: -35, scale: 25 } })],
         output: { width: 1280, height: 720 },
       },
     }),
@@ -202,6 +206,15 @@ test('saves the frame at the playhead into the remembered folder without replaci
     const s = await state();
     return s.time === 1 && s.source === 'red.mp4' && isRed(await stagePixel());
   }, 15_000);
+  // The upper track's picture lies over the storyline at 1 s.
+  const corner = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { x: Math.round(r.left + r.width * 0.15), y: Math.round(r.top + r.height * 0.15) };
+  })()`);
+  await waitFor('the blue picture of the upper track', async () => {
+    const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...corner, width: 2, height: 2, scale: 1 } });
+    return isBlue(readPng(Buffer.from(shot.data, 'base64')).pixel);
+  }, 10_000);
   const size = await page.evaluate(`(() => {
     const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
     const ratio = Math.min(window.devicePixelRatio || 1, 2);

@@ -5,7 +5,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { usePlayhead, usePlayheadHandle } from '../workspace/playhead';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
-import { usePlayableSources } from './playableSources';
+import { directUrl, usePlayableSources } from './playableSources';
+import { TrackLayers, trackPiecesAt } from './TrackLayers';
 import { storylineOf, type Storyline } from './storyline';
 import { CanvasOverlay } from './CanvasOverlay';
 import { contentBox, poseTransform, type Pose } from './overlayModel';
@@ -84,6 +85,11 @@ export function PreviewPane(_: PaneProps) {
 
   const storyline = useMemo(() => storylineOf(clips, liftedClips, headGapSec, sources), [clips, liftedClips, headGapSec, sources]);
   const { urlFor, isImage } = usePlayableSources(sources);
+  const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
+  const followerUrl = useCallback((id: string) => {
+    const source = byId.get(id);
+    return source ? directUrl(source) : null;
+  }, [byId]);
   // The playable-sources layer decides what a failed source needs; until it has, the failure is logged.
   const onSourceError = useCallback((id: string, kind: string | null) => {
     console.warn(`[preview] source ${id} cannot play${kind ? ` (${kind})` : ''}`);
@@ -104,6 +110,11 @@ export function PreviewPane(_: PaneProps) {
   const frameSize = fitBox(area.size, output.width / output.height);
   const active = activePicture(storyline, picture, clips, sources, time, frameSize);
   const pose = dragPose ?? active?.pose ?? null;
+  const pieces = trackPiecesAt(liftedClips, byId, time);
+  const lowest = Math.min(0, ...pieces.map((p) => p.track));
+  const layers = (below: boolean) => (
+    <TrackLayers pieces={pieces.filter((p) => (p.track < 0) === below)} urlFor={followerUrl} playing={engine.playing} muted={engine.muted} lowest={lowest} />
+  );
   const still = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? urlFor(picture.sourceId) : null;
   const box = frameSize;
   const frame = useFrameExport({ viewport, time });
@@ -126,6 +137,7 @@ export function PreviewPane(_: PaneProps) {
       visibility: !picture.blank && !still && picture.activeSide === side ? ('visible' as const) : ('hidden' as const),
       transform: pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg)` : undefined,
       objectFit: active?.fill ? ('cover' as const) : ('contain' as const),
+      zIndex: 1 - 2 * lowest,
     },
   });
 
@@ -133,9 +145,11 @@ export function PreviewPane(_: PaneProps) {
     <div className="lq-preview" ref={panel} onKeyDown={onKeyDown} data-preview-panel>
       <div className="lq-preview-area" ref={area.ref}>
         <div className="videoPictureViewport lq-preview-stage" ref={viewport} style={{ width: box.width, height: box.height }} data-blank={picture.blank || undefined}>
+          {layers(true)}
           <video ref={videoA} {...videoProps('a')} />
           <video ref={videoB} {...videoProps('b')} />
-          {still && <img className="lq-preview-still" src={still} alt="" crossOrigin="anonymous" />}
+          {still && <img className="lq-preview-still" src={still} alt="" crossOrigin="anonymous" style={{ zIndex: 1 - 2 * lowest }} />}
+          {layers(false)}
           <CanvasOverlay
             frame={box}
             content={active?.content ?? null}
