@@ -321,6 +321,7 @@ function enterEntry(
   publish(state, out, entry.timelineIn);
 }
 
+/** Times a gap by the wall clock; a playhead that reached it from before starts at its start. */
 function holdThroughGap(
   state: DriverState,
   sides: Sides,
@@ -329,6 +330,7 @@ function holdThroughGap(
   config: DriverConfig,
   out: Command[],
 ) {
+  if (state.published < gap.timelineIn) state.published = gap.timelineIn;
   const next = entryAfterGap(state, gap);
   const hold = state.hold;
   if (!(hold && hold.clipIndex === next && hold.anchorTimeline <= state.published)) {
@@ -347,19 +349,6 @@ function holdThroughGap(
   const t = held.anchorTimeline + (now - held.anchorMs) / 1000;
   if (t >= gap.timelineOut - BOUNDARY_TOLERANCE) enterEntry(state, sides, next, now, config, out);
   else publish(state, out, t);
-}
-
-/** Moves the published time onto the start of a gap before holding through it. */
-function intoGap(
-  state: DriverState,
-  sides: Sides,
-  gap: TimelineGap,
-  now: number,
-  config: DriverConfig,
-  out: Command[],
-) {
-  if (state.published < gap.timelineIn) state.published = gap.timelineIn;
-  holdThroughGap(state, sides, gap, now, config, out);
 }
 
 const gapStartingAt = (state: DriverState, t: number) =>
@@ -463,7 +452,7 @@ export function driverTick(state: DriverState, sides: Sides, now: number, config
       const next = state.timeline[where.index];
       const before = next && gapEndingAt(state, next.timelineIn);
       if (before && state.published < before.timelineOut - BOUNDARY_TOLERANCE) {
-        intoGap(state, sides, before, now, config, out);
+        holdThroughGap(state, sides, before, now, config, out);
       } else enterEntry(state, sides, where.index, now, config, out);
       break;
     }
@@ -478,7 +467,7 @@ export function driverTick(state: DriverState, sides: Sides, now: number, config
     case 'empty': {
       const after = gapStartingAt(state, state.timeline[state.activeIndex].timelineOut);
       if (after && state.published < after.timelineOut - BOUNDARY_TOLERANCE) {
-        intoGap(state, sides, after, now, config, out);
+        holdThroughGap(state, sides, after, now, config, out);
       } else end(state, out, sides);
       break;
     }
@@ -507,7 +496,7 @@ function tickHeld(
   const t = state.hold.anchorTimeline + (now - state.hold.anchorMs) / 1000;
   if (t >= entry.timelineOut - BOUNDARY_TOLERANCE) {
     const after = gapStartingAt(state, entry.timelineOut);
-    if (after) intoGap(state, sides, after, now, config, out);
+    if (after) holdThroughGap(state, sides, after, now, config, out);
     else enterEntry(state, sides, k + 1, now, config, out);
   } else publish(state, out, t);
 }
