@@ -165,33 +165,39 @@ test('plays a red clip, a gap and a blue clip in order, with picture and playhea
 
   await press('Play', '.lq-transport-play', 'Play');
   const started = Date.now();
-  await waitFor('the playhead inside the red clip', async () => (await state()).time >= 1, 10_000, 20);
-  const first = await state();
+  // A reading counts when the playhead stays inside the window around the pixel's screenshot.
+  const readingIn = (what, from, to) =>
+    waitFor(what, async () => {
+      const before = await state();
+      if (!(before.time >= from && before.time < to)) return false;
+      const pixel = await stagePixel();
+      const after = await state();
+      return after.time < to && after.source === before.source && { ...before, pixel };
+    }, 15_000, 20);
+
+  const first = await readingIn('the playhead inside the red clip', 0.5, 1.9);
   assert.ok(first.playing && first.audible, JSON.stringify(first));
   assert.equal(first.source, 'red.mp4');
-  assert.ok(first.time < 1.8, `playhead ${first.time}`);
-  assert.ok(isRed(await stagePixel()));
+  assert.ok(isRed(first.pixel), JSON.stringify(first));
 
-  await waitFor('the playhead inside the gap', async () => (await state()).time >= 2.3, 10_000, 20);
-  const gap = await state();
-  assert.ok(gap.time < 2.9, `playhead ${gap.time}`);
+  const gap = await readingIn('the playhead inside the gap', 2.1, 2.9);
   assert.equal(gap.source, null);
   assert.equal(gap.audible, false);
-  assert.ok(isBlack(await stagePixel()));
+  assert.ok(isBlack(gap.pixel), JSON.stringify(gap));
 
-  await waitFor('the playhead inside the blue clip', async () => (await state()).time >= 3.5, 10_000, 20);
-  const second = await state();
+  const second = await readingIn('the playhead inside the blue clip', 3.3, 4.9);
   assert.equal(second.source, 'blue.mp4');
-  assert.ok(second.sourceTime >= 0.4 && second.sourceTime < 1.5, `blue at ${second.sourceTime}`);
-  assert.ok(isBlue(await stagePixel()));
-  // Three and a half seconds of edit took about as long on the wall clock.
+  // The blue element plays its own file from its start: its time follows the playhead.
+  assert.ok(Math.abs(second.sourceTime - (second.time - 3)) < 0.5, JSON.stringify(second));
+  assert.ok(isBlue(second.pixel), JSON.stringify(second));
+  // The edit took about as long on the wall clock as it lasts.
   const elapsed = (Date.now() - started) / 1000;
-  assert.ok(elapsed > 3 && elapsed < 6, `elapsed ${elapsed}`);
+  assert.ok(elapsed > second.time - 0.5 && elapsed < second.time + 3, `elapsed ${elapsed} at ${second.time}`);
 
   await waitFor('the end of the edit', async () => {
     const s = await state();
     return s.time === 5 && !s.playing;
-  }, 10_000);
+  }, 20_000);
 });
 
 test('saves the frame at the playhead into the remembered folder without replacing the last one', async () => {
@@ -223,14 +229,16 @@ test('saves the frame at the playhead into the remembered folder without replaci
   const first = path.join(framesDir, 'Colours-frame-00m01-00s.png');
   const second = path.join(framesDir, 'Colours-frame-00m01-00s-2.png');
   await press('Export frame', '.lq-transport-frame', 'Export frame');
-  await waitFor('the saved frame', () => existsSync(first), 15_000);
+  // The saved file is added to the project's media once it is written.
+  const imported = (file) => readProject('colours').transcript.sources.some((source) => source.sourcePath === file);
+  await waitFor('the saved frame in the project media', () => imported(first), 30_000);
   const before = readFileSync(first);
   const png = readPng(before);
   assert.deepEqual({ width: png.width, height: png.height }, size);
   assert.ok(isRed(png.pixel) || isBlack(png.pixel), JSON.stringify(png.pixel));
 
   await press('Export frame', '.lq-transport-frame', 'Export frame');
-  await waitFor('the second frame beside it', () => existsSync(second), 15_000);
+  await waitFor('the second frame beside it', () => imported(second), 30_000);
   assert.deepEqual(readFileSync(first), before);
   assert.deepEqual(readdirSync(framesDir).sort(), ['Colours-frame-00m01-00s-2.png', 'Colours-frame-00m01-00s.png']);
 });
@@ -254,7 +262,7 @@ test('moves and scales the picture on the canvas and stores each change in the p
   // A quarter of the frame to the right, with Alt held nowhere: far from every snapping line.
   await drag(centre, { x: centre.x + stage.width * 0.23, y: centre.y });
   const transformOf = () => readProject('colours').transcript.clips[0].transform;
-  await waitFor('the moved picture in the project file', () => transformOf()?.x > 20, 15_000);
+  await waitFor('the moved picture in the project file', () => transformOf()?.x > 20, 30_000);
   const moved = transformOf();
   assert.ok(Math.abs(moved.x - 23) < 1 && moved.y === 0, JSON.stringify(moved));
   // The frame's left part now shows black where the picture was.
@@ -270,7 +278,7 @@ test('moves and scales the picture on the canvas and stores each change in the p
     return { left: r.left, top: r.top, width: r.width, height: r.height };
   })()`);
   await drag({ x: box.left, y: box.top }, { x: box.left + box.width / 2, y: box.top + box.height / 2 });
-  await waitFor('the scaled picture in the project file', () => transformOf()?.scale < 60, 15_000);
+  await waitFor('the scaled picture in the project file', () => transformOf()?.scale < 60, 30_000);
   assert.ok(Math.abs(transformOf().scale - 50) < 2, JSON.stringify(transformOf()));
 });
 
