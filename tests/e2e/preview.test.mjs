@@ -166,14 +166,20 @@ test('plays a red clip, a gap and a blue clip in order, with picture and playhea
   await press('Play', '.lq-transport-play', 'Play');
   const started = Date.now();
   // A reading counts when the playhead stays inside the window around the pixel's screenshot.
-  const readingIn = (what, from, to) =>
-    waitFor(what, async () => {
-      const before = await state();
-      if (!(before.time >= from && before.time < to)) return false;
-      const pixel = await stagePixel();
-      const after = await state();
-      return after.time < to && after.source === before.source && { ...before, pixel };
-    }, 15_000, 20);
+  const readingIn = async (what, from, to) => {
+    let last;
+    try {
+      return await waitFor(what, async () => {
+        const before = (last = await state());
+        if (!(before.time >= from && before.time < to)) return false;
+        const pixel = await stagePixel();
+        const after = await state();
+        return after.time < to && after.source === before.source && { ...before, pixel };
+      }, 15_000, 20);
+    } catch (error) {
+      throw new Error(`${error.message}; last reading ${JSON.stringify(last)}`);
+    }
+  };
 
   const first = await readingIn('the playhead inside the red clip', 0.5, 1.9);
   assert.ok(first.playing && first.audible, JSON.stringify(first));
@@ -297,10 +303,10 @@ test('plays an .avi through sections that ffmpeg makes while it plays', async ()
   assert.ok(playing.playing && playing.sourceTime >= 2.3, JSON.stringify(playing));
   assert.ok(isGreen(await stagePixel()));
   const cache = path.join(desktop.cacheHome, APP_ID, 'previewcache');
-  const sections = readdirSync(cache).filter((name) => /^ps-[0-9a-f]+\.ts$/.test(name));
+  // Sections still being made ahead have no marker yet.
+  const sections = readdirSync(cache).filter((name) => /^ps-[0-9a-f]+\.ts$/.test(name) && existsSync(path.join(cache, `${name}.complete`)));
   assert.ok(sections.length >= 2, sections.join(', '));
   for (const name of sections) {
-    assert.ok(existsSync(path.join(cache, `${name}.complete`)));
     const size = readFileSync(path.join(cache, name)).length;
     assert.ok(size >= 188 && size % 188 === 0, `${name}: ${size}`);
   }
