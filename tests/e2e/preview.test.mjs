@@ -1,4 +1,4 @@
-// The preview in the real application: a project with a red clip, a one-second gap and a blue clip
+// The preview in the real application: a project with a red clip, a two-second gap and a blue clip
 // (both made by ffmpeg here) is opened with the magnetic timeline off, the Play button is pressed,
 // and while it plays the playhead, the file the visible video element plays and a pixel of the
 // picture on screen are read inside the red clip, inside the gap and inside the blue clip; playback
@@ -26,8 +26,8 @@ const press = (what, selector, text) => pressIn(page, what, selector, text);
 
 function makeClip(file, colour, tone) {
   execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=${colour}:s=320x180:r=30:d=2`,
-    '-f', 'lavfi', '-i', `sine=f=${tone}:d=2`, '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-g', '15',
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `color=c=${colour}:s=320x180:r=30:d=4`,
+    '-f', 'lavfi', '-i', `sine=f=${tone}:d=4`, '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-g', '15',
     '-c:a', 'aac', file,
   ]);
 }
@@ -106,8 +106,8 @@ before(async () => {
   const blue = path.join(mediaDir, 'blue.mp4');
   makeClip(red, 'red', 440);
   makeClip(blue, 'blue', 660);
-  const info = { duration: 2, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
-  const clip = (id, sourceId, extra = {}) => ({ id, sourceId, in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], ...extra });
+  const info = { duration: 4, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
+  const clip = (id, sourceId, extra = {}) => ({ id, sourceId, in: 0, out: 4, transcript: null, mask: null, trimmedGaps: [], ...extra });
   writeFileSync(
     path.join(projectsDir, 'colours.json'),
     JSON.stringify({
@@ -122,7 +122,7 @@ before(async () => {
           { id: 'red', sourcePath: red, proxyPath: red, info },
           { id: 'blue', sourcePath: blue, proxyPath: blue, info },
         ],
-        clips: [clip('c1', 'red', { gapAfterSec: 1 }), clip('c2', 'blue')],
+        clips: [clip('c1', 'red', { gapAfterSec: 2 }), clip('c2', 'blue')],
         // A small picture of the blue clip on the track above, near the top-left corner.
         liftedClips: [clip('l1', 'blue', { out: 1.1, connectStartSec: 0.5, videoTrack: 1, transform: { x: -35, y: -35, scale: 25 } })],
         output: { width: 1280, height: 720 },
@@ -157,7 +157,7 @@ after(async () => {
 
 test('plays a red clip, a gap and a blue clip in order, with picture and playhead in step', async () => {
   await press('the project card', 'button.lq-project-name', 'Open Colours');
-  await waitFor('the preview with the whole edit', async () => (await state()).max === 5, 30_000);
+  await waitFor('the preview with the whole edit', async () => (await state()).max === 10, 30_000);
   await waitFor('the first frame', async () => {
     const s = await state();
     return s.source === 'red.mp4' && isRed(await stagePixel());
@@ -181,20 +181,20 @@ test('plays a red clip, a gap and a blue clip in order, with picture and playhea
     }
   };
 
-  const first = await readingIn('the playhead inside the red clip', 0.5, 1.9);
+  const first = await readingIn('the playhead inside the red clip', 1, 3.6);
   assert.ok(first.playing && first.audible, JSON.stringify(first));
   assert.equal(first.source, 'red.mp4');
   assert.ok(isRed(first.pixel), JSON.stringify(first));
 
-  const gap = await readingIn('the playhead inside the gap', 2.1, 2.9);
+  const gap = await readingIn('the playhead inside the gap', 4.2, 5.8);
   assert.equal(gap.source, null);
   assert.equal(gap.audible, false);
   assert.ok(isBlack(gap.pixel), JSON.stringify(gap));
 
-  const second = await readingIn('the playhead inside the blue clip', 3.3, 4.9);
+  const second = await readingIn('the playhead inside the blue clip', 6.5, 9.5);
   assert.equal(second.source, 'blue.mp4');
   // The blue element plays its own file from its start: its time follows the playhead.
-  assert.ok(Math.abs(second.sourceTime - (second.time - 3)) < 0.5, JSON.stringify(second));
+  assert.ok(Math.abs(second.sourceTime - (second.time - 6)) < 0.5, JSON.stringify(second));
   assert.ok(isBlue(second.pixel), JSON.stringify(second));
   // The edit took about as long on the wall clock as it lasts.
   const elapsed = (Date.now() - started) / 1000;
@@ -202,7 +202,7 @@ test('plays a red clip, a gap and a blue clip in order, with picture and playhea
 
   await waitFor('the end of the edit', async () => {
     const s = await state();
-    return s.time === 5 && !s.playing;
+    return s.time === 10 && !s.playing;
   }, 20_000);
 });
 
