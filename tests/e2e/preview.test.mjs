@@ -79,6 +79,7 @@ const state = () =>
       source: file,
       url: shown ? shown.currentSrc : null,
       sourceTime: shown ? shown.currentTime : null,
+      volume: shown ? shown.volume : null,
       playing: document.querySelector('.lq-transport-play').textContent === 'Pause',
       audible: [...document.querySelectorAll('.lq-preview-video')].some((v) => !v.paused && !v.muted),
     };
@@ -122,7 +123,7 @@ before(async () => {
           { id: 'red', sourcePath: red, proxyPath: red, info },
           { id: 'blue', sourcePath: blue, proxyPath: blue, info },
         ],
-        clips: [clip('c1', 'red', { gapAfterSec: 2 }), clip('c2', 'blue')],
+        clips: [clip('c1', 'red', { gapAfterSec: 2 }), clip('c2', 'blue', { volume: 50 })],
         // A small picture of the blue clip on the track above, near the top-left corner.
         liftedClips: [clip('l1', 'blue', { out: 1.1, connectStartSec: 0.5, videoTrack: 1, transform: { x: -35, y: -35, scale: 25 } })],
         output: { width: 1280, height: 720 },
@@ -193,6 +194,9 @@ test('plays a red clip, a gap and a blue clip in order, with picture and playhea
 
   const second = await readingIn('the playhead inside the blue clip', 6.5, 9.5);
   assert.equal(second.source, 'blue.mp4');
+  // The blue clip is set to half its level; the red one plays at its own.
+  assert.equal(second.volume, 0.5);
+  assert.equal(first.volume, 1);
   // The blue element plays its own file from its start: its time follows the playhead.
   assert.ok(Math.abs(second.sourceTime - (second.time - 6)) < 0.5, JSON.stringify(second));
   assert.ok(isBlue(second.pixel), JSON.stringify(second));

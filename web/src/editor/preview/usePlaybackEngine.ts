@@ -154,6 +154,22 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     playhead.update({ playing: wanted });
   }, [playhead]);
 
+  const userMuted = useRef(false);
+  /** The clip's own mute and level on both elements; levels above 100 % play at full level. */
+  const applySound = useCallback(
+    (segment: TimelineSegment | undefined) => {
+      const off = userMuted.current || segment?.look.audioEnabled === false;
+      const level = Math.min(1, Math.max(0, ((segment?.look.volume as number | undefined) ?? 100) / 100));
+      for (const side of SIDES) {
+        const element = videos[side].current;
+        if (!element) continue;
+        if (element.muted !== off) guarded('muted', () => (element.muted = off));
+        if (element.volume !== level) guarded('volume', () => (element.volume = level));
+      }
+    },
+    [videos],
+  );
+
   const execute = useCallback(
     (commands: Command[]) => {
       const driver = driverRef.current;
@@ -203,6 +219,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
           case 'publish': {
             const current = latest.current;
             playhead.update({ time: timelineToDocument(current.segments, current.gaps, command.timeline) });
+            applySound(current.segments[command.clipIndex]);
             break;
           }
           case 'sourceMissing':
@@ -220,7 +237,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
       }
       showPicture(pictureOf(driver));
     },
-    [videos, playhead, showPicture, publishState],
+    [videos, playhead, showPicture, publishState, applySound],
   );
 
   const stopLoop = useCallback(() => {
@@ -372,14 +389,11 @@ export function usePlaybackEngine(input: EngineInput): Engine {
   }, [execute, sides, config, startLoop, stopLoop, publishState]);
 
   const toggleMute = useCallback(() => {
-    setMuted((was) => {
-      for (const side of SIDES) {
-        const element = videos[side].current;
-        if (element) element.muted = !was;
-      }
-      return !was;
-    });
-  }, [videos]);
+    userMuted.current = !userMuted.current;
+    setMuted(userMuted.current);
+    const driver = driverRef.current;
+    applySound(driver ? latest.current.segments[driver.activeIndex] : undefined);
+  }, [applySound]);
 
   return { picture, playing, duration, togglePlay, seekToTime, muted, toggleMute };
 }
