@@ -70,6 +70,8 @@ std::vector<PolicyDirective> security_policy() {
   const std::string local_files(local_file_origin());
   std::vector<std::string> connect = {"'self'", "ipc:", std::string(kCommandChannelOrigin)};
   connect.insert(connect.end(), std::begin(kCloudApiOrigins), std::end(kCloudApiOrigins));
+  // The preview's section player reads the bytes of local files with XMLHttpRequest.
+  connect.insert(connect.end(), {"asset:", local_files});
   return {
       {"connect-src", connect},
       {"default-src", {"'self'"}},

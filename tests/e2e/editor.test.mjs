@@ -99,7 +99,8 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   // An empty project opens on its media.
   assert.equal(opened.media, 'true');
   assert.equal(opened.inspectorFolded, false);
-  assert.deepEqual(opened.panes, ['Video preview', 'Inspector']);
+  assert.deepEqual(opened.panes, ['Inspector']);
+  assert.equal(await page.evaluate(`document.querySelectorAll('.lq-editor-centre [data-preview-panel]').length`), 1);
 
   await press('Add media', 'button.lq-media-add', 'Add media');
   await answerFileDialog(desktop, app, videoPath);

@@ -17,7 +17,7 @@ const webDist = process.env.LQ_WEB_DIST ?? path.resolve(import.meta.dirname, '..
 
 // The policy every page is served with, but for the script hashes, which depend on the build.
 const POLICY_DIRECTIVES = [
-  "connect-src 'self' ipc: http://ipc.localhost https://generativelanguage.googleapis.com https://api.elevenlabs.io https://openrouter.ai",
+  "connect-src 'self' ipc: http://ipc.localhost https://generativelanguage.googleapis.com https://api.elevenlabs.io https://openrouter.ai asset: asset://localhost",
   "default-src 'self'",
   "img-src 'self' asset: asset://localhost data: blob:",
   "media-src 'self' asset: asset://localhost blob:",

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kPolicy =
     "connect-src 'self' ipc: http://ipc.localhost https://generativelanguage.googleapis.com "
-    "https://api.elevenlabs.io https://openrouter.ai; "
+    "https://api.elevenlabs.io https://openrouter.ai asset: asset://localhost; "
     "default-src 'self'; "
     "img-src 'self' asset: asset://localhost data: blob:; "
     "media-src 'self' asset: asset://localhost blob:; "

@@ -10,7 +10,7 @@ import { MediaImporter, sourcesMediaLabel, type Translate } from '../media/media
 import { checkMainSource, missingSourceIds, SourceRelinker, turnSourceInfo } from '../media/mediaSources';
 import { importDroppedPaths, listenWindowFileDrops } from '../media/windowDrops';
 import { magneticTimelinePrefs, silencePrefs } from '../prefs/preferences';
-import type { ProjectClip } from '../project/model/clips';
+import type { LiftedClip, ProjectClip } from '../project/model/clips';
 import { NO_MEDIA_LABEL, type ProjectDocument } from '../project/model/document';
 import type { UndoHistory } from '../project/model/history';
 import { mediaOf, type ProjectSource } from '../project/model/sources';
@@ -22,6 +22,7 @@ import { AgentActivity, isAgentBusy } from '../ui/agentActivity';
 import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../ui/interaction';
 import { useSnackbar } from '../ui/snackbar';
 import { applyCanvasChange, type CanvasChange } from './canvas/projectCanvas';
+import { setClipProperties } from './clip_ops/appearance';
 import { addMediaClips } from './clip_ops/media';
 import { closeAllEmptySpace } from './clip_ops/emptySpace';
 import type { HistoryRules, SourceBook } from './history';
@@ -34,6 +35,9 @@ import { committedDocument } from './workspace/committedDocument';
 import { createPlayheadStore } from './workspace/playheadStore';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
+
+/** How near a keyframe an edit at the playhead lands on it: one frame at 30 fps. */
+const KEYFRAME_SLACK = 1 / 30;
 
 export interface EditCommands {
   undo(): void;
@@ -355,6 +359,21 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     [applyClips],
   );
 
+  const handleSetClipTransform = useCallback(
+    (id: string, pose: { x: number; y: number; scale: number }, sourceTime: number | null) => {
+      const { clips, liftedClips } = tipRef.current;
+      const patch = { x: pose.x, y: pose.y, scale: pose.scale };
+      if (clips.some((clip) => clip.id === id)) {
+        const next = setClipProperties(clips, id, patch, sourceTime, KEYFRAME_SLACK);
+        if (next !== clips) applyClips({ clips: next });
+      } else {
+        const next = setClipProperties(liftedClips, id, patch, sourceTime, KEYFRAME_SLACK) as LiftedClip[];
+        if (next !== liftedClips) applyClips({ clips, lifted: next });
+      }
+    },
+    [applyClips],
+  );
+
   const handleRemovePoolSources = useCallback(
     (ids: readonly string[]) => {
       const gone = new Set(ids);
@@ -474,6 +493,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     playhead,
     clipSelection,
     setClipSelection,
+    handleSetClipTransform,
     silencePrefs: silence,
     updateSilencePrefs,
   });

@@ -5,6 +5,7 @@ import type { ComponentType } from 'react';
 import { MediaPoolPanel } from '../media_pool/MediaPoolPanel';
 import { TranscriptPanel } from '../transcript_panel/TranscriptPanel';
 import { TimelinePane } from '../timeline/TimelinePane';
+import { PreviewPane } from '../preview/PreviewPane';
 import type { LeftView } from './layoutModel';
 
 export interface PaneProps {
@@ -18,6 +19,7 @@ export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = 
   media: MediaPoolPanel,
   transcript: TranscriptPanel,
   timeline: TimelinePane,
+  preview: PreviewPane,
 };
 
 export const paneFor = (name: PaneName): ComponentType<PaneProps> | undefined => editorPanes[name];

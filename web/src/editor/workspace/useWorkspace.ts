@@ -52,6 +52,8 @@ export type WorkspaceMembers = {
   playhead: PlayheadTimeStore;
   clipSelection: readonly ClipLaneRef[];
   setClipSelection(selection: readonly ClipLaneRef[]): void;
+  /** Moves or scales a clip's picture: its static transform, or a keyframe at the source time. */
+  handleSetClipTransform(id: string, pose: { x: number; y: number; scale: number }, sourceTime: number | null): void;
   silencePrefs: SilencePrefs;
   updateSilencePrefs(patch: Partial<SilencePrefs>): void;
   projectId: string;

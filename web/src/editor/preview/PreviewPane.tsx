@@ -1,0 +1,175 @@
+// The "preview" pane: the storyline played by the playback engine in a picture of the project's
+// canvas shape, with the transport bar below it.
+
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { useWorkspace } from '../workspace/useWorkspace';
+import type { PaneProps } from '../layout/viewSlots';
+import { directUrl, usePlayableSources } from './playableSources';
+import { TrackLayers, trackPiecesAt } from './TrackLayers';
+import { storylineOf, type Storyline } from './storyline';
+import { CanvasOverlay } from './CanvasOverlay';
+import { contentBox, poseTransform, type Pose } from './overlayModel';
+import type { PictureState } from './usePlaybackEngine';
+import { documentToTimeline, segmentRate } from '../../project/model/timeline';
+import { normalizeTransform } from '../../project/model/clipLook';
+import type { ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
+import { propertyValueAt } from '../clip_ops/appearance';
+import { TransportBar } from './TransportBar';
+import { usePlaybackEngine } from './usePlaybackEngine';
+import { useFrameExport } from './useFrameExport';
+import './preview.css';
+
+/** The largest box of the given aspect inside the area. */
+function fitBox(area: { width: number; height: number }, aspect: number) {
+  if (!(area.width > 0 && area.height > 0 && aspect > 0)) return { width: 0, height: 0 };
+  const width = Math.min(area.width, area.height * aspect);
+  return { width: Math.floor(width), height: Math.floor(width / aspect) };
+}
+
+function useAreaSize() {
+  const ref = useRef<HTMLDivElement>(null);
+  const [size, setSize] = useState({ width: 0, height: 0 });
+  useEffect(() => {
+    const element = ref.current;
+    if (!element || typeof ResizeObserver !== 'function') return;
+    const observer = new ResizeObserver(() => {
+      const box = element.getBoundingClientRect();
+      setSize((was) => (Math.abs(was.width - box.width) > 0.25 || Math.abs(was.height - box.height) > 0.25 ? { width: box.width, height: box.height } : was));
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  return { ref, size };
+}
+
+/** The storyline picture at the playhead that the canvas can move and scale. */
+function activePicture(
+  storyline: Storyline,
+  picture: PictureState,
+  clips: readonly ProjectClip[],
+  sources: readonly ProjectSource[],
+  time: number,
+  frame: { width: number; height: number },
+) {
+  if (picture.blank) return null;
+  const segment = storyline.segments[picture.clipIndex];
+  const clip = segment && clips.find((c) => c.id === segment.clipId);
+  const source = segment && sources.find((s) => s.id === segment.sourceId);
+  if (!clip || !source || !(source.info.hasVideo || source.info.isImage)) return null;
+  const t = documentToTimeline(storyline.segments, storyline.gaps, time);
+  const sourceTime = segment.sourceIn + Math.max(0, t - segment.timelineIn) * segmentRate(segment);
+  const fill = clip.fit === 'fill';
+  return {
+    clipId: clip.id,
+    sourceTime,
+    fill,
+    rotation: normalizeTransform(clip.transform)?.rotation ?? 0,
+    pose: { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) },
+    content: contentBox(frame, { width: source.info.width ?? frame.width, height: source.info.height ?? frame.height }, fill),
+  };
+}
+
+export function PreviewPane(_: PaneProps) {
+  const workspace = useWorkspace();
+  const { clips, liftedClips, headGapSec, sources, output } = workspace;
+  const { playhead } = workspace;
+  const time = useSyncExternalStore(playhead.subscribe, playhead.get);
+  const videoA = useRef<HTMLVideoElement>(null);
+  const videoB = useRef<HTMLVideoElement>(null);
+  const videos = useMemo(() => ({ a: videoA, b: videoB }), []);
+  const panel = useRef<HTMLDivElement>(null);
+  const viewport = useRef<HTMLDivElement>(null);
+  const area = useAreaSize();
+
+  const storyline = useMemo(() => storylineOf(clips, liftedClips, headGapSec, sources), [clips, liftedClips, headGapSec, sources]);
+  const { urlFor, isImage } = usePlayableSources(sources);
+  const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
+  const followerUrl = useCallback((id: string) => {
+    const source = byId.get(id);
+    return source ? directUrl(source) : null;
+  }, [byId]);
+  // The playable-sources layer decides what a failed source needs; until it has, the failure is logged.
+  const onSourceError = useCallback((id: string, kind: string | null) => {
+    console.warn(`[preview] source ${id} cannot play${kind ? ` (${kind})` : ''}`);
+  }, []);
+
+  const engine = usePlaybackEngine({
+    videos,
+    segments: storyline.segments,
+    gaps: storyline.gaps,
+    total: storyline.total,
+    urlFor,
+    isImage,
+    playhead,
+    onSourceError,
+  });
+  const { picture } = engine;
+  const [dragPose, setDragPose] = useState<Pose | null>(null);
+  const frameSize = fitBox(area.size, output.width / output.height);
+  const active = activePicture(storyline, picture, clips, sources, time, frameSize);
+  const pose = dragPose ?? active?.pose ?? null;
+  const pieces = trackPiecesAt(liftedClips, byId, time);
+  const lowest = Math.min(0, ...pieces.map((p) => p.track));
+  const layers = (below: boolean) => (
+    <TrackLayers pieces={pieces.filter((p) => (p.track < 0) === below)} urlFor={followerUrl} playing={engine.playing} muted={engine.muted} lowest={lowest} />
+  );
+  const still = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? urlFor(picture.sourceId) : null;
+  const box = frameSize;
+  const frame = useFrameExport({ viewport, time });
+
+  const onKeyDown = (event: React.KeyboardEvent) => {
+    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement) return;
+    if (event.key === 'k' || event.key === 'K' || event.key === ' ') {
+      event.preventDefault();
+      engine.togglePlay();
+    } else if (event.key === 'm' || event.key === 'M') engine.toggleMute();
+  };
+
+  const videoProps = (side: 'a' | 'b') => ({
+    className: 'lq-preview-video',
+    'data-side': side,
+    crossOrigin: 'anonymous' as const,
+    playsInline: true,
+    preload: 'auto',
+    style: {
+      visibility: !picture.blank && !still && picture.activeSide === side ? ('visible' as const) : ('hidden' as const),
+      transform: pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg)` : undefined,
+      objectFit: active?.fill ? ('cover' as const) : ('contain' as const),
+      zIndex: 1 - 2 * lowest,
+    },
+  });
+
+  return (
+    <div className="lq-preview" ref={panel} onKeyDown={onKeyDown} data-preview-panel>
+      <div className="lq-preview-area" ref={area.ref}>
+        <div className="videoPictureViewport lq-preview-stage" ref={viewport} style={{ width: box.width, height: box.height }} data-blank={picture.blank || undefined}>
+          {layers(true)}
+          <video ref={videoA} {...videoProps('a')} />
+          <video ref={videoB} {...videoProps('b')} />
+          {still && <img className="lq-preview-still" src={still} alt="" crossOrigin="anonymous" style={{ zIndex: 1 - 2 * lowest }} />}
+          {layers(false)}
+          <CanvasOverlay
+            frame={box}
+            content={active?.content ?? null}
+            itemId={active?.clipId ?? null}
+            pose={active?.pose ?? { x: 0, y: 0, scale: 100 }}
+            onPreview={setDragPose}
+            onCommit={(next) => active && workspace.handleSetClipTransform(active.clipId, next, active.sourceTime)}
+          />
+        </div>
+      </div>
+      <TransportBar
+        time={time}
+        duration={engine.duration}
+        playing={engine.playing}
+        onSeek={engine.seekToTime}
+        onTogglePlay={engine.togglePlay}
+        onFullscreen={() => void panel.current?.requestFullscreen().catch(() => {})}
+        onExportFrame={frame.exportFrame}
+        exportFrameTitle={frame.title}
+        canExportFrame={frame.available}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,124 @@
+import { statSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { SidecarFfmpegRunner } from '../../media/ffmpegRunner';
+import { needsPlayableCopy } from '../../media/mediaSources';
+import { parseProbe, probeArgs } from '../../media/probe';
+import { installNodeCore, runTool, type NodeCore } from '../../media/testing/nodeCore';
+import type { ProjectSource } from '../../project/model/sources';
+import {
+  INVALID_DURATION,
+  OUTSIDE_SOURCE,
+  playlistText,
+  SectionJobs,
+  sectionCount,
+  sectionLength,
+  sectionRange,
+  TS_PACKET,
+} from './proxySections';
+
+describe('section layout', () => {
+  it.each([
+    [30, 2],
+    [29.97, 60 / 29.97],
+    [25, 2],
+    [0.2, 5],
+    [undefined, 2],
+    [-1, 2],
+  ])('at %s fps a section lasts the whole frames nearest 2 s', (rate, length) => {
+    expect(sectionLength(rate)).toBeCloseTo(length, 9);
+  });
+
+  it('the last section holds what is left; none starts at or after the end', () => {
+    expect(sectionRange(2, 5, 2)).toEqual({ start: 4, duration: 1 });
+    expect(() => sectionRange(3, 5, 2)).toThrow(OUTSIDE_SOURCE);
+    expect(() => sectionRange(-1, 5, 2)).toThrow(OUTSIDE_SOURCE);
+    expect(() => sectionRange(0.5, 5, 2)).toThrow(OUTSIDE_SOURCE);
+    expect(() => sectionCount(0, 2)).toThrow(INVALID_DURATION);
+    expect(() => sectionCount(NaN, 2)).toThrow(INVALID_DURATION);
+  });
+
+  it('writes a playlist of every section with its duration', () => {
+    expect(playlistText(5, 2).split('\n')).toEqual([
+      '#EXTM3U',
+      '#EXT-X-VERSION:3',
+      '#EXT-X-TARGETDURATION:2',
+      '#EXT-X-MEDIA-SEQUENCE:0',
+      '#EXT-X-PLAYLIST-TYPE:VOD',
+      '#EXTINF:2.000000000,',
+      '0.ts',
+      '#EXTINF:2.000000000,',
+      '1.ts',
+      '#EXTINF:1.000000000,',
+      '2.ts',
+      '#EXT-X-ENDLIST',
+    ]);
+  });
+});
+
+describe('sections of an .avi made by the real ffmpeg', { timeout: 120_000 }, () => {
+  // One core for the suite: the cache folder is found once per page.
+  let node: NodeCore;
+  let source: ProjectSource;
+  let other: ProjectSource;
+
+  async function aviSource(name: string): Promise<ProjectSource> {
+    const path = join(node.root, name);
+    await runTool('ffmpeg', [
+      '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=5:r=25:s=320x240',
+      '-f', 'lavfi', '-i', 'sine=f=440:d=5', '-c:v', 'mpeg4', '-c:a', 'pcm_s16le', path,
+    ]);
+    return { id: name, sourcePath: path, proxyPath: path, info: parseProbe(await runTool('ffprobe', probeArgs(path))) };
+  }
+
+  beforeAll(async () => {
+    node = installNodeCore();
+    source = await aviSource('clip.avi');
+    other = await aviSource('other.avi');
+  });
+
+  afterAll(() => node.dispose());
+
+  it('plays through on-demand sections, each a whole number of transport packets at its source time', async () => {
+    expect(needsPlayableCopy(source)).toBe(true);
+    const jobs = new SectionJobs(async () => new SidecarFfmpegRunner());
+    const count = sectionCount(source.info.duration, sectionLength(source.info.frameRate));
+    expect(count).toBe(3);
+    const paths: string[] = [];
+    for (let i = 0; i < count; i += 1) {
+      const lease = jobs.acquire(source, i, 'playback');
+      paths.push(await lease.promise);
+      lease.release();
+    }
+    for (const [i, path] of paths.entries()) {
+      const size = statSync(path).size;
+      expect(size).toBeGreaterThanOrEqual(TS_PACKET);
+      expect(size % TS_PACKET).toBe(0);
+      const probed = JSON.parse(await runTool('ffprobe', ['-v', 'error', '-print_format', 'json', '-show_format', '-show_streams', path]));
+      expect(Number(probed.format.start_time)).toBeCloseTo(i * 2, 0);
+      const video = probed.streams.find((s: { codec_type: string }) => s.codec_type === 'video');
+      expect(video).toMatchObject({ codec_name: 'h264', height: 480 });
+      expect(probed.streams.some((s: { codec_type: string; sample_rate?: string }) => s.codec_type === 'audio' && s.sample_rate === '48000')).toBe(true);
+    }
+    // A made section is taken from the cache without running ffmpeg again.
+    const started = node.spawned.length;
+    const again = jobs.acquire(source, 1, 'playback');
+    expect(await again.promise).toBe(paths[1]);
+    again.release();
+    expect(node.spawned.length).toBe(started);
+  });
+
+  it('two requests for one section share its job; releasing both cancels it', async () => {
+    const jobs = new SectionJobs(async () => new SidecarFfmpegRunner());
+    const first = jobs.acquire(other, 0, 'playback');
+    const second = jobs.acquire(other, 0, 'background');
+    expect(second.promise).toBe(first.promise);
+    first.release();
+    second.release();
+    await expect(first.promise).rejects.toThrow();
+    const fresh = jobs.acquire(other, 0, 'playback');
+    expect(fresh.promise).not.toBe(first.promise);
+    expect(statSync(await fresh.promise).size % TS_PACKET).toBe(0);
+    fresh.release();
+  });
+});

@@ -1,0 +1,153 @@
+// On-demand sections: a source the browser engine cannot play is given to it as a playlist of short
+// MPEG-TS sections that ffmpeg transcodes while the user watches. Each section is made once per
+// file version and kept in the preview cache; sections carry their true source times, so the
+// player's clock is the source's.
+
+import * as fs from '../../core/fs';
+import type { ProjectSource } from '../../project/model/sources';
+import type { FfmpegRunner } from '../../media/ffmpegRunner';
+import {
+  cacheKey,
+  markSegmentComplete,
+  prepareSegmentTarget,
+  readCachedPreviewSegment,
+  RECIPES,
+} from '../../media/previewCache';
+import { mediaJobs, threadLimitedRunner, type JobPriority } from '../../media/scheduler';
+
+export const TS_PACKET = 188;
+export const OUTSIDE_SOURCE = 'Preview section is outside the source.';
+export const INVALID_DURATION = 'Invalid preview duration.';
+export const INCOMPLETE_SECTION = 'Preview section was not written completely.';
+const MAX_SECTIONS = 1_000_000;
+
+/** The whole number of frames closest to 2 seconds, in seconds. */
+export function sectionLength(frameRate: number | undefined): number {
+  const rate = frameRate !== undefined && frameRate > 0 ? frameRate : 30;
+  return Math.max(1, Math.round(2 * rate)) / rate;
+}
+
+export function sectionCount(duration: number, length: number): number {
+  const count = Math.ceil(duration / length);
+  if (!Number.isFinite(count) || count < 1 || count > MAX_SECTIONS) throw new Error(INVALID_DURATION);
+  return count;
+}
+
+export function sectionRange(index: number, duration: number, length: number): { start: number; duration: number } {
+  const start = index * length;
+  if (!Number.isInteger(index) || index < 0 || !(start < duration)) throw new Error(OUTSIDE_SOURCE);
+  return { start, duration: Math.min(length, duration - start) };
+}
+
+const nine = (n: number) => n.toFixed(9);
+
+export function playlistText(duration: number, length: number): string {
+  const count = sectionCount(duration, length);
+  const lines = ['#EXTM3U', '#EXT-X-VERSION:3', `#EXT-X-TARGETDURATION:${Math.ceil(length)}`, '#EXT-X-MEDIA-SEQUENCE:0', '#EXT-X-PLAYLIST-TYPE:VOD'];
+  for (let i = 0; i < count; i += 1) lines.push(`#EXTINF:${nine(sectionRange(i, duration, length).duration)},`, `${i}.ts`);
+  lines.push('#EXT-X-ENDLIST');
+  return lines.join('\n');
+}
+
+const audioMap = (source: ProjectSource) =>
+  source.info.audioStreamIndex !== undefined ? `0:${source.info.audioStreamIndex}?` : '0:a:0?';
+const videoMap = (source: ProjectSource) =>
+  source.info.videoStreamIndex !== undefined ? `0:${source.info.videoStreamIndex}` : '0:v:0';
+
+/** The software recipe of one section: 480 lines, CRF 30, GOP 30, with the section's source times. */
+export function sectionArgs(source: ProjectSource, start: number, duration: number, output: string): string[] {
+  return [
+    '-hide_banner', '-y',
+    '-ss', nine(start),
+    '-i', source.sourcePath,
+    '-t', nine(duration),
+    '-map', videoMap(source),
+    '-map', audioMap(source),
+    '-vf', 'scale=trunc(iw*sar/2)*2:ih,setsar=1,scale=-2:480,setsar=1',
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-crf', '30', '-g', '30', '-pix_fmt', 'yuv420p',
+    '-c:a', 'aac', '-ac', '2', '-b:a', '160k',
+    '-progress', 'pipe:1', '-nostats',
+    '-ar', '48000',
+    '-output_ts_offset', String(start),
+    '-mpegts_copyts', '1',
+    '-muxdelay', '0', '-muxpreload', '0',
+    '-f', 'mpegts',
+    output,
+  ];
+}
+
+const shortest = (n: number) => String(Number(n.toPrecision(15)));
+
+function facts(source: ProjectSource) {
+  return { ...source.info, sourcePath: source.sourcePath, duration: source.info.duration };
+}
+
+/** The cache key of one section of a source. */
+export function sectionKey(source: ProjectSource, index: number): string {
+  const length = sectionLength(source.info.frameRate);
+  const { start, duration } = sectionRange(index, source.info.duration, length);
+  const proxyKey = cacheKey(facts(source), RECIPES.videoProxy);
+  return cacheKey(facts(source), `playback-ts:v1:${proxyKey}:${shortest(start)}:${shortest(duration)}`);
+}
+
+interface Job {
+  promise: Promise<string>;
+  holders: number;
+  controller: AbortController;
+}
+
+/** One job per section key, shared by every request and cancelled when its last holder lets go. */
+export class SectionJobs {
+  readonly #jobs = new Map<string, Job>();
+
+  constructor(readonly runner: () => Promise<FfmpegRunner>) {}
+
+  /** The section's file path, made when the cache does not hold it. */
+  acquire(source: ProjectSource, index: number, priority: JobPriority): { promise: Promise<string>; release(): void } {
+    const key = sectionKey(source, index);
+    let job = this.#jobs.get(key);
+    if (!job || job.controller.signal.aborted) {
+      const previous = job?.promise.catch(() => undefined);
+      const controller = new AbortController();
+      const promise = (async () => {
+        await previous;
+        return this.#make(source, index, key, priority, controller.signal);
+      })();
+      job = { promise, holders: 0, controller };
+      this.#jobs.set(key, job);
+      const made = job;
+      promise.then(
+        () => this.#jobs.get(key) === made && made.holders === 0 && this.#jobs.delete(key),
+        () => this.#jobs.get(key) === made && this.#jobs.delete(key),
+      );
+    }
+    const held = job;
+    held.holders += 1;
+    let released = false;
+    return {
+      promise: held.promise,
+      release: () => {
+        if (released) return;
+        released = true;
+        held.holders -= 1;
+        // The cancelled job stays listed until it has ended, so that a new request waits for it.
+        if (held.holders === 0) held.controller.abort();
+      },
+    };
+  }
+
+  async #make(source: ProjectSource, index: number, key: string, priority: JobPriority, signal: AbortSignal): Promise<string> {
+    const cached = await readCachedPreviewSegment(key);
+    if (cached) return cached;
+    const length = sectionLength(source.info.frameRate);
+    const { start, duration } = sectionRange(index, source.info.duration, length);
+    const target = await prepareSegmentTarget(key);
+    const runner = threadLimitedRunner(await this.runner());
+    await mediaJobs.runScheduled(signal, () => runner.run(sectionArgs(source, start, duration, target), { signal, totalDuration: duration }), { priority });
+    const size = await fs.stat(target).then((info) => info.size, () => 0);
+    if (size < TS_PACKET || size % TS_PACKET !== 0) throw new Error(INCOMPLETE_SECTION);
+    await markSegmentComplete(key);
+    return target;
+  }
+}
+

@@ -1,0 +1,409 @@
+// The executor and loop around the playback driver: reads the two video elements into snapshots,
+// calls the driver on every animation frame while playing and on the elements' events, and carries
+// its commands out on the real elements. What the preview draws (which element shows, whether the
+// playhead is in a gap, the clip at the playhead) is published as React state, changed only when it
+// changes; the time goes to the shared playhead.
+
+import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import {
+  documentToTimeline,
+  timelineToDocument,
+  type TimelineGap,
+  type TimelineSegment,
+} from '../../project/model/timeline';
+import type { PlayheadTimeStore } from '../workspace/playheadStore';
+import { attachMedia, detachMedia } from './onDemandPlayback';
+import {
+  assemblyEntries,
+  createDriver,
+  driverElementEvent,
+  driverElementFailed,
+  driverPause,
+  driverPlay,
+  driverResync,
+  driverSeek,
+  driverSetTimeline,
+  driverStop,
+  driverTick,
+  inGap,
+  type Command,
+  type DriverConfig,
+  type DriverState,
+  type ElementSnapshot,
+  type Side,
+  type Sides,
+} from './driver';
+
+/** A media error code as the kind the playable-sources layer acts on. */
+export type PlaybackErrorKind = 'unsupported' | 'decode' | 'network' | 'no-picture';
+
+export function errorKindOf(code: number | undefined): PlaybackErrorKind | null {
+  return code === 4 ? 'unsupported' : code === 3 ? 'decode' : code === 2 ? 'network' : null;
+}
+
+export interface EngineInput {
+  videos: Record<Side, RefObject<HTMLVideoElement | null>>;
+  segments: readonly TimelineSegment[];
+  gaps: readonly TimelineGap[];
+  total: number;
+  urlFor(sourceId: string): string | null;
+  isImage(sourceId: string): boolean;
+  playhead: PlayheadTimeStore;
+  onSourceError(sourceId: string, kind: PlaybackErrorKind | null): void;
+}
+
+export interface PictureState {
+  activeSide: Side;
+  /** The storyline shows no picture: the playhead is in a gap or the edit is empty. */
+  blank: boolean;
+  clipIndex: number;
+  sourceId: string | null;
+  ended: boolean;
+}
+
+export interface Engine {
+  picture: PictureState;
+  playing: boolean;
+  /** Editor seconds. */
+  duration: number;
+  togglePlay(): void;
+  seekToTime(t: number): void;
+  muted: boolean;
+  toggleMute(): void;
+}
+
+const SIDES: Side[] = ['a', 'b'];
+const EXPECTED_PAUSE_MS = 2000;
+const failedSites = new Set<string>();
+
+/** Element writes are wrapped so that no failure leaves the loop; each site logs once. */
+function guarded(site: string, write: () => void) {
+  try {
+    write();
+  } catch (error) {
+    if (failedSites.has(site)) return;
+    failedSites.add(site);
+    console.warn(`[playback] element write failed at ${site} (first at this site this session, further ones silenced):`, error);
+  }
+}
+
+function snapshotOf(element: HTMLVideoElement | null, sourceId: string | null): ElementSnapshot {
+  if (!element) return { sourceId: null, currentTime: 0, seeking: false, paused: true, ended: false, readyState: 0, playbackRate: 1, preservesPitch: true };
+  return {
+    sourceId,
+    currentTime: element.currentTime,
+    seeking: element.seeking,
+    paused: element.paused,
+    ended: element.ended,
+    readyState: element.readyState,
+    playbackRate: element.playbackRate,
+    preservesPitch: element.preservesPitch,
+  };
+}
+
+function pictureOf(driver: DriverState): PictureState {
+  const blank = driver.timeline.length === 0 || inGap(driver, driver.published);
+  return {
+    activeSide: driver.activeSide,
+    blank,
+    clipIndex: driver.activeIndex,
+    sourceId: blank ? null : (driver.timeline[driver.activeIndex]?.sourceId ?? null),
+    ended: driver.ended,
+  };
+}
+
+const samePicture = (a: PictureState, b: PictureState) =>
+  a.activeSide === b.activeSide && a.blank === b.blank && a.clipIndex === b.clipIndex && a.sourceId === b.sourceId && a.ended === b.ended;
+
+export function usePlaybackEngine(input: EngineInput): Engine {
+  const { videos, segments, gaps, total, playhead } = input;
+  const entries = useMemo(() => assemblyEntries(segments), [segments]);
+  const latest = useRef(input);
+  latest.current = input;
+  const config = useMemo<DriverConfig>(
+    () => ({ urlFor: (id) => latest.current.urlFor(id), isImage: (id) => latest.current.isImage(id) }),
+    [],
+  );
+  const driverRef = useRef<DriverState | null>(null);
+  /** The last time this player wrote to the shared playhead. */
+  const reported = useRef(playhead.get());
+  const sources = useRef<Record<Side, string | null>>({ a: null, b: null });
+  const expectedPause = useRef<Record<Side, number>>({ a: 0, b: 0 });
+  const frame = useRef(0);
+  const [picture, setPicture] = useState<PictureState>({ activeSide: 'a', blank: true, clipIndex: 0, sourceId: null, ended: true });
+  const [playing, setPlaying] = useState(false);
+  const [muted, setMuted] = useState(false);
+  const pictureRef = useRef(picture);
+
+  const sides = useCallback(
+    (): Sides => ({
+      a: snapshotOf(videos.a.current, sources.current.a),
+      b: snapshotOf(videos.b.current, sources.current.b),
+    }),
+    [videos],
+  );
+
+  const showPicture = useCallback((next: PictureState) => {
+    if (samePicture(pictureRef.current, next)) return;
+    pictureRef.current = next;
+    setPicture(next);
+  }, []);
+
+  const publishState = useCallback(() => {
+    const driver = driverRef.current;
+    const wanted = driver !== null && driver.wantPlaying && !driver.ended;
+    setPlaying(wanted);
+  }, []);
+
+  const userMuted = useRef(false);
+  /** The clip's own mute and level on both elements; levels above 100 % play at full level. */
+  const applySound = useCallback(
+    (segment: TimelineSegment | undefined) => {
+      const off = userMuted.current || segment?.look.audioEnabled === false;
+      const level = Math.min(1, Math.max(0, ((segment?.look.volume as number | undefined) ?? 100) / 100));
+      for (const side of SIDES) {
+        const element = videos[side].current;
+        if (!element) continue;
+        if (element.muted !== off) guarded('muted', () => (element.muted = off));
+        if (element.volume !== level) guarded('volume', () => (element.volume = level));
+      }
+    },
+    [videos],
+  );
+
+  const execute = useCallback(
+    (commands: Command[]) => {
+      const driver = driverRef.current;
+      if (!driver) return;
+      for (const command of commands) {
+        const element = 'side' in command ? videos[command.side].current : null;
+        switch (command.kind) {
+          case 'setSrc':
+            sources.current[command.side] = command.sourceId;
+            if (element && !element.paused) expectedPause.current[command.side] = performance.now() + EXPECTED_PAUSE_MS;
+            if (element) {
+              const start = driver.pendingSrcSeek?.side === command.side ? driver.pendingSrcSeek.time : 0;
+              attachMedia(element, command.url, start).catch((error: unknown) => {
+                console.warn('[playback] could not attach the media', error);
+                if (sources.current[command.side] === command.sourceId) latest.current.onSourceError(command.sourceId, null);
+              });
+            }
+            break;
+          case 'seek':
+            guarded('seek', () => {
+              element!.currentTime = command.time;
+            });
+            if (command.side === driver.activeSide && driver.wantPlaying && !driver.hold && element?.paused) {
+              void element.play().catch(() => {});
+            }
+            break;
+          case 'play':
+            if (element) {
+              const source = sources.current[command.side];
+              element.play().catch((error: unknown) => {
+                if (error instanceof DOMException && error.name === 'AbortError') return;
+                const d = driverRef.current;
+                if (d === driver && d.wantPlaying && !d.hold && sources.current[command.side] === source) {
+                  console.warn('[playback] the element refused to play:', error);
+                  driverStop(d);
+                  publishState();
+                }
+              });
+            }
+            break;
+          case 'pause':
+            if (element && !element.paused) expectedPause.current[command.side] = performance.now() + EXPECTED_PAUSE_MS;
+            guarded('pause', () => element?.pause());
+            break;
+          case 'setActive':
+            break;
+          case 'publish': {
+            const current = latest.current;
+            reported.current = timelineToDocument(current.segments, current.gaps, command.timeline);
+            playhead.set(reported.current);
+            applySound(current.segments[command.clipIndex]);
+            break;
+          }
+          case 'sourceMissing':
+            driverStop(driver);
+            for (const side of SIDES) guarded('pause', () => videos[side].current?.pause());
+            latest.current.onSourceError(command.sourceId, null);
+            break;
+          case 'setRate':
+            guarded('setRate', () => {
+              element!.playbackRate = Number.isFinite(command.rate) && command.rate > 0 ? command.rate : 1;
+              element!.preservesPitch = command.preservesPitch;
+            });
+            break;
+        }
+      }
+      showPicture(pictureOf(driver));
+    },
+    [videos, playhead, showPicture, publishState, applySound],
+  );
+
+  const stopLoop = useCallback(() => {
+    cancelAnimationFrame(frame.current);
+    frame.current = 0;
+  }, []);
+
+  const loop = useCallback(() => {
+    const driver = driverRef.current;
+    frame.current = 0;
+    if (!driver) return;
+    execute(driverTick(driver, sides(), performance.now(), config));
+    publishState();
+    if (driver.ended || !driver.wantPlaying) return;
+    frame.current = requestAnimationFrame(loop);
+  }, [execute, sides, config, publishState]);
+
+  const startLoop = useCallback(() => {
+    if (frame.current === 0) frame.current = requestAnimationFrame(loop);
+  }, [loop]);
+
+  // The driver follows the edit: a new one for the first entries, then timeline updates.
+  useEffect(() => {
+    const now = performance.now();
+    if (!driverRef.current) {
+      if (entries.length === 0 && !(total > 0)) return;
+      driverRef.current = createDriver(entries, [...gaps], total);
+      execute(driverSeek(driverRef.current, sides(), 0, now, config));
+      return;
+    }
+    const driver = driverRef.current;
+    driverSetTimeline(driver, sides(), entries, [...gaps], total);
+    if (!driver.wantPlaying) execute(driverResync(driver, sides(), now, config));
+  }, [entries, gaps, total, execute, sides, config]);
+
+  // Element events drive the driver between animation frames.
+  useEffect(() => {
+    const removers: Array<() => void> = [];
+    for (const side of SIDES) {
+      const element = videos[side].current;
+      if (!element) continue;
+      const on = (name: string, handler: () => void) => {
+        element.addEventListener(name, handler);
+        removers.push(() => element.removeEventListener(name, handler));
+      };
+      const tick = () => {
+        const driver = driverRef.current;
+        if (driver) execute(driverTick(driver, sides(), performance.now(), config));
+      };
+      on('play', () => {
+        const driver = driverRef.current;
+        if (!driver) return;
+        if (side !== driver.activeSide) {
+          expectedPause.current[side] = performance.now() + EXPECTED_PAUSE_MS;
+          element.pause();
+        } else if (!driver.wantPlaying) {
+          execute(driverPlay(driver, sides(), performance.now(), config));
+          startLoop();
+          publishState();
+        }
+      });
+      on('pause', () => {
+        const driver = driverRef.current;
+        if (!driver) return;
+        if (performance.now() < expectedPause.current[side]) {
+          expectedPause.current[side] = 0;
+          return;
+        }
+        if (side !== driver.activeSide || !driver.wantPlaying || driver.hold) return;
+        execute(driverPause(driver, sides(), performance.now()));
+        stopLoop();
+        publishState();
+      });
+      on('seeked', () => {
+        const driver = driverRef.current;
+        if (!driver) return;
+        execute(driverElementEvent(driver, 'seeked', side));
+        tick();
+        if (driver.wantPlaying) startLoop();
+      });
+      on('loadedmetadata', () => {
+        const driver = driverRef.current;
+        if (!driver) return;
+        execute(driverElementEvent(driver, 'loadedmetadata', side));
+      });
+      on('loadeddata', () => {
+        if (element.videoWidth === 0 && sources.current[side]) latest.current.onSourceError(sources.current[side]!, 'no-picture');
+      });
+      on('timeupdate', tick);
+      on('ended', tick);
+      on('error', () => {
+        const driver = driverRef.current;
+        const source = sources.current[side];
+        if (!driver) return;
+        driverElementFailed(driver, side);
+        if (side !== driver.activeSide) sources.current[side] = null;
+        else {
+          driverStop(driver);
+          stopLoop();
+          publishState();
+        }
+        if (source) latest.current.onSourceError(source, errorKindOf(element.error?.code));
+      });
+    }
+    return () => {
+      for (const remove of removers) remove();
+    };
+  }, [videos, execute, sides, config, startLoop, stopLoop, publishState]);
+
+  useEffect(
+    () => () => {
+      stopLoop();
+      for (const side of SIDES) {
+        const element = videos[side].current;
+        if (element) detachMedia(element);
+      }
+    },
+    [stopLoop, videos],
+  );
+
+  const duration = useMemo(() => timelineToDocument(segments, gaps, total), [segments, gaps, total]);
+
+  const seekToTime = useCallback(
+    (t: number) => {
+      const driver = driverRef.current;
+      if (!driver) return;
+      const clamped = Math.max(0, Math.min(duration, t));
+      execute(driverSeek(driver, sides(), documentToTimeline(latest.current.segments, latest.current.gaps, clamped), performance.now(), config));
+      if (driver.wantPlaying) startLoop();
+      publishState();
+    },
+    [duration, execute, sides, config, startLoop, publishState],
+  );
+
+  // Every other writer of the shared playhead (the timeline, the transcript) asks for a seek; the
+  // times this player reports itself come back to it unchanged and are not seeks.
+  useEffect(
+    () =>
+      playhead.subscribe((t) => {
+        if (t !== reported.current) seekToTime(t);
+      }),
+    [playhead, seekToTime],
+  );
+
+  const togglePlay = useCallback(() => {
+    const driver = driverRef.current;
+    if (!driver) return;
+    const now = performance.now();
+    if (driver.ended || !driver.wantPlaying) {
+      execute(driverPlay(driver, sides(), now, config));
+      startLoop();
+    } else {
+      execute(driverPause(driver, sides(), now));
+      stopLoop();
+    }
+    publishState();
+  }, [execute, sides, config, startLoop, stopLoop, publishState]);
+
+  const toggleMute = useCallback(() => {
+    userMuted.current = !userMuted.current;
+    setMuted(userMuted.current);
+    const driver = driverRef.current;
+    applySound(driver ? latest.current.segments[driver.activeIndex] : undefined);
+  }, [applySound]);
+
+  return { picture, playing, duration, togglePlay, seekToTime, muted, toggleMute };
+}
