@@ -295,6 +295,8 @@ test('moves and scales the picture on the canvas and stores each change in the p
 test('plays an .avi through sections that ffmpeg makes while it plays', async () => {
   await page.evaluate('location.reload(), true');
   await waitFor('the projects again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`));
+  // The project's stored facts of the file are not the file's own, so the editor refreshes them as
+  // it opens, under the player's feet: the player must take the source's new address.
   await press('the project card', 'button.lq-project-name', 'Open Legacy footage');
   await waitFor('the first frame of the .avi', async () => {
     const s = await state();

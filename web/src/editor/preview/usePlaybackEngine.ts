@@ -116,7 +116,7 @@ const samePicture = (a: PictureState, b: PictureState) =>
   a.activeSide === b.activeSide && a.blank === b.blank && a.clipIndex === b.clipIndex && a.sourceId === b.sourceId && a.ended === b.ended;
 
 export function usePlaybackEngine(input: EngineInput): Engine {
-  const { videos, segments, gaps, total, playhead } = input;
+  const { videos, segments, gaps, total, playhead, urlFor } = input;
   const entries = useMemo(() => assemblyEntries(segments), [segments]);
   const latest = useRef(input);
   latest.current = input;
@@ -128,6 +128,8 @@ export function usePlaybackEngine(input: EngineInput): Engine {
   /** The last time this player wrote to the shared playhead. */
   const reported = useRef(playhead.get());
   const sources = useRef<Record<Side, string | null>>({ a: null, b: null });
+  /** The address each element was last given, to see when its source's address changes. */
+  const attached = useRef<Record<Side, string | null>>({ a: null, b: null });
   const expectedPause = useRef<Record<Side, number>>({ a: 0, b: 0 });
   const frame = useRef(0);
   const [picture, setPicture] = useState<PictureState>({ activeSide: 'a', blank: true, clipIndex: 0, sourceId: null, ended: true });
@@ -171,6 +173,18 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     [videos],
   );
 
+  const attach = useCallback((side: Side, element: HTMLVideoElement, sourceId: string, url: string, start: number) => {
+    attached.current[side] = url;
+    return attachMedia(element, url, start).then(
+      () => true,
+      (error: unknown) => {
+        console.warn('[playback] could not attach the media', error);
+        if (sources.current[side] === sourceId) latest.current.onSourceError(sourceId, null);
+        return false;
+      },
+    );
+  }, []);
+
   const execute = useCallback(
     (commands: Command[]) => {
       const driver = driverRef.current;
@@ -183,10 +197,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
             if (element && !element.paused) expectedPause.current[command.side] = performance.now() + EXPECTED_PAUSE_MS;
             if (element) {
               const start = driver.pendingSrcSeek?.side === command.side ? driver.pendingSrcSeek.time : 0;
-              attachMedia(element, command.url, start).catch((error: unknown) => {
-                console.warn('[playback] could not attach the media', error);
-                if (sources.current[command.side] === command.sourceId) latest.current.onSourceError(command.sourceId, null);
-              });
+              attach(command.side, element, command.sourceId, command.url, start);
             }
             break;
           case 'seek':
@@ -239,7 +250,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
       }
       showPicture(pictureOf(driver));
     },
-    [videos, playhead, showPicture, publishState, applySound],
+    [videos, playhead, showPicture, publishState, applySound, attach],
   );
 
   const stopLoop = useCallback(() => {
@@ -274,6 +285,22 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     driverSetTimeline(driver, sides(), entries, [...gaps], total);
     if (!driver.wantPlaying) execute(driverResync(driver, sides(), now, config));
   }, [entries, gaps, total, execute, sides, config]);
+
+  // A source whose address changed under the same id (its facts refreshed on open, a proxy made)
+  // gave up its old registration: its element takes the new address where it stands.
+  useEffect(() => {
+    for (const side of SIDES) {
+      const id = sources.current[side];
+      const element = videos[side].current;
+      if (!id || !element || attached.current[side] === null) continue;
+      const url = urlFor(id);
+      if (!url || url === attached.current[side]) continue;
+      void attach(side, element, id, url, element.currentTime).then((done) => {
+        const driver = driverRef.current;
+        if (done && driver && side === driver.activeSide && driver.wantPlaying && !driver.hold) void element.play().catch(() => {});
+      });
+    }
+  }, [urlFor, videos, attach]);
 
   // Element events drive the driver between animation frames.
   useEffect(() => {
