@@ -3,6 +3,11 @@
 
 import { spawn } from 'node:child_process';
 
+/** How long a test that runs the real program may take: a stop for a run that hangs, never a speed
+ * check. Full-HD filter runs take seconds alone and several times that on a small machine busy
+ * with every other suite. */
+export const REAL_RUN_LIMIT_MS = 180_000;
+
 export interface ProgramResult {
   code: number | null;
   stderr: string;

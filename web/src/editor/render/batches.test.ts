@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { adaptArguments, formsOfVersion } from '../../media/ffmpegForms';
 import { normalizeDocument } from '../../project/model/document';
-import { runProgram, runTool } from '../../testing/programs';
+import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import { planBatches } from './batches';
 import { makeTestMovie } from './__fixtures__/testMedia';
 import { buildBatchedExport } from './exportCommand';
@@ -62,7 +62,7 @@ describe('a batched export', () => {
   beforeAll(async () => {
     dir = mkdtempSync(join(tmpdir(), 'lq-batch-'));
     await makeTestMovie(join(dir, 'a.mp4'), { seconds: 6, size: '160x90', sampleRate: 44100 });
-  }, 30_000);
+  }, REAL_RUN_LIMIT_MS);
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
   const document = (format: Record<string, unknown>) => {
@@ -100,5 +100,5 @@ describe('a batched export', () => {
     expect(Number(frames.trim())).toBe(Math.round(built.duration * 30));
     const sound = await runTool('ffprobe', ['-v', 'error', '-select_streams', 'a:0', '-show_entries', 'stream=duration', '-of', 'csv=p=0', output]);
     expect(Number(sound.trim())).toBeCloseTo(built.duration, 1);
-  }, 60_000);
+  }, REAL_RUN_LIMIT_MS);
 });

@@ -2,7 +2,7 @@
 // on generated pictures and sound.
 
 import { describe, expect, it } from 'vitest';
-import { runProgram } from '../../testing/programs';
+import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
 import {
   audioFadeCurve,
   bandedGradeFilter,
@@ -114,7 +114,7 @@ describe('keyframed crop and grade', () => {
     expect(last.slice(0, 8).every((luma) => luma <= 2)).toBe(true);
     expect(last.slice(-8).every((luma) => luma <= 2)).toBe(true);
     expect(Math.abs(last[18] - full(16 + 219 * 2 ** -0.1))).toBeLessThanOrEqual(2);
-  }, 30_000);
+  }, REAL_RUN_LIMIT_MS);
 });
 
 describe('sound builders', () => {
@@ -182,8 +182,6 @@ async function runsOnSound(filter: string, channels = 2): Promise<Buffer> {
 
 const keyed = { keyframes: { scale: [{ t: 0, v: 100 }, { t: 0.2, v: 140 }], rotation: [{ t: 0, v: 0 }, { t: 0.2, v: 30 }], opacity: [{ t: 0, v: 0 }, { t: 0.2, v: 100 }] } };
 
-// Real encodes of full-HD frames: generous limits, the test machine is shared.
-const RUN_LIMIT = 30_000;
 
 describe('built filters run in ffmpeg', () => {
   it.each<[string, string]>([
@@ -205,7 +203,7 @@ describe('built filters run in ffmpeg', () => {
   ])('%s', async (_name, filter) => {
     expect(filter).not.toBe('');
     await runsOnPicture(filter);
-  }, RUN_LIMIT);
+  }, REAL_RUN_LIMIT_MS);
 
   it('black and silent fillers run', async () => {
     const run = await runProgram('ffmpeg', [
@@ -213,7 +211,7 @@ describe('built filters run in ffmpeg', () => {
       '-f', 'lavfi', '-i', silenceSource(0.3, 0.015, { sampleRate: 44100, channelLayout: 'mono' }), '-f', 'null', '-',
     ]);
     expect(run.code, run.stderr).toBe(0);
-  }, RUN_LIMIT);
+  }, REAL_RUN_LIMIT_MS);
 
   it.each([
     ['a pan and every still band', toneFilterChain({ audioSettings: { pan: 40, bass: 6, mid: -3, treble: 2, lowCut: 120 }, sourceAudioChannels: 2 }, 0, 1)],
@@ -221,14 +219,14 @@ describe('built filters run in ffmpeg', () => {
     ['volume, tone and fades of a clip', clipAudioChain({ volume: 50, audioSettings: { mid: 4 }, keyframes: { volume: [{ t: 0, v: 0 }, { t: 0.4, v: 200 }] } }, 0, 1, [{ type: 'in', st: 0, d: 0.1 }, { type: 'out', st: 0.3, d: 0.2, soundEase: 'easeInOut' }])],
   ])('%s runs', async (_name, filter) => {
     await runsOnSound(filter);
-  }, RUN_LIMIT);
+  }, REAL_RUN_LIMIT_MS);
 
   it('a keyframed low cut at 0 leaves the sound unchanged', async () => {
     const filter = keyframedToneFilter({ keyframes: { lowCut: [{ t: 0, v: 0 }, { t: 1, v: 0 }] } }, 'lowCut', 't');
     const plain = await runsOnSound('anull');
     const cut = await runsOnSound(filter);
     expect(cut.equals(plain)).toBe(true);
-  }, RUN_LIMIT);
+  }, REAL_RUN_LIMIT_MS);
 
   it('a keyframed bass matches the still biquad where its keys hold the same gain', async () => {
     const still = new Float32Array((await runsOnSound(toneFilterChain({ audioSettings: { bass: 9 } }, 0, 1))).buffer.slice(0));
@@ -237,5 +235,5 @@ describe('built filters run in ffmpeg', () => {
     let worst = 0;
     for (let i = 0; i < still.length; i += 1) worst = Math.max(worst, Math.abs(still[i] - moving[i]));
     expect(worst).toBeLessThan(1e-4);
-  }, RUN_LIMIT);
+  }, REAL_RUN_LIMIT_MS);
 });

@@ -2,7 +2,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { runTool } from '../../testing/programs';
+import { REAL_RUN_LIMIT_MS, runTool } from '../../testing/programs';
 import { normalizeExportSettings } from '../../project/model/output';
 import {
   LOSSLESS_INTERMEDIATE,
@@ -47,7 +47,7 @@ describe('video arguments', () => {
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
-  }, 30_000);
+  }, REAL_RUN_LIMIT_MS);
 
   it('refuses a bitrate outside 0.1..200 Mbps', () => {
     expect(() => videoArguments('libx264', { ...base, videoBitrateMbps: 250 })).toThrow(VIDEO_BITRATE_RANGE);

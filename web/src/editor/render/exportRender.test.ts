@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { adaptArguments, formsOfVersion, type FfmpegForms } from '../../media/ffmpegForms';
-import { runProgram, runTool } from '../../testing/programs';
+import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import { buildExportCommand } from './exportCommand';
 import { exportProjects, MEDIA } from './__fixtures__/exportProjects';
 import { makeTestMovie } from './__fixtures__/testMedia';
@@ -23,7 +23,7 @@ beforeAll(async () => {
     makeTestMovie(join(dir, square.file), { seconds: square.duration, size: `${square.width}x${square.height}`, rate: 25, pattern: 'testsrc', tone: 660, sampleRate: square.sampleRate, channels: square.channels }),
     runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', `color=c=orange:s=${still.width}x${still.height}`, '-frames:v', '1', join(dir, still.file)]),
   ]);
-}, 60_000);
+}, REAL_RUN_LIMIT_MS);
 
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
@@ -51,5 +51,5 @@ describe('export of the fixture projects', () => {
     expect(probed.streams.map((s) => s.codec_type).sort()).toEqual(['audio', 'video']);
     const picture = probed.streams.find((s) => s.codec_type === 'video')!;
     expect([picture.color_primaries, picture.color_transfer, picture.color_space]).toEqual(['bt709', 'bt709', 'bt709']);
-  }, 60_000);
+  }, REAL_RUN_LIMIT_MS);
 });

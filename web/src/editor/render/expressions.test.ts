@@ -2,7 +2,7 @@
 // expression of t becomes an "aevalsrc" sound whose samples are its values at the times asked.
 
 import { describe, expect, it } from 'vitest';
-import { runProgram } from '../../testing/programs';
+import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
 import {
   animationScaleExpression,
   keyframedTransformFilter,
@@ -53,7 +53,7 @@ describe('animation expressions', () => {
   ])('%s', async (_name, build, times, values) => {
     const got = await evaluate(build(), times);
     got.forEach((value, i) => expect(value).toBeCloseTo(values[i], 4));
-  }, 20_000);
+  }, REAL_RUN_LIMIT_MS);
 
   it('gives neutral values without fades, and skips per-unit edges except for zoom', () => {
     expect(popScaleExpression({ popIn: true }, undefined, 't')).toBe('1');

@@ -3,7 +3,7 @@
 
 import { describe, expect, it } from 'vitest';
 import { normalizeChromaKey, type ChromaKey } from '../../project/model/clipLook';
-import { runProgram } from '../../testing/programs';
+import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
 import { blurWeights, chromaSpaceColour, colorKeyFilter, keyMatteGraph, refineMatte } from './keyMatte';
 
 const key = (value: Record<string, unknown>): ChromaKey => normalizeChromaKey({ enabled: true, ...value })!;
@@ -64,5 +64,5 @@ describe('key graphs run in ffmpeg', () => {
     expect(corner).toBeLessThan(20);
     expect(otherCorner).toBeLessThan(20);
     expect(box).toBeGreaterThan(235);
-  }, 30_000);
+  }, REAL_RUN_LIMIT_MS);
 });

@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { normalizeDocument } from '../../project/model/document';
-import { runProgram, runTool } from '../../testing/programs';
+import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import { buildExportCommand, MAX_FILTER_CLIPS } from './exportCommand';
 import { soundSegmentExtension } from './segments';
 
@@ -13,7 +13,7 @@ let dir: string;
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), 'lq-segments-'));
   await runTool('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'sine=f=300:r=44100:d=10', '-ac', '1', join(dir, 'talk.wav')]);
-}, 30_000);
+}, REAL_RUN_LIMIT_MS);
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
 function soundProject(pieces: number, audioContainer: string) {

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { ProjectSource } from '../../project/model/sources';
 import { adaptArguments, formsOfVersion } from '../../media/ffmpegForms';
-import { runProgram, runTool } from '../../testing/programs';
+import { REAL_RUN_LIMIT_MS, runProgram, runTool } from '../../testing/programs';
 import type { RenderClip } from './resolveStoryline';
 import { makeTestMovie } from './__fixtures__/testMedia';
 import {
@@ -127,7 +127,7 @@ describe('a long storyline', () => {
   beforeAll(async () => {
     dir = mkdtempSync(join(tmpdir(), 'lq-graph-'));
     await makeTestMovie(join(dir, 'a.mp4'), { seconds: 8, size: '160x90' });
-  }, 30_000);
+  }, REAL_RUN_LIMIT_MS);
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
   it('renders stills, sound-only sources, pictures turned off and gaps to their exact length', async () => {
@@ -152,7 +152,7 @@ describe('a long storyline', () => {
     const probed = await runTool('ffprobe', ['-v', 'error', '-count_frames', '-show_entries', 'stream=codec_type,nb_read_frames:format=duration', '-of', 'csv=p=0', join(dir, 'mixed.mp4')]);
     expect(probed).toContain('video,138');
     expect(Number(probed.trim().split('\n').pop())).toBeCloseTo(5.5, 1);
-  }, 60_000);
+  }, REAL_RUN_LIMIT_MS);
 
   it('tone-maps an HDR source to BT.709 when asked, and refuses it otherwise', async () => {
     at = 0;
@@ -163,7 +163,7 @@ describe('a long storyline', () => {
     expect(graphOf(command.args)[0]).toContain('tonemap=tonemap=hable:desat=2,zscale=t=bt709:m=bt709:r=tv,format=yuv420p');
     const run = await runProgram('ffmpeg', command.args);
     expect(run.code, run.stderr.slice(-1500)).toBe(0);
-  }, 60_000);
+  }, REAL_RUN_LIMIT_MS);
 
   it('keeps 90 clips in one graph at a fixed frame rate, runs from a script file, and has every frame', async () => {
     at = 0;
@@ -181,5 +181,5 @@ describe('a long storyline', () => {
     expect(run.code, run.stderr.slice(-2000)).toBe(0);
     const frames = await runTool('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0', '-show_entries', 'stream=nb_read_frames', '-of', 'csv=p=0', join(dir, 'long.mp4')]);
     expect(Number(frames.trim())).toBe(270);
-  }, 60_000);
+  }, REAL_RUN_LIMIT_MS);
 });
