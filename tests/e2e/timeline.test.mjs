@@ -6,12 +6,11 @@
 // handle's keys grow the card, shrink it to its least height and give it back to the layout.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { press, startDesktop, waitFor } from './desktop.mjs';
+import { makeTestVideo, press, projectFolders, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -50,15 +49,9 @@ const state = () =>
 
 before(async () => {
   desktop = await startDesktop();
-  const projectsDir = path.join(desktop.appDataDir, 'projects');
-  const mediaDir = path.join(desktop.root, 'footage');
-  mkdirSync(projectsDir, { recursive: true });
-  mkdirSync(mediaDir, { recursive: true });
+  const { projectsDir, mediaDir } = projectFolders(desktop);
   const videoPath = path.join(mediaDir, 'walk.mp4');
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=2:r=25:s=320x180',
-    '-f', 'lavfi', '-i', 'sine=f=440:d=2', '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', videoPath,
-  ]);
+  makeTestVideo(videoPath, 2);
   const info = { duration: 2, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 25 };
   writeFileSync(
     path.join(projectsDir, 'walk.json'),
