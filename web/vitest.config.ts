@@ -1,5 +1,6 @@
 import { defineConfig, mergeConfig } from 'vitest/config';
 import viteConfig from './vite.config';
+import { REAL_RUN_LIMIT_MS } from './src/testing/programs';
 
 export default mergeConfig(
   viteConfig,
@@ -9,6 +10,12 @@ export default mergeConfig(
       include: ['src/**/*.test.{ts,tsx}', 'tests/unit/**/*.test.{ts,tsx}'],
       restoreMocks: true,
       setupFiles: ['tests/jsdomGaps.ts'],
+      // Suites make their fixtures with the real ffmpeg in their set-up hooks; on a small machine
+      // busy with every other suite that takes far longer than the 10 s default.
+      hookTimeout: REAL_RUN_LIMIT_MS,
+      // A test's stop is for a hang, not a speed check: the first import of a large dictionary or
+      // the first render of the whole page takes seconds on such a machine.
+      testTimeout: 30_000,
     },
   }),
 );

@@ -2,9 +2,14 @@
 // then answers one JSON request per line of standard input with JSON lines on standard output
 // ("progress" lines, then one "loaded", "result" or "error" line carrying the request's id). It
 // loads the recogniser on "load", or on the first "transcribe" that finds it unloaded.
+//
+// Started as "speech --model <settings> --list <inputs.txt>", it checks instead each listed sound
+// file (16 kHz mono 32-bit float) for talking and writes one "result" or "error" line per file,
+// carrying the listed path as "input"; settings it cannot use give one "error" line without one.
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,6 +19,7 @@
 
 #include "contract/speech_pack.h"
 #include "recogniser.h"
+#include "voice_activity.h"
 #include "wav_span.h"
 
 namespace {
@@ -84,9 +90,56 @@ json answer(WorkerState& state, const json& request) {
   }
 }
 
+json speech_line(const std::string& input, const lq::worker::VoiceActivitySettings& settings) {
+  auto samples = lq::worker::read_f32_samples(input);
+  if (const auto* error = std::get_if<std::string>(&samples)) {
+    return {{"type", "error"}, {"input", input}, {"message", *error}};
+  }
+  const auto activity =
+      lq::worker::measure_voice_activity(std::get<std::vector<float>>(samples), settings);
+  return {{"type", "result"},
+          {"input", input},
+          {"durationSec", activity.duration_sec},
+          {"speechSec", activity.speech_sec},
+          {"confidentSec", activity.confident_sec},
+          {"meanProbability", activity.mean_probability},
+          {"longestSec", activity.longest_sec},
+          {"segments", activity.segments}};
+}
+
+int check_speech(int argc, char** argv) {
+  std::filesystem::path model;
+  std::filesystem::path list;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--model") model = argv[i + 1];
+    if (flag == "--list") list = argv[i + 1];
+  }
+  if (model.empty() || list.empty()) {
+    std::cerr << "usage: offline-speech-host speech --model <settings> --list <inputs.txt>\n";
+    return 2;
+  }
+  const auto settings = lq::worker::read_voice_activity_settings(model);
+  if (const auto* error = std::get_if<std::string>(&settings)) {
+    write_line({{"type", "error"}, {"message", *error}});
+    return 1;
+  }
+  std::ifstream inputs(list, std::ios::binary);
+  if (!inputs) {
+    write_line({{"type", "error"}, {"message", "cannot open the list " + list.string()}});
+    return 1;
+  }
+  for (std::string input; std::getline(inputs, input);) {
+    if (input.empty()) continue;
+    write_line(speech_line(input, std::get<lq::worker::VoiceActivitySettings>(settings)));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "speech") return check_speech(argc, argv);
   WorkerState state;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--models") state.models = argv[i + 1];

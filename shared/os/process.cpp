@@ -187,6 +187,24 @@ bool child_has_ended(std::int64_t pid) {
   return reaped != 0;
 }
 
+std::optional<ChildExit> poll_child_exit(std::int64_t pid) {
+  int status = 0;
+  pid_t reaped = -1;
+  do {
+    reaped = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped == 0) return std::nullopt;
+  if (reaped < 0) return ChildExit{.wait_error = errno};
+  return ChildExit{.exited = WIFEXITED(status),
+                   .exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 0};
+}
+
+void reap_child(std::int64_t pid) {
+  int status = 0;
+  while (::waitpid(static_cast<pid_t>(pid), &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 int write_to_pipe(int fd, std::string_view bytes) {
   // SIGPIPE is held back for this thread only, and one raised by this write is taken off again,
   // so that the process's own handling of the signal is left as it was.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -68,6 +69,17 @@ PipedChild start_piped_program(const std::filesystem::path& program,
 int kill_process(std::int64_t pid);
 // Without waiting: true once the child has ended (it is then reaped) or cannot be asked about.
 bool child_has_ended(std::int64_t pid);
+
+// Without waiting: how the child ended, once it has (it is then reaped); none while it runs.
+// `wait_error` is the errno when the system could not be asked.
+struct ChildExit {
+  int wait_error = 0;
+  bool exited = false;  // it exited rather than being killed
+  int exit_code = 0;
+};
+std::optional<ChildExit> poll_child_exit(std::int64_t pid);
+// Waits as long as it takes for the child to end and reaps it; returns at once for one reaped.
+void reap_child(std::int64_t pid);
 
 // Writes all of `bytes` to a pipe whose reader may be gone: 0, or the errno (EPIPE then) instead of
 // the signal that would end this process.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/service_key_commands.h"
 #include "contract/data_folder.h"
 #include "fonts/custom_fonts.h"
 #include "packages/package_discard.h"
@@ -248,7 +249,10 @@ usage::UsageSessionWork usage_session_work() {
               [](const usage::UsageEnvironment& env, usage::Snapshot snapshot, bool finished) {
                 usage::record_checkpoint(env, std::move(snapshot), finished);
               },
-          .retry = [](const usage::UsageEnvironment& env) { usage::deliver_usage_uploads(env); }};
+          .retry =
+              [](const usage::UsageEnvironment& env) {
+                usage::deliver_usage_uploads(env, usage::usage_stats_ca_file());
+              }};
 }
 
 // Updates. The download runs on the blocking pool; the install and the preparation are
@@ -286,6 +290,7 @@ void register_shell_commands(CommandRouter& router) {
   register_macos_file_access_commands(router);
   register_package_commands(router);
   register_custom_font_commands(router);
+  register_service_key_commands(router);
 }
 
 }  // namespace lq

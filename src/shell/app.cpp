@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "commands/assistant_commands.h"
 #include "commands/command_table.h"
 #include "platform/app_paths.h"
 #include "platform/processes.h"
 #include "shell/app_context.h"
 #include "shell/app_shell.h"
 #include "shell/bridge.h"
+#include "shell/export_mini.h"
 #include "shell/local_engine_host.h"
 #include "shell/local_file_protocol.h"
 #include "shell/logging.h"
@@ -167,14 +169,12 @@ int run(int argc, char** argv) {
   register_usage_commands(shell->router(), usage_env);
   register_usage_session_commands(shell->router(), usage_env, usage_session_work());
   register_window_commands(shell->router(), *shell, *tray, mac_quit);
+  ExportMini export_mini(*shell, *tray);
+  install_export_mini(shell->router(), *shell, *tray, export_mini);
   register_project_commands(
-      shell->router(), [] { return app_data_dir(); },
-      [](std::string_view line) {
-        // The list is read on several threads; keep its lines whole.
-        static std::mutex lines;
-        const std::scoped_lock lock(lines);
-        warn(app_log(), line);
-      });
+      shell->router(), [] { return app_data_dir(); }, warn_whole_lines);
+  register_assistant_commands(
+      shell->router(), [] { return app_data_dir(); }, warn_whole_lines);
   const auto update_cache = std::make_shared<UpdateCache>();
   install_updater(*shell, context, update_cache);
   install_speech_engine(*shell);

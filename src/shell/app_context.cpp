@@ -28,6 +28,9 @@ constexpr std::string_view kCloudApiOrigins[] = {
     "https://api.elevenlabs.io",
     "https://openrouter.ai",
 };
+// Origins of other addresses of those services (a private gateway, a test's own server), space
+// separated; the pages' own service addresses must lie on one of them to be reachable.
+constexpr std::string_view kTranscriptionOriginsVariable = "LUMENQUILL_TRANSCRIPTION_ORIGINS";
 
 std::string environment(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
@@ -66,10 +69,50 @@ UpdaterConfig updater_settings() {
   return updater;
 }
 
+// "https://host" or "https://host:port" and nothing else, so that no text of the variable can add
+// a source list or a directive of its own to the policy.
+bool is_https_origin(std::string_view text) {
+  constexpr std::string_view scheme = "https://";
+  if (!text.starts_with(scheme)) return false;
+  std::string_view rest = text.substr(scheme.size());
+  const std::size_t colon = rest.find(':');
+  const std::string_view host = rest.substr(0, colon);
+  const bool host_ok = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+    return is_ascii_alnum(c) || c == '.' || c == '-';
+  });
+  if (!host_ok) return false;
+  if (colon == std::string_view::npos) return true;
+  const std::string_view port = rest.substr(colon + 1);
+  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), is_ascii_digit)) {
+    return false;
+  }
+  const int number = std::stoi(std::string(port));
+  return number > 0 && number <= 65535;
+}
+
+std::vector<std::string> transcription_origins() {
+  std::vector<std::string> origins;
+  const std::string listed = environment(kTranscriptionOriginsVariable);
+  std::size_t at = 0;
+  while (at < listed.size()) {
+    const std::size_t end = std::min(listed.find(' ', at), listed.size());
+    const std::string_view origin = std::string_view(listed).substr(at, end - at);
+    if (is_https_origin(origin)) {
+      origins.emplace_back(origin);
+    } else if (!origin.empty()) {
+      warn(app_log(), "[transcription] " + std::string(kTranscriptionOriginsVariable) +
+                          " names something that is not an https origin; it is left out");
+    }
+    at = end + 1;
+  }
+  return origins;
+}
+
 std::vector<PolicyDirective> security_policy() {
   const std::string local_files(local_file_origin());
   std::vector<std::string> connect = {"'self'", "ipc:", std::string(kCommandChannelOrigin)};
   connect.insert(connect.end(), std::begin(kCloudApiOrigins), std::end(kCloudApiOrigins));
+  for (auto& origin : transcription_origins()) connect.push_back(std::move(origin));
   // The preview's section player reads the bytes of local files with XMLHttpRequest.
   connect.insert(connect.end(), {"asset:", local_files});
   return {

@@ -63,7 +63,8 @@ struct AppContext {
 // Reads the updater settings from the environment and takes the embedded page table:
 // LUMENQUILL_UPDATE_ENDPOINT (the manifest's address; else LUMENQUILL_DOWNLOAD_SERVER, by default
 // the maker's download server, with "/updates/latest.json"), LUMENQUILL_UPDATE_PUBKEY (no key when
-// unset) and LUMENQUILL_UPDATE_CA_FILE (the system's certificates when unset).
+// unset) and LUMENQUILL_UPDATE_CA_FILE (the system's certificates when unset); the pages may also
+// reach the https origins listed in LUMENQUILL_TRANSCRIPTION_ORIGINS (space separated).
 AppContext build_app_context();
 
 }  // namespace lq::shell

@@ -67,6 +67,7 @@ AppWindow& AppShell::open_window(const WindowSpec& spec) {
   events_.attach(spec.label, QPointer<Bridge>(&created->bridge()));
   connect(created, &QObject::destroyed, this,
           [this, label = spec.label](QObject* gone) { forget(label, gone); });
+  emit window_opened(*created);
   return *created;
 }
 

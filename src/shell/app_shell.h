@@ -51,6 +51,9 @@ class AppShell : public QObject {
   void emit_all(std::string event, Json payload);
   void emit_to(std::string label, std::string event, Json payload);
 
+ signals:
+  void window_opened(AppWindow& window);
+
  private:
   void invoke(AppWindow& from, int call_id, std::string command, Json args);
   void forget(const std::string& label, const QObject* window);

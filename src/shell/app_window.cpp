@@ -134,6 +134,7 @@ void AppWindow::closeEvent(QCloseEvent* event) {
 void AppWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange) emit focus_changed(isActiveWindow());
+  if (event->type() == QEvent::WindowStateChange) emit state_changed();
 }
 
 void AppWindow::set_webview_background(const QColor& color) {

@@ -63,6 +63,8 @@ class AppWindow : public QMainWindow {
  signals:
   void close_requested();
   void focus_changed(bool focused);
+  // Minimised, maximised or restored.
+  void state_changed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "shell/log_file.h"
@@ -66,6 +67,12 @@ void warn(const QLoggingCategory& category, std::string_view text) {
     QMessageLogger(nullptr, 0, nullptr, category.categoryName())
         .warning("%.*s", static_cast<int>(text.size()), text.data());
   }
+}
+
+void warn_whole_lines(std::string_view line) {
+  static std::mutex lines;
+  const std::scoped_lock lock(lines);
+  warn(app_log(), line);
 }
 
 }  // namespace lq::shell

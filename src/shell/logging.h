@@ -26,4 +26,8 @@ void install_logging(const std::filesystem::path& log_dir);
 // Logs `text` at warning level under `category`, verbatim.
 void warn(const QLoggingCategory& category, std::string_view text);
 
+// Logs `line` at warning level under app_log(), for work that logs from several threads at once:
+// the lines stay whole.
+void warn_whole_lines(std::string_view line);
+
 }  // namespace lq::shell

@@ -1,7 +1,10 @@
 #include "shell/setup.h"
 
 #include <filesystem>
+#include <optional>
+#include <thread>
 
+#include "assistant/tool_server_install.h"
 #include "contract/data_folder.h"
 #include "localization/native_localization.h"
 #include "platform/app_paths.h"
@@ -34,6 +37,19 @@ void create_lease_folder() {
     warn(app_log(),
          std::string("[agent-sessions] could not create the lease folder: ") + error.what());
   }
+}
+
+// On a thread of its own, so start-up never waits for a copy of the tool server; the install logs
+// its own warnings and its result is not needed here.
+void install_tool_server_in_background() {
+  std::optional<std::filesystem::path> data_dir;
+  try {
+    data_dir = app_data_dir();
+  } catch (const std::exception&) {
+  }
+  std::thread([data_dir] {
+    static_cast<void>(assistant::install_tool_server(data_dir, warn_whole_lines));
+  }).detach();
 }
 
 void load_native_language(AppShell& shell) {
@@ -93,6 +109,7 @@ void start_tray(AppShell& shell, SystemTray& tray) {
 void setup_app(AppShell& shell, SystemTray& tray, const AppContext& context) {
   install_logging(app_log_dir());
   create_lease_folder();
+  install_tool_server_in_background();
   load_native_language(shell);
   open_main_window(shell, tray, context);
   keep_full_speed();

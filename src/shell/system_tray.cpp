@@ -63,6 +63,7 @@ void SystemTray::restore_main_window() {
   unminimize_and_show(main);
   hidden_to_tray_ = false;
   platform::bring_to_front(main);
+  emit main_window_shown_or_hidden();
 }
 
 void SystemTray::focus_main_window() {
@@ -86,6 +87,7 @@ void SystemTray::set_main_window_hidden(bool hidden) {
     unminimize_and_show(main);
     hidden_to_tray_ = false;
   }
+  emit main_window_shown_or_hidden();
 }
 
 void SystemTray::minimize_to_tray() {
@@ -93,6 +95,7 @@ void SystemTray::minimize_to_tray() {
   if (!icon_ || !tray_available()) fail_with("errors.trayUnavailable");
   hidden_to_tray_ = true;
   main.hide();
+  emit main_window_shown_or_hidden();
 }
 
 void SystemTray::minimize_main_window() {

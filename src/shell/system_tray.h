@@ -72,6 +72,10 @@ class SystemTray : public QObject {
   // failures.
   void refresh_tray_labels();
 
+ signals:
+  // The main window was hidden or shown by one of the operations above.
+  void main_window_shown_or_hidden();
+
  private:
   AppWindow& main_window() const;
   std::unique_ptr<QMenu> build_tray_menu();

@@ -53,6 +53,12 @@ std::optional<std::string> usage_stats_endpoint(const std::vector<std::string>& 
   return std::string("https://") + LQ_USAGE_STATS_HOST + "/v3/sessions";
 }
 
+std::optional<std::filesystem::path> usage_stats_ca_file() {
+  const char* value = std::getenv("LUMENQUILL_STATS_CA_FILE");
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::filesystem::path(value);
+}
+
 std::shared_ptr<KvStore> open_usage_settings(const UsageEnvironment& env) {
   try {
     return env.stores->open(std::string(kSettingsFile));

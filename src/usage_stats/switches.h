@@ -35,6 +35,10 @@ bool usage_stats_suppressed(const std::vector<std::string>& arguments);
 // The address uploads are posted to; none while collection is suppressed.
 std::optional<std::string> usage_stats_endpoint(const std::vector<std::string>& arguments);
 
+// The certificates that the endpoint's certificate is checked against in place of the system's:
+// "LUMENQUILL_STATS_CA_FILE" when set, so that a private endpoint can be used (tests).
+std::optional<std::filesystem::path> usage_stats_ca_file();
+
 // Suppression combined with the stored switch; throws UsageError with the store's text when
 // "usage-stats.json" cannot be opened. Never opens the store while suppressed.
 bool usage_stats_enabled(const UsageEnvironment& env);

@@ -26,7 +26,8 @@ std::runtime_error os_error(const char* what) {
 }  // namespace
 
 AgentProcess::AgentProcess(const std::filesystem::path& program,
-                           const std::filesystem::path& data_dir) {
+                           const std::filesystem::path& data_dir,
+                           std::vector<std::string> arguments) {
   // A process that stopped reading must show up as a failed write, not end the test program.
   ::signal(SIGPIPE, SIG_IGN);
   int in_pipe[2];
@@ -48,7 +49,9 @@ AgentProcess::AgentProcess(const std::filesystem::path& program,
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string program_text = program.string();
-  char* argv[] = {program_text.data(), nullptr};
+  std::vector<char*> argv{program_text.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
 
   // The tool server must start with the default SIGPIPE action, not the one ignored here.
   posix_spawnattr_t attributes;
@@ -59,7 +62,8 @@ AgentProcess::AgentProcess(const std::filesystem::path& program,
   posix_spawnattr_setsigdefault(&attributes, &default_signals);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-  const int rc = posix_spawn(&pid_, program_text.c_str(), &actions, &attributes, argv, envp.data());
+  const int rc =
+      posix_spawn(&pid_, program_text.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in_pipe[0]);

@@ -10,12 +10,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lq::test {
 
 class AgentProcess {
  public:
-  AgentProcess(const std::filesystem::path& program, const std::filesystem::path& data_dir);
+  // `arguments` follow the program's name on its command line.
+  AgentProcess(const std::filesystem::path& program, const std::filesystem::path& data_dir,
+               std::vector<std::string> arguments = {});
   ~AgentProcess();
   AgentProcess(const AgentProcess&) = delete;
   AgentProcess& operator=(const AgentProcess&) = delete;

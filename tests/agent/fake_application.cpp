@@ -1,5 +1,6 @@
 #include "fake_application.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -83,6 +84,16 @@ void FakeApplication::set_responder(Responder responder) {
 std::vector<FakeApplication::Claimed> FakeApplication::claimed() const {
   const std::lock_guard lock(mutex_);
   return claimed_;
+}
+
+std::vector<std::string> FakeApplication::file_names() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::optional<FakeApplication::Claimed> FakeApplication::wait_for_claim(

@@ -50,6 +50,9 @@ class FakeApplication {
       std::size_t seen, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
   std::filesystem::path folder() const { return folder_; }
+  // The bridge folder's file names, sorted, read while no presence record of the fake is being
+  // rewritten (that write passes through a temporary name).
+  std::vector<std::string> file_names() const;
 
   // {"ok": true, "data": data} (without "data" when it is null).
   static Json ok(Json data = nullptr);

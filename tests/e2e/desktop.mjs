@@ -5,7 +5,7 @@
 // the test process exits, and when it is interrupted.
 
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import net from 'node:net';
 import os from 'node:os';
@@ -118,6 +118,35 @@ export const centreOf = (page, selector, text) =>
     const box = element.getBoundingClientRect();
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   })()`);
+
+/**
+ * A point inside the element that `selector` names where a press reaches that element: the editor's
+ * notices stand at the bottom centre of the window, over the lower timeline rows, and a press on
+ * one of them goes to the notice, as it would for a user. The stack grows upwards as notices come,
+ * so a point beside the stack's column is taken first, as no later notice can cover it; only where
+ * the element has none is a point inside the column taken that no notice covers now. Points are
+ * tried from `fromX` px into the element rightwards, along its middle row first, then nearer its top
+ * and bottom.
+ */
+export const uncoveredPoint = (page, selector, fromX = 10) =>
+  waitFor(`an uncovered point on ${selector}`, () =>
+    page.evaluate(`(() => {
+      const element = document.querySelector(${JSON.stringify(selector)});
+      if (!element) return null;
+      const r = element.getBoundingClientRect();
+      const column = document.querySelector('.lq-snackbars')?.getBoundingClientRect();
+      const besideNotices = (x) => !column || x < column.left || x > column.right;
+      const candidates = [];
+      for (const y of [0.5, 0.25, 0.75].map((f) => r.top + r.height * f)) {
+        for (let x = r.left + Math.min(${fromX}, r.width / 2); x < r.right; x += 12) candidates.push({ x, y });
+      }
+      const reaches = ({ x, y }) => {
+        const hit = document.elementFromPoint(x, y);
+        return hit !== null && element.contains(hit);
+      };
+      return candidates.find((p) => besideNotices(p.x) && reaches(p)) ?? candidates.find(reaches) ?? null;
+    })()`),
+  );
 
 /** A real pointer click on that element, once it is there and enabled. */
 export async function press(page, what, selector, text) {
@@ -293,15 +322,18 @@ export class Desktop {
     writeFileSync(path.join(this.appDataDir, name), content);
   }
 
-  /** Starts lumen_quill with `args`; `devtools` opens its DevTools port on loopback. */
-  async launch({ devtools = true, args = [], env: extra = {} } = {}) {
+  /**
+   * Starts lumen_quill (or the copy at `program`) with `args`; `devtools` opens its DevTools port on
+   * loopback.
+   */
+  async launch({ devtools = true, args = [], env: extra = {}, program = appPath } = {}) {
     const env = { ...this.env, ...extra };
     let port;
     if (devtools) {
       port = await freePort();
       env.LUMENQUILL_DEVTOOLS_PORT = String(port);
     }
-    const child = this.start(appPath, args, { env, name: `lumen_quill-${this.children.length}` });
+    const child = this.start(program, args, { env, name: `lumen_quill-${this.children.length}` });
     return { child, port, exited: exited(child) };
   }
 
@@ -436,3 +468,57 @@ export async function startDesktop() {
   return desktop;
 }
 
+
+/** A certificate authority (ca.pem) and a server certificate for 127.0.0.1 (key.pem, cert.pem) in `dir`. */
+export function makeCertificates(dir) {
+  const run = (args) => execFileSync('openssl', args, { cwd: dir, stdio: ['ignore', 'ignore', 'ignore'] });
+  const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes'];
+  run(['req', '-x509', ...ec, '-days', '2', '-subj', '/CN=lumenquill-test-ca', '-keyout', 'ca-key.pem', '-out', 'ca.pem']);
+  run(['req', ...ec, '-subj', '/CN=127.0.0.1', '-keyout', 'key.pem', '-out', 'server.csr']);
+  writeFileSync(path.join(dir, 'server.ext'), 'subjectAltName=IP:127.0.0.1\n');
+  run(['x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca-key.pem', '-CAcreateserial', '-days', '2', '-extfile', 'server.ext', '-out', 'cert.pem']);
+}
+
+const httpsServerScript = process.env.LQ_HTTPS_TEST_SERVER ?? path.resolve(import.meta.dirname, '../support/https_test_server.mjs');
+
+/** The tests' HTTPS server on the folder `dir` (see its script); {child, port} once it listens. */
+export function startHttpsServer(dir) {
+  const child = spawn('node', [httpsServerScript, dir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    child.stdout.once('data', (chunk) => {
+      const match = /listening (\d+)/.exec(String(chunk));
+      if (match) resolve({ child, port: Number(match[1]) });
+      else reject(new Error(`the test HTTPS server said ${chunk}`));
+    });
+    child.once('exit', (code) => reject(new Error(`the test HTTPS server ended with ${code}`)));
+  });
+}
+
+/** The requests that the tests' HTTPS server on `dir` has logged, oldest first; none before the first. */
+export function serverRequests(dir) {
+  let text;
+  try {
+    text = readFileSync(path.join(dir, 'requests.jsonl'), 'utf8');
+  } catch {
+    return [];
+  }
+  return text.split('\n').filter(Boolean).map((line) => JSON.parse(line));
+}
+
+/** A real key press (down and up) with the DevTools input, as a keyboard gives it. */
+export async function pressKey(page, key, code, windowsVirtualKeyCode, modifiers = 0) {
+  await page.client.Input.dispatchKeyEvent({ type: 'rawKeyDown', key, code, windowsVirtualKeyCode, modifiers });
+  await page.client.Input.dispatchKeyEvent({ type: 'keyUp', key, code, windowsVirtualKeyCode, modifiers });
+}
+
+/** A real left-button drag from `start` to `end` ({x, y} in page pixels) in small steps. */
+export async function dragAcross(page, start, end, steps = 8) {
+  const input = page.client.Input;
+  await input.dispatchMouseEvent({ type: 'mouseMoved', x: start.x, y: start.y, button: 'none', buttons: 0 });
+  await input.dispatchMouseEvent({ type: 'mousePressed', x: start.x, y: start.y, button: 'left', buttons: 1, clickCount: 1 });
+  for (let k = 1; k <= steps; k += 1) {
+    await input.dispatchMouseEvent({ type: 'mouseMoved', x: start.x + ((end.x - start.x) * k) / steps, y: start.y + ((end.y - start.y) * k) / steps, button: 'left', buttons: 1 });
+    await sleep(20);
+  }
+  await input.dispatchMouseEvent({ type: 'mouseReleased', x: end.x, y: end.y, button: 'left', buttons: 0, clickCount: 1 });
+}

@@ -3,16 +3,21 @@
 // pool through the Add media button and the real file dialog, the left panel is resized by keys, the
 // inspector folded and another view chosen, and after a reload and opening the project again the
 // layout is as it was left, the pool still holds the video, and Ctrl+Z takes back the step made
-// before the reload. A card's menu turns the video and its details show it turned. A project whose
-// main file has gone says so as it opens.
+// before the reload; closed and started again, the application shows the same layout. A resting
+// pointer plays the video over its card, and the card menu's Insert at playhead puts a file where a
+// ruler click left the playhead. A card's menu turns the video (the picture swings round) and its
+// details show it turned. An import shows its file past the search and the filters, a rectangle
+// drawn from the grid's empty area selects the cards it touches, and the selection bar adds them.
+// A project whose main file has gone says so as it opens, slides a long missing name sideways, and
+// the card's Locate file chip relinks the file.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, centreOf, makeTestVideo, press as pressIn, projectFolders, startDesktop, waitFor } from './desktop.mjs';
+import { answerFileDialog, centreOf, makeTestVideo, press as pressIn, projectFolders, sleep, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -20,10 +25,29 @@ let page;
 let projectsDir;
 let videoPath;
 let tonePath;
+let stillPath;
+let mediaDir;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 
-const readProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'walk.json'), 'utf8'));
+const readProject = (id = 'walk') => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8'));
+const sourceIdOf = (file) => readProject().transcript.sources.find((s) => s.sourcePath === file)?.id;
+const clipSources = () => readProject().transcript.clips.map((c) => c.sourceId);
+const mouse = (type, x, y, buttons = 0, button = type !== 'mouseMoved' || buttons ? 'left' : 'none') =>
+  page.client.Input.dispatchMouseEvent({ type, x, y, button, buttons, clickCount: 1 });
+const selectedCards = () => page.evaluate(`document.querySelectorAll('.lq-media-card[aria-selected="true"]').length`);
+
+async function rightClick(selector) {
+  const { x, y } = await waitFor(`the card ${selector}`, () => centreOf(page, selector));
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouse(type, x, y, type === 'mousePressed' ? 2 : 0, 'right');
+}
+
+/** A click on the timeline's ruler at a page x, which moves the playhead there. */
+async function clickRuler(x) {
+  const y = await page.evaluate(`(() => { const r = document.querySelector('.timelineRuler').getBoundingClientRect(); return r.top + r.height / 2; })()`);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouse(type, x, y, type === 'mousePressed' ? 1 : 0);
+}
+const playheadAt = () => page.evaluate(`Number(document.querySelector('.timelinePlayheadCaret')?.getAttribute('aria-valuenow') ?? NaN)`);
 
 async function keyPress(key, code, windowsVirtualKeyCode) {
   for (const type of ['keyDown', 'keyUp']) await page.client.Input.dispatchKeyEvent({ type, key, code, windowsVirtualKeyCode });
@@ -52,10 +76,13 @@ before(async () => {
   desktop = await startDesktop();
   const folders = projectFolders(desktop);
   projectsDir = folders.projectsDir;
+  mediaDir = folders.mediaDir;
   videoPath = path.join(folders.mediaDir, 'walk.mp4');
   makeTestVideo(videoPath, 2);
   tonePath = path.join(folders.mediaDir, 'tone.wav');
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=330:d=1', tonePath]);
+  stillPath = path.join(folders.mediaDir, 'still.png');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=red:s=64x48', '-frames:v', '1', stillPath]);
   writeFileSync(
     path.join(projectsDir, 'walk.json'),
     JSON.stringify({
@@ -68,6 +95,7 @@ before(async () => {
     }),
   );
   const gonePath = path.join(folders.mediaDir, 'gone.mp4');
+  const longGonePath = path.join(folders.mediaDir, 'an-interview-recorded-on-a-long-afternoon-by-the-river-bank.mp4');
   writeFileSync(
     path.join(projectsDir, 'gone.json'),
     JSON.stringify({
@@ -78,7 +106,10 @@ before(async () => {
       version: 5,
       transcript: {
         kind: 'video',
-        sources: [{ id: 's1', sourcePath: gonePath, proxyPath: gonePath, info: { duration: 2, hasVideo: true, hasAudio: true } }],
+        sources: [
+          { id: 's1', sourcePath: gonePath, proxyPath: gonePath, info: { duration: 2, hasVideo: true, hasAudio: true } },
+          { id: 's2', sourcePath: longGonePath, proxyPath: longGonePath, info: { duration: 2, hasVideo: true, hasAudio: true } },
+        ],
         clips: [],
         output: {},
       },
@@ -92,7 +123,7 @@ after(async () => {
   await desktop?.stop();
 });
 
-test('a project opens into the editor, takes a video into its pool, and keeps the panel layout after a reload', async () => {
+test('a project opens into the editor, takes a video into its pool, and keeps the panel layout after a reload and a restart', async () => {
   await openFromHome();
   const opened = await layoutState();
   assert.deepEqual(opened.views, ['Media', 'Transcript', 'Captions', 'Text', 'Elements', 'Transitions', 'Effects', 'Special', 'AI Agent', 'Home']);
@@ -146,6 +177,63 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   desktop.x('xdotool', ['windowactivate', '--sync', main, 'key', '--clearmodifiers', 'ctrl+z']);
   await waitFor('the clip taken back in the project file', () => readProject().transcript.clips?.length === 0, 15_000);
   assert.equal(readProject().transcript.sources.length, 2);
+
+  // Closed by its window and started again, the application opens the project as it was left.
+  desktop.x('xdotool', ['windowactivate', '--sync', main, 'key', '--clearmodifiers', 'alt+F4']);
+  assert.deepEqual(await Promise.race([app.exited, sleep(20_000).then(() => 'still running')]), { code: 0, signal: null });
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  await openFromHome();
+  const restarted = await waitFor('the layout after the restart', async () => {
+    const state = await layoutState();
+    return state.cards === 2 && state;
+  }, 20_000);
+  assert.deepEqual(
+    { leftWidth: restarted.leftWidth, inspectorFolded: restarted.inspectorFolded, media: restarted.media },
+    { leftWidth: 264, inspectorFolded: true, media: 'true' },
+  );
+});
+
+test('a resting pointer plays the video over its card until the wheel turns, and Insert at playhead puts a file where the playhead stands', async () => {
+  const thumb = '.lq-media-card[data-kind="video"] .lq-media-thumb';
+  const { x, y } = await waitFor('the video card', () => centreOf(page, thumb));
+  await mouse('mouseMoved', x, y);
+  const preview = await waitFor('the preview playing over the card', () =>
+    page.evaluate(`(() => {
+      const video = document.querySelector('${thumb} video.lq-media-hover');
+      return video && !video.paused && video.currentTime > 0 ? { muted: video.muted, loop: video.loop } : null;
+    })()`), 20_000);
+  assert.deepEqual(preview, { muted: true, loop: true });
+  await page.client.Input.dispatchMouseEvent({ type: 'mouseWheel', x, y, deltaX: 0, deltaY: 40 });
+  await waitFor('the preview ended by the wheel', () => page.evaluate(`document.querySelector('video.lq-media-hover') === null`));
+
+  // Two clips of the video, the playhead put at their junction by a click on the ruler.
+  for (const count of [1, 2]) {
+    await press('the quick add', '.lq-media-quick-add', 'Add walk to end');
+    await waitFor(`clip ${count} in the project file`, () => readProject().transcript.clips?.length === count, 15_000);
+  }
+  const junction = await waitFor('the two clips on the timeline', () =>
+    page.evaluate(`(() => {
+      const cards = [...document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]')];
+      return cards.length === 2 && document.querySelector('.timelineRuler') ? cards[0].getBoundingClientRect().right : null;
+    })()`));
+  await clickRuler(junction);
+  await waitFor('the playhead at the junction', async () => Math.abs((await playheadAt()) - 2) < 0.1);
+
+  await rightClick('.lq-media-card[data-kind="audio"]');
+  await press('Insert at playhead', '.lq-media-menu [role="menuitem"]', 'Insert at playhead');
+  const walk = sourceIdOf(videoPath);
+  const tone = sourceIdOf(tonePath);
+  await waitFor('the tone between the clips in the project file', () => clipSources().join() === [walk, tone, walk].join(), 15_000);
+
+  // The video's card marks the one part the edit plays (both clips use all of it) and its tooltip says so.
+  const used = await waitFor('the used part on the video card', () =>
+    page.evaluate(`(() => {
+      const card = document.querySelector('.lq-media-card[data-kind="video"]');
+      const parts = [...card.querySelectorAll('.lq-media-used > span')].map((s) => [s.style.left, s.style.width]);
+      return parts.length > 0 && { parts, usage: card.title.split('\\n').at(-1) };
+    })()`));
+  assert.deepEqual(used, { parts: [['0%', '100%']], usage: 'Used 0:02 of 0:02, in 1 part' });
 });
 
 test("a card's menu turns the video, its poster turns with it, and its details show the turned picture", async () => {
@@ -158,13 +246,15 @@ test("a card's menu turns the video, its poster turns with it, and its details s
   // The poster is a frame of the video, made by ffmpeg and read from the preview cache.
   assert.deepEqual(await waitFor('the poster', poster, 20_000), { width: 320, transform: 'translate(-50%, -50%) rotate(0deg)' });
 
-  // The view options' File specs switch (scrolled to, as a user would) shows each card's specs line.
-  const specsSwitch = await page.evaluate(`(() => {
-    const label = [...document.querySelectorAll('.lq-media-view label')].find((l) => l.textContent.trim() === 'File specs');
-    label.scrollIntoView({ block: 'center' });
-    const box = label.querySelector('input').getBoundingClientRect();
-    return { x: box.x + box.width / 2, y: box.y + box.height / 2, inside: box.bottom <= innerHeight && box.right <= innerWidth };
-  })()`);
+  // The view options open under their button, and their File specs switch shows each card's specs line.
+  await press('View options', '.lq-media-toolbar button', 'View options');
+  const specsSwitch = await waitFor('the view options', () =>
+    page.evaluate(`(() => {
+      const label = [...document.querySelectorAll('.lq-media-view-menu label')].find((l) => l.textContent.trim() === 'File specs');
+      if (!label) return null;
+      const box = label.querySelector('input').getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2, inside: box.bottom <= innerHeight && box.right <= innerWidth };
+    })()`));
   assert.equal(specsSwitch.inside, true);
   for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
     await page.client.Input.dispatchMouseEvent({ type, x: specsSwitch.x, y: specsSwitch.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
@@ -173,6 +263,8 @@ test("a card's menu turns the video, its poster turns with it, and its details s
     await waitFor('the specs line', () => page.evaluate(`document.querySelector('${card} .lq-media-card-spec')?.textContent`)),
     '320×180 · 25 fps · H.264',
   );
+  await keyPress('Escape', 'Escape', 27);
+  await waitFor('the view options closed', () => page.evaluate(`document.querySelector('.lq-media-view-menu') === null`));
 
   // Ctrl+A in the panel selects every card, and Escape clears them.
   const selected = () => page.evaluate(`document.querySelectorAll('.lq-media-card[aria-selected="true"]').length`);
@@ -190,8 +282,23 @@ test("a card's menu turns the video, its poster turns with it, and its details s
   const items = await waitFor('the card menu', () =>
     page.evaluate(`[...document.querySelectorAll('.lq-media-menu [role="menuitem"]')].map((b) => b.textContent)`).then((list) => list.length > 0 && list),
   );
-  assert.deepEqual(items, ['Add to end', 'Rotate left', 'Rotate right', 'Details', 'Show in folder', 'Remove from pool']);
+  assert.deepEqual(items, ['Add to end', 'Insert at playhead', 'Rotate left', 'Rotate right', 'Details', 'Show in folder', 'Remove from pool']);
   await press('Rotate right', '.lq-media-menu [role="menuitem"]', 'Rotate right');
+  // The picture swings from its old angle to the new one.
+  const swing = await waitFor('the turn animation', () =>
+    page.evaluate(`(() => {
+      const img = document.querySelector('${card} .lq-media-picture img');
+      const motion = img && img.getAnimations()[0];
+      if (!motion) return null;
+      const timing = motion.effect.getTiming();
+      const frames = motion.effect.getKeyframes().map((f) => f.transform);
+      return { duration: timing.duration, easing: timing.easing, frames };
+    })()`), 5_000, 10);
+  assert.deepEqual(swing, {
+    duration: 420,
+    easing: 'cubic-bezier(0.22, 1, 0.36, 1)',
+    frames: ['translate(-50%, -50%) rotate(0deg)', 'translate(-50%, -50%) rotate(90deg)'],
+  });
   await waitFor('the turn in the project file', () => readProject().transcript.sources.find((s) => s.sourcePath === videoPath)?.info.turn === 90, 15_000);
   assert.equal((await poster()).transform, 'translate(-50%, -50%) rotate(90deg)');
   await press('Details', '.lq-media-menu [role="menuitem"]', 'Details');
@@ -205,6 +312,66 @@ test("a card's menu turns the video, its poster turns with it, and its details s
     return { beside: box.left >= button.right || box.right <= button.left, inside: box.right <= innerWidth && box.left >= 0 };
   })()`);
   assert.deepEqual(placed, { beside: true, inside: true });
+});
+
+test('an import shows its file past the search and the type filter, and a rectangle from the empty grid selects the cards it touches', async () => {
+  await press('the filter toggle', '.lq-media-toolbar button', 'Filter');
+  await press('the Audio type', '.lq-media-filters[aria-label="Type"] button', 'Audio 1');
+  // The search row opens focused.
+  await press('the search toggle', '.lq-media-toolbar button', 'Search');
+  await waitFor('the search focused', () => page.evaluate(`document.activeElement?.classList.contains('lq-media-search')`));
+  await page.client.Input.insertText({ text: 'zzz' });
+  await waitFor('nothing shown', () => page.evaluate(`document.querySelector('.lq-media-none p')?.textContent === 'No files match “zzz”.'`));
+
+  await press('Add media', 'button.lq-media-add', 'Add media');
+  await answerFileDialog(desktop, app, stillPath);
+  await waitFor('the picture in the project file', () => readProject().transcript.sources.length === 3, 15_000);
+  const shown = await waitFor('the picture shown in the pool', () =>
+    page.evaluate(`(() => {
+      const card = document.querySelector('.lq-media-card[data-kind="image"]');
+      if (!card) return null;
+      const all = document.querySelector('.lq-media-filters[aria-label="Type"] button[aria-checked="true"]');
+      return { search: document.querySelector('.lq-media-search').value, type: all.textContent, cards: document.querySelectorAll('.lq-media-card').length };
+    })()`));
+  assert.deepEqual(shown, { search: '', type: 'All 3', cards: 3 });
+  assert.equal(
+    await page.evaluate(`document.querySelector('.lq-media-card[data-kind="image"]').title.split('\\n').at(-1)`),
+    'Not used in this edit',
+  );
+
+  // With three cards in two columns the second row has an empty cell: a band drawn from it up to
+  // the first card touches all three.
+  const cells = await page.evaluate(`(() => {
+    const grid = document.querySelector('.lq-media-grid');
+    grid.scrollIntoView({ block: 'nearest' });
+    const boxes = [...grid.querySelectorAll('.lq-media-card')].map((card) => card.getBoundingClientRect());
+    return { columns: getComputedStyle(grid).gridTemplateColumns.split(' ').length, boxes: boxes.map((b) => ({ x: b.x + b.width / 2, y: b.y + b.height / 2 })) };
+  })()`);
+  assert.equal(cells.columns, 2);
+  const [first, second, third] = cells.boxes;
+  await mouse('mouseMoved', second.x, third.y);
+  await mouse('mousePressed', second.x, third.y, 1);
+  await mouse('mouseMoved', (second.x + first.x) / 2, (third.y + first.y) / 2, 1);
+  assert.equal(await page.evaluate(`document.querySelector('.lq-media-band') !== null`), true, 'the band is drawn while the button is held');
+  await mouse('mouseMoved', first.x, first.y, 1);
+  await mouse('mouseReleased', first.x, first.y);
+  await waitFor('every card selected by the band', async () => (await selectedCards()) === 3);
+  assert.equal(await page.evaluate(`document.querySelector('.lq-media-band')`), null);
+
+  // The selection bar adds the selected files to the end.
+  assert.deepEqual(await page.evaluate(`[...document.querySelectorAll('.lq-media-selection > *')].map((e) => e.textContent)`), [
+    '3 selected',
+    'Add 3 to end',
+    'Clear selection',
+  ]);
+  const clipsBefore = readProject().transcript.clips.length;
+  await page.evaluate(`document.querySelector('.lq-media-selection').scrollIntoView({ block: 'nearest' }), true`);
+  await press('Add 3 to end', '.lq-media-selection button', 'Add 3 to end');
+  await waitFor('three more clips in the project file', () => readProject().transcript.clips.length === clipsBefore + 3, 15_000);
+
+  // A press outside the pool clears the selection.
+  await clickRuler(await page.evaluate(`document.querySelector('.timelineRuler').getBoundingClientRect().left + 20`));
+  await waitFor('the selection cleared', async () => (await selectedCards()) === 0);
 });
 
 test('the canvas popup opens under its button, right edges aligned, and changes the project canvas in an undoable step', async () => {
@@ -248,6 +415,24 @@ test('the left panel stops above the timeline in one animated change, then says 
     })()`);
   const before = await bottoms();
   assert.ok(before.column > before.timelineTop, 'the left panel runs to the bottom at first');
+  // A short view is filled to just under the panel's height, so that its scroll bar comes with the switch.
+  await press('the Captions view', '.lq-activity-left .lq-activity-button', 'Captions');
+  await waitFor('the captions view', () =>
+    page.evaluate(`document.querySelector('button[title="Captions panel"]')?.getAttribute('aria-pressed') === 'true'`));
+  const fits = await page.evaluate(`(() => {
+    const view = document.querySelector('.lq-left-view:not([hidden])');
+    const style = document.createElement('style');
+    style.id = 'e2e-spacer-style';
+    style.textContent = '.lq-left-view > :not(#e2e-spacer) { display: none !important }';
+    document.head.append(style);
+    const spacer = document.createElement('div');
+    spacer.id = 'e2e-spacer';
+    spacer.style.height = view.clientHeight - 10 + 'px';
+    view.append(spacer);
+    return view.scrollHeight <= view.clientHeight;
+  })()`);
+  assert.equal(fits, true);
+  const thumbs = () => page.evaluate(`document.querySelector('.lq-left-view:not([hidden])').hasAttribute('data-scroll-thumbs-hidden')`);
   await press('the full-height switch', '#left-panel .lq-panel-header-tools button', 'Show timeline under this panel');
   const animations = await waitFor('the animations', () =>
     page.evaluate(`(() => {
@@ -264,7 +449,20 @@ test('the left panel stops above the timeline in one animated change, then says 
     'handle 260 0 cubic-bezier(0.4, 0, 0.2, 1)',
     'timeline 260 350 cubic-bezier(0.4, 0, 0.2, 1)',
   ]);
+  assert.equal(await thumbs(), true, 'the scroll thumb is hidden while the heights move');
   await waitFor('the settled event', () => page.evaluate(`window.__settled.join() === 'left'`), 5_000);
+  assert.equal(await thumbs(), false, 'the scroll thumb shows again once settled');
+  assert.equal(
+    await page.evaluate(`(() => {
+      const view = document.querySelector('.lq-left-view:not([hidden])');
+      const overflows = view.scrollHeight > view.clientHeight;
+      document.getElementById('e2e-spacer').remove();
+      document.getElementById('e2e-spacer-style').remove();
+      return overflows;
+    })()`),
+    true,
+  );
+  await press('the Media view', '.lq-activity-left .lq-activity-button', 'Media');
   const after = await bottoms();
   assert.ok(after.column < after.timelineTop, 'the timeline runs under the left panel');
   assert.equal(after.timelineLeft, after.columnLeft);
@@ -279,4 +477,34 @@ test('a project whose main file has gone says so as it opens', async () => {
     `The video this project was built from is no longer at ${path.join(desktop.root, 'footage', 'gone.mp4')}. ` +
       'Your transcript and cuts are safe — locate the file in the Media panel to preview or render.',
   );
+
+  // A name wider than its card slides by at 40 px a second; a short one stands still.
+  const names = await waitFor('the missing cards', () =>
+    page.evaluate(`(() => {
+      const name = (id) => document.querySelector('.lq-media-card[data-missing][data-pool-id="' + id + '"] .lq-media-scroll-name');
+      const short = name('s1');
+      const long = name('s2');
+      if (!short || !long) return null;
+      const inner = long.firstElementChild;
+      return {
+        short: short.hasAttribute('data-scrolling'),
+        long: long.hasAttribute('data-scrolling'),
+        seconds: parseFloat(getComputedStyle(inner).animationDuration),
+        expected: Math.min(16, Math.max(5, inner.scrollWidth / 40)),
+        running: inner.getAnimations().length,
+      };
+    })()`));
+  assert.deepEqual([names.short, names.long, names.running], [false, true, 1]);
+  assert.ok(names.expected > 5 && Math.abs(names.seconds - names.expected) < 0.01, `${names.seconds} s a loop, ${names.expected} s wanted`);
+
+  // The card's chip relinks the file to a copy elsewhere.
+  const moved = path.join(mediaDir, 'moved', 'gone.mp4');
+  mkdirSync(path.dirname(moved), { recursive: true });
+  makeTestVideo(moved, 2);
+  await page.evaluate(`document.querySelector('.lq-media-card[data-pool-id="s1"]').scrollIntoView({ block: 'center' }), true`);
+  await press('the Locate file chip', '.lq-media-card[data-pool-id="s1"] .lq-media-locate', 'Locate file');
+  await answerFileDialog(desktop, app, moved);
+  await waitFor('the relinked file in the project', () => readProject('gone').transcript.sources.find((s) => s.id === 's1')?.sourcePath === moved, 20_000);
+  await waitFor('the card no longer missing', () =>
+    page.evaluate(`document.querySelector('.lq-media-card[data-pool-id="s1"]:not([data-missing])') !== null`));
 });

@@ -5,7 +5,11 @@
 // stops at the end. A small picture on the track above shows over the red clip. Then a frame is
 // saved into the remembered folder twice: each save writes a new PNG of the captured picture's
 // size, and the first file is never replaced. The picture is moved and scaled on the canvas, and
-// an .avi plays through sections that ffmpeg makes while it plays.
+// an .avi plays through sections that ffmpeg makes while it plays. Words the transcript marks as cut
+// while they still lie inside their clip are skipped as the edit plays, and so are their captions.
+// A clip's fade, colour grade and crop and a dissolve into the next clip show on the picture at a seek
+// and while playing, and the clips' levels go through the page's audio graph; a frame saved of the
+// cropped clip is cropped as the screen shows it, and a spotlight clip darkens what lies below it.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -32,7 +36,7 @@ function makeClip(file, colour, tone) {
   ]);
 }
 
-/** Width, height and the first pixel of a PNG (8-bit RGB or RGBA). */
+/** Width, height, the first pixel and a reader of any pixel of a PNG (8-bit RGB or RGBA, not interlaced). */
 function readPng(bytes) {
   assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG');
   let offset = 8;
@@ -48,25 +52,60 @@ function readPng(bytes) {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
       assert.equal(body[8], 8);
+      assert.equal(body[12], 0);
       channels = body[9] === 6 ? 4 : 3;
     } else if (type === 'IDAT') data.push(body);
     offset += 12 + length;
   }
-  // The first pixel of the first row is the same under every row filter (its neighbours are 0).
   const raw = inflateSync(Buffer.concat(data));
-  const [r, g, b] = raw.subarray(1, 1 + channels);
-  return { width, height, pixel: { r, g, b } };
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y += 1) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i += 1) {
+      const left = i >= channels ? rows[y * stride + i - channels] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const corner = y > 0 && i >= channels ? rows[(y - 1) * stride + i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - corner;
+        const [pa, pb, pc] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - corner)];
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+      }
+      rows[y * stride + i] = (line[i] + predicted) & 0xff;
+    }
+  }
+  /** The pixel at fractions of the width and height. */
+  const at = (fx, fy) => {
+    const i = Math.min(height - 1, Math.floor(fy * height)) * stride + Math.min(width - 1, Math.floor(fx * width)) * channels;
+    return { r: rows[i], g: rows[i + 1], b: rows[i + 2] };
+  };
+  return { width, height, pixel: at(0, 0), at };
 }
 
-/** The on-screen colour at the middle of the preview picture. */
-async function stagePixel() {
+/** The on-screen colour at a point of the preview picture (fractions of its size; the middle by default). */
+async function stagePixel(fx = 0.5, fy = 0.5) {
   const box = await page.evaluate(`(() => {
     const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
-    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+    return { x: Math.round(r.left + r.width * ${fx}), y: Math.round(r.top + r.height * ${fy}) };
   })()`);
   const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: box.x, y: box.y, width: 2, height: 2, scale: 1 } });
   return readPng(Buffer.from(shot.data, 'base64')).pixel;
 }
+
+/** Moves the transport's seek bar to t seconds as a user's drag of it does. */
+const seekTo = (t) =>
+  page.evaluate(`(() => {
+    const seek = document.querySelector('.lq-transport-seek');
+    const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+    set.call(seek, '${t}');
+    seek.dispatchEvent(new Event('input', { bubbles: true }));
+    return true;
+  })()`);
 
 const state = () =>
   page.evaluate(`(() => {
@@ -84,6 +123,12 @@ const state = () =>
       audible: [...document.querySelectorAll('.lq-preview-video')].some((v) => !v.paused && !v.muted),
     };
   })()`);
+
+/** Reloads the page, which shows the projects again. */
+async function backToProjects() {
+  await page.evaluate('location.reload(), true');
+  await waitFor('the projects again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`));
+}
 
 const readProject = (id) => JSON.parse(readFileSync(path.join(projectsDir, `${id}.json`), 'utf8'));
 
@@ -146,8 +191,58 @@ before(async () => {
       },
     }),
   );
+  // Four words in the red clip; the middle two are cut but their stretch is still inside the clip.
+  const words = ['one', 'two', 'three', 'four'].map((text, i) => ({
+    id: `w${i}`, text, sourceId: 'red', sourceStart: 0.2 + i, sourceEnd: 0.6 + i, originClipId: 'k1',
+  }));
+  writeFileSync(
+    path.join(projectsDir, 'cut-words.json'),
+    JSON.stringify({
+      id: 'cut-words',
+      name: 'Cut words',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_500_000_000_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }],
+        clips: [clip('k1', 'red')],
+        projectTranscript: { words },
+        cutIds: ['w1@@k1', 'w2@@k1'],
+        captions: { enabled: true, style: { fontSize: 72, position: 'bottom', color: '#ffffff', box: false, highlight: '#ffd400' } },
+        output: { width: 1280, height: 720 },
+      },
+    }),
+  );
+  // Looks: the red clip fades in over a second (picture and sound), graded to a bright grey and set to 150 %; a
+  // two-second dissolve from 3 s to 5 s takes it into the blue clip, cropped to its middle; from 5.5 s a spotlight leaves only the middle of the picture clear.
+  writeFileSync(
+    path.join(projectsDir, 'looks.json'),
+    JSON.stringify({
+      id: 'looks',
+      name: 'Looks',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_400_000_000_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [
+          { id: 'red', sourcePath: red, proxyPath: red, info },
+          { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+        ],
+        clips: [
+          clip('d1', 'red', { fadeInSec: 1, audioFadeInSec: 1, volume: 150, color: { saturation: -100, brightness: 100 }, transition: { kind: 'dissolve', duration: 2, partnerClipId: 'd2' } }),
+          clip('d2', 'blue', { crop: { left: 25, right: 25 } }),
+        ],
+        // A sharp spotlight from 5.5 s on: black outside a circle-like spot in the middle.
+        liftedClips: [clip('s1', 'effect', { out: 2.5, connectStartSec: 5.5, videoTrack: 1, effect: 'spotlight', spotlight: { strength: 100, shape: 'ellipse', x: 50, y: 50, w: 40, h: 40, feather: 0 } })],
+        output: { width: 1280, height: 720 },
+      },
+    }),
+  );
   app = await desktop.launch();
   page = await desktop.connect(app.port);
+
   // The magnetic timeline would close the gap when the project opens.
   await page.evaluate(`localStorage.setItem('ve_frame_folder', ${JSON.stringify(framesDir)}), localStorage.setItem('ve_magnetic_timeline_v2', '0'), true`);
 });
@@ -194,8 +289,8 @@ test('plays a red clip, a gap and a blue clip in order, with picture and playhea
 
   const second = await readingIn('the playhead inside the blue clip', 6.5, 9.5);
   assert.equal(second.source, 'blue.mp4');
-  // The blue clip is set to half its level; the red one plays at its own.
-  assert.equal(second.volume, 0.5);
+  // The blue clip's half level is the page's audio graph's, not the element's.
+  assert.equal(second.volume, 1);
   assert.equal(first.volume, 1);
   // The blue element plays its own file from its start: its time follows the playhead.
   assert.ok(Math.abs(second.sourceTime - (second.time - 6)) < 0.5, JSON.stringify(second));
@@ -211,13 +306,7 @@ test('plays a red clip, a gap and a blue clip in order, with picture and playhea
 });
 
 test('saves the frame at the playhead into the remembered folder without replacing the last one', async () => {
-  await page.evaluate(`(() => {
-    const seek = document.querySelector('.lq-transport-seek');
-    const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-    set.call(seek, '1');
-    seek.dispatchEvent(new Event('input', { bubbles: true }));
-    return true;
-  })()`);
+  await seekTo(1);
   await waitFor('the red frame at 1 s', async () => {
     const s = await state();
     return s.time === 1 && s.source === 'red.mp4' && isRed(await stagePixel());
@@ -272,7 +361,8 @@ test('moves and scales the picture on the canvas and stores each change in the p
   // A quarter of the frame to the right, with Alt held nowhere: far from every snapping line.
   await drag(centre, { x: centre.x + stage.width * 0.23, y: centre.y });
   const transformOf = () => readProject('colours').transcript.clips[0].transform;
-  await waitFor('the moved picture in the project file', () => transformOf()?.x > 20, 30_000);
+  // The file may be written during the drag too: wait for the drag's end position.
+  await waitFor('the moved picture in the project file', () => Math.abs((transformOf()?.x ?? 0) - 23) < 1, 30_000);
   const moved = transformOf();
   assert.ok(Math.abs(moved.x - 23) < 1 && moved.y === 0, JSON.stringify(moved));
   // The frame's left part now shows black where the picture was.
@@ -293,8 +383,7 @@ test('moves and scales the picture on the canvas and stores each change in the p
 });
 
 test('plays an .avi through sections that ffmpeg makes while it plays', async () => {
-  await page.evaluate('location.reload(), true');
-  await waitFor('the projects again', () => page.evaluate(`document.readyState === 'complete' && typeof window.__LQ_IPC__ === 'object'`));
+  await backToProjects();
   // The project's stored facts of the file are not the file's own, so the editor refreshes them as
   // it opens, under the player's feet: the player must take the source's new address.
   await press('the project card', 'button.lq-project-name', 'Open Legacy footage');
@@ -316,4 +405,183 @@ test('plays an .avi through sections that ffmpeg makes while it plays', async ()
     const size = readFileSync(path.join(cache, name)).length;
     assert.ok(size >= 188 && size % 188 === 0, `${name}: ${size}`);
   }
+});
+
+/** Opens the project of four words, two of them cut, at the start of its red clip. */
+async function openCutWords() {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Cut words');
+  await waitFor('the red clip at its start', async () => {
+    const s = await state();
+    return s.source === 'red.mp4' && s.time === 0 && isRed(await stagePixel());
+  }, 30_000);
+}
+
+test('skips the words the transcript cuts inside a clip, as the export does', async () => {
+  await openCutWords();
+  const shown = await page.evaluate(
+    `document.querySelector('button[title="Transcript panel"]').getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel').hidden`,
+  );
+  if (!shown) await press('the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  await waitFor('"two" and "three" shown cut in the transcript', () =>
+    page.evaluate(`[...document.querySelectorAll('.docEditor .docWord.cut')].map((w) => w.textContent).join() === 'two,three'`), 20_000);
+
+  await press('Play', '.lq-transport-play', 'Play');
+  // "one" (0.2-0.6 s) keeps its 0.6 s of breathing room after it and "four" (3.2-3.6 s) its 0.1 s
+  // before it: the stretch from 1.2 s to 3.1 s of the clip is never played.
+  const readings = [];
+  await waitFor('the playhead inside "four"', async () => {
+    const s = await state();
+    if (s.playing) readings.push(s);
+    return s.time >= 3.3;
+  }, 20_000, 10);
+  assert.ok(readings.some((s) => s.time < 1.1), JSON.stringify(readings.slice(0, 5)));
+  const inCut = readings.filter((s) => (s.time > 1.4 && s.time < 3) || (s.sourceTime > 1.4 && s.sourceTime < 3));
+  assert.deepEqual(inCut, [], `${readings.length} readings`);
+  const after = readings.filter((s) => s.time > 3.1);
+  assert.ok(after.length > 0 && after.every((s) => s.source === 'red.mp4' && Math.abs(s.sourceTime - s.time) < 0.3), JSON.stringify(after));
+  await waitFor('the end of the edit', async () => {
+    const s = await state();
+    return s.time === s.max && !s.playing;
+  }, 20_000);
+});
+
+/** Page code reading the caption over the picture: its words, the heard one, and where it sits in the picture. */
+const READ_CAPTION = `() => {
+    const shown = document.querySelector('.videoCaption .videoCaptionText');
+    if (!shown) return null;
+    const stage = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    const box = document.querySelector('.videoCaption').getBoundingClientRect();
+    const heard = shown.querySelector('[data-heard]');
+    return {
+      text: shown.textContent,
+      heard: heard ? heard.textContent.trim() : null,
+      heardColour: heard ? getComputedStyle(heard).color : null,
+      outlined: Boolean(document.querySelector('.videoCaption .videoCaptionOutline')),
+      centre: (box.top + box.height / 2 - stage.top) / stage.height,
+      fontPx: parseFloat(getComputedStyle(shown).fontSize),
+      stageShort: Math.min(stage.width, stage.height),
+    };
+  }`;
+
+test('draws the captions of the kept words over the picture as the edit plays', async () => {
+  await openCutWords();
+  // The page reads the caption on each of its frames, so a slow round trip to the page misses none.
+  await page.evaluate(`(() => {
+    const read = ${READ_CAPTION};
+    const readings = (window.__captionReadings = []);
+    const seek = document.querySelector('.lq-transport-seek');
+    const step = () => {
+      if (window.__captionReadings !== readings) return;
+      readings.push({ time: Number(seek.value), playing: document.querySelector('.lq-transport-play').textContent === 'Pause', caption: read() });
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+    return true;
+  })()`);
+  await press('Play', '.lq-transport-play', 'Play');
+  await waitFor('the end of the edit', async () => {
+    const s = await state();
+    return s.time === s.max && !s.playing;
+  }, 20_000);
+  const readings = await page.evaluate(`(() => {
+    const readings = window.__captionReadings;
+    window.__captionReadings = null;
+    return readings;
+  })()`);
+  const shown = readings.filter((r) => r.caption);
+  // The cut words are never captioned; the first and last kept words are, each highlighted while heard.
+  assert.deepEqual([...new Set(shown.map((r) => r.caption.text))].sort(), ['four', 'one'], JSON.stringify(shown.slice(0, 3)));
+  assert.ok(shown.some((r) => r.time >= 0.2 && r.time < 0.6 && r.caption.text === 'one' && r.caption.heard === 'one'), JSON.stringify(readings.slice(0, 8)));
+  assert.ok(shown.some((r) => r.time >= 3.2 && r.time < 3.6 && r.caption.text === 'four' && r.caption.heard === 'four'), JSON.stringify(readings.filter((r) => r.time > 3)));
+  const sample = shown.find((r) => r.caption.heard)?.caption;
+  assert.equal(sample.heardColour, 'rgb(255, 212, 0)');
+  assert.ok(sample.outlined, 'a caption without a box is outlined');
+  // The "bottom" position puts the caption's middle at 85 % of the picture's height, in a font of
+  // 72/1080 of the picture's shorter side.
+  assert.ok(Math.abs(sample.centre - 0.85) < 0.02, String(sample.centre));
+  assert.ok(Math.abs(sample.fontPx - (72 * sample.stageShort) / 1080) < 0.5, JSON.stringify(sample));
+});
+
+/** `read` over every live object of the page whose prototype `prototype` names, from the page's heap. */
+async function heapValues(prototype, read) {
+  const { result: proto } = await page.client.Runtime.evaluate({ expression: prototype });
+  const { objects } = await page.client.Runtime.queryObjects({ prototypeObjectId: proto.objectId });
+  const { result } = await page.client.Runtime.callFunctionOn({
+    objectId: objects.objectId,
+    functionDeclaration: `function () { return this.map(${read}); }`,
+    returnByValue: true,
+  });
+  return result.value;
+}
+
+/** The levels of every gain stage of the page's audio graph. */
+const gainLevels = () => heapValues('GainNode.prototype', '(node) => Math.round(node.gain.value * 1000) / 1000');
+
+/** Seeks the paused preview to t and waits for the picture `ok` accepts there. */
+async function pixelAt(t, what, ok) {
+  await seekTo(t);
+  let last;
+  try {
+    return await waitFor(what, async () => {
+      const s = await state();
+      last = { ...s, pixel: await stagePixel() };
+      return s.time === t && ok(last.pixel) && last;
+    }, 15_000);
+  } catch (error) {
+    throw new Error(`${error.message}; last reading ${JSON.stringify(last)}`);
+  }
+}
+
+const within = (v, from, to) => v >= from && v <= to;
+const grey = (p) => Math.abs(p.r - p.g) < 20 && Math.abs(p.r - p.b) < 20;
+
+test('shows the clip\'s fade, grade, crop and dissolve as the export makes them, at a seek and while playing', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Looks');
+  await waitFor('the preview with the looks edit', async () => (await state()).max === 8, 30_000);
+  // Saturation -100 and brightness +100 make the red picture a grey of twice its luma (about 108);
+  // half-way through the fade-in it is half that.
+  const graded = await pixelAt(2, 'the graded red clip at 2 s', (p) => grey(p) && within(p.r, 80, 140));
+  // Its 150 % is the clip gain of the audio graph; past the fade the post gain is 1.
+  assert.ok((await gainLevels()).includes(1.5), JSON.stringify(await gainLevels()));
+  assert.ok(!(await gainLevels()).includes(0.25), JSON.stringify(await gainLevels()));
+  const fading = await pixelAt(0.5, 'the fade at 0.5 s', (p) => grey(p) && p.r < graded.pixel.r * 0.7);
+  assert.ok(within(fading.pixel.r / graded.pixel.r, 0.3, 0.7), JSON.stringify([fading, graded]));
+  // Half-way through its sound fade (eased in: a quarter) the post gain brings it to a quarter.
+  const levels = await gainLevels();
+  assert.ok(levels.includes(1.5) && levels.includes(0.25), JSON.stringify(levels));
+  // The dissolve: a quarter of the blue before the cut, three quarters after it.
+  const early = await pixelAt(3.5, 'a quarter into the dissolve', (p) => within(p.r, 55, 110) && within(p.b, 115, 180));
+  assert.equal(early.source, 'red.mp4');
+  const late = await pixelAt(4.5, 'three quarters into the dissolve', (p) => within(p.r, 8, 50) && within(p.b, 180, 245));
+  assert.equal(late.source, 'blue.mp4');
+  // The blue clip keeps the middle half of its width: black beside it, as the export pads it.
+  await pixelAt(6, 'the cropped blue clip', isBlue);
+  assert.ok(isBlack(await stagePixel(0.1, 0.5)), 'beside the cropped picture');
+  // The spotlight blacks out the top of the cropped picture and leaves its middle clear.
+  await waitFor('the spotlight over the blue clip', async () => isBlack(await stagePixel(0.5, 0.1)), 10_000);
+  // A frame saved here is the cropped picture the screen shows, black beside it.
+  const saved = path.join(framesDir, 'Looks-frame-00m06-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  await waitFor('the saved frame of the cropped clip', () => existsSync(saved) && readProject('looks').transcript.sources.some((source) => source.sourcePath === saved), 30_000);
+  const frame = readPng(readFileSync(saved));
+  assert.ok(isBlue(frame.at(0.5, 0.5)), JSON.stringify(frame.at(0.5, 0.5)));
+  assert.ok(isBlack(frame.at(0.1, 0.5)) && isBlack(frame.at(0.9, 0.5)), JSON.stringify([frame.at(0.1, 0.5), frame.at(0.9, 0.5)]));
+  assert.ok(isBlack(frame.at(0.5, 0.1)), JSON.stringify(frame.at(0.5, 0.1)));
+  // The level is the graph's: the element itself stays at full volume.
+  assert.equal(early.volume, 1);
+
+  await pixelAt(2.8, 'the grey clip before the dissolve', (p) => grey(p) && within(p.r, 80, 140));
+  await press('Play', '.lq-transport-play', 'Play');
+  const readings = [];
+  await waitFor('the playhead past the dissolve', async () => {
+    const s = await state();
+    readings.push({ time: s.time, pixel: await stagePixel() });
+    return s.time > 5.2;
+  }, 15_000, 10);
+  // The page's sound runs: its audio context is not held suspended.
+  assert.deepEqual(await heapValues('AudioContext.prototype', '(context) => context.state'), ['running']);
+  const mixed = readings.filter((r) => r.time > 3.3 && r.time < 4.6 && r.pixel.r > 15 && r.pixel.b > r.pixel.r + 30 && r.pixel.b < 245);
+  assert.ok(mixed.length > 0, JSON.stringify(readings));
 });

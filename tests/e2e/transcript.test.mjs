@@ -2,16 +2,22 @@
 // words; a pointer drag across three words and Delete cut them with their video (they stay in view
 // struck through and the storyline in the saved project is shorter by their stretch), Ctrl+Z brings
 // them back, Ctrl+F finds a phrase typed with extra blanks, and Enter at the caret starts a caption
-// paragraph.
+// paragraph. A click on a word moves the shared playhead to it, and while the preview plays the word
+// being heard is marked. The transcript menu saves the transcript JSON and SRT subtitles through the
+// save dialog and copies the text to the clipboard. A cut before the playhead keeps the playhead on
+// the word it was on. Words copied or cut go to the timeline clipboard with their video, and a
+// paste at the text cursor puts that video where the caret or the end of the selection is; words
+// copied in one project and pasted into another come with their words.
 
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { makeTestVideo, press as pressIn, projectFolders, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { answerFileDialog, dragAcross, makeTestVideo, press as pressIn, pressKey, projectFolders, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
 
 const TEXTS = ['hello', 'world', 'this', 'is', 'the', 'first', 'take', 'of', 'our', 'show'];
+const OTHER_TEXTS = ['welcome', 'back'];
 /** Word i is spoken from 0.5 + i s for 0.4 s, in one 11-second clip. */
 const WORD_AT = (i) => 0.5 + i;
 const WORD_LENGTH = 0.4;
@@ -20,15 +26,13 @@ let desktop;
 let app;
 let page;
 let projectsDir;
+let outDir;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 const readProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'talk.json'), 'utf8')).transcript;
 const storylineLength = (doc) => doc.clips.reduce((sum, clip) => sum + (clip.out - clip.in), 0);
 
-async function key(key, code, windowsVirtualKeyCode, modifiers = 0) {
-  await page.client.Input.dispatchKeyEvent({ type: 'rawKeyDown', key, code, windowsVirtualKeyCode, modifiers });
-  await page.client.Input.dispatchKeyEvent({ type: 'keyUp', key, code, windowsVirtualKeyCode, modifiers });
-}
+const key = (...args) => pressKey(page, ...args);
 
 const panelState = () =>
   page.evaluate(`(() => {
@@ -55,34 +59,41 @@ before(async () => {
   desktop = await startDesktop();
   const folders = projectFolders(desktop);
   projectsDir = folders.projectsDir;
-  const videoPath = path.join(folders.mediaDir, 'talk.mp4');
-  makeTestVideo(videoPath, 11);
-  const words = TEXTS.map((text, i) => ({
-    id: `w${i}`,
-    text,
-    sourceId: 's1',
-    sourceStart: WORD_AT(i),
-    sourceEnd: WORD_AT(i) + WORD_LENGTH,
-    originClipId: 'c1',
-  }));
-  writeFileSync(
-    path.join(projectsDir, 'talk.json'),
-    JSON.stringify({
-      id: 'talk',
-      name: 'Studio talk',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_100_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 's1', sourcePath: videoPath, info: { duration: 11, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
-        clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 11, transcript: null, mask: null, trimmedGaps: [] }],
-        projectTranscript: { words },
-        cutIds: [],
-        output: {},
-      },
-    }),
-  );
+  outDir = folders.mediaDir;
+  /** A project of one video of `seconds` in one clip, whose words (ids `prefix` + i) are spoken at WORD_AT(i). */
+  const writeProject = (id, name, updatedAt, seconds, texts, prefix) => {
+    const videoPath = path.join(folders.mediaDir, `${id}.mp4`);
+    makeTestVideo(videoPath, seconds);
+    const words = texts.map((text, i) => ({
+      id: `${prefix}${i}`,
+      text,
+      sourceId: 's1',
+      sourceStart: WORD_AT(i),
+      sourceEnd: WORD_AT(i) + WORD_LENGTH,
+      originClipId: 'c1',
+    }));
+    writeFileSync(
+      path.join(projectsDir, `${id}.json`),
+      JSON.stringify({
+        id,
+        name,
+        createdAt: 1_700_000_000_000,
+        updatedAt,
+        version: 5,
+        transcript: {
+          kind: 'video',
+          sources: [{ id: 's1', sourcePath: videoPath, info: { duration: seconds, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
+          clips: [{ id: 'c1', sourceId: 's1', in: 0, out: seconds, transcript: null, mask: null, trimmedGaps: [] }],
+          projectTranscript: { words },
+          cutIds: [],
+          output: {},
+        },
+      }),
+    );
+  };
+  writeProject('talk', 'Studio talk', 1_700_000_100_000, 11, TEXTS, 'w');
+  // A second project, to paste words into from the first.
+  writeProject('other', 'Other talk', 1_700_000_050_000, 3, OTHER_TEXTS, 'o');
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -108,15 +119,7 @@ test('dragging across three words and pressing Delete cuts them with their video
   const to = await wordBox(5);
   const start = { x: from.left + 3, y: from.y };
   const end = { x: to.right - 3, y: to.y };
-  await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: start.x, y: start.y, button: 'none', buttons: 0 });
-  await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', x: start.x, y: start.y, button: 'left', buttons: 1, clickCount: 1 });
-  for (let k = 1; k <= 8; k += 1) {
-    const x = start.x + ((end.x - start.x) * k) / 8;
-    const y = start.y + ((end.y - start.y) * k) / 8;
-    await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x, y, button: 'left', buttons: 1 });
-    await sleep(20);
-  }
-  await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', x: end.x, y: end.y, button: 'left', buttons: 0, clickCount: 1 });
+  await dragAcross(page, start, end);
   const selected = await waitFor('the selected words', async () => {
     const state = await panelState();
     return state.selected.length > 0 && state.selected;
@@ -172,4 +175,216 @@ test('dragging across three words and pressing Delete cuts them with their video
   });
   assert.deepEqual(paragraphs, ['hello world this is the first take', 'of our show']);
   await waitFor('the break in the project file', () => readProject().captions?.breaks?.w7 === 'paragraph', 15_000);
+});
+
+test('a click on a word seeks the preview to it; while playing, the word being heard is marked', async () => {
+  const seekValue = () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.value ?? NaN)`);
+  const activeWords = () => page.evaluate(`[...document.querySelectorAll('.docEditor .docWord.active')].map((w) => w.textContent)`);
+  const our = await waitFor('the word "our"', () => wordBox(8));
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x: our.left + 2, y: our.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  await waitFor('the preview at "our"', async () => Math.abs((await seekValue()) - WORD_AT(8)) < 0.15, 15_000);
+
+  await press('the play button', '.lq-transport-play', 'Play');
+  // Playback runs from "our" into "show": the mark follows it there.
+  await waitFor('"our" marked while playing', async () => (await activeWords()).includes('our'), 10_000);
+  await waitFor('"show" marked once it is heard', async () => (await activeWords()).join() === 'show', 10_000);
+  // The edit may reach its end before the press lands; the next cases need it stopped either way.
+  const playing = () => page.evaluate(`document.querySelector('.lq-transport-play').textContent === 'Pause'`);
+  await waitFor('playback stopped', async () => {
+    if (await playing()) await press('the pause button', '.lq-transport-play');
+    return !(await playing());
+  });
+});
+
+test('the transcript menu saves the transcript JSON and subtitles through the save dialog and copies the text', async () => {
+  const notices = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].map((n) => n.textContent)`);
+  const openMenu = () => press('the transcript options', '.transcriptToolbar button', 'Transcript options');
+
+  const jsonPath = path.join(outDir, 'talk words.transcript.json');
+  await openMenu();
+  await press('Download transcript JSON', '.transcriptMenu [role="menuitem"]', 'Download transcript JSON');
+  await answerFileDialog(desktop, app, jsonPath);
+  const json = await waitFor('the saved JSON', () => existsSync(jsonPath) && JSON.parse(readFileSync(jsonPath, 'utf8')), 20_000);
+  assert.deepEqual(json.words.map((w) => w.text), TEXTS);
+  assert.ok(Math.abs(json.words[3].start - WORD_AT(3)) < 1e-6 && Math.abs(json.words[3].end - WORD_AT(3) - WORD_LENGTH) < 1e-6, JSON.stringify(json.words[3]));
+  await waitFor('the saved notice', async () => (await notices()).some((n) => n.startsWith(`Transcript JSON saved to ${jsonPath}`)));
+
+  // The submenu opens from its item; the SRT holds every kept word in order, in numbered blocks.
+  const srtPath = path.join(outDir, 'talk.srt');
+  await openMenu();
+  await press('Export transcript', '.transcriptMenu [role="menuitem"]', 'Export transcript ▸');
+  await press('Subtitles (.srt)', '.transcriptMenu--submenu [role="menuitem"]', 'Subtitles (.srt)');
+  await answerFileDialog(desktop, app, srtPath);
+  const srt = await waitFor('the saved subtitles', () => existsSync(srtPath) && readFileSync(srtPath, 'utf8'), 20_000);
+  const blocks = srt.trim().split('\n\n').map((block) => block.split('\n'));
+  blocks.forEach((block, n) => {
+    assert.equal(block[0], String(n + 1));
+    assert.match(block[1], /^\d{2}:\d{2}:\d{2},\d{3} --> \d{2}:\d{2}:\d{2},\d{3}$/);
+  });
+  assert.deepEqual(blocks.flatMap((block) => block.slice(2).join(' ').toLowerCase().split(' ')), TEXTS);
+  // The first cue starts when "hello" is heard.
+  assert.equal(blocks[0][1].slice(0, 12), '00:00:00,500');
+  await waitFor('the subtitles notice', async () => (await notices()).includes(`Subtitles saved to ${srtPath}`));
+
+  await openMenu();
+  await press('Copy transcript', '.transcriptMenu [role="menuitem"]', 'Copy transcript');
+  await waitFor('the copy notice', async () => (await notices()).includes('Transcript copied to the clipboard'));
+  const { result } = await page.client.Runtime.evaluate({ expression: 'navigator.clipboard.readText()', awaitPromise: true, returnByValue: true, userGesture: true });
+  assert.equal(result.value, TEXTS.join(' '));
+});
+
+test('cutting words before the playhead keeps it on the word it was on', async () => {
+  const seekValue = () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.value ?? NaN)`);
+  const our = await waitFor('the word "our"', () => wordBox(8));
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x: our.left + 2, y: our.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  await waitFor('the preview at "our"', async () => Math.abs((await seekValue()) - WORD_AT(8)) < 0.05, 15_000);
+  const before = storylineLength(readProject());
+
+  // A drag selects without moving the playhead.
+  const from = await wordBox(1);
+  const to = await wordBox(2);
+  await dragAcross(page, { x: from.left + 3, y: from.y }, { x: to.right - 3, y: to.y });
+  await waitFor('"world this" selected', async () => (await panelState()).selected.join(' ') === 'world this');
+  assert.ok(Math.abs((await seekValue()) - WORD_AT(8)) < 0.05);
+  await key('Delete', 'Delete', 46);
+  const saved = await waitFor('the cut in the project file', () => {
+    const doc = readProject();
+    return storylineLength(doc) < before - 1 && doc;
+  }, 15_000);
+  const removed = before - storylineLength(saved);
+  const moved = await waitFor('the playhead moved back with the words', async () => {
+    const time = await seekValue();
+    return Math.abs(time - (WORD_AT(8) - removed)) < 0.05 && time;
+  }, 15_000);
+  const active = await page.evaluate(`[...document.querySelectorAll('.docEditor .docWord.active')].map((w) => w.textContent)`);
+  assert.deepEqual(active, ['our'], `playhead at ${moved}`);
+});
+
+test('copying, cutting and pasting words carries their video: Ctrl+C and Ctrl+V at the caret, and Cut and Paste in the word menu', async () => {
+  const notices = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].map((n) => n.textContent)`);
+  const keptWords = async () => (await panelState()).words.filter((w) => !w.cut).map((w) => w.text);
+  const indexOf = (text) => page.evaluate(`[...document.querySelectorAll('.docEditor .docWord')].find((w) => w.textContent === ${JSON.stringify(text)})?.getAttribute('data-word') ?? null`);
+  const click = async (x, y, button = 'left') => {
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await page.client.Input.dispatchMouseEvent({ type, x, y, button, buttons: type === 'mousePressed' ? (button === 'left' ? 1 : 2) : 0, clickCount: 1 });
+    }
+  };
+  const boxOf = async (text) => wordBox(await indexOf(text));
+  const selectWord = async (text) => {
+    const box = await boxOf(text);
+    await dragAcross(page, { x: box.left + 2, y: box.y }, { x: box.right - 2, y: box.y });
+    await waitFor(`"${text}" selected`, async () => (await panelState()).selected.join(' ') === text);
+  };
+  const menuOn = async (text, item) => {
+    const box = await boxOf(text);
+    await click((box.left + box.right) / 2, box.y, 'right');
+    await press(`${item} in the word menu`, '.docWordMenu [role="menuitem"]', item);
+  };
+  const holds = (clip, i) => clip.in <= WORD_AT(i) + 1e-6 && clip.out >= WORD_AT(i) + WORD_LENGTH - 1e-6;
+  /** The storyline clip that holds source word i whole and neither word beside it; -1 without one. */
+  const clipOfWord = (doc, i) => doc.clips.findIndex((c) => holds(c, i) && !holds(c, i - 1) && !holds(c, i + 1));
+  const clipHolding = (doc, i) => doc.clips.findIndex((c) => holds(c, i));
+
+  // The earlier cases left "world this" cut, so "is" now opens the second stretch of the source.
+  const start = await keptWords();
+  assert.deepEqual(start, ['hello', 'is', 'the', 'first', 'take', 'of', 'our', 'show']);
+  const before = readProject();
+
+  // Ctrl+C on "is" copies its stretch of video; nothing on the timeline changes.
+  await selectWord('is');
+  await key('c', 'KeyC', 67, 2);
+  await waitFor('the copy notice', async () => (await notices()).includes('Copied the words and their video'));
+  assert.deepEqual(readProject().clips, before.clips);
+
+  // The caret after "show", the last word, and Ctrl+V: the copy plays again at the end.
+  const show = await boxOf('show');
+  await click(show.right - 2, show.y);
+  await waitFor('the caret', () => page.evaluate(`document.querySelector('.docEditor .docCaret') !== null`));
+  await key('v', 'KeyV', 86, 2);
+  await waitFor('"is" heard again at the end', async () => (await keptWords()).join(' ') === [...start, 'is'].join(' '), 15_000);
+  const pasted = await waitFor('the pasted clip in the project file', () => {
+    const doc = readProject();
+    return clipOfWord(doc, 3) >= 0 && doc;
+  }, 15_000);
+  // The new clip is the stretch of "is" from the same source, after the clip that plays "show".
+  const added = pasted.clips[clipOfWord(pasted, 3)];
+  assert.equal(added.sourceId, 's1');
+  assert.ok(clipOfWord(pasted, 3) > clipHolding(pasted, 9), JSON.stringify(pasted.clips));
+  assert.ok(Math.abs(storylineLength(pasted) - storylineLength(before) - (added.out - added.in)) < 1e-6);
+
+  // The word menu: Cut takes "hello" out with its video; Paste on "our" puts it in the pause after "our".
+  await selectWord('hello');
+  await menuOn('hello', 'Cut');
+  await waitFor('"hello" cut', async () => !(await keptWords()).includes('hello'), 15_000);
+  const afterCut = await waitFor('the cut in the project file', () => {
+    const doc = readProject();
+    return clipHolding(doc, 0) < 0 && doc;
+  }, 15_000);
+  assert.ok(storylineLength(afterCut) < storylineLength(pasted) - WORD_LENGTH);
+
+  await menuOn('our', 'Paste');
+  await waitFor('"hello" after "our"', async () => (await keptWords()).join(' ') === 'is the first take of our hello show is', 15_000);
+  const final = await waitFor('the pasted clip in the project file', () => {
+    const doc = readProject();
+    return clipOfWord(doc, 0) >= 0 && doc;
+  }, 15_000);
+  assert.ok(clipOfWord(final, 0) > clipHolding(final, 8) && clipOfWord(final, 0) < clipHolding(final, 9), JSON.stringify(final.clips));
+  assert.ok(Math.abs(storylineLength(final) - storylineLength(pasted)) < 1e-6, 'the cut and the paste of "hello" take and give the same time');
+});
+
+test('words copied in one project and pasted into another bring their video, their source and their words', async () => {
+  const kept = async () => (await panelState()).words.filter((w) => !w.cut).map((w) => w.text);
+  // The last "is" is the copy pasted in the case before: a clip of its own.
+  const last = await page.evaluate(`[...document.querySelectorAll('.docEditor .docWord')].filter((w) => w.textContent === 'is').at(-1).getAttribute('data-word')`);
+  const box = await wordBox(last);
+  await dragAcross(page, { x: box.left + 2, y: box.y }, { x: box.right - 2, y: box.y });
+  await waitFor('the last "is" selected', async () => (await panelState()).selected.join(' ') === 'is');
+  await key('c', 'KeyC', 67, 2);
+  await waitFor('the copy notice', () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].some((n) => n.textContent === 'Copied the words and their video')`));
+
+  await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
+  await press('the other project card', 'button.lq-project-name', 'Open Other talk');
+  await waitFor('the other transcript', async () => (await kept()).join(' ') === OTHER_TEXTS.join(' '), 30_000);
+  const back = await wordBox(1);
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x: back.right - 2, y: back.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  await waitFor('the caret', () => page.evaluate(`document.querySelector('.docEditor .docCaret') !== null`));
+  await key('v', 'KeyV', 86, 2);
+  await waitFor('"is" in the other transcript', async () => (await kept()).join(' ') === [...OTHER_TEXTS, 'is'].join(' '), 15_000);
+
+  const doc = await waitFor('the paste in the other project file', () => {
+    const saved = JSON.parse(readFileSync(path.join(projectsDir, 'other.json'), 'utf8')).transcript;
+    return saved.clips.length > 1 && saved;
+  }, 15_000);
+  const added = doc.sources.find((s) => s.sourcePath.endsWith('talk.mp4'));
+  assert.ok(added && added.id !== 's1', JSON.stringify(doc.sources));
+  const pasted = doc.clips.find((c) => c.sourceId === added.id);
+  assert.ok(pasted.in <= WORD_AT(3) + 1e-6 && pasted.out >= WORD_AT(3) + WORD_LENGTH - 1e-6, JSON.stringify(pasted));
+  // The word joins the project transcript, from the added source and owned by the pasted clip.
+  const word = doc.projectTranscript.words.find((w) => w.text === 'is');
+  assert.deepEqual([word.sourceId, word.originClipId, word.sourceStart], [added.id, pasted.id, WORD_AT(3)]);
+
+  // The same copy pasted on the timeline, at the playhead, brings its word into the transcript too.
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the caret paste undone', async () => (await kept()).join(' ') === OTHER_TEXTS.join(' '), 15_000);
+  const card = await uncoveredPoint(page, '.timelineClipCard[data-lane="video"][data-clip-id]');
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x: card.x, y: card.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  // Home puts the playhead at the start, where the caret's paste would not land.
+  await key('Home', 'Home', 36);
+  await key('v', 'KeyV', 86, 2);
+  await waitFor('"is" first in the other transcript, from the timeline', async () => (await kept()).join(' ') === ['is', ...OTHER_TEXTS].join(' '), 15_000);
+  const again = await waitFor('the timeline paste in the other project file', () => {
+    const saved = JSON.parse(readFileSync(path.join(projectsDir, 'other.json'), 'utf8')).transcript;
+    return saved.clips.length > 1 && saved.projectTranscript.words.some((w) => w.text === 'is') && saved;
+  }, 15_000);
+  const fromTimeline = again.clips.find((c) => c.sourceId !== 's1');
+  const joined = again.projectTranscript.words.find((w) => w.text === 'is');
+  assert.deepEqual([joined.sourceId, joined.originClipId], [fromTimeline.sourceId, fromTimeline.id]);
 });

@@ -5,16 +5,13 @@
 // (without one): the installer runs in passive mode and the application quits.
 
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, invokeIn, openMenu, startDesktop, waitFor } from './desktop.mjs';
-
-const serverScript =
-  process.env.LQ_HTTPS_TEST_SERVER ?? path.resolve(import.meta.dirname, '../support/https_test_server.mjs');
+import { chooseMenuItem, invokeIn, makeCertificates, openMenu, startDesktop, startHttpsServer, waitFor } from './desktop.mjs';
 
 let folder;
 let server;
@@ -28,33 +25,12 @@ function run(command, args, cwd) {
   execFileSync(command, args, { cwd, stdio: ['ignore', 'ignore', 'ignore'] });
 }
 
-/** A certificate authority and a server certificate for 127.0.0.1, as the C++ tests make them. */
-function makeCertificates(dir) {
-  const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes'];
-  run('openssl', ['req', '-x509', ...ec, '-days', '2', '-subj', '/CN=lumenquill-test-ca', '-keyout', 'ca-key.pem', '-out', 'ca.pem'], dir);
-  run('openssl', ['req', ...ec, '-subj', '/CN=127.0.0.1', '-keyout', 'key.pem', '-out', 'server.csr'], dir);
-  writeFileSync(path.join(dir, 'server.ext'), 'subjectAltName=IP:127.0.0.1\n');
-  run('openssl', ['x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca-key.pem', '-CAcreateserial', '-days', '2', '-extfile', 'server.ext', '-out', 'cert.pem'], dir);
-}
-
-function startServer(dir) {
-  const child = spawn('node', [serverScript, dir], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    child.stdout.once('data', (chunk) => {
-      const match = /listening (\d+)/.exec(String(chunk));
-      if (match) resolve({ child, port: Number(match[1]) });
-      else reject(new Error(`the test HTTPS server said ${chunk}`));
-    });
-    child.once('exit', (code) => reject(new Error(`the test HTTPS server ended with ${code}`)));
-  });
-}
-
 before(async () => {
   folder = mkdtempSync(path.join(os.tmpdir(), 'lq-e2e-updates-'));
   const www = path.join(folder, 'www');
   mkdirSync(path.join(www, 'updates'), { recursive: true });
   makeCertificates(folder);
-  server = await startServer(folder);
+  server = await startHttpsServer(folder);
 
   arguments_file = path.join(folder, 'installer-arguments');
   const installer = `#!/bin/sh\necho "$@" > '${arguments_file}.part'\nmv '${arguments_file}.part' '${arguments_file}'\n`;

@@ -1,14 +1,24 @@
 // Usage statistics and the entries of features that are not part of this build, end to end: the
-// Record items and Connect AI are disabled with their reason; the events of the menus and of a new
+// Record items are disabled with their reason, Connect AI (built) is enabled; the events of the menus and of a new
 // project are counted into the usage session, which the close of the main window ends into
-// uploads waiting in "usage-outbox.json" (their endpoint here is a loopback port nobody serves).
+// uploads waiting in "usage-outbox.json" (their endpoint here is a loopback port nobody serves);
+// the next start delivers them to an endpoint of the test's own, which keeps what it acknowledges.
 
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, sleep, startDesktop, waitFor } from './desktop.mjs';
+import {
+  chooseMenuItem,
+  makeCertificates,
+  openMenu,
+  serverRequests,
+  sleep,
+  startDesktop,
+  startHttpsServer,
+  waitFor,
+} from './desktop.mjs';
 
 let desktop;
 let app;
@@ -25,24 +35,21 @@ after(async () => {
 });
 
 const RECORDING_MISSING = 'Recording is not available in this version yet.';
-const AI_MISSING = 'Connecting an AI app is not available in this version yet.';
 
-test('Record and Connect AI stay disabled and say why while their feature is missing', async () => {
+test('Record stays disabled and says why while its feature is missing; Connect AI is enabled', async () => {
   const record = await openMenu(page, 'record');
   assert.deepEqual(
     record.map(({ id, disabled, title }) => [id, disabled, title]),
     ['record-screen', 'record-screen-camera', 'record-camera', 'record-audio'].map((id) => [id, true, RECORDING_MISSING]),
   );
   const connect = (await openMenu(page, 'help')).find((item) => item.id === 'connect-ai');
-  assert.deepEqual(connect, { id: 'connect-ai', label: 'Connect AI…', disabled: true, title: AI_MISSING });
-  const button = await page.evaluate(`(() => {
-    const b = document.querySelector('.lq-titlebar-ai');
-    return [b.disabled, b.title];
-  })()`);
-  assert.deepEqual(button, [true, AI_MISSING]);
+  assert.deepEqual(connect, { id: 'connect-ai', label: 'Connect AI…', disabled: false, title: null });
+  assert.equal(await page.evaluate(`document.querySelector('.lq-titlebar-ai').disabled`), false);
   // The enabled items beside them still run.
   assert.equal((await openMenu(page, 'help')).find((item) => item.id === 'keyboard-shortcuts').disabled, false);
 });
+
+const readOutbox = () => JSON.parse(readFileSync(path.join(desktop.appDataDir, 'usage-outbox.json'), 'utf8'));
 
 /** Every event record in the outbox, as [name, item, count]. */
 function outboxEvents() {
@@ -54,7 +61,7 @@ function outboxEvents() {
       else Object.values(value).forEach(walk);
     }
   };
-  walk(JSON.parse(readFileSync(path.join(desktop.appDataDir, 'usage-outbox.json'), 'utf8')));
+  walk(readOutbox());
   return events;
 }
 
@@ -89,5 +96,47 @@ test('the menus and a new project are counted, and closing the window ends the s
       events.some((event) => JSON.stringify(event) === JSON.stringify(expected)),
       `${JSON.stringify(expected)} among ${JSON.stringify(events)}`,
     );
+  }
+});
+
+test('the next start delivers the waiting upload as one POST and keeps it until it is acknowledged', async () => {
+  const waiting = readOutbox().pending;
+  assert.ok(waiting.length >= 1, 'an upload waits from the closed session');
+  const first = waiting[0];
+
+  // The endpoint first answers 200, which is no acknowledgement: the upload stays. Then 204.
+  const folder = path.join(desktop.root, 'stats-server');
+  mkdirSync(path.join(folder, 'www'), { recursive: true });
+  makeCertificates(folder);
+  const answer = (status) => writeFileSync(path.join(folder, 'routes.json'), JSON.stringify({ '/v3/sessions': [{ status }] }));
+  answer(200);
+  const server = await startHttpsServer(folder);
+  const requests = () => serverRequests(folder);
+  const env = {
+    LUMENQUILL_STATS_URL: `https://127.0.0.1:${server.port}/v3/sessions`,
+    LUMENQUILL_STATS_CA_FILE: path.join(folder, 'ca.pem'),
+  };
+  try {
+    const refused = await desktop.launch({ env });
+    await waitFor('the delivery request', () => requests().length >= 1, 30_000, 250);
+    const [request] = requests();
+    assert.equal(request.method, 'POST');
+    assert.equal(request.path, '/v3/sessions');
+    assert.equal(request.headers['content-type'], 'application/json');
+    // The body is the oldest waiting upload's payload, as compact JSON.
+    assert.equal(request.body, JSON.stringify(first.payload));
+    await sleep(1_000);
+    assert.ok(readOutbox().pending.some((upload) => upload.id === first.id), 'a 200 leaves the upload waiting');
+
+    answer(204);
+    refused.child.kill('SIGTERM');
+    await Promise.race([refused.exited, sleep(20_000)]);
+    await desktop.launch({ env });
+    await waitFor('the acknowledged upload gone from the outbox', () =>
+      readOutbox().pending.every((upload) => upload.id !== first.id),
+    30_000, 250);
+    assert.ok(requests().slice(1).some((r) => r.body === JSON.stringify(first.payload)), 'the same upload was sent again');
+  } finally {
+    server.child.kill();
   }
 });

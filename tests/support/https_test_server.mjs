@@ -14,6 +14,10 @@
 //   status (default 200), headers (object), body (text), file (a name in www/, served with ranges
 //   unless ignoreRange is true), delayMs (wait before answering), truncateAt (send only that many
 //   body bytes, then drop the connection), chunked (send the body without announcing its length).
+//
+// Requests from a web page (they carry an Origin header) are answered as a browser needs: its
+// preflight (OPTIONS) allows the method and headers asked for, and is neither recorded nor counted
+// against the routes; every other answer allows that origin to read it, headers included.
 import { appendFileSync, existsSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { join, resolve, sep } from 'node:path';
@@ -47,8 +51,13 @@ function byteRange(header, size) {
   return start >= size || start > end ? 'unsatisfiable' : { start, end };
 }
 
+function crossOrigin(requestHeaders) {
+  const origin = requestHeaders.origin;
+  return origin === undefined ? {} : { 'access-control-allow-origin': origin, 'access-control-expose-headers': '*' };
+}
+
 function send(res, answer, requestHeaders) {
-  const headers = { ...(answer.headers ?? {}) };
+  const headers = { ...crossOrigin(requestHeaders), ...(answer.headers ?? {}) };
   let status = answer.status ?? 200;
   let body = Buffer.from(answer.body ?? '', 'utf8');
   if (answer.file !== undefined) {
@@ -89,6 +98,16 @@ function send(res, answer, requestHeaders) {
 const server = createServer(
   { key: readFileSync(join(folder, 'key.pem')), cert: readFileSync(join(folder, 'cert.pem')) },
   (req, res) => {
+    if (req.method === 'OPTIONS' && req.headers.origin !== undefined) {
+      res.writeHead(204, {
+        ...crossOrigin(req.headers),
+        'access-control-allow-methods': req.headers['access-control-request-method'] ?? 'GET',
+        'access-control-allow-headers': req.headers['access-control-request-headers'] ?? '',
+        'access-control-max-age': '600',
+      });
+      res.end();
+      return;
+    }
     const chunks = [];
     req.on('data', (chunk) => chunks.push(chunk));
     req.on('end', () => {

@@ -7,3 +7,6 @@ if (typeof Element !== 'undefined' && !Element.prototype.scrollTo) {
     if (options.top !== undefined) this.scrollTop = options.top;
   } as Element['scrollTo'];
 }
+if (typeof Element !== 'undefined' && !Element.prototype.scrollIntoView) {
+  Element.prototype.scrollIntoView = function scrollIntoView() {};
+}

@@ -17,7 +17,21 @@ std::string entry_name(const Json& entry) {
   return file.is_string() ? file.get<std::string>() : std::string();
 }
 
-// The first clip, in scene order, placed after a clip filmed later than it; or nothing.
+}  // namespace
+
+std::string short_name_list(std::vector<std::string> names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < 8; ++i) {
+    text += (i == 0 ? "" : ", ") + names[i];
+  }
+  if (names.size() > 8) text += " and " + std::to_string(names.size() - 8) + " more";
+  return text;
+}
+
+std::string short_name_list_from_slice(const std::vector<std::string>& names) {
+  return short_name_list(names);
+}
+
 std::optional<std::string> order_violation(const std::vector<std::string>& scene_names,
                                            const std::map<std::string, std::size_t>& positions) {
   std::optional<std::pair<std::string, std::size_t>> last;
@@ -35,21 +49,6 @@ std::optional<std::string> order_violation(const std::vector<std::string>& scene
     last = {name, found->second};
   }
   return std::nullopt;
-}
-
-}  // namespace
-
-std::string short_name_list(std::vector<std::string> names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size() && i < 8; ++i) {
-    text += (i == 0 ? "" : ", ") + names[i];
-  }
-  if (names.size() > 8) text += " and " + std::to_string(names.size() - 8) + " more";
-  return text;
-}
-
-std::string short_name_list_from_slice(const std::vector<std::string>& names) {
-  return short_name_list(names);
 }
 
 std::optional<std::string> sequence_confirmation_check(

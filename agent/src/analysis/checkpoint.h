@@ -18,6 +18,12 @@ namespace lq::agent {
 std::string short_name_list(std::vector<std::string> names);
 std::string short_name_list_from_slice(const std::vector<std::string>& names);
 
+// The first clip, in the given order, placed after a clip filmed later than it, as the refusal
+// that says so; nothing when the names keep recording order (names without a position are passed
+// over).
+std::optional<std::string> order_violation(const std::vector<std::string>& scene_names,
+                                           const std::map<std::string, std::size_t>& positions);
+
 // The stores the checkpoint reads besides the analysis.
 struct FolderStores {
   const Json& inspection;

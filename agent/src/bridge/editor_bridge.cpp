@@ -81,30 +81,6 @@ std::optional<Json> read_presence(std::string_view file) {
   return record;
 }
 
-std::string make_request_id() {
-  const std::uint64_t ms = now_unix_ms();
-  const auto pid = os::own_process_id();
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-  return std::to_string(ms) + "-" + std::to_string(pid) + "-" + std::to_string(nanos);
-}
-
-// Creates the file, which must not exist yet, and writes all of `bytes`: 0, or the errno of the
-// step that failed.
-int write_new_contents(const fs::path& path, std::string_view bytes) {
-  os::OpenedFile file = os::open_file(path, {.read = false,
-                                             .write = true,
-                                             .create = true,
-                                             .exclusive = true,
-                                             .no_follow = true,
-                                             .permissions = 0644});
-  if (file.error != 0) return file.error;
-  const int write_error = write_all(file.fd.get(), bytes);
-  const int close_error = file.fd.close();
-  return write_error != 0 ? write_error : close_error;
-}
-
 // The request file under a private name when it still held this request (it was never taken); the
 // mended order (rename first, then look) means the application can no longer claim it while it is
 // being read, and a request someone else published under the name is put back, not deleted.
@@ -152,7 +128,7 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
 
   // Watching starts before the request is out, so an answer that comes at once still wakes us.
   os::FolderWatch arrivals(folder);
-  if (const int error = write_new_contents(staging, write_json(request)); error != 0) {
+  if (const int error = write_file_with(staging, kNewFile, write_json(request)); error != 0) {
     os::remove_file(staging);
     return Failure{os_error_text(error)};
   }
@@ -198,6 +174,15 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
 }
 
 }  // namespace
+
+std::string make_request_id() {
+  const std::uint64_t ms = now_unix_ms();
+  const auto pid = os::own_process_id();
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  return std::to_string(ms) + "-" + std::to_string(pid) + "-" + std::to_string(nanos);
+}
 
 bool presence_is_fresh(const Json& record, std::uint64_t now_ms) {
   const Json& seen = json_member(record, "lastSeenMs");

@@ -74,6 +74,9 @@ Result<Json> send_app_request(Json command, std::uint64_t deadline_seconds);
 Result<Json> send_editor_command(std::string_view project_id, Json command,
                                  std::uint64_t deadline_seconds);
 
+// "<Unix ms>-<process id>-<Unix ns>": unique to one request of one process.
+std::string make_request_id();
+
 // The one JSON value of a request or result file, or the reader's message.
 Result<Json> decode_bridge_message(std::string_view bytes);
 

@@ -60,6 +60,15 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path, std::size
   return std::move(file.bytes);
 }
 
+int write_file_with(const std::filesystem::path& path, const os::OpenMode& mode,
+                    std::string_view bytes) {
+  os::OpenedFile file = os::open_file(path, mode);
+  if (file.error != 0) return file.error;
+  const int write_error = write_all(file.fd.get(), bytes);
+  const int close_error = file.fd.close();
+  return write_error != 0 ? write_error : close_error;
+}
+
 bool has_parent_component(std::string_view path) {
   std::size_t start = 0;
   while (start <= path.size()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/json_text.h"
+#include "os/files.h"
 #include "result.h"
 
 namespace lq::agent {
@@ -39,6 +40,26 @@ Result<std::string> required_string_arg(const Json& args, std::string_view key);
 // The whole content of a regular file of at most `max_bytes`, opened without waiting on a FIFO or
 // device, or what went wrong (file_read_error_text).
 Result<std::string> read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes);
+
+// A file made only where the name is free, never through a link.
+inline constexpr os::OpenMode kNewFile{.read = false,
+                                       .write = true,
+                                       .create = true,
+                                       .exclusive = true,
+                                       .no_follow = true,
+                                       .permissions = 0644};
+// A file made or truncated, never through a link.
+inline constexpr os::OpenMode kReplacedFile{.read = false,
+                                            .write = true,
+                                            .truncate = true,
+                                            .create = true,
+                                            .no_follow = true,
+                                            .permissions = 0644};
+
+// Opens the file as `mode` says, writes all of `bytes` and closes it: 0, or the errno of the step
+// that failed (EEXIST for an exclusive create over an existing name).
+int write_file_with(const std::filesystem::path& path, const os::OpenMode& mode,
+                    std::string_view bytes);
 
 // True when a component of the path is ".."; "/" and the backslash both separate components, so a
 // Windows-form path is read the same way. Looks only at the text.

@@ -101,6 +101,15 @@ Json rpc_result(const Json& id, Json result) {
   return Json{{"id", id}, {"jsonrpc", "2.0"}, {"result", std::move(result)}};
 }
 
+std::optional<std::string_view> written_result(const Json& request) {
+  if (!request.is_object() || !request.contains("id") ||
+      json_member(request, "method") != "tools/list") {
+    return std::nullopt;
+  }
+  static const std::string catalog = write_json(tools_list());
+  return catalog;
+}
+
 std::optional<Json> handle_request(const Json& request) {
   if (!request.is_object()) return std::nullopt;
   const auto id = request.find("id");

@@ -21,6 +21,11 @@ extern const std::string_view kInstructions;
 
 std::optional<Json> handle_request(const Json& request);
 
+// The written result of a "tools/list" request that carries an id, or none for any other message.
+// The catalog is constant, so it is written once; every reply carries the same bytes without the
+// list being built and written again for each request.
+std::optional<std::string_view> written_result(const Json& request);
+
 // The JSON-RPC success reply {"id", "jsonrpc": "2.0", "result"}.
 Json rpc_result(const Json& id, Json result);
 

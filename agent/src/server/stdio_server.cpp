@@ -67,6 +67,20 @@ std::string reply_text(const Json& reply, const Json& message, std::string_view 
   return text + "}";
 }
 
+// The reply to a request whose result is already written: the envelope of rpc_result around the
+// result's bytes, sent piece by piece, so a large constant result is neither copied nor
+// reallocated for each request.
+void write_written_reply(int fd, const Json& message, std::string_view line,
+                         std::string_view result) {
+  const Json& id = message["id"];
+  const auto number = id.is_number() ? member_number_text(line, "id") : std::nullopt;
+  const std::string head = R"({"id":)" + (number ? std::string(*number) : write_json(id)) +
+                           R"(,"jsonrpc":"2.0","result":)";
+  for (const std::string_view part : {std::string_view(head), result, std::string_view("}\n")}) {
+    if (lq::write_all(fd, part) != 0) return;
+  }
+}
+
 }  // namespace
 
 bool LineReader::fill() {
@@ -113,6 +127,10 @@ int run_stdio_server(int in_fd, int out_fd) {
     if (!is_valid_utf8(*line)) break;
     const auto message = read_json(*line);
     if (!message) continue;
+    if (const auto result = written_result(*message)) {
+      write_written_reply(out_fd, *message, *line, *result);
+      continue;
+    }
     if (auto reply = serve_message(session, *message)) {
       write_line(out_fd, reply_text(*reply, *message, *line));
     }

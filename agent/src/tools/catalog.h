@@ -61,8 +61,9 @@ ToolRecord connection_tool(std::string name, std::string description, Json schem
 ToolRecord forwarded_tool(std::string name, std::string description, Json schema, ToolRoute route,
                           std::string target, std::uint64_t deadline_seconds);
 
-// Every tool in the catalog's fixed order: the library tools, the footage tools, the editor's
-// own tools, then the workspace, application-control and media-control tools.
+// Every tool in the catalog's fixed order: the own tools of the library, footage, project,
+// project creation and editor families interleaved as a client reads them, then the workspace,
+// application-control and media-control tools.
 const ToolRecords& tool_catalog();
 
 // The record of `name` (compared byte for byte); none when the catalog has no such tool.
@@ -77,6 +78,8 @@ Json tools_list();
 // The families' records, in their catalog order.
 ToolRecords library_tool_records();
 ToolRecords footage_tool_records();
+ToolRecords project_tool_records();
+ToolRecords project_creation_tool_records();
 ToolRecords editor_tool_records();
 ToolRecords workspace_tool_records();
 ToolRecords app_control_tool_records();

@@ -65,7 +65,26 @@ Json picture_result(const Json& shaped) {
                                     {"type", "image"}}})}};
 }
 
+// An application-wide command leaves a missing argument for the application to answer, but a
+// required text given as another type is refused here, in the words every other tool uses.
+Result<void> check_required_texts(const ToolRecord& tool, const Json& arguments) {
+  const Json& properties = json_member(tool.input_schema, "properties");
+  const Json& required = json_member(tool.input_schema, "required");
+  if (!arguments.is_object() || !required.is_array()) return {};
+  for (const Json& key : required) {
+    if (!key.is_string() || !arguments.contains(key.get<std::string>())) continue;
+    if (json_member(json_member(properties, key.get<std::string>()), "type") != "string") continue;
+    if (auto text = required_string_arg(arguments, key.get<std::string>()); !text) {
+      return Failure{text.error()};
+    }
+  }
+  return {};
+}
+
 Result<Json> send_app_command(const ToolRecord& tool, const Json& arguments) {
+  if (auto checked = check_required_texts(tool, arguments); !checked) {
+    return Failure{checked.error()};
+  }
   auto reply = send_app_request(command_with_arguments("command", tool.target, arguments, tool),
                                 tool.deadline_seconds);
   if (!reply) return Failure{reply.error()};

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -22,15 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using agent::Json;
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> folder_names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -111,20 +101,20 @@ TEST_F(EditorBridge, ACommandForAProjectTheEditorDoesNotShowNamesItAndWritesNoth
   EXPECT_EQ(unknown.error(),
             "Open the project \"gone\" in Lumenquill first. This tool works through the open "
             "editor, and the project is not open there.");
-  EXPECT_EQ(folder_names(folder()), std::vector<std::string>{"editor-presence.json"});
+  EXPECT_EQ(app_.file_names(), std::vector<std::string>{"editor-presence.json"});
 }
 
 TEST_F(EditorBridge, AppRequestsNeedTheAppAndAnObjectCommand) {
   const auto closed = agent::send_app_request(Json{{"command", "app_status"}}, 1);
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error(), agent::kAppNotRunning);
-  EXPECT_TRUE(folder_names(folder()).empty());
+  EXPECT_TRUE(app_.file_names().empty());
 
   app_.set_running(true);
   const auto bad = agent::send_app_request(Json::array({"app_status"}), 1);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), agent::kInvalidEditorCommand);
-  EXPECT_EQ(folder_names(folder()), std::vector<std::string>{"app-presence.json"});
+  EXPECT_EQ(app_.file_names(), std::vector<std::string>{"app-presence.json"});
 }
 
 TEST_F(EditorBridge, TheRequestIsCompactSortedAndTheAnswerIsTheWholeResult) {
@@ -151,7 +141,7 @@ TEST_F(EditorBridge, TheRequestIsCompactSortedAndTheAnswerIsTheWholeResult) {
   EXPECT_EQ(id.substr(first + 1, second - first - 1), std::to_string(::getpid()));
   EXPECT_EQ(id.find_first_not_of("0123456789-"), std::string::npos);
   // The result was read and removed; the staging file is gone.
-  EXPECT_EQ(folder_names(folder()), std::vector<std::string>{"app-presence.json"});
+  EXPECT_EQ(app_.file_names(), std::vector<std::string>{"app-presence.json"});
 }
 
 TEST_F(EditorBridge, AnAppCommandKeepsItsOwnProjectId) {
@@ -178,7 +168,7 @@ TEST_F(EditorBridge, RefusalsGiveTheMessageOrTheRefusalText) {
     ASSERT_FALSE(answer) << c.result.dump();
     EXPECT_EQ(answer.error(), c.error) << c.result.dump();
   }
-  EXPECT_EQ(folder_names(folder()), std::vector<std::string>{"app-presence.json"});
+  EXPECT_EQ(app_.file_names(), std::vector<std::string>{"app-presence.json"});
 }
 
 TEST_F(EditorBridge, APendingRequestMakesTheNextOneBusyAndLeavesNoStagingFile) {
@@ -192,7 +182,7 @@ TEST_F(EditorBridge, APendingRequestMakesTheNextOneBusyAndLeavesNoStagingFile) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), agent::kEditorBusy);
   EXPECT_GE(waited, std::chrono::milliseconds(4900));  // 25 tries, each followed by 200 ms
-  EXPECT_EQ(folder_names(folder()),
+  EXPECT_EQ(app_.file_names(),
             (std::vector<std::string>{"_app.agent-request.json", "app-presence.json"}));
   EXPECT_EQ(read_text(folder() / "_app.agent-request.json"), pending);
 }
@@ -203,7 +193,7 @@ TEST_F(EditorBridge, AnUntakenRequestIsWithdrawnAtTheDeadline) {
   const auto answer = agent::send_editor_command("p-untaken", Json{{"command", "cut_runs"}}, 1);
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), agent::kRequestNotTaken);
-  EXPECT_EQ(folder_names(folder()), std::vector<std::string>{"editor-presence.json"});
+  EXPECT_EQ(app_.file_names(), std::vector<std::string>{"editor-presence.json"});
 }
 
 TEST_F(EditorBridge, ATakenRequestWithoutAnAnswerIsReportedAsStillRunning) {
@@ -242,7 +232,7 @@ TEST_F(EditorBridge, AnotherRequestUnderThePublishedNameAtTheDeadlineIsPutBack) 
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), agent::kRequestNotAnswered);
   EXPECT_EQ(read_text(folder() / "_app.agent-request.json"), other);
-  EXPECT_EQ(folder_names(folder()),
+  EXPECT_EQ(app_.file_names(),
             (std::vector<std::string>{"_app.agent-request.json", "app-presence.json"}));
 }
 

@@ -152,14 +152,17 @@ TEST_F(ProtocolMethods, ToolsListIsTheCatalogOfTheToolsThatExistInOrder) {
     EXPECT_TRUE(tool["inputSchema"]["properties"].is_object());
     EXPECT_FALSE(tool["description"].get<std::string>().empty());
   }
-  ASSERT_GE(names.size(), 18u);
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 18),
-            (std::vector<std::string>{"record_turn_state", "get_editing_guide", "list_workflows",
-                                      "get_workflow", "save_workflow", "delete_workflow",
-                                      "list_projects", "inspect_project", "orientation_sheet",
-                                      "record_orientation", "record_brief", "get_footage_analysis",
-                                      "save_footage_analysis", "sample_frame", "clip_filmstrip",
-                                      "compare_clips", "find_similar_clips", "contact_sheet"}));
+  ASSERT_GE(names.size(), 24u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 24),
+            (std::vector<std::string>{
+                "record_turn_state",      "get_editing_guide",     "list_workflows",
+                "get_workflow",           "save_workflow",         "delete_workflow",
+                "list_projects",          "inspect_project",       "scan_folder",
+                "orientation_sheet",      "record_orientation",    "record_brief",
+                "get_footage_analysis",   "save_footage_analysis", "import_folder",
+                "transcribe_footage",     "start_folder_project",  "create_edit_project",
+                "create_talking_project", "sample_frame",          "clip_filmstrip",
+                "compare_clips",          "find_similar_clips",    "contact_sheet"}));
   EXPECT_FALSE(reply["result"].contains("nextCursor"));
   EXPECT_EQ(agent_.request("tools/list")["result"], reply["result"]) << "the list never changes";
 

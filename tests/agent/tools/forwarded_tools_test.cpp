@@ -529,9 +529,17 @@ TEST_F(ForwardedTools, TheBridgeFolderIsPrivateAndAHugeAnswerIsRefused) {
   forward("get_timeline", {{"projectId", "p1"}});
   EXPECT_EQ(fs::status(data_.path() / "visual-agent").permissions() & fs::perms::all,
             fs::perms::owner_all);
-  const Json huge = FakeApplication::ok({{"text", std::string(std::size_t{33} << 20, 'x')}});
-  app_.set_responder([huge](const Json&) -> std::optional<Json> { return huge; });
-  // Writing 33 MiB takes a while on a loaded machine.
+  // The answer is a sparse file past the cap, made at once however loaded the machine is; its
+  // bytes are not JSON, so only a refusal made before reading can give the expected text.
+  const fs::path folder = app_.folder();
+  app_.set_responder([folder](const Json& request) -> std::optional<Json> {
+    const fs::path part = folder / "huge-answer.part";
+    std::ofstream(part, std::ios::binary).put('{');
+    fs::resize_file(part, (std::uintmax_t{33} << 20));
+    fs::rename(part, folder / ("p1." + request["requestId"].get<std::string>() +
+                               ".agent-result.json"));
+    return std::nullopt;
+  });
   agent_.process().send_line(R"({"id":900,"jsonrpc":"2.0","method":"tools/call","params":)"
                              R"({"arguments":{"projectId":"p1"},"name":"get_timeline"}})");
   const auto line = agent_.process().read_line(std::chrono::seconds(120));

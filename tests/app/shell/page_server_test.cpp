@@ -49,6 +49,21 @@ TEST(AppContext, PolicyDirectivesInOrder) {
   EXPECT_EQ(context.content_security_policy(), kPolicy);
 }
 
+TEST(AppContext, OtherTranscriptionServiceOriginsAreAllowedOnlyAsPlainHttpsOrigins) {
+  setenv("LUMENQUILL_TRANSCRIPTION_ORIGINS",
+         "https://127.0.0.1:8443  http://plain.example https://a.example;script-src * "
+         "'unsafe-eval' https://gw.example.com https://x.example:99999 https://:80",
+         1);
+  const std::string policy = build_app_context().content_security_policy();
+  unsetenv("LUMENQUILL_TRANSCRIPTION_ORIGINS");
+  EXPECT_EQ(
+      policy.substr(0, policy.find(';')),
+      "connect-src 'self' ipc: http://ipc.localhost https://generativelanguage.googleapis.com "
+      "https://api.elevenlabs.io https://openrouter.ai https://127.0.0.1:8443 "
+      "https://gw.example.com asset: asset://localhost");
+  EXPECT_EQ(policy.substr(policy.find(';')), std::string(kPolicy).substr(kPolicy.find(';')));
+}
+
 TEST(AppContext, ServedPolicyAddsOwnOriginScriptsAndHashesAndLeavesStylesAlone) {
   AppContext context = build_app_context();
   const std::string_view hashes[] = {"'sha256-AAA='", "'sha256-BBB='"};

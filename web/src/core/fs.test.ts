@@ -1,3 +1,5 @@
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { afterEach, describe, expect, it } from 'vitest';
 import { bytesToBase64 } from './base64';
 import * as fs from './fs';
@@ -42,6 +44,36 @@ describe('fs', () => {
     expect((error as CoreError).message).toBe(
       'failed to open file at path: /p/missing with error: No such file or directory (os error 2)',
     );
+  });
+
+  it('reads whole files as raw bytes through the local-file address, and asks the bridge only for what it does not serve', async () => {
+    // A loopback server in the place of the shell's local-file protocol: it serves one file.
+    const big = new Uint8Array(3 << 20).map((_, i) => (i * 31) & 0xff);
+    const server = createServer((request, response) => {
+      // The pages live on another origin than the files, as in the shell.
+      response.setHeader('Access-Control-Allow-Origin', '*');
+      if (request.url === `/local-file/${encodeURIComponent('/p/big.bin')}`) response.end(Buffer.from(big));
+      else response.writeHead(404).end();
+    });
+    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+    try {
+      const { port } = server.address() as AddressInfo;
+      const files = new Map<string, string>([['/p/small.bin', bytesToBase64(new Uint8Array([7, 8]))]]);
+      fake = installFakeCore({ localFileBase: `http://127.0.0.1:${port}/local-file/` }).handle('fs:read_file', ({ path }) => {
+        const data = files.get(path as string);
+        if (data === undefined) throw `failed to open file at path: ${path} with error: No such file or directory (os error 2)`;
+        return data;
+      });
+      const read = await fs.readFile('/p/big.bin');
+      expect(Buffer.compare(read, big)).toBe(0);
+      expect(fake.callsTo('fs:read_file')).toEqual([]);
+      expect([...(await fs.readFile('/p/small.bin'))]).toEqual([7, 8]);
+      const error = await fs.readFile('/p/gone.bin').catch((e: unknown) => e);
+      expect((error as CoreError).message).toMatch(/^failed to open file at path: \/p\/gone.bin/);
+      expect(fake.callsTo('fs:read_file').map((call) => call.args.path)).toEqual(['/p/small.bin', '/p/gone.bin']);
+    } finally {
+      server.close();
+    }
   });
 
   it('turns the times of a status into dates and keeps a missing birth time null', async () => {

@@ -32,6 +32,11 @@ export const setFocus = () => run('set_focus');
 /** The title bar's maximise toggle: granted to every window, unlike the plain maximise toggle. */
 export const internalToggleMaximize = () => run('internal_toggle_maximize');
 export const setFullscreen = (fullscreen: boolean) => run('set_fullscreen', { fullscreen });
+export const minimize = () => run('minimize');
+export const unminimize = () => run('unminimize');
+export const maximize = () => run('maximize');
+export const unmaximize = () => run('unmaximize');
+export const toggleMaximize = () => run('toggle_maximize');
 export const setBackgroundColor = (color: Color) => run('set_background_color', { color });
 /** Lets the window manager move the window with the pointer; call it from a mousedown. */
 export const startDragging = () => run('start_dragging');
@@ -40,6 +45,8 @@ export const setIgnoreCursorEvents = (ignore: boolean) => run('set_ignore_cursor
 
 export const innerSize = () => call<PhysicalSize>('inner_size');
 export const isMaximized = () => call<boolean>('is_maximized');
+export const isMinimized = () => call<boolean>('is_minimized');
+export const isFullscreen = () => call<boolean>('is_fullscreen');
 export const isVisible = () => call<boolean>('is_visible');
 export const theme = () => call<Theme>('theme');
 /** The labels of every open window of the application. */

@@ -2,13 +2,17 @@
 // history from the project store, every committed edit and history change handed back to it.
 // The page is shown only once the store holds the project.
 
-import { useCallback, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import type { UndoHistory } from '../project/model/history';
 import type { ProjectDocument } from '../project/model/document';
 import { projectStore, useProjectStoreState } from '../project/store/useProjectStore';
 import { openSettingsDialog } from '../shell/appDialogs';
 import { publishEditCommands } from '../shell/editorMenus';
 import type { EditorProps } from '../shell/slots';
+import { ExportDialog } from './export/ExportDialog';
+import { feedExportMini } from './export/exportMiniFeed';
+import { useExportSession } from './export/exportSession';
 import { TranscriptWorkspace, type EditCommandsRef } from './TranscriptWorkspace';
 
 export default function EditorHost({ projectId, isNewProject, onExitToProjects }: EditorProps) {
@@ -27,6 +31,9 @@ export default function EditorHost({ projectId, isNewProject, onExitToProjects }
     return ref;
   });
 
+  const exportDialogOpen = useExportSession().dialogOpen;
+  const { t: exportText } = useTranslation('export');
+  useEffect(() => feedExportMini(exportText), [exportText]);
   const restoredHistory = state.historyLoaded ? state.loadedHistory : undefined;
 
   const onChange = useCallback((document: ProjectDocument) => projectStore().update(projectId, document), [projectId]);
@@ -46,17 +53,20 @@ export default function EditorHost({ projectId, isNewProject, onExitToProjects }
 
   if (!initial || !current) return null;
   return (
-    <TranscriptWorkspace
-      initial={initial}
-      projectId={projectId}
-      projectName={current.name}
-      onChange={onChange}
-      restoredHistory={restoredHistory}
-      onHistoryChange={onHistoryChange}
-      onOpenAppSettings={() => openSettingsDialog('general')}
-      onExitToProjects={onExitToProjects ? exit : undefined}
-      editCommandsRef={commands}
-      isNewProject={isNewProject}
-    />
+    <>
+      <TranscriptWorkspace
+        initial={initial}
+        projectId={projectId}
+        projectName={current.name}
+        onChange={onChange}
+        restoredHistory={restoredHistory}
+        onHistoryChange={onHistoryChange}
+        onOpenAppSettings={() => openSettingsDialog('general')}
+        onExitToProjects={onExitToProjects ? exit : undefined}
+        editCommandsRef={commands}
+        isNewProject={isNewProject}
+      />
+      {exportDialogOpen && <ExportDialog document={current.transcript} projectName={current.name} />}
+    </>
   );
 }

@@ -19,6 +19,7 @@ import { revealTranscriptRange } from './transcript/transcriptReveal';
 import { TranscriptWorkspace, type EditCommandsRef, type TranscriptWorkspaceProps } from './TranscriptWorkspace';
 import { useWorkspace, type Workspace } from './workspace/useWorkspace';
 import { WORKSPACE_OUTSIDE } from './workspace/workspaceContext';
+import { spokenDuration } from './transcription/useTranscriptionController';
 
 let texts: i18n;
 beforeAll(async () => {
@@ -248,6 +249,7 @@ describe('the media pool menu and details', () => {
     // Outside the desktop app the file cannot be shown in its folder.
     expect(menuItems(container)).toEqual([
       'Add to end',
+      'Insert at playhead',
       'Rotate left',
       'Rotate right',
       'Details',
@@ -264,6 +266,12 @@ describe('the media pool menu and details', () => {
     await click(item('Rotate left'));
     expect(committed.at(-1)!.sources.find((s) => s.id === 's2')!.info).toMatchObject({ turn: 90, width: 1080, height: 1920 });
 
+    // The playhead stands at the start: the file goes in before the clip there.
+    await click(item('Insert at playhead'));
+    expect(container.querySelector('.lq-media-menu')).toBeNull();
+    expect(committed.at(-1)!.clips.map((c) => c.sourceId)).toEqual(['s2', 's1']);
+
+    await rightClick(card(container, 's2'));
     await click(item('Remove from pool'));
     expect(container.querySelector('.lq-media-menu')).toBeNull();
     expect(committed.at(-1)!.sources.map((s) => s.id)).toEqual(['s1']);
@@ -276,9 +284,14 @@ describe('the media pool menu and details', () => {
     const selected = () => [...container.querySelectorAll('.lq-media-card[aria-selected="true"]')].map((c) => c.getAttribute('data-pool-id'));
     await key(card(container, 's1'), { key: 'a', code: 'KeyA', ctrlKey: true });
     expect(selected()).toEqual(['s1', 's2']);
-    // Typed in the search field, the keys belong to the field.
+    // Typed in the search field, the keys belong to the field: Escape there closes the empty search
+    // and gives the focus back to its toggle.
+    await click(container.querySelector<HTMLButtonElement>('.lq-media-search-toggle')!);
+    expect(document.activeElement).toBe(container.querySelector('.lq-media-search'));
     await key(container.querySelector('.lq-media-search')!, { key: 'Escape' });
     expect(selected()).toEqual(['s1', 's2']);
+    expect(container.querySelector('.lq-media-search')).toBeNull();
+    expect(document.activeElement).toBe(container.querySelector('.lq-media-search-toggle'));
     await key(card(container, 's2'), { key: 'Escape' });
     expect(selected()).toEqual([]);
   });
@@ -387,5 +400,64 @@ describe('the media pool with the real ffprobe', { timeout: 120_000 }, () => {
       await waitFor('the fresh facts', () => committed.at(-1)!.sources[0]!.info.sourceVersion !== '1:1');
       expect(committed.at(-1)!.sources[0]!.info).toMatchObject({ width: 320, height: 180, videoStreamIndex: 0 });
     }
+  });
+});
+
+// ---- project transcription ----
+
+const txWord = (id: string, a: number, b: number) => ({ id, text: id, sourceId: 's1', sourceStart: a, sourceEnd: b });
+const notices = () => [...window.document.querySelectorAll('[data-tone]')].map((n) => n.textContent ?? '');
+
+describe('starting a project transcription', () => {
+  it('starts nothing when no clip is heard', async () => {
+    await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4, { audioEnabled: false }), clip('c2', 4, 8, { volume: 0 })] }));
+    await actAsync(() => workspace.handleTranscribeProject());
+    expect(notices().some((n) => n.startsWith('There is no audible audio to transcribe.'))).toBe(true);
+    expect(workspace.projectTxStatus).toBe('idle');
+  });
+
+  it('finds nothing new in a transcribed project', async () => {
+    // An online method: the local one would first ask the engine, which a plain browser lacks.
+    localStorage.setItem('ve_transcription_provider', 'scribe');
+    await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 10)], projectTranscript: { words: [txWord('w1', 1, 2)], coverage: [{ sourceId: 's1', sourceStart: 0, sourceEnd: 10 }] } }));
+    expect(workspace.uncoveredCount).toBe(0);
+    await actAsync(() => workspace.handleTranscribeProject());
+    expect(notices().some((n) => n.startsWith('Transcript is up to date — every clip range has already been transcribed.'))).toBe(true);
+    expect(workspace.projectTxStatus).toBe('idle');
+  });
+
+  it('marks the uncovered parts covered when they are skipped, as one undoable step', async () => {
+    await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 10)], projectTranscript: { words: [txWord('w1', 4, 5)], coverage: [{ sourceId: 's1', sourceStart: 3, sourceEnd: 6 }] } }));
+    expect(workspace.uncoveredCount).toBe(2);
+    await actAsync(() => workspace.handleSkipProjectTranscription());
+    expect(workspace.uncoveredCount).toBe(0);
+    expect(notices().some((n) => n.startsWith('Skipped 2 new parts — they stay without transcript'))).toBe(true);
+    await actAsync(() => workspace.handleUndo());
+    expect(workspace.uncoveredCount).toBe(2);
+  });
+
+  it('asks for a key and fails with "missing-key" for an online method without one', async () => {
+    localStorage.setItem('ve_transcription_provider', 'gemini');
+    await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 10)] }));
+    expect(workspace.transcriptionHint.shortText).toBe('Google Gemini · no key');
+    await actAsync(() => workspace.handleTranscribeProject());
+    await actAsync(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(notices().some((n) => n.startsWith('No Google API key yet — add one to transcribe.'))).toBe(true);
+    expect(workspace.projectTxStatus).toBe('failed');
+    expect(workspace.projectTxError).toBe('missing-key');
+    expect(workspace.projectTxDisplayError).toBe('No API key for the chosen transcription method.');
+  });
+});
+
+describe('durations in the completion notice', () => {
+  it.each([
+    [4, '4.0 sec'],
+    [43, '43 sec'],
+    [75, '1 min 15 sec'],
+    [120, '2 min'],
+    [3600, '1 hr'],
+    [3900, '1 hr 5 min'],
+  ])('reads %d s as %s', (seconds, text) => {
+    expect(spokenDuration(seconds)).toBe(text);
   });
 });

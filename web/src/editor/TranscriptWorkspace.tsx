@@ -14,7 +14,7 @@ import type { LiftedClip, ProjectClip } from '../project/model/clips';
 import { NO_MEDIA_LABEL, type ProjectDocument } from '../project/model/document';
 import type { UndoHistory } from '../project/model/history';
 import { mediaOf, type ProjectSource } from '../project/model/sources';
-import { normalizeTracks, storylineStarts } from '../project/model/tracks';
+import { normalizeTracks, reanchorLifted, storylineStarts } from '../project/model/tracks';
 import { extension, isMediaPath } from '../project/model/paths';
 import { pickMediaFiles } from '../project/store/files';
 import { matchesShortcut } from '../shell/shortcuts/shortcutMap';
@@ -25,11 +25,17 @@ import { applyCanvasChange, type CanvasChange } from './canvas/projectCanvas';
 import { setClipProperties } from './clip_ops/appearance';
 import { addMediaClips } from './clip_ops/media';
 import { closeAllEmptySpace } from './clip_ops/emptySpace';
-import type { HistoryRules, SourceBook } from './history';
+import type { ClipEdit, HistoryRules, SourceBook } from './history';
 import { EditorLayout } from './layout/EditorLayout';
 import { useEditHistory, type EditorNotice } from './useEditHistory';
+import { useEditorAgentBridge } from './agent/useEditorAgentBridge';
 import { useTranscriptEdits } from './transcript_panel/useTranscriptEdits';
+import { LocalSetupDialog } from './transcription/LocalSetupDialog';
+import { useRunKeys } from './transcription/useRunKeys';
+import { transcriptionGroupOf, useTranscriptionController } from './transcription/useTranscriptionController';
+import { droppableMedia, dropOnStoryline } from './timeline/poolDrop';
 import { revealTimelineTime } from './timeline/revealTime';
+import type { PoolReveal } from './media_pool/poolModel';
 import type { ClipLaneRef } from './timeline/timelineModel';
 import { committedDocument } from './workspace/committedDocument';
 import { createPlayheadStore } from './workspace/playheadStore';
@@ -99,6 +105,8 @@ export function persistedSources(
     .map((s) => replaced.get(s.id) ?? s);
 }
 
+const withNewSources = (list: ProjectSource[], added: readonly ProjectSource[]) => [...list, ...added.filter((s) => !list.some((x) => x.id === s.id))];
+
 export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const { t } = useTranslation('editor');
   const snackbar = useSnackbar();
@@ -122,6 +130,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const [missing, setMissing] = useState<readonly string[]>(NO_IDS);
   const [relinkingSourceId, setRelinkingSourceId] = useState<string | null>(null);
   const [fileDragOver, setFileDragOver] = useState<FileDrag | null>(null);
+  const [poolReveal, setPoolReveal] = useState<PoolReveal | null>(null);
   const [magneticTimeline, setMagneticTimeline] = useState(magneticTimelinePrefs.load);
   const [silence, updateSilencePrefs] = silencePrefs.usePrefs();
   const [playhead] = useState(() => createPlayheadStore());
@@ -143,12 +152,13 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     onHistoryChange: (history) => latest.current.onHistoryChange(history),
     sources: book.current,
     onRestoredSources: ({ add, removed }) => {
-      setExtraSources((list) => [...list, ...add.filter((s) => !list.some((x) => x.id === s.id))]);
+      setExtraSources((list) => withNewSources(list, add));
       setRemovedSourceIds((ids) => new Set([...ids, ...removed]));
     },
     notify: notifyNotice,
   });
   const { tip, historyReady, historyStatus, handleUndo, handleRedo, applyClips, applyOutput } = edit;
+  const showUndoable = useCallback((text: string) => edit.showUndoable(text), [edit.showUndoable]);
   // Canvas changes are steps of the history; steps from before the page opened keep the opened ones.
   const output = edit.output ?? opened.output;
 
@@ -270,7 +280,10 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
         runner: ffmpegRunner,
         sources: () => sourcesRef.current,
         removedSourceIds: () => book.current.removed,
-        addSources: (added) => setExtraSources((list) => [...list, ...added]),
+        addSources: (added) => {
+          setExtraSources((list) => [...list, ...added]);
+          if (added.length > 0) setPoolReveal({ at: Date.now(), ids: added.map((s) => s.id) });
+        },
         t: (key, values) => translateRef.current(key, values),
         showError: (text) => setError(text),
         showNotice: (text) => snackbar.show(text, { tone: 'info' }),
@@ -343,17 +356,23 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   }, [isDesktop, importer, translate, snackbar]);
 
   const handleInsertPoolSources = useCallback(
-    (ids: readonly string[]) => {
-      const chosen = ids
-        .map((id) => sourcesRef.current.find((s) => s.id === id))
-        .filter((s): s is ProjectSource => s !== undefined)
-        .map((s) => ({ sourceId: s.id, duration: s.info.duration, isImage: s.info.isImage, hasVideo: s.info.hasVideo, hasAudio: s.info.hasAudio }));
-      const { clips, liftedClips } = tipRef.current;
-      const result = addMediaClips(clips, chosen, undefined, liftedClips.map((c) => c.id));
-      if (result.newIds.length === 0) return;
-      applyClips({ clips: result.clips });
-      const at = result.clips.findIndex((c) => c.id === result.newIds[0]);
-      const start = storylineStarts(result.clips, tipRef.current.headGapSec)[at];
+    (ids: readonly string[], at?: number) => {
+      const chosen = droppableMedia(ids, sourcesRef.current);
+      const { clips, liftedClips, headGapSec } = tipRef.current;
+      let placed: ClipEdit & { newIds: readonly string[] };
+      if (at === undefined) {
+        const result = addMediaClips(clips, chosen, undefined, liftedClips.map((c) => c.id));
+        placed = { clips: result.clips, newIds: result.newIds };
+      } else {
+        // The new clips go in as one block starting at the time, without snapping.
+        const result = dropOnStoryline({ clips, headGapSec, lifted: liftedClips }, chosen, at, 0, [], magnetOn.current);
+        placed = 'edit' in result ? { ...result.edit, newIds: result.newIds } : { clips, newIds: [] };
+      }
+      if (placed.newIds.length === 0) return;
+      const { newIds, ...step } = placed;
+      applyClips(step);
+      const index = step.clips.findIndex((c) => c.id === newIds[0]);
+      const start = storylineStarts(step.clips, step.headGapSec ?? headGapSec)[index];
       if (start !== undefined) requestAnimationFrame(() => revealTimelineTime(start));
     },
     [applyClips],
@@ -387,6 +406,10 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     },
     [applyClips],
   );
+
+  const addPastedSources = useCallback((added: readonly ProjectSource[]) => {
+    setExtraSources((list) => withNewSources(list, added));
+  }, []);
 
   // Missing files are looked for whenever the source list changes (desktop only).
   useEffect(() => {
@@ -441,7 +464,26 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
 
   const clearDocSelection = useCallback(() => setDocSelection(null), []);
   const showInfo = useCallback((text: string) => snackbar.show(text, { tone: 'info' }), [snackbar]);
-  const transcriptGroup = useTranscriptEdits({ edit, sources, busy, silence, clearDocSelection, showInfo, t: translate });
+  const transcription = useTranscriptionController({ edit, sources, snackbar, ...useRunKeys() });
+  const transcriptionGroup = useStableRecord(transcriptionGroupOf(transcription));
+  const transcribing = transcription.projectTx.status === 'extracting' || transcription.projectTx.status === 'transcribing';
+  const transcriptGroup = useTranscriptEdits({
+    edit,
+    sources,
+    busy,
+    addingMedia: addingMedia || importer.busy,
+    transcribing,
+    silence,
+    projectId: props.projectId,
+    magneticTimeline,
+    clipSelection,
+    setClipSelection,
+    addPastedSources,
+    playhead,
+    clearDocSelection,
+    showInfo,
+    t: translate,
+  });
 
   // ---- project settings ----
 
@@ -454,6 +496,24 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     },
     [applyOutput],
   );
+
+  // ---- the assistant's requests for this project ----
+
+  useEditorAgentBridge({
+    projectId: props.projectId,
+    enabled: isDesktop && historyReady,
+    edit,
+    sources,
+    magneticTimeline,
+    busy: busy || addingMedia || importer.busy,
+    playhead,
+    setClipSelection,
+    transcript: transcriptGroup,
+    transcriptionStatus: transcription.projectTx.status,
+    cancelTranscription: transcription.handleCancelProjectTranscription,
+    document,
+    projectName: props.projectName,
+  });
 
   // ---- the workspace context ----
 
@@ -471,9 +531,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     handleAddMedia,
     handleInsertPoolSources,
     handleRemovePoolSources,
+    addPastedSources,
     addingMedia: addingMedia || importer.busy,
     busy,
     fileDragOver,
+    poolReveal,
   });
   const previewGroup = useStableRecord({
     isDesktop,
@@ -493,6 +555,10 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     playhead,
     clipSelection,
     setClipSelection,
+    applyClips,
+    applyPastedClips: transcriptGroup.applyPastedClips,
+    showUndoable,
+    showInfo,
     handleSetClipTransform,
     silencePrefs: silence,
     updateSilencePrefs,
@@ -516,20 +582,30 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
           ...projectGroup,
           ...noticeGroup,
           ...transcriptGroup,
+          ...transcriptionGroup,
           domainVersion: 'nested' as const,
         },
       ),
-    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, transcriptGroup],
+    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, transcriptGroup, transcriptionGroup],
   );
 
   return (
-    <EditorLayout
-      workspace={workspace}
-      isNewProject={isNewProject}
-      startDocument={opened}
-      onExitToProjects={props.onExitToProjects}
-      onOpenAppSettings={props.onOpenAppSettings}
-    />
+    <>
+      <EditorLayout
+        workspace={workspace}
+        isNewProject={isNewProject}
+        startDocument={opened}
+        onExitToProjects={props.onExitToProjects}
+        onOpenAppSettings={props.onOpenAppSettings}
+      />
+      {transcription.showLocalSetup && (
+        <LocalSetupDialog
+          onReady={transcription.handleLocalSetupReady}
+          onCancel={transcription.dismissLocalSetup}
+          onChooseOnline={transcription.handleLocalSetupChooseOnline}
+        />
+      )}
+    </>
   );
 }
 

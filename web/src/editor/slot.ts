@@ -1,10 +1,19 @@
-// Fills the main window's editor entry. Imported by the page entry before the frame, which reads
-// its entries once when it loads; the editor's module and texts load when a project first opens.
+// Fills the main window's editor entry and its Export button, and the export-progress window's
+// page. Imported by the shared page entry before the frame, which reads its entries once when it
+// loads; the editor's module and texts load when a project first opens.
 
+import { currentWindowLabel, isDesktop } from '../core';
 import { ensureNamespaces } from '../i18n/localization';
-import { appSlots } from '../shell/slots';
+import { appSlots, pageSlots } from '../shell/slots';
+import { useExportAction } from './export/exportAction';
+import { sweepPartFiles } from './export/partFiles';
 
 appSlots.editor = async () => {
-  const [module] = await Promise.all([import('./EditorHost'), ensureNamespaces(['editor', 'settings'])]);
+  const [module] = await Promise.all([import('./EditorHost'), ensureNamespaces(['editor', 'settings', 'export'])]);
   return module;
 };
+appSlots.useExportAction = useExportAction;
+pageSlots.exportMini = () => import('./export/ExportMiniPage');
+
+// Part files of exports that a crash or a kill left behind go at start.
+if (isDesktop() && currentWindowLabel() === 'main') void sweepPartFiles();

@@ -12,14 +12,18 @@ import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/loc
 import '../home/slot';
 import '../home/packagesSlot';
 import '../editor/slot';
+import '../transcription/settingsSlot';
 import '../updater/slots';
 import '../usageStats/slots';
+import '../assistant/slot';
+import '../transcription/slots';
 import { sweepCacheAfterFirstPaint } from '../media/previewCache';
 import { App } from '../shell/App';
 import { loadPageSlot } from '../shell/slots';
 import { installWarningThrottle } from '../shell/warningThrottle';
 import { initAppearance, subscribeAppearance } from '../theme/appearance';
 import { applyWindowColor, pageBackground, revealMainWindow, saveWindowBackground } from '../theme/windowBackground';
+import { installMiddlePan } from '../ui/middlePan';
 import { installModalFocus } from '../ui/modalFocus';
 import { SnackbarProvider } from '../ui/snackbar';
 import { interfaceFontReady } from './fontReady';
@@ -37,6 +41,7 @@ const element = document.getElementById('root');
 if (!element) throw new Error('[main] #root element is missing — cannot mount the app.');
 const root = createRoot(element);
 installModalFocus();
+installMiddlePan();
 
 function render(Interface: ComponentType<Record<string, never>>, r: Root = root): void {
   r.render(

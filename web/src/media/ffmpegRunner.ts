@@ -55,6 +55,17 @@ export const isSpawnFailure = (error: unknown): boolean =>
 export const FFMPEG_CANCELLED = 'ffmpeg was cancelled';
 export const FFPROBE_CANCELLED = 'ffprobe was cancelled';
 export const STDERR_TAIL_LINES = 12;
+
+/** ffmpeg ended with an error code; its message holds the last lines, `stderr` every line kept. */
+export class FfmpegExitError extends Error {
+  constructor(
+    message: string,
+    readonly stderr: readonly string[],
+  ) {
+    super(message);
+    this.name = 'FfmpegExitError';
+  }
+}
 export const CANCEL_GRACE_MS = 5000;
 export const PROBE_TIMEOUT_MS = 60_000;
 const PROBE_MESSAGE_MAX = 20_000;
@@ -269,7 +280,7 @@ export class SidecarFfmpegRunner implements FfmpegRunner {
     if (options.signal?.aborted) throw abortError(FFMPEG_CANCELLED);
     if (outcome.code !== 0) {
       const tail = err.lines().slice(-STDERR_TAIL_LINES).join('\n').trim();
-      throw new Error(`ffmpeg exited with code ${outcome.code ?? 'null'}.\n${tail}`);
+      throw new FfmpegExitError(`ffmpeg exited with code ${outcome.code ?? 'null'}.\n${tail}`, err.lines());
     }
     return `${out.lines().join('\n')}\n${err.lines().join('\n')}`;
   }

@@ -5,12 +5,14 @@ import { useEffect, useState } from 'react';
 import { isDesktop } from '../core';
 import { fileVersionStamp } from '../project/store/files';
 import type { ProjectSource } from '../project/model/sources';
-import { posters } from './posters';
+import { posterKey, posters } from './posters';
 
+/** A source changed in ways the poster does not show (a turn, a new copy) keeps its poster. */
 export function usePoster(source: ProjectSource, enabled: boolean): string | null {
-  const [poster, setPoster] = useState<{ key: ProjectSource; url: string | null } | null>(null);
+  const [poster, setPoster] = useState<{ key: string; url: string | null } | null>(null);
   const { sourcePath, info } = source;
   const wanted = enabled && isDesktop() && sourcePath !== '' && info.duration > 0 && info.sourceVersion !== undefined;
+  const key = posterKey(source);
   useEffect(() => {
     if (!wanted) return;
     let current = true;
@@ -27,12 +29,13 @@ export function usePoster(source: ProjectSource, enabled: boolean): string | nul
       const job = posters.request(source);
       release = job.release;
       const url = await job.promise;
-      if (current) setPoster({ key: source, url });
+      if (current) setPoster({ key, url });
     })();
     return () => {
       current = false;
       release();
     };
-  }, [wanted, source]);
-  return wanted && poster?.key === source ? poster.url : null;
+    // Read when the poster's identity changes, not for every new source object.
+  }, [wanted, key]);
+  return wanted && poster?.key === key ? poster.url : null;
 }

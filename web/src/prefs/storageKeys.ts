@@ -47,6 +47,7 @@ export const STORAGE_KEYS = {
   geminiKey: 've_api_key',
   scribeKey: 've_scribe_key',
   openRouterKey: 've_openrouter_key',
+  transcriptionServices: 've_transcription_services',
   // recording pipeline and recorder windows
   recorderPrefs: 've_recorder_prefs',
   cameraRecordPrefs: 've_camera_record_prefs',

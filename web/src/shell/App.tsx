@@ -63,6 +63,7 @@ const PackageDialogHost = appSlots.packageDialogHost ?? null;
 
 const ProjectsHome: ComponentType<ProjectsHomeProps> | null = appSlots.projectsHome ? lazy(appSlots.projectsHome) : null;
 const Editor: ComponentType<EditorProps> | null = appSlots.editor ? lazy(appSlots.editor) : null;
+const AssistantHost = appSlots.assistantHost ? lazy(appSlots.assistantHost) : null;
 
 /** The settings section the open-settings action shows first. */
 export const settingsSectionFor = (updatePending: boolean) => (updatePending ? 'about' : 'general');
@@ -201,6 +202,11 @@ export function App() {
           </div>
         )}
       </main>
+      {AssistantHost && (
+        <Suspense fallback={null}>
+          <AssistantHost view={shown} showView={setView} />
+        </Suspense>
+      )}
       <RecorderSettingsBackdrop />
       {PackageDialogHost && <PackageDialogHost onImported={() => setView('editor')} />}
       <AppDialogHost />

@@ -49,6 +49,11 @@ export interface EditorProps {
   onExitToProjects?: (leave: () => void) => void;
 }
 
+export interface AssistantHostProps {
+  view: 'projects' | 'editor';
+  showView(view: 'projects' | 'editor'): void;
+}
+
 export type DialogName = 'settings' | 'mcp' | 'prompts' | 'connectAi' | 'whatsNew' | 'shortcuts';
 
 export interface DialogProps {
@@ -63,6 +68,8 @@ export interface AppSlots {
   menuBar?: Lazy<MenuBarProps>;
   updateNotices?: Lazy<Record<string, never>>;
   useExportAction?: () => ExportActionView | null;
+  /** The assistant link: its bridge loop and status card. */
+  assistantHost?: Lazy<AssistantHostProps>;
   /** Names of the connected assistants. */
   useConnectedAssistants?: () => readonly string[];
   /** The updater is installing: the page takes no input. */

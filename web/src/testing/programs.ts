@@ -33,3 +33,9 @@ export async function runTool(program: string, args: readonly string[]): Promise
   if (result.code !== 0) throw new Error(`${program} failed: ${result.stderr}`);
   return result.stdout.toString('utf8');
 }
+
+/** The colour of one point of a video file's frame at a time, as [r, g, b]. */
+export async function framePixel(path: string, at: number, x: number, y: number): Promise<number[]> {
+  const run = await runProgram('ffmpeg', ['-v', 'error', '-ss', String(at), '-i', path, '-frames:v', '1', '-vf', `format=rgb24,crop=1:1:${x}:${y}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  return [...run.stdout.subarray(0, 3)];
+}

@@ -1,6 +1,7 @@
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import {
   blurIfFocused,
+  isControlSpace,
   isDialogOpen,
   isInMediaPanel,
   isInMenu,
@@ -46,6 +47,23 @@ describe('isTextEntry', () => {
     if (element.getAttribute('contenteditable') === 'true') Object.defineProperty(element, 'isContentEditable', { value: true });
     expect(isTextEntry(element)).toBe(expected);
     expect(wasPointerFocused(element)).toBe(by === 'pointer');
+  });
+});
+
+describe('isControlSpace', () => {
+  const space = { key: ' ', ctrlKey: false, metaKey: false, altKey: false };
+  it.each([
+    ['a button reached by Tab keeps Space', '<button>b</button>', 'keyboard', space, true],
+    ['a clicked button leaves Space to playback', '<button>b</button>', 'pointer', space, false],
+    ['a transport area reached by Tab leaves Space to playback', '<div data-transport-space tabindex="0" role="button">strip</div>', 'keyboard', space, false],
+    ['a tab reached by Tab keeps Space', '<div role="tab" tabindex="0">t</div>', 'keyboard', space, true],
+    ['a plain focusable area leaves Space', '<div tabindex="0">x</div>', 'keyboard', space, false],
+    ['Ctrl+Space is never the control\'s', '<button>b</button>', 'keyboard', { ...space, ctrlKey: true }, false],
+    ['another key is never the control\'s', '<button>b</button>', 'keyboard', { ...space, key: 'k' }, false],
+  ] as const)('%s', (_, html, by, event, expected) => {
+    const element = make(html);
+    focusBy(element, by);
+    expect(isControlSpace(event, element)).toBe(expected);
   });
 });
 

@@ -98,6 +98,21 @@ export function isTextEntry(element: Element | null): boolean {
   return element instanceof HTMLElement && element.isContentEditable === true;
 }
 
+const SPACE_CONTROL_ROLES = new Set(['button', 'menuitem', 'menuitemcheckbox', 'menuitemradio', 'option', 'tab', 'checkbox', 'radio', 'switch']);
+
+/**
+ * A plain Space (no Ctrl, Meta or Alt) that the focused control takes itself: a button, field, link,
+ * editable text or control role reached by keyboard. One the pointer focused, or a transport area
+ * (data-transport-space), leaves Space to the editor's playback.
+ */
+export function isControlSpace(event: { key: string; ctrlKey: boolean; metaKey: boolean; altKey: boolean }, element: Element | null): boolean {
+  if (event.key !== ' ' || event.ctrlKey || event.metaKey || event.altKey || !element) return false;
+  if (wasPointerFocused(element) || element.closest('[data-transport-space]') !== null) return false;
+  if (element.matches('button, input, textarea, select, a[href]')) return true;
+  if (element instanceof HTMLElement && element.isContentEditable) return true;
+  return SPACE_CONTROL_ROLES.has(element.getAttribute('role') ?? '');
+}
+
 const isInert = (element: Element) => element.closest('[inert]') !== null;
 
 /** An open select picker of ours (marked data-select-open) or an open native select list. */

@@ -15,6 +15,7 @@ function frameAnswers(windows) {
     usage_stats_settings: { enabled: false, firstLaunchMs: 0, installedBeforeStats: false },
     usage_stats_set_enabled: null,
     sync_native_language: null,
+    delete_service_key: null,
   };
 }
 
@@ -168,6 +169,9 @@ describe('the menus and settings in Chromium', () => {
     const calls = await main.page.evaluate(() => window.__lqCalls.map((c) => [c.command, c.args?.enabled]));
     assert.ok(calls.some(([c, enabled]) => c === 'set_minimize_to_tray' && enabled === false));
     assert.ok(calls.some(([c, enabled]) => c === 'usage_stats_set_enabled' && enabled === true));
+    // The transcription services' keys leave the credential store too.
+    const keys = await main.page.evaluate(() => window.__lqCalls.filter((c) => c.command === 'delete_service_key').map((c) => c.args.provider));
+    assert.deepEqual(keys.sort(), ['gemini', 'mai', 'scribe']);
     // The remounted switches read the core again.
     assert.equal(calls.filter(([c]) => c === 'get_minimize_to_tray').length, 2);
     await main.page.close();

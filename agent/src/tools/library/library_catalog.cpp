@@ -1,8 +1,10 @@
 // The library tools' records: the turn-state hook, the editing guides, the saved workflows, the
-// project list and the paged inspection of one project, answered without the running application.
+// project list, the paged inspection of one project and the folder scan, answered without the
+// running application.
 #include <utility>
 
 #include "tools/catalog.h"
+#include "tools/library/folder_scan.h"
 #include "tools/library/library_tools.h"
 #include "tools/library/workflow_tools.h"
 #include "tools/schema.h"
@@ -65,7 +67,7 @@ ToolRecord save_workflow_entry() {
                      {"instructions", typed("string")},
                      {"kind", string_enum({"visual", "talking", "custom"})},
                      {"name", typed("string")},
-                     {"settings", object_schema(Json::object())}},
+                     {"settings", typed("object")}},
                     {"id", "name", "kind", "description", "instructions", "settings"});
   return handled_tool(
       "save_workflow",
@@ -113,6 +115,23 @@ ToolRecord inspect_project_entry() {
       inspect_project);
 }
 
+ToolRecord scan_folder_entry() {
+  return handled_tool(
+      "scan_folder",
+      "Probes every video of a folder and listens to each for someone talking, on this computer, "
+      "within seconds and without transcription. Returns the sources in recording order, which is "
+      "the edit's order (a source without captureOrderKey has no recording time), with "
+      "captureOrderKey and captureTimeSource where known, their displayed width and height (phone "
+      "rotation applied), a count per orientation with a warning when the folder mixes them, and a "
+      "speech label per clip: \"talking\" (someone talking close to the camera), \"background\" "
+      "(only voices in a crowd, street or caf\u00e9), \"none\", \"noSound\" or \"unchecked\". From "
+      "that it records the folder's brief (what the footage is and which clips to transcribe) "
+      "unless the user set one with record_brief, and its next says what to do and what to tell "
+      "the user. Speech results are saved beside the footage (\".lumenquill/speech.json\") and "
+      "reused until a file changes.",
+      object_schema({{"folder", typed("string")}}, {"folder"}), scan_folder);
+}
+
 }  // namespace
 
 ToolRecords library_tool_records() {
@@ -125,6 +144,7 @@ ToolRecords library_tool_records() {
   records.push_back(delete_workflow_entry());
   records.push_back(list_projects_entry());
   records.push_back(inspect_project_entry());
+  records.push_back(scan_folder_entry());
   return records;
 }
 

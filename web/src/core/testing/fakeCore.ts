@@ -34,6 +34,8 @@ export type FakeHandler = (args: Json, request: FakeRequest) => unknown;
 export interface FakeCoreOptions {
   label?: string;
   platform?: string;
+  /** The local-file address prefix; by default none, as a core without that protocol, so whole-file
+   * reads go to the fake's "fs:read_file". */
   localFileBase?: string;
   /** Share one bus between fake windows so events cross between them. */
   bus?: FakeEventBus;
@@ -111,7 +113,7 @@ export class FakeCore {
     this.bus = options.bus ?? new FakeEventBus();
     const label = this.label;
     const platform = options.platform ?? 'linux';
-    const localFileBase = options.localFileBase ?? 'http://127.0.0.1:9/local-file/';
+    const localFileBase = options.localFileBase ?? '';
     this.ipc = {
       label,
       platform,

@@ -19,6 +19,7 @@ import {
   KEYFRAME_PROPERTIES,
   findKeyframe,
   keyframeValueAt,
+  normalizeKeyframeList,
   setKeyframe,
   setKeyframeEase as easeKeyframe,
   type Keyframe,
@@ -192,6 +193,15 @@ export function setClipProperties(
     }
     return next;
   });
+}
+
+/**
+ * Rewrites one setting's keyframes (times in the clip's own file) as a whole; an empty list removes
+ * them and leaves the setting at its static value. The same list when the clip does not take the
+ * setting or nothing changes.
+ */
+export function setClipKeyframes<C extends ProjectClip>(clips: C[], id: string, name: string, keys: readonly Keyframe[]): C[] {
+  return editClip(clips, id, (clip) => (applies(clip, name) ? withTrack(clip, name, normalizeKeyframeList(name, keys)) : clip)) as C[];
 }
 
 /** Back to its default, keyframes removed; the same list when it already is. */

@@ -327,7 +327,7 @@ function coveredIntervals(
 }
 
 /** Every stretch of the timeline where nothing plays, in time order. */
-function emptyStretches(
+export function emptyStretches(
   clips: readonly ProjectClip[],
   headGap: number,
   lifted: readonly LiftedClip[],

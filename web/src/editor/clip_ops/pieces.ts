@@ -17,6 +17,9 @@ import { maskOrNull, withWords } from './wordMasks';
 export const EDGE_TOLERANCE = 0.000001;
 export const DEFAULT_MIN_PIECE = 1 / 60;
 
+/** The least piece a cut may leave of a source: one of its frames, when its rate is known. */
+export const minPieceOf = (frameRate: unknown) => (typeof frameRate === 'number' && frameRate > 0 ? 1 / frameRate : DEFAULT_MIN_PIECE);
+
 /** The index of the first word that starts at or after t, or the word count. */
 function wordIndexAt(words: readonly LegacyWord[], t: number): number {
   const index = words.findIndex((word) => word.start >= t);

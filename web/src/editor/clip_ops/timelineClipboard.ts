@@ -386,8 +386,7 @@ export function pasteTimelineClipboard(
 
 /**
  * The record of copying the clips `ids` (storyline and lifted) of a project: each clip whole, with
- * its timeline start (a storyline clip's place, a lifted clip's "connectStartSec"), in timeline
- * order, and the sources they use (with the parents of extra-stream sources).
+ * its timeline start (a storyline clip's place, a lifted clip's "connectStartSec").
  */
 export function copiedClipsRecord(
   projectId: string,
@@ -402,9 +401,19 @@ export function copiedClipsRecord(
   const entries: ClipboardEntry[] = [
     ...storyline.flatMap((clip, index) => (wanted.has(clip.id) ? [{ clip, startSec: starts[index] ?? 0 }] : [])),
     ...layers.filter((clip) => wanted.has(clip.id)).map((clip) => ({ clip, startSec: clip.connectStartSec ?? 0 })),
-  ]
-    .sort((a, b) => a.startSec - b.startSec)
-    .map(({ clip, startSec }) => ({ originalId: clip.id, clip: structuredClone(clip), startSec }));
+  ].map(({ clip, startSec }) => ({ originalId: clip.id, clip: structuredClone(clip), startSec }));
+  return clipboardRecord(projectId, sources, entries);
+}
+
+/**
+ * The record of copied entries: in timeline order, with the sources they use (and the parents of
+ * extra-stream sources).
+ */
+export function clipboardRecord(
+  projectId: string,
+  sources: readonly ProjectSource[],
+  entries: readonly ClipboardEntry[],
+): TimelineClipboardRecord {
   const used = new Set(entries.map((e) => e.clip.sourceId));
   for (const source of sources) {
     if (used.has(source.id) && source.audioStreamOf !== undefined) used.add(source.audioStreamOf);
@@ -413,7 +422,7 @@ export function copiedClipsRecord(
     version: 1,
     projectId,
     sources: sources.filter((source) => used.has(source.id)).map((source) => structuredClone(source)),
-    entries,
+    entries: [...entries].sort((a, b) => a.startSec - b.startSec),
   };
 }
 

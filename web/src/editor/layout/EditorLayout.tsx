@@ -196,6 +196,7 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
         ),
       () => announceSettled(PANEL_SLIDE_SETTLED, side),
       !narrow,
+      () => [...(grid.current?.querySelectorAll<HTMLElement>('.lq-left-view:not([hidden])') ?? [])],
     );
 
   const [panelSizes] = editorPanelSizesPrefs.usePrefs();

@@ -1,7 +1,9 @@
 // The switch of a side panel between running to the window's bottom and stopping above the
 // timeline: its column and handle change height and the timeline card's edges move, all over
 // 260 ms; when some parts shrink while others grow, the growing ones wait 350 ms so that they
-// never overlap. Measured before and after the switch; each part animates from where it was.
+// never overlap. Measured before and after the switch; each part animates from where it was. A
+// scroll area whose scroll bar comes or goes with the switch hides its thumb meanwhile, so that no
+// bar flashes while the heights move.
 
 import { prefersReducedMotion } from '../../ui/motion';
 
@@ -64,7 +66,13 @@ export type PartElements = () => Partial<Record<PartName, Element | null>>;
  * Runs `change` (which lays the grid out the new way) and animates from the old layout to the new
  * one; `settled` is called once it has all ended, at once without animation.
  */
-export function animateFullHeight(parts: PartElements, change: () => void, settled: () => void, animate: boolean): void {
+export function animateFullHeight(
+  parts: PartElements,
+  change: () => void,
+  settled: () => void,
+  animate: boolean,
+  scrollAreas: () => readonly HTMLElement[] = () => [],
+): void {
   if (!animate || prefersReducedMotion() || typeof Element.prototype.animate !== 'function') {
     change();
     requestAnimationFrame(settled);
@@ -72,13 +80,23 @@ export function animateFullHeight(parts: PartElements, change: () => void, settl
   }
   const measure = () => Object.fromEntries(Object.entries(parts()).map(([part, el]) => [part, boxOf(el)])) as Partial<Record<PartName, Box>>;
   const before = measure();
+  const areas = scrollAreas();
+  const overflowing = (area: HTMLElement) => area.scrollHeight > area.clientHeight;
+  const hadBars = areas.map(overflowing);
   change();
   // The new layout is measured once the page has drawn it.
   requestAnimationFrame(() => {
     const elements = parts();
+    const flipped = areas.filter((area, i) => area.isConnected && overflowing(area) !== hadBars[i]);
+    for (const area of flipped) area.dataset.scrollThumbsHidden = 'true';
     const running = fullHeightChanges(before, measure()).map(({ part, from, to, delay }) =>
       elements[part]!.animate([from, to], { duration: FULL_HEIGHT_MS, delay, easing: FULL_HEIGHT_EASING, fill: 'backwards' }).finished,
     );
-    void Promise.allSettled(running).then(() => setTimeout(settled, SETTLE_AFTER_MS));
+    void Promise.allSettled(running).then(() =>
+      setTimeout(() => {
+        for (const area of flipped) delete area.dataset.scrollThumbsHidden;
+        settled();
+      }, SETTLE_AFTER_MS),
+    );
   });
 }

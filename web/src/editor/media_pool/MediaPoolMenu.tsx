@@ -5,7 +5,7 @@ import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ProjectSource } from '../../project/model/sources';
 import { focusMenuItem, useMenuDismiss, useMenuPosition } from '../../ui/menu';
-import { canTurn } from './poolModel';
+import { canTurn, selectionFiles } from './poolModel';
 
 export interface PoolMenuTarget {
   /** The card the menu was opened on. */
@@ -25,6 +25,8 @@ export interface MediaPoolMenuProps {
   isDesktop: boolean;
   onClose(): void;
   onAdd(ids: string[]): void;
+  /** Puts the sources on the storyline at the playhead. */
+  onInsert(ids: string[]): void;
   onLocate(id: string): void;
   onTurn(ids: string[], degrees: -90 | 90): void;
   onDetails(id: string): void;
@@ -47,8 +49,9 @@ export function MediaPoolMenu(props: MediaPoolMenuProps) {
     action();
   };
   const ids = props.selected.map((s) => s.id);
-  const present = props.selected.filter((s) => !props.missing.has(s.id)).map((s) => s.id);
-  const missingOne = props.selected.length === 1 && props.missing.has(props.selected[0]!.id) ? props.selected[0]! : null;
+  const files = selectionFiles(props.selected, props.missing);
+  const present = files.present.map((s) => s.id);
+  const missingOne = files.missingOne;
   const turnable = props.selected.filter((s) => !props.missing.has(s.id) && canTurn(s)).map((s) => s.id);
   const pressed = props.selected.find((s) => s.id === id) ?? null;
   const busyHint = props.blocked ? t('mediaPool.menu.busy') : undefined;
@@ -65,6 +68,11 @@ export function MediaPoolMenu(props: MediaPoolMenuProps) {
       {present.length > 0 && (
         <button type="button" role="menuitem" className="lq-menu-item" disabled={props.blocked} title={busyHint} onClick={choose(() => props.onAdd(present))}>
           {t('mediaPool.menu.add', { count: present.length })}
+        </button>
+      )}
+      {present.length > 0 && (
+        <button type="button" role="menuitem" className="lq-menu-item" disabled={props.blocked} title={busyHint} onClick={choose(() => props.onInsert(present))}>
+          {t('mediaPool.menu.insertAtPlayhead')}
         </button>
       )}
       {missingOne && (

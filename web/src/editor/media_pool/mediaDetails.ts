@@ -1,11 +1,12 @@
-// What the media pool tells about one file: the readable codec names, the sound channels, and the
-// rows of the details popover. A row is only listed when its value is known and positive.
+// What the media pool tells about one file: the readable codec names, the sound channels, the rows
+// of the details popover and the card's tooltip. A row is only listed when its value is known and
+// positive.
 
 import type { TFunction } from 'i18next';
 import { extension } from '../../project/model/paths';
 import type { ProjectSource } from '../../project/model/sources';
 import { formatBitrate, formatClock, formatFps, formatHz, formatMegabytes, formatRelativeTime, recordedOrCreatedLabel } from '../../ui/format';
-import { capturedAt } from './poolModel';
+import { capturedAt, sourceKind, type UsedPart } from './poolModel';
 
 const CODEC_NAMES: Record<string, string> = {
   h264: 'H.264',
@@ -124,4 +125,23 @@ export function detailSections(
   put('file', 'added', positive(source.addedAt) ? t('mediaDetails.addedAt', { when: formatRelativeTime(source.addedAt, language, t, now) }) : null);
   put('file', 'filePath', source.sourcePath);
   return (['video', 'audio', 'file'] as const).filter((section) => rows[section].length > 0).map((section) => ({ section, rows: rows[section] }));
+}
+
+/** The card's tooltip, one fact a line: where the file is, what it is, and how much the edit uses. */
+export function cardTooltip(source: ProjectSource, parts: readonly UsedPart[], t: TFunction, language: string, now: number = Date.now()): string {
+  const { info } = source;
+  const used = parts.reduce((sum, part) => sum + part.end - part.start, 0);
+  return [
+    source.sourcePath,
+    t(`mediaPool.kindNames.${sourceKind(source)}`),
+    positive(info.sizeBytes) ? formatMegabytes(info.sizeBytes) : null,
+    positive(info.duration) ? formatClock(info.duration) : null,
+    recordedOrCreatedLabel({ capturedAt: capturedAt(source), createdAt: source.fileCreatedAt }, language, t, now),
+    positive(source.addedAt) ? t('mediaDetails.addedAt', { when: formatRelativeTime(source.addedAt, language, t, now) }) : null,
+    parts.length > 0
+      ? t('mediaPool.usedLine', { used: formatClock(used), total: formatClock(info.duration), count: parts.length })
+      : t('mediaPool.notUsedLine'),
+  ]
+    .filter((line): line is string => typeof line === 'string' && line !== '')
+    .join('\n');
 }

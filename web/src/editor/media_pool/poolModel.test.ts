@@ -2,15 +2,20 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import {
+  cardsInRect,
   defaultPoolPrefs,
   effectiveFilters,
   kindRowShown,
   maxColumns,
   mediaPoolPrefs,
+  nameScrollSeconds,
   poolCounts,
   poolSources,
+  revealStep,
   selectPoolCard,
+  turnDelta,
   usageCounts,
+  usedParts,
   visibleSources,
   type MediaPoolPrefs,
 } from './poolModel';
@@ -144,5 +149,69 @@ describe('selecting cards', () => {
     ['a range from a filtered-out anchor selects only the card', { ids: ['x'], anchor: 'x' }, 'c', 'range', { ids: ['c'], anchor: 'x' }],
   ] as const)('%s', (_name, before, card, mode, after) => {
     expect(selectPoolCard({ ids: [...before.ids], anchor: before.anchor }, card, mode, visible)).toEqual(after);
+  });
+});
+
+describe('the rectangle drawn over the grid', () => {
+  const card = (id: string, left: number, top: number) => ({ id, box: { left, top, right: left + 100, bottom: top + 60 } });
+  const cards = [card('a', 0, 0), card('b', 110, 0), card('c', 0, 70), card('d', 110, 70)];
+  it.each([
+    ['inside the gap between cards touches none', { left: 101, top: 10, right: 109, bottom: 50 }, []],
+    ['an edge that reaches a card touches it', { left: 100, top: 10, right: 105, bottom: 20 }, ['a']],
+    ['one over the corner of four cards touches them all, in visible order', { left: 90, top: 50, right: 120, bottom: 80 }, ['a', 'b', 'c', 'd']],
+    ['a wide one touches the row it crosses', { left: 50, top: 80, right: 150, bottom: 90 }, ['c', 'd']],
+    ['a tall one touches the column it crosses', { left: 20, top: 10, right: 30, bottom: 100 }, ['a', 'c']],
+  ])('%s', (_name, rect, expected) => {
+    expect(cardsInRect(rect, cards)).toEqual(expected);
+  });
+});
+
+describe('revealing files that filters hide', () => {
+  const all = { filter: 'all', orientation: 'all', usage: 'all' } as const;
+  it.each([
+    ['the search first', 'beach', { filter: 'audio', orientation: 'vertical', usage: 'used' }, { clearQuery: true }],
+    ['a search of spaces is no search', '  ', { ...all, filter: 'audio' }, { patch: { filter: 'all' } }],
+    ['then the type', '', { filter: 'audio', orientation: 'vertical', usage: 'used' }, { patch: { filter: 'all' } }],
+    ['then the orientation', '', { ...all, orientation: 'vertical', usage: 'used' }, { patch: { orientation: 'all' } }],
+    ['then the usage', '', { ...all, usage: 'unused' }, { patch: { usage: 'all' } }],
+    ['nothing left to undo', '', all, null],
+  ] as const)('undoes %s', (_name, query, effective, expected) => {
+    expect(revealStep(query, effective)).toEqual(expected);
+  });
+});
+
+describe('card motion', () => {
+  it.each([
+    [80, 5],
+    [400, 10],
+    [2000, 16],
+  ])('a missing name %i px wide slides by in %i s a loop', (width, seconds) => {
+    expect(nameScrollSeconds(width)).toBe(seconds);
+  });
+
+  it.each([
+    [0, 90, 90],
+    [90, 0, -90],
+    [270, 0, 90],
+    [0, 270, -90],
+    [90, 270, 180],
+  ])('a turn from %i to %i degrees swings by %i', (from, to, delta) => {
+    expect(turnDelta(from, to)).toBe(delta);
+  });
+});
+
+describe('the parts of a file the edit uses', () => {
+  const span = (id: string, sourceId: string, from: number, to: number): ProjectClip => ({ ...clipOf(id, sourceId), in: from, out: to });
+  it('joins overlapping and touching clips of one file, keeps apart the gaps, and skips empty clips', () => {
+    const parts = usedParts(
+      [span('c1', 's1', 4, 6), span('c2', 's1', 0, 2), span('c3', 's1', 1, 3), span('c4', 's2', 5, 5)],
+      [{ ...span('l1', 's1', 6, 7), connectStartSec: 0, videoTrack: 1 }],
+    );
+    expect(Object.fromEntries(parts)).toEqual({
+      s1: [
+        { start: 0, end: 3 },
+        { start: 4, end: 7 },
+      ],
+    });
   });
 });

@@ -112,6 +112,31 @@ export function usageCounts(clips: readonly ProjectClip[], lifted: readonly Lift
   return counts;
 }
 
+export interface UsedPart {
+  start: number;
+  end: number;
+}
+
+/** The parts of each source the edit plays (in source seconds), overlaps joined, in order. */
+export function usedParts(clips: readonly ProjectClip[], lifted: readonly LiftedClip[]): Map<string, UsedPart[]> {
+  const spans = new Map<string, UsedPart[]>();
+  for (const clip of [...clips, ...lifted]) {
+    if (!(Number.isFinite(clip.in) && Number.isFinite(clip.out) && clip.out > clip.in)) continue;
+    spans.set(clip.sourceId, [...(spans.get(clip.sourceId) ?? []), { start: clip.in, end: clip.out }]);
+  }
+  const joined = new Map<string, UsedPart[]>();
+  for (const [id, list] of spans) {
+    const parts: UsedPart[] = [];
+    for (const span of [...list].sort((a, b) => a.start - b.start)) {
+      const last = parts[parts.length - 1];
+      if (last && span.start <= last.end) last.end = Math.max(last.end, span.end);
+      else parts.push({ ...span });
+    }
+    joined.set(id, parts);
+  }
+  return joined;
+}
+
 export interface PoolCounts {
   kinds: Record<PoolKind, number>;
   orientations: Record<PoolOrientation, number>;
@@ -237,6 +262,12 @@ export function maxColumns(width: number): number {
 
 // ---- selection ------------------------------------------------------------------------------
 
+/** Of the selected files, those that are there, and the one missing file when it is the whole selection. */
+export function selectionFiles(selected: readonly ProjectSource[], missing: ReadonlySet<string>): { present: ProjectSource[]; missingOne: ProjectSource | null } {
+  const only = selected.length === 1 ? selected[0]! : null;
+  return { present: selected.filter((s) => !missing.has(s.id)), missingOne: only && missing.has(only.id) ? only : null };
+}
+
 export interface PoolSelection {
   ids: string[];
   anchor: string | null;
@@ -263,4 +294,54 @@ export function selectPoolCard(
     return { ids: has ? selection.ids.filter((x) => x !== id) : [...selection.ids, id], anchor: id };
   }
   return { ids: [id], anchor: id };
+}
+
+export interface Box {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+/** The cards a rectangle drawn over the grid touches, in the order given (the visible order). */
+export function cardsInRect(rect: Box, cards: readonly { id: string; box: Box }[]): string[] {
+  return cards
+    .filter(({ box }) => box.left <= rect.right && box.right >= rect.left && box.top <= rect.bottom && box.bottom >= rect.top)
+    .map((card) => card.id);
+}
+
+// ---- reveal requests ------------------------------------------------------------------------
+
+/** A request to show some sources in the pool: from an import or the assistant. */
+export interface PoolReveal {
+  at: number;
+  ids: readonly string[];
+}
+
+export const REVEAL_FRESH_MS = 5_000;
+
+/**
+ * The next thing to undo so that revealed cards become visible: the search first, then the type,
+ * the orientation and the usage filter, one at a time; null when nothing more can be undone.
+ */
+export function revealStep(
+  query: string,
+  effective: EffectiveFilters,
+): { clearQuery: true } | { patch: Partial<EffectiveFilters> } | null {
+  if (query.trim() !== '') return { clearQuery: true };
+  if (effective.filter !== 'all') return { patch: { filter: 'all' } };
+  if (effective.orientation !== 'all') return { patch: { orientation: 'all' } };
+  if (effective.usage !== 'all') return { patch: { usage: 'all' } };
+  return null;
+}
+
+// ---- motion ---------------------------------------------------------------------------------
+
+/** Seconds of one loop of a missing file's name sliding by: its width at 40 px/s, 5 to 16 s. */
+export const nameScrollSeconds = (widthPx: number) => Math.min(16, Math.max(5, widthPx / 40));
+
+/** The shortest signed angle from one quarter turn to another, in degrees. */
+export function turnDelta(from: number, to: number): number {
+  const delta = (((to - from) % 360) + 540) % 360 - 180;
+  return delta === -180 ? 180 : delta;
 }

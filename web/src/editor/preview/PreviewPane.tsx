@@ -5,19 +5,30 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
 import { directUrl, usePlayableSources } from './playableSources';
-import { TrackLayers, trackPiecesAt } from './TrackLayers';
+import { FollowerAudio, TrackLayers, trackPiecesAt } from './TrackLayers';
+import { soundPiecesAt } from './trackLook';
 import { storylineOf, type Storyline } from './storyline';
 import { CanvasOverlay } from './CanvasOverlay';
+import { CaptionLayer } from './CaptionLayer';
+import { captionAt, captionTrack } from './captionState';
+import { separateSounds, storylineCues } from '../render/resolveStoryline';
 import { contentBox, poseTransform, type Pose } from './overlayModel';
+import { spotlightsAt } from './effectLook';
+import { cropView } from './pieceLook';
+import { SpotlightLayer } from './SpotlightLayer';
 import type { PictureState } from './usePlaybackEngine';
 import { documentToTimeline, segmentRate } from '../../project/model/timeline';
-import { normalizeTransform } from '../../project/model/clipLook';
+import { clipRate, normalizeTransform } from '../../project/model/clipLook';
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { propertyValueAt } from '../clip_ops/appearance';
+import { TransitionLayer } from './TransitionLayer';
+import { transitionOverlayAt } from './transitionState';
 import { TransportBar } from './TransportBar';
 import { usePlaybackEngine } from './usePlaybackEngine';
 import { useFrameExport } from './useFrameExport';
+import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
+import { isControlSpace, isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import './preview.css';
 
 /** The largest box of the given aspect inside the area. */
@@ -60,29 +71,40 @@ function activePicture(
   const t = documentToTimeline(storyline.segments, storyline.gaps, time);
   const sourceTime = segment.sourceIn + Math.max(0, t - segment.timelineIn) * segmentRate(segment);
   const fill = clip.fit === 'fill';
+  const own = { width: source.info.width ?? frame.width, height: source.info.height ?? frame.height };
   return {
     clipId: clip.id,
     sourceTime,
     fill,
     rotation: normalizeTransform(clip.transform)?.rotation ?? 0,
     pose: { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) },
-    content: contentBox(frame, { width: source.info.width ?? frame.width, height: source.info.height ?? frame.height }, fill),
+    content: contentBox(frame, own, fill),
+    crop: cropView(clip, sourceTime, own, frame),
   };
 }
 
 export function PreviewPane(_: PaneProps) {
   const workspace = useWorkspace();
-  const { clips, liftedClips, headGapSec, sources, output } = workspace;
+  const { clips, liftedClips, headGapSec, sources, output, storylineWords, captions } = workspace;
   const { playhead } = workspace;
   const time = useSyncExternalStore(playhead.subscribe, playhead.get);
   const videoA = useRef<HTMLVideoElement>(null);
   const videoB = useRef<HTMLVideoElement>(null);
   const videos = useMemo(() => ({ a: videoA, b: videoB }), []);
   const panel = useRef<HTMLDivElement>(null);
+  const storylineFrame = useRef<HTMLDivElement>(null);
   const viewport = useRef<HTMLDivElement>(null);
   const area = useAreaSize();
 
-  const storyline = useMemo(() => storylineOf(clips, liftedClips, headGapSec, sources), [clips, liftedClips, headGapSec, sources]);
+  const storyline = useMemo(
+    () => storylineOf(clips, liftedClips, headGapSec, sources, storylineWords),
+    [clips, liftedClips, headGapSec, sources, storylineWords],
+  );
+  // The burnt-in captions of the export, on the same storyline time as its pieces.
+  const captionCues = useMemo(
+    () => captionTrack(captions.enabled ? storylineCues({ clips, headGapSec, sources, ...storylineWords }, captions) : [], captions.style.highlight !== null),
+    [captions, clips, headGapSec, sources, storylineWords],
+  );
   const { urlFor, isImage } = usePlayableSources(sources);
   const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
   const followerUrl = useCallback((id: string) => {
@@ -96,6 +118,7 @@ export function PreviewPane(_: PaneProps) {
 
   const engine = usePlaybackEngine({
     videos,
+    frame: storylineFrame,
     segments: storyline.segments,
     gaps: storyline.gaps,
     total: storyline.total,
@@ -110,13 +133,33 @@ export function PreviewPane(_: PaneProps) {
   const active = activePicture(storyline, picture, clips, sources, time, frameSize);
   const pose = dragPose ?? active?.pose ?? null;
   const pieces = trackPiecesAt(liftedClips, byId, time);
-  const lowest = Math.min(0, ...pieces.map((p) => p.track));
+  const separate = useMemo(() => separateSounds(liftedClips, sources), [liftedClips, sources]);
+  const heard = useMemo(() => new Set(separate.map((s) => s.clip.id)), [separate]);
+  const spotlights = spotlightsAt(liftedClips, time);
+  const lowest = Math.min(0, ...pieces.map((p) => p.track), ...spotlights.map((p) => p.track));
   const layers = (below: boolean) => (
-    <TrackLayers pieces={pieces.filter((p) => (p.track < 0) === below)} urlFor={followerUrl} playing={engine.playing} muted={engine.muted} lowest={lowest} />
+    <TrackLayers pieces={pieces.filter((p) => (p.track < 0) === below)} urlFor={followerUrl} playing={engine.playing} muted={engine.muted} heard={heard} lowest={lowest} time={time} />
   );
+  const sounds = soundPiecesAt(separate, new Set(pieces.filter((p) => !p.image).map((p) => p.clip.id)), time);
+  const transition = transitionOverlayAt(storyline.segments, documentToTimeline(storyline.segments, storyline.gaps, time));
   const still = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? urlFor(picture.sourceId) : null;
   const box = frameSize;
   const frame = useFrameExport({ viewport, time });
+
+  // The play key works wherever the page has the focus, unless a field, menu, dialog or a control
+  // reached by keyboard takes the key; inside the preview its own keys below answer first.
+  const { togglePlay } = engine;
+  useEffect(() => {
+    const onWindowKey = (event: KeyboardEvent) => {
+      const target = event.target instanceof Element ? event.target : null;
+      if (event.defaultPrevented || !matchesShortcut(event, 'play-pause')) return;
+      if (isTextEntry(target) || isDialogOpen() || isMenuOrSelectOpen() || isControlSpace(event, target)) return;
+      event.preventDefault();
+      togglePlay();
+    };
+    window.addEventListener('keydown', onWindowKey);
+    return () => window.removeEventListener('keydown', onWindowKey);
+  }, [togglePlay]);
 
   const onKeyDown = (event: React.KeyboardEvent) => {
     if (event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement) return;
@@ -134,9 +177,10 @@ export function PreviewPane(_: PaneProps) {
     preload: 'auto',
     style: {
       visibility: !picture.blank && !still && picture.activeSide === side ? ('visible' as const) : ('hidden' as const),
-      transform: pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg)` : undefined,
-      objectFit: active?.fill ? ('cover' as const) : ('contain' as const),
-      zIndex: 1 - 2 * lowest,
+      transform: `${pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg) ` : ''}${active?.crop?.transform ?? ''} var(--clip-flip,)`,
+      clipPath: active?.crop?.clipPath,
+      // A cropped picture is laid out contained and enlarged by its crop view, as the export does.
+      objectFit: active?.fill && !active.crop ? ('cover' as const) : ('contain' as const),
     },
   });
 
@@ -145,10 +189,23 @@ export function PreviewPane(_: PaneProps) {
       <div className="lq-preview-area" ref={area.ref}>
         <div className="videoPictureViewport lq-preview-stage" ref={viewport} style={{ width: box.width, height: box.height }} data-blank={picture.blank || undefined}>
           {layers(true)}
-          <video ref={videoA} {...videoProps('a')} />
-          <video ref={videoB} {...videoProps('b')} />
-          {still && <img className="lq-preview-still" src={still} alt="" crossOrigin="anonymous" style={{ zIndex: 1 - 2 * lowest }} />}
+          <div className="videoStorylineFrame" ref={storylineFrame} style={{ zIndex: 1 - 2 * lowest }}>
+            <video ref={videoA} {...videoProps('a')} />
+            <video ref={videoB} {...videoProps('b')} />
+            {still && <img className="lq-preview-still" src={still} alt="" crossOrigin="anonymous" />}
+          </div>
+          <TransitionLayer overlay={transition} urlFor={followerUrl} zIndex={2 - 2 * lowest} />
           {layers(false)}
+          {spotlights.map((piece) => (
+            <SpotlightLayer key={piece.clipId} piece={piece} frame={box} zIndex={2 * (piece.track - lowest) + 1} />
+          ))}
+          {sounds.map(({ clip, sourceTime, sound }) => {
+            const url = followerUrl(clip.sourceId);
+            return url ? (
+              <FollowerAudio key={`${clip.id}|${clip.sourceId}`} sourceTime={sourceTime} rate={clipRate(clip)} url={url} playing={engine.playing} muted={engine.muted} sound={sound} />
+            ) : null;
+          })}
+          <CaptionLayer caption={captionAt(captionCues, storyline, time)} style={captions.style} frame={box} />
           <CanvasOverlay
             frame={box}
             content={active?.content ?? null}

@@ -8,7 +8,11 @@ import { isEffectClip, isTextClip, type LiftedClip } from '../../project/model/c
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks';
 import { propertyValueAt } from '../clip_ops/appearance';
+import { applyClipAudio, disconnectElement } from './audioGraph';
+import { colourFilterUrl, flipTransform } from './lookWriters';
 import { poseTransform } from './overlayModel';
+import type { PieceSound } from './pieceLook';
+import { liftedPictureAt, liftedSoundAt } from './trackLook';
 
 export const DRIFT_PLAYING = 0.12;
 export const DRIFT_PAUSED = 0.02;
@@ -38,27 +42,67 @@ export function trackPiecesAt(lifted: readonly LiftedClip[], sources: ReadonlyMa
 export const drifted = (current: number, wanted: number, playing: boolean) =>
   Math.abs(current - wanted) > (playing ? DRIFT_PLAYING : DRIFT_PAUSED);
 
-function FollowerVideo({ piece, url, playing, muted, style }: { piece: TrackPiece; url: string; playing: boolean; muted: boolean; style: React.CSSProperties }) {
-  const ref = useRef<HTMLVideoElement>(null);
+export interface FollowerProps {
+  sourceTime: number;
+  rate: number;
+  url: string;
+  playing: boolean;
+  muted: boolean;
+  /** Its level through the page's audio graph; without it the element plays at its own. */
+  sound?: PieceSound;
+  style?: React.CSSProperties;
+}
+
+function useFollower<T extends HTMLMediaElement>({ sourceTime, rate, playing, sound }: FollowerProps) {
+  const ref = useRef<T>(null);
   useEffect(() => {
-    const video = ref.current;
-    if (!video || video.readyState < 1) return;
-    const rate = clipRate(piece.clip);
-    if (video.playbackRate !== rate) video.playbackRate = rate;
-    if (drifted(video.currentTime, piece.sourceTime, playing)) video.currentTime = piece.sourceTime;
-    if (playing && video.paused) video.play().catch(() => {});
-    if (!playing && !video.paused) video.pause();
+    const media = ref.current;
+    if (!media) return;
+    if (sound) applyClipAudio(media, sound);
+    if (media.readyState < 1) return;
+    if (media.playbackRate !== rate) media.playbackRate = rate;
+    if (drifted(media.currentTime, sourceTime, playing)) media.currentTime = sourceTime;
+    if (playing && media.paused) media.play().catch(() => {});
+    if (!playing && !media.paused) media.pause();
   });
+  useEffect(() => {
+    const media = ref.current;
+    return () => {
+      if (media) disconnectElement(media);
+    };
+  }, []);
+  return ref;
+}
+
+/** A video that follows the playhead at a source time; paused, it holds that frame. */
+export function FollowerVideo(props: FollowerProps) {
+  const ref = useFollower<HTMLVideoElement>(props);
   return (
     <video
       ref={ref}
       className="lq-preview-layer"
-      src={url}
+      src={props.url}
       crossOrigin="anonymous"
       preload="auto"
-      muted={muted || piece.clip.audioEnabled === false}
-      style={style}
-      onLoadedMetadata={(event) => (event.currentTarget.currentTime = piece.sourceTime)}
+      muted={props.muted}
+      style={props.style}
+      onLoadedMetadata={(event) => (event.currentTarget.currentTime = props.sourceTime)}
+    />
+  );
+}
+
+/** Sound of another track that no picture layer plays, following the playhead. */
+export function FollowerAudio(props: FollowerProps) {
+  const ref = useFollower<HTMLAudioElement>(props);
+  return (
+    <audio
+      ref={ref}
+      className="lq-preview-sound"
+      src={props.url}
+      crossOrigin="anonymous"
+      preload="auto"
+      muted={props.muted}
+      onLoadedMetadata={(event) => (event.currentTarget.currentTime = props.sourceTime)}
     />
   );
 }
@@ -68,11 +112,15 @@ export interface TrackLayersProps {
   urlFor(sourceId: string): string | null;
   playing: boolean;
   muted: boolean;
+  /** The clips whose sound the export mixes in (sound on, not a freeze frame). */
+  heard: ReadonlySet<string>;
   /** The lowest track shown, for the stacking order. */
   lowest: number;
+  /** Editor seconds, for the clips' levels. */
+  time: number;
 }
 
-export function TrackLayers({ pieces, urlFor, playing, muted, lowest }: TrackLayersProps) {
+export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, time }: TrackLayersProps) {
   return (
     <>
       {pieces.map((piece) => {
@@ -80,16 +128,28 @@ export function TrackLayers({ pieces, urlFor, playing, muted, lowest }: TrackLay
         if (!url) return null;
         const { clip, sourceTime } = piece;
         const pose = { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) };
+        const look = liftedPictureAt(clip, time);
         const style: React.CSSProperties = {
           zIndex: 2 * (piece.track - lowest) + 1,
-          transform: poseTransform(pose),
+          transform: `${poseTransform(pose)} ${flipTransform(look)}`,
           objectFit: clip.fit === 'fill' ? 'cover' : 'contain',
+          opacity: look.fade < 1 ? Math.round(look.fade * 1000) / 1000 : undefined,
+          filter: colourFilterUrl(look.colour) || undefined,
         };
         const key = `${clip.id}|${clip.sourceId}`;
         return piece.image ? (
           <img key={key} className="lq-preview-layer" src={url} alt="" crossOrigin="anonymous" style={style} />
         ) : (
-          <FollowerVideo key={key} piece={piece} url={url} playing={playing} muted={muted} style={style} />
+          <FollowerVideo
+            key={key}
+            sourceTime={sourceTime}
+            rate={clipRate(clip)}
+            url={url}
+            playing={playing}
+            muted={muted || !heard.has(clip.id)}
+            sound={liftedSoundAt(clip, time)}
+            style={style}
+          />
         );
       })}
     </>

@@ -4,16 +4,10 @@
 // two elements and returns the commands an executor carries out on the real elements, so every
 // decision can be checked without a browser.
 
-import { segmentRate, type TimelineGap, type TimelineSegment } from '../../project/model/timeline';
+import { segmentRate, type StorylinePiece, type TimelineGap, type TimelineSegment } from '../../project/model/timeline';
 
 /** One storyline piece in play order. */
-export interface AssemblyEntry {
-  clipId: string;
-  sourceId: string;
-  sourceIn: number;
-  sourceOut: number;
-  timelineIn: number;
-  timelineOut: number;
+export interface AssemblyEntry extends StorylinePiece {
   docIn: number;
   docOut: number;
   /** Source seconds per timeline second. */

@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { base64ToBytes } from '../../core/base64';
 import { installNodeCore, type NodeCore } from '../../media/testing/nodeCore';
-import { candidateNames, formatOfName, frameFileName, safeFileStem } from './frameCapture';
+import { candidateNames, formatOfName, frameFileName, layerPlan, safeFileStem, type LayerPlan, type LayerStyle } from './frameCapture';
 import { saveFrameInto } from './useFrameExport';
 
 describe('frame file names', () => {
@@ -38,6 +38,28 @@ describe('frame file names', () => {
     ['/a/b', null],
   ] as const)('the dialog name %s asks for %s', (path, format) => {
     expect(formatOfName(path)).toBe(format);
+  });
+});
+
+describe('where a saved frame draws a layer', () => {
+  const at = (m: LayerPlan['matrix'], x: number, y: number) => [m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]].map((v) => Math.round(v * 1000) / 1000);
+  const base: LayerStyle = { left: 0, top: 0, width: 320, height: 180, transform: 'none', origin: '160px 90px', clipPath: 'none', fit: 'contain' };
+  // Each case: the visible box's top-left and bottom-right corners in the frame, and where the
+  // picture's own top-left corner lands (it moves to the far side under a flip).
+  it.each<[string, Partial<LayerStyle>, { width: number; height: number }, number[][], number[]]>([
+    ['a plain contained picture', {}, { width: 320, height: 240 }, [[0, 0], [320, 180]], [40, 0]],
+    ['a filling picture', { fit: 'cover' }, { width: 320, height: 240 }, [[0, 0], [320, 180]], [0, -30]],
+    ['a picture flipped left to right', { transform: 'matrix(-1, 0, 0, 1, 0, 0)' }, { width: 320, height: 180 }, [[320, 0], [0, 180]], [320, 0]],
+    ['a picture flipped both ways as a 3-D matrix', { transform: 'matrix3d(-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)' }, { width: 320, height: 180 }, [[320, 180], [0, 0]], [320, 180]],
+    ['a crop of the right half enlarged about the centre', { transform: 'matrix(2, 0, 0, 2, -160, 0)', clipPath: 'inset(25% 0% 25% 50%)' }, { width: 320, height: 180 }, [[0, 0], [320, 180]], [-320, -90]],
+    ['a cropped picture in percent and pixels', { clipPath: 'inset(18px 10% 0px 32px)' }, { width: 320, height: 180 }, [[32, 18], [288, 180]], [0, 0]],
+    ['a moved and halved picture in a box off the viewport corner', { left: 10, top: 5, transform: 'matrix(0.5, 0, 0, 0.5, 40, -20)' }, { width: 320, height: 180 }, [[130, 30], [290, 120]], [130, 30]],
+    ['a rounded inset keeps its box', { clipPath: 'inset(10% round 8px)' }, { width: 320, height: 180 }, [[32, 18], [288, 162]], [0, 0]],
+  ])('%s', (_name, style, natural, corners, imageCorner) => {
+    const plan = layerPlan({ ...base, ...style }, natural);
+    const { clip, image } = plan;
+    expect([at(plan.matrix, clip.x, clip.y), at(plan.matrix, clip.x + clip.width, clip.y + clip.height)]).toEqual(corners);
+    expect(at(plan.matrix, image.x, image.y)).toEqual(imageCorner);
   });
 });
 

@@ -76,28 +76,124 @@ function naturalSize(element: Drawable): { width: number; height: number } | nul
   return element.width > 0 && element.height > 0 ? { width: element.width, height: element.height } : null;
 }
 
-/** Draws one layer at its on-screen box with its object-fit, centred. */
-function drawLayer(context: CanvasRenderingContext2D, element: Drawable, origin: DOMRect, ratio: number) {
+/** What a layer's computed style says about where and how it shows. */
+export interface LayerStyle {
+  /** The untransformed layout box, relative to the viewport, in CSS pixels. */
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+  /** Computed `transform`, `transform-origin`, `clip-path` and `object-fit` texts. */
+  transform: string;
+  origin: string;
+  clipPath: string;
+  fit: string;
+}
+
+export interface LayerPlan {
+  /** Element coordinates to viewport coordinates, as a canvas transform [a, b, c, d, e, f]. */
+  matrix: [number, number, number, number, number, number];
+  /** The part of the element that shows, in its own coordinates. */
+  clip: { x: number; y: number; width: number; height: number };
+  /** Where the picture lies in the element, in its own coordinates. */
+  image: { x: number; y: number; width: number; height: number };
+}
+
+const numbers = (text: string) => (text.match(/-?[\d.]+(?:e-?\d+)?/gi) ?? []).map(Number);
+
+/** The 2-D part of a computed transform; the identity for "none" or a text it cannot read. */
+function transformMatrix(text: string): [number, number, number, number, number, number] {
+  const values = numbers(text.slice(text.indexOf('(') + 1));
+  if (text.startsWith('matrix3d(') && values.length === 16) return [values[0], values[1], values[4], values[5], values[12], values[13]];
+  if (text.startsWith('matrix(') && values.length === 6) return values as [number, number, number, number, number, number];
+  return [1, 0, 0, 1, 0, 0];
+}
+
+/** A length of a computed inset or origin: pixels, or percent of `whole`. */
+function length(token: string | undefined, whole: number): number {
+  if (!token) return 0;
+  const value = Number.parseFloat(token);
+  if (!Number.isFinite(value)) return 0;
+  return token.endsWith('%') ? (value / 100) * whole : value;
+}
+
+/** The box an "inset(top right bottom left)" clip leaves of the element; the whole box otherwise. */
+function insetBox(text: string, width: number, height: number) {
+  const match = /^inset\(([^)]*)\)/.exec(text.trim());
+  if (!match) return { x: 0, y: 0, width, height };
+  const tokens = match[1].split(/\s+round\s+/)[0].trim().split(/\s+/);
+  const [t, r = t, b = t, l = r] = tokens;
+  const top = length(t, height);
+  const right = length(r, width);
+  const bottom = length(b, height);
+  const left = length(l, width);
+  return { x: left, y: top, width: Math.max(0, width - left - right), height: Math.max(0, height - top - bottom) };
+}
+
+/**
+ * Where a layer's picture goes in the saved frame: its layout box moved by its transform about its
+ * origin (the pose, the crop's enlargement and the flips all live there), clipped by its clip path in
+ * its own coordinates (the crop), with the picture placed by its object-fit.
+ */
+export function layerPlan(style: LayerStyle, natural: { width: number; height: number }): LayerPlan {
+  const [a, b, c, d, e, f] = transformMatrix(style.transform);
+  const originTokens = style.origin.trim().split(/\s+/);
+  const ox = length(originTokens[0] ?? '50%', style.width);
+  const oy = length(originTokens[1] ?? '50%', style.height);
+  // translate(left + origin) * M * translate(-origin)
+  const matrix: LayerPlan['matrix'] = [a, b, c, d, style.left + ox + e - a * ox - c * oy, style.top + oy + f - b * ox - d * oy];
+  let width = style.width;
+  let height = style.height;
+  if (style.fit === 'contain' || style.fit === 'cover') {
+    const scale = (style.fit === 'contain' ? Math.min : Math.max)(style.width / natural.width, style.height / natural.height);
+    width = natural.width * scale;
+    height = natural.height * scale;
+  }
+  const image = { x: (style.width - width) / 2, y: (style.height - height) / 2, width, height };
+  return { matrix, clip: insetBox(style.clipPath, style.width, style.height), image };
+}
+
+/** An element's untransformed border-box offset from the page, through its positioning ancestors. */
+function pageOffset(element: HTMLElement) {
+  let left = 0;
+  let top = 0;
+  for (let node: HTMLElement | null = element; node; node = node.offsetParent as HTMLElement | null) {
+    left += node.offsetLeft + (node === element ? 0 : node.clientLeft);
+    top += node.offsetTop + (node === element ? 0 : node.clientTop);
+  }
+  return { left, top };
+}
+
+/** The untransformed layout box of an element relative to the viewport. */
+function layoutBox(element: HTMLElement, viewport: HTMLElement) {
+  const here = pageOffset(element);
+  const there = pageOffset(viewport);
+  return { left: here.left - there.left, top: here.top - there.top, width: element.offsetWidth, height: element.offsetHeight };
+}
+
+/** Draws one layer as the screen shows it: pose, crop, flips and colour look. */
+function drawLayer(context: CanvasRenderingContext2D, element: Drawable, viewport: HTMLElement, ratio: number) {
   const size = naturalSize(element);
   if (!size) return false;
-  const box = element.getBoundingClientRect();
   const style = getComputedStyle(element);
-  const fit = element instanceof HTMLCanvasElement ? 'fill' : style.objectFit || 'contain';
-  let width = box.width;
-  let height = box.height;
-  if (fit === 'contain' || fit === 'cover') {
-    const scale = (fit === 'contain' ? Math.min : Math.max)(box.width / size.width, box.height / size.height);
-    width = size.width * scale;
-    height = size.height * scale;
-  }
-  const x = box.left - origin.left + (box.width - width) / 2;
-  const y = box.top - origin.top + (box.height - height) / 2;
+  const plan = layerPlan(
+    {
+      ...layoutBox(element, viewport),
+      transform: style.transform,
+      origin: style.transformOrigin,
+      clipPath: style.clipPath,
+      fit: element instanceof HTMLCanvasElement ? 'fill' : style.objectFit || 'contain',
+    },
+    size,
+  );
   context.save();
+  context.scale(ratio, ratio);
+  context.transform(...plan.matrix);
   context.beginPath();
-  context.rect((box.left - origin.left) * ratio, (box.top - origin.top) * ratio, box.width * ratio, box.height * ratio);
+  context.rect(plan.clip.x, plan.clip.y, plan.clip.width, plan.clip.height);
   context.clip();
   if (style.filter && style.filter !== 'none') context.filter = style.filter;
-  context.drawImage(element, x * ratio, y * ratio, width * ratio, height * ratio);
+  context.drawImage(element, plan.image.x, plan.image.y, plan.image.width, plan.image.height);
   context.restore();
   return true;
 }
@@ -119,7 +215,7 @@ export async function captureFrame(viewport: HTMLElement | null, format: FrameFo
   for (const element of viewport.querySelectorAll<Drawable>('video, img, canvas')) {
     if (!isShown(element, viewport)) continue;
     context.globalAlpha = opacityOf(element, viewport);
-    if (drawLayer(context, element, origin, ratio)) drawn = true;
+    if (drawLayer(context, element, viewport, ratio)) drawn = true;
   }
   if (!drawn) return null;
   return new Promise((resolve) => canvas.toBlob(resolve, FRAME_MIME[format], format === 'jpg' ? JPEG_QUALITY : undefined));

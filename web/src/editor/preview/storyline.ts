@@ -1,11 +1,12 @@
-// What the preview plays: the storyline's segments and gaps built from the project's clips, and
-// the address each source plays from.
+// What the preview plays: the storyline's segments and gaps, built as the export builds them, so
+// that cut words and trimmed pauses still inside a clip are skipped.
 
-import { buildTimeline, timelineGaps, type TimelineGap, type TimelineSegment } from '../../project/model/timeline';
+import { timelineGaps, type TimelineGap, type TimelineSegment } from '../../project/model/timeline';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedEnd } from '../../project/model/tracks';
-import { buildEditorWordView } from '../transcript/speechDocument';
+import { storylineSegments } from '../render/resolveStoryline';
+import type { StorylineWords } from '../transcript/speechDocument';
 
 export interface Storyline {
   segments: TimelineSegment[];
@@ -18,10 +19,9 @@ export function storylineOf(
   lifted: readonly LiftedClip[],
   headGapSec: number,
   sources: readonly ProjectSource[],
+  words: StorylineWords,
 ): Storyline {
-  const rates = new Map(sources.map((s) => [s.id, s.info.frameRate]));
-  const view = buildEditorWordView({ clips, headGapSec, projectTranscript: null, cutIds: [], trimmedGapIds: [] });
-  const segments = buildTimeline({ view, frameRate: (id) => rates.get(id) });
+  const { view, segments } = storylineSegments({ clips, headGapSec, sources, ...words });
   const upperEnd = lifted.reduce((end, clip) => Math.max(end, liftedEnd(clip)), 0);
   const { gaps, totalDuration } = timelineGaps(segments, view.spans, headGapSec, upperEnd);
   return { segments, gaps, total: totalDuration };

@@ -5,6 +5,7 @@
 import { useCallback, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { save as saveDialog } from '../../core/dialog';
+import { downloadBlob } from '../../core/download';
 import { exists, open, writeFile } from '../../core/fs';
 import { join } from '../../core/path';
 import { isDesktop } from '../../core/platform';
@@ -72,11 +73,7 @@ export function useFrameExport({ viewport, time }: { viewport: RefObject<HTMLEle
       }
       const name = frameFileName(projectName, time, chosen);
       if (!isDesktop()) {
-        const link = document.createElement('a');
-        link.href = URL.createObjectURL(blob);
-        link.download = name;
-        link.click();
-        setTimeout(() => URL.revokeObjectURL(link.href), 0);
+        downloadBlob(blob, name);
         recordUsage('frame_export', { item: chosen });
         return;
       }

@@ -12,7 +12,10 @@ import {
   type TimelineSegment,
 } from '../../project/model/timeline';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
+import { applyClipAudio } from './audioGraph';
+import { writeLook } from './lookWriters';
 import { attachMedia, detachMedia } from './onDemandPlayback';
+import { pieceLookAt, type PieceSound } from './pieceLook';
 import {
   assemblyEntries,
   createDriver,
@@ -43,6 +46,8 @@ export function errorKindOf(code: number | undefined): PlaybackErrorKind | null 
 
 export interface EngineInput {
   videos: Record<Side, RefObject<HTMLVideoElement | null>>;
+  /** The storyline frame around both elements and the still, which carries the piece's look. */
+  frame: RefObject<HTMLElement | null>;
   segments: readonly TimelineSegment[];
   gaps: readonly TimelineGap[];
   total: number;
@@ -158,16 +163,18 @@ export function usePlaybackEngine(input: EngineInput): Engine {
   }, []);
 
   const userMuted = useRef(false);
-  /** The clip's own mute and level on both elements; levels above 100 % play at full level. */
+  /** The sound of the piece last published, for a mute toggled between frames. */
+  const sound = useRef<PieceSound | null>(null);
+  /** The piece's level on both elements, through the page's audio graph; mute on the elements. */
   const applySound = useCallback(
-    (segment: TimelineSegment | undefined) => {
-      const off = userMuted.current || segment?.look.audioEnabled === false;
-      const level = Math.min(1, Math.max(0, ((segment?.look.volume as number | undefined) ?? 100) / 100));
+    (next: PieceSound | null) => {
+      sound.current = next;
+      const off = userMuted.current || next?.muted === true;
       for (const side of SIDES) {
         const element = videos[side].current;
         if (!element) continue;
         if (element.muted !== off) guarded('muted', () => (element.muted = off));
-        if (element.volume !== level) guarded('volume', () => (element.volume = level));
+        guarded('volume', () => applyClipAudio(element, next ?? { muted: false, base: 100, percent: 100 }));
       }
     },
     [videos],
@@ -232,7 +239,11 @@ export function usePlaybackEngine(input: EngineInput): Engine {
             const current = latest.current;
             reported.current = timelineToDocument(current.segments, current.gaps, command.timeline);
             playhead.set(reported.current);
-            applySound(current.segments[command.clipIndex]);
+            const segment = current.segments[command.clipIndex];
+            const look = segment ? pieceLookAt(segment, command.timeline) : null;
+            const frameElement = current.frame.current;
+            if (frameElement) guarded('look', () => writeLook(frameElement, look));
+            applySound(look?.sound ?? null);
             break;
           }
           case 'sourceMissing':
@@ -401,6 +412,12 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     [duration, execute, sides, config, startLoop, publishState],
   );
 
+  // The workspace hears whether this player plays; a player that goes away no longer plays.
+  useEffect(() => {
+    playhead.setPlaying(playing);
+  }, [playhead, playing]);
+  useEffect(() => () => playhead.setPlaying(false), [playhead]);
+
   // Every other writer of the shared playhead (the timeline, the transcript) asks for a seek; the
   // times this player reports itself come back to it unchanged and are not seeks.
   useEffect(
@@ -425,11 +442,20 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     publishState();
   }, [execute, sides, config, startLoop, stopLoop, publishState]);
 
+  const lengthRef = useRef(duration);
+  lengthRef.current = duration;
+  useEffect(() => {
+    const transport = { duration: () => lengthRef.current, togglePlay };
+    playhead.setTransport(transport);
+    return () => {
+      if (playhead.transport() === transport) playhead.setTransport(null);
+    };
+  }, [playhead, togglePlay]);
+
   const toggleMute = useCallback(() => {
     userMuted.current = !userMuted.current;
     setMuted(userMuted.current);
-    const driver = driverRef.current;
-    applySound(driver ? latest.current.segments[driver.activeIndex] : undefined);
+    applySound(sound.current);
   }, [applySound]);
 
   return { picture, playing, duration, togglePlay, seekToTime, muted, toggleMute };

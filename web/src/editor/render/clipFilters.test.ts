@@ -21,7 +21,12 @@ import {
   staticCropFlipFilter,
   staticTransformFilter,
   staticVolumeFilter,
+  fadeGainAt,
+  turnFilter,
+  turnInputArgs,
+  type Fade,
 } from './clipFilters';
+import { turnSourceInfo } from '../../media/mediaSources';
 import { keyframedTransformFilter, opacityFilter } from './expressions';
 import { keyframedToneFilter, toneFilterChain } from './toneFilters';
 
@@ -85,6 +90,22 @@ describe('picture builders', () => {
     [[{ type: 'in' as const, st: 0, d: 1, ease: 'easeOut' as const }], false, "geq=lum='16+(lum(X,Y)-16)*(1-(1-clip((T-0.000000)/1.000000,0,1))*(1-clip((T-0.000000)/1.000000,0,1))*(1-clip((T-0.000000)/1.000000,0,1)))':cb='128+(cb(X,Y)-128)*(1-(1-clip((T-0.000000)/1.000000,0,1))*(1-clip((T-0.000000)/1.000000,0,1))*(1-clip((T-0.000000)/1.000000,0,1)))':cr='128+(cr(X,Y)-128)*(1-(1-clip((T-0.000000)/1.000000,0,1))*(1-clip((T-0.000000)/1.000000,0,1))*(1-clip((T-0.000000)/1.000000,0,1)))':enable='lte(t,1.000000)'"],
   ])('picture fades %j (alpha %s)', (fades, alpha, filter) => {
     expect(fadeFilters(fades, 'video', alpha)).toBe(filter);
+  });
+});
+
+describe('turned sources', () => {
+  const video = { duration: 2, hasVideo: true, width: 1920, height: 1080 };
+  // The file's own rotation and the user's turn add up; counter-clockwise rotations, clockwise turns.
+  it.each([
+    { what: 'recorded turned, left to the decoder', info: { ...video, rotation: 90 as const }, args: [], filter: '' },
+    { what: 'a turn to the right', info: turnSourceInfo(video, 90), args: ['-noautorotate'], filter: 'transpose=clock' },
+    { what: 'a turn to the left', info: turnSourceInfo(video, 270), args: ['-noautorotate'], filter: 'transpose=cclock' },
+    { what: 'half round', info: turnSourceInfo(video, 180), args: ['-noautorotate'], filter: 'hflip,vflip' },
+    { what: 'a turn that undoes the recorded one', info: turnSourceInfo({ ...video, rotation: 90 }, 90), args: ['-noautorotate'], filter: '' },
+    { what: 'a turn added to the recorded one', info: turnSourceInfo({ ...video, rotation: 90 }, 270), args: ['-noautorotate'], filter: 'hflip,vflip' },
+  ])('$what', ({ info, args, filter }) => {
+    expect(turnInputArgs(info)).toEqual(args);
+    expect(turnFilter(info)).toBe(filter);
   });
 });
 
@@ -235,5 +256,39 @@ describe('built filters run in ffmpeg', () => {
     let worst = 0;
     for (let i = 0; i < still.length; i += 1) worst = Math.max(worst, Math.abs(still[i] - moving[i]));
     expect(worst).toBeLessThan(1e-4);
+  }, REAL_RUN_LIMIT_MS);
+});
+
+// The preview applies the same fades live: its factor at a moment is what ffmpeg's filters make.
+describe('fadeGainAt follows the encoder fades', () => {
+  const soundAt = async (fades: Fade[], times: number[]) => {
+    const run = await runProgram('ffmpeg', [
+      '-v', 'error', '-f', 'lavfi', '-i', 'aevalsrc=0.5:s=48000:d=1', '-af', fadeFilters(fades, 'audio'), '-f', 'f32le', '-c:a', 'pcm_f32le', '-',
+    ]);
+    expect(run.code, run.stderr).toBe(0);
+    return times.map((time) => run.stdout.readFloatLE(Math.round(time * 48000) * 4) / 0.5);
+  };
+  it.each([
+    ['in, default ease', [{ type: 'in', st: 0.2, d: 0.4 }]],
+    ['out, default ease', [{ type: 'out', st: 0.3, d: 0.5 }]],
+    ['in linear, out eased in and out', [{ type: 'in', st: 0, d: 0.3, soundEase: 'linear' }, { type: 'out', st: 0.5, d: 0.4, soundEase: 'easeInOut' }]],
+    ['in eased out, out eased in', [{ type: 'in', st: 0.1, d: 0.4, soundEase: 'easeOut' }, { type: 'out', st: 0.6, d: 0.3, soundEase: 'easeIn' }]],
+  ] as Array<[string, Fade[]]>)('%s', async (_, fades) => {
+    const times = [0.05, 0.15, 0.3, 0.45, 0.55, 0.7, 0.8, 0.95];
+    const heard = await soundAt(fades, times);
+    times.forEach((time, i) => expect(fadeGainAt(fades, 'audio', time), `at ${time}`).toBeCloseTo(heard[i]!, 2));
+  }, REAL_RUN_LIMIT_MS);
+
+  it('a linear picture fade in and an eased one out give the encoder brightness', async () => {
+    const fades: Fade[] = [{ type: 'in', st: 0, d: 0.4 }, { type: 'out', st: 0.6, d: 0.4, ease: 'easeIn' }];
+    const run = await runProgram('ffmpeg', [
+      '-v', 'error', '-f', 'lavfi', '-i', 'color=c=white:s=16x16:r=10:d=1', '-vf', `${fadeFilters(fades, 'video')},format=gray`,
+      '-f', 'rawvideo', '-',
+    ]);
+    expect(run.code, run.stderr).toBe(0);
+    for (const frameIndex of [1, 2, 5, 7, 8]) {
+      const luma = run.stdout[frameIndex * 256 + 8 * 16 + 8]!;
+      expect(fadeGainAt(fades, 'video', frameIndex / 10), `frame ${frameIndex}`).toBeCloseTo(luma / 255, 1);
+    }
   }, REAL_RUN_LIMIT_MS);
 });

@@ -3,9 +3,10 @@
 // background, fades, volume, tone and tempo, and the black and silent fillers of gaps. Each builder
 // returns filter text ("" when nothing is needed); the render graph joins them.
 
-import { atempoChain, colorCorrectionLut, type ChromaKey, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
+import { atempoChain, colorCorrectionLut, easeCubic, type ChromaKey, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
 import { easeExpression, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
 import { keyframedTransformFilter, keyframedVolumeFilter } from './expressions';
+import type { SourceInfo } from '../../project/model/sourceInfo';
 import { keyMatteGraph } from './keyMatte';
 import { toneFilterChain } from './toneFilters';
 
@@ -40,6 +41,28 @@ const padColor = (transparent: boolean | undefined) => (transparent ? '0x0000000
 export function squarePixelFix(sampleAspectRatio: number | undefined): string {
   const sar = sampleAspectRatio;
   return sar !== undefined && sar > 0 && Math.abs(sar - 1) > 1e-6 ? 'scale=trunc(iw*sar/2)*2:ih,setsar=1' : '';
+}
+
+/**
+ * A source the user turned is decoded as stored ("-noautorotate") and turned by `turnFilter`: the
+ * ffmpeg we ship cannot replace a stream's display rotation on input, and decoding with its own
+ * rotation would leave the user's quarter turns out. Untouched sources keep ffmpeg's own turning.
+ */
+export const turnInputArgs = (info: SourceInfo): string[] => (info.turn ? ['-noautorotate'] : []);
+
+/** The turn that shows a turned source upright: its resulting rotation, counter-clockwise degrees. */
+export function turnFilter(info: SourceInfo): string {
+  if (!info.turn) return '';
+  switch (info.rotation ?? 0) {
+    case 90:
+      return 'transpose=cclock';
+    case 180:
+      return 'hflip,vflip';
+    case 270:
+      return 'transpose=clock';
+    default:
+      return '';
+  }
 }
 
 export function fitToFrameFilter(
@@ -478,6 +501,36 @@ export function fadeFilters(fades: readonly Fade[], kind: 'audio' | 'video', alp
       return `geq=${planes}:enable='${enable}'`;
     })
     .join(',');
+}
+
+/** The gain of an afade curve at x (0..1), as the encoder computes it. */
+function curveGain(curve: string, x: number): number {
+  switch (curve) {
+    case 'qua':
+      return x * x;
+    case 'ipar':
+      return 1 - (1 - x) * (1 - x);
+    case 'hsin':
+      return (1 - Math.cos(x * Math.PI)) / 2;
+    default:
+      return x;
+  }
+}
+
+/** The factor the fades of `fadeFilters` give at t (the piece's own seconds): what a player applies live. */
+export function fadeGainAt(fades: readonly Fade[], kind: 'audio' | 'video', t: number): number {
+  let gain = 1;
+  for (const fade of fades) {
+    const p = fade.d > 0 ? Math.min(1, Math.max(0, (t - fade.st) / fade.d)) : t < fade.st ? 0 : 1;
+    if (kind === 'audio') {
+      const ease = fade.soundEase ?? (fade.type === 'in' ? 'easeIn' : 'easeOut');
+      gain *= curveGain(audioFadeCurve(ease, fade.type), fade.type === 'in' ? p : 1 - p);
+    } else {
+      const eased = easeCubic(fade.ease ?? 'linear', p);
+      gain *= fade.type === 'in' ? eased : 1 - eased;
+    }
+  }
+  return gain;
 }
 
 /** The short fades at both ends of every piece of sound, so that cuts do not click. */

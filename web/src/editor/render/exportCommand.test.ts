@@ -3,7 +3,7 @@
 
 import { describe, expect, it } from 'vitest';
 import { normalizeExportSettings } from '../../project/model/output';
-import { buildExportCommand, exportTarget } from './exportCommand';
+import { buildExportCommand, exportTarget, exportThreads } from './exportCommand';
 import { exportProjects } from './__fixtures__/exportProjects';
 
 const request = { outputPath: '/out/export.mp4', tempDir: '/tmp/run', availableEncoders: ['libx264'] };
@@ -155,6 +155,136 @@ describe('export command lines of the fixture projects', () => {
     `);
   });
 
+  it('a lower track shows where the storyline is blacked out for it, under the storyline drawn again', () => {
+    expect(golden('lower track')).toMatchInlineSnapshot(`
+      {
+        "graph": [
+          "[0:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+          "[0:a:0]aformat=sample_fmts=fltp:sample_rates=48000:channel_layouts=stereo[asrc0]",
+          "[vsrc0]trim=start=0.000000:end=2.000000,setpts=PTS-STARTPTS,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[v0]",
+          "[asrc0]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=1.985000:d=0.015000[a0]",
+          "color=c=black:s=320x180:r=30:d=1.000000[v1]",
+          "aevalsrc=0:d=1.000000:s=48000:c=stereo,asetpts=PTS-STARTPTS,afade=t=in:st=0:d=0.015000,afade=t=out:st=0.985000:d=0.015000[a1]",
+          "[v0][a0][v1][a1]concat=n=2:v=1:a=1[concatv][outa]",
+          "[concatv]fps=30[outv]",
+          "[outv]drawbox=x=0:y=0:w=iw:h=ih:color=black:t=fill:enable='gte(t,1.000000)*lt(t,2.500000)'[layer0]",
+          "[1:V:0]trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.500000,fps=30,trim=duration=1.500000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+1.000000/TB[l1]",
+          "[layer0][l1]overlay=eof_action=pass:enable='between(t,1.000000,2.500000)'[layer1]",
+          "[2:V:0]format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,scale=160:90,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,format=yuva420p,setpts=PTS-STARTPTS+0.000000/TB[l2]",
+          "[layer1][l2]overlay=eof_action=pass:enable='gte(t,0.000000)*lt(t,2.000000)*(gte(t,1.000000)*lt(t,2.500000))'[layer2]",
+          "[layer2]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+        ],
+        "inputs": [
+          "-i",
+          "/media/wide.mp4",
+          "-i",
+          "/media/still.png",
+          "-ss",
+          "0.000000",
+          "-t",
+          "2.000000",
+          "-i",
+          "/media/wide.mp4",
+        ],
+      }
+    `);
+  });
+
+  it('upper-track pictures enter and leave by their edge transitions: alpha, a moving edge, a moving place, a scale', () => {
+    expect(golden('upper edge transitions').graph.slice(5)).toMatchInlineSnapshot(`
+      [
+        "[1:V:0]trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.000000,fps=30,trim=duration=1.000000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+0.000000/TB,fade=t=in:st=0.000000:d=0.500000:alpha=1[l0]",
+        "[outv][l0]overlay=eof_action=pass:enable='between(t,0.000000,1.000000)'[layer0]",
+        "[2:V:0]trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.000000,fps=30,trim=duration=1.000000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+1.000000/TB,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='alpha(X,Y)*(lt(X,W*(1-clip((T-1.500000)/0.500000,0,1))))':enable='between(t,1.500000,2.000000)'[l1]",
+        "[layer0][l1]overlay=eof_action=pass:enable='between(t,1.000000,2.000000)'[layer1]",
+        "[3:V:0]trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.000000,fps=30,trim=duration=1.000000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+2.000000/TB[l2]",
+        "[layer1][l2]overlay=eof_action=pass:x='(320-overlay_w)/2+(0)':y='(180-overlay_h)/2+(180*(1-clip((t-2.000000)/0.500000,0,1))*between(t,2.000000,2.500000))':enable='between(t,2.000000,3.000000)'[layer2]",
+        "[4:V:0]trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.000000,fps=30,trim=duration=1.000000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+3.000000/TB,fade=t=in:st=3.000000:d=0.500000:alpha=1,scale=w='max(2,trunc(iw*(0.8+0.2*clip((t-3.000000)/0.500000,0,1))/2)*2)':h='max(2,trunc(ih*(0.8+0.2*clip((t-3.000000)/0.500000,0,1))/2)*2)':eval=frame,format=yuva420p[l3]",
+        "[layer2][l3]overlay=eof_action=pass:x='(320-overlay_w)/2+(0)':y='(180-overlay_h)/2+(0)':enable='between(t,3.000000,4.000000)'[layer3]",
+        "[layer3]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+      ]
+    `);
+  });
+
+  it('a turned source is read as stored and turned by its resulting rotation; one as recorded is left to ffmpeg', () => {
+    const { inputs, graph } = golden('turned phone video');
+    expect(inputs).toMatchInlineSnapshot(`
+      [
+        "-i",
+        "/media/phone.mp4",
+        "-noautorotate",
+        "-i",
+        "/media/phone.mp4",
+        "-i",
+        "/media/wide.mp4",
+        "-noautorotate",
+        "-ss",
+        "0.000000",
+        "-t",
+        "1.000000",
+        "-i",
+        "/media/phone.mp4",
+      ]
+    `);
+    expect(graph.filter((chain) => /^\[[013]:V:0\]/.test(chain))).toMatchInlineSnapshot(`
+      [
+        "[0:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc0]",
+        "[1:V:0]scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[vsrc1]",
+        "[3:V:0]transpose=clock,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,fps=30,format=yuva420p,setpts=PTS-STARTPTS+2.000000/TB[l0]",
+      ]
+    `);
+  });
+
+  it('a storyline group fades in and shows at its opacity under black layers that multiply', () => {
+    expect(golden('group fade').graph.slice(-5)).toMatchInlineSnapshot(`
+      [
+        "color=c=black:s=320x180:r=30:d=3.000000,format=yuva420p,lutyuv=a='128',setpts=PTS-STARTPTS+0.000000/TB[l1]",
+        "[layer0][l1]overlay=eof_action=pass:enable='gte(t,0.000000)*lt(t,3.000000)'[layer1]",
+        "[2:V:0]trim=end_frame=1,setpts=0,format=yuva420p,scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2:color=0x00000000,setsar=1,tpad=stop_mode=clone:stop_duration=1.000000,fps=30,trim=duration=1.000000,fps=30,format=yuva420p,setpts=PTS-STARTPTS+3.000000/TB,fade=t=out:st=3.000000:d=1.000000:alpha=1,lutyuv=a='val*0.5'[l2]",
+        "[layer1][l2]overlay=eof_action=pass:enable='between(t,3.000000,4.000000)'[layer2]",
+        "[layer2]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+      ]
+    `);
+  });
+
+  it('a colour grade steps the picture below it; a spotlight and a vignette are masks made once and held', () => {
+    expect(golden('effect clips').graph.slice(-7)).toMatchInlineSnapshot(`
+      [
+        "[concatv]fps=30[outv]",
+        "[outv]lutyuv=y='clip(minval+(val-minval)*1+(maxval-minval)*0,minval,maxval)':u='clip((minval+maxval)/2+(val-(minval+maxval)/2)*0+(maxval-minval)*0,minval,maxval)':v='clip((minval+maxval)/2+(val-(minval+maxval)/2)*0+(maxval-minval)*0,minval,maxval)':enable='gte(t,0.000000)*lt(t,1.000000)'[layer0]",
+        "color=c=black@0:s=320x180:r=30,format=yuva420p,trim=end_frame=1,setpts=0,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='255*0.65*clip(0.5-((1-hypot(abs(X+0.5-160)/64,abs(Y+0.5-90)/36))*min(64,36))/7.2,0,1)',tpad=stop_mode=clone:stop_duration=2.000000,fps=30,trim=duration=2.000000[l1]",
+        "[layer0][l1]overlay=eof_action=pass:enable='gte(t,1.000000)*lt(t,2.000000)'[layer1]",
+        "color=c=black@0:s=320x180:r=30,format=yuva420p,trim=end_frame=1,setpts=0,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='255*1*pow(clip((hypot((X+0.5-160)/160,(Y+0.5-90)/90)/sqrt(2)-0.35)/0.65,0,1),2)',tpad=stop_mode=clone:stop_duration=3.000000,fps=30,trim=duration=3.000000[l2]",
+        "[layer1][l2]overlay=eof_action=pass:enable='gte(t,2.000000)*lt(t,3.000000)'[layer2]",
+        "[layer2]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+      ]
+    `);
+  });
+
+  it('a mosaic or blur region is the picture below, pixelated or blurred, cut to its shape and laid over it', () => {
+    expect(golden('blur regions').graph.slice(-7)).toMatchInlineSnapshot(`
+      [
+        "[outv]split=2[blurfx0main][blurfx0tap]",
+        "[blurfx0tap]format=gbrp,geq=r='r(floor(X/14)*14+7,floor(Y/14)*14+7)':g='g(floor(X/14)*14+7,floor(Y/14)*14+7)':b='b(floor(X/14)*14+7,floor(Y/14)*14+7)':enable='gte(t,0.000000)*lt(t,1.000000)',format=yuva420p,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='255*clip(0.5+min(32-abs(X+0.5-80),18-abs(Y+0.5-18))/1,0,1)':enable='gte(t,0.000000)*lt(t,1.000000)'[blurfx0fx]",
+        "[blurfx0main][blurfx0fx]overlay=eof_action=pass:enable='gte(t,0.000000)*lt(t,1.000000)'[layer0]",
+        "[layer0]split=2[blurfx1main][blurfx1tap]",
+        "[blurfx1tap]gblur=sigma=9:sigmaV=9:enable='gte(t,1.000000)*lt(t,2.000000)',format=yuva420p,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='255*clip((1-hypot(abs(X+0.5-160)/48,abs(Y+0.5-90)/27))*min(48,27)+0.5,0,1)':enable='gte(t,1.000000)*lt(t,2.000000)'[blurfx1fx]",
+        "[blurfx1main][blurfx1fx]overlay=eof_action=pass:enable='gte(t,1.000000)*lt(t,2.000000)'[layer1]",
+        "[layer1]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+      ]
+    `);
+  });
+
+  it('a zoom clip warps the picture below it over its span and holds its framing; a keyframe clip warps it by its own keys', () => {
+    expect(golden('zoom and keyframe clips').graph.slice(-3)).toMatchInlineSnapshot(`
+      [
+        "[outv]fps=30,pad=328:188:4:4:color=black,perspective=x0='164+320*(0)/100+((50)/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*(-94))':y0='94+180*(0)/100+((50)/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*(-94))':x1='164+320*(0)/100+((50)/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*(-94))':y1='94+180*(0)/100+((50)/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*(-94))':x2='164+320*(0)/100+((50)/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*94)':y2='94+180*(0)/100+((50)/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*94)':x3='164+320*(0)/100+((50)/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*94)':y3='94+180*(0)/100+((50)/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*94)':sense=destination:interpolation=cubic:eval=frame:enable='gte(t,0.000000)*lt(t,0.800000)',crop=320:180:4:4[layer0]",
+        "[layer0]fps=30,pad=328:188:4:4:color=black,perspective=x0='164+320*(if(lt((-1.000000+(in-1)/30*1),1),(0+0*((100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))-100)/100)),0))/100+((if(lt((-1.000000+(in-1)/30*1),1),(100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))),200))/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*(-94))':y0='94+180*(if(lt((-1.000000+(in-1)/30*1),1),(0+0*((100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))-100)/100)),0))/100+((if(lt((-1.000000+(in-1)/30*1),1),(100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))),200))/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*(-94))':x1='164+320*(if(lt((-1.000000+(in-1)/30*1),1),(0+0*((100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))-100)/100)),0))/100+((if(lt((-1.000000+(in-1)/30*1),1),(100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))),200))/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*(-94))':y1='94+180*(if(lt((-1.000000+(in-1)/30*1),1),(0+0*((100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))-100)/100)),0))/100+((if(lt((-1.000000+(in-1)/30*1),1),(100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))),200))/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*(-94))':x2='164+320*(if(lt((-1.000000+(in-1)/30*1),1),(0+0*((100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))-100)/100)),0))/100+((if(lt((-1.000000+(in-1)/30*1),1),(100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))),200))/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*94)':y2='94+180*(if(lt((-1.000000+(in-1)/30*1),1),(0+0*((100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))-100)/100)),0))/100+((if(lt((-1.000000+(in-1)/30*1),1),(100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))),200))/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*94)':x3='164+320*(if(lt((-1.000000+(in-1)/30*1),1),(0+0*((100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))-100)/100)),0))/100+((if(lt((-1.000000+(in-1)/30*1),1),(100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))),200))/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*94)':y3='94+180*(if(lt((-1.000000+(in-1)/30*1),1),(0+0*((100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))-100)/100)),0))/100+((if(lt((-1.000000+(in-1)/30*1),1),(100*pow(2,clip(((-1.000000+(in-1)/30*1)-0)/1,0,1))),200))/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*94)':sense=destination:interpolation=cubic:eval=frame:enable='gte(t,1.000000)*lt(t,2.000000)',perspective=x0='164+320*(if(lt(1,1),(0+0*((100*pow(2,clip((1-0)/1,0,1))-100)/100)),0))/100+((if(lt(1,1),(100*pow(2,clip((1-0)/1,0,1))),200))/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*(-94))':y0='94+180*(if(lt(1,1),(0+0*((100*pow(2,clip((1-0)/1,0,1))-100)/100)),0))/100+((if(lt(1,1),(100*pow(2,clip((1-0)/1,0,1))),200))/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*(-94))':x1='164+320*(if(lt(1,1),(0+0*((100*pow(2,clip((1-0)/1,0,1))-100)/100)),0))/100+((if(lt(1,1),(100*pow(2,clip((1-0)/1,0,1))),200))/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*(-94))':y1='94+180*(if(lt(1,1),(0+0*((100*pow(2,clip((1-0)/1,0,1))-100)/100)),0))/100+((if(lt(1,1),(100*pow(2,clip((1-0)/1,0,1))),200))/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*(-94))':x2='164+320*(if(lt(1,1),(0+0*((100*pow(2,clip((1-0)/1,0,1))-100)/100)),0))/100+((if(lt(1,1),(100*pow(2,clip((1-0)/1,0,1))),200))/100)*(cos((0)*PI/180)*(-164)-sin((0)*PI/180)*94)':y2='94+180*(if(lt(1,1),(0+0*((100*pow(2,clip((1-0)/1,0,1))-100)/100)),0))/100+((if(lt(1,1),(100*pow(2,clip((1-0)/1,0,1))),200))/100)*(sin((0)*PI/180)*(-164)+cos((0)*PI/180)*94)':x3='164+320*(if(lt(1,1),(0+0*((100*pow(2,clip((1-0)/1,0,1))-100)/100)),0))/100+((if(lt(1,1),(100*pow(2,clip((1-0)/1,0,1))),200))/100)*(cos((0)*PI/180)*164-sin((0)*PI/180)*94)':y3='94+180*(if(lt(1,1),(0+0*((100*pow(2,clip((1-0)/1,0,1))-100)/100)),0))/100+((if(lt(1,1),(100*pow(2,clip((1-0)/1,0,1))),200))/100)*(sin((0)*PI/180)*164+cos((0)*PI/180)*94)':sense=destination:interpolation=cubic:eval=init:enable='gte(t,2.000000)*lt(t,4.000000)',crop=320:180:4:4[layer1]",
+        "[layer1]setparams=color_primaries=bt709:color_trc=bt709[vsdr]",
+      ]
+    `);
+  });
+
   it('speed changes, kept and unkept pitch, and a freeze frame', () => {
     expect(golden('speed change')).toMatchInlineSnapshot(`
       {
@@ -297,5 +427,24 @@ describe('export target', () => {
     [{ width: 1920, height: 1080, fps: 60 }, { width: 1920, height: 1080, fps: 60 }],
   ])('%j exports at %j', (stored, target) => {
     expect(exportTarget(normalizeExportSettings(stored))).toEqual(target);
+  });
+});
+
+describe('export threads', () => {
+  it.each([
+    [undefined, 4],
+    [1, 1],
+    [4, 4],
+    [8, 6],
+    [16, 12],
+    [128, 48],
+  ])('%s logical processors give %i threads', (processors, threads) => {
+    expect(exportThreads(processors)).toBe(threads);
+  });
+
+  it('puts them on the graph, its filters and its encoder', () => {
+    const { plan } = buildExportCommand(projects['cut storyline']!.document, { ...request, threads: 6 });
+    const args = plan.commands[0]!.args;
+    expect(args.slice(0, 8)).toEqual(['-hide_banner', '-y', '-filter_threads', '6', '-filter_complex_threads', '6', '-threads', '6']);
   });
 });

@@ -1,15 +1,15 @@
 // The export of a project document as one ffmpeg command: its export settings turned into render
 // settings and encoder arguments, its storyline resolved and built into a filter graph, and the
-// pictures of its upper tracks drawn over it. The export pipeline runs the result.
+// pictures of its other tracks drawn with it. The export pipeline runs the result.
 
 import type { ProjectDocument } from '../../project/model/document';
 import type { ExportSettings } from '../../project/model/output';
-import { encoderForCodec, renderSettings, type RenderSettings } from './encoderArgs';
-import { layerCompositing } from './layerGraph';
+import { containerArguments, encoderForCodec, LOSSLESS_INTERMEDIATE, renderSettings, videoArguments, type EncoderOptions, type RenderSettings } from './encoderArgs';
+import { drawLayers, effectLayers, effectMoveLayers, groupFadeLayers, layerCompositing, redrawWindows, renderGroups, storylineRedraws, type Layer, type LayerPicture } from './layerGraph';
 import { resolveStoryline } from './resolveStoryline';
 import { BATCHED_ROUTE_MAX_ITEMS, batchedCommands } from './batches';
 import { soundSegmentCommands } from './segments';
-import { storylineCommand, type RenderCommand, type RenderOptions } from './storylineGraph';
+import { progressArgs, storylineCommand, type RenderCommand, type RenderOptions } from './storylineGraph';
 
 /** Seconds of the anti-click fade at both ends of every piece of sound. */
 export const EDGE_FADE_SEC = 0.015;
@@ -36,6 +36,23 @@ export interface ExportRequest {
   encoderChoice?: string;
   toneMapHdr?: boolean;
   faststart?: boolean;
+  /**
+   * The output is an intermediate whose sound a later pass re-encodes: the sound is kept as 24-bit
+   * PCM (in WAV for sound only, else in Matroska, which carries PCM beside any picture codec).
+   */
+  pcmSound?: boolean;
+  /** Pictures drawn by the page (texts, captions), placed among the tracks' pictures. */
+  pictureLayers?: readonly LayerPicture[];
+  /** The picture is an intermediate that a later pass draws over: written lossless. */
+  losslessPicture?: boolean;
+  /** The processor threads the export may use. */
+  threads?: number;
+}
+
+/** The threads an export may use of a machine's logical processors (4 when unknown): a quarter is left to the rest above 4. */
+export function exportThreads(processors: number | undefined): number {
+  const count = Math.min(64, Math.max(1, Math.floor(processors ?? 4)));
+  return count > 4 ? count - Math.floor(count / 4) : count;
 }
 
 /** The commands of an export, run in order; with segments or batches the last one joins the pieces. */
@@ -52,13 +69,21 @@ export interface ExportCommand {
   duration: number;
 }
 
+/** The options of an intermediate whose sound a later pass re-encodes: 24-bit PCM in WAV or Matroska. */
+export const pcmSoundOptions = (options: EncoderOptions, video: boolean): EncoderOptions => ({
+  ...options,
+  audioCodec: 'pcm',
+  audioBitDepth: 24,
+  container: video ? 'mkv' : 'wav',
+});
+
 const hasPictures = (document: ProjectDocument) => document.sources.some((source) => source.info.hasVideo);
 
 function prepare(document: ProjectDocument, request: ExportRequest) {
   const settings = renderSettings(document.output, hasPictures(document));
   const storyline = resolveStoryline(document);
   const video = settings.kind === 'video';
-  const options = settings.options;
+  const options = request.pcmSound ? pcmSoundOptions(settings.options, video) : settings.options;
   const needsCap = options.maxVideoBitrateMbps !== undefined;
   const encoder = video ? encoderForCodec(settings.videoCodec, request.availableEncoders, request.encoderChoice, needsCap) : undefined;
   const target = video ? exportTarget(document.output) : undefined;
@@ -73,9 +98,26 @@ function prepare(document: ProjectDocument, request: ExportRequest) {
     tempDir: request.tempDir,
     tempPrefix: request.tempPrefix,
     toneMapHdr: request.toneMapHdr,
+    ...(request.threads !== undefined ? { threads: request.threads, filterThreads: request.threads } : {}),
+    // ProRes is already an editing codec; every other picture is kept lossless for the next pass.
+    ...(request.losslessPicture && !settings.videoCodec.startsWith('prores') ? { videoArgs: LOSSLESS_INTERMEDIATE } : {}),
   };
   const input = { clips: storyline.clips, gaps: storyline.gaps, sources: document.sources };
   return { settings, storyline, encoder, target, renderOptions, input };
+}
+
+/** The layers of a document that a graph draws over the storyline picture, lower tracks first. */
+function allLayers(document: ProjectDocument, storyline: ReturnType<typeof resolveStoryline>, target: { width: number; height: number; fps: number }, drawn: readonly LayerPicture[] = []) {
+  const groups = renderGroups(storyline.clips, storyline.layers);
+  const tracks = layerCompositing(storyline.layers, document.sources, target, groups);
+  const redraws = storylineRedraws(storyline.clips, redrawWindows(tracks, storyline.clips), document.sources, target);
+  const layers: Layer[] = [...tracks, ...redraws, ...groupFadeLayers(groups, storyline.layers, target), ...effectLayers(storyline.effects, target), ...effectMoveLayers(storyline.effects, target, storyline.totalDuration), ...drawn];
+  return layers.sort((a, b) => a.track - b.track || a.timelineIn - b.timelineIn);
+}
+
+/** Whether the tracks, groups or lower pictures draw anything with the storyline picture. */
+export function drawsTrackLayers(document: ProjectDocument, storyline: ReturnType<typeof resolveStoryline>): boolean {
+  return hasPictures(document) && allLayers(document, storyline, exportTarget(document.output)).length > 0;
 }
 
 /** The largest number of clips and gaps a sound-only export renders as one graph. */
@@ -91,7 +133,7 @@ export function buildExportCommand(document: ProjectDocument, request: ExportReq
   let plan: RenderPlan;
   if (!target && pieces > MAX_FILTER_CLIPS) plan = { strategy: 'segments', commands: soundSegmentCommands(input, renderOptions) };
   else {
-    const layers = target ? layerCompositing(storyline.layers, document.sources, target) : undefined;
+    const layers = target ? allLayers(document, storyline, target, request.pictureLayers) : undefined;
     plan = { strategy: 'filter', commands: [storylineCommand(input, { ...renderOptions, layers })] };
   }
   return { plan, settings, encoder, duration: storyline.totalDuration };
@@ -111,7 +153,31 @@ export function buildBatchedExport(document: ProjectDocument, request: ExportReq
     sampleRate: format?.sampleRate ?? document.sources.find((source) => source.info.hasAudio)?.info.audioSampleRate ?? 48000,
     channels: format?.channels ?? undefined,
     bitDepth: format?.bitDepth,
+    ...(request.threads !== undefined ? { threads: request.threads } : {}),
   });
   const plan: RenderPlan = { strategy: 'batches', commands: [...batched.batches, batched.join] };
   return { plan, settings, encoder, duration: storyline.totalDuration };
+}
+
+export const NOTHING_TO_OVERLAY = 'Nothing to overlay: no lifted pictures.';
+
+/**
+ * The second pass of a render whose slices carry no layers: the tracks' pictures, texts and
+ * captions drawn over the joined programme `mainPath`, its sound copied.
+ */
+export function overlayPassCommand(document: ProjectDocument, mainPath: string, request: ExportRequest & { encoder: string }): RenderCommand {
+  const { settings, storyline, target } = prepare(document, request);
+  const layers = target ? allLayers(document, storyline, target, request.pictureLayers) : [];
+  if (layers.length === 0) throw new Error(NOTHING_TO_OVERLAY);
+  const inputs: string[][] = [['-i', mainPath]];
+  const chains: string[] = [];
+  const drawn = drawLayers(inputs, chains, '[0:v]', layers);
+  chains.push(`${drawn}setparams=color_primaries=bt709:color_trc=bt709[vsdr]`);
+  const options = request.pcmSound ? pcmSoundOptions(settings.options, true) : settings.options;
+  const args = [
+    '-hide_banner', '-y', ...inputs.flat(), '-filter_complex', chains.join(';'), '-map', '[vsdr]', '-map', '0:a?',
+    ...videoArguments(request.encoder, options), '-c:a', 'copy', ...containerArguments(options.container, request.faststart ?? true),
+    ...progressArgs, request.outputPath,
+  ];
+  return { args, files: [] };
 }

@@ -1,27 +1,60 @@
-// Pictures on upper tracks drawn over the storyline picture: each is read once for its span, fitted
+// Pictures on the tracks drawn with the storyline picture: each is read once for its span, fitted
 // onto a transparent frame, given its look, placed at its timeline time with its opacity and fades
-// as alpha, and overlaid inside its window, lower tracks first.
+// as alpha, and overlaid inside its window, lower tracks first. Pictures below the storyline show
+// where the storyline is blacked out for them; its pieces are drawn again over them.
 
-import type { ColorCorrection, Crop, Transform } from '../../project/model/clipLook';
+import { colorCorrectionLut, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
+import { DEFAULT_SPOTLIGHT, type ColorGrade, type Spotlight } from '../../project/model/clips';
+import { DEFAULT_BLUR, moveFramingAt, zoomMoves, type Blur, type EffectPlacement, type Zoom } from '../../project/model/effectMoves';
 import { playbackRate } from '../clipFields';
-import type { KeyframeTracks } from '../../project/model/keyframes';
+import { easeExpression, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
+import { groupExtents, limitedFades, type GroupExtent, type GroupLook, type GroupPiece } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
-import { clipVideoChain, fadeFilters, fitToFrameFilter, seconds, type ClipLookInput, type Fade, type Frame } from './clipFilters';
-import { opacityFilter } from './expressions';
-import type { RenderLayer } from './resolveStoryline';
+import { edgeTransitionsDisabled, fitEdgeTransitions, normalizeEdgeTransitions, type FittedEdge, type TransitionDirection } from '../../project/model/transitions';
+import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, rateText, seconds, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
+import { keyframedTransformFilter, opacityFilter } from './expressions';
+import type { RenderClip, RenderLayer } from './resolveStoryline';
 
 export const layerSourceMissing = (sourceId: string) =>
   `A clip on a video track refers to a file that is not in the project (${sourceId}).`;
+export const edgeNeedsSize = (clipId: string) => `Edge transition for clip ${clipId} needs known output dimensions.`;
 
-export interface LayerPicture {
-  inputArgs: string[];
-  /** The chain from input `input` to `out`. */
-  chain: (input: number, out: string) => string;
+interface LayerPlace {
   timelineIn: number;
   timelineOut: number;
+  /** Lower tracks are drawn first; captions lie above every track. */
+  track: number;
 }
 
-function layerFades(clip: Record<string, unknown>, length: number): Fade[] {
+export interface LayerPicture extends LayerPlace {
+  /** The file it reads; none for a picture the graph makes itself. */
+  inputArgs?: string[];
+  /** The chain from input `input` to `out`. */
+  chain: (input: number, out: string) => string;
+  /** The overlay's own options, in place of drawing it whole inside its window. */
+  overlay?: string;
+}
+
+/** Filters on everything drawn below it (a colour grade, a blur), in place of a picture laid over it. */
+export interface LayerStep extends LayerPlace {
+  /** The chains from the picture so far, `below`, to `out`. */
+  step: (below: string, out: string) => string;
+}
+
+export type Layer = LayerPicture | LayerStep;
+
+/** A picture held for `length` seconds from its first frame, at the export's frame rate. */
+export const heldPicture = (length: number, fps: number | undefined) => [
+  'trim=end_frame=1',
+  'setpts=0',
+  `tpad=stop_mode=clone:stop_duration=${seconds(length)}`,
+  'fps=30',
+  `trim=duration=${seconds(length)}`,
+  fitToFrameFilter({ fps }),
+];
+
+/** A lifted clip's fades in its own seconds (its picture's, and its sound's when mixed apart). */
+export function layerFades(clip: Record<string, unknown>, length: number): Fade[] {
   const fades: Fade[] = [];
   const fadeIn = typeof clip.fadeInSec === 'number' ? Math.min(clip.fadeInSec, length) : 0;
   const fadeOut = typeof clip.fadeOutSec === 'number' ? Math.min(clip.fadeOutSec, length) : 0;
@@ -30,59 +63,497 @@ function layerFades(clip: Record<string, unknown>, length: number): Fade[] {
   return fades;
 }
 
-/** The pictures of the upper tracks, ready to be read and drawn by the storyline graph. */
-export function layerCompositing(layers: readonly RenderLayer[], sources: readonly ProjectSource[], target: Frame): LayerPicture[] {
+// ---- edge transitions -----------------------------------------------------------------------
+
+// A wipe's exit runs the mirrored way of its entrance.
+const MIRROR: Record<string, TransitionDirection> = { left: 'right', right: 'left', up: 'down', down: 'up' };
+const between = (edge: FittedEdge) => `between(t,${seconds(edge.start)},${seconds(edge.end)})`;
+
+/** How far into its window an edge is, eased: 0 at the window's start, 1 at its end. */
+const edgeProgress = (edge: FittedEdge, time: string) => easeExpression(edge.ease, `(${time}-${seconds(edge.start)})/${seconds(edge.duration)}`);
+
+/** How much of the picture an edge shows at `time`: rising over an entrance, falling over an exit. */
+const shown = (edge: FittedEdge, time: string) => (edge.side === 'in' ? edgeProgress(edge, time) : `(1-${edgeProgress(edge, time)})`);
+
+/** Where a wipe leaves the picture visible, with `r` the part shown (the exit wipes the mirrored way). */
+function wipeMask(direction: TransitionDirection | undefined, r: string): string {
+  switch (direction) {
+    case 'right':
+      return `lt(X,W*${r})`;
+    case 'up':
+      return `gte(Y,H*(1-${r}))`;
+    case 'down':
+      return `lt(Y,H*${r})`;
+    default:
+      return `gte(X,W*(1-${r}))`;
+  }
+}
+
+/** The overlay offset of a push, in frame sizes times the part still to travel. */
+function pushOffset(edge: FittedEdge, size: { W: number; H: number }): { dx: string; dy: string } {
+  const left = `(1-${shown(edge, 't')})`;
+  const gate = between(edge);
+  // An entrance comes in from the side it moves away from; an exit leaves towards it.
+  const sign = edge.side === 'in' ? 1 : -1;
+  switch (edge.direction) {
+    case 'right':
+      return { dx: `${-sign * size.W}*${left}*${gate}`, dy: '0' };
+    case 'up':
+      return { dx: '0', dy: `${sign * size.H}*${left}*${gate}` };
+    case 'down':
+      return { dx: '0', dy: `${-sign * size.H}*${left}*${gate}` };
+    default:
+      return { dx: `${sign * size.W}*${left}*${gate}`, dy: '0' };
+  }
+}
+
+/** The zoom's picture scale: 0.8 to 1 entering (1.2 to 1 for "out"), 1 to 1.2 leaving (1 to 0.8 for "out"). */
+function zoomScale(edge: FittedEdge): string {
+  const step = edge.direction === 'out' ? -0.2 : 0.2;
+  const r = edgeProgress(edge, 't');
+  return `(${edge.side === 'in' ? 1 - step : 1}+${step}*${r})`;
+}
+
+const alphaStep = (factor: string, window: string) =>
+  `geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='alpha(X,Y)*(${factor})':enable='${window}'`;
+
+/** The filters and overlay position that carry a picture's edge transitions, in timeline time. */
+export function edgeTransitionSteps(clipId: string, edges: readonly FittedEdge[], target: Frame): { filters: string[]; position?: string } {
+  const filters: string[] = [];
+  const zooms: string[] = [];
+  const dx: string[] = [];
+  const dy: string[] = [];
+  const size = frameSize(target);
+  for (const edge of edges) {
+    const window = between(edge);
+    if ((edge.kind === 'push' || edge.kind === 'zoom') && !size) throw new Error(edgeNeedsSize(clipId));
+    if (edge.kind === 'wipe') {
+      const direction = edge.side === 'in' ? edge.direction : MIRROR[edge.direction ?? 'left'];
+      filters.push(alphaStep(wipeMask(direction, shown(edge, 'T')), window));
+    } else if (edge.kind === 'push') {
+      const offset = pushOffset(edge, size!);
+      dx.push(offset.dx);
+      dy.push(offset.dy);
+    } else {
+      // Dissolves, and the kinds that blend as one on a single picture, fade the picture's alpha.
+      filters.push(fadeFilters([{ type: edge.side, st: edge.start, d: edge.duration, ease: edge.ease }], 'video', true));
+      if (edge.kind === 'zoom') {
+        const scale = zoomScale(edge);
+        zooms.push(`scale=w='max(2,trunc(iw*${scale}/2)*2)':h='max(2,trunc(ih*${scale}/2)*2)':eval=frame,format=yuva420p`);
+      }
+    }
+  }
+  // Frames change size from the zoom on, which the filters before it could not take.
+  filters.push(...zooms);
+  const moves = edges.some((edge) => edge.kind === 'push' || edge.kind === 'zoom');
+  if (!moves) return { filters };
+  const { W, H } = size!;
+  const sum = (terms: string[]) => (terms.length > 0 ? terms.join('+') : '0');
+  return { filters, position: `x='(${W}-overlay_w)/2+(${sum(dx)})':y='(${H}-overlay_h)/2+(${sum(dy)})'` };
+}
+
+/** A lifted picture's edge transitions, fitted to its length and fades. */
+function liftedEdges(layer: RenderLayer, fades: readonly Fade[]): FittedEdge[] {
+  const clip = layer.clip;
+  const edges = normalizeEdgeTransitions(clip.edgeTransitions, edgeTransitionsDisabled(clip));
+  if (!edges) return [];
+  return fitEdgeTransitions(
+    {
+      clipId: clip.id,
+      start: layer.timelineIn,
+      end: layer.timelineOut,
+      pictureOn: clip.videoEnabled !== false,
+      excluded: clip.groupLook !== undefined,
+      fadeInSec: fades.find((fade) => fade.type === 'in')?.d ?? 0,
+      fadeOutSec: fades.find((fade) => fade.type === 'out')?.d ?? 0,
+      edgeTransitions: edges,
+    },
+    [],
+  );
+}
+
+/** One picture read from its file for its place on the timeline. */
+interface PlacedPicture {
+  /** The clip's look fields (speed, freeze, transform, grade, opacity and their keys). */
+  look: Record<string, unknown>;
+  sourceId: string;
+  sourceIn: number;
+  sourceOut: number;
+  timelineIn: number;
+  timelineOut: number;
+  track: number;
+  /** Alpha fades, in timeline seconds. */
+  fades: Fade[];
+  edges?: FittedEdge[];
+  /** The alpha steps of the upper-track group it belongs to. */
+  group?: string[];
+  key: string;
+  clipId: string;
+  /** When it shows, in place of its whole span. */
+  enable?: string;
+}
+
+function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, ProjectSource>, target: Frame): LayerPicture {
+  const clip = picture.look;
+  const source = byId.get(picture.sourceId);
+  if (!source) throw new Error(layerSourceMissing(picture.sourceId));
+  const info = source.info;
+  const length = picture.timelineOut - picture.timelineIn;
+  const image = info.isImage === true;
+  const held = image || typeof clip.freezeSec === 'number';
+  const rate = held ? 1 : playbackRate({ ...clip, in: picture.sourceIn, out: picture.sourceOut });
+  const inputArgs = image
+    ? ['-i', source.sourcePath]
+    : [...turnInputArgs(info), '-ss', seconds(picture.sourceIn), '-t', seconds(held ? 1 : picture.sourceOut - picture.sourceIn), '-i', source.sourcePath];
+  const look: ClipLookInput = { sourceWidth: info.width, sourceHeight: info.height };
+  if (clip.transform) look.transform = clip.transform as Transform;
+  if (clip.keyframes) look.keyframes = clip.keyframes as KeyframeTracks;
+  if (clip.fit === 'fill' || clip.fit === 'fit') look.fit = clip.fit;
+  if (clip.color) look.color = clip.color as ColorCorrection;
+  if (clip.crop) look.crop = clip.crop as Crop;
+  if (clip.flipH === true) look.flipH = true;
+  if (clip.flipV === true) look.flipV = true;
+  if (typeof clip.opacity === 'number') look.opacity = clip.opacity;
+  const [first, zero, ...hold] = heldPicture(length, target.fps);
+  const head = [
+    turnFilter(info),
+    ...(held ? [first, zero] : []),
+    'format=yuva420p',
+    fitToFrameFilter(target, !held, { transparent: true, sampleAspectRatio: info.sampleAspectRatio }),
+    ...(held ? hold : []),
+  ].filter(Boolean);
+  const timing = held || Math.abs(rate - 1) <= 1e-9
+    ? `setpts=PTS-STARTPTS+${seconds(picture.timelineIn)}/TB`
+    : `setpts=(PTS-STARTPTS)/${rate}+${seconds(picture.timelineIn)}/TB`;
+  const edges = edgeTransitionSteps(picture.clipId, picture.edges ?? [], target);
+  const tail = ['format=yuva420p', timing, opacityFilter(look, seconds(picture.sourceIn - picture.timelineIn * rate), true, rate), fadeFilters(picture.fades, 'video', true), ...(picture.group ?? []), ...edges.filters]
+    .filter(Boolean)
+    .join(',');
+  const enable = picture.enable ?? `between(t,${seconds(picture.timelineIn)},${seconds(picture.timelineOut)})`;
+  const overlay = `eof_action=pass${edges.position ? `:${edges.position}` : ''}:enable='${enable}'`;
+  return {
+    inputArgs,
+    chain: (input, out) =>
+      clipVideoChain({
+        target,
+        out,
+        key: picture.key,
+        head: `[${input}:${info.videoStreamIndex ?? 'V:0'}]${head.join(',')},`,
+        look,
+        transparent: true,
+        tail,
+        sourceStart: picture.sourceIn,
+        rate,
+      }),
+    timelineIn: picture.timelineIn,
+    timelineOut: picture.timelineOut,
+    track: picture.track,
+    overlay,
+  };
+}
+
+/** The pictures of the tracks above and below the storyline, ready to be read and drawn by its graph. */
+export function layerCompositing(layers: readonly RenderLayer[], sources: readonly ProjectSource[], target: Frame, groups: readonly GroupExtent[] = []): LayerPicture[] {
   const byId = new Map(sources.map((source) => [source.id, source]));
   return layers.map((layer, j) => {
     const clip = layer.clip;
-    const source = byId.get(clip.sourceId);
-    if (!source) throw new Error(layerSourceMissing(clip.sourceId));
-    const info = source.info;
-    const length = layer.timelineOut - layer.timelineIn;
-    const image = info.isImage === true;
-    const held = image || typeof clip.freezeSec === 'number';
-    const rate = held ? 1 : playbackRate(clip);
-    const inputArgs = image
-      ? ['-i', source.sourcePath]
-      : ['-ss', seconds(clip.in), '-t', seconds(held ? 1 : clip.out - clip.in), '-i', source.sourcePath];
-    const look: ClipLookInput = { sourceWidth: info.width, sourceHeight: info.height };
-    if (clip.transform) look.transform = clip.transform as Transform;
-    if (clip.keyframes) look.keyframes = clip.keyframes as KeyframeTracks;
-    if (clip.fit === 'fill' || clip.fit === 'fit') look.fit = clip.fit;
-    if (clip.color) look.color = clip.color as ColorCorrection;
-    if (clip.crop) look.crop = clip.crop as Crop;
-    if (clip.flipH === true) look.flipH = true;
-    if (clip.flipV === true) look.flipV = true;
-    if (typeof clip.opacity === 'number') look.opacity = clip.opacity;
-    const fades = layerFades(clip, length).map((fade) => ({ ...fade, st: fade.st + layer.timelineIn }));
-    const head = [
-      ...(held ? ['trim=end_frame=1', 'setpts=0'] : []),
-      'format=yuva420p',
-      fitToFrameFilter(target, !held, { transparent: true, sampleAspectRatio: info.sampleAspectRatio }),
-      ...(held ? [`tpad=stop_mode=clone:stop_duration=${seconds(length)}`, 'fps=30', `trim=duration=${seconds(length)}`, fitToFrameFilter({ fps: target.fps })] : []),
-    ].filter(Boolean);
-    const timing = held || Math.abs(rate - 1) <= 1e-9
-      ? `setpts=PTS-STARTPTS+${seconds(layer.timelineIn)}/TB`
-      : `setpts=(PTS-STARTPTS)/${rate}+${seconds(layer.timelineIn)}/TB`;
-    const tail = ['format=yuva420p', timing, opacityFilter(look, seconds(clip.in - layer.timelineIn * rate), true, rate), fadeFilters(fades, 'video', true)]
-      .filter(Boolean)
-      .join(',');
-    return {
-      inputArgs,
-      chain: (input, out) =>
-        clipVideoChain({
-          target,
-          out,
-          key: `l${j}`,
-          head: `[${input}:${info.videoStreamIndex ?? 'V:0'}]${head.join(',')},`,
-          look,
-          transparent: true,
-          tail,
-          sourceStart: clip.in,
-          rate,
-        }),
-      timelineIn: layer.timelineIn,
-      timelineOut: layer.timelineOut,
-    };
+    const group = groups.find((g) => g.groupId === clip.linkGroupId && g.storyline.length === 0);
+    const own = layerFades(clip, layer.timelineOut - layer.timelineIn);
+    const fades = own.map((fade) => ({ ...fade, st: fade.st + layer.timelineIn }));
+    return placedPicture(
+      {
+        look: clip,
+        sourceId: clip.sourceId,
+        sourceIn: clip.in,
+        sourceOut: clip.out,
+        timelineIn: layer.timelineIn,
+        timelineOut: layer.timelineOut,
+        track: layer.track,
+        fades,
+        edges: liftedEdges(layer, own),
+        ...(group ? { group: upperGroupSteps(group) } : {}),
+        key: `l${j}`,
+        clipId: clip.id,
+      },
+      byId,
+      target,
+    );
   });
+}
+
+/**
+ * Where the storyline is drawn again over black: the spans of pictures below it and of its pieces'
+ * edge transitions, joined where they touch or overlap.
+ */
+export function redrawWindows(layers: readonly { track: number; timelineIn: number; timelineOut: number }[], clips: readonly RenderClip[] = []): [number, number][] {
+  const spans = [
+    ...layers.filter((layer) => layer.track < 0).map((layer): [number, number] => [layer.timelineIn, layer.timelineOut]),
+    ...clips.flatMap((clip) => (clip.edgeTransitions ?? []).map((edge): [number, number] => [edge.start, edge.end])),
+  ].sort((a, b) => a[0] - b[0]);
+  const joined: [number, number][] = [];
+  for (const [from, to] of spans) {
+    const last = joined[joined.length - 1];
+    if (last && from <= last[1]) last[1] = Math.max(last[1], to);
+    else joined.push([from, to]);
+  }
+  return joined;
+}
+
+const windowSum = (windows: readonly [number, number][]) =>
+  windows.map(([from, to]) => `gte(t,${seconds(from)})*lt(t,${seconds(to)})`).join('+');
+
+/**
+ * The storyline pieces that play in the redraw windows, drawn again with see-through bars and their
+ * edge transitions over the storyline blacked out there, so that the pictures below them show.
+ */
+export function storylineRedraws(clips: readonly RenderClip[], windows: readonly [number, number][], sources: readonly ProjectSource[], target: Frame): Layer[] {
+  if (windows.length === 0) return [];
+  const byId = new Map(sources.map((source) => [source.id, source]));
+  const below = windowSum(windows);
+  const blackout: LayerStep = {
+    step: (base, out) => `${base}drawbox=x=0:y=0:w=iw:h=ih:color=black:t=fill:enable='${below}'${out}`,
+    timelineIn: windows[0][0],
+    timelineOut: windows[windows.length - 1][1],
+    // Under every track, the lowest included.
+    track: -Infinity,
+  };
+  const redrawn = clips
+    .filter((clip) => clip.look.videoEnabled !== false && windows.some(([from, to]) => clip.timelineIn < to && clip.timelineOut > from))
+    .map((clip, j) =>
+      placedPicture(
+        {
+          look: clip.look,
+          sourceId: clip.sourceId,
+          sourceIn: clip.sourceIn,
+          sourceOut: clip.sourceOut,
+          timelineIn: clip.timelineIn,
+          timelineOut: clip.timelineOut,
+          track: 0,
+          fades: clip.fades.map((fade) => ({ ...fade, st: fade.st + clip.timelineIn })),
+          ...(clip.edgeTransitions ? { edges: clip.edgeTransitions } : {}),
+          key: `m${j}`,
+          clipId: clip.clipId,
+          enable: `gte(t,${seconds(clip.timelineIn)})*lt(t,${seconds(clip.timelineOut)})*(${below})`,
+        },
+        byId,
+        target,
+      ),
+    );
+  return [blackout, ...redrawn];
+}
+
+// ---- group looks ----------------------------------------------------------------------------
+
+/** The styled groups of a storyline and its tracks. */
+export function renderGroups(clips: readonly RenderClip[], layers: readonly RenderLayer[]): GroupExtent[] {
+  const member = (look: Record<string, unknown>) =>
+    typeof look.linkGroupId === 'string' ? { linkGroupId: look.linkGroupId, groupLook: look.groupLook as GroupLook | undefined } : {};
+  const pieces: GroupPiece[] = [
+    ...clips.map((clip) => ({ clipId: clip.clipId, ...member(clip.look), timelineIn: clip.timelineIn, timelineOut: clip.timelineOut, storyline: true })),
+    ...layers.map((layer) => ({ clipId: layer.clip.id, ...member(layer.clip), timelineIn: layer.timelineIn, timelineOut: layer.timelineOut, storyline: false })),
+  ];
+  return groupExtents(pieces);
+}
+
+/** A group on the upper tracks fades and shows at its opacity through each member's alpha, in timeline time. */
+function upperGroupSteps(group: GroupExtent): string[] {
+  const { fadeIn, fadeOut } = limitedFades(group);
+  const fades: Fade[] = [];
+  if (fadeIn > 0) fades.push({ type: 'in', st: group.start, d: fadeIn, ease: 'linear' });
+  if (fadeOut > 0) fades.push({ type: 'out', st: group.end - fadeOut, d: fadeOut, ease: 'linear' });
+  const opacity = { opacity: group.look.opacity, keyframes: group.look.keyframes?.opacity ? { opacity: group.look.keyframes.opacity } : undefined };
+  return [fadeFilters(fades, 'video', true), opacityFilter(opacity, seconds(-group.start), true)].filter(Boolean);
+}
+
+/**
+ * The fades and opacity of groups that hold storyline clips, as black layers over everything up to
+ * the group's highest track: one over each fade, one for the opacity (their covers multiply).
+ */
+export function groupFadeLayers(groups: readonly GroupExtent[], layers: readonly RenderLayer[], target: Frame): LayerPicture[] {
+  const size = frameSize(target);
+  if (!size) return [];
+  const rate = rateText(target.fps !== undefined && target.fps > 0 ? target.fps : 30);
+  const canvas = (colour: string, length: number) => `color=c=${colour}:s=${size.W}x${size.H}:r=${rate}:d=${seconds(length)},format=yuva420p`;
+  const black = (from: number, to: number, track: number, steps: string[]): LayerPicture => ({
+    chain: (_, out) => `${[canvas('black', to - from), ...steps, `setpts=PTS-STARTPTS+${seconds(from)}/TB`].join(',')}${out}`,
+    timelineIn: from,
+    timelineOut: to,
+    track,
+    overlay: `eof_action=pass:enable='gte(t,${seconds(from)})*lt(t,${seconds(to)})'`,
+  });
+  return groups.flatMap((group) => {
+    if (group.storyline.length === 0) return [];
+    const tracks = layers.filter((layer) => layer.clip.linkGroupId === group.groupId).map((layer) => layer.track);
+    const track = Math.max(0, ...tracks) + 0.5;
+    const { fadeIn, fadeOut } = limitedFades(group);
+    const look = group.look;
+    const drawn: LayerPicture[] = [];
+    if (fadeIn > 0) drawn.push(black(group.start, group.start + fadeIn, track, [`fade=t=out:st=0:d=${seconds(fadeIn)}:alpha=1`]));
+    if (fadeOut > 0) drawn.push(black(group.end - fadeOut, group.end, track, [`fade=t=in:st=0:d=${seconds(fadeOut)}:alpha=1`]));
+    const keys = look.keyframes?.opacity;
+    if (keys && keys.length > 0) {
+      const opacity = keyframeExpression('opacity', keys, `(T-${seconds(group.start)})`, look.opacity ?? 100);
+      const cover = `if(eq(X,0),st(0,255*(1-clip(${opacity}/100,0,1))),ld(0))`;
+      drawn.push(black(group.start, group.end, track, [`geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='${cover}'`]));
+    } else if ((look.opacity ?? 100) < 100) {
+      drawn.push(black(group.start, group.end, track, [`lutyuv=a='${Math.round((1 - (look.opacity ?? 100) / 100) * 255)}'`]));
+    }
+    return drawn;
+  });
+}
+
+// ---- effect clips ---------------------------------------------------------------------------
+
+const num = (v: number) => String(Math.round(v * 1e6) / 1e6);
+
+/** The inside distance of a spotlight's shape at the pixel distances u, v from its centre. */
+function insideDistance(spot: { shape: string; rounding?: number }, hw: string, hh: string, u: string, v: string): string {
+  if (spot.shape === 'ellipse') return `(1-hypot(${u}/${hw},${v}/${hh}))*min(${hw},${hh})`;
+  if (!spot.rounding) return `min(${hw}-${u},${hh}-${v})`;
+  const r = `(min(${hw},${hh})*${num(spot.rounding / 100)})`;
+  return `(${r}-hypot(max(${u}-${hw}+${r},0),max(${v}-${hh}+${r},0))-min(max(${u}-${hw}+${r},${v}-${hh}+${r}),0))`;
+}
+
+/** A spotlight's darkening (0 clear, 1 dark) at pixel X, Y of a W x H frame. */
+export function spotlightMask(spot: Spotlight, W: number, H: number): string {
+  const hw = num(Math.max(1, (W * spot.w) / 200));
+  const hh = num(Math.max(1, (H * spot.h) / 200));
+  const feather = num(Math.max(1, (Math.min(Number(hw), Number(hh)) * spot.feather) / 100));
+  const d = insideDistance(spot, hw, hh, `abs(X+0.5-${num((W * spot.x) / 100)})`, `abs(Y+0.5-${num((H * spot.y) / 100)})`);
+  return `${num(spot.strength / 100)}*clip(0.5-(${d})/${feather},0,1)`;
+}
+
+/** A vignette's darkening at pixel X, Y of a W x H frame. */
+export const vignetteMask = (amount: number, W: number, H: number) =>
+  `${num(amount / 100)}*pow(clip((hypot((X+0.5-${num(W / 2)})/${num(W / 2)},(Y+0.5-${num(H / 2)})/${num(H / 2)})/sqrt(2)-0.35)/0.65,0,1),2)`;
+
+/** A black mask made once on its first frame and held over the window. */
+function heldMask(mask: string, from: number, to: number, track: number, size: { W: number; H: number }, rate: string): LayerPicture {
+  return {
+    chain: (_, out) =>
+      [
+        `color=c=black@0:s=${size.W}x${size.H}:r=${rate}`,
+        'format=yuva420p',
+        'trim=end_frame=1',
+        'setpts=0',
+        `geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='255*${mask}'`,
+        `tpad=stop_mode=clone:stop_duration=${seconds(to)}`,
+        `fps=${rate}`,
+        `trim=duration=${seconds(to)}`,
+      ].join(',') + out,
+    timelineIn: from,
+    timelineOut: to,
+    track,
+    overlay: `eof_action=pass:enable='gte(t,${seconds(from)})*lt(t,${seconds(to)})'`,
+  };
+}
+
+/** A blur or mosaic region over what lies below it, its region's values held at their stored ones. */
+function blurRegion(blur: Blur, window: string, size: { W: number; H: number }, key: string): LayerStep['step'] | undefined {
+  const { W, H } = size;
+  const strength = Math.min(100, blur.strength);
+  const hw = num((W * blur.w) / 200);
+  const hh = num((H * blur.h) / 200);
+  const d = insideDistance(blur, hw, hh, `abs(X+0.5-${num((W * blur.x) / 100)})`, `abs(Y+0.5-${num((H * blur.y) / 100)})`);
+  let effect: string;
+  let edge: string;
+  if (blur.mode === 'mosaic') {
+    const c = strength === 0 ? 2 : Math.max(2, Math.round((strength / 100) * Math.min(W, H) * 0.08));
+    const cell = (plane: string) => `${plane}(floor(X/${c})*${c}+${Math.floor(c / 2)},floor(Y/${c})*${c}+${Math.floor(c / 2)})`;
+    effect = `format=gbrp,geq=r='${cell('r')}':g='${cell('g')}':b='${cell('b')}':enable='${window}'`;
+    edge = `0.5+${d}/${num(Math.max(1, Math.min(Number(hw), Number(hh)) * 0.02))}`;
+  } else {
+    const sigma = Math.round((strength / 100) * 0.05 * Math.min(W, H) * 100) / 100;
+    if (!(sigma > 0)) return undefined;
+    effect = `gblur=sigma=${sigma}:sigmaV=${sigma}:enable='${window}'`;
+    edge = `${d}+0.5`;
+  }
+  if (blur.shape === 'frame') return (below, out) => `${below}${effect}${out}`;
+  // The whole picture is blurred and then cut to the region's shape, soft by a pixel or the feather.
+  const region = `format=yuva420p,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='255*clip(${edge},0,1)':enable='${window}'`;
+  return (below, out) =>
+    [`${below}split=2[${key}main][${key}tap]`, `[${key}tap]${effect},${region}[${key}fx]`, `[${key}main][${key}fx]overlay=eof_action=pass:enable='${window}'${out}`].join(';');
+}
+
+/**
+ * Zoom and keyframe clips move what lies below their track: a zoom over its span, its last framing held
+ * until the next zoom starts (zooms chain from it); a keyframe clip by its own keys within its span.
+ */
+export function effectMoveLayers(effects: readonly RenderLayer[], target: Frame, end: number): Layer[] {
+  const size = frameSize(target);
+  if (!size) return [];
+  const canvas = { width: size.W, height: size.H };
+  const placements: EffectPlacement[] = effects.flatMap((layer) => {
+    const clip = layer.clip;
+    if (clip.effect !== 'zoomIn' && clip.effect !== 'zoomOut' && clip.effect !== 'keyframe') return [];
+    const placement: EffectPlacement = { clipId: clip.id, effect: clip.effect, start: layer.timelineIn, end: layer.timelineOut, track: layer.track, in: clip.in };
+    if (clip.zoom) placement.zoom = clip.zoom as Zoom;
+    if (clip.transform) placement.transform = clip.transform as Transform;
+    if (clip.keyframes) placement.keyframes = clip.keyframes as KeyframeTracks;
+    return [placement];
+  });
+  const window = (from: number, to: number) => `gte(t,${seconds(from)})*lt(t,${seconds(to)})`;
+  const moves = zoomMoves(placements);
+  const zooms = moves.map((move, k): Layer => {
+    const until = moves[k + 1]?.start ?? end;
+    const length = move.end - move.start;
+    const held = until > move.end && Math.abs(moveFramingAt(move, length).scale - 100) > 1e-6;
+    const filter = keyframedTransformFilter({ keyframes: move.keys }, seconds(-move.start), canvas, {
+      fps: target.fps,
+      enable: window(move.start, move.end),
+      ...(held ? { hold: { sourceTime: length, enable: window(move.end, until) } } : {}),
+    });
+    return { step: (below, out) => `${below}${filter}${out}`, timelineIn: move.start, timelineOut: held ? until : move.end, track: move.track };
+  });
+  const keyed = placements.flatMap((placement): Layer[] => {
+    if (placement.effect !== 'keyframe' || (!placement.transform && !placement.keyframes)) return [];
+    const clip = { ...(placement.transform ? { transform: placement.transform } : {}), ...(placement.keyframes ? { keyframes: placement.keyframes } : {}) };
+    const filter = keyframedTransformFilter(clip, seconds((placement.in ?? 0) - placement.start), canvas, { always: true, fps: target.fps, enable: window(placement.start, placement.end) });
+    return [{ step: (below, out) => `${below}${filter}${out}`, timelineIn: placement.start, timelineOut: placement.end, track: placement.track }];
+  });
+  return [...zooms, ...keyed];
+}
+
+/** Spotlights, colour grades and blur regions, drawn over what lies below their track within their window. */
+export function effectLayers(effects: readonly RenderLayer[], target: Frame): Layer[] {
+  const size = frameSize(target);
+  const rate = rateText(target.fps !== undefined && target.fps > 0 ? target.fps : 30);
+  return effects.flatMap((layer, j): Layer[] => {
+    const clip = layer.clip;
+    const from = layer.timelineIn;
+    const to = layer.timelineOut;
+    const window = `gte(t,${seconds(from)})*lt(t,${seconds(to)})`;
+    if (clip.effect === 'blur') {
+      const step = size && blurRegion((clip.blur as Blur | undefined) ?? DEFAULT_BLUR, window, size, `blurfx${j}`);
+      return step ? [{ step, timelineIn: from, timelineOut: to, track: layer.track }] : [];
+    }
+    if (clip.effect === 'spotlight') {
+      const spot = (clip.spotlight as Spotlight | undefined) ?? DEFAULT_SPOTLIGHT;
+      return size && spot.strength > 0 ? [heldMask(spotlightMask(spot, size.W, size.H), from, to, layer.track, size, rate)] : [];
+    }
+    if (clip.effect !== 'colorGrade' || !clip.colorGrade) return [];
+    const grade = clip.colorGrade as ColorGrade;
+    const lut = colorCorrectionLut({ brightness: grade.brightness, contrast: grade.contrast, saturation: grade.saturation - 100, temperature: grade.temperature, tint: grade.tint });
+    const drawn: Layer[] = lut ? [{ step: (below, out) => `${below}${lut}:enable='${window}'${out}`, timelineIn: from, timelineOut: to, track: layer.track }] : [];
+    if (size && grade.vignette > 0) drawn.push(heldMask(vignetteMask(grade.vignette, size.W, size.H), from, to, layer.track, size, rate));
+    return drawn;
+  });
+}
+
+/** Draws the layers onto `base` in order, adding their inputs and chains; the result's label. */
+export function drawLayers(inputs: string[][], chains: string[], base: string, layers: readonly Layer[]): string {
+  let label = base;
+  layers.forEach((layer, j) => {
+    if ('step' in layer) {
+      chains.push(layer.step(label, `[layer${j}]`));
+      label = `[layer${j}]`;
+      return;
+    }
+    const input = inputs.length;
+    if (layer.inputArgs) inputs.push(layer.inputArgs);
+    const placement = layer.overlay ?? `eof_action=pass:enable='between(t,${seconds(layer.timelineIn)},${seconds(layer.timelineOut)})'`;
+    chains.push(layer.chain(input, `[l${j}]`), `${label}[l${j}]overlay=${placement}[layer${j}]`);
+    label = `[layer${j}]`;
+  });
+  return label;
 }

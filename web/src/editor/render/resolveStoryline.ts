@@ -1,31 +1,30 @@
 // The storyline of a project document as the render graph reads it: the pieces that play (with
 // their source range, timeline place, look, fades in the piece's own time and outgoing transition),
-// the gaps between them, the pictures on upper tracks and the programme's length. The editor's
+// the gaps between them, the pictures on the other tracks and the programme's length. The editor's
 // timeline builder decides which words and pauses are kept; this only reshapes its result.
 
 import { timelineLength, type Ease } from '../../project/model/clipLook';
-import { EFFECT_SOURCE_ID, TEXT_SOURCE_ID, type LiftedClip } from '../../project/model/clips';
+import { EFFECT_SOURCE_ID, TEXT_SOURCE_ID, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import type { ProjectDocument } from '../../project/model/document';
+import { projectCues, type CaptionCue, type CueLayoutOptions, type PlayedStretch } from '../../project/model/captionCues';
+import type { CaptionSettings } from '../../project/model/captionSettings';
 import type { ProjectSource } from '../../project/model/sources';
-import { buildTimeline, timelineGaps, type SegmentFade, type TimelineSegment } from '../../project/model/timeline';
-import type { FittedTransition } from '../../project/model/transitions';
+import { buildTimeline, segmentRate, timelineGaps, type SegmentFade, type StorylinePiece, type TimelineSegment } from '../../project/model/timeline';
+import type { FittedEdge, FittedTransition } from '../../project/model/transitions';
 import type { JsonRecord } from '../../project/model/values';
-import { buildEditorWordView } from '../transcript/speechDocument';
+import type { EditorWordView } from '../../project/model/wordView';
+import { buildEditorWordView, type StorylineWords } from '../transcript/speechDocument';
 import type { Fade } from './clipFilters';
 
-export interface RenderClip {
-  clipId: string;
-  sourceId: string;
-  sourceIn: number;
-  sourceOut: number;
-  timelineIn: number;
-  timelineOut: number;
+export interface RenderClip extends StorylinePiece {
   look: JsonRecord;
   /** Picture fades, in the piece's own seconds. */
   fades: Fade[];
   /** Sound fades (the clip's and a transition's), in the piece's own seconds. */
   soundFades: Fade[];
   transitionOut?: FittedTransition;
+  /** Entrances and exits from or to black that overlap the piece, in timeline seconds. */
+  edgeTransitions?: FittedEdge[];
 }
 
 export interface RenderGap {
@@ -33,7 +32,7 @@ export interface RenderGap {
   timelineOut: number;
 }
 
-/** A picture on an upper track, at its place on the timeline. */
+/** A picture on a track above or below the storyline (a negative track), at its place on the timeline. */
 export interface RenderLayer {
   clip: LiftedClip;
   track: number;
@@ -45,6 +44,10 @@ export interface RenderStoryline {
   clips: RenderClip[];
   gaps: RenderGap[];
   layers: RenderLayer[];
+  /** Effect clips over what lies below their track. */
+  effects: RenderLayer[];
+  /** Sound that plays apart from the storyline: lifted clips with their sound on. */
+  sounds: RenderLayer[];
   totalDuration: number;
 }
 
@@ -74,21 +77,64 @@ function soundFadesOf(segment: TimelineSegment): Fade[] {
   return fades;
 }
 
-/** The storyline of a document; `frameRate` gives a source's frame rate for cuts on frames. */
-export function resolveStoryline(document: ProjectDocument): RenderStoryline {
+/** A piece's picture and sound fades, in its own seconds: what the export and the preview apply. */
+export function segmentFades(segment: TimelineSegment): { fades: Fade[]; soundFades: Fade[] } {
+  return { fades: pieceFades(segment, segment.fade, false), soundFades: soundFadesOf(segment) };
+}
+
+/** What the storyline is made of: the clips, the sources' frame rates and the transcript's cuts. */
+export interface StorylineParts extends StorylineWords {
+  clips: readonly ProjectClip[];
+  headGapSec?: number;
+  sources: readonly ProjectSource[];
+}
+
+/** The kept words and the storyline segments of a document, cut on its sources' frames. */
+export function storylineSegments(document: StorylineParts): { view: EditorWordView; segments: TimelineSegment[] } {
   const sources = new Map<string, ProjectSource>(document.sources.map((source) => [source.id, source]));
   const frameRate = (id: string) => sources.get(id)?.info.frameRate;
-  const headGap = document.headGapSec ?? 0;
   const view = buildEditorWordView({
     clips: document.clips,
-    headGapSec: headGap,
+    headGapSec: document.headGapSec ?? 0,
     projectTranscript: document.projectTranscript,
     cutIds: document.cutIds,
     trimmedGapIds: document.trimmedGapIds,
   });
-  const segments = buildTimeline({ view, frameRate });
+  return { view, segments: buildTimeline({ view, frameRate }) };
+}
+
+/** The caption cues of the storyline as it plays: its kept words, or the subtitle files it shows. */
+export function storylineCues(document: StorylineParts, settings: CaptionSettings, options?: CueLayoutOptions): CaptionCue[] {
+  const { view, segments } = storylineSegments(document);
+  const played: PlayedStretch[] = segments.map((segment) => ({
+    clipId: segment.clipId,
+    sourceId: segment.sourceId,
+    sourceIn: segment.sourceIn,
+    sourceOut: segment.sourceOut,
+    timelineIn: segment.timelineIn,
+    rate: segmentRate(segment),
+  }));
+  const sourcePaths = new Map(document.sources.map((source) => [source.id, source.sourcePath]));
+  return projectCues({ settings, view, segments, played, sourcePaths, ...(options ? { options } : {}) });
+}
+
+/** The sound that plays apart from the storyline: lifted clips with their sound on, in time order. */
+export function separateSounds(lifted: readonly LiftedClip[], sourceList: readonly ProjectSource[]): RenderLayer[] {
+  const sources = new Map(sourceList.map((source) => [source.id, source]));
+  return lifted
+    .filter((clip) => clip.audioEnabled !== false && sources.get(clip.sourceId)?.info.hasAudio === true && sources.get(clip.sourceId)?.info.isImage !== true)
+    .filter((clip) => typeof clip.freezeSec !== 'number')
+    .map((clip) => ({ clip, track: typeof clip.audioTrack === 'number' ? clip.audioTrack : 1, timelineIn: clip.connectStartSec, timelineOut: clip.connectStartSec + timelineLength(clip) }))
+    .filter((sound) => sound.timelineOut > sound.timelineIn)
+    .sort((a, b) => a.timelineIn - b.timelineIn);
+}
+
+/** The storyline of a document. */
+export function resolveStoryline(document: ProjectDocument): RenderStoryline {
+  const headGap = document.headGapSec ?? 0;
+  const { view, segments } = storylineSegments(document);
   const placed: RenderLayer[] = (document.liftedClips ?? [])
-    .filter((clip) => clip.videoEnabled !== false && clip.videoTrack > 0)
+    .filter((clip) => clip.videoEnabled !== false && clip.videoTrack !== 0)
     .map((clip) => ({
       clip,
       track: clip.videoTrack,
@@ -97,7 +143,8 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
     }))
     .filter((layer) => layer.timelineOut > layer.timelineIn)
     .sort((a, b) => a.track - b.track || a.timelineIn - b.timelineIn);
-  const liftedEnd = placed.reduce((end, layer) => Math.max(end, layer.timelineOut), 0);
+  const sounds = separateSounds(document.liftedClips ?? [], document.sources);
+  const liftedEnd = [...placed, ...sounds].reduce((end, layer) => Math.max(end, layer.timelineOut), 0);
   // Texts and effects are drawn by the layer compositing, not read from a file.
   const layers = placed.filter((layer) => layer.clip.sourceId !== TEXT_SOURCE_ID && layer.clip.sourceId !== EFFECT_SOURCE_ID);
   const layout = timelineGaps(segments, view.spans, headGap, liftedEnd);
@@ -110,16 +157,18 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
       timelineIn: segment.timelineIn,
       timelineOut: segment.timelineOut,
       look: segment.look,
-      fades: pieceFades(segment, segment.fade, false),
-      soundFades: soundFadesOf(segment),
+      ...segmentFades(segment),
     };
     if (segment.transitionOut) clip.transitionOut = segment.transitionOut;
+    if (segment.edgeTransitions) clip.edgeTransitions = segment.edgeTransitions;
     return clip;
   });
   return {
     clips,
     gaps: layout.gaps.map((gap) => ({ timelineIn: gap.timelineIn, timelineOut: gap.timelineOut })),
     layers,
+    effects: placed.filter((layer) => layer.clip.sourceId === EFFECT_SOURCE_ID),
+    sounds,
     totalDuration: layout.totalDuration,
   };
 }

@@ -20,6 +20,8 @@ import {
   seconds,
   silenceSource,
   soundSpeedFilter,
+  turnFilter,
+  turnInputArgs,
   type AudioFormat,
   type ClipLookInput,
   type Frame,
@@ -28,7 +30,7 @@ import {
 import { audioArguments, containerArguments, videoArguments, type EncoderOptions } from './encoderArgs';
 import { opacityFilter } from './expressions';
 import type { RenderClip, RenderGap } from './resolveStoryline';
-import type { LayerPicture } from './layerGraph';
+import { drawLayers, type Layer } from './layerGraph';
 import { transitionBlocks, type TransitionMaterial } from './transitionBlend';
 
 export const EMPTY_TIMELINE = 'Cannot render an empty timeline.';
@@ -60,7 +62,9 @@ export interface RenderOptions {
   threadBudgeted?: boolean;
   decoderThreads?: number;
   /** Pictures of the upper tracks, drawn over the storyline in order. */
-  layers?: readonly LayerPicture[];
+  layers?: readonly Layer[];
+  /** The picture's encoder arguments in place of the export's (a lossless intermediate). */
+  videoArgs?: readonly string[];
   /** A slice of a batched render: cut to an exact frame and sample count. */
   batch?: BatchTail;
 }
@@ -323,11 +327,11 @@ function buildGraph(input: StorylineInput, options: RenderOptions): Graph {
   for (const read of reads) {
     const info = read.source.info;
     read.input = graph.inputs.length;
-    if (read.seek > 0) graph.inputs.push(['-ss', seconds(read.seek), '-i', read.source.sourcePath]);
+    if (read.seek > 0) graph.inputs.push([...turnInputArgs(info), '-ss', seconds(read.seek), '-i', read.source.sourcePath]);
     else if (info.isImage) {
       const animated = /\.webp$/i.test(read.source.sourcePath) && info.duration > 0;
       graph.inputs.push([...(animated ? ['-f', 'webp_anim'] : []), '-i', read.source.sourcePath]);
-    } else graph.inputs.push(['-i', read.source.sourcePath]);
+    } else graph.inputs.push([...turnInputArgs(info), '-i', read.source.sourcePath]);
     if (video && !info.hasVideo) {
       read.blackInput = graph.inputs.length;
       const d = info.duration > 0 ? info.duration : 5;
@@ -379,17 +383,7 @@ function buildGraph(input: StorylineInput, options: RenderOptions): Graph {
     } else graph.chains.push(`${joined.join('')}concat=n=${n}:v=1:a=1[outv][outa]`);
     const blended = transitionBlocks(materials, '[outv]', { fps: rate, prefix: 'tr' });
     graph.chains.push(...blended.chains);
-    let base = blended.label;
-    (options.layers ?? []).forEach((layer, j) => {
-      const input = graph.inputs.length;
-      graph.inputs.push(layer.inputArgs);
-      graph.chains.push(
-        layer.chain(input, `[l${j}]`),
-        `${base}[l${j}]overlay=eof_action=pass:enable='between(t,${seconds(layer.timelineIn)},${seconds(layer.timelineOut)})'[layer${j}]`,
-      );
-      base = `[layer${j}]`;
-    });
-    graph.finalVideo = base;
+    graph.finalVideo = drawLayers(graph.inputs, graph.chains, blended.label, options.layers ?? []);
   } else {
     graph.chains.push(`${soundLabels.join('')}concat=n=${n}:v=0:a=1[outa]`);
   }
@@ -420,6 +414,8 @@ function branches(read: Read, graph: Graph, options: RenderOptions, shape: { for
     if (read.blackInput !== undefined) label = `[${read.blackInput}:v]`;
     else {
       label = `[${n}:${info.videoStreamIndex ?? 'V:0'}]`;
+      const turn = turnFilter(info);
+      if (turn) lead.push(turn);
       if (isCutout(read.source.sourcePath) && info.hasAlpha) lead.push('premultiply=inplace=1');
       if (isHdr(info)) {
         if (!options.toneMapHdr) throw new Error(HDR_NEEDS_TONE_MAP);
@@ -580,7 +576,7 @@ export function storylineCommand(input: StorylineInput, options: RenderOptions):
   const head = ['-hide_banner', '-y', ...threadArgs, ...graph.inputs.flat()];
   const tail = [
     ...maps,
-    ...(video ? videoArguments(options.encoder, { ...options.encoderOptions, container: options.encoderOptions.container }) : []),
+    ...(video ? (options.videoArgs ?? videoArguments(options.encoder, { ...options.encoderOptions, container: options.encoderOptions.container })) : []),
     ...audioArguments(options.encoderOptions),
     ...containerArguments(options.encoderOptions.container, options.faststart ?? false),
     ...progressArgs,

@@ -15,6 +15,8 @@ import { canvasWindow, paintColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns
 
 export interface CardHandlers {
   onPointerDown(event: React.PointerEvent, clipId: string, lane: Lane): void;
+  onTrimPointerDown(event: React.PointerEvent, clipId: string, lane: Lane, edge: 'in' | 'out'): void;
+  onContextMenu(event: React.MouseEvent, clipId: string, lane: Lane): void;
   onKeyboardClick(clipId: string, lane: Lane): void;
   onEscape(): void;
   onOpenInspector(): void;
@@ -233,11 +235,24 @@ function ClipCardView(props: CardProps) {
       onKeyDown={(event) => {
         if (event.key === 'Escape') handlers.onEscape();
       }}
+      onContextMenu={(event) => handlers.onContextMenu(event, card.clipId, lane)}
       onDoubleClick={(event) => {
         if (event.button === 0 && !missing) handlers.onOpenInspector();
       }}
     >
       {content}
+      {(['in', 'out'] as const).map((edge) => (
+        <span
+          key={edge}
+          className="timelineTrimHandle"
+          data-trim-edge={edge}
+          aria-hidden="true"
+          onPointerDown={(event) => {
+            event.stopPropagation();
+            handlers.onTrimPointerDown(event, card.clipId, lane, edge);
+          }}
+        />
+      ))}
       <Diamonds times={lane === 'audio' ? card.volumeKeyframeTimes : [...(card.keyframeTimes ?? []), ...(combined ? (card.volumeKeyframeTimes ?? []) : [])]} card={card} />
       <span className="timelineClipBadges">
         {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}

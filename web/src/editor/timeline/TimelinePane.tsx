@@ -3,7 +3,7 @@
 // the ruler and the caret, selection by click and rubber band, and the dissolve and slide of cards
 // when the layout changes. Geometry, gestures and motion are the plain models beside this file.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
 import { playheadPrefs } from '../../prefs/preferences';
 import { formatClock } from '../../ui/format';
@@ -11,6 +11,12 @@ import { prefersReducedMotion } from '../../ui/motion';
 import type { PaneProps } from '../layout/viewSlots';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { ClipCard, type CardHandlers } from './ClipCard';
+import { ClipMenu, type ClipMenuAt } from './ClipMenu';
+import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
+import { TimelineMenu, type TimelineMenuAt } from './TimelineMenu';
+import { clipEdgeFrom, splitPossibleAt } from './keySelection';
+import { closeAllGaps } from './timelineCommands';
+import { resizeGapAfter } from '../clip_ops/emptySpace';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
 import { announceMagnetPull } from './magnetPull';
@@ -56,6 +62,11 @@ import {
 import { TimelineResizeHandle } from './TimelineResizeHandle';
 import { TimelineScrollbar } from './TimelineScrollbar';
 import { TimelineToolbar } from './TimelineToolbar';
+import { useClipDrag } from './useClipDrag';
+import { usePoolDrop } from './usePoolDrop';
+import { useTimelineCommands } from './useTimelineCommands';
+import { useTimelineEditMenu } from './useTimelineEditMenu';
+import { useTimelineKeys } from './useTimelineKeys';
 import { useTimelineMedia } from './useTimelineMedia';
 import { TimelineViewportStore } from './viewportStore';
 import './timeline.css';
@@ -71,8 +82,33 @@ export function TimelinePane({ active }: PaneProps) {
   const { t } = useTranslation('editor');
 
   // ---- the model ----
-  const ranges = useMemo(() => timelineRanges(ws.clips, ws.liftedClips, ws.headGapSec), [ws.clips, ws.liftedClips, ws.headGapSec]);
-  const duration = useMemo(() => timelineDurationOf(ranges), [ranges]);
+  const committedRanges = useMemo(() => timelineRanges(ws.clips, ws.liftedClips, ws.headGapSec), [ws.clips, ws.liftedClips, ws.headGapSec]);
+  const scroller = useRef<HTMLDivElement>(null);
+  const commands = useTimelineCommands();
+  const drag = useClipDrag(ws, commands, () => ({ scroller: scroller.current, pxPerSec: live.current.pxPerSec, ranges: committedRanges, sources: ws.sources }));
+  const root = useRef<HTMLDivElement>(null);
+  const pool = usePoolDrop(
+    ws,
+    () => ({ root: root.current, scroller: scroller.current, ...live.current, ranges: committedRanges }),
+    (scale) => setZoom(scale),
+  );
+  // A gap being resized shows its edit; the gaps themselves stay those of the project.
+  const gaps = useMemo(() => (ws.magneticTimeline ? [] : storylineGaps(ws.clips, ws.headGapSec)), [ws.magneticTimeline, ws.clips, ws.headGapSec]);
+  const [gapResize, setGapResize] = useState<{ gap: StorylineGap; seconds: number } | null>(null);
+  const gapEdit = useMemo(
+    () => gapResize && resizeGapAfter(ws.clips, ws.headGapSec, ws.liftedClips, gapResize.gap.afterClipId, gapResize.seconds),
+    [gapResize, ws.clips, ws.headGapSec, ws.liftedClips],
+  );
+  const ranges = useMemo(() => {
+    if (drag.preview) return timelineRanges(drag.preview.clips, drag.preview.lifted, drag.preview.headGapSec);
+    if (pool.preview) return timelineRanges(pool.preview.clips, pool.preview.lifted, pool.preview.headGapSec);
+    return gapEdit ? timelineRanges(gapEdit.clips, gapEdit.lifted, gapEdit.headGap) : committedRanges;
+  }, [drag.preview, pool.preview, gapEdit, committedRanges]);
+  // A drag never shortens the lane under the pointer, so the scale it started with holds.
+  const duration = useMemo(
+    () => Math.max(timelineDurationOf(ranges), ranges === committedRanges ? 0 : timelineDurationOf(committedRanges)),
+    [ranges, committedRanges],
+  );
   const sourceById = useMemo(() => new Map(ws.sources.map((s) => [s.id, s])), [ws.sources]);
   const sets = useMemo(
     () => ({
@@ -94,15 +130,15 @@ export function TimelinePane({ active }: PaneProps) {
   );
 
   // ---- scale ----
-  const scroller = useRef<HTMLDivElement>(null);
   const [baseWidth, setBaseWidth] = useState(initialBase);
   const [zoom, setZoom] = useState<number | null>(null);
   const limits = useMemo(() => ({ fit: fitPxPerSec(baseWidth, duration), max: maxPxPerSec(baseWidth, duration) }), [baseWidth, duration]);
-  const pxPerSec = zoom === null ? limits.fit : clampZoom(zoom, limits, zoom);
-  const width = zoom === null ? Math.round(baseWidth) : contentWidth(pxPerSec, duration);
+  // Media held over the timeline shows it at the drop's own scale.
+  const pxPerSec = pool.scale ?? (zoom === null ? limits.fit : clampZoom(zoom, limits, zoom));
+  const width = zoom === null && pool.scale === null ? Math.round(baseWidth) : contentWidth(pxPerSec, duration);
   const [viewport] = useState(() => new TimelineViewportStore({ scrollLeft: 0, width: baseWidth, pxPerSec }));
-  const live = useRef({ pxPerSec, width, duration, zoom, limits });
-  live.current = { pxPerSec, width, duration, zoom, limits };
+  const live = useRef({ pxPerSec, width, duration, zoom, limits, baseWidth });
+  live.current = { pxPerSec, width, duration, zoom, limits, baseWidth };
 
   useLayoutEffect(() => {
     const element = scroller.current;
@@ -217,6 +253,16 @@ export function TimelinePane({ active }: PaneProps) {
   );
 
   // ---- playhead ----
+  // The toolbar's split and jumps follow where the playhead stands; the pane redraws only when
+  // one of them changes, not on every tick of playback.
+  const playheadFlags = useSyncExternalStore(
+    (listener) => ws.playhead.subscribe(listener),
+    () => {
+      const time = ws.playhead.get();
+      const flag = (on: boolean) => (on ? '1' : '0');
+      return flag(splitPossibleAt(committedRanges, time)) + flag(clipEdgeFrom(committedRanges, time, -1) !== null) + flag(clipEdgeFrom(committedRanges, time, 1) !== null);
+    },
+  );
   const playheadLine = useRef<HTMLDivElement>(null);
   const caret = useRef<HTMLDivElement>(null);
   const seekInput = useRef<HTMLInputElement>(null);
@@ -330,6 +376,27 @@ export function TimelinePane({ active }: PaneProps) {
   const rangesRef = useRef(ranges);
   rangesRef.current = ranges;
   const { setClipSelection, setInspectorCollapsed } = ws;
+  const { press, pressEdge } = drag;
+  const [menu, setMenu] = useState<ClipMenuAt | null>(null);
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const [spaceMenu, setSpaceMenu] = useState<TimelineMenuAt | null>(null);
+  const closeSpaceMenu = useCallback(() => setSpaceMenu(null), []);
+  // The menu of empty timeline space below the ruler, or of a gap there.
+  const openSpaceMenu = useCallback(
+    (event: React.MouseEvent, gap: StorylineGap | null) => {
+      const target = event.target as Element;
+      if (event.defaultPrevented) return;
+      if (target.closest('input, textarea, select, [role="menu"], [role="dialog"], [data-seekable], .timelinePlayhead, [data-clip-select]')) return;
+      const button = target.closest('button');
+      if (button && !button.classList.contains('timelineGapResizeHandle')) return;
+      event.preventDefault();
+      event.stopPropagation();
+      setMenu(null);
+      setClipSelection([]);
+      setSpaceMenu({ x: event.clientX, y: event.clientY, gap });
+    },
+    [setClipSelection],
+  );
   const nodes = useRef(new Map<string, HTMLElement>());
   const handlers = useMemo<CardHandlers>(
     () => ({
@@ -341,6 +408,28 @@ export function TimelinePane({ active }: PaneProps) {
         anchorRef.current = next.anchor;
         setClipSelection(next.selection);
         (event.currentTarget as HTMLElement).blur();
+        press(event, clipId, lane);
+      },
+      onTrimPointerDown(event, clipId, lane, edge) {
+        if (event.button !== 0) return;
+        const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
+        anchorRef.current = next.anchor;
+        setClipSelection(next.selection);
+        pressEdge(event, clipId, lane, edge);
+      },
+      onContextMenu(event, clipId, lane) {
+        event.preventDefault();
+        event.stopPropagation();
+        if (!isSelected(selectionRef.current, clipId, lane)) {
+          const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
+          anchorRef.current = next.anchor;
+          setClipSelection(next.selection);
+        }
+        // From the keyboard (no pointer point) the menu opens under the card's middle.
+        const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
+        const fromKeys = event.clientX === 0 && event.clientY === 0;
+        setSpaceMenu(null);
+        setMenu({ clipId, lane, x: fromKeys ? box.left + box.width / 2 : event.clientX, y: fromKeys ? box.bottom + 4 : event.clientY });
       },
       onKeyboardClick(clipId, lane) {
         const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
@@ -358,8 +447,27 @@ export function TimelinePane({ active }: PaneProps) {
         else nodes.current.delete(key);
       },
     }),
-    [setClipSelection, setInspectorCollapsed],
+    [setClipSelection, setInspectorCollapsed, press, pressEdge],
   );
+
+  // Whether deleting every gap and empty track would change anything.
+  const closable = useMemo(() => {
+    const outcome = closeAllGaps({ state: { clips: ws.clips, lifted: ws.liftedClips, headGapSec: ws.headGapSec }, magnet: false, selection: [] });
+    return outcome !== null && 'edit' in outcome;
+  }, [ws.clips, ws.liftedClips, ws.headGapSec]);
+  useTimelineEditMenu(active, ws, commands, committedRanges, selection, closable);
+  useTimelineKeys({
+    active,
+    ws,
+    commands,
+    ranges: committedRanges,
+    selection,
+    duration,
+    zoom: (direction) => {
+      const next = direction === 'fit' ? null : zoomStep(zoom === null ? null : pxPerSec, limits, direction);
+      if (direction === 'fit' || next !== null) requestZoom(next);
+    },
+  });
 
   const liveCards = useRef({ pxPerSec, cards, sets, showsPicture });
   liveCards.current = { pxPerSec, cards, sets, showsPicture };
@@ -476,8 +584,20 @@ export function TimelinePane({ active }: PaneProps) {
   const previousLayout = useRef<{ items: LayoutItem[]; pxPerSec: number; mounted: Set<string> } | null>(null);
   const deletedEarlier = useRef(new Set<string>());
   const [ghosts, setGhosts] = useState<Ghost[]>([]);
+  const ghostTimers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  useEffect(() => {
+    const timers = ghostTimers.current;
+    return () => timers.forEach(clearTimeout);
+  }, []);
   useLayoutEffect(() => {
     const previous = previousLayout.current;
+    // A drag redraws the layout on every frame; only the edit it commits is animated.
+    // Held pool media is no edit yet: the layout before it is what a drop or a leave is compared with.
+    if (pool.over) return;
+    if (drag.dragging) {
+      previousLayout.current = { items: layoutItems, pxPerSec, mounted: new Set(nodes.current.keys()) };
+      return;
+    }
     const reduced = prefersReducedMotion();
     const plan = planLayoutMotion({
       previous: previous?.items ?? null,
@@ -513,13 +633,16 @@ export function TimelinePane({ active }: PaneProps) {
       );
     }
     const releasePull = plan.magnetGlide ? announceMagnetPull(plan.timing.delay + plan.timing.duration) : null;
-    if (plan.ghosts.length === 0) return releasePull ?? undefined;
-    setGhosts(plan.ghosts);
-    const timer = setTimeout(() => setGhosts((list) => list.filter((g) => !plan.ghosts.includes(g))), GHOST_LIFETIME_MS);
-    return () => {
-      clearTimeout(timer);
-      releasePull?.();
-    };
+    if (plan.ghosts.length > 0) {
+      setGhosts(plan.ghosts);
+      // A dissolve outlives the layout changes after it; only leaving the page ends it early.
+      const timer = setTimeout(() => {
+        ghostTimers.current.delete(timer);
+        setGhosts((list) => list.filter((g) => !plan.ghosts.includes(g)));
+      }, GHOST_LIFETIME_MS);
+      ghostTimers.current.add(timer);
+    }
+    return releasePull ?? undefined;
     // A zoom alone moves nothing, so only a changed layout is compared.
   }, [layoutItems]);
 
@@ -607,6 +730,10 @@ export function TimelinePane({ active }: PaneProps) {
     };
   }, [media.strips, cards, viewport, showsPicture]);
 
+  const jumpEdge = (direction: -1 | 1) => {
+    const edge = clipEdgeFrom(committedRanges, ws.playhead.get(), direction);
+    if (edge !== null) ws.playhead.set(edge);
+  };
   const magnetPress = () => ws.handleToggleMagneticTimeline(!ws.magneticTimeline);
   const toolbar = (
     <TimelineToolbar
@@ -620,6 +747,16 @@ export function TimelinePane({ active }: PaneProps) {
       zoomInTo={zoomStep(zoom === null ? null : pxPerSec, limits, 'in')}
       zoomOutTo={zoomStep(zoom === null ? null : pxPerSec, limits, 'out')}
       onZoomRequest={(next) => requestZoom(next)}
+      canCloseGaps={!ws.busy && closable}
+      onCloseGaps={commands.handleCloseAllEmptySpace}
+      canSplit={!ws.busy && playheadFlags[0] === '1'}
+      onSplit={() => commands.handleSplitAtPlayhead(ws.playhead.get())}
+      canDelete={!ws.busy && selection.length > 0}
+      onDelete={() => commands.handleDeleteSelection(false)}
+      canPrevious={playheadFlags[1] === '1'}
+      onPrevious={() => jumpEdge(-1)}
+      canNext={playheadFlags[2] === '1'}
+      onNext={() => jumpEdge(1)}
     />
   );
 
@@ -658,7 +795,7 @@ export function TimelinePane({ active }: PaneProps) {
 
   if (ranges.length === 0) {
     return (
-      <div className="timeline timelineCard" role="group" aria-label={t('timeline.title')} tabIndex={-1}>
+      <div ref={root} className="timeline timelineCard" role="group" aria-label={t('timeline.title')} tabIndex={-1} data-dragover={pool.over || undefined}>
         <TimelineResizeHandle />
         {toolbar}
         <div className="timelineEmpty">
@@ -670,6 +807,23 @@ export function TimelinePane({ active }: PaneProps) {
     );
   }
 
+  const gapRegions = gaps.map((gap) => {
+    const resized = gapResize !== null && gapResize.gap.gapIndex === gap.gapIndex;
+    const before = gapResize !== null && gapResize.gap.gapIndex < gap.gapIndex;
+    return (
+      <GapRegion
+        key={gap.afterClipId ?? ''}
+        gap={gap}
+        pxPerSec={pxPerSec}
+        disabled={ws.busy || drag.dragging}
+        previewSeconds={resized ? gapResize.seconds : null}
+        shiftSec={before ? gapResize.seconds - (gapResize.gap.end - gapResize.gap.start) : 0}
+        onPreview={(g, seconds) => setGapResize(seconds === null ? null : { gap: g, seconds })}
+        onResize={(g, seconds) => commands.handleResizeGap(g.afterClipId, seconds)}
+        onMenu={openSpaceMenu}
+      />
+    );
+  });
   const ticks = rulerTicks(duration, width, { from: mountWindow.from, to: mountWindow.to });
   const innerStyle = { width, '--lane-duration': duration, '--lane-k': 1 } as CSSProperties;
   const scrollLeft = viewport.get().scrollLeft;
@@ -681,7 +835,7 @@ export function TimelinePane({ active }: PaneProps) {
   };
 
   return (
-    <div className="timeline timelineCard" role="group" aria-label={t('timeline.label')} tabIndex={-1} data-pan-scope="">
+    <div ref={root} className="timeline timelineCard" role="group" aria-label={t('timeline.label')} tabIndex={-1} data-pan-scope="" data-dragover={pool.over || undefined}>
       <TimelineResizeHandle />
       {toolbar}
       {media.error && (
@@ -698,6 +852,7 @@ export function TimelinePane({ active }: PaneProps) {
         aria-label={t('timeline.scroller')}
         onScroll={publish}
         onPointerDown={startMarquee}
+        onContextMenu={(event) => openSpaceMenu(event, null)}
       >
         <div className="timelineInner" style={innerStyle}>
           <div className="timelineRuler" data-seekable="" onPointerDown={startScrub}>
@@ -723,6 +878,7 @@ export function TimelinePane({ active }: PaneProps) {
               data-attached-audio-row={row.attached || undefined}
               data-overlay-row={row.overlay || undefined}
             >
+              {row.track === 0 && gapRegions}
               {row.cards.filter((c) => mounted(c, 'video')).map((c) => cardFor(c, 'video', row.edges))}
               {ghostsOn('video', row.track)}
             </div>
@@ -741,6 +897,9 @@ export function TimelinePane({ active }: PaneProps) {
                 </div>
               ))}
           </div>
+          {pool.guides.map((time) => (
+            <div key={time} className="timelineSnapGuide" style={{ left: devicePixel(time * pxPerSec - 1, dpr) }} />
+          ))}
           {band && (
             <div className="timelineMarquee" style={{ left: band.left, top: band.top, width: band.right - band.left, height: band.bottom - band.top }} />
           )}
@@ -767,6 +926,8 @@ export function TimelinePane({ active }: PaneProps) {
       </div>
       <TimelineScrollbar viewport={viewport} laneWidth={width} scroller={() => scroller.current} />
       {seekHidden}
+      {menu && <ClipMenu at={menu} ws={ws} commands={commands} ranges={committedRanges} onClose={closeMenu} />}
+      {spaceMenu && <TimelineMenu at={spaceMenu} ws={ws} commands={commands} onClose={closeSpaceMenu} />}
     </div>
   );
 }

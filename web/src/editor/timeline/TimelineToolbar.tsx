@@ -1,5 +1,6 @@
-// The timeline's toolbar: the magnet, undo and redo on the left; zoom out, zoom in and fit on the
-// right, titled with their first shortcut. Buttons drop focus after a pointer click.
+// The timeline's toolbar: the magnet, undo and redo, split at the playhead, delete the selection and
+// the jumps to the previous and next clip on the left; zoom out, zoom in and fit on the right,
+// titled with their first shortcut. Buttons drop focus after a pointer click.
 
 import { useTranslation } from 'react-i18next';
 import { bindingText } from '../../shell/shortcuts/binding';
@@ -18,6 +19,16 @@ export interface ToolbarProps {
   zoomInTo: number | null;
   zoomOutTo: number | null;
   onZoomRequest(pxPerSec: number | null): void;
+  canCloseGaps: boolean;
+  onCloseGaps(): void;
+  canSplit: boolean;
+  onSplit(): void;
+  canDelete: boolean;
+  onDelete(): void;
+  canPrevious: boolean;
+  onPrevious(): void;
+  canNext: boolean;
+  onNext(): void;
 }
 
 const dropFocus = (event: React.MouseEvent<HTMLButtonElement>) => {
@@ -32,12 +43,12 @@ function withShortcut(label: string, id: string): string {
 export function TimelineToolbar(props: ToolbarProps) {
   const { t } = useTranslation('editor');
   useShortcutMap();
-  const button = (label: string, title: string, enabled: boolean, action: () => void) => (
+  const button = (label: string, title: string, enabled: boolean, action: () => void, name = label) => (
     <button
       type="button"
       className="lq-icon-button timelineToolButton"
       title={title}
-      aria-label={label}
+      aria-label={name}
       disabled={!enabled}
       onClick={(event) => {
         dropFocus(event);
@@ -52,8 +63,13 @@ export function TimelineToolbar(props: ToolbarProps) {
     <div className="timelineToolbar" role="toolbar" aria-label={t('timeline.toolbar')}>
       <div className="timelineToolGroup">
         <MagnetButton on={props.magnetOn} onPress={props.onMagnetPress} />
+        {button(t('timeline.closeGaps'), t(props.canCloseGaps ? 'timeline.closeGapsTitle' : 'timeline.closeGapsDisabled'), on && props.canCloseGaps, props.onCloseGaps)}
         {button(t('timeline.undo'), t('timeline.undo'), on && props.canUndo, props.onUndo)}
         {button(t('timeline.redo'), t('timeline.redo'), on && props.canRedo, props.onRedo)}
+        {button(t('timeline.split'), t(props.canSplit ? 'timeline.splitTitle' : 'timeline.splitDisabled'), on && props.canSplit, props.onSplit, t('timeline.splitName'))}
+        {button(t('timeline.delete'), t(props.canDelete ? 'timeline.deleteTitle' : 'timeline.deleteDisabled'), on && props.canDelete, props.onDelete)}
+        {button(t('timeline.previousClip'), t('timeline.previousClip'), on && props.canPrevious, props.onPrevious)}
+        {button(t('timeline.nextClip'), t('timeline.nextClip'), on && props.canNext, props.onNext)}
       </div>
       <div className="timelineToolGroup">
         {button(t('timeline.zoomOut'), withShortcut(t('timeline.zoomOut'), 'zoom-out'), on && props.zoomOutTo !== null, () =>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, type Box } from './gestures';
+import { autoScrollStep, edgeZoneDepth, Marquee, nearestEdge, pageSeek, ScrubSnap, type Box } from './gestures';
 import type { ClipLaneRef } from './timelineModel';
 
 // 100 px per second: one pixel is 0.01 s, so pointer positions read as pixels.
@@ -123,5 +123,18 @@ describe('rubber-band selection', () => {
     const band = Marquee.begin({ x: 250, y: 105, rulerBottom: 32, additive: false, selection: old })!;
     band.move(50, 70, hits);
     expect(band.cancel()).toEqual(old);
+  });
+});
+
+describe('edgeZoneDepth', () => {
+  it.each([
+    [0, -1],
+    [14, -0.5],
+    [28, 0],
+    [500, 0],
+    [986, 0.5],
+    [1200, 1],
+  ])('x %d sits at depth %d in a 0..1000 view', (x, depth) => {
+    expect(edgeZoneDepth(x, 0, 1000)).toBeCloseTo(depth, 9);
   });
 });

@@ -107,14 +107,18 @@ export function pageSeek(current: number, duration: number, key: 'PageUp' | 'Pag
 
 // ---- auto-scroll ----------------------------------------------------------------------------
 
-/** Pixels to scroll in one frame of a scrub held near the viewport's edge; 0 elsewhere. */
-export function autoScrollStep(x: number, left: number, right: number, dtSec: number): number {
-  const viewport = right - left;
-  const zone = Math.min(28, viewport / 2);
+/** How deep a pointer sits in the left (negative) or right (positive) edge zone of a view, -1..1. */
+export function edgeZoneDepth(x: number, left: number, right: number): number {
+  const zone = Math.min(28, (right - left) / 2);
   if (!(zone > 0)) return 0;
   const clamp = (v: number) => Math.min(1, Math.max(0, v));
-  const depth = x < left + zone ? -clamp((left + zone - x) / zone) : clamp((x - (right - zone)) / zone);
-  return Math.sign(depth) * depth * depth * viewport * 0.5 * Math.min(0.05, Math.max(0, dtSec));
+  return x < left + zone ? -clamp((left + zone - x) / zone) : clamp((x - (right - zone)) / zone);
+}
+
+/** Pixels to scroll in one frame of a scrub or drag held near the viewport's edge; 0 elsewhere. */
+export function autoScrollStep(x: number, left: number, right: number, dtSec: number): number {
+  const depth = edgeZoneDepth(x, left, right);
+  return Math.sign(depth) * depth * depth * (right - left) * 0.5 * Math.min(0.05, Math.max(0, dtSec));
 }
 
 // ---- marquee --------------------------------------------------------------------------------
@@ -196,4 +200,36 @@ export class Marquee {
   cancel(): ClipLaneRef[] {
     return [...this.#start.selection];
   }
+}
+
+export interface PointerFollow {
+  move(event: PointerEvent): void;
+  up(event: PointerEvent): void;
+  /** A pointer cancel, the window losing focus, or an Escape the drag takes. */
+  cancel(): void;
+  /** Whether an Escape belongs to the drag now; it then reaches no other handler. */
+  takesEscape(): boolean;
+}
+
+/** Follows a drag through the window's pointer, key and focus events; the answer stops following. */
+export function followPointer(follow: PointerFollow): () => void {
+  const cancel = () => follow.cancel();
+  const key = (event: KeyboardEvent) => {
+    if (event.key !== 'Escape' || !follow.takesEscape()) return;
+    event.preventDefault();
+    event.stopPropagation();
+    follow.cancel();
+  };
+  window.addEventListener('pointermove', follow.move);
+  window.addEventListener('pointerup', follow.up);
+  window.addEventListener('pointercancel', cancel);
+  window.addEventListener('keydown', key, true);
+  window.addEventListener('blur', cancel);
+  return () => {
+    window.removeEventListener('pointermove', follow.move);
+    window.removeEventListener('pointerup', follow.up);
+    window.removeEventListener('pointercancel', cancel);
+    window.removeEventListener('keydown', key, true);
+    window.removeEventListener('blur', cancel);
+  };
 }

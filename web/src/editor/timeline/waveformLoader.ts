@@ -122,6 +122,24 @@ async function decodePcm(runner: FfmpegRunner, source: ProjectSource, decode: De
   throw lastError;
 }
 
+/** The whole sound of a source at a low rate for lining clips up by sound, as samples in -1..1. */
+export async function decodeSyncSamples(runner: FfmpegRunner, source: ProjectSource, rate: number, signal: AbortSignal): Promise<Float32Array> {
+  const name = (source.sourcePath.split(/[\\/]/).pop() ?? 'source').replace(/[^\w.-]/g, '_');
+  const pcm = await decodePcm(
+    runner,
+    source,
+    {
+      priority: 'interactive',
+      rate,
+      scratchName: () => `${name}.syncpcm.${randomName()}.pcm`,
+      tooShort: (bytes) => (bytes < rate * 2 ? 'decoded audio is empty' : null),
+      fallback: 'decoded audio is empty',
+    },
+    signal,
+  );
+  return Float32Array.from(pcm, (v) => v / 32768);
+}
+
 const pending = new Map<string, { promise: Promise<WaveformData>; users: number; abort: AbortController }>();
 const kept = new Map<string, WaveformData>();
 

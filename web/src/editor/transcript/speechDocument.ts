@@ -265,12 +265,16 @@ export function buildAnchoredView(
   };
 }
 
-export interface WordViewInput {
-  clips: readonly ProjectClip[];
-  headGapSec?: number;
+/** What the storyline takes from the transcript: its words and the cut words and trimmed pauses. */
+export interface StorylineWords {
   projectTranscript: ProjectTranscript | null;
   cutIds: readonly string[];
   trimmedGapIds: readonly string[];
+}
+
+export interface WordViewInput extends StorylineWords {
+  clips: readonly ProjectClip[];
+  headGapSec?: number;
 }
 
 /**

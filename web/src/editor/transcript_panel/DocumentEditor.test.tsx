@@ -201,6 +201,84 @@ describe('the word menu', () => {
   });
 });
 
+describe('copying, cutting and pasting words with their video', () => {
+  afterEach(() => vi.restoreAllMocks());
+  // The pause after "three" runs from 1.3 s to 1.5 s; after "two", from 0.8 s to 1 s.
+  const words = [word(0, 'one', 0, 0.3), word(1, 'two', 0.5, 0.8), word(2, 'three', 1, 1.3), word(3, 'four', 1.5, 1.8)];
+  const handlers = () => ({ onCopyWords: vi.fn(() => true), onCutWords: vi.fn(() => true), onPasteWords: vi.fn() });
+  const press = async (key: string, init: KeyboardEventInit = {}) => {
+    const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ctrlKey: true, ...init });
+    const reachedWindow = vi.fn();
+    window.addEventListener('keydown', reachedWindow);
+    await actAsync(() => editor().dispatchEvent(event));
+    window.removeEventListener('keydown', reachedWindow);
+    return { prevented: event.defaultPrevented, passedOn: reachedWindow.mock.calls.length > 0 };
+  };
+
+  it.each([
+    // The browser's own copy must still run after Ctrl+C, so that the words' text lands on the clipboard too.
+    ['Ctrl+C copies the selection and lets the text copy run', 'c', true, 'onCopyWords', [{ start: 1, end: 3 }], false],
+    ['Ctrl+X cuts the selection', 'x', true, 'onCutWords', [{ start: 1, end: 3 }], true],
+    ['Ctrl+V pastes in the middle of the pause after the selection', 'v', true, 'onPasteWords', [1.4], true],
+    ['Ctrl+V with nothing copied passes on', 'v', false, null, [], false],
+  ] as const)('%s', async (_, key, canPaste, called, args, prevented) => {
+    const ops = handlers();
+    await mount(words, { ...ops, canPaste, selection: [1, 3] });
+    const result = await press(key);
+    for (const [name, fn] of Object.entries(ops)) {
+      if (name === called) expect(fn).toHaveBeenCalledWith(...args);
+      else expect(fn).not.toHaveBeenCalled();
+    }
+    expect(result.prevented).toBe(prevented);
+    // A key the transcript took never reaches the timeline's keys on the window.
+    expect(result.passedOn).toBe(called === null);
+  });
+
+  it('leaves Ctrl+C and Ctrl+X to the timeline without a selection, and pastes at the caret', async () => {
+    const ops = handlers();
+    await mount(words, { ...ops, canPaste: true, selection: null });
+    expect(await press('c')).toEqual({ prevented: false, passedOn: true });
+    expect(await press('x')).toEqual({ prevented: false, passedOn: true });
+    // Without a caret there is no place in the text to paste at.
+    expect(await press('v')).toEqual({ prevented: false, passedOn: true });
+    expect(ops.onPasteWords).not.toHaveBeenCalled();
+    // Words are drawn 40 px wide, one every 50 px; a click on the right half of "two" puts the caret after it.
+    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
+      const index = this.getAttribute('data-word');
+      const left = index === null ? 0 : Number(index) * 50;
+      return new DOMRect(left, 0, index === null ? 400 : 40, 16);
+    });
+    const two = document.querySelector('[data-word="1"]')!;
+    await actAsync(() => two.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: 85, clientY: 8, detail: 1 })));
+    expect(await press('v')).toEqual({ prevented: true, passedOn: false });
+    expect(ops.onPasteWords).toHaveBeenCalledWith(0.9);
+    expect(ops.onCopyWords).not.toHaveBeenCalled();
+    expect(ops.onCutWords).not.toHaveBeenCalled();
+  });
+
+  it('offers Cut, Copy and Paste first in the word menu, Paste disabled with its hint until something is copied', async () => {
+    const ops = handlers();
+    const props = await mount(words, { ...ops, canPaste: false, selection: [1, 3] });
+    const items = () => [...document.querySelectorAll<HTMLButtonElement>('[aria-label="Word actions"] [role="menuitem"]')];
+    const openMenu = () => actAsync(() => document.querySelector('[data-word="2"]')!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+    await openMenu();
+    expect(items().map((e) => e.textContent)).toEqual(['Cut', 'Copy', 'Paste', 'Delete']);
+    expect(items()[2].disabled).toBe(true);
+    expect(items()[2].title).toBe('Copy or cut some words or clips first.');
+    await actAsync(() => items()[0].click());
+    expect(ops.onCutWords).toHaveBeenCalledWith({ start: 1, end: 3 });
+    await rendered!.rerender(
+      <I18nextProvider i18n={i18n}>
+        <DocumentEditor {...props} canPaste />
+      </I18nextProvider>,
+    );
+    await openMenu();
+    expect(items()[2].disabled).toBe(false);
+    await actAsync(() => items()[2].click());
+    expect(ops.onPasteWords).toHaveBeenCalledWith(1.4);
+  });
+});
+
 describe('the find bar', () => {
   const words = ['Hello', 'world.', 'Then', 'hello', 'world', 'and', 'HELLO', 'world!'].map((t, i) => word(i, t, i, i + 0.5));
 

@@ -14,6 +14,7 @@ import {
 } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CaptionBreak } from '../../project/model/captionSettings';
+import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import type { RemovedWords } from '../transcript/removedRuns';
 import { displayWords, layoutTranscriptParagraphs, type LayoutTranscript, type PlacedWordRef } from '../transcript/paragraphs';
 import { scrollWhenLaidOut, transcriptReveals, type RevealRange } from '../transcript/transcriptReveal';
@@ -27,6 +28,7 @@ import {
   hiddenRunAt,
   removedPicks,
   restoredCutStretch,
+  slotPasteTime,
   stepSlot,
   toggledMask,
   widenToHiddenRuns,
@@ -58,6 +60,13 @@ export interface DocumentEditorProps {
   onRestoreRemoved?(key: number): void;
   onRestoreRemovedWords?(picks: readonly RemovedPickRange[], range?: { start: number; end: number }): void;
   onSetWordsHidden?(range: { start: number; end: number }, hidden: boolean): string | null;
+  /** Copies, or cuts, the range's words with their video; false when there was nothing to take. */
+  onCopyWords?(range: { start: number; end: number }): boolean;
+  onCutWords?(range: { start: number; end: number }): boolean;
+  /** Pastes the copied clips at a timeline second. */
+  onPasteWords?(time: number): void;
+  /** Something is copied and may be pasted now. */
+  canPaste?: boolean;
   activeWord?: number;
   isPlaying?: boolean;
   onSeekWord?(index: number): void;
@@ -374,7 +383,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
   const onContextMenu = (event: ReactMouseEvent<HTMLDivElement>) => {
-    if (!props.onSetWordsHidden || (event.target as Element).closest('.docHoverMenu, .transcriptSearch')) return;
+    const offered = props.onSetWordsHidden || props.onCopyWords || props.onCutWords || props.onPasteWords;
+    if (!offered || (event.target as Element).closest('.docHoverMenu, .transcriptSearch')) return;
     const index = wordIndexOf(event.target as Node) ?? nearestWord(boxes(), pointInEditor(event.clientX, event.clientY));
     if (index === null) return;
     event.preventDefault();
@@ -446,8 +456,33 @@ export function DocumentEditor(props: DocumentEditorProps) {
     setCaret(pointSlot(list, { x: caret.left, y: (nearest.top + nearest.bottom) / 2 }));
   };
 
+  // A paste lands in the pause after the selection, else at the caret.
+  const pasteSlot = selection ? selection[1] : caret ? caret.slot.index : null;
+  const pasteHere = () => {
+    if (pasteSlot !== null) props.onPasteWords?.(slotPasteTime(words, pasteSlot));
+  };
+  const selectedRange = selection ? { start: selection[0], end: selection[1] } : null;
+
   const onKeyDown = (event: ReactKeyboardEvent<HTMLDivElement>) => {
     if ((event.target as Element).closest('.transcriptSearch')) return;
+    const native = event.nativeEvent;
+    if (matchesShortcut(native, 'copy-clips') && selectedRange && props.onCopyWords) {
+      // The browser's copy still runs after this and puts the words' text on the clipboard.
+      props.onCopyWords(selectedRange);
+      event.stopPropagation();
+      return;
+    }
+    const clipboardKey = (() => {
+      if (matchesShortcut(native, 'cut-clips')) return selectedRange && props.onCutWords ? () => props.onCutWords?.(selectedRange) : null;
+      if (matchesShortcut(native, 'paste-clips')) return props.canPaste && props.onPasteWords && pasteSlot !== null ? pasteHere : null;
+      return null;
+    })();
+    if (clipboardKey) {
+      clipboardKey();
+      event.preventDefault();
+      event.stopPropagation();
+      return;
+    }
     const modifier = event.ctrlKey || event.metaKey || event.altKey;
     const handled = (() => {
       if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'a') {
@@ -560,7 +595,12 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const allHidden = selectionWords.length > 0 && selectionWords.every((w) => w.hidden);
 
   const menuItems: WordMenuItem[] = [];
-  const { onSetWordsHidden } = props;
+  const { onSetWordsHidden, onCopyWords, onCutWords, onPasteWords } = props;
+  if (selectedRange && onCutWords) menuItems.push({ label: t('documentEditor.cut'), run: () => onCutWords(selectedRange) });
+  if (selectedRange && onCopyWords) menuItems.push({ label: t('documentEditor.copy'), run: () => onCopyWords(selectedRange) });
+  if (onPasteWords) {
+    menuItems.push({ label: t('documentEditor.paste'), disabledHint: props.canPaste ? undefined : t('documentEditor.pasteHint'), run: pasteHere });
+  }
   if (selection && onSetWordsHidden) {
     const range = { start: selection[0], end: selection[1] };
     menuItems.push(

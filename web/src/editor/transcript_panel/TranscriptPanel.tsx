@@ -2,13 +2,20 @@
 // the tool bar that opens the find bar and the view options, or the empty state that says what to
 // do first.
 
-import { useCallback, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { transcriptViewPrefs } from '../../prefs/preferences';
 import type { PaneProps } from '../layout/viewSlots';
+import type { TranscriptionGroup } from '../transcription/useTranscriptionController';
+import { useCopiedClipCount } from '../timeline/clipboard';
 import { useWorkspace } from '../workspace/useWorkspace';
+import { focusMenuItem } from '../../ui/menu';
 import { DocumentEditor } from './DocumentEditor';
+import { LiveTranscript, type LiveScroll } from './LiveTranscript';
+import { TranscriptFileItems } from './TranscriptFileMenu';
+import { TranscriptionBar, TranscriptionCallToAction, TranscriptionMenuItems, TranscriptionRunning, transcriptionViews } from './TranscriptionBar';
 import type { Range } from './selectionRules';
+import { usePlaybackHighlight } from './usePlaybackHighlight';
 
 type EmptyState = 'noTranscript' | 'timelineEmpty' | 'noMedia';
 
@@ -22,20 +29,29 @@ function TranscriptEmpty({ state }: { state: EmptyState }) {
   );
 }
 
-function OptionsMenu({ onClose }: { onClose(): void }) {
+function OptionsMenu({ onClose, tx, hasWords, hasClips, busy }: { onClose(): void; tx: TranscriptionGroup; hasWords: boolean; hasClips: boolean; busy: boolean }) {
   const { t } = useTranslation('editor');
   const [prefs, updatePrefs] = transcriptViewPrefs.usePrefs();
+  const run = (action: () => void) => () => {
+    action();
+    onClose();
+  };
   return (
     <div
       className="menu transcriptMenu"
       role="menu"
       aria-label={t('stepEditor.options')}
       onKeyDown={(event) => {
+        if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+          event.preventDefault();
+          focusMenuItem(event.currentTarget, event.key, ':scope > [role^="menuitem"], :scope > div > [role="menuitem"]');
+        }
         if (event.key !== 'Escape') return;
         event.stopPropagation();
         onClose();
       }}
     >
+      <TranscriptionMenuItems tx={tx} hasWords={hasWords} hasClips={hasClips} busy={busy} run={run} />
       <button
         type="button"
         role="menuitemcheckbox"
@@ -49,6 +65,7 @@ function OptionsMenu({ onClose }: { onClose(): void }) {
       >
         {t('transcriptMenu.showCutWords')}
       </button>
+      <TranscriptFileItems hasWords={hasWords} run={run} />
     </div>
   );
 }
@@ -62,6 +79,7 @@ export function TranscriptPanel({ active }: PaneProps) {
   const [searchFocus, setSearchFocus] = useState(0);
   const [menuOpen, setMenuOpen] = useState(false);
   const optionsButton = useRef<HTMLButtonElement>(null);
+  const playback = usePlaybackHighlight(workspace.playhead, document);
 
   const words = document?.transcript.words ?? [];
   const hasWords = words.length > 0;
@@ -85,6 +103,8 @@ export function TranscriptPanel({ active }: PaneProps) {
     [setWordsHidden, setError],
   );
 
+  const canPaste = useCopiedClipCount() > 0 && !workspace.busy && !workspace.addingMedia;
+
   const openSearch = () => {
     setSearchOpen(true);
     setSearchFocus((n) => n + 1);
@@ -97,7 +117,25 @@ export function TranscriptPanel({ active }: PaneProps) {
     openSearch();
   };
 
+  // When the words of the run replace its live preview, the document opens where the reader was.
+  const liveScroll = useRef<LiveScroll | null>(null);
+  const scrollArea = useRef<HTMLDivElement>(null);
+  const onLiveScroll = useCallback((state: LiveScroll) => {
+    liveScroll.current = state;
+  }, []);
+  const showsDocument = document !== null && hasWords;
+  useEffect(() => {
+    const was = liveScroll.current;
+    const editor = scrollArea.current?.querySelector<HTMLElement>('.docEditor');
+    if (!showsDocument || !was || !editor) return;
+    editor.scrollTop = was.following ? 0 : was.top;
+    liveScroll.current = null;
+  }, [showsDocument]);
+
   const empty: EmptyState = hasClips ? 'noTranscript' : sources.length > 0 ? 'timelineEmpty' : 'noMedia';
+  const tx: TranscriptionGroup = workspace;
+  const txViews = transcriptionViews(tx, hasWords, hasClips);
+  const liveWords = tx.projectTxLiveWords;
 
   return (
     <section className="editorPanel" aria-label={t('stepEditor.panelLabel')} onKeyDown={onKeyDown}>
@@ -132,6 +170,10 @@ export function TranscriptPanel({ active }: PaneProps) {
           </button>
           {menuOpen && (
             <OptionsMenu
+              tx={tx}
+              hasWords={hasWords}
+              hasClips={hasClips}
+              busy={workspace.busy}
               onClose={() => {
                 setMenuOpen(false);
                 optionsButton.current?.focus();
@@ -140,7 +182,7 @@ export function TranscriptPanel({ active }: PaneProps) {
           )}
         </span>
       </div>
-      <div className="editorDocScroll">
+      <div className="editorDocScroll" ref={scrollArea}>
         {document && hasWords ? (
           <DocumentEditor
             transcript={document.transcript}
@@ -152,6 +194,10 @@ export function TranscriptPanel({ active }: PaneProps) {
             onRestoreRemoved={workspace.handleRestoreRemoved}
             onRestoreRemovedWords={workspace.handleRestoreRemovedWords}
             onSetWordsHidden={hideWords}
+            onCopyWords={workspace.copyWords}
+            onCutWords={workspace.cutWords}
+            onPasteWords={workspace.pasteWords}
+            canPaste={canPaste}
             selection={selection}
             onSelectionChange={onSelectionChange}
             captionBreaks={workspace.captionBreaks}
@@ -161,11 +207,21 @@ export function TranscriptPanel({ active }: PaneProps) {
             searchOpen={searchOpen && active}
             searchFocusToken={searchFocus}
             onSearchClose={() => setSearchOpen(false)}
+            activeWord={playback.activeWord}
+            isPlaying={playback.isPlaying}
+            onSeekWord={playback.seekWord}
           />
+        ) : txViews.content === 'running' ? (
+          <TranscriptionRunning tx={tx} />
+        ) : liveWords.length > 0 ? (
+          <LiveTranscript words={liveWords} onScrollState={onLiveScroll} />
+        ) : txViews.content === 'callToAction' ? (
+          <TranscriptionCallToAction tx={tx} busy={workspace.busy} />
         ) : (
           <TranscriptEmpty state={empty} />
         )}
       </div>
+      {txViews.bar && <TranscriptionBar tx={tx} hasWords={hasWords} busy={workspace.busy} />}
     </section>
   );
 }

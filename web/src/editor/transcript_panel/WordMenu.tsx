@@ -1,5 +1,6 @@
-// The context menu of transcript words: taking their text out while the video stays (or bringing
-// it back), and Delete or Restore as the selection tool bar offers it.
+// The context menu of transcript words: cutting, copying and pasting them with their video, taking
+// their text out while the video stays (or bringing it back), and Delete or Restore as the
+// selection tool bar offers it.
 
 import { useRef, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -11,6 +12,8 @@ const ESTIMATED_HEIGHT = 252;
 export interface WordMenuItem {
   label: ReactNode;
   danger?: boolean;
+  /** Why the item cannot be chosen now; the item shows disabled with it as its tip. */
+  disabledHint?: string;
   run(): void;
 }
 
@@ -18,9 +21,11 @@ interface Props {
   at: { x: number; y: number };
   items: readonly WordMenuItem[];
   onClose(): void;
+  /** The menu's accessible name; the word menu's by default (the timeline's menus name their own). */
+  label?: string;
 }
 
-export function WordMenu({ at, items, onClose }: Props) {
+export function WordMenu({ at, items, onClose, label }: Props) {
   const { t } = useTranslation('editor');
   const menu = useRef<HTMLDivElement>(null);
   useMenuPosition({ menu, estimatedWidth: ESTIMATED_WIDTH, estimatedHeight: ESTIMATED_HEIGHT, anchor: () => at });
@@ -30,7 +35,7 @@ export function WordMenu({ at, items, onClose }: Props) {
       ref={menu}
       className="menu docWordMenu"
       role="menu"
-      aria-label={t('documentEditor.wordActions')}
+      aria-label={label ?? t('documentEditor.wordActions')}
       style={{ position: 'fixed', left: at.x, top: at.y }}
       onKeyDown={(event) => {
         if (focusMenuItem(menu.current, event.key) >= 0) event.preventDefault();
@@ -43,6 +48,8 @@ export function WordMenu({ at, items, onClose }: Props) {
           role="menuitem"
           className={item.danger ? 'docWordMenu__danger' : undefined}
           autoFocus={k === 0}
+          disabled={item.disabledHint !== undefined}
+          title={item.disabledHint}
           onClick={() => {
             onClose();
             item.run();

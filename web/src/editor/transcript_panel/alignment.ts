@@ -3,6 +3,8 @@
 // the changed stretches between the two. Every step is bounded; past a bound it answers with an
 // error instead of working longer.
 
+import { normaliseWord } from '../transcript/transcriptForAi';
+
 export interface Hunk {
   aFrom: number;
   aTo: number;
@@ -63,8 +65,6 @@ export function readRevisionMarker(text: string): string | null {
   return marker ? marker[1].toLowerCase() : null;
 }
 
-export const normaliseWord = (text: string) =>
-  text.normalize('NFKC').toLowerCase().replace(/[^\p{L}\p{N}]/gu, '');
 
 export function readPastedTranscript(text: string): string[] {
   const body = readableText(text).replace(MARKER, '');

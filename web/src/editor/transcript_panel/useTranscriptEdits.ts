@@ -8,13 +8,23 @@ import {
   normalizeCaptionSettings,
   storedCaptionSettings,
   type CaptionBreak,
+  type CaptionSettings,
 } from '../../project/model/captionSettings';
 import type { ProjectSource } from '../../project/model/sources';
+import { clipboardRecord } from '../clip_ops/timelineClipboard';
+import type { ClipEdit } from '../history';
 import type { Translate } from '../historySteps';
 import type { EditHistory } from '../useEditHistory';
 import { recordEditorUsage } from '../usage';
+import { timelineClipboard } from '../timeline/clipboard';
+import { pasteClips } from '../timeline/timelineCommands';
+import type { ClipLaneRef } from '../timeline/timelineModel';
+import { noticeText } from '../timeline/useTimelineCommands';
 import {
   commitAnchoredMask,
+  copyWords as copyWordVideo,
+  cutWords as cutWordVideo,
+  pasteWords as pasteAtTime,
   restoreRemovedRun,
   restoreRemovedWords,
   setWordsHidden as hideWords,
@@ -24,18 +34,33 @@ import {
   type RemovedPick,
 } from '../transcript/editCommit';
 import { collectRemovedRuns, type RemovedWords } from '../transcript/removedRuns';
-import { buildSpeechDocument, type SpeechDocument } from '../transcript/speechDocument';
+import { pastedClipsPatch } from '../transcript/pasteCommit';
+import { reseatTime } from '../transcript/reseat';
+import { buildSpeechDocument, type SpeechDocument, type StorylineWords } from '../transcript/speechDocument';
+import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import { useStableRecord } from '../workspace/workspaceContext';
 
 export type WordRange = { start: number; end: number };
 
 export interface TranscriptGroup {
   speechDocument: SpeechDocument | null;
+  /** The transcript, cut words and trimmed pauses that the played storyline leaves out. */
+  storylineWords: StorylineWords;
   removedWords: RemovedWords;
   handleMaskChange(mask: readonly boolean[]): void;
   handleRestoreRemoved(key: number): void;
   handleRestoreRemovedWords(picks: readonly RemovedPick[], range?: WordRange): void;
   setWordsHidden(range: WordRange, hidden: boolean): string | null;
+  /** Puts the video of the words in the timeline clipboard; false when they leave none to copy. */
+  copyWords(range: WordRange, notify?: boolean): boolean;
+  /** Copies the words' video and cuts them, as one undoable step; false when nothing was copied. */
+  cutWords(range: WordRange): boolean;
+  /** Pastes the timeline clipboard at a timeline second, as a paste at the text cursor. */
+  pasteWords(time: number): void;
+  /** Lands a paste made elsewhere (the timeline's) as the transcript's own paste lands. */
+  applyPastedClips(edit: ClipEdit, newIds: readonly string[]): void;
+  /** The project's caption settings, read into their full form. */
+  captions: CaptionSettings;
   /** The user's caption breaks, keyed by the id of a placed word. */
   captionBreaks: Readonly<Record<string, CaptionBreak>>;
   handleChangeCaptionBreaks(breaks: Record<string, CaptionBreak>): void;
@@ -45,14 +70,78 @@ export interface TranscriptEditsInput {
   edit: EditHistory;
   sources: readonly ProjectSource[];
   busy: boolean;
+  /** A project transcription is preparing audio or transcribing. */
+  transcribing: boolean;
+  /** Media is being added: its sources are not in yet, so the clipboard waits. */
+  addingMedia: boolean;
   silence: SilencePrefs;
+  projectId: string;
+  magneticTimeline: boolean;
+  clipSelection: readonly ClipLaneRef[];
+  setClipSelection(selection: ClipLaneRef[]): void;
+  addPastedSources(sources: readonly ProjectSource[]): void;
+  /** The editor's playhead, kept on the same content when a cut removes time before it. */
+  playhead: PlayheadTimeStore;
   clearDocSelection(): void;
   showInfo(text: string): void;
   t: Translate;
 }
 
 const NO_RUNS: RemovedWords = new Map();
+const NO_WORDS: StorylineWords = { projectTranscript: null, cutIds: [], trimmedGapIds: [] };
 const NO_BREAKS: Readonly<Record<string, CaptionBreak>> = {};
+
+const clipboardBusy = (input: TranscriptEditsInput) => input.busy || input.addingMedia;
+
+/**
+ * The timeline clipboard pasted at a timeline second as the timeline pastes it (sources added,
+ * the new clips selected), told as a paste at the text cursor; a refusal says why.
+ */
+export function pasteClipboardAt(input: TranscriptEditsInput, document: SpeechDocument | null, time: number): void {
+  const record = timelineClipboard.read();
+  if (!record || clipboardBusy(input)) return;
+  const tip = input.edit.tip;
+  const context = {
+    state: { clips: tip.clips, lifted: tip.liftedClips, headGapSec: tip.headGapSec },
+    magnet: input.magneticTimeline,
+    selection: input.clipSelection,
+  };
+  const outcome = pasteClips(context, record, input.sources, time);
+  if (outcome === null) return;
+  if ('refused' in outcome) {
+    input.showInfo(noticeText(input.t, outcome.refused));
+    return;
+  }
+  if (outcome.addedSources && outcome.addedSources.length > 0) input.addPastedSources(outcome.addedSources);
+  input.edit.showUndoable(input.t('workspaceFeedback.pastedAtTextCursor'));
+  const arrangement = { clips: outcome.edit.clips, headGapSec: outcome.edit.headGapSec, lifted: outcome.edit.lifted };
+  landPastedClips(input.edit, document, arrangement, (outcome.selection ?? []).map((entry) => entry.clipId));
+  if (outcome.selection) input.setClipSelection(outcome.selection);
+}
+
+/**
+ * Lands a paste as one undoable step, from the transcript or the timeline alike: in a project
+ * with a project-wide transcript the pasted clips' own words join it, so that words copied from
+ * another project show, cut and search here.
+ */
+function landPastedClips(
+  edit: EditHistory,
+  document: SpeechDocument | null,
+  arrangement: ClipEdit,
+  newIds: readonly string[],
+): void {
+  if (edit.anchoredMode && edit.anchoredTip.transcript) {
+    const paste = {
+      clips: arrangement.clips,
+      headGapSec: arrangement.headGapSec ?? edit.anchoredTip.headGapSec,
+      lifted: arrangement.lifted ?? edit.anchoredTip.liftedClips,
+      newIds,
+    };
+    edit.applyAnchored(pastedClipsPatch(edit.anchoredTip, document ?? undefined, paste));
+  } else {
+    edit.applyClips(arrangement);
+  }
+}
 
 export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup {
   const { edit, sources } = input;
@@ -66,12 +155,17 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
         : null,
     [transcript, tip.clips, tip.liftedClips, tip.headGapSec, tip.cuts, sources],
   );
+  const storylineWords = useMemo(
+    () => (transcript ? { projectTranscript: transcript, cutIds: tip.cuts, trimmedGapIds: tip.trims } : NO_WORDS),
+    [transcript, tip.cuts, tip.trims],
+  );
   const removedWords = useMemo(
     () => (speechDocument && transcript ? collectRemovedRuns(speechDocument, transcript, tip.cuts) : NO_RUNS),
     [speechDocument, transcript, tip.cuts],
   );
 
-  const captionBreaks = useMemo(() => normalizeCaptionSettings(tip.captions).breaks ?? NO_BREAKS, [tip.captions]);
+  const captions = useMemo(() => normalizeCaptionSettings(tip.captions), [tip.captions]);
+  const captionBreaks = captions.breaks ?? NO_BREAKS;
 
   // Commands read the state of their call, not of the render that made them.
   const latest = useRef({ input, speechDocument, removedWords });
@@ -97,29 +191,30 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
 
   const hostNow = useCallback((): CommitHost => {
     const now = latest.current.input;
+    const before = now.edit.anchoredTip;
     return {
       applyClips: now.edit.applyClips,
       applyAnchored: now.edit.applyAnchored,
       pushLegacyMask: now.edit.pushLegacyMask,
-      // The timeline animates cuts and the preview follows the playhead once they are mounted;
-      // until then a cut lands without either.
+      // The timeline animates cuts once it is told of them; until then a cut lands without it.
       announceCut: () => undefined,
-      reseat: () => undefined,
+      reseat: (clips, _lifted, headGapSec) => {
+        const time = now.playhead.get();
+        const target = reseatTime(before, { clips, headGapSec }, time);
+        // The preview maps the playhead onto the storyline it plays, so the move waits for the new one.
+        if (Math.abs(target - time) > 1e-9) setTimeout(() => now.playhead.set(target), 0);
+      },
       clearDocSelection: now.clearDocSelection,
       showUndoable: (text) => now.edit.showUndoable(text),
       showInfo: now.showInfo,
-      writeClipboard: () => {
-        throw new Error('the transcript offers no clip copy');
-      },
-      pasteClips: () => {
-        throw new Error('the transcript offers no clip paste');
-      },
+      writeClipboard: (entries) => timelineClipboard.write(clipboardRecord(now.projectId, now.sources, entries)),
+      pasteClips: (time) => pasteClipboardAt(now, latest.current.speechDocument, time),
       recordUsageEvent: recordEditorUsage,
       t: now.t,
     };
   }, []);
 
-  const jobsNow = useCallback((): CommitJobs => ({ busy: latest.current.input.busy, transcribing: false }), []);
+  const jobsNow = useCallback((): CommitJobs => ({ busy: latest.current.input.busy, transcribing: latest.current.input.transcribing }), []);
 
   const handleMaskChange = useCallback(
     (mask: readonly boolean[]) => {
@@ -147,6 +242,20 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
     [stateNow, jobsNow, hostNow],
   );
 
+  const copyWords = useCallback(
+    (range: WordRange, notify = true) => {
+      const state = stateNow();
+      if (!state || clipboardBusy(latest.current.input)) return false;
+      return copyWordVideo(state, range, hostNow(), notify);
+    },
+    [stateNow, hostNow],
+  );
+  const cutWords = useCallback(
+    (range: WordRange) => !clipboardBusy(latest.current.input) && cutWordVideo(stateNow(), range, jobsNow(), hostNow()),
+    [stateNow, jobsNow, hostNow],
+  );
+  const pasteWords = useCallback((time: number) => pasteAtTime(time, hostNow()), [hostNow]);
+
   const { updateAnchored } = edit;
   const handleChangeCaptionBreaks = useCallback(
     (breaks: Record<string, CaptionBreak>) =>
@@ -156,13 +265,24 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
     [updateAnchored],
   );
 
+  const applyPastedClips = useCallback((arrangement: ClipEdit, newIds: readonly string[]) => {
+    const { input: now, speechDocument: document } = latest.current;
+    landPastedClips(now.edit, document, arrangement, newIds);
+  }, []);
+
   return useStableRecord({
     speechDocument,
+    storylineWords,
     removedWords,
     handleMaskChange,
     handleRestoreRemoved,
     handleRestoreRemovedWords,
     setWordsHidden,
+    copyWords,
+    cutWords,
+    pasteWords,
+    applyPastedClips,
+    captions,
     captionBreaks,
     handleChangeCaptionBreaks,
   });

@@ -1,6 +1,14 @@
 // The editor's playhead: one store per open project that the timeline, the preview and the panes
 // share. Subscribers of the time hear every committed seek; display subscribers hear the time that
-// should be drawn, which is the scrub position while the user drags the playhead.
+// should be drawn, which is the scrub position while the user drags the playhead. The preview owns
+// playback and reports here whether it plays, so views that follow playback (the transcript's
+// active word) need no handle on the player.
+
+/** The preview's player as other parts of the editor (the assistant's transport) drive it. */
+export interface PreviewTransport {
+  duration(): number;
+  togglePlay(): void;
+}
 
 export interface PlayheadTimeStore {
   get(): number;
@@ -10,14 +18,23 @@ export interface PlayheadTimeStore {
   setScrubTime(time: number | null, snapped?: boolean): void;
   subscribe(listener: (time: number) => void): () => void;
   subscribeDisplay(listener: (time: number) => void): () => void;
+  isPlaying(): boolean;
+  setPlaying(playing: boolean): void;
+  subscribePlaying(listener: (playing: boolean) => void): () => void;
+  /** The player that shows the preview, or null while there is none. */
+  transport(): PreviewTransport | null;
+  setTransport(transport: PreviewTransport | null): void;
 }
 
 export function createPlayheadStore(initial = 0): PlayheadTimeStore {
   let time = Number.isFinite(initial) ? initial : 0;
   let scrub: number | null = null;
   let snapped = false;
+  let playing = false;
+  let player: PreviewTransport | null = null;
   const timeListeners = new Set<(time: number) => void>();
   const displayListeners = new Set<(time: number) => void>();
+  const playingListeners = new Set<(playing: boolean) => void>();
   const display = () => {
     const shown = scrub ?? time;
     for (const listener of [...displayListeners]) listener(shown);
@@ -47,6 +64,20 @@ export function createPlayheadStore(initial = 0): PlayheadTimeStore {
     subscribeDisplay(listener) {
       displayListeners.add(listener);
       return () => displayListeners.delete(listener);
+    },
+    isPlaying: () => playing,
+    setPlaying(next) {
+      if (next === playing) return;
+      playing = next;
+      for (const listener of [...playingListeners]) listener(playing);
+    },
+    subscribePlaying(listener) {
+      playingListeners.add(listener);
+      return () => playingListeners.delete(listener);
+    },
+    transport: () => player,
+    setTransport(next) {
+      player = next;
     },
   };
 }

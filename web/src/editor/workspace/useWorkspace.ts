@@ -7,9 +7,12 @@ import type { ProjectDocument } from '../../project/model/document';
 import type { ProjectSource } from '../../project/model/sources';
 import type { CanvasChange } from '../canvas/projectCanvas';
 import type { FileDrag } from '../TranscriptWorkspace';
+import type { ClipEdit } from '../history';
 import type { HistoryStatus } from '../historySteps';
 import type { LeftView } from '../layout/layoutModel';
+import type { PoolReveal } from '../media_pool/poolModel';
 import type { TranscriptGroup } from '../transcript_panel/useTranscriptEdits';
+import type { TranscriptionGroup } from '../transcription/useTranscriptionController';
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import type { PlayheadTimeStore } from './playheadStore';
 import { useWorkspaceRecord } from './workspaceContext';
@@ -26,11 +29,16 @@ export type SelectionGroup = {
 export type MediaCommandsGroup = {
   importMediaPaths(paths: readonly string[]): Promise<string[]>;
   handleAddMedia(): Promise<void>;
-  handleInsertPoolSources(ids: readonly string[]): void;
+  /** Puts the sources on the storyline: at the end, or as one block starting at a time. */
+  handleInsertPoolSources(ids: readonly string[], at?: number): void;
   handleRemovePoolSources(ids: readonly string[]): void;
+  /** Takes in the sources that pasted clips brought from another project. */
+  addPastedSources(sources: readonly ProjectSource[]): void;
   addingMedia: boolean;
   busy: boolean;
   fileDragOver: FileDrag | null;
+  /** The latest request to show imported sources in the pool. */
+  poolReveal: PoolReveal | null;
 };
 
 export type WorkspaceMembers = {
@@ -52,6 +60,13 @@ export type WorkspaceMembers = {
   playhead: PlayheadTimeStore;
   clipSelection: readonly ClipLaneRef[];
   setClipSelection(selection: readonly ClipLaneRef[]): void;
+  /** One undoable step of the storyline, head gap and lifted clips. */
+  applyClips(edit: ClipEdit): void;
+  /** One undoable step of a paste, the pasted clips' own words joining a project-wide transcript. */
+  applyPastedClips(edit: ClipEdit, newIds: readonly string[]): void;
+  /** A notice with an undo action for the edit applied right after it. */
+  showUndoable(text: string): void;
+  showInfo(text: string): void;
   /** Moves or scales a clip's picture: its static transform, or a keyframe at the source time. */
   handleSetClipTransform(id: string, pose: { x: number; y: number; scale: number }, sourceTime: number | null): void;
   silencePrefs: SilencePrefs;
@@ -69,6 +84,7 @@ export type WorkspaceMembers = {
 
 export type PageWorkspace = WorkspaceMembers &
   TranscriptGroup &
+  TranscriptionGroup &
   SelectionGroup &
   MediaCommandsGroup & { selection: SelectionGroup; mediaCommands: MediaCommandsGroup };
 

@@ -110,7 +110,7 @@ export function groupExtents(pieces: readonly GroupPiece[]): GroupExtent[] {
 }
 
 /** The group's fades limited to its extent. */
-function limitedFades(group: GroupExtent): { fadeIn: number; fadeOut: number } {
+export function limitedFades(group: GroupExtent): { fadeIn: number; fadeOut: number } {
   const length = Math.max(0, group.end - group.start);
   return {
     fadeIn: Math.min(group.look.fadeInSec ?? 0, length),
@@ -151,23 +151,29 @@ export function groupOpacityAt(group: GroupExtent, t: number): number {
 export function groupGainExpression(groups: readonly GroupExtent[]): string | undefined {
   const terms = groups.flatMap((group) => {
     if (group.storyline.length === 0) return [];
-    const look = group.look;
-    const factors: string[] = [];
-    const local = `(t-${n(group.start)})`;
-    if (look.keyframes?.volume) {
-      const volume = keyframeExpression('volume', look.keyframes.volume, local, look.volume ?? 100);
-      factors.push(`clip(${volume}/100,0,1)`);
-    } else if ((look.volume ?? 100) !== 100) {
-      factors.push(n((look.volume ?? 100) / 100));
-    }
-    const { fadeIn, fadeOut } = limitedFades(group);
-    if (fadeIn > 0) factors.push(`pow(clip(${local}/${n(fadeIn)},0,1),2)`);
-    if (fadeOut > 0) factors.push(`pow(clip((${n(group.end)}-t)/${n(fadeOut)},0,1),2)`);
-    if (factors.length === 0) return [];
+    const gain = groupGainOf(group);
+    if (gain === undefined) return [];
     const inside = group.storyline.map((s) => `gte(t,${n(s.start)})*lt(t,${n(s.end)})`).join('+');
-    return [`if(${inside},${factors.join('*')},1)`];
+    return [`if(${inside},${gain},1)`];
   });
   return terms.length > 0 ? terms.join('*') : undefined;
+}
+
+/** The encoder's gain expression of one group over the timeline time t, or undefined when it keeps the level. */
+export function groupGainOf(group: GroupExtent): string | undefined {
+  const look = group.look;
+  const factors: string[] = [];
+  const local = `(t-${n(group.start)})`;
+  if (look.keyframes?.volume) {
+    const volume = keyframeExpression('volume', look.keyframes.volume, local, look.volume ?? 100);
+    factors.push(`clip(${volume}/100,0,1)`);
+  } else if ((look.volume ?? 100) !== 100) {
+    factors.push(n((look.volume ?? 100) / 100));
+  }
+  const { fadeIn, fadeOut } = limitedFades(group);
+  if (fadeIn > 0) factors.push(`pow(clip(${local}/${n(fadeIn)},0,1),2)`);
+  if (fadeOut > 0) factors.push(`pow(clip((${n(group.end)}-t)/${n(fadeOut)},0,1),2)`);
+  return factors.length > 0 ? factors.join('*') : undefined;
 }
 
 /**

@@ -117,15 +117,19 @@ export interface SegmentFade {
   fadeOutSoundEase?: Ease;
 }
 
-export interface TimelineSegment {
-  sourceId: string;
+/** One piece of the storyline: a stretch of a clip's source at its place on the timeline. */
+export interface StorylinePiece {
   clipId: string;
+  sourceId: string;
   sourceIn: number;
   sourceOut: number;
-  docIn: number;
-  docOut: number;
   timelineIn: number;
   timelineOut: number;
+}
+
+export interface TimelineSegment extends StorylinePiece {
+  docIn: number;
+  docOut: number;
   wordStart: number;
   wordEnd: number;
   /** The clip's look fields. */

@@ -591,7 +591,8 @@ function usedVideoTracks(state: TrackState): Set<number> {
   return new Set(state.lifted.filter(pictureOn).map(videoTrackOf));
 }
 
-function usedSoundTracks(state: TrackState): Set<number> {
+/** The sound rows that hold sound, the storyline's own row 0 among them when it plays there. */
+export function usedSoundTracks(state: TrackState): Set<number> {
   const tracks = new Set<number>();
   for (const clip of state.clips) if (soundOn(clip)) tracks.add(storylineSoundTrack(clip));
   for (const clip of state.lifted) {

@@ -234,11 +234,11 @@ export async function renameWithRetry(
 }
 
 /**
- * Writes `text` to "<target>.part" and renames it over the target, so that a reader never sees a
- * half-written file. On failure the part file is removed (best effort) and the error passed on.
+ * Writes `text` to "<target>.part" (or the part name given) and renames it over the target, so that
+ * a reader never sees a half-written file. On failure the part file is removed (best effort) and
+ * the error passed on.
  */
-export async function writeViaPart(target: string, text: string): Promise<void> {
-  const part = `${target}.part`;
+export async function writeViaPart(target: string, text: string, part = `${target}.part`): Promise<void> {
   try {
     await writeText(part, text);
     await renameWithRetry(part, target);

@@ -28,7 +28,7 @@ const DEFAULTS = new Map(
 );
 
 /** An entry whose keys the user may change: it has keys and is not fixed. */
-const isRebindable = (id: string): boolean =>
+export const isRebindable = (id: string): boolean =>
   DEFAULTS.has(id) && SHORTCUT_BY_ID.get(id)?.fixed !== true;
 
 /** The entry that holds the keys of `id` (its mirror target, or itself). */

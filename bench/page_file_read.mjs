@@ -1,0 +1,74 @@
+// A page reading a large file in the real application under Xvfb, the way web/src/core/fs.ts reads
+// whole files (the shell's local-file address, raw bytes); printed beside a plain read of the same
+// file by this process, and beside the bridge's base64 read the pages used before, for contrast.
+// Usage: node bench/page_file_read.mjs [megabytes, default 64] [rounds, default 5]
+
+import { randomFillSync } from 'node:crypto';
+import { readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+
+import { startDesktop } from '../tests/e2e/desktop.mjs';
+
+const megabytes = Math.max(1, Number(process.argv[2] ?? 64));
+const rounds = Math.max(1, Number(process.argv[3] ?? 5));
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+const desktop = await startDesktop();
+try {
+  const file = path.join(desktop.root, 'read.bin');
+  writeFileSync(file, randomFillSync(Buffer.alloc(megabytes << 20)));
+  const app = await desktop.launch();
+  const page = await desktop.connect(app.port);
+
+  // Each page read ends with the bytes in a Uint8Array and checks their length, so nothing is skipped.
+  const pageRead = (how) =>
+    page.evaluate(`(async () => {
+      const path = ${JSON.stringify(file)};
+      const started = performance.now();
+      let bytes;
+      if (${JSON.stringify(how)} === 'local-file') {
+        bytes = await new Promise((resolve, reject) => {
+          const request = new XMLHttpRequest();
+          request.open('GET', window.__LQ_IPC__.localFileBase + encodeURIComponent(path));
+          request.responseType = 'arraybuffer';
+          request.onload = () => resolve(new Uint8Array(request.response));
+          request.onerror = () => reject(new Error('local-file read failed'));
+          request.send();
+        });
+      } else {
+        const text = await window.__LQ_IPC__.invoke('fs:read_file', { path });
+        const binary = atob(text);
+        bytes = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+      }
+      const took = performance.now() - started;
+      if (bytes.length !== ${megabytes << 20}) throw new Error('short read: ' + bytes.length);
+      return took;
+    })()`);
+
+  const times = { plain: [], localFile: [], bridge: [] };
+  // Alternating round by round, so neither side gets a warmer cache.
+  for (let round = 0; round < rounds; round += 1) {
+    const started = performance.now();
+    if (readFileSync(file).length !== megabytes << 20) throw new Error('short plain read');
+    times.plain.push(performance.now() - started);
+    times.localFile.push(await pageRead('local-file'));
+    times.bridge.push(await pageRead('bridge'));
+  }
+  const plain = median(times.plain);
+  const row = (name, values) => {
+    const ms = median(values);
+    console.log(`${name.padEnd(34)} ${ms.toFixed(1).padStart(9)} ms  ${(ms / plain).toFixed(2)}x`);
+  };
+  console.log(`${megabytes} MB read, median of ${rounds} rounds (ratio to the plain read; goal <= 2x)`);
+  row('plain file read (baseline)', times.plain);
+  row('page read (local-file address)', times.localFile);
+  row('page read (bridge, base64)', times.bridge);
+} finally {
+  await desktop.stop();
+}

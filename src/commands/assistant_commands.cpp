@@ -1,0 +1,53 @@
+#include "commands/assistant_commands.h"
+
+#include <optional>
+#include <utility>
+
+#include "assistant/agent_sessions.h"
+#include "assistant/tool_server_check.h"
+#include "contract/data_folder.h"
+#include "text/unicode_text.h"
+
+namespace lq {
+namespace {
+
+// The install goes on without a data folder: the shipped tool server is the answer then.
+std::optional<std::filesystem::path> data_folder_if_any(
+    const std::function<std::filesystem::path()>& data_dir) {
+  try {
+    return data_dir();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void register_assistant_commands(CommandRouter& router,
+                                 std::function<std::filesystem::path()> data_dir,
+                                 assistant::InstallWarn warn) {
+  const auto install = [data_dir, warn] {
+    return value_or_throw(assistant::install_tool_server(data_folder_if_any(data_dir), warn));
+  };
+  router.add({.name = "agent_mcp_path", .arm = Arm::kAsync, .body = [install](const Args&) {
+                return Json(lossy_utf8(install().string()));
+              }});
+  router.add({.name = "agent_mcp_check", .arm = Arm::kAsync, .body = [install](const Args&) {
+                throw_if(assistant::check_tool_server(install()));
+                return Json(nullptr);
+              }});
+  router.add({.name = "agent_mcp_sessions", .arm = Arm::kAsync, .body = [data_dir](const Args&) {
+                std::filesystem::path folder;
+                try {
+                  folder = data_dir() / kSessionsFolder;
+                } catch (const std::exception& error) {
+                  throw CommandError{error.what()};
+                }
+                Json list = Json::array();
+                for (const auto& session : value_or_throw(assistant::read_agent_sessions(folder)))
+                  list.push_back(assistant::to_json(session));
+                return list;
+              }});
+}
+
+}  // namespace lq

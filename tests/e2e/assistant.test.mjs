@@ -1,0 +1,744 @@
+// The assistant link end to end: the real application installs the real tool server into its data
+// folder at start-up, an MCP client (the official SDK) starts that installed copy over stdio, and
+// the application shows the connected client, answers its application-level requests through the
+// bridge files, lets the user take over, and answers the editor's requests for the open project
+// with the revision guard. Last, a copy of the application shipped with a broken tool server
+// reports it in its self-check.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { after, before, test } from 'node:test';
+
+import { appPath, chooseMenuItem, invokeIn, makeTestVideo, openMenu, press, pressKey, projectFolders, sleep, startDesktop, waitFor } from './desktop.mjs';
+
+const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
+const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
+const { StdioClientTransport } = await import(pathToFileURL(path.join(sdk, 'client/stdio.js')).href);
+
+const PAUSE_TEXT =
+  'The user took over Lumenquill. Stop now: make no more Lumenquill tool calls this turn. Tell ' +
+  "the user you are paused and wait until they say to continue (they press Resume AI in " +
+  "Lumenquill's activity snackbar first). Nothing from this refused call was done. A previously " +
+  'accepted step may have finished during takeover; check its result before repeating it.';
+
+const STALE_REVISION =
+  'The project changed in Lumenquill since you last read it (the user edited it, or a transcription finished), so ' +
+  'nothing was done. Read it again (get_timeline, or get_transcript / find_silences for those tools) and re-plan ' +
+  'this step against what is there now.';
+
+const NOTHING_CHANGED =
+  'Nothing changed: there is nothing to do there (for example, no clip at that time, a clip already at that position, or nothing left to undo).';
+
+let desktop;
+let app;
+let page;
+let client;
+let bridge;
+let installed;
+let mediaFolder;
+/** The words of the transcribed project "talk": word i is spoken from 0.5 + i s for 0.4 s of a 10-second clip. */
+const TALK = ['Hello', 'world.', 'This', 'is', 'um', 'um', 'the', 'first', 'take.'];
+const TALK_AT = (i) => 0.5 + i;
+const TALK_WORD = 0.4;
+/** A saved project that is not open, made by the requests test. */
+let tripId;
+
+const shipped = () => path.join(path.dirname(appPath), 'lumenquill-agent');
+const readJson = (file) => JSON.parse(readFileSync(file, 'utf8'));
+const text = (result) => result.content.find((c) => c.type === 'text')?.text ?? '';
+
+/** Drops one request file into the bridge folder as the tool server does, and waits for its result. */
+async function bridgeRequest(name, resultName, request) {
+  const published = path.join(bridge, name);
+  await waitFor(`the ${name} slot to be free`, () => !existsSync(published));
+  writeFileSync(`${published}.part`, typeof request === 'string' ? request : JSON.stringify(request));
+  renameSync(`${published}.part`, published);
+  await waitFor('the request to be claimed', () => !existsSync(published), 15_000);
+  // A request without a usable id is claimed but never answered.
+  if (typeof request === 'string' || !/^[a-zA-Z0-9_-]{1,80}$/.test(request.requestId ?? '')) return null;
+  const result = path.join(bridge, resultName);
+  const answer = await waitFor(`the result of ${request.requestId}`, () => existsSync(result) && readJson(result), 15_000);
+  rmSync(result);
+  return answer;
+}
+
+const appRequest = (request) => bridgeRequest('_app.agent-request.json', `_app.${request.requestId}.agent-result.json`, request);
+
+const cardText = () =>
+  page.evaluate(`document.querySelector('aside.agentStatus')?.innerText.replace(/\\s+/g, ' ').trim() ?? null`);
+
+before(async () => {
+  desktop = await startDesktop();
+  // A project with two clips of a real video, for the editor's requests.
+  const { projectsDir, mediaDir } = projectFolders(desktop);
+  const videoPath = path.join(mediaDir, 'walk.mp4');
+  makeTestVideo(videoPath, 2);
+  const info = { duration: 2, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 25 };
+  writeFileSync(path.join(projectsDir, 'walk.json'), JSON.stringify({
+    id: 'walk', name: 'Walk talk', createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 2 }, { id: 'c2', sourceId: 's1', in: 0, out: 1 }],
+      output: {},
+    },
+  }));
+  mediaFolder = mediaDir;
+  const talkPath = path.join(mediaDir, 'talk.mp4');
+  makeTestVideo(talkPath, 10);
+  writeFileSync(path.join(projectsDir, 'talk.json'), JSON.stringify({
+    id: 'talk', name: 'Talk', createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: talkPath, proxyPath: talkPath, info: { ...info, duration: 10 } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 10, transcript: null, mask: null, trimmedGaps: [] }],
+      projectTranscript: {
+        words: TALK.map((word, i) => ({ id: `w${i}`, text: word, sourceId: 's1', sourceStart: TALK_AT(i), sourceEnd: TALK_AT(i) + TALK_WORD, originClipId: 'c1' })),
+      },
+      cutIds: [],
+      output: { width: 320, height: 180, fps: 25, quality: 'small' },
+    },
+  }));
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  bridge = path.join(desktop.appDataDir, 'visual-agent');
+  installed = path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent');
+});
+
+after(async () => {
+  await client?.close().catch(() => undefined);
+  await desktop?.stop();
+});
+
+test('start-up installs the shipped tool server into the data folder', async () => {
+  await waitFor('the installed tool server', () => existsSync(installed) && existsSync(path.join(path.dirname(installed), 'install.json')));
+  assert.ok(readFileSync(installed).equals(readFileSync(shipped())));
+  assert.deepEqual(readJson(path.join(path.dirname(installed), 'install.json')), { sidecarDir: path.dirname(shipped()) });
+  assert.deepEqual(await invokeIn(page, 'agent_mcp_path'), { ok: true, value: installed });
+  // The self-check runs the installed copy as the check client, which leaves no lease behind.
+  assert.deepEqual(await invokeIn(page, 'agent_mcp_check'), { ok: true, value: null });
+  assert.deepEqual(readdirSync(path.join(desktop.appDataDir, 'agent-sessions')), []);
+});
+
+test('application requests through the bridge files', async () => {
+  const created = await appRequest({ version: 1, requestId: 'c1', command: 'create_project', name: '  Trip  ' });
+  assert.equal(created.ok, true, created.message);
+  assert.equal(created.message, 'Created and opened "Trip".');
+  tripId = created.data.projectId;
+  const second = await appRequest({ version: 1, requestId: 'c2', command: 'create_project', name: 'Other' });
+  const otherId = second.data.projectId;
+
+  const cases = [
+    [{ version: 1, requestId: 'r1', command: 'app_status' },
+      { requestId: 'r1', ok: true, data: { view: 'editor', openProject: { id: otherId, name: 'Other' }, projects: 4, transcriptionMethod: 'local', transcriptionMethodName: 'free transcription on this computer' } }],
+    [{ version: 1, requestId: 'r2', command: 'rename_project', projectId: otherId, name: 'trip' },
+      { requestId: 'r2', ok: true, message: 'Renamed to "trip 2".', data: { name: 'trip 2' } }],
+    [{ version: 1, requestId: 'r3', command: 'open_project', projectId: tripId },
+      { requestId: 'r3', ok: true, message: 'Opened "Trip".', data: { projectId: tripId, name: 'Trip' } }],
+    [{ version: 1, requestId: 'r4', command: 'open_project', projectId: 'gone' },
+      { requestId: 'r4', ok: false, message: 'No project gone. Read the ids with list_projects.' }],
+    [{ version: 1, requestId: 'r5', command: 'open_project' },
+      { requestId: 'r5', ok: false, message: 'projectId is required (from list_projects).' }],
+    [{ version: 2, requestId: 'r6', command: 'app_status' },
+      { requestId: 'r6', ok: false, message: 'Unsupported app request format.' }],
+    [{ version: 1, requestId: 'r7', command: 'set_app_setting', key: 'password', value: 1 },
+      { requestId: 'r7', ok: false, message: 'Unsupported app setting key.' }],
+    [{ version: 1, requestId: 'r8', command: 'app_window_control', action: 'minimize', enabled: true },
+      { requestId: 'r8', ok: false, message: 'enabled is required only for set_fullscreen.' }],
+    [{ version: 1, requestId: 'r9', command: 'format_disk' },
+      { requestId: 'r9', ok: false, message: 'Unknown command format_disk. Update Lumenquill.' }],
+    [{ version: 1, requestId: 'r10', command: 'close_project' },
+      { requestId: 'r10', ok: true, message: 'Back on the Projects page.' }],
+    [{ version: 1, requestId: 'r11', command: 'app_status' },
+      { requestId: 'r11', ok: true, data: { view: 'projects', openProject: null, projects: 4, transcriptionMethod: 'local', transcriptionMethodName: 'free transcription on this computer' } }],
+  ];
+  for (const [request, expected] of cases) assert.deepEqual(await appRequest(request), expected, request.requestId);
+  // The status names the method the user chose in the settings.
+  await page.evaluate(`localStorage.setItem('ve_transcription_provider', 'scribe'), true`);
+  const chosen = await appRequest({ version: 1, requestId: 'r12', command: 'app_status' });
+  assert.deepEqual([chosen.data.transcriptionMethod, chosen.data.transcriptionMethodName], ['scribe', 'ElevenLabs Scribe']);
+  await page.evaluate(`localStorage.removeItem('ve_transcription_provider'), true`);
+
+  // Project folders, kept in the projects folder's "folders.data".
+  const folder = await appRequest({ version: 1, requestId: 'f1', command: 'create_project_folder', name: 'Trips' });
+  assert.equal(folder.message, 'Created folder "Trips".');
+  const folderId = folder.data.folders[0].id;
+  assert.match(folderId, /^folder-[0-9a-f-]{36}$/);
+  assert.deepEqual(await appRequest({ version: 1, requestId: 'f2', command: 'create_project_folder', name: ' TRIPS ' }),
+    { requestId: 'f2', ok: false, message: 'A folder with this name already exists. Choose a different name.' });
+  assert.deepEqual(await appRequest({ version: 1, requestId: 'f3', command: 'assign_projects_to_folder', projectIds: [tripId, tripId], folderId }),
+    { requestId: 'f3', ok: true, message: 'Moved projects into the folder.', data: { version: 1, folders: [{ id: folderId, name: 'Trips' }], assignments: { [tripId]: folderId } } });
+  assert.deepEqual(await appRequest({ version: 1, requestId: 'f4', command: 'assign_projects_to_folder', projectIds: ['gone'], folderId }),
+    { requestId: 'f4', ok: false, message: 'No project gone. Read the ids with list_projects.' });
+  assert.deepEqual(await appRequest({ version: 1, requestId: 'f5', command: 'delete_project_folder', folderId }),
+    { requestId: 'f5', ok: true, message: 'Deleted the project folder. Its projects remain in the project list.', data: { version: 1, folders: [], assignments: {} } });
+  assert.deepEqual(await appRequest({ version: 1, requestId: 'f6', command: 'rename_project_folder', folderId, name: 'x' }),
+    { requestId: 'f6', ok: false, message: 'No folder with that id. Read list_project_folders first.' });
+
+  // The other commands of the channel, each with its answer or its refusal.
+  const notHere = (command) => `${command} is not available in this version of Lumenquill.`;
+  const features = [
+    [{ command: 'set_transcription_method', method: 'gemini' },
+      { ok: true, message: 'Transcription now uses Google Gemini. Its API key (if it needs one) is set by the user in settings.' }],
+    [{ command: 'set_transcription_method', method: 'whisper' }, { ok: false, message: 'method must be one of local, gemini, scribe, mai.' }],
+    [{ command: 'set_app_setting', key: 'transcriptionMethod', value: 'local' }, { ok: true, message: 'Updated transcriptionMethod.' }],
+    [{ command: 'set_app_setting', key: 'transcriptionMethod', value: 'cloud' },
+      { ok: false, message: 'transcriptionMethod must be local, gemini, scribe, or mai.' }],
+    [{ command: 'set_app_setting', key: 'theme', value: 'light' }, { ok: true, message: 'Updated theme.' }],
+    [{ command: 'set_app_setting', key: 'theme', value: 'blue' }, { ok: false, message: 'theme must be light, dark, or system.' }],
+    [{ command: 'set_app_setting', key: 'locale', value: 'xx' }, { ok: false, message: 'locale must be a supported language code or system.' }],
+    [{ command: 'set_app_setting', key: 'detachVideoAudio', value: 'yes' }, { ok: false, message: 'detachVideoAudio must be a boolean.' }],
+    [{ command: 'set_app_setting', key: 'playheadSnapToClips', value: true }, { ok: true, message: 'Updated playheadSnapToClips.' }],
+    [{ command: 'set_app_setting', key: 'projectDefaults', value: { width: 1281, height: 720, fps: 30 } },
+      { ok: false, message: 'width must be an even integer from 2 to 16384.' }],
+    [{ command: 'set_app_setting', key: 'projectDefaults', value: { width: 1280, height: 720, fps: 30, depth: 8 } },
+      { ok: false, message: 'projectDefaults must contain only width, height and fps.' }],
+    [{ command: 'set_app_setting', key: 'projectDefaults', value: { width: 1280, height: 720, fps: 500 } },
+      { ok: false, message: 'fps must be a finite number from 1 to 480.' }],
+    [{ command: 'set_app_setting', key: 'projectDefaults', value: { width: 1280, height: 720, fps: 25 } }, { ok: true, message: 'Updated projectDefaults.' }],
+    [{ command: 'set_app_setting', key: 'frameExport', value: { format: 'gif', folder: null } },
+      { ok: false, message: 'frameExport requires format png or jpg and an absolute folder path or null.' }],
+    [{ command: 'set_app_setting', key: 'frameExport', value: { format: 'jpg' } }, { ok: false, message: 'frameExport must be {format, folder}.' }],
+    [{ command: 'set_app_setting', key: 'frameExport', value: { format: 'jpg', folder: '/tmp/frames' } }, { ok: true, message: 'Updated frameExport.' }],
+    [{ command: 'set_app_setting', key: 'keyboardShortcut', value: { commandId: 'nope', bindings: [] } },
+      { ok: false, message: 'Unknown keyboard command id. Read keyboardShortcuts from get_app_settings.' }],
+    [{ command: 'set_app_setting', key: 'keyboardShortcut', value: { commandId: 'export', bindings: ['Ctrl+Z'] } },
+      { ok: false, message: 'Shortcut conflicts with: Undo.' }],
+    [{ command: 'set_app_setting', key: 'keyboardShortcut', value: { commandId: 'export', bindings: ['Ctrl+'] } },
+      { ok: false, message: 'A shortcut string could not be parsed.' }],
+    [{ command: 'set_app_setting', key: 'keyboardShortcut', value: { commandId: 'export', bindings: ['Ctrl+Shift+Y'] } },
+      { ok: true, message: 'Updated keyboardShortcut.' }],
+    [{ command: 'set_app_setting', key: 'resetKeyboardShortcuts', value: 'zzz' },
+      { ok: false, message: 'resetKeyboardShortcuts must be a command id from get_app_settings or "all".' }],
+    [{ command: 'set_app_setting', key: 'resetAllSettings', value: false }, { ok: false, message: 'resetAllSettings takes true.' }],
+    [{ command: 'set_app_setting', key: 'theme' }, { ok: false, message: 'value is required.' }],
+    [{ command: 'app_update_control', action: 'install' },
+      { ok: false, message: 'There is no app update ready to install. Check for updates first.' }],
+    [{ command: 'app_update_control', action: 'reboot' }, { ok: false, message: 'App update action must be status, check or install.' }],
+    [{ command: 'cancel_local_model_download' }, { ok: false, message: 'No local model download is running.' }],
+    [{ command: 'project_package_status' }, { ok: true, data: { state: 'idle' } }],
+    [{ command: 'cancel_project_package' }, { ok: false, message: 'No project package operation is running.' }],
+    [{ command: 'export_project_package', projectId: tripId, path: 'trip.lumenquill', kind: 'complete' },
+      { ok: false, message: 'path must be an absolute destination path.' }],
+    [{ command: 'export_project_package', projectId: tripId, path: '/tmp/trip.lumenquill', kind: 'zip' },
+      { ok: false, message: 'kind must be complete or project-only.' }],
+    [{ command: 'export_project_package', projectId: 'gone', path: '/tmp/trip.lumenquill', kind: 'complete' },
+      { ok: false, message: 'No project gone. Read the ids with list_projects.' }],
+    [{ command: 'import_project_package', path: 'trip.lumenquill' }, { ok: false, message: 'path must be an absolute .lumenquill package path.' }],
+    [{ command: 'app_window_control', action: 'open_settings', section: 'editing' }, { ok: true, message: 'Opened settings.' }],
+    [{ command: 'app_window_control', action: 'close_dialogs' }, { ok: true, message: 'Closed app dialogs.' }],
+    [{ command: 'app_window_control', action: 'open_settings', section: 'colours' },
+      { ok: false, message: 'section is supported only for open_settings and must be a Settings section.' }],
+    [{ command: 'app_window_control', action: 'open_help_link' },
+      { ok: false, message: 'target is required only for open_help_link and must be a supported help link.' }],
+    [{ command: 'app_window_control', action: 'dance' }, { ok: false, message: 'Unsupported app window action.' }],
+    [{ command: 'transcribe_files', files: [] }, { ok: false, message: 'runId is required.' }],
+    [{ command: 'transcribe_files', runId: 'run1', files: [] }, { ok: false, message: 'files must list 1 to 300 probed video files.' }],
+    [{ command: 'files_transcription_status' }, { ok: true, data: { runId: null, status: 'idle', fraction: 0, detail: '' } }],
+    // The local model is not installed on this desktop.
+    [{ command: 'transcribe_files', runId: 'run1', files: [{ file: 'walk.mp4', path: '/tmp/walk.mp4', sizeBytes: 10, durationSec: 2, hasAudio: true }] },
+      { ok: false, message: "The local transcription model is not installed. Ask the user to install it from Lumenquill's transcription settings, or to choose another method there." }],
+    [{ command: 'open_recorder' }, { ok: false, message: notHere('open_recorder') }],
+    [{ command: 'open_voiceover' }, { ok: false, message: notHere('open_voiceover') }],
+    [{ command: 'recorder_control', action: 'dance' }, { ok: false, message: 'Unsupported recorder action.' }],
+    [{ command: 'recorder_control', action: 'status' }, { ok: false, message: notHere('recorder_control') }],
+    [{ command: 'voiceover_control', action: 'status' }, { ok: false, message: notHere('voiceover_control') }],
+    [{ command: 'camera_record_control', action: 'open' }, { ok: false, message: notHere('camera_record_control') }],
+    [{ command: 'camera_record_control', action: 'film' }, { ok: false, message: 'Unsupported camera-only recorder action.' }],
+  ];
+  let n = 0;
+  for (const [command, expected] of features) {
+    const requestId = `s${++n}`;
+    assert.deepEqual(await appRequest({ version: 1, requestId, ...command }), { requestId, ...expected }, JSON.stringify(command));
+  }
+  assert.equal(await page.evaluate(`document.documentElement.getAttribute('data-theme')`), 'light');
+  const settings = await appRequest({ version: 1, requestId: 'st1', command: 'get_app_settings' });
+  assert.equal(settings.ok, true);
+  assert.deepEqual(
+    [settings.data.theme, settings.data.transcriptionMethod, settings.data.playheadSnapToClips, settings.data.projectDefaults, settings.data.frameExport],
+    ['light', 'local', true, { width: 1280, height: 720, fps: 25 }, { format: 'jpg', folder: '/tmp/frames' }],
+  );
+  const exportKeys = settings.data.keyboardShortcuts.find((k) => k.commandId === 'export');
+  assert.deepEqual(exportKeys, { commandId: 'export', title: 'Export', bindings: [{ mod: true, alt: false, shift: true, key: 'y' }] });
+  assert.ok(settings.data.supportedLocales.some((l) => l.code === 'de'));
+  assert.doesNotMatch(JSON.stringify(settings.data), /apiKey|secret|password/i);
+  const model = await appRequest({ version: 1, requestId: 'st2', command: 'local_model_status' });
+  assert.equal(model.ok, true);
+  assert.equal(model.data.downloading, false);
+  assert.equal(typeof model.data.state, 'string');
+  const update = await appRequest({ version: 1, requestId: 'st3', command: 'app_update_control', action: 'status' });
+  assert.deepEqual([update.ok, update.message, typeof update.data.kind], [true, 'Read app update status.', 'string']);
+  for (const [requestId, key, value] of [['st4', 'theme', 'dark'], ['st5', 'resetKeyboardShortcuts', 'all'], ['st6', 'playheadSnapToClips', false]])
+    assert.equal((await appRequest({ version: 1, requestId, command: 'set_app_setting', key, value })).ok, true, key);
+
+  // A project package out and back in: the job answers at once and its status follows it.
+  const packageFile = path.join(desktop.root, 'trip.lumenquill');
+  const jobEnd = async (id) =>
+    waitFor('the package job to end', async () => {
+      const status = await appRequest({ version: 1, requestId: `ps${Date.now()}`, command: 'project_package_status' });
+      return status.data.id === id && status.data.state !== 'running' && status.data;
+    }, 60_000, 500);
+  const exported = await appRequest({ version: 1, requestId: 'pk1', command: 'export_project_package', projectId: tripId, path: packageFile, kind: 'complete' });
+  assert.equal(exported.message, 'Project package export started. Poll project_package_status for progress.');
+  assert.deepEqual((await jobEnd(exported.data.jobId)).state, 'complete');
+  assert.ok(existsSync(packageFile));
+  // An assistant's export never replaces a file.
+  const again = await appRequest({ version: 1, requestId: 'pk2', command: 'export_project_package', projectId: tripId, path: packageFile, kind: 'project-only' });
+  assert.equal((await jobEnd(again.data.jobId)).state, 'failed');
+  const imported = await appRequest({ version: 1, requestId: 'pk3', command: 'import_project_package', path: packageFile });
+  assert.equal(imported.message, 'Project package import started. Poll project_package_status for progress.');
+  const importEnd = await jobEnd(imported.data.jobId);
+  assert.deepEqual([importEnd.mode, importEnd.state], ['import', 'complete']);
+  assert.match(importEnd.message, /^Imported Trip/);
+
+  // Requests the loop cannot answer: no valid id gets no result; text that is not JSON is set aside.
+  await appRequest({ version: 1, requestId: 'bad id!', command: 'app_status' });
+  await appRequest('{not json');
+  // The claimed text is set aside once the loop has read it.
+  const left = await waitFor('the claimed text to be set aside', () => {
+    const names = readdirSync(bridge).filter((name) => name.startsWith('_app.'));
+    return names.every((name) => !name.endsWith('.processing')) && names;
+  });
+  assert.equal(left.length, 1, left.join(', '));
+  assert.match(left[0], /^_app\.agent-request\.json\.invalid-\d+-[0-9a-f-]{36}\.json$/);
+  rmSync(path.join(bridge, left[0]));
+  assert.ok(readJson(path.join(bridge, 'app-presence.json')).lastSeenMs > Date.now() - 10_000);
+});
+
+test('a connected assistant is shown with its tool and busy state, and the user can take over', async () => {
+  client = new Client({ name: 'e2e-client', version: '1.0' });
+  await client.connect(new StdioClientTransport({ command: installed, args: [], env: desktop.env, stderr: 'ignore' }));
+  const status = await client.callTool({ name: 'app_status', arguments: {} });
+  assert.notEqual(status.isError, true, text(status));
+
+  const sessions = await waitFor('the client among the sessions', async () => {
+    const answer = await invokeIn(page, 'agent_mcp_sessions');
+    return answer.ok && answer.value.find((s) => s.clientName === 'e2e-client');
+  });
+  assert.deepEqual({ ...sessions, clientVersion: sessions.clientVersion }, {
+    clientName: 'e2e-client', clientVersion: '1.0', count: 1, working: true, busy: false, turnActive: false, tool: 'app_status',
+  });
+  await waitFor('the card between actions', async () => {
+    const card = await cardText();
+    return card?.includes('Between actions') && card.includes('Last action: Checking Lumenquill') && card.includes('e2e-client');
+  });
+
+  // A call the editor has to answer keeps the client busy: with no project open in the editor,
+  // this test's presence record names a saved project, and the test answers the published request
+  // itself once it has seen the busy state.
+  await appRequest({ version: 1, requestId: 'p1', command: 'close_project' });
+  await waitFor('the editor to let go of its presence', () => !existsSync(path.join(bridge, 'editor-presence.json')));
+  const projectId = tripId;
+  const presence = () =>
+    writeFileSync(path.join(bridge, 'editor-presence.json'), JSON.stringify({ projectId, lastSeenMs: Date.now() }));
+  presence();
+  const keepFresh = setInterval(presence, 2_000);
+  try {
+    const reading = client.callTool({ name: 'get_timeline', arguments: { projectId } }, undefined, { timeout: 120_000 });
+    const requestFile = path.join(bridge, `${projectId}.agent-request.json`);
+    const request = await waitFor('the editor request', () => existsSync(requestFile) && readJson(requestFile), 20_000);
+    await waitFor('the card busy with the tool', async () => {
+      const card = await cardText();
+      return card?.startsWith('AI is using Lumenquill') && card.includes('Reading the timeline…');
+    });
+    const busy = await invokeIn(page, 'agent_mcp_sessions');
+    assert.equal(busy.value[0].busy, true);
+    assert.equal(busy.value[0].tool, 'get_timeline');
+
+    // The window is locked for the assistant: a real click on the title bar's Help menu does nothing.
+    await press(page, 'the Help menu trigger', '[data-menu-trigger="help"]');
+    await sleep(500);
+    assert.equal(await page.evaluate(`document.querySelector('[data-menu-id]') === null`), true);
+
+    await press(page, 'the Take over button', 'aside.agentStatus button', 'Take over');
+    await waitFor('the pause file', () => existsSync(path.join(bridge, 'agent-paused.json')));
+    // While the call still runs the card says it is finishing the step.
+    assert.match(await cardText(), /Finishing the current step…/);
+
+    rmSync(requestFile);
+    writeFileSync(path.join(bridge, `${projectId}.${request.requestId}.agent-result.json`),
+      JSON.stringify({ requestId: request.requestId, ok: true, data: { clips: [] }, revision: 'r' }));
+    await reading;
+  } finally {
+    clearInterval(keepFresh);
+    rmSync(path.join(bridge, 'editor-presence.json'), { force: true });
+  }
+
+  const refused = await client.callTool({ name: 'app_status', arguments: {} });
+  assert.equal(refused.isError, true);
+  assert.equal(text(refused), PAUSE_TEXT);
+  await waitFor('the card in the user\'s hands', async () => (await cardText())?.startsWith('You’re in control'));
+  // The self-check meets the same refusal while the user is in control.
+  assert.deepEqual(await invokeIn(page, 'agent_mcp_check'), { ok: false, error: 'MCP project read failed' });
+
+  await press(page, 'the Resume AI button', 'aside.agentStatus button', 'Resume AI');
+  await waitFor('the pause file to go', () => !existsSync(path.join(bridge, 'agent-paused.json')));
+  const resumed = await client.callTool({ name: 'app_status', arguments: {} });
+  assert.notEqual(resumed.isError, true, text(resumed));
+});
+
+test('the connect dialog lists the client and gives the setup prompt for the installed path', async () => {
+  // The window takes input again once the assistant's last call is 15 seconds old.
+  await waitFor('the assistant to stop working', async () => (await cardText()) === null, 40_000);
+  await openMenu(page, 'help');
+  await chooseMenuItem(page, 'connect-ai');
+  const dialog = await waitFor('the connect dialog with its prompt', () =>
+    page.evaluate(`(() => {
+      const d = document.querySelector('.connectAi');
+      const prompt = d?.querySelector('.connectAi__promptText')?.textContent;
+      const rows = [...(d?.querySelectorAll('.agentSessions__row') ?? [])].map((r) => r.textContent.trim());
+      return prompt && rows.length > 0 ? { prompt, rows, heading: d.querySelector('h2').textContent } : null;
+    })()`),
+  );
+  assert.equal(dialog.heading, 'Connect your AI app');
+  assert.deepEqual(dialog.rows, ['e2e-client 1.0']);
+  assert.ok(dialog.prompt.includes(`- Command: ${installed}\n`));
+  assert.ok(dialog.prompt.includes(`claude mcp add --transport stdio --scope user lumenquill -- '${installed}'`));
+  assert.ok(dialog.prompt.includes(JSON.stringify({ mcpServers: { lumenquill: { type: 'stdio', command: installed, args: [], tools: ['*'] } } })));
+});
+
+test('opening the guide from the bridge shows the connected client in its first step', async () => {
+  assert.deepEqual(await appRequest({ version: 1, requestId: 'g1', command: 'app_window_control', action: 'open_mcp' }),
+    { requestId: 'g1', ok: true, message: 'Opened mcp.' });
+  const guide = await waitFor('the guide with the connected client', () =>
+    page.evaluate(`(() => {
+      const d = document.querySelector('.mcpGuide');
+      const live = d?.querySelector('.mcpGuide__live')?.textContent;
+      return live ? { title: d.querySelector('h2').textContent, live } : null;
+    })()`),
+  );
+  assert.equal(guide.title, 'How to edit with AI');
+  assert.match(guide.live, /Connected: e2e-client/);
+  // Opening the guide closes the connect dialog.
+  await waitFor('the connect dialog to close', () => page.evaluate(`!document.querySelector('.connectAi')`), 5_000);
+  assert.deepEqual(await appRequest({ version: 1, requestId: 'g2', command: 'app_window_control', action: 'close_dialogs' }),
+    { requestId: 'g2', ok: true, message: 'Closed app dialogs.' });
+  await waitFor('the guide to close', () => page.evaluate(`!document.querySelector('.mcpGuide')`));
+});
+
+test('the window answers the window actions of the bridge', async () => {
+  const before = await appRequest({ version: 1, requestId: 'w1', command: 'app_window_control', action: 'status' });
+  assert.equal(before.ok, true);
+  assert.deepEqual(Object.keys(before.data).sort(), ['fullscreen', 'maximized', 'minimized']);
+  const toggled = await appRequest({ version: 1, requestId: 'w2', command: 'app_window_control', action: 'toggle_maximize' });
+  assert.deepEqual(toggled, { requestId: 'w2', ok: true, data: { maximized: !before.data.maximized } });
+  const restored = await appRequest({ version: 1, requestId: 'w3', command: 'app_window_control', action: 'restore' });
+  assert.deepEqual(restored.data, { maximized: false, minimized: false, fullscreen: false });
+});
+
+const clipCards = () =>
+  page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]')].map((c) => c.dataset.clipId)`);
+const toolJson = (result) => JSON.parse(text(result));
+
+test("the assistant edits the open project against the revision it read, and the user's undo makes it read again", async () => {
+  const opened = await client.callTool({ name: 'open_project', arguments: { projectId: 'walk' } });
+  assert.notEqual(opened.isError, true, text(opened));
+  assert.equal(toolJson(opened).editorReady, true);
+  const presence = readJson(path.join(bridge, 'editor-presence.json'));
+  assert.equal(presence.projectId, 'walk');
+
+  const timeline = await client.callTool({ name: 'get_timeline', arguments: { projectId: 'walk' } });
+  assert.notEqual(timeline.isError, true, text(timeline));
+  const report = toolJson(timeline);
+  assert.deepEqual(report.clips.map((c) => [c.id, c.index, c.start, c.end, c.file]), [['c1', 0, 0, 2, 'walk.mp4'], ['c2', 1, 2, 3, 'walk.mp4']]);
+  assert.equal(report.durationSec, 3);
+  const media = await client.callTool({ name: 'get_media', arguments: { projectId: 'walk' } });
+  assert.deepEqual(toolJson(media).media, [{
+    id: 's1', file: 'walk.mp4', path: path.join(desktop.root, 'footage', 'walk.mp4'), kind: 'video', durationSec: 2,
+    width: 320, height: 180, fps: 25, hasAudio: true, onTimeline: 2,
+  }]);
+
+  const deleted = await client.callTool({ name: 'delete_clips', arguments: { projectId: 'walk', clipIds: ['c1'] } });
+  assert.notEqual(deleted.isError, true, text(deleted));
+  await waitFor('the deleted card to go', async () => JSON.stringify(await clipCards()) === '["c2"]');
+  await waitFor('the change listed on the status card', async () => (await cardText())?.includes('Changes Delete clips'));
+  // The assistant's own edit leaves the revision it holds good: a second edit needs no new read.
+  const missing = await client.callTool({ name: 'delete_clips', arguments: { projectId: 'walk', clipIds: ['nope'] } });
+  assert.equal(text(missing), 'No clip nope. Read the ids with get_timeline.');
+  const historyFile = path.join(desktop.appDataDir, 'projects', 'walk.ai-history');
+  const history = await waitFor('the AI history', () => existsSync(historyFile) && readJson(historyFile));
+  assert.deepEqual(history.changes.map((c) => [c.label, c.app]), [['Delete clips', 'e2e-client']]);
+  // Removed clips are not listed among the changed ones.
+  assert.equal(history.changes[0].clipIds.includes('c1'), false);
+
+  // The user undoes by key once the window takes input again.
+  await waitFor('the assistant to stop working', async () => (await cardText()) === null, 40_000);
+  await pressKey(page, 'z', 'KeyZ', 90, 2);
+  await waitFor('the clip back', async () => JSON.stringify(await clipCards()) === '["c1","c2"]');
+
+  const stale = await client.callTool({ name: 'delete_clips', arguments: { projectId: 'walk', clipIds: ['c2'] } });
+  assert.equal(stale.isError, true);
+  assert.equal(text(stale), STALE_REVISION);
+  assert.deepEqual(await clipCards(), ['c1', 'c2']);
+  const reread = await client.callTool({ name: 'get_timeline', arguments: { projectId: 'walk' } });
+  assert.equal(toolJson(reread).canUndo, false);
+  const fresh = await client.callTool({ name: 'delete_clips', arguments: { projectId: 'walk', clipIds: ['c2'] } });
+  assert.notEqual(fresh.isError, true, text(fresh));
+  await waitFor('the second card to go', async () => JSON.stringify(await clipCards()) === '["c1"]');
+
+  // More of the timeline's own commands, each one step the assistant can take back.
+  const split = await client.callTool({ name: 'split_at', arguments: { projectId: 'walk', at: 1 } });
+  assert.notEqual(split.isError, true, text(split));
+  await waitFor('the clip in two pieces', async () => (await clipCards()).length === 2);
+  const undone = await client.callTool({ name: 'undo', arguments: { projectId: 'walk' } });
+  assert.notEqual(undone.isError, true, text(undone));
+  await waitFor('one clip again', async () => JSON.stringify(await clipCards()) === '["c1"]');
+  const beyond = await client.callTool({ name: 'split_at', arguments: { projectId: 'walk', at: -1 } });
+  assert.equal(text(beyond), 'at must be seconds on the timeline.');
+  const labels = await waitFor('the AI history of every step', () => {
+    const changes = readJson(historyFile).changes.map((c) => c.label);
+    return changes.length === 4 && changes;
+  });
+  assert.deepEqual(labels, ['Delete clips', 'Delete clips', 'Split a clip', 'Undo']);
+});
+
+/** The footage folder's preparation as the tool server's analysis tools leave it: each file checked, viewed to its end, noted and in the confirmed sequence. */
+function prepareFootage(folder, files, durationSec) {
+  const store = path.join(folder, '.lumenquill');
+  mkdirSync(store, { recursive: true });
+  const sized = files.map((file) => [file, statSync(path.join(folder, file)).size]);
+  const clips = Object.fromEntries(sized.map(([file, sizeBytes]) => [file, { orientationCheck: { shape: 'landscape', turnClockwise: 0 }, savedAt: 1, scene: 'Hall', sizeBytes, usable: true }]));
+  const sequences = { landscape: { confirmed: true, order: 'story', savedAt: 1, scenes: [{ clips: files, name: 'All' }], userRequest: 'as planned' } };
+  writeFileSync(path.join(store, 'analysis.json'), JSON.stringify({ brief: { contentType: 'nonverbal', savedAt: 1, transcribe: false }, clips, sequences, updatedAt: 1, version: 1 }));
+  const viewed = Object.fromEntries(sized.map(([file, sizeBytes]) => [file, { durationSec, sizeBytes, viewed: [[0, durationSec]] }]));
+  writeFileSync(path.join(store, 'inspection.json'), JSON.stringify({ files: viewed, version: 1 }));
+}
+
+test("a visual plan against the edit as it stands replaces the storyline as one step of the user's history; one against an older edit is refused", async () => {
+  prepareFootage(mediaFolder, ['walk.mp4'], 2);
+  const before = await client.callTool({ name: 'get_timeline', arguments: { projectId: 'walk' } });
+  assert.deepEqual(toolJson(before).clips.map((c) => c.id), ['c1']);
+  // The tool server makes the plan against the saved project.
+  const projectFile = path.join(desktop.appDataDir, 'projects', 'walk.json');
+  await waitFor('the edit saved', () => JSON.stringify(readJson(projectFile).transcript.clips.map((c) => c.id)) === '["c1"]');
+  const applied = await client.callTool({
+    name: 'apply_visual_plan',
+    arguments: { projectId: 'walk', selections: [{ sourceId: 's1', in: 1, out: 2 }, { sourceId: 's1', in: 0, out: 0.5 }] },
+  });
+  assert.notEqual(applied.isError, true, text(applied));
+  assert.equal(toolJson(applied).message, 'Applied 2 shots (1.5s). Review the timeline before export; Ctrl+Z restores the previous edit.');
+  await waitFor('the planned cards', async () => JSON.stringify(await clipCards()) === '["c2","c3"]');
+  // Saved before the answer: the project file on disk holds the plan.
+  const saved = readJson(projectFile);
+  assert.deepEqual(saved.transcript.clips.map((c) => [c.id, c.in, c.out]), [['c2', 1, 2], ['c3', 0, 0.5]]);
+  // The plan is the user's own step: the revision the assistant read no longer holds.
+  const stale = await client.callTool({ name: 'delete_clips', arguments: { projectId: 'walk', clipIds: ['c2'] } });
+  assert.equal(text(stale), STALE_REVISION);
+  const planned = toolJson(await client.callTool({ name: 'get_timeline', arguments: { projectId: 'walk' } }));
+  assert.deepEqual(planned.clips.map((c) => [c.id, c.start, c.end]), [['c2', 0, 1], ['c3', 1, 1.5]]);
+  const undone = await client.callTool({ name: 'undo', arguments: { projectId: 'walk' } });
+  assert.notEqual(undone.isError, true, text(undone));
+  await waitFor('the storyline before the plan', async () => JSON.stringify(await clipCards()) === '["c1"]');
+
+  // A plan made against the planned storyline, which the undo took away.
+  const answer = await bridgeRequest('walk.visual-request.json', 'walk.p-old.visual-result.json', {
+    version: 1, requestId: 'p-old', projectId: 'walk', selections: [{ sourceId: 's1', in: 0, out: 1 }],
+    base: { sources: [{ id: 's1', sourcePath: path.join(mediaFolder, 'walk.mp4'), duration: 2 }], clips: saved.transcript.clips.map((c) => ({ id: c.id, sourceId: 's1', in: c.in, out: c.out, gapAfterSec: 0 })), headGapSec: 0 },
+  });
+  assert.deepEqual(answer, { requestId: 'p-old', ok: false, message: 'The project changed since the visual scan. Scan it again before applying.' });
+  assert.deepEqual(await clipCards(), ['c1']);
+});
+
+test("the assistant duplicates, trims and moves clips and rewrites keyframes with the editor's own commands, each one step", async () => {
+  const call = async (name, args) => {
+    const answer = await client.callTool({ name, arguments: { projectId: 'walk', ...args } });
+    assert.notEqual(answer.isError, true, `${name}: ${text(answer)}`);
+    return answer;
+  };
+  const storyline = async () => toolJson(await call('get_timeline', {})).clips.map((c) => [c.id, c.start, c.end, c.sourceIn, c.sourceOut]);
+  assert.deepEqual(await storyline(), [['c1', 0, 2, 0, 2]]);
+  await call('duplicate_clips', { clipIds: ['c1'] });
+  const [, [copy]] = await storyline();
+  // On the source's frames: 1.6 s is frame 40 at 25 fps.
+  await call('trim_clip_edge', { clipId: 'c1', edge: 'end', sourceTime: 1.6 });
+  await call('move_clip', { clipId: copy, toIndex: 0 });
+  const beyond = await client.callTool({ name: 'move_clip', arguments: { projectId: 'walk', clipId: copy, toIndex: 2 } });
+  assert.equal(text(beyond), 'toIndex must be 0 to 1.');
+  await call('trim_at', { at: 0.5, side: 'before' });
+  await waitFor('the cards in their new order', async () => JSON.stringify(await clipCards()) === JSON.stringify([copy, 'c1']));
+  assert.deepEqual(await storyline(), [[copy, 0, 1.5, 0.5, 2], ['c1', 1.5, 3.1, 0, 1.6]]);
+  await call('undo', {});
+  assert.deepEqual(await storyline(), [[copy, 0, 2, 0, 2], ['c1', 2, 3.6, 0, 1.6]]);
+  // The magnetic timeline (the default) keeps no gaps, so the assistant hears that nothing changed.
+  const gap = toolJson(await call('insert_gap', { at: 1, seconds: 2 }));
+  assert.deepEqual([gap.changed, gap.message], [false, NOTHING_CHANGED]);
+  const unnamed = await client.callTool({ name: 'resize_gap', arguments: { projectId: 'walk', afterClipId: 'nope', seconds: 1 } });
+  assert.equal(text(unnamed), 'No storyline clip nope. A gap is named by the storyline clip before it, or null for the space before the first clip.');
+  // Keyframes are given in timeline time and kept in the clip's own file: c1 starts at 2 s and shows its file from 0.
+  const projectFile = path.join(desktop.appDataDir, 'projects', 'walk.json');
+  const savedScale = () => JSON.stringify(readJson(projectFile).transcript.clips.find((c) => c.id === 'c1').keyframes?.scale ?? null);
+  await call('set_keyframes', { clipId: 'c1', setting: 'scale', keyframes: [{ at: 2, value: 100 }, { at: 3, value: 150 }] });
+  await waitFor('the scale keyframes saved', () => savedScale() === JSON.stringify([{ t: 0, v: 100 }, { t: 1, v: 150 }]));
+  const removed = toolJson(await call('set_keyframes', { clipId: 'c1', setting: 'scale', keyframes: [] }));
+  assert.deepEqual([removed.changed, removed.message], [true, 'Removed the scale keyframes of c1; it keeps its static value.']);
+  await waitFor('the scale keyframes gone from the saved project', () => savedScale() === 'null');
+  const again = toolJson(await call('set_keyframes', { clipId: 'c1', setting: 'scale', keyframes: [] }));
+  assert.deepEqual([again.changed, again.message], [false, NOTHING_CHANGED]);
+  // The preview's player: seek, read, play and pause, none of them a step.
+  await call('seek_preview', { at: 1 });
+  const transport = async () => toolJson(await call('get_transport', {}));
+  await waitFor('the player at 1 s', async () => (await transport()).time === 1);
+  assert.equal((await transport()).playing, false);
+  assert.ok((await transport()).duration > 3.5, JSON.stringify(await transport()));
+  await call('play_preview', {});
+  await waitFor('the preview playing', async () => (await transport()).playing === true);
+  await call('pause_preview', {});
+  await waitFor('the preview paused', async () => (await transport()).playing === false);
+  const wanted = JSON.stringify(['Duplicate clips', 'Trim a clip', 'Move a clip', 'Trim', 'Undo', 'Keyframes', 'Keyframes']);
+  const last = () => JSON.stringify(readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-7));
+  await waitFor('the AI history of the seven steps', () => last() === wanted).catch(() => assert.equal(last(), wanted));
+});
+
+test('the assistant cuts words it read in the transcript, and the export it starts is shorter by their time', async () => {
+  const opened = await client.callTool({ name: 'open_project', arguments: { projectId: 'talk' } });
+  assert.notEqual(opened.isError, true, text(opened));
+  const read = async (args = {}) => {
+    const answer = await client.callTool({ name: 'get_transcript', arguments: { projectId: 'talk', ...args } });
+    assert.notEqual(answer.isError, true, text(answer));
+    const [facts, body] = answer.content.map((c) => c.text);
+    return { facts: JSON.parse(facts), body };
+  };
+  const first = await read({ withTimes: true });
+  const [marker, ...lines] = first.body.split('\n');
+  assert.match(marker, /^<!-- lumenquill-transcript-revision: [0-9a-f]{16} -->$/);
+  assert.deepEqual(lines, ['1| Hello world.', '2| This is um um the first take.']);
+  assert.deepEqual(first.facts.lineTimes, [{ n: 1, start: 0.5, end: 1.9 }, { n: 2, start: 2.5, end: 8.9 }]);
+  // A page past the end is empty; one line alone keeps the same marker.
+  assert.deepEqual([(await read({ fromLine: 3 })).facts.fromLine, (await read({ fromLine: 3 })).facts.toLine], [0, 0]);
+  assert.equal((await read({ fromLine: 2, toLine: 2 })).body, `${marker}\n2| This is um um the first take.`);
+
+  const cancelled = await client.callTool({ name: 'cancel_transcription', arguments: { projectId: 'talk' } });
+  assert.equal(text(cancelled), 'No transcription is running.');
+
+  // The transcript saved by the tool server in the formats the editor hands it.
+  for (const [format, file, expected] of [
+    ['text', 'talk.txt', first.body],
+    ['proofread-text', 'talk proofread.txt', 'Hello world.\nThis is um um the first take.'],
+  ]) {
+    const saved = await client.callTool({ name: 'export_transcript', arguments: { projectId: 'talk', format, path: path.join(mediaFolder, file) } });
+    assert.notEqual(saved.isError, true, text(saved));
+    assert.equal(readFileSync(path.join(mediaFolder, file), 'utf8'), expected, format);
+  }
+  const json = await client.callTool({ name: 'export_transcript', arguments: { projectId: 'talk', format: 'json', path: path.join(mediaFolder, 'talk.json') } });
+  assert.notEqual(json.isError, true, text(json));
+  assert.deepEqual(readJson(path.join(mediaFolder, 'talk.json')).words.map((w) => w.text), TALK);
+
+  // The words of one file in its own seconds, and a file the project does not hold.
+  const sourceWords = await client.callTool({ name: 'get_source_transcript', arguments: { projectId: 'talk', sourceId: 's1' } });
+  assert.notEqual(sourceWords.isError, true, text(sourceWords));
+  const sourcePage = toolJson(sourceWords);
+  assert.deepEqual([sourcePage.totalWords, sourcePage.nextStartIndex, sourcePage.durationSec], [TALK.length, null, 10]);
+  assert.deepEqual(sourcePage.words[4], { text: 'um', sourceStart: TALK_AT(4), sourceEnd: TALK_AT(4) + TALK_WORD });
+  const elsewhere = await client.callTool({ name: 'get_source_transcript', arguments: { projectId: 'talk', sourceId: 'gone' } });
+  assert.equal(text(elsewhere), 'This source is not in the project media pool.');
+
+  const cut = (marks, more = {}) => client.callTool({ name: 'cut_words', arguments: { projectId: 'talk', marks, ...more } });
+  const marks = `${marker}\n2| This is [[um um]]{hesitation filler} the first take.`;
+  const preview = await cut(marks);
+  assert.notEqual(preview.isError, true, text(preview));
+  assert.deepEqual(toolJson(preview), {
+    applied: false, removals: [{ key: '4', atSec: 4.5, text: 'um um', reason: 'hesitation filler', warning: null }], refused: [], alreadyRemoved: [],
+  });
+  const changed = await cut(`${marker}\n2| This was [[um um]] the first take.`, { apply: true });
+  assert.deepEqual(toolJson(changed).refused.map((r) => r.error),
+    ["Line 2 doesn't read like the transcript's line 2 with only [[ ]] added — the AI changed words, or the transcript changed since it was copied."]);
+  assert.equal(text(await cut(marks, { apply: true, skip: ['9'] })), 'Unknown skip key 9. Preview again and use its keys.');
+
+  const applied = await cut(marks, { apply: true });
+  assert.notEqual(applied.isError, true, text(applied));
+  assert.match(text(applied), /Cut 1 run as one undo step\. The transcript has a new revision now; call get_transcript before planning more cuts\./);
+  await waitFor('the cut words struck through in the panel', () =>
+    page.evaluate(`[...document.querySelectorAll('.docEditor .docRemoved')].map((r) => r.textContent.trim()).join('|') === 'um um'`), 15_000);
+  const historyFile = path.join(desktop.appDataDir, 'projects', 'talk.ai-history');
+  const history = await waitFor('the cut in the AI history', () => existsSync(historyFile) && readJson(historyFile));
+  assert.deepEqual(history.changes.map((c) => c.label), ['Cut words']);
+
+  // The transcript has a new revision: the old marker is refused and changes nothing.
+  const second = await read();
+  assert.notEqual(second.body.split('\n')[0], marker);
+  const stale = await cut(marks, { apply: true });
+  assert.equal(stale.isError, true);
+  assert.equal(text(stale), 'This reply was made for a different transcript revision. Copy the current transcript and ask the AI again.');
+
+  // The export through the tool server renders the cut edit with the real ffmpeg.
+  const started = await client.callTool({ name: 'export_video', arguments: { projectId: 'talk', settings: { folder: mediaFolder, fileName: 'talk cut' } } });
+  assert.notEqual(started.isError, true, text(started));
+  const output = path.join(mediaFolder, 'talk cut.mp4');
+  assert.deepEqual(toolJson(started), { outputPath: output, message: `Export started: ${output}. Follow it with export_status.` });
+  const done = await waitFor('the export to finish', async () => {
+    const status = toolJson(await client.callTool({ name: 'export_status', arguments: { projectId: 'talk', waitSec: 20 } }, undefined, { timeout: 60_000 }));
+    assert.notEqual(status.status, 'failed', JSON.stringify(status));
+    return status.status === 'done' && status;
+  }, 240_000, 500);
+  assert.equal(done.outputPath, output);
+  const again = await client.callTool({ name: 'export_video', arguments: { projectId: 'talk', settings: { folder: mediaFolder, fileName: 'talk cut' } } });
+  assert.equal(text(again), `${output} already exists. Pass overwrite: true to replace it, or choose another fileName.`);
+  const seconds = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', output], { encoding: 'utf8' }));
+  // Shorter by at least the two words' stretch and at most the pause between the kept words around them.
+  const removed = 10 - seconds;
+  assert.ok(removed >= TALK_AT(5) + TALK_WORD - TALK_AT(4) - 0.1, `removed ${removed} s`);
+  assert.ok(removed <= TALK_AT(6) - (TALK_AT(3) + TALK_WORD) + 0.1, `removed ${removed} s`);
+
+  // The cut words come back: one word of the run first, then the rest of it by its key.
+  const cutWords = async () => {
+    const answer = await client.callTool({ name: 'get_cut_words', arguments: { projectId: 'talk' } });
+    assert.notEqual(answer.isError, true, text(answer));
+    return toolJson(answer);
+  };
+  const listed = await cutWords();
+  assert.equal(listed.revisionMarker, second.body.split('\n')[0]);
+  assert.deepEqual(listed.runs.map((r) => [r.text, r.words]), [['um um', 2]]);
+  const restore = (args) => client.callTool({ name: 'restore_cut_words', arguments: { projectId: 'talk', marker: listed.revisionMarker, ...args } });
+  const [run] = listed.runs;
+  assert.equal(text(await restore({ parts: [{ key: run.key, fromWord: 1, toWord: 3 }] })), `Run ${run.key} has 2 words, not 3.`);
+  assert.equal(text(await restore({ keys: ['99'] })), 'Unknown key 99. Read them again with get_cut_words.');
+  const one = await restore({ parts: [{ key: run.key, fromWord: 2, toWord: 2 }] });
+  assert.notEqual(one.isError, true, text(one));
+  assert.match(text(one), /Restored 1 word as one undo step; the rest of each run stays cut\./);
+  await waitFor('one cut word left in the panel', () =>
+    page.evaluate(`[...document.querySelectorAll('.docEditor .docRemoved')].map((r) => r.textContent.trim()).join('|') === 'um'`), 15_000);
+  assert.equal(text(await restore({ keys: [run.key] })), 'The transcript changed since get_cut_words. Read the cut words again and use the new keys.');
+  const rest = await cutWords();
+  const all = await client.callTool({ name: 'restore_cut_words', arguments: { projectId: 'talk', marker: rest.revisionMarker, keys: rest.runs.map((r) => r.key) } });
+  assert.match(text(all), /Restored 1 run, one undo step each\./);
+  await waitFor('no cut words left in the panel', () => page.evaluate(`document.querySelectorAll('.docEditor .docRemoved').length === 0`), 15_000);
+  assert.deepEqual((await cutWords()).runs, []);
+  assert.deepEqual(readJson(historyFile).changes.map((c) => c.label), ['Cut words', 'Restore words', 'Restore words']);
+
+  // Text taken out while the video stays, and brought back.
+  const hide = async (args) => client.callTool({ name: 'hide_words', arguments: { projectId: 'talk', marker: (await read()).body.split('\n')[0], ...args } });
+  assert.equal(text(await hide({ from: { line: 2, word: 8 } })), 'Line 2 has 7 words, not 8.');
+  const hidden = await hide({ from: { line: 1, word: 1 }, to: { line: 1, word: 2 } });
+  assert.match(toolJson(hidden).message, /^Took those words out of the Transcript and captions; their video stays, marked No words \(one undo step\)\./);
+  const savedWords = () => readJson(path.join(desktop.appDataDir, 'projects', 'talk.json')).transcript.projectTranscript.words;
+  await waitFor('the hidden words in the project file', () => savedWords()[1].hidden === true && savedWords()[2].hidden === undefined, 15_000);
+  assert.equal(toolJson(await hide({ from: { line: 1, word: 2 } })).message, 'Those words already show as No words.');
+  assert.match(toolJson(await hide({ from: { line: 1, word: 1 }, to: { line: 1, word: 2 }, hidden: false })).message, /^Brought those words’ text back/);
+  await waitFor('the words shown again in the project file', () => savedWords().every((w) => w.hidden === undefined), 15_000);
+});
+
+test('a copy of the application shipped with a broken tool server reports it in its self-check', async () => {
+  await client.close();
+  client = undefined;
+  app.child.kill('SIGTERM');
+  await app.exited;
+  // The copy's own folder holds a tool server that writes a line that is not JSON.
+  const folder = path.join(desktop.root, 'broken-app');
+  mkdirSync(folder);
+  const program = path.join(folder, 'lumen_quill');
+  copyFileSync(appPath, program);
+  chmodSync(program, 0o755);
+  writeFileSync(path.join(folder, 'lumenquill-agent'), '#!/bin/sh\ncat >/dev/null\necho "starting up"\n');
+  chmodSync(path.join(folder, 'lumenquill-agent'), 0o755);
+  const copy = await desktop.launch({ program });
+  page = await desktop.connect(copy.port);
+  const check = await invokeIn(page, 'agent_mcp_check');
+  assert.equal(check.ok, false);
+  assert.match(check.error, /^Invalid MCP response: /);
+  // The broken server was installed over the working copy, with the record naming the copy's folder.
+  assert.deepEqual(readJson(path.join(path.dirname(installed), 'install.json')), { sidecarDir: folder });
+  assert.ok(readFileSync(installed, 'utf8').includes('starting up'));
+});

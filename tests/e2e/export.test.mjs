@@ -1,0 +1,305 @@
+// Export in the real application: a project with a transcribed clip, its burnt-in captions, a
+// title and a picture on the tracks above is exported from the title bar's Export button through
+// the dialog, with the streaming loudness and a subtitle track; ffprobe, ebur128 and the frame's
+// pixels read the file back. A second export over an existing file is cancelled while it renders:
+// ffmpeg is gone, no partial file is left and the existing file is untouched. A third runs to its
+// end while the editor is minimised, watched in the small progress window. A project with a picture
+// on the track below the storyline exports with it showing around the storyline picture, and a phone
+// video the user turned back exports landscape. A part
+// file that an export never finished is swept when the pages start again.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { chooseMenuItem, openMenu, press as pressIn, projectFolders, startDesktop, waitFor } from './desktop.mjs';
+
+let desktop;
+let app;
+let page;
+let exportsDir;
+
+const press = (what, selector, text) => pressIn(page, what, selector, text);
+
+function makeClip(file, seconds, size) {
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `testsrc2=s=${size}:r=30:d=${seconds}`,
+    '-f', 'lavfi', '-i', `sine=f=440:d=${seconds}`, '-shortest', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p',
+    '-c:a', 'aac', file,
+  ]);
+}
+
+const words = (count) => ({
+  sourceId: 'talk',
+  duration: count,
+  languages: ['en'],
+  segments: [],
+  words: Array.from({ length: count }, (_, i) => ({ i, text: `word${i}`, start: i, end: i + 0.8 })),
+});
+
+function writeProject(projectsDir, id, name, source, output, extra = {}) {
+  const { sources = [], storylineLook = {}, turn = {}, ...rest } = extra;
+  const info = { duration: source.seconds, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', ...turn };
+  const clip = (clipId, more) => ({ id: clipId, sourceId: 'talk', in: 0, out: source.seconds, transcript: null, mask: null, trimmedGaps: [], ...more });
+  writeFileSync(
+    path.join(projectsDir, `${id}.json`),
+    JSON.stringify({
+      id,
+      name,
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_700_000_100_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 'talk', sourcePath: source.path, proxyPath: source.path, info }, ...sources],
+        clips: [clip('c1', { transcript: words(source.seconds - 1), ...storylineLook })],
+        output,
+        ...rest,
+      },
+    }),
+  );
+}
+
+const probe = (file) =>
+  JSON.parse(
+    execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration:stream=codec_type,codec_name:stream_tags=language', '-of', 'json', file], {
+      encoding: 'utf8',
+    }),
+  );
+
+/** The integrated loudness ebur128 measures over the whole file. */
+function integratedLufs(file) {
+  let stderr = '';
+  try {
+    stderr = execFileSync('sh', ['-c', 'ffmpeg -hide_banner -nostats -i "$1" -map 0:a:0 -af ebur128 -f null - 2>&1', 'sh', file], { encoding: 'utf8' });
+  } catch (error) {
+    stderr = String(error.stdout ?? '');
+  }
+  const summary = stderr.slice(stderr.lastIndexOf('Summary:'));
+  return Number(/I:\s+(-?[\d.]+) LUFS/.exec(summary)?.[1]);
+}
+
+async function setField(selector, value) {
+  await page.evaluate(`(() => {
+    const element = document.querySelector(${JSON.stringify(selector)});
+    const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(element), 'value').set;
+    setter.call(element, ${JSON.stringify(value)});
+    element.dispatchEvent(new Event(element.tagName === 'SELECT' ? 'change' : 'input', { bubbles: true }));
+    return true;
+  })()`);
+}
+
+/** How many pixels of one row of the file's frame at a time are close to a colour. */
+function pixelsOf(file, at, row, [r, g, b]) {
+  const line = execFileSync('ffmpeg', ['-v', 'error', '-ss', String(at), '-i', file, '-frames:v', '1', '-vf', `format=rgb24,crop=iw:1:0:${row}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  let count = 0;
+  for (let i = 0; i + 2 < line.length; i += 3) if (Math.abs(line[i] - r) < 12 && Math.abs(line[i + 1] - g) < 12 && Math.abs(line[i + 2] - b) < 12) count += 1;
+  return count;
+}
+
+const text = (selector) => page.evaluate(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
+
+/** Process ids of the application's running ffmpeg children. */
+function ffmpegChildren() {
+  try {
+    return execFileSync('pgrep', ['-P', String(app.child.pid), '-x', 'ffmpeg'], { encoding: 'utf8' }).trim().split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+before(async () => {
+  desktop = await startDesktop();
+  const { projectsDir, mediaDir } = projectFolders(desktop);
+  exportsDir = path.join(desktop.root, 'exports');
+  mkdirSync(exportsDir);
+  const short = { path: path.join(mediaDir, 'talk.mp4'), seconds: 6 };
+  const long = { path: path.join(mediaDir, 'long.mp4'), seconds: 40 };
+  makeClip(short.path, short.seconds, '320x180');
+  makeClip(long.path, long.seconds, '320x180');
+  writeProject(projectsDir, 'talk', 'Talk', short, { width: 320, height: 180, fps: 30, quality: 'small' }, {
+    // Burnt-in captions in a blue box, and a title on a green box above the picture on track 1.
+    captions: { enabled: true, style: { box: true, boxColor: '#0000ff', boxOpacity: 100, boxPaddingY: 40 } },
+    liftedClips: [
+      { id: 'l1', sourceId: 'talk', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 1, videoTrack: 1, transform: { x: 25, y: 25, scale: 40 } },
+      {
+        id: 't1', sourceId: 'text', in: 3600, out: 3602, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 0.5, videoTrack: 2,
+        text: { content: 'Title', fontSize: 96, y: 30, background: true, backgroundColor: '#00ff00', backgroundOpacity: 100, backgroundPaddingY: 60 },
+      },
+    ],
+  });
+  // The storyline picture at half size over an orange picture on the track below it, from 1 s to 3 s.
+  const orange = path.join(mediaDir, 'orange.png');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=orange:s=320x180', '-frames:v', '1', orange]);
+  writeProject(projectsDir, 'under', 'Under', short, { width: 320, height: 180, fps: 30, quality: 'small' }, {
+    sources: [{ id: 'orange', sourcePath: orange, proxyPath: orange, info: { duration: 5, hasVideo: true, hasAudio: false, width: 320, height: 180, isImage: true } }],
+    storylineLook: { transform: { x: 0, y: 0, scale: 50, rotation: 0 } },
+    liftedClips: [{ id: 'u1', sourceId: 'orange', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 1, videoTrack: -1 }],
+  });
+  // A phone video stored landscape (white left, grey right) with a quarter-turn display rotation,
+  // turned back by the user: it shows, and must export, landscape.
+  const stored = path.join(mediaDir, 'stored.mp4');
+  const phone = { path: path.join(mediaDir, 'phone.mp4'), seconds: 6 };
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=white:s=160x180:d=6,pad=320:180:0:0:color=gray',
+    '-f', 'lavfi', '-i', 'sine=f=440:d=6', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', stored,
+  ]);
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', stored, '-c', 'copy', '-metadata:s:v', 'rotate=90', phone.path]);
+  writeProject(projectsDir, 'turned', 'Turned', phone, { width: 320, height: 180, fps: 30, quality: 'small' }, { turn: { rotation: 0, turn: 90 } });
+  writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
+  // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
+  writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+  await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
+});
+
+after(async () => {
+  await desktop?.stop();
+});
+
+test('exports the open project to an MP4 with even loudness and a subtitle track', async () => {
+  await press('the project card', 'button.lq-project-name', 'Open Talk');
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  assert.equal(await page.evaluate(`document.querySelector('.lq-export-file-name').value`), 'Talk');
+  await setField('.lq-export-loudness', 'streaming');
+  await press('the subtitle switch', '.lq-export-subtitles');
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  const name = await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000);
+  assert.equal(name, 'Talk.mp4');
+
+  const file = path.join(exportsDir, 'Talk.mp4');
+  const probed = probe(file);
+  assert.ok(Math.abs(Number(probed.format.duration) - 6) < 0.2, JSON.stringify(probed.format));
+  assert.deepEqual(probed.streams.map((s) => s.codec_name).sort(), ['aac', 'h264', 'mov_text']);
+  assert.equal(probed.streams.find((s) => s.codec_type === 'subtitle').tags.language, 'eng');
+  // The page's canvas drew the title's box and the captions' box; ffmpeg laid them on the picture.
+  // Rows 39 and 143 cross the boxes' padding above the glyphs (180 rows: the title centred at 30 %,
+  // the captions at 85 %); the footage's own colour bars are darker than these pure colours.
+  const green = [0, 255, 0];
+  const blue = [0, 0, 255];
+  assert.ok(pixelsOf(file, 1.5, 39, green) >= 25, 'the title box at 1.5 s');
+  assert.ok(pixelsOf(file, 4, 39, green) < 10, 'no title after its window');
+  assert.ok(pixelsOf(file, 1.5, 143, blue) >= 25, 'the caption box at 1.5 s');
+  const lufs = integratedLufs(file);
+  assert.ok(Math.abs(lufs + 14) < 1, `integrated loudness ${lufs} LUFS`);
+  assert.deepEqual(readdirSync(exportsDir), ['Talk.mp4']);
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
+test('a cancelled export stops ffmpeg and leaves the earlier file as it was', async () => {
+  const existing = path.join(exportsDir, 'Long take.mp4');
+  writeFileSync(existing, 'the earlier export');
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Long take');
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  await waitFor('rendering under way', async () => {
+    const percent = await text('.lq-export-percent');
+    return percent !== null && Number.parseInt(percent, 10) > 0 && ffmpegChildren().length > 0;
+  }, 120_000, 50);
+  await press('Cancel export', 'button.lq-export-cancel', 'Cancel export');
+  await press('Delete partial file', '.lq-export-confirm button', 'Delete partial file');
+  await waitFor('the cancel notice', async () => (await text('.lq-export-notice'))?.includes('Export canceled — the partial file was deleted.'), 30_000);
+  await waitFor('ffmpeg gone', () => ffmpegChildren().length === 0, 10_000);
+  assert.equal(readFileSync(existing, 'utf8'), 'the earlier export');
+  assert.deepEqual(readdirSync(exportsDir).sort(), ['Long take.mp4', 'Talk.mp4']);
+});
+
+test('minimising the editor during an export shows the progress window; it shows the finished file, and bringing the editor back closes it', async () => {
+  // The dialog is still open on its settings after the cancel.
+  await press('Cancel', '.lq-export-dialog button', 'Cancel');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Mid take');
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  // The 720p project exported at 360p.
+  await setField('.lq-export-resolution', '360');
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  await waitFor('rendering under way', async () => Number.parseInt((await text('.lq-export-percent')) ?? '0', 10) > 0, 120_000, 50);
+  await press('Minimize', '.lq-export-dialog button', 'Minimize');
+  const [mini] = await waitFor('the progress window on screen', () => {
+    const ids = desktop.windows('Exporting');
+    return ids.length > 0 ? ids : undefined;
+  }, 30_000);
+  // Bottom-right of the 1920 x 1080 screen, 16 pixels from both edges.
+  const place = desktop.windowInfo(mini);
+  assert.deepEqual([place.x, place.y, place.width, place.height], [1604, 992, 300, 72]);
+  const card = await desktop.connect(app.port, '/recorder.html');
+  const miniText = (selector) => card.evaluate(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? ''`);
+  await waitFor('the progress in the small window', async () => /^Exporting · \d+%$/.test(await miniText('.lq-export-mini-title')), 30_000);
+  // The export ends while the editor is away: the small window stays with the finished file.
+  await waitFor('the finished export in the small window', async () => (await miniText('.lq-export-mini-title')) === 'Export complete', 300_000, 250);
+  assert.equal(await miniText('.lq-export-mini-detail'), 'Mid take.mp4');
+  const mid = path.join(exportsDir, 'Mid take.mp4');
+  assert.ok(Math.abs(Number(probe(mid).format.duration) - 20) < 0.2);
+  const size = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', mid], { encoding: 'utf8' });
+  assert.equal(size.trim(), '640,360');
+  // The window goes as the click lands: its DevTools connection may close before the last answer.
+  await pressIn(card, 'Open Lumenquill', '.lq-export-mini-open', 'Open Lumenquill').catch((error) => {
+    if (!/WebSocket connection closed/.test(error.message)) throw error;
+  });
+  await waitFor('the progress window closed', () => desktop.windows('Exporting').length === 0, 30_000);
+  assert.equal(await text('.lq-export-done-name'), 'Mid take.mp4');
+  assert.ok(ffmpegChildren().length === 0);
+});
+
+test('a picture on the track below the storyline shows in the export around the storyline picture', async () => {
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Under');
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Under.mp4');
+  const file = path.join(exportsDir, 'Under.mp4');
+  assert.ok(Math.abs(Number(probe(file).format.duration) - 6) < 0.2);
+  // Row 20 lies above the half-size storyline picture (rows 45 to 135): the lower picture's orange
+  // fills it while the lower clip plays, black before and after.
+  const orange = [255, 165, 0];
+  assert.ok(pixelsOf(file, 2, 20, orange) > 300, 'the lower picture at 2 s');
+  assert.ok(pixelsOf(file, 2, 90, orange) < 260, 'the storyline picture over it');
+  assert.ok(pixelsOf(file, 0.5, 20, orange) < 10, 'nothing below before 1 s');
+  assert.ok(pixelsOf(file, 4, 20, orange) < 10, 'nothing below after 3 s');
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
+test('a phone video the user turned back exports turned, not as recorded', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Turned');
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Turned.mp4');
+  const file = path.join(exportsDir, 'Turned.mp4');
+  const [picture] = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height', '-of', 'json', file], { encoding: 'utf8' })).streams;
+  assert.deepEqual([picture.width, picture.height], [320, 180]);
+  // Landscape across the whole frame: white on the left half of the middle row, grey on the right.
+  // Decoded with its own rotation it would stand upright between bars, grey above white.
+  assert.ok(pixelsOf(file, 2, 90, [255, 255, 255]) > 140, 'white on the left');
+  assert.ok(pixelsOf(file, 2, 90, [128, 128, 128]) > 140, 'grey on the right');
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
+test('a part file left by an export that never ended is removed at the next start of the pages', async () => {
+  const left = path.join(exportsDir, 'Crashed.0b7c2a4e-5d1f-4c8e-9a63-2f4d8e1b7c90.lumenquill-part.mp4');
+  writeFileSync(left, 'half an export');
+  await page.evaluate(`localStorage.setItem('ve_export_part_files', ${JSON.stringify(JSON.stringify([left]))}), true`);
+  await page.evaluate('location.reload(), true');
+  await waitFor('the part file swept', () => !readdirSync(exportsDir).includes(path.basename(left)), 30_000);
+  await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
+  assert.deepEqual(readdirSync(exportsDir).sort(), ['Long take.mp4', 'Mid take.mp4', 'Talk.mp4', 'Turned.mp4', 'Under.mp4']);
+});

@@ -1,0 +1,78 @@
+// The assistant link of the main window: the application-level bridge loop, the sessions poller,
+// a fresh start without the pause left by an earlier run, the input lock while an assistant
+// works, the glow, the status card and the question before leaving a project an assistant edits.
+
+import { useEffect, useRef } from 'react';
+import { isDesktop } from '../core';
+import { FolderChain } from '../project/store/projectFolders';
+import { projectStore } from '../project/store/useProjectStore';
+import type { AssistantHostProps } from '../shell/slots';
+import { handleAppRequest } from './appCommands';
+import { checkAppRequest, type AppRequest } from './appRequestCheck';
+import { clearAppPresence, setAgentPaused, writeAppPresence } from './bridgeFiles';
+import { AgentBridgeLoop, type BridgeChannel } from './bridgeLoop';
+import { AgentGlow } from './AgentGlow';
+import { useAgentInputLock } from './agentInputLock';
+import { AgentLeaveDialog } from './AgentLeaveDialog';
+import { AgentStatusCard } from './AgentStatusCard';
+import { useAgentSessionsPolling, useAgentWorkState } from './useAgentWork';
+import { useSnackbar } from '../ui/snackbar';
+import { recordUsage } from '../shell/usage';
+import './assistant.css';
+
+export const APP_CHANNEL = '_app';
+
+export default function AssistantHost({ view, showView }: AssistantHostProps) {
+  const work = useAgentWorkState();
+  useAgentSessionsPolling();
+  // The loop always runs the handler of the latest render.
+  const notices = useSnackbar();
+  const latest = useRef({ view, showView, notices });
+  latest.current = { view, showView, notices };
+
+  useEffect(() => {
+    if (!isDesktop()) return;
+    // A new run never starts paused. The page starts unpaused already, so only the file goes; going
+    // through the pause chain would lock the page for a moment at every start.
+    setAgentPaused(false).catch((error: unknown) => console.warn('[agent-pause] clear', error));
+    const folders = new FolderChain();
+    const channel: BridgeChannel<AppRequest> = {
+      key: APP_CHANNEL,
+      check: checkAppRequest,
+      handle: (request) =>
+        handleAppRequest(request, {
+          store: projectStore(),
+          folders,
+          view: () => latest.current.view,
+          showView: (next) => latest.current.showView(next),
+          notices: latest.current.notices,
+        }),
+      writePresence: writeAppPresence,
+      clearPresence: clearAppPresence,
+    };
+    const loop = new AgentBridgeLoop(() => channel);
+    loop.start();
+    return () => loop.stop();
+  }, []);
+
+  // Each assistant is counted once per run of the page, the first time it connects.
+  const counted = useRef(new Set<string>());
+  useEffect(() => {
+    for (const name of work.connectedNames) {
+      const item = name.trim().toLowerCase();
+      if (counted.current.has(item)) continue;
+      counted.current.add(item);
+      recordUsage('agent_connect', { item });
+    }
+  }, [work.connectedNames]);
+
+  useAgentInputLock(work.locked);
+  const glowing = work.locked || (!work.activity.paused && work.turnActive);
+  return (
+    <>
+      <AgentGlow active={glowing} />
+      <AgentStatusCard work={work} />
+      <AgentLeaveDialog />
+    </>
+  );
+}

@@ -1,0 +1,168 @@
+// The application's side of the files in "visual-agent", where the tool server drops requests and
+// waits for results. A request is claimed by renaming it away, which takes it out of the tool
+// server's sight (so it can tell a request nobody took from one being run); results and presence
+// records are written whole under a ".part" name and moved over their own.
+
+import { join, resolveDirectory } from '../core/path';
+import { exists, mkdir, readTextFile, remove, rename, writeTextFile } from '../core/fs';
+
+export const BRIDGE_FOLDER = 'visual-agent';
+export const APP_PRESENCE_FILE = 'app-presence.json';
+export const PAUSE_FILE = 'agent-paused.json';
+export const EDITOR_PRESENCE_FILE = 'editor-presence.json';
+export const MAX_REQUEST_CHARS = 2_000_000;
+export const MAX_PLAN_CHARS = 1_000_000;
+export const REQUEST_ID = /^[a-zA-Z0-9_-]{1,80}$/;
+
+export class BridgeRequestError extends Error {}
+
+/** The bridge key of a file name: no control characters, separators, ".." or device prefixes. */
+export function checkBridgeKey(key: string): void {
+  const slashed = key.replaceAll('/', '\\');
+  const bad =
+    key.length < 1 ||
+    key.length > 260 ||
+    [...key].some((c) => c.charCodeAt(0) < 32 || c.charCodeAt(0) === 127) ||
+    slashed.startsWith('\\\\') ||
+    slashed.startsWith('\\??\\') ||
+    slashed.split('\\').includes('..') ||
+    /[/\\:]/.test(key);
+  if (bad) throw new BridgeRequestError(`Invalid project id: ${key}`);
+}
+
+async function bridgePath(name: string): Promise<string> {
+  const folder = await resolveDirectory('AppData', BRIDGE_FOLDER);
+  await mkdir(folder, { recursive: true });
+  return join(folder, name);
+}
+
+async function writeWhole(name: string, text: string): Promise<void> {
+  const path = await bridgePath(name);
+  await writeTextFile(`${path}.part`, text);
+  await rename(`${path}.part`, path);
+}
+
+async function removeIfPresent(name: string): Promise<void> {
+  const path = await bridgePath(name);
+  if (await exists(path)) await remove(path);
+}
+
+interface RequestFile {
+  name: string;
+  limit: number;
+  tooLarge: string;
+  what: string;
+}
+
+const AGENT_REQUEST = (key: string): RequestFile => ({
+  name: `${key}.agent-request.json`,
+  limit: MAX_REQUEST_CHARS,
+  tooLarge: 'Agent request is too large.',
+  what: 'agent request',
+});
+
+const VISUAL_PLAN = (projectId: string): RequestFile => ({
+  name: `${projectId}.visual-request.json`,
+  limit: MAX_PLAN_CHARS,
+  tooLarge: 'Visual plan is too large.',
+  what: 'visual plan',
+});
+
+/** Claims the request file, parsed; none when there is none or another claimer won it. */
+async function takeRequest(file: RequestFile): Promise<unknown> {
+  const path = await bridgePath(file.name);
+  if (!(await exists(path))) return undefined;
+  const claimed = `${path}.${crypto.randomUUID()}.processing`;
+  try {
+    await rename(path, claimed);
+  } catch (error) {
+    if (!(await exists(path))) return undefined;
+    throw error;
+  }
+  let text: string;
+  try {
+    text = await readTextFile(claimed);
+  } catch (error) {
+    await remove(claimed).catch(() => undefined);
+    throw error;
+  }
+  let value: unknown;
+  try {
+    if (text.length > file.limit) throw new BridgeRequestError(file.tooLarge);
+    value = JSON.parse(text);
+  } catch (error) {
+    const quarantine = `${path}.invalid-${Date.now()}-${crypto.randomUUID()}.json`;
+    try {
+      await rename(claimed, quarantine);
+      console.warn(`[visual-agent] ${file.what} invalid, quarantined`, quarantine, error);
+    } catch (renameError) {
+      console.warn(`[visual-agent] ${file.what} invalid, quarantined`, renameError);
+    }
+    throw error;
+  }
+  await remove(claimed).catch((error: unknown) =>
+    console.warn('[visual-agent] discarding claimed request failed', error),
+  );
+  return value;
+}
+
+/** The next request of the key, parsed; none when there is none or another claimer won it. */
+export async function takeAgentRequest(key: string): Promise<unknown> {
+  checkBridgeKey(key);
+  return takeRequest(AGENT_REQUEST(key));
+}
+
+/** The project's waiting visual plan, parsed; none when there is none. */
+export async function takeVisualPlan(projectId: string): Promise<unknown> {
+  checkBridgeKey(projectId);
+  return takeRequest(VISUAL_PLAN(projectId));
+}
+
+export interface EditorResult {
+  requestId: string;
+  ok: boolean;
+  message?: string;
+  data?: unknown;
+  revision?: string;
+}
+
+export async function reportAgentResult(key: string, result: EditorResult): Promise<void> {
+  checkBridgeKey(key);
+  if (!REQUEST_ID.test(result.requestId)) throw new BridgeRequestError('Agent request has no valid request ID.');
+  await writeWhole(`${key}.${result.requestId}.agent-result.json`, JSON.stringify(result));
+}
+
+export async function reportVisualPlan(projectId: string, result: EditorResult): Promise<void> {
+  checkBridgeKey(projectId);
+  if (!REQUEST_ID.test(result.requestId)) throw new BridgeRequestError('Visual plan has no valid request ID.');
+  await writeWhole(`${projectId}.${result.requestId}.visual-result.json`, JSON.stringify(result));
+}
+
+export const writeAppPresence = () => writeWhole(APP_PRESENCE_FILE, JSON.stringify({ lastSeenMs: Date.now() }));
+export const clearAppPresence = () => removeIfPresent(APP_PRESENCE_FILE);
+
+export const writeEditorPresence = (projectId: string) =>
+  writeWhole(EDITOR_PRESENCE_FILE, JSON.stringify({ projectId, lastSeenMs: Date.now() }));
+
+/** Removes the editor's presence only while it names `projectId` (another project's loop may own it). */
+export async function clearEditorPresence(projectId: string): Promise<void> {
+  const path = await bridgePath(EDITOR_PRESENCE_FILE);
+  if (!(await exists(path))) return;
+  const text = await readTextFile(path);
+  let named: unknown;
+  try {
+    const value: unknown = JSON.parse(text);
+    if (typeof value !== 'object' || value === null || Array.isArray(value)) throw new Error('not a presence record');
+    named = (value as Record<string, unknown>).projectId;
+  } catch {
+    await remove(path).catch(() => undefined);
+    return;
+  }
+  if (named === projectId) await remove(path);
+}
+
+/** Taking over writes the pause file in place; resuming removes it. */
+export async function setAgentPaused(paused: boolean): Promise<void> {
+  if (paused) await writeTextFile(await bridgePath(PAUSE_FILE), JSON.stringify({ pausedAtMs: Date.now() }));
+  else await removeIfPresent(PAUSE_FILE);
+}

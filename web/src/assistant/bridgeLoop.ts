@@ -1,0 +1,169 @@
+// One poll loop of the bridge: it claims the channel's one pending request (an editor or application
+// request, or a visual plan), checks it, runs it and writes the result, one request at a time. It
+// polls every 700 ms (plans 900 ms) while an assistant is active and every 3 seconds otherwise, and
+// keeps its presence record fresh so the tool server knows it runs.
+
+import { AgentActivity } from '../ui/agentActivity';
+import { isAgentActive, noteAgentActivity } from './agentSessions';
+import { reportAgentResult, reportVisualPlan, takeAgentRequest, takeVisualPlan, type EditorResult } from './bridgeFiles';
+
+export const CLOSED_BEFORE_ANSWER = 'Lumenquill closed this before the request could be answered.';
+export const USER_TOOK_OVER = 'The user took over Lumenquill. Stop and wait until they resume AI.';
+
+export type RequestCheck<R> = { ok: true; request: R } | { ok: false; error: string; requestId?: string };
+
+export interface BridgeReply {
+  ok: boolean;
+  message?: string;
+  data?: unknown;
+  revision?: string;
+  /** Runs only once the result file is written (closing the window, quitting). */
+  afterReply?: () => void;
+}
+
+export interface BridgeChannel<R extends { requestId: string }> {
+  key: string;
+  check(raw: unknown, key: string): RequestCheck<R>;
+  handle(request: R): Promise<BridgeReply>;
+  /** The presence record of a loop the tool server looks for; a loop beside another keeps none. */
+  writePresence?(): Promise<void>;
+  clearPresence?(): Promise<void>;
+}
+
+/** The files a loop claims and answers, how often it looks while an assistant is active, and its closed sentence. */
+export interface BridgeFiles {
+  take(key: string): Promise<unknown>;
+  report(key: string, result: EditorResult): Promise<void>;
+  activeTickMs: number;
+  closed: string;
+}
+
+export const AGENT_REQUEST_FILES: BridgeFiles = { take: takeAgentRequest, report: reportAgentResult, activeTickMs: 700, closed: CLOSED_BEFORE_ANSWER };
+export const VISUAL_PLAN_FILES: BridgeFiles = {
+  take: takeVisualPlan,
+  report: reportVisualPlan,
+  activeTickMs: 900,
+  closed: 'The project closed before the visual plan could be applied.',
+};
+
+const IDLE_TICK_MS = 3_000;
+const ACTIVE_PRESENCE_MS = 2_000;
+const IDLE_PRESENCE_MS = 8_000;
+
+/** Takes one request slot of the page's lock; none while the user has taken over. */
+export function beginAgentRequest(): (() => void) | null {
+  if (AgentActivity.get().paused) return null;
+  AgentActivity.set({ requests: AgentActivity.get().requests + 1, serverWorking: true });
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    AgentActivity.set({ requests: AgentActivity.get().requests - 1 });
+  };
+}
+
+const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+export class AgentBridgeLoop<R extends { requestId: string }> {
+  private stopped = false;
+  private ticking = false;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private lastPresence = 0;
+  private readonly onVisible = () => {
+    if (document.visibilityState !== 'hidden') this.runNow();
+  };
+
+  constructor(
+    private readonly channel: () => BridgeChannel<R>,
+    private readonly files: BridgeFiles = AGENT_REQUEST_FILES,
+  ) {}
+
+  start(): void {
+    document.addEventListener('visibilitychange', this.onVisible);
+    this.runNow();
+  }
+
+  stop(): void {
+    this.stopped = true;
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+    document.removeEventListener('visibilitychange', this.onVisible);
+    void this.channel().clearPresence?.().catch(() => undefined);
+  }
+
+  private runNow(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+    void this.tick();
+  }
+
+  private schedule(): void {
+    if (this.stopped || this.timer !== null) return;
+    this.timer = setTimeout(
+      () => {
+        this.timer = null;
+        void this.tick();
+      },
+      isAgentActive() ? this.files.activeTickMs : IDLE_TICK_MS,
+    );
+  }
+
+  private async tick(): Promise<void> {
+    if (this.stopped || this.ticking) return;
+    this.ticking = true;
+    try {
+      await this.runOne();
+    } catch (error) {
+      console.warn('[agent-bridge] request failed', error);
+    } finally {
+      this.ticking = false;
+      this.schedule();
+    }
+  }
+
+  private async runOne(): Promise<void> {
+    const channel = this.channel();
+    const presenceEvery = isAgentActive() ? ACTIVE_PRESENCE_MS : IDLE_PRESENCE_MS;
+    if (channel.writePresence && (this.lastPresence === 0 || Date.now() - this.lastPresence >= presenceEvery)) {
+      this.lastPresence = Date.now();
+      await channel.writePresence().catch((error: unknown) => console.debug('[agent-bridge] presence', error));
+    }
+    const raw = await this.files.take(channel.key);
+    if (raw === undefined) return;
+    noteAgentActivity();
+    const checked = channel.check(raw, channel.key);
+    if (!checked.ok) {
+      if (checked.requestId !== undefined)
+        await this.files.report(channel.key, { requestId: checked.requestId, ok: false, message: checked.error });
+      return;
+    }
+    const reply = await this.run(channel, checked.request);
+    const { afterReply, ...fields } = reply;
+    const result: EditorResult = { requestId: checked.request.requestId, ...definedFields(fields) };
+    await this.files.report(channel.key, result);
+    noteAgentActivity();
+    if (reply.ok) afterReply?.();
+  }
+
+  private async run(channel: BridgeChannel<R>, request: R): Promise<BridgeReply> {
+    if (this.stopped) return { ok: false, message: this.files.closed };
+    const release = beginAgentRequest();
+    if (!release) return { ok: false, message: USER_TOOK_OVER };
+    try {
+      return await channel.handle(request);
+    } catch (error) {
+      return { ok: false, message: errorText(error) };
+    } finally {
+      release();
+    }
+  }
+}
+
+/** The result's fields without the undefined ones, "ok" first. */
+function definedFields(reply: Omit<BridgeReply, 'afterReply'>): Omit<EditorResult, 'requestId'> {
+  const result: Omit<EditorResult, 'requestId'> = { ok: reply.ok };
+  if (reply.message !== undefined) result.message = reply.message;
+  if (reply.data !== undefined) result.data = reply.data;
+  if (reply.revision !== undefined) result.revision = reply.revision;
+  return result;
+}

@@ -1,0 +1,174 @@
+import { describe, expect, it } from 'vitest';
+import { carriesRevision, checkEditorRequest, isGuarded } from './editorRequestCheck';
+
+const envelope = { version: 1 as const, requestId: 'r1', projectId: 'walk' };
+
+describe('checkEditorRequest', () => {
+  it.each([
+    [[1], { ok: false, error: 'Invalid agent request.' }],
+    [{ ...envelope, version: 2, command: 'get_timeline' }, { ok: false, error: 'Unsupported agent request format.', requestId: 'r1' }],
+    [{ ...envelope, requestId: 'a b', command: 'get_timeline' }, { ok: false, error: 'Unsupported agent request format.' }],
+    [{ ...envelope, projectId: 'other', command: 'get_timeline' }, { ok: false, error: 'This request is for a different project.', requestId: 'r1' }],
+    [{ ...envelope, command: 'format_disk' }, { ok: false, error: 'Unknown command format_disk. Update Lumenquill.', requestId: 'r1' }],
+    [{ ...envelope, command: 'caption_blocks' }, { ok: false, error: 'caption_blocks is not available in this version of Lumenquill.', requestId: 'r1' }],
+    [{ ...envelope, command: 'get_transcript', fromLine: 0 }, { ok: false, error: 'fromLine and toLine must be whole numbers from 1.', requestId: 'r1' }],
+    [{ ...envelope, command: 'get_transcript', fromLine: 4, toLine: 3 }, { ok: false, error: 'toLine must not be before fromLine.', requestId: 'r1' }],
+    [
+      { ...envelope, command: 'cut_words', marks: '  ' },
+      { ok: false, error: "marks must be the transcript's revision marker line followed by numbered lines.", requestId: 'r1' },
+    ],
+    [{ ...envelope, command: 'cut_words', marks: 'x'.repeat(1_000_001) }, { ok: false, error: 'marks is too long.', requestId: 'r1' }],
+    [{ ...envelope, command: 'cut_words', marks: '1| a', skip: [3] }, { ok: false, error: 'skip must be a list of keys from the preview.', requestId: 'r1' }],
+    [{ ...envelope, command: 'export_transcript', format: 'pdf' }, { ok: false, error: 'format must be json, text or proofread-text.', requestId: 'r1' }],
+    [{ ...envelope, command: 'get_source_transcript', sourceId: '' }, { ok: false, error: 'sourceId must name a media source in the project.', requestId: 'r1' }],
+    [{ ...envelope, command: 'get_source_transcript', sourceId: 's1', startIndex: 1.5 }, { ok: false, error: 'startIndex must be a whole number from 0.', requestId: 'r1' }],
+    [{ ...envelope, command: 'restore_cut', keys: ['1'] }, { ok: false, error: 'marker must be the revision marker line from get_cut_words.', requestId: 'r1' }],
+    [
+      { ...envelope, command: 'restore_cut', marker: 'm', keys: ['1'], parts: [{ key: '1', fromWord: 1, toWord: 1 }] },
+      { ok: false, error: 'Give keys to restore whole runs or parts to restore some of their words, one or the other.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'restore_cut', marker: 'm', parts: [{ key: '1', fromWord: 2, toWord: 1 }] },
+      { ok: false, error: 'parts[].fromWord and toWord are 1-based word positions in the run, toWord not before fromWord.', requestId: 'r1' },
+    ],
+    [{ ...envelope, command: 'restore_cut', marker: 'm', parts: [7] }, { ok: false, error: 'parts[] must be {key, fromWord, toWord}.', requestId: 'r1' }],
+    [{ ...envelope, command: 'hide_words', marker: 'm', from: { line: 1 } }, { ok: false, error: 'from.line and from.word must be whole numbers from 1.', requestId: 'r1' }],
+    [{ ...envelope, command: 'hide_words', marker: 'm', from: 3 }, { ok: false, error: 'from must be {line, word} from get_transcript.', requestId: 'r1' }],
+    [
+      { ...envelope, command: 'hide_words', marker: 'm', from: { line: 2, word: 1 }, to: { line: 1, word: 5 } },
+      { ok: false, error: 'to must not be before from.', requestId: 'r1' },
+    ],
+    [{ ...envelope, command: 'hide_words', marker: 'm', from: { line: 1, word: 1 }, hidden: 1 }, { ok: false, error: 'hidden must be true or false.', requestId: 'r1' }],
+    [{ ...envelope, command: 'export', settings: [] }, { ok: false, error: 'settings must be an object.', requestId: 'r1' }],
+    [
+      { ...envelope, command: 'export', settings: { folder: 'exports' } },
+      { ok: false, error: 'folder must be an absolute path of at most 1000 characters.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'export', settings: { format: 'mov' } },
+      { ok: false, error: 'The export setting format is not available in this version of Lumenquill.', requestId: 'r1' },
+    ],
+    [{ ...envelope, command: 'export', settings: { colour: 'red' } }, { ok: false, error: 'Unknown export setting colour.', requestId: 'r1' }],
+    [{ ...envelope, command: 'timeline_edit', edit: [] }, { ok: false, error: 'edit must be an object.', requestId: 'r1' }],
+    [{ ...envelope, command: 'timeline_edit', edit: { action: 'fly' } }, { ok: false, error: 'Unknown timeline action fly.', requestId: 'r1' }],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'group', clipIds: ['c1', 'c2'] } },
+      { ok: false, error: 'timeline_edit group is not available in this version of Lumenquill.', requestId: 'r1' },
+    ],
+    [{ ...envelope, command: 'timeline_edit', edit: { action: 'split', at: -1 } }, { ok: false, error: 'at must be seconds on the timeline.', requestId: 'r1' }],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'keyframes', clipId: 'c1', setting: 'x', keyframes: [] } },
+      { ok: false, error: expect.stringMatching(/^setting must be one of positionX, positionY, scale,/), requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'keyframes', clipId: 'c1', setting: 'scale', keyframes: [{ at: 1, value: 2, ease: 'bounce' }] } },
+      { ok: false, error: 'An Ease must be linear, easeIn, easeOut or easeInOut.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'keyframes', clipId: 'c1', setting: 'scale', keyframes: Array(501).fill({ at: 1, value: 2 }) } },
+      { ok: false, error: 'keyframes must list at most 500 {at, value, ease}; an empty list removes them.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'keyframes', clipId: 'c1', setting: 'scale', keyframes: [{ at: 1, value: '2' }] } },
+      { ok: false, error: 'keyframes[].value must be a number.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'delete_lane', clipId: 'c1', lane: 'both' } },
+      { ok: false, error: 'lane must be "video" or "audio".', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'delete', clipIds: [] } },
+      { ok: false, error: 'clipIds must list clip ids from get_timeline.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'delete', clipIds: ['x'.repeat(81)] } },
+      { ok: false, error: 'clipIds must list clip ids from get_timeline.', requestId: 'r1' },
+    ],
+  ])('refuses %j', (raw, expected) => {
+    expect(checkEditorRequest(raw, 'walk')).toEqual(expected);
+  });
+
+  const edit = (fields: Record<string, unknown>) => ({ ...envelope, command: 'timeline_edit', edit: fields });
+  it.each([
+    [{ action: 'trim', at: 1, side: 'left' }, 'side must be "before" or "after".'],
+    [{ action: 'trim', side: 'before' }, 'at must be seconds on the timeline.'],
+    [{ action: 'move', toIndex: 0 }, 'clipId is required.'],
+    [{ action: 'move', clipId: 'c1', toIndex: 1.5 }, 'toIndex must be a storyline index from 0.'],
+    [{ action: 'move', clipId: 'c1', toIndex: -1 }, 'toIndex must be a storyline index from 0.'],
+    [{ action: 'trim_edge', clipId: 'c1', edge: 'in', sourceTime: 1 }, 'edge must be "start" or "end".'],
+    [{ action: 'trim_edge', clipId: 'c1', edge: 'end', sourceTime: Number.NaN }, 'sourceTime must be seconds in the clip’s own file.'],
+    [{ action: 'close_gap' }, 'afterClipId must be the clip before the gap, or null for the space before the first clip.'],
+    [{ action: 'close_gap', afterClipId: '' }, 'afterClipId must be the clip before the gap, or null for the space before the first clip.'],
+    [{ action: 'move_to_time', clipId: 'c1', at: Number.POSITIVE_INFINITY }, 'at must be seconds on the timeline.'],
+    [{ action: 'duplicate', clipIds: 'c1' }, 'clipIds must list clip ids from get_timeline.'],
+    ...[0, 51, 1.5].map((videoTrack): [Record<string, unknown>, string] => [
+      { action: 'set_video_track', clipId: 'c1', videoTrack },
+      'videoTrack must be a whole number other than 0: 1 is the first track above the main one, -1 the first below it.',
+    ]),
+    [{ action: 'to_main_track', clipId: 'c1' }, 'at must be seconds on the timeline.'],
+  ])('refuses the timeline edit %j', (fields, error) => {
+    expect(checkEditorRequest(edit(fields), 'walk')).toEqual({ ok: false, error, requestId: 'r1' });
+  });
+
+  const workspace = (payload: unknown) => ({ ...envelope, command: 'workspace_control', payload });
+  it.each([
+    [[], 'payload is not a supported workspace control operation.'],
+    [{ operation: 7 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'format' }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'gap.insert', at: 1, seconds: 0 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'gap.insert', at: 604_801, seconds: 1 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'gap.resize', afterClipId: 'a b', seconds: 1 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'gap.resize', afterClipId: null, seconds: 3601 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'fill.list' }, 'workspace_control fill.list is not available in this version of Lumenquill.'],
+    [{ operation: 'transport.seek', at: -1 }, 'payload is not a supported workspace control operation.'],
+  ])('refuses the workspace operation %j', (payload, error) => {
+    expect(checkEditorRequest(workspace(payload), 'walk')).toEqual({ ok: false, error, requestId: 'r1' });
+  });
+
+  it('keeps what a gap operation reads, and guards it by the revision', () => {
+    const checked = checkEditorRequest(workspace({ operation: 'gap.resize', afterClipId: null, seconds: 0, extra: 1 }), 'walk');
+    expect(checked).toEqual({ ok: true, request: { ...envelope, command: 'workspace_control', args: { operation: 'gap.resize', afterClipId: null, seconds: 0 } } });
+    if (checked.ok) expect(isGuarded(checked.request)).toBe(true);
+    expect(isGuarded({ ...envelope, command: 'workspace_control', args: { operation: 'selection.get' } })).toBe(false);
+    expect(isGuarded({ ...envelope, command: 'get_timeline' })).toBe(false);
+  });
+
+  it('answers the transport with the revision, unguarded', () => {
+    const checked = checkEditorRequest(workspace({ operation: 'transport.pause', at: 3 }), 'walk');
+    expect(checked).toEqual({ ok: true, request: { ...envelope, command: 'workspace_control', args: { operation: 'transport.pause' } } });
+    if (checked.ok) expect([isGuarded(checked.request), carriesRevision(checked.request)]).toEqual([false, true]);
+    expect(carriesRevision({ ...envelope, command: 'workspace_control', args: { operation: 'gap.insert' } })).toBe(false);
+  });
+
+  it.each([
+    [{ action: 'trim', at: 1.5, side: 'after', extra: 1 }, { action: 'trim', at: 1.5, side: 'after' }],
+    [{ action: 'move', clipId: 'c2', toIndex: 0 }, { action: 'move', clipId: 'c2', toIndex: 0 }],
+    [{ action: 'trim_edge', clipId: 'c1', edge: 'start', sourceTime: 0 }, { action: 'trim_edge', clipId: 'c1', edge: 'start', sourceTime: 0 }],
+    [{ action: 'close_gap', afterClipId: null }, { action: 'close_gap', afterClipId: null }],
+    [{ action: 'close_gaps', at: 3 }, { action: 'close_gaps' }],
+  ])('keeps what the timeline edit %j reads', (fields, cleaned) => {
+    expect(checkEditorRequest(edit(fields), 'walk')).toEqual({ ok: true, request: { ...envelope, command: 'timeline_edit', edit: cleaned } });
+  });
+
+
+  it('keeps a well-formed revision and the edit it reads, and drops a malformed revision', () => {
+    expect(
+      checkEditorRequest({ ...envelope, basedOnRevision: 'k3x9.4', command: 'timeline_edit', edit: { action: 'delete', clipIds: ['c1'], closeGap: 1, extra: 2 } }, 'walk'),
+    ).toEqual({
+      ok: true,
+      request: { ...envelope, basedOnRevision: 'k3x9.4', command: 'timeline_edit', edit: { action: 'delete', clipIds: ['c1'], closeGap: false } },
+    });
+    expect(checkEditorRequest({ ...envelope, command: 'cut_words', marks: '1| [[a]]', apply: 'yes', skip: null }, 'walk')).toEqual({
+      ok: true,
+      request: { ...envelope, command: 'cut_words', args: { marks: '1| [[a]]', apply: false, skip: [] } },
+    });
+    expect(checkEditorRequest({ ...envelope, command: 'export', overwrite: 1, settings: { fileName: ' Talk ', folder: '/out' } }, 'walk')).toEqual({
+      ok: true,
+      request: { ...envelope, command: 'export', args: { settings: { fileName: 'Talk', folder: '/out' }, overwrite: false } },
+    });
+    for (const revision of ['a b', 'x'.repeat(65), 7]) {
+      const checked = checkEditorRequest({ ...envelope, basedOnRevision: revision, command: 'get_timeline' }, 'walk');
+      expect(checked).toEqual({ ok: true, request: { ...envelope, command: 'get_timeline' } });
+    }
+  });
+});

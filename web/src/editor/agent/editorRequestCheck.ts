@@ -1,0 +1,383 @@
+// The check of an editor-level request (bridge key: the open project's id): the envelope, the
+// revision it was made against, then each command's arguments. A request that passes is cleaned
+// down to what its command reads.
+
+import { isAbsolutePath } from '../../assistant/appRequestCheck';
+import { isEase } from '../../project/model/clipLook';
+import { REQUEST_ID } from '../../assistant/bridgeFiles';
+import type { RequestCheck } from '../../assistant/bridgeLoop';
+
+export interface TimelineEdit {
+  action: string;
+  [argument: string]: unknown;
+}
+
+export interface EditorRequest {
+  version: 1;
+  requestId: string;
+  projectId: string;
+  basedOnRevision?: string;
+  command: string;
+  edit?: TimelineEdit;
+  /** The checked arguments of any other command. */
+  args?: Record<string, unknown>;
+}
+
+const REVISION = /^[a-zA-Z0-9_.-]{1,64}$/;
+const CLIP_ID = /^.{1,80}$/su;
+
+/** The commands whose reply carries the editor's revision. */
+export const READING_COMMANDS = new Set(['get_timeline', 'get_media', 'get_transcript', 'get_source_transcript', 'cut_runs', 'export_transcript']);
+/** The workspace operations refused when made against another revision. */
+const GUARDED_OPERATIONS = new Set(['fill.create', 'fill.set', 'graphics.insert', 'graphics.look', 'gap.insert', 'gap.resize', 'clipboard.cut',
+  'clipboard.paste', 'source.relink', 'processing.background.start', 'processing.audio.start', 'processing.background.bypass',
+  'processing.audio.bypass', 'processing.audio.configure']);
+
+/** The workspace operations whose success carries the editor's revision. */
+const REVISION_OPERATIONS = new Set(['transport.get', 'transport.play', 'transport.pause', 'transport.seek']);
+
+/** Whether a successful reply to the request carries the editor's revision. */
+export const carriesRevision = (request: EditorRequest) =>
+  READING_COMMANDS.has(request.command) || (request.command === 'workspace_control' && REVISION_OPERATIONS.has(String(request.args?.operation)));
+
+/** Whether the request is refused when made against another revision. */
+export const isGuarded = (request: EditorRequest) =>
+  request.command === 'timeline_edit' || (request.command === 'workspace_control' && GUARDED_OPERATIONS.has(String(request.args?.operation)));
+
+/** The editor's commands that this version does not carry out yet; they answer so. */
+const LATER_COMMANDS = new Set([
+  'find_silences', 'silence_status',
+  'caption_blocks', 'caption_sources', 'word_gaps', 'remove_silences',
+  'add_to_timeline', 'add_at_time', 'normalize_clip_audio', 'proofread',
+  'copy_words', 'paste_words', 'transcription_status', 'transcribe', 'cleanup_guide',
+  'proofread_guide', 'add_media', 'remove_media', 'set_canvas', 'captions', 'caption_breaks', 'clip_captions',
+  'export_settings',
+]);
+
+/** The export settings an assistant can give in this version. */
+const EXPORT_SETTINGS_LATER = new Set([
+  'encodingSpeed', 'loudness', 'subtitleTrack', 'format', 'quality', 'resolution', 'frameRate', 'videoCodec', 'audioCodec',
+  'rateControl', 'qualityNumber', 'videoBitrateMbps', 'audioBitrateKbps', 'sampleRate', 'channels', 'videoEncoder',
+  'proresProfile', 'targetSizeMb',
+]);
+
+/** The timeline actions this version does not carry out yet. */
+const LATER_ACTIONS = new Set([
+  'group', 'ungroup', 'move_audio', 'sync_audio', 'transition', 'picture_transition', 'clip_audio',
+  'clip_crop', 'chroma_key', 'text_animation', 'look', 'framing', 'reset_look', 'speed', 'freeze',
+  'group_look', 'group_keyframes', 'group_reset_look', 'add_text', 'set_text', 'add_effect', 'set_effect', 'delete_track',
+]);
+
+/** The workspace operations this version does not carry out yet. */
+const LATER_OPERATIONS = new Set([
+  'fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'preview.viewport.get',
+  'preview.viewport.reset', 'timeline.viewport.get', 'timeline.viewport.reset', 'selection.get', 'panels.get', 'group_view.get',
+  'magnet.get', 'preview.capture', 'preview.saveFrame', 'fill.create', 'fill.set',
+  'graphics.insert', 'graphics.look', 'clipboard.copy', 'clipboard.cut', 'clipboard.paste', 'timeline.viewport.set',
+  'selection.set', 'panels.set', 'group_view.set', 'magnet.set', 'source.relink', 'processing.background.start',
+  'processing.audio.start', 'processing.background.status', 'processing.background.cancel', 'processing.audio.status',
+  'processing.audio.cancel', 'processing.background.bypass', 'processing.audio.bypass', 'processing.audio.configure',
+]);
+
+export const notInThisVersion = (what: string) => `${what} is not available in this version of Lumenquill.`;
+
+class Refusal extends Error {}
+const refuse = (sentence: string): never => {
+  throw new Refusal(sentence);
+};
+
+const clipId = (value: unknown): string => (typeof value === 'string' && CLIP_ID.test(value) ? value : refuse('clipId is required.'));
+const lane = (value: unknown): string => (value === 'video' || value === 'audio' ? value : refuse('lane must be "video" or "audio".'));
+const at = (value: unknown): number =>
+  typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : refuse('at must be seconds on the timeline.');
+
+const sourceTime = (value: unknown): number =>
+  typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : refuse('sourceTime must be seconds in the clip’s own file.');
+
+function oneOf<T extends string>(value: unknown, choices: readonly T[], sentence: string): T {
+  return choices.includes(value as T) ? (value as T) : refuse(sentence);
+}
+
+function clipIds(value: unknown): string[] {
+  const ok = Array.isArray(value) && value.length >= 1 && value.length <= 500 && value.every((id) => typeof id === 'string' && CLIP_ID.test(id));
+  return ok ? (value as string[]) : refuse('clipIds must list clip ids from get_timeline.');
+}
+
+/** The look settings as an assistant names them, and the editor's key of each. */
+export const LOOK_SETTINGS: Readonly<Record<string, string>> = {
+  positionX: 'x', positionY: 'y', scale: 'scale', rotation: 'rotation', opacity: 'opacity', volume: 'volume',
+  blurStrength: 'blur', blurX: 'blurX', blurY: 'blurY', blurWidth: 'blurW', blurHeight: 'blurH',
+  ...Object.fromEntries(
+    ['brightness', 'contrast', 'saturation', 'temperature', 'tint', 'cropLeft', 'cropRight', 'cropTop', 'cropBottom', 'pan', 'bass', 'mid',
+      'treble', 'lowCut', 'compressorThreshold', 'compressorRatio', 'compressorMakeup', 'noiseThreshold', 'limiterCeiling', 'textFontSize',
+      'textLetterSpacing', 'textLineHeight', 'textOutlineWidth', 'textShadowIntensity', 'textBackgroundOpacity', 'textBackgroundRadius',
+      'textBackgroundPaddingX', 'textBackgroundPaddingY'].map((name) => [name, name]),
+  ),
+};
+const KEYFRAME_LIMIT = 500;
+
+export interface KeyframeAsk {
+  at: number;
+  value: number;
+  ease?: string;
+}
+
+function keyframeList(value: unknown): KeyframeAsk[] {
+  if (!Array.isArray(value) || value.length > KEYFRAME_LIMIT) return refuse('keyframes must list at most 500 {at, value, ease}; an empty list removes them.');
+  return value.map((raw) => {
+    if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return refuse('keyframes[] must be {at, value, ease}.');
+    const { at: time, value: number, ease } = raw as Record<string, unknown>;
+    if (typeof number !== 'number' || !Number.isFinite(number)) refuse('keyframes[].value must be a number.');
+    if (ease !== undefined && !isEase(ease)) refuse('An Ease must be linear, easeIn, easeOut or easeInOut.');
+    return { at: at(time), value: number as number, ...(ease === undefined ? {} : { ease: ease as string }) };
+  });
+}
+
+export function checkTimelineEdit(raw: unknown): TimelineEdit {
+  if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return refuse('edit must be an object.');
+  const edit = raw as Record<string, unknown>;
+  const action = String(edit.action);
+  switch (action) {
+    case 'delete':
+      return { action, clipIds: clipIds(edit.clipIds), closeGap: edit.closeGap === true };
+    case 'split':
+      return { action, at: at(edit.at) };
+    case 'detach_audio':
+    case 'duplicate':
+      return { action, clipIds: clipIds(edit.clipIds) };
+    case 'trim':
+      return { action, at: at(edit.at), side: oneOf(edit.side, ['before', 'after'], 'side must be "before" or "after".') };
+    case 'move': {
+      const { toIndex } = edit;
+      if (!Number.isInteger(toIndex) || (toIndex as number) < 0) refuse('toIndex must be a storyline index from 0.');
+      return { action, clipId: clipId(edit.clipId), toIndex };
+    }
+    case 'trim_edge':
+      return {
+        action,
+        clipId: clipId(edit.clipId),
+        edge: oneOf(edit.edge, ['start', 'end'], 'edge must be "start" or "end".'),
+        sourceTime: sourceTime(edit.sourceTime),
+      };
+    case 'close_gaps':
+      return { action };
+    case 'close_gap': {
+      const { afterClipId } = edit;
+      if (afterClipId !== null && !(typeof afterClipId === 'string' && CLIP_ID.test(afterClipId)))
+        refuse('afterClipId must be the clip before the gap, or null for the space before the first clip.');
+      return { action, afterClipId };
+    }
+    case 'move_to_time':
+    case 'to_main_track':
+      return { action, clipId: clipId(edit.clipId), at: at(edit.at) };
+    case 'set_video_track': {
+      const { videoTrack } = edit;
+      if (!Number.isInteger(videoTrack) || videoTrack === 0 || Math.abs(videoTrack as number) > 50)
+        refuse('videoTrack must be a whole number other than 0: 1 is the first track above the main one, -1 the first below it.');
+      return { action, clipId: clipId(edit.clipId), videoTrack, ...(edit.at === undefined || edit.at === null ? {} : { at: at(edit.at) }) };
+    }
+    case 'delete_lane':
+    case 'restore_lane':
+      return { action, clipId: clipId(edit.clipId), lane: lane(edit.lane) };
+    case 'keyframes': {
+      const { setting } = edit;
+      if (typeof setting !== 'string' || !Object.hasOwn(LOOK_SETTINGS, setting)) refuse(`setting must be one of ${Object.keys(LOOK_SETTINGS).join(', ')}.`);
+      return { action, clipId: clipId(edit.clipId), setting, keyframes: keyframeList(edit.keyframes) };
+    }
+    case 'undo':
+    case 'redo':
+      return { action };
+    default:
+      return refuse(LATER_ACTIONS.has(action) ? notInThisVersion(`timeline_edit ${action}`) : `Unknown timeline action ${action}.`);
+  }
+}
+
+const WORKSPACE_ID = /^[A-Za-z0-9_:-]{1,120}$/;
+const WORKSPACE_TIME_LIMIT = 604_800;
+const GAP_LIMIT = 3600;
+const UNSUPPORTED_OPERATION = 'payload is not a supported workspace control operation.';
+const inRange = (value: unknown, least: number, most: number) => typeof value === 'number' && Number.isFinite(value) && value >= least && value <= most;
+
+function checkWorkspace(raw: unknown): Record<string, unknown> {
+  if (typeof raw !== 'object' || raw === null || Array.isArray(raw) || typeof (raw as Record<string, unknown>).operation !== 'string')
+    return refuse(UNSUPPORTED_OPERATION);
+  const payload = raw as Record<string, unknown>;
+  const operation = payload.operation as string;
+  switch (operation) {
+    case 'gap.insert':
+      if (!inRange(payload.at, 0, WORKSPACE_TIME_LIMIT) || !inRange(payload.seconds, 0, GAP_LIMIT) || payload.seconds === 0) refuse(UNSUPPORTED_OPERATION);
+      return { operation, at: payload.at, seconds: payload.seconds };
+    case 'gap.resize': {
+      const { afterClipId } = payload;
+      if (!(afterClipId === null || (typeof afterClipId === 'string' && WORKSPACE_ID.test(afterClipId))) || !inRange(payload.seconds, 0, GAP_LIMIT))
+        refuse(UNSUPPORTED_OPERATION);
+      return { operation, afterClipId, seconds: payload.seconds };
+    }
+    case 'transport.get':
+    case 'transport.play':
+    case 'transport.pause':
+      return { operation };
+    case 'transport.seek':
+      if (!inRange(payload.at, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, at: payload.at };
+    default:
+      return refuse(LATER_OPERATIONS.has(operation) ? notInThisVersion(`workspace_control ${operation}`) : UNSUPPORTED_OPERATION);
+  }
+}
+
+const LINE = (value: unknown) => value === undefined || value === null || (Number.isInteger(value) && (value as number) >= 1);
+const MARKS_LIMIT = 1_000_000;
+const SKIP_LIMIT = 10_000;
+const FOLDER_LIMIT = 1000;
+const FILE_NAME_LIMIT = 255;
+
+function checkTranscriptPage(fields: Record<string, unknown>): Record<string, unknown> {
+  const { fromLine, toLine } = fields;
+  if (!LINE(fromLine) || !LINE(toLine)) refuse('fromLine and toLine must be whole numbers from 1.');
+  if (typeof fromLine === 'number' && typeof toLine === 'number' && toLine < fromLine) refuse('toLine must not be before fromLine.');
+  return {
+    ...(typeof fromLine === 'number' ? { fromLine } : {}),
+    ...(typeof toLine === 'number' ? { toLine } : {}),
+    withTimes: fields.withTimes === true,
+  };
+}
+
+function checkCutWords(fields: Record<string, unknown>): Record<string, unknown> {
+  const { marks, skip } = fields;
+  if (typeof marks !== 'string' || marks.trim() === '') refuse("marks must be the transcript's revision marker line followed by numbered lines.");
+  if ((marks as string).length > MARKS_LIMIT) refuse('marks is too long.');
+  const skipped = skip === undefined || skip === null ? [] : skip;
+  if (!Array.isArray(skipped) || skipped.length > SKIP_LIMIT || !skipped.every((key) => typeof key === 'string'))
+    refuse('skip must be a list of keys from the preview.');
+  return { marks, apply: fields.apply === true, skip: skipped };
+}
+
+function checkExport(fields: Record<string, unknown>): Record<string, unknown> {
+  const raw = fields.settings ?? {};
+  if (typeof raw !== 'object' || Array.isArray(raw)) refuse('settings must be an object.');
+  const settings: Record<string, string> = {};
+  for (const [key, value] of Object.entries(raw as Record<string, unknown>)) {
+    if (key === 'fileName') {
+      if (typeof value !== 'string' || value.trim() === '' || value.length > FILE_NAME_LIMIT) refuse('fileName must be a usable file name.');
+      settings.fileName = (value as string).trim();
+    } else if (key === 'folder') {
+      if (!isAbsolutePath(value) || value.length > FOLDER_LIMIT) refuse('folder must be an absolute path of at most 1000 characters.');
+      settings.folder = value as string;
+    } else refuse(EXPORT_SETTINGS_LATER.has(key) ? notInThisVersion(`The export setting ${key}`) : `Unknown export setting ${key}.`);
+  }
+  return { settings, overwrite: fields.overwrite === true };
+}
+
+const MARKER_LIMIT = 200;
+const PARTS_SENTENCE = 'parts[].fromWord and toWord are 1-based word positions in the run, toWord not before fromWord.';
+
+function checkRestoreCut(fields: Record<string, unknown>): Record<string, unknown> {
+  const { marker } = fields;
+  if (typeof marker !== 'string' || marker.trim() === '' || marker.length > MARKER_LIMIT) refuse('marker must be the revision marker line from get_cut_words.');
+  const keys = fields.keys ?? [];
+  if (!Array.isArray(keys) || keys.length > SKIP_LIMIT || !keys.every((key) => typeof key === 'string')) refuse('keys must list cut runs from get_cut_words.');
+  const rawParts = fields.parts ?? [];
+  if (!Array.isArray(rawParts) || rawParts.length > SKIP_LIMIT) refuse('parts must be a list of {key, fromWord, toWord}.');
+  const parts = (rawParts as unknown[]).map((raw) => {
+    if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return refuse('parts[] must be {key, fromWord, toWord}.');
+    const { key, fromWord, toWord } = raw as Record<string, unknown>;
+    if (typeof key !== 'string' || key === '') refuse('parts[].key must be a key from get_cut_words.');
+    if (!Number.isInteger(fromWord) || !Number.isInteger(toWord) || (fromWord as number) < 1 || (toWord as number) < (fromWord as number)) refuse(PARTS_SENTENCE);
+    return { key, fromWord, toWord };
+  });
+  if ((keys as string[]).length > 0 === parts.length > 0) refuse('Give keys to restore whole runs or parts to restore some of their words, one or the other.');
+  return { marker: (marker as string).trim(), keys, parts };
+}
+
+function checkSourcePage(fields: Record<string, unknown>): Record<string, unknown> {
+  const { sourceId, startIndex = 0 } = fields;
+  if (typeof sourceId !== 'string' || sourceId === '') refuse('sourceId must name a media source in the project.');
+  if (!Number.isInteger(startIndex) || (startIndex as number) < 0) refuse('startIndex must be a whole number from 0.');
+  return { sourceId, startIndex };
+}
+
+export interface WordPosition {
+  line: number;
+  word: number;
+}
+
+function wordPosition(name: string, value: unknown): WordPosition {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return refuse(`${name} must be {line, word} from get_transcript.`);
+  const { line, word } = value as Record<string, unknown>;
+  if (!Number.isInteger(line) || !Number.isInteger(word) || (line as number) < 1 || (word as number) < 1)
+    refuse(`${name}.line and ${name}.word must be whole numbers from 1.`);
+  return { line: line as number, word: word as number };
+}
+
+/** The marker and the word range [from, to] that the word commands act on. */
+function checkWordRange(fields: Record<string, unknown>): Record<string, unknown> {
+  const { marker } = fields;
+  if (typeof marker !== 'string' || marker.trim() === '' || marker.length > MARKER_LIMIT) refuse('marker must be the revision marker line from get_transcript.');
+  const from = wordPosition('from', fields.from);
+  const to = fields.to === undefined || fields.to === null ? from : wordPosition('to', fields.to);
+  if (to.line < from.line || (to.line === from.line && to.word < from.word)) refuse('to must not be before from.');
+  return { marker: (marker as string).trim(), from, to };
+}
+
+function checkHideWords(fields: Record<string, unknown>): Record<string, unknown> {
+  const { hidden = true } = fields;
+  if (typeof hidden !== 'boolean') refuse('hidden must be true or false.');
+  return { ...checkWordRange(fields), hidden };
+}
+
+/** The arguments of the commands other than timeline_edit, checked; undefined for an unknown command. */
+function checkArguments(command: string, fields: Record<string, unknown>): Record<string, unknown> | undefined {
+  switch (command) {
+    case 'get_timeline':
+    case 'get_media':
+    case 'export_status':
+    case 'cancel_export':
+    case 'cut_runs':
+    case 'cancel_transcription':
+      return {};
+    case 'restore_cut':
+      return checkRestoreCut(fields);
+    case 'get_source_transcript':
+      return checkSourcePage(fields);
+    case 'hide_words':
+      return checkHideWords(fields);
+    case 'export_transcript':
+      return ['json', 'text', 'proofread-text'].includes(fields.format as string)
+        ? { format: fields.format }
+        : refuse('format must be json, text or proofread-text.');
+    case 'get_transcript':
+      return checkTranscriptPage(fields);
+    case 'workspace_control':
+      return checkWorkspace(fields.payload);
+    case 'cut_words':
+      return checkCutWords(fields);
+    case 'export':
+      return checkExport(fields);
+    default:
+      return undefined;
+  }
+}
+
+export function checkEditorRequest(raw: unknown, projectId: string): RequestCheck<EditorRequest> {
+  if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return { ok: false, error: 'Invalid agent request.' };
+  const fields = raw as Record<string, unknown>;
+  const requestId = typeof fields.requestId === 'string' && REQUEST_ID.test(fields.requestId) ? fields.requestId : undefined;
+  if (fields.version !== 1 || requestId === undefined)
+    return { ok: false, error: 'Unsupported agent request format.', ...(requestId ? { requestId } : {}) };
+  if (fields.projectId !== projectId) return { ok: false, error: 'This request is for a different project.', requestId };
+  const command = String(fields.command);
+  const request: EditorRequest = { version: 1, requestId, projectId, command };
+  if (typeof fields.basedOnRevision === 'string' && REVISION.test(fields.basedOnRevision)) request.basedOnRevision = fields.basedOnRevision;
+  try {
+    if (command === 'timeline_edit') request.edit = checkTimelineEdit(fields.edit);
+    else {
+      const args = checkArguments(command, fields);
+      if (args === undefined) refuse(LATER_COMMANDS.has(command) ? notInThisVersion(command) : `Unknown command ${command}. Update Lumenquill.`);
+      else if (Object.keys(args).length > 0) request.args = args;
+    }
+  } catch (error) {
+    if (error instanceof Refusal) return { ok: false, error: error.message, requestId };
+    throw error;
+  }
+  return { ok: true, request };
+}

@@ -1,0 +1,94 @@
+// What get_timeline tells an assistant about the edit: the storyline clips in order, then the clips
+// on the video tracks by start and track, each with its place on the timeline and in its file, and
+// whether undo and redo are possible. Times are seconds rounded to 3 decimals.
+
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { timelineLength } from '../../project/model/clipLook';
+import type { ProjectSource } from '../../project/model/sources';
+import { liftedStart, storylineStarts, videoTrackOf } from '../../project/model/tracks';
+import { lastComponent } from '../../project/model/paths';
+import type { HistoryStatus } from '../historySteps';
+
+export interface TimelineTip {
+  clips: readonly ProjectClip[];
+  liftedClips: readonly LiftedClip[];
+  headGapSec: number;
+}
+
+const seconds = (value: number) => Math.round(value * 1000) / 1000;
+
+function sourceMetadata(source: ProjectSource | undefined): Record<string, unknown> | undefined {
+  if (!source) return undefined;
+  const { info } = source;
+  const facts: Record<string, unknown> = { durationSec: seconds(info.duration), hasVideo: info.hasVideo };
+  if (info.width !== undefined) facts.width = info.width;
+  if (info.height !== undefined) facts.height = info.height;
+  if (info.hasAudio !== undefined) facts.hasAudio = info.hasAudio;
+  if (info.audioPresence !== undefined) facts.audioPresence = info.audioPresence;
+  if (info.isImage === true) facts.isImage = true;
+  return facts;
+}
+
+function clipEntry(clip: ProjectClip, start: number, sources: ReadonlyMap<string, ProjectSource>): Record<string, unknown> {
+  const source = sources.get(clip.sourceId);
+  const entry: Record<string, unknown> = { id: clip.id, sourceId: clip.sourceId };
+  if (source?.sourcePath) entry.file = lastComponent(source.sourcePath);
+  Object.assign(entry, {
+    start: seconds(start),
+    end: seconds(start + timelineLength(clip)),
+    sourceIn: seconds(clip.in),
+    sourceOut: seconds(clip.out),
+  });
+  const metadata = sourceMetadata(source);
+  if (metadata) entry.sourceMetadata = metadata;
+  if (clip.linked === false) entry.linked = false;
+  if (clip.videoEnabled === false) entry.hasVideo = false;
+  if (clip.audioEnabled === false) entry.hasAudio = false;
+  return entry;
+}
+
+export function timelineReport(tip: TimelineTip, sources: readonly ProjectSource[], history: HistoryStatus): Record<string, unknown> {
+  const bySource = new Map(sources.map((s) => [s.id, s]));
+  const starts = storylineStarts([...tip.clips], tip.headGapSec);
+  const storyline = tip.clips.map((clip, index) => {
+    const entry = clipEntry(clip, starts[index] ?? 0, bySource);
+    const gap = typeof clip.gapAfterSec === 'number' ? clip.gapAfterSec : 0;
+    return { ...entry, index, ...(gap > 0 ? { gapAfterSec: seconds(gap) } : {}) };
+  });
+  const lifted = [...tip.liftedClips]
+    .sort((a, b) => liftedStart(a) - liftedStart(b) || videoTrackOf(a) - videoTrackOf(b))
+    .map((clip) => ({ ...clipEntry(clip, liftedStart(clip), bySource), videoTrack: videoTrackOf(clip) }));
+  const ends = [...storyline, ...lifted].map((c: Record<string, unknown>) => c.end as number);
+  return {
+    durationSec: seconds(Math.max(tip.headGapSec, ...ends, 0)),
+    headGapSec: seconds(tip.headGapSec),
+    clips: [...storyline, ...lifted],
+    canUndo: history.pos > 0,
+    canRedo: history.pos < history.stackLength - 1,
+  };
+}
+
+/** What get_media tells of the media pool: each source with its kind and facts, and its use. */
+export function mediaReport(tip: TimelineTip, sources: readonly ProjectSource[]): Record<string, unknown> {
+  const uses = new Map<string, number>();
+  for (const clip of [...tip.clips, ...tip.liftedClips]) uses.set(clip.sourceId, (uses.get(clip.sourceId) ?? 0) + 1);
+  return {
+    media: sources.map((source) => {
+      const { info } = source;
+      const kind = info.isImage === true ? 'image' : info.hasVideo ? 'video' : 'audio';
+      const entry: Record<string, unknown> = {
+        id: source.id,
+        file: lastComponent(source.sourcePath),
+        path: source.sourcePath,
+        kind,
+        durationSec: seconds(info.duration),
+      };
+      if (info.width !== undefined) entry.width = info.width;
+      if (info.height !== undefined) entry.height = info.height;
+      if (info.frameRate !== undefined) entry.fps = seconds(info.frameRate);
+      if (kind === 'video') entry.hasAudio = info.hasAudio === true;
+      entry.onTimeline = uses.get(source.id) ?? 0;
+      return entry;
+    }),
+  };
+}

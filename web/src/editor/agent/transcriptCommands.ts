@@ -1,0 +1,237 @@
+// The editor's transcript commands for an assistant: reading the transcript as numbered lines and a
+// file's words, saving it, cutting the words an assistant marked, listing and restoring cut words,
+// and taking words' text out while their video stays. Word positions and marked replies are checked
+// against the transcript's revision marker, so a reply made for an older transcript changes nothing.
+// Every change goes through the transcript panel's own operations, one undo step each.
+
+import type { BridgeReply } from '../../assistant/bridgeLoop';
+import type { ProjectSource } from '../../project/model/sources';
+import { exportSession } from '../export/exportSession';
+import { checkCleanup, cleanupMask, parseMarkedReply } from '../transcript/cleanupCuts';
+import { retakesBlockedReason } from '../transcript/proofreadCommit';
+import { formatNumberedLines, formatPlainLines } from '../transcript/transcriptForAi';
+import { transcriptJson } from '../transcript_panel/transcriptFiles';
+import type { TranscriptGroup } from '../transcript_panel/useTranscriptEdits';
+import { recordEditorUsage } from '../usage';
+import type { EditHistory } from '../useEditHistory';
+import type { WordPosition } from './editorRequestCheck';
+import { aiTranscript, cleanupKeys, cleanupPreview, cutRunsReport, sourceWordsPage, transcriptLinesPage, type AiTranscript } from './transcriptReport';
+
+export const EDITOR_BUSY = 'Lumenquill is busy. Retry when the current operation finishes.';
+export const NO_TRANSCRIPT = 'This project has no transcript yet. Call transcribe_project first.';
+export const NO_CUT_WORDS = 'This project has no transcript, so it has no cut words.';
+export const JOB_BUSY = 'Lumenquill is busy. Retry when the current job finishes.';
+export const CUTS_LANDED_NOWHERE = 'The transcript changed before the cuts could be applied. Read it again with get_transcript.';
+
+export const TRANSCRIPT_COMMANDS = new Set(['get_transcript', 'get_source_transcript', 'export_transcript', 'cut_words', 'cut_runs', 'restore_cut', 'hide_words', 'cancel_transcription']);
+
+export interface TranscriptInputs {
+  edit: EditHistory;
+  sources: readonly ProjectSource[];
+  /** Media is being added, or another job of the editor runs. */
+  busy: boolean;
+  transcript: Pick<
+    TranscriptGroup,
+    'speechDocument' | 'handleMaskChange' | 'removedWords' | 'handleRestoreRemoved' | 'handleRestoreRemovedWords' | 'setWordsHidden'
+  >;
+  /** The project transcription's state: idle, extracting, transcribing, done, failed. */
+  transcriptionStatus: string;
+  /** Stops the project transcription as its Cancel button does. */
+  cancelTranscription(): void;
+}
+
+export interface CommandRunner {
+  /** The editor's inputs as they are now. */
+  inputs(): TranscriptInputs;
+  t(key: string, values?: Record<string, unknown>): string;
+  /** The current entry of the undo history. */
+  entryNow(): unknown;
+  /** Waits until the history moved off `before`; whether it did. */
+  committed(before: unknown): Promise<boolean>;
+}
+
+const TRANSCRIBING = ['extracting', 'transcribing'];
+
+const plural = (count: number) => (count === 1 ? '' : 's');
+
+export function transcriptCommands(runner: CommandRunner) {
+  const transcriptNow = () => {
+    const { edit, transcript } = runner.inputs();
+    const tip = edit.anchoredTip;
+    if (!edit.anchoredMode || !tip.transcript || !transcript.speechDocument) return null;
+    return aiTranscript(transcript.speechDocument, tip.transcript, tip.cuts, tip.trims);
+  };
+  const transcriptionReport = () => ({ status: runner.inputs().transcriptionStatus, hasTranscript: transcriptNow() !== null });
+
+  const getTranscript = (args: Record<string, unknown>): BridgeReply => {
+    const view = transcriptNow();
+    if (!view) return { ok: true, message: NO_TRANSCRIPT, data: { transcription: transcriptionReport() } };
+    return { ok: true, data: { ...transcriptLinesPage(view, args), transcription: transcriptionReport() } };
+  };
+
+  const cutWords = async (args: Record<string, unknown>): Promise<BridgeReply> => {
+    const now = runner.inputs();
+    const text = runner.t;
+    const view = transcriptNow();
+    const blocked = retakesBlockedReason(view?.document.words, view?.document.mask, { t: (key, values) => text(key, values) });
+    if (blocked !== null || !view) return { ok: false, message: blocked ?? NO_TRANSCRIPT };
+    const reply = parseMarkedReply(args.marks as string);
+    if (!reply.ok) return { ok: false, message: reply.error };
+    const { words } = view.document.transcript;
+    const plan = checkCleanup(reply.value, view.revision, words, view.document.mask);
+    if (plan.errors.length > 0) return { ok: false, message: plan.errors.join(' ') };
+    const preview = cleanupPreview(plan);
+    if (args.apply !== true) return { ok: true, data: { applied: false, ...preview } };
+    const picked = cleanupKeys(plan, args.skip as string[]);
+    if (!picked.ok) return { ok: false, message: picked.error };
+    if (picked.keys.size === 0) return { ok: true, message: 'Nothing to cut.', data: { applied: true, cuts: 0, refused: preview.refused } };
+    if (now.busy || exportSession.get().busy) return { ok: false, message: EDITOR_BUSY };
+    const mask = cleanupMask(plan, picked.keys, view.document.mask);
+    if (mask === null) return { ok: false, message: CUTS_LANDED_NOWHERE };
+    const cuts = plan.removals.filter((r) => picked.keys.has(r.key) && view.document.mask.slice(r.docFrom, r.docTo).some(Boolean)).length;
+    const before = runner.entryNow();
+    now.transcript.handleMaskChange(mask);
+    if (!(await runner.committed(before))) return { ok: false, message: CUTS_LANDED_NOWHERE };
+    recordEditorUsage('clean_up', { value: cuts });
+    return {
+      ok: true,
+      message: `Cut ${cuts} run${plural(cuts)} as one undo step. The transcript has a new revision now; call get_transcript before planning more cuts.`,
+      data: { applied: true, cuts, refused: preview.refused },
+    };
+  };
+
+  const sourceTranscript = (args: Record<string, unknown>): BridgeReply => {
+    const { sources, edit } = runner.inputs();
+    const source = sources.find((s) => s.id === args.sourceId);
+    if (!source) return { ok: false, message: 'This source is not in the project media pool.' };
+    const transcript = edit.anchoredMode ? edit.anchoredTip.transcript : null;
+    return {
+      ok: true,
+      data: {
+        ...sourceWordsPage(source.id, transcript ?? null, args.startIndex as number),
+        sourcePath: source.sourcePath,
+        durationSec: Math.round(source.info.duration * 1000) / 1000,
+        transcription: transcriptionReport(),
+      },
+    };
+  };
+
+  const exportTranscript = (format: string): BridgeReply => {
+    if (runner.inputs().busy || exportSession.get().busy) return { ok: false, message: EDITOR_BUSY };
+    const view = transcriptNow();
+    if (!view) return { ok: false, message: 'This project has no transcript yet.' };
+    const text =
+      format === 'json'
+        ? transcriptJson(view.document)
+        : format === 'text'
+          ? `${view.marker}\n${formatNumberedLines(view.lines)}`
+          : formatPlainLines(view.lines);
+    if (text.trim() === '') return { ok: false, message: 'This project has no transcript text to save.' };
+    return { ok: true, data: { text, format } };
+  };
+
+  /** The document index of a {line, word} of the transcript as it is now, or why there is none. */
+  const wordIndex = (view: AiTranscript, at: WordPosition): number | string => {
+    const line = view.lines[at.line - 1];
+    if (!line) return `Line ${at.line} is not in the transcript (it has ${view.lines.length}).`;
+    const count = line.wordEnd - line.wordStart;
+    return at.word <= count ? line.wordStart + at.word - 1 : `Line ${at.line} has ${count} word${plural(count)}, not ${at.word}.`;
+  };
+
+  /** The transcript and the word range a word command names, or the refusal. */
+  const markedRange = (args: Record<string, unknown>): { view: AiTranscript; start: number; end: number } | BridgeReply => {
+    const view = transcriptNow();
+    if (!view) return { ok: false, message: NO_TRANSCRIPT };
+    if (args.marker !== view.marker)
+      return { ok: false, message: 'The transcript changed since that marker. Read it again with get_transcript and use the new line numbers.' };
+    const from = wordIndex(view, args.from as WordPosition);
+    if (typeof from === 'string') return { ok: false, message: from };
+    const to = wordIndex(view, args.to as WordPosition);
+    if (typeof to === 'string') return { ok: false, message: to };
+    return { view, start: from, end: to + 1 };
+  };
+
+  const hideWords = async (args: Record<string, unknown>): Promise<BridgeReply> => {
+    const now = runner.inputs();
+    if (!now.edit.anchoredMode) return { ok: false, message: 'Remove text, keep video needs a transcribed project.' };
+    const range = markedRange(args);
+    if ('ok' in range) return range;
+    const hidden = args.hidden !== false;
+    const words = range.view.document.transcript.words.slice(range.start, range.end);
+    if (words.every((w) => (w.hidden === true) === hidden))
+      return { ok: true, message: hidden ? 'Those words already show as No words.' : 'Those words already show their text.', data: { changed: false } };
+    const before = runner.entryNow();
+    const refused = now.transcript.setWordsHidden({ start: range.start, end: range.end }, hidden);
+    if (refused !== null) return { ok: false, message: refused };
+    const changed = await runner.committed(before);
+    const next = 'The transcript has a new revision now; call get_transcript before any further edit.';
+    return {
+      ok: true,
+      message: hidden
+        ? `Took those words out of the Transcript and captions; their video stays, marked No words (one undo step). ${next}`
+        : `Brought those words’ text back (one undo step). ${next}`,
+      data: { changed },
+    };
+  };
+
+  const cutRuns = (): BridgeReply => {
+    const view = transcriptNow();
+    if (!view) return { ok: true, message: NO_CUT_WORDS, data: { runs: [] } };
+    return { ok: true, data: cutRunsReport(view, runner.inputs().transcript.removedWords) };
+  };
+
+  const restoreCut = async (args: Record<string, unknown>): Promise<BridgeReply> => {
+    const now = runner.inputs();
+    const view = transcriptNow();
+    if (!view) return { ok: false, message: NO_CUT_WORDS };
+    if (args.marker !== view.marker)
+      return { ok: false, message: 'The transcript changed since get_cut_words. Read the cut words again and use the new keys.' };
+    if (now.busy || exportSession.get().busy || TRANSCRIBING.includes(now.transcriptionStatus)) return { ok: false, message: JOB_BUSY };
+    const removed = now.transcript.removedWords;
+    const parts = args.parts as { key: string; fromWord: number; toWord: number }[];
+    const keys = parts.length > 0 ? parts.map((p) => p.key) : (args.keys as string[]);
+    const unknown = [...new Set(keys.filter((key) => !/^\d+$/.test(key) || !removed.has(Number(key))))];
+    if (unknown.length > 0)
+      return { ok: false, message: `Unknown key${plural(unknown.length)} ${unknown.join(', ')}. Read them again with get_cut_words.` };
+    const newRevision = 'The transcript has a new revision now; call get_transcript before any further edit.';
+    if (parts.length > 0) {
+      for (const part of parts) {
+        const count = removed.get(Number(part.key))!.words.length;
+        if (part.toWord > count) return { ok: false, message: `Run ${part.key} has ${count} word${plural(count)}, not ${part.toWord}.` };
+      }
+      const before = runner.entryNow();
+      now.transcript.handleRestoreRemovedWords(parts.map((p) => ({ beforeWord: Number(p.key), from: p.fromWord - 1, to: p.toWord - 1 })));
+      if (!(await runner.committed(before))) return { ok: false, message: 'Those words could not be restored. Read them again with get_cut_words.' };
+      const words = parts.reduce((sum, p) => sum + p.toWord - p.fromWord + 1, 0);
+      return {
+        ok: true,
+        message: `Restored ${words} word${plural(words)} as one undo step; the rest of each run stays cut. ${newRevision}`,
+        data: { restored: new Set(keys).size, restoredWords: words },
+      };
+    }
+    let restored = 0;
+    for (const key of [...new Set(keys.map(Number))].sort((a, b) => b - a)) {
+      const before = runner.entryNow();
+      runner.inputs().transcript.handleRestoreRemoved(key);
+      if (await runner.committed(before)) restored += 1;
+    }
+    return { ok: true, message: `Restored ${restored} run${plural(restored)}, one undo step each. ${newRevision}`, data: { restored } };
+  };
+
+  const commands: Record<string, (args: Record<string, unknown>) => BridgeReply | Promise<BridgeReply>> = {
+    get_transcript: getTranscript,
+    get_source_transcript: sourceTranscript,
+    export_transcript: (args) => exportTranscript(args.format as string),
+    cut_words: cutWords,
+    cut_runs: cutRuns,
+    restore_cut: restoreCut,
+    hide_words: hideWords,
+    cancel_transcription: () => {
+      const now = runner.inputs();
+      if (!TRANSCRIBING.includes(now.transcriptionStatus)) return { ok: false, message: 'No transcription is running.' };
+      now.cancelTranscription();
+      return { ok: true, message: 'Transcription canceled. Words already transcribed are kept.' };
+    },
+  };
+  return { run: (command: string, args: Record<string, unknown>) => commands[command]!(args) };
+}

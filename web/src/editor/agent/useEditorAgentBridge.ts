@@ -1,0 +1,267 @@
+// The editor's end of the bridge: while a project is open and its undo history loaded, one loop
+// claims the requests for that project, checks them, refuses a changing command made against an
+// older state of the edit (the revision), runs the command through the editor's own operations as
+// one undoable step tagged as the assistant's, records the change in the project's AI history and
+// answers. The revision's count moves only with changes no bridge request made: the user's edits,
+// undo and redo, results that arrive on their own. Beside it a second loop takes the project's
+// visual plans, which land as the user's own steps.
+
+import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { activeAgentClientName } from '../../assistant/agentSessions';
+import { clearEditorPresence, writeEditorPresence } from '../../assistant/bridgeFiles';
+import { AgentBridgeLoop, VISUAL_PLAN_FILES, type BridgeChannel, type BridgeReply } from '../../assistant/bridgeLoop';
+import { liftedStart, storylineStarts } from '../../project/model/tracks';
+import { AiHistoryLog, changedClipIds } from '../../project/store/aiHistoryLog';
+import { addRecentAiEdit, setRecentAiEditsReveal } from '../../assistant/recentAiEdits';
+import type { PlayheadTimeStore } from '../workspace/playheadStore';
+import type { ClipLaneRef } from '../timeline/timelineModel';
+import { recordUsage } from '../../shell/usage';
+import { AgentActivity } from '../../ui/agentActivity';
+import type { ProjectDocument } from '../../project/model/document';
+import { agentCancelExport, agentExportStatus, startAgentExport } from '../export/agentExport';
+import type { CommandContext } from '../timeline/timelineCommands';
+import { noticeText } from '../timeline/useTimelineCommands';
+import type { EditHistory } from '../useEditHistory';
+import { carriesRevision, checkEditorRequest, isGuarded, type EditorRequest, type TimelineEdit } from './editorRequestCheck';
+import { editRefusal, NOTHING_CHANGED, timelineOutcome } from './timelineActions';
+import { mediaReport, timelineReport } from './timelineReport';
+import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcriptCommands, type TranscriptInputs } from './transcriptCommands';
+import { visualPlanChannel } from './visualPlanChannel';
+import { runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
+
+export const STALE_REVISION =
+  'The project changed in Lumenquill since you last read it (the user edited it, or a transcription finished), so nothing was done. Read it again (get_timeline, or get_transcript / find_silences for those tools) and re-plan this step against what is there now.';
+
+const COMMIT_LIMIT_MS = 8_000;
+const COMMIT_POLL_MS = 25;
+const LABEL_LIMIT = 160;
+
+export interface EditorAgentInputs extends TranscriptInputs {
+  projectId: string;
+  /** Inside the desktop shell, with the project's undo history loaded. */
+  enabled: boolean;
+  magneticTimeline: boolean;
+  playhead: PlayheadTimeStore;
+  setClipSelection(selection: ClipLaneRef[]): void;
+  /** The project as it is saved and exported now. */
+  document: ProjectDocument;
+  projectName: string;
+}
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Up to 8 base-36 characters, made anew each time the editor opens a project. */
+const revisionToken = () => Math.random().toString(36).slice(2, 10) || '0';
+
+const LABELS: Record<string, string> = {
+  delete: 'Delete clips',
+  split: 'Split a clip',
+  detach_audio: 'Detach audio',
+  delete_lane: 'Delete part of a clip',
+  restore_lane: 'Restore part of a clip',
+  trim: 'Trim',
+  duplicate: 'Duplicate clips',
+  move: 'Move a clip',
+  trim_edge: 'Trim a clip',
+  close_gaps: 'Close gaps',
+  close_gap: 'Close a gap',
+  move_to_time: 'Move a clip',
+  set_video_track: 'Move a clip to another track',
+  to_main_track: 'Move a clip to the main track',
+  keyframes: 'Keyframes',
+  'gap.insert': 'Insert a gap',
+  'gap.resize': 'Resize a gap',
+  undo: 'Undo',
+  redo: 'Redo',
+};
+
+const COMMAND_LABELS: Record<string, string> = { cut_words: 'Cut words', restore_cut: 'Restore words', export_transcript: 'Save transcript' };
+
+function labelOf(request: EditorRequest): string {
+  if (request.command === 'hide_words') return request.args?.hidden === false ? 'Restore text' : 'Remove text, keep video';
+  if (request.command === 'workspace_control') return LABELS[String(request.args?.operation)] ?? 'AI edit';
+  if (request.command !== 'timeline_edit') return COMMAND_LABELS[request.command] ?? 'AI edit';
+  return (LABELS[request.edit?.action ?? ''] ?? 'AI edit').trim().slice(0, LABEL_LIMIT);
+}
+
+export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
+  const { t } = useTranslation('editor');
+  const latest = useRef({ inputs, t });
+  latest.current = { inputs, t };
+  const { projectId, enabled } = inputs;
+  const [token] = useState(revisionToken);
+
+  useEffect(() => {
+    if (!enabled) return;
+    const history = new AiHistoryLog(projectId);
+    void history.load();
+    const revision = () => `${token}.${latest.current.inputs.edit.userEditCountRef.current ?? 0}`;
+    const entryNow = () => {
+      const now = latest.current.inputs.edit.historyNowRef.current;
+      return now?.stack[now.pos];
+    };
+
+    /** Waits until the history moved off `before`, for at most 8 seconds; whether it did. */
+    const committed = async (before: unknown): Promise<boolean> => {
+      for (let waited = 0; waited < COMMIT_LIMIT_MS; waited += COMMIT_POLL_MS) {
+        if (entryNow() !== before) break;
+        await sleep(COMMIT_POLL_MS);
+      }
+      await sleep(COMMIT_POLL_MS);
+      return entryNow() !== before;
+    };
+
+    const until = async (check: () => boolean): Promise<boolean> => {
+      for (let waited = 0; waited < COMMIT_LIMIT_MS && !check(); waited += COMMIT_POLL_MS) await sleep(COMMIT_POLL_MS);
+      return check();
+    };
+
+    const runTimelineEdit = async (edit: TimelineEdit, busySentence = EDITOR_BUSY): Promise<BridgeReply> => {
+      const { inputs: now, t: text } = latest.current;
+      const before = entryNow();
+      if (edit.action === 'undo' || edit.action === 'redo') {
+        const status = now.edit.historyStatus;
+        const can = edit.action === 'undo' ? status.pos > 0 : status.pos < status.stackLength - 1;
+        if (!can) return { ok: true, message: edit.action === 'undo' ? 'Nothing to undo.' : 'Nothing to redo.', data: { changed: false } };
+        if (edit.action === 'undo') now.edit.handleUndo();
+        else now.edit.handleRedo();
+        const changed = await committed(before);
+        return { ok: true, message: edit.action === 'undo' ? 'Undid one step.' : 'Redid one step.', data: { changed } };
+      }
+      if (now.busy) return { ok: false, message: busySentence };
+      const { tip } = now.edit;
+      const known = new Set([...tip.clips, ...tip.liftedClips].map((c) => c.id));
+      const named = [...((edit.clipIds as string[] | undefined) ?? []), ...(typeof edit.clipId === 'string' ? [edit.clipId] : [])];
+      const missing = named.filter((id) => !known.has(id));
+      if (missing.length > 0) return { ok: false, message: `No clip ${missing.join(', ')}. Read the ids with get_timeline.` };
+      const ctx: CommandContext = {
+        state: { clips: tip.clips, lifted: tip.liftedClips, headGapSec: tip.headGapSec },
+        magnet: now.magneticTimeline,
+        selection: [],
+      };
+      const refusal = editRefusal(edit, ctx);
+      if (refusal !== null) return { ok: false, message: refusal };
+      const outcome = timelineOutcome(edit, ctx, now.sources);
+      if (outcome === null) return { ok: true, message: NOTHING_CHANGED, data: { changed: false } };
+      if ('refused' in outcome) return { ok: false, message: noticeText(text, outcome.refused) };
+      const message = noticeText(text, outcome.notice);
+      now.edit.showUndoable(message);
+      now.edit.applyClips({ clips: outcome.edit.clips, headGapSec: outcome.edit.headGapSec, lifted: outcome.edit.lifted });
+      if (outcome.selection) now.setClipSelection(outcome.selection);
+      const changed = await committed(before);
+      const after = latest.current.inputs.edit.tip;
+      const report = timelineReport(after, now.sources, latest.current.inputs.edit.historyStatus);
+      return {
+        ok: true,
+        message: changed ? message : NOTHING_CHANGED,
+        data: { changed, clipCount: after.clips.length + after.liftedClips.length, durationSec: report.durationSec, ...(changed ? { note: 'Undo with the undo tool (one step).' } : {}) },
+      };
+    };
+
+    const transcript = transcriptCommands({
+      inputs: () => latest.current.inputs,
+      t: (key, values) => latest.current.t(key, values),
+      entryNow,
+      committed,
+    });
+
+    const startExport = (args: Record<string, unknown>) => {
+      const { document, projectName, busy } = latest.current.inputs;
+      const settings = args.settings as { fileName?: string; folder?: string };
+      const output = {
+        ...document.output,
+        ...(settings.fileName !== undefined ? { fileName: settings.fileName } : {}),
+        ...(settings.folder !== undefined ? { saveFolder: settings.folder } : {}),
+      };
+      if (document.clips.length === 0 && (document.liftedClips ?? []).length === 0)
+        return { ok: false, message: latest.current.t('exportGating.noClips') };
+      return startAgentExport({ document: { ...document, output }, overwrite: args.overwrite === true, paused: AgentActivity.get().paused, editorBusy: busy, projectName });
+    };
+
+    const run = async (request: EditorRequest): Promise<BridgeReply> => {
+      const { edit, sources } = latest.current.inputs;
+      const args = request.args ?? {};
+      switch (request.command) {
+        case 'get_timeline':
+          return { ok: true, data: timelineReport(edit.tip, sources, edit.historyStatus) };
+        case 'get_media':
+          return { ok: true, data: mediaReport(edit.tip, sources) };
+        case 'export':
+          return startExport(args);
+        case 'export_status':
+          return agentExportStatus();
+        case 'cancel_export':
+          return agentCancelExport();
+        case 'workspace_control': {
+          const { operation, ...rest } = args;
+          const busy = workspaceBusyRefusal(String(operation), latest.current.inputs.busy);
+          if (busy !== null) return { ok: false, message: busy };
+          if (TRANSPORT_OPERATIONS.has(String(operation))) return runTransport(String(operation), rest, latest.current.inputs.playhead);
+          // The gap operations are the timeline's own, landed as its actions are.
+          return runTimelineEdit({ action: String(operation), ...rest }, WORKSPACE_BUSY);
+        }
+        default:
+          return TRANSCRIPT_COMMANDS.has(request.command) ? transcript.run(request.command, args) : runTimelineEdit(request.edit!);
+      }
+    };
+
+    const handle = async (request: EditorRequest): Promise<BridgeReply> => {
+      if (isGuarded(request) && request.basedOnRevision !== undefined && request.basedOnRevision !== revision())
+        return { ok: false, message: STALE_REVISION };
+      const { edit } = latest.current.inputs;
+      const label = labelOf(request);
+      edit.agentHandlingRef.current = (edit.agentHandlingRef.current ?? 0) + 1;
+      edit.agentStepLabelRef.current = label;
+      try {
+        const before = entryNow();
+        const clipsBefore = [...edit.tip.clips, ...edit.tip.liftedClips];
+        recordUsage('agent_request', { item: request.command });
+        const reply = await run(request);
+        if (reply.ok && entryNow() !== before) {
+          const { tip } = latest.current.inputs.edit;
+          const after = [...tip.clips, ...tip.liftedClips];
+          const present = new Set(after.map((c) => c.id));
+          const clipIds = changedClipIds(clipsBefore, after).filter((id) => present.has(id));
+          const app = activeAgentClientName();
+          history.record({ label, at: Date.now(), clipIds, ...(app ? { app: app.slice(0, 80) } : {}) });
+          addRecentAiEdit(label, clipIds);
+        }
+        return reply.ok && carriesRevision(request) ? { ...reply, revision: revision() } : reply;
+      } finally {
+        edit.agentHandlingRef.current = (edit.agentHandlingRef.current ?? 1) - 1;
+        if (edit.agentHandlingRef.current === 0) edit.agentStepLabelRef.current = null;
+      }
+    };
+
+    const channel: BridgeChannel<EditorRequest> = {
+      key: projectId,
+      check: checkEditorRequest,
+      handle,
+      writePresence: () => writeEditorPresence(projectId),
+      clearPresence: () => clearEditorPresence(projectId),
+    };
+    const loop = new AgentBridgeLoop(() => channel);
+    loop.start();
+    const plans = visualPlanChannel(projectId, { inputs: () => latest.current.inputs, entryNow, committed, until });
+    const planLoop = new AgentBridgeLoop(() => plans, VISUAL_PLAN_FILES);
+    planLoop.start();
+    setRecentAiEditsReveal((clipIds) => {
+      const { edit, playhead, setClipSelection } = latest.current.inputs;
+      const { clips, liftedClips, headGapSec } = edit.tip;
+      const starts = storylineStarts([...clips], headGapSec);
+      const wanted = new Set(clipIds);
+      const times = [
+        ...clips.flatMap((clip, index) => (wanted.has(clip.id) ? [starts[index] ?? 0] : [])),
+        ...liftedClips.filter((clip) => wanted.has(clip.id)).map(liftedStart),
+      ];
+      setClipSelection(clipIds.filter((id) => clips.some((c) => c.id === id) || liftedClips.some((c) => c.id === id)).map((clipId) => ({ clipId, lane: null })));
+      if (times.length > 0) playhead.set(Math.min(...times));
+    });
+    return () => {
+      loop.stop();
+      planLoop.stop();
+      setRecentAiEditsReveal(null);
+    };
+  }, [enabled, projectId, token]);
+}

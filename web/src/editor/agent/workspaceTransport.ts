@@ -1,0 +1,38 @@
+// The workspace operations an assistant runs on the preview's player, and which workspace
+// operations still run while the editor is busy (reading, pausing, watching jobs never waits).
+
+import type { BridgeReply } from '../../assistant/bridgeLoop';
+import type { PlayheadTimeStore } from '../workspace/playheadStore';
+
+export const WORKSPACE_BUSY = 'The workspace is busy.';
+export const TRANSPORT_NOT_READY = 'The preview transport is not ready.';
+
+const WHILE_BUSY = new Set([
+  'fill.list', 'graphics.list', 'processing.background.status', 'processing.background.cancel', 'processing.background.model',
+  'processing.audio.status', 'processing.audio.cancel', 'processing.audio.model', 'transport.get', 'transport.pause',
+  'preview.viewport.get', 'preview.capture',
+]);
+
+export const TRANSPORT_OPERATIONS = new Set(['transport.get', 'transport.play', 'transport.pause', 'transport.seek']);
+
+/** The busy sentence for an operation that waits for the editor, or none. */
+export const workspaceBusyRefusal = (operation: string, busy: boolean): string | null => (busy && !WHILE_BUSY.has(operation) ? WORKSPACE_BUSY : null);
+
+const seconds = (value: number) => Math.round(value * 1000) / 1000;
+
+/** A transport operation on the player as it is now; play and pause act only when it is not already so. */
+export function runTransport(operation: string, args: Record<string, unknown>, playhead: PlayheadTimeStore): BridgeReply {
+  const transport = playhead.transport();
+  if (transport === null) return { ok: false, message: TRANSPORT_NOT_READY };
+  const playing = playhead.isPlaying();
+  switch (operation) {
+    case 'transport.get':
+      return { ok: true, data: { time: seconds(playhead.get()), duration: seconds(transport.duration()), playing } };
+    case 'transport.seek':
+      playhead.set(args.at as number);
+      return { ok: true };
+    default:
+      if ((operation === 'transport.play') !== playing) transport.togglePlay();
+      return { ok: true };
+  }
+}

@@ -1,0 +1,363 @@
+// The export dialog: where the file goes and in which format, size, quality, loudness and subtitle
+// track; then the
+// running export's progress with its cancel, and the finished file or the failure.
+
+import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { invoke, isDesktop } from '../../core';
+import * as fs from '../../core/fs';
+import { revealItemInDir } from '../../core/opener';
+import { STORAGE_KEYS } from '../../prefs/storageKeys';
+import { readStored, writeStored } from '../../prefs/storage';
+import type { ProjectDocument } from '../../project/model/document';
+import { cleanExportFileName, normalizeExportSettings, type ExportSettings } from '../../project/model/output';
+import { pickFolder } from '../../project/store/files';
+import { Modal } from '../../ui/modal';
+import './exportDialog.css';
+import { lastComponent } from '../../project/model/paths';
+import { renderSettings } from '../render/encoderArgs';
+import { timeLeft, type ExportProgress } from './exportSteps';
+import { cancelExport, clearExportResult, closeExportDialog, startExport, useExportSession } from './exportSession';
+
+const VIDEO_CONTAINERS = ['mp4', 'mov', 'mkv', 'webm'] as const;
+const AUDIO_CONTAINERS = ['mp3', 'wav', 'm4a', 'flac', 'opus'] as const;
+const LOUDNESS = ['off', 'streaming', 'podcast', 'broadcast'] as const;
+const QUALITIES = ['high', 'balanced', 'small'] as const;
+const SHORT_EDGES = [2160, 1440, 1080, 720, 480, 360] as const;
+
+interface Choices {
+  fileName: string;
+  folder: string;
+  kind: 'video' | 'audio';
+  container: string;
+  loudness: (typeof LOUDNESS)[number];
+  subtitleTrack: boolean;
+  quality: (typeof QUALITIES)[number];
+  /** The picture's short edge; null follows the project canvas. */
+  shortEdge: number | null;
+}
+
+function rememberedFolder(): string | null {
+  try {
+    return readStored(STORAGE_KEYS.exportFolder);
+  } catch {
+    return null;
+  }
+}
+
+function initialChoices(document: ProjectDocument, projectName: string, hasPictures: boolean): Choices {
+  const output = document.output;
+  const format = output.format;
+  const kind = !hasPictures || format?.kind === 'audio' ? 'audio' : 'video';
+  const firstSource = document.sources[0]?.sourcePath;
+  return {
+    fileName: output.fileName ?? (cleanExportFileName(projectName) || 'Export'),
+    folder: output.saveFolder ?? rememberedFolder() ?? (firstSource ? firstSource.slice(0, firstSource.length - lastComponent(firstSource).length - 1) : ''),
+    kind,
+    container: kind === 'audio' ? (format?.audioContainer ?? 'm4a') : (format?.videoContainer ?? 'mp4'),
+    loudness: (output.loudness as Choices['loudness'] | undefined) ?? 'off',
+    subtitleTrack: output.subtitleTrack === true,
+    quality: output.quality,
+    shortEdge: output.exportShortEdge ?? null,
+  };
+}
+
+/** The document's export settings with the dialog's choices applied. */
+export function chosenOutput(output: ExportSettings, choices: Choices): ExportSettings {
+  return normalizeExportSettings({
+    ...output,
+    format: { ...output.format, kind: choices.kind, [choices.kind === 'audio' ? 'audioContainer' : 'videoContainer']: choices.container },
+    loudness: choices.loudness === 'off' ? undefined : choices.loudness,
+    subtitleTrack: choices.subtitleTrack || undefined,
+    quality: choices.quality,
+    exportShortEdge: choices.shortEdge ?? undefined,
+    fileName: choices.fileName,
+    saveFolder: choices.folder,
+  });
+}
+
+function useExistingTarget(path: string | null): boolean {
+  const [exists, setExists] = useState(false);
+  useEffect(() => {
+    setExists(false);
+    if (path === null || !isDesktop()) return;
+    let live = true;
+    const timer = setTimeout(() => {
+      fs.exists(path).then((found) => live && setExists(found), () => undefined);
+    }, 200);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+  }, [path]);
+  return exists;
+}
+
+function StepText({ progress }: { progress: ExportProgress | null }) {
+  const { t } = useTranslation('export');
+  const display = progress?.exportDisplay;
+  if (!display) return <>{t('steps.preparingExport')}</>;
+  const { code, ...values } = display;
+  return <>{t(`steps.${code}`, values)}</>;
+}
+
+export function formatTimeLeft(t: (key: string, values?: Record<string, unknown>) => string, progress: ExportProgress | null): string | null {
+  const left = progress ? timeLeft(progress) : undefined;
+  return left ? t(`timeLeft.${left.unit}`, left) : null;
+}
+
+/** The offered short edges, with a size set elsewhere (an off-list one) in its place. */
+const shortEdges = (current: number | null) =>
+  current === null || (SHORT_EDGES as readonly number[]).includes(current) ? SHORT_EDGES : [...SHORT_EDGES, current].sort((a, b) => b - a);
+
+interface ChoiceRowProps<T extends string> {
+  label: string;
+  className: string;
+  value: T;
+  options: readonly { value: T; label: string }[];
+  onChange: (value: T) => void;
+}
+
+/** One labelled choice of the settings. */
+function ChoiceRow<T extends string>({ label, className, value, options, onChange }: ChoiceRowProps<T>) {
+  return (
+    <label className="lq-export-row">
+      <span>{label}</span>
+      <select className={className} value={value} onChange={(event) => onChange(event.target.value as T)}>
+        {options.map((option) => (
+          <option key={option.value} value={option.value}>
+            {option.label}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
+export interface ExportDialogProps {
+  document: ProjectDocument;
+  projectName: string;
+}
+
+export function ExportDialog({ document, projectName }: ExportDialogProps) {
+  const { t } = useTranslation('export');
+  const session = useExportSession();
+  const hasPictures = document.sources.some((source) => source.info.hasVideo);
+  const [choices, setChoices] = useState(() => initialChoices(document, projectName, hasPictures));
+  const [confirmCancel, setConfirmCancel] = useState(false);
+  const [cancelled, setCancelled] = useState(false);
+  const output = chosenOutput(document.output, choices);
+  const settings = renderSettings(output, hasPictures);
+  const name = cleanExportFileName(choices.fileName);
+  const target = name !== '' && choices.folder !== '' ? `${choices.folder.replace(/[\\/]+$/, '')}/${name}.${settings.extension}` : null;
+  const exists = useExistingTarget(target);
+  const change = (patch: Partial<Choices>) => setChoices((current) => ({ ...current, ...patch }));
+  const desktop = isDesktop();
+
+  const start = async () => {
+    setCancelled(false);
+    try {
+      writeStored(STORAGE_KEYS.exportFolder, choices.folder);
+    } catch (error) {
+      console.warn('[export] the export folder could not be remembered', error);
+    }
+    const result = await startExport({ document: { ...document, output }, folder: choices.folder, fileName: choices.fileName });
+    if (result.status === 'cancelled') {
+      setCancelled(true);
+      clearExportResult();
+    }
+  };
+
+  const chooseFolder = async () => {
+    const picked = await pickFolder(choices.folder || undefined).catch(() => undefined);
+    if (picked) change({ folder: picked });
+  };
+
+  const result = session.result;
+  const view = session.busy ? 'rendering' : result?.status === 'done' ? 'done' : result?.status === 'failed' ? 'error' : 'settings';
+  const percent = Math.round((session.progress?.fraction ?? 0) * 100);
+  const left = formatTimeLeft(t, session.progress);
+
+  return (
+    <Modal onClose={closeExportDialog} ariaLabel={t('title')} className="lq-project-dialog lq-export-dialog" closeDisabled={session.busy}>
+      <header className="lq-dialog-header">
+        <h2>{t('title')}</h2>
+      </header>
+      {view === 'settings' && (
+        <div className="lq-export-body">
+          <label className="lq-export-row">
+            <span>{t('file.name')}</span>
+            <input
+              className="lq-export-file-name"
+              value={choices.fileName}
+              placeholder={cleanExportFileName(projectName) || 'Export'}
+              onChange={(event) => change({ fileName: event.target.value })}
+            />
+            <span className="lq-export-extension">.{settings.extension}</span>
+          </label>
+          <div className="lq-export-row">
+            <span>{t('file.folder')}</span>
+            {desktop ? (
+              <>
+                <span className="lq-export-folder">{choices.folder}</span>
+                <button type="button" onClick={() => void chooseFolder()}>
+                  {t('file.change')}
+                </button>
+              </>
+            ) : (
+              <span>{t('file.desktopOnly')}</span>
+            )}
+          </div>
+          {exists && target && <p className="lq-export-replace">{t('file.exists', { name: `${name}.${settings.extension}` })}</p>}
+          <label className="lq-export-row">
+            <span>{t('format.label')}</span>
+            <select
+              className="lq-export-format"
+              value={`${settings.kind}:${settings.container}`}
+              onChange={(event) => {
+                const [kind, container] = event.target.value.split(':') as ['video' | 'audio', string];
+                change({ kind, container });
+              }}
+            >
+              <optgroup label={t('format.video')}>
+                {VIDEO_CONTAINERS.map((c) => (
+                  <option key={c} value={`video:${c}`} disabled={!hasPictures}>
+                    {c.toUpperCase()}
+                  </option>
+                ))}
+              </optgroup>
+              <optgroup label={t('format.audio')}>
+                {AUDIO_CONTAINERS.map((c) => (
+                  <option key={c} value={`audio:${c}`}>
+                    {c.toUpperCase()}
+                  </option>
+                ))}
+              </optgroup>
+            </select>
+          </label>
+          {!hasPictures && <p className="lq-export-note">{t('format.noPicture')}</p>}
+          {settings.kind === 'video' && (
+            <ChoiceRow
+              label={t('resolution.label')}
+              className="lq-export-resolution"
+              value={choices.shortEdge === null ? 'match' : String(choices.shortEdge)}
+              options={[{ value: 'match', label: t('resolution.match') }, ...shortEdges(choices.shortEdge).map((edge) => ({ value: String(edge), label: t('resolution.lines', { n: edge }) }))]}
+              onChange={(value) => change({ shortEdge: value === 'match' ? null : Number(value) })}
+            />
+          )}
+          <ChoiceRow
+            label={t('quality.label')}
+            className="lq-export-quality"
+            value={choices.quality}
+            options={QUALITIES.map((quality) => ({ value: quality, label: t(`quality.${quality}`) }))}
+            onChange={(quality) => change({ quality })}
+          />
+          <ChoiceRow
+            label={t('loudness.label')}
+            className="lq-export-loudness"
+            value={choices.loudness}
+            options={LOUDNESS.map((id) => ({ value: id, label: t(`loudness.${id}`) }))}
+            onChange={(loudness) => change({ loudness })}
+          />
+          {settings.kind === 'video' && (
+            <label className="lq-export-row">
+              <input
+                type="checkbox"
+                className="lq-export-subtitles"
+                checked={choices.subtitleTrack}
+                onChange={(event) => change({ subtitleTrack: event.target.checked })}
+              />
+              <span>{t('subtitles.label')}</span>
+            </label>
+          )}
+          {cancelled && (
+            <p role="status" className="lq-export-notice">
+              {t('notice.cancelled')}{' '}
+              <button type="button" onClick={() => setCancelled(false)}>
+                {t('actions.dismiss')}
+              </button>
+            </p>
+          )}
+        </div>
+      )}
+      {view === 'rendering' && (
+        <div className="lq-export-body lq-export-progress" role="status">
+          <p className="lq-export-percent">{percent}%</p>
+          <p className="lq-export-step">
+            <StepText progress={session.progress} />…
+          </p>
+          {left && <p className="lq-export-left">{left}</p>}
+          <progress max={100} value={percent} />
+          {confirmCancel && (
+            <div role="alertdialog" className="lq-export-confirm">
+              <p>{t('rendering.confirmCancel')}</p>
+              <button type="button" onClick={() => setConfirmCancel(false)}>
+                {t('actions.keepRendering')}
+              </button>
+              <button
+                type="button"
+                className="lq-danger"
+                onClick={() => {
+                  setConfirmCancel(false);
+                  cancelExport();
+                }}
+              >
+                {t('actions.deletePartial')}
+              </button>
+            </div>
+          )}
+        </div>
+      )}
+      {view === 'done' && result?.status === 'done' && (
+        <div className="lq-export-body lq-export-done">
+          <p className="lq-export-done-name">{lastComponent(result.outputPath)}</p>
+          {result.replacedExisting && <p>{t('done.replaced')}</p>}
+          <p className="lq-export-done-path">{result.outputPath}</p>
+          <button type="button" onClick={() => void revealItemInDir(result.outputPath).catch(() => undefined)}>
+            {t('done.openFolder')}
+          </button>
+        </div>
+      )}
+      {view === 'error' && result?.status === 'failed' && (
+        <div className="lq-export-body lq-export-error" role="alert">
+          <h3>{t('error.title')}</h3>
+          <p className="lq-export-error-message">{result.message}</p>
+        </div>
+      )}
+      <footer className="lq-dialog-footer">
+        {view === 'settings' && (
+          <>
+            <button type="button" onClick={closeExportDialog}>
+              {t('actions.cancel')}
+            </button>
+            <button type="button" className="lq-primary lq-export-start" disabled={!desktop || target === null} onClick={() => void start()}>
+              {t('actions.export', { format: settings.container.toUpperCase() })}
+            </button>
+          </>
+        )}
+        {view === 'rendering' && (
+          <>
+            {desktop && (
+              <button type="button" title={t('actions.minimizeTitle')} onClick={() => void invoke('minimize_main_window').catch(() => undefined)}>
+                {t('actions.minimize')}
+              </button>
+            )}
+            <button type="button" className="lq-export-cancel" onClick={() => setConfirmCancel(true)}>
+              {t('actions.cancelExport')}
+            </button>
+          </>
+        )}
+        {view === 'error' && (
+          <button type="button" onClick={clearExportResult}>
+            {t('actions.backToSettings')}
+          </button>
+        )}
+        {(view === 'done' || view === 'error') && (
+          <button type="button" className="lq-primary" onClick={closeExportDialog}>
+            {t('actions.close')}
+          </button>
+        )}
+      </footer>
+    </Modal>
+  );
+}

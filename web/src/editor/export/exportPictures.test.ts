@@ -1,0 +1,132 @@
+import { describe, expect, it } from 'vitest';
+import type { CaptionCue } from '../../project/model/captionCues';
+import { DEFAULT_CAPTION_STYLE, type CaptionStyle } from '../../project/model/captionSettings';
+import type { LiftedClip } from '../../project/model/clips';
+import { normalizeTextStyle } from '../../project/model/textStyle';
+import { captionBand, captionLines } from '../render/textPictures';
+import { captionLayer, captionSegments, segmentKey, textLayers, type PictureDrawer, type PictureJob } from './exportPictures';
+
+const cue = (start: number, end: number, texts: string[], more: Partial<CaptionCue> = {}): CaptionCue => ({
+  start,
+  end,
+  text: texts.join(' '),
+  words: texts.map((text, i) => ({ text, start: start + ((end - start) * i) / texts.length, end: start + ((end - start) * (i + 1)) / texts.length })),
+  ...more,
+});
+
+/** Records what would be drawn and written, without a canvas. */
+function recorder() {
+  const drawn: string[] = [];
+  const files = new Map<string, Uint8Array | string>();
+  const drawer: PictureDrawer = {
+    text: async (style, _W, _H, state) => {
+      drawn.push(`text:${style.content}:${state?.visibleEnd ?? 'all'}`);
+      return new Uint8Array([1]);
+    },
+    caption: async (c, word) => {
+      drawn.push(`caption:${c?.text ?? 'none'}:${word}`);
+      return new Uint8Array([2]);
+    },
+    bandTop: (style, W, H, lines) => captionBand(style, W, H, lines).bandTop,
+  };
+  const job: PictureJob = {
+    width: 1920,
+    height: 1080,
+    fps: 10,
+    scratch: (suffix) => `/work/render_abc123${suffix}`,
+    write: async (path, data) => void files.set(path, data),
+    signal: new AbortController().signal,
+  };
+  return { drawn, files, drawer, job };
+}
+
+describe('caption states', () => {
+  it('two cues with a gap between them: blank, cue 0, blank, cue 1, blank', () => {
+    const segments = captionSegments([cue(1, 2, ['a']), cue(3, 4, ['b'])], 6, false);
+    expect(segments.map(segmentKey)).toEqual(['blank', 'c0_w-1', 'blank', 'c1_w-1', 'blank']);
+    expect(segments.map((s) => [s.start, s.end])).toEqual([[0, 1], [1, 2], [2, 3], [3, 4], [4, 6]]);
+  });
+
+  it('one state per heard word when words are highlighted, unless the cue says no', () => {
+    expect(captionSegments([cue(0, 2, ['a', 'b'])], 2, true).map(segmentKey)).toEqual(['c0_w0', 'c0_w1']);
+    expect(captionSegments([cue(0, 2, ['a', 'b'], { wordTiming: false })], 2, true).map(segmentKey)).toEqual(['c0_w-1']);
+  });
+
+  it('stops at the edit\'s length and skips cues that start after it', () => {
+    const segments = captionSegments([cue(1, 5, ['a']), cue(6, 7, ['b'])], 3, false);
+    expect(segments.map((s) => [segmentKey(s), s.end])).toEqual([['blank', 1], ['c0_w-1', 3]]);
+  });
+});
+
+describe('the caption band', () => {
+  it.each([
+    ['boxed at the bottom of 1080p', DEFAULT_CAPTION_STYLE, { fontPx: 56, centerY: 918, padX: 40, padY: 10, bandHeight: 158, bandTop: 840 }],
+    ['outlined at the top', { ...DEFAULT_CAPTION_STYLE, box: false, position: 'top' } as CaptionStyle, { fontPx: 56, centerY: 129.6, padX: 19.6, outlinePx: 14, bandHeight: 166, bandTop: 46 }],
+  ])('%s', (_, style, expected) => {
+    const band = captionBand(style, 1920, 1080, 2);
+    for (const [key, value] of Object.entries(expected)) expect(band[key as keyof typeof band]).toBeCloseTo(value, 6);
+  });
+
+  it('cuts a cue into rows at its line breaks', () => {
+    expect(captionLines({ text: 'a b c', words: [{ text: 'a' }, { text: 'b' }, { text: 'c' }], lineBreaks: [0, 2, 3] })).toEqual([['a', 'b'], ['c']]);
+  });
+});
+
+describe('the caption pictures of an export', () => {
+  it('draws identical states once and lists every state, repeating the last picture', async () => {
+    const { drawn, files, drawer, job } = recorder();
+    const cues = [cue(1, 2, ['hi']), cue(3, 4, ['hi'])];
+    const layer = await captionLayer(cues, { ...DEFAULT_CAPTION_STYLE, highlight: null }, 5, drawer, job);
+    expect(drawn.sort()).toEqual(['caption:hi:-1', 'caption:none:-1']);
+    expect(files.get('/work/render_abc123_captions.ffconcat')).toBe(
+      [
+        'ffconcat version 1.0',
+        "file '/work/render_abc123_cap_blank.png'", 'duration 1.000000000',
+        "file '/work/render_abc123_cap_c0_w-1.png'", 'duration 1.000000000',
+        "file '/work/render_abc123_cap_blank.png'", 'duration 1.000000000',
+        "file '/work/render_abc123_cap_c0_w-1.png'", 'duration 1.000000000',
+        "file '/work/render_abc123_cap_blank.png'", 'duration 1.000000000',
+        "file '/work/render_abc123_cap_blank.png'",
+        '',
+      ].join('\n'),
+    );
+    expect(layer?.overlay).toBe("x=0:y=840:eof_action=pass:enable='between(t,1.000000,2.000000)+between(t,3.000000,4.000000)'");
+    expect(layer?.inputArgs).toEqual(['-f', 'concat', '-safe', '0', '-i', '/work/render_abc123_captions.ffconcat']);
+  });
+
+  it('has no layer without a cue', async () => {
+    const { drawer, job } = recorder();
+    expect(await captionLayer([], DEFAULT_CAPTION_STYLE, 5, drawer, job)).toBeUndefined();
+  });
+});
+
+describe('the text pictures of an export', () => {
+  const textClip = (id: string, text: Record<string, unknown>, more: Partial<LiftedClip> = {}): LiftedClip =>
+    ({ id, sourceId: 'text', in: 3600, out: 3601, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2, videoTrack: 1, text: normalizeTextStyle(text), ...more }) as LiftedClip;
+
+  it('a still text is one picture held over its window, with its fades as alpha', async () => {
+    const { drawn, files, drawer, job } = recorder();
+    const [layer] = await textLayers([textClip('t1', { content: 'Hi' }, { fadeInSec: 0.5 } as Partial<LiftedClip>)], drawer, job);
+    expect(drawn).toEqual(['text:Hi:all']);
+    expect([...files.keys()]).toEqual(['/work/render_abc123_text_t1.png']);
+    expect(layer!.inputArgs).toEqual(['-i', '/work/render_abc123_text_t1.png']);
+    expect(layer!.chain(3, '[l0]')).toBe(
+      '[3:v]format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,trim=end_frame=1,setpts=0,tpad=stop_mode=clone:stop_duration=1.000000,fps=30,trim=duration=1.000000,fps=10,setpts=PTS-STARTPTS+2.000000/TB,fade=t=in:st=2.000000:d=0.500000:alpha=1[l0]',
+    );
+  });
+
+  it('a typewriter becomes a picture per changed frame, its list repeating the last picture', async () => {
+    const { drawn, files, drawer, job } = recorder();
+    await textLayers([textClip('t2', { content: 'abc', typewriterIn: true }, { fadeInSec: 0.3 } as Partial<LiftedClip>)], drawer, job);
+    // Ten frames: one letter more at 0.1, 0.2 and 0.3 s, then unchanged.
+    expect(drawn).toEqual(['text:abc:0', 'text:abc:1', 'text:abc:2', 'text:abc:3']);
+    const list = String(files.get('/work/render_abc123_text_t2.ffconcat')).split('\n');
+    expect(list.slice(0, 4)).toEqual(['ffconcat version 1.0', "file '/work/render_abc123_text_t2_0.png'", 'option framerate 10', 'duration 0.100000000']);
+    expect(list.slice(-4)).toEqual(['duration 0.700000000', "file '/work/render_abc123_text_t2_3.png'", 'option framerate 10', '']);
+  });
+
+  it('leaves out texts whose picture is off', async () => {
+    const { drawer, job } = recorder();
+    expect(await textLayers([textClip('t3', { content: 'x' }, { videoEnabled: false } as Partial<LiftedClip>)], drawer, job)).toEqual([]);
+  });
+});

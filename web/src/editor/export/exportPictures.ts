@@ -1,0 +1,215 @@
+// The pictures an export overlays that the page draws itself: each text clip on an upper track as
+// one PNG (or, while its look changes, one PNG per changed frame listed in an ffconcat file), and
+// the burnt-in captions as one PNG per caption state listed in an ffconcat file over the whole
+// programme. The encoder reads them as inputs of the layer graph.
+
+import { normalizeAnimationFlags } from '../../project/model/animationFlags';
+import type { CaptionCue } from '../../project/model/captionCues';
+import type { CaptionStyle } from '../../project/model/captionSettings';
+import { timelineLength } from '../../project/model/clipLook';
+import { isTextClip, type LiftedClip } from '../../project/model/clips';
+import type { TextStyle } from '../../project/model/textStyle';
+import { fadeFilters, fitToFrameFilter, seconds } from '../render/clipFilters';
+import { heldPicture, layerFades, type LayerPicture } from '../render/layerGraph';
+import { isStillText, textAnimationAt, type Ease, type FadeWindow, type TextAnimationState } from '../render/textAnimation';
+import { captionBand, renderCaptionPicture, renderTextPicture, type CaptionCueWords } from '../render/textPictures';
+
+/** Draws the pictures; the page's canvas in the application. */
+export interface PictureDrawer {
+  text(style: TextStyle, W: number, H: number, state?: TextAnimationState): Promise<Uint8Array>;
+  caption(cue: CaptionCueWords | null, word: number, style: CaptionStyle, W: number, H: number, lines: number): Promise<Uint8Array>;
+  bandTop(style: CaptionStyle, W: number, H: number, lines: number): number;
+}
+
+/** The page's own canvas drawing. */
+export const canvasPictures: PictureDrawer = {
+  text: renderTextPicture,
+  caption: renderCaptionPicture,
+  bandTop: (style, W, H, lines) => captionBand(style, W, H, lines).bandTop,
+};
+
+export interface PictureJob {
+  width: number;
+  height: number;
+  fps: number;
+  /** A scratch path for a name ending; registered for clean-up. */
+  scratch(suffix: string): string;
+  write(path: string, data: Uint8Array | string): Promise<void>;
+  signal: AbortSignal;
+  onCaptions?: (done: number, total: number) => void;
+}
+
+/**
+ * Drawn pictures are RGB; the export is tagged BT.709, so they are turned into video with that
+ * matrix (the converter's default would shift every colour, full green coming out at 84 %).
+ */
+const PICTURE_TO_VIDEO = 'format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p';
+
+const quoted = (path: string) => `'${path.replace(/'/g, "'\\''")}'`;
+
+// ---- caption states ---------------------------------------------------------------------------
+
+export interface CaptionSegment {
+  start: number;
+  end: number;
+  cue: number;
+  word: number;
+}
+
+export const segmentKey = (segment: Pick<CaptionSegment, 'cue' | 'word'>) => (segment.cue < 0 ? 'blank' : `c${segment.cue}_w${segment.word}`);
+
+/** The states of the caption track up to `limit`: blanks, whole cues, or one state per heard word. */
+export function captionSegments(cues: readonly CaptionCue[], limit: number, wordStates: boolean): CaptionSegment[] {
+  const out: CaptionSegment[] = [];
+  let cursor = 0;
+  const push = (end: number, cue: number, word: number) => {
+    const to = Math.min(end, limit);
+    if (to - cursor > 1e-6) out.push({ start: cursor, end: to, cue, word });
+    cursor = Math.max(cursor, to);
+  };
+  cues.forEach((cue, index) => {
+    if (cue.start >= limit) return;
+    push(cue.start, -1, -1);
+    if (!wordStates || cue.wordTiming === false || cue.words.length === 0) push(cue.end, index, -1);
+    else {
+      cue.words.forEach((_, w) => {
+        const next = w + 1 < cue.words.length ? cue.words[w + 1]!.start : cue.end;
+        push(Math.min(next, cue.end), index, w);
+      });
+      push(cue.end, index, -1);
+    }
+  });
+  push(limit, -1, -1);
+  return out;
+}
+
+/** The burnt-in captions as one input over the whole programme, or none without cues. */
+export async function captionLayer(cues: readonly CaptionCue[], style: CaptionStyle, limit: number, drawer: PictureDrawer, job: PictureJob): Promise<LayerPicture | undefined> {
+  const segments = captionSegments(cues, limit, style.highlight !== null);
+  if (!segments.some((segment) => segment.cue >= 0)) return undefined;
+  const lines = Math.max(2, ...cues.map((cue) => 1 + (cue.lineBreaks ?? []).filter((at) => at > 0 && at < cue.words.length).length));
+  // Identical states (same words, rows and highlighted word) share a picture.
+  const pictureOf = new Map<string, string>();
+  const pending: { path: string; segment: CaptionSegment }[] = [];
+  const files = segments.map((segment) => {
+    const cue = cues[segment.cue];
+    const identity = cue ? JSON.stringify([cue.words.map((word) => word.text), cue.lineBreaks ?? [], segment.word]) : 'blank';
+    let path = pictureOf.get(identity);
+    if (!path) {
+      path = job.scratch(`_cap_${segmentKey(segment)}.png`);
+      pictureOf.set(identity, path);
+      pending.push({ path, segment });
+    }
+    return path;
+  });
+  let done = 0;
+  let reported = 0;
+  const work = [...pending];
+  const worker = async () => {
+    for (let next = work.shift(); next; next = work.shift()) {
+      job.signal.throwIfAborted();
+      const cue = cues[next.segment.cue] ?? null;
+      await job.write(next.path, await drawer.caption(cue, next.segment.word, style, job.width, job.height, lines));
+      done += 1;
+      if (Date.now() - reported >= 150 || done === pending.length) {
+        reported = Date.now();
+        job.onCaptions?.(done, pending.length);
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(4, pending.length) }, worker));
+  const list = ['ffconcat version 1.0'];
+  segments.forEach((segment, i) => list.push(`file ${quoted(files[i]!)}`, `duration ${(segment.end - segment.start).toFixed(9)}`));
+  list.push(`file ${quoted(files.at(-1)!)}`);
+  const listPath = job.scratch('_captions.ffconcat');
+  await job.write(listPath, `${list.join('\n')}\n`);
+  const top = Math.max(0, Math.round(drawer.bandTop(style, job.width, job.height, lines)));
+  const shown = cues.filter((cue) => cue.end > cue.start && cue.start < limit);
+  const enable = shown.length <= 64 ? `:enable='${shown.map((cue) => `between(t,${seconds(cue.start)},${seconds(cue.end)})`).join('+')}'` : '';
+  return {
+    inputArgs: ['-f', 'concat', '-safe', '0', '-i', listPath],
+    chain: (input, out) => `[${input}:v]${PICTURE_TO_VIDEO}${out}`,
+    timelineIn: 0,
+    timelineOut: limit,
+    track: Number.POSITIVE_INFINITY,
+    overlay: `x=0:y=${top}:eof_action=pass${enable}`,
+  };
+}
+
+// ---- texts ------------------------------------------------------------------------------------
+
+/** The timeline window of a text clip with its entrance and exit. */
+function fadeWindowOf(clip: LiftedClip): FadeWindow {
+  const start = clip.connectStartSec;
+  const end = start + timelineLength(clip);
+  const length = end - start;
+  const number = (value: unknown) => (typeof value === 'number' && value > 0 ? Math.min(value, length) : 0);
+  return {
+    start,
+    end,
+    fadeIn: number(clip.fadeInSec),
+    fadeOut: number(clip.fadeOutSec),
+    ...(clip.fadeInEase ? { inEase: clip.fadeInEase as Ease } : {}),
+    ...(clip.fadeOutEase ? { outEase: clip.fadeOutEase as Ease } : {}),
+  };
+}
+
+const stateKey = (state: TextAnimationState) => JSON.stringify(state, (_, value: unknown) => (typeof value === 'number' ? Math.round(value * 1e4) / 1e4 : value));
+
+/** The text clips on the upper tracks as pictures over their windows. */
+export async function textLayers(lifted: readonly LiftedClip[], drawer: PictureDrawer, job: PictureJob): Promise<LayerPicture[]> {
+  const layers: LayerPicture[] = [];
+  for (const clip of lifted) {
+    if (!isTextClip(clip) || clip.videoEnabled === false || clip.videoTrack <= 0) continue;
+    const style = clip.text as TextStyle;
+    const window = fadeWindowOf(clip);
+    const length = window.end - window.start;
+    if (length <= 0) continue;
+    job.signal.throwIfAborted();
+    const flags = normalizeAnimationFlags(style);
+    const timing = `setpts=PTS-STARTPTS+${seconds(window.start)}/TB`;
+    if (isStillText(flags, window)) {
+      const path = job.scratch(`_text_${clip.id}.png`);
+      await job.write(path, await drawer.text(style, job.width, job.height));
+      const fades = fadeFilters(
+        layerFades(clip, length).map((fade) => ({ ...fade, st: fade.st + window.start })),
+        'video',
+        true,
+      );
+      const chain = [PICTURE_TO_VIDEO, ...heldPicture(length, job.fps), timing, fades].filter(Boolean).join(',');
+      layers.push({ inputArgs: ['-i', path], chain: (input, out) => `[${input}:v]${chain}${out}`, timelineIn: window.start, timelineOut: window.end, track: clip.videoTrack });
+      continue;
+    }
+    // A picture per frame whose drawn state differs from the one before.
+    const frames = Math.max(1, Math.ceil(length * job.fps - 1e-9));
+    const entries: { path: string; frames: number }[] = [];
+    let last = '';
+    for (let k = 0; k < frames; k += 1) {
+      const state = textAnimationAt(flags, window, style.content, style.fontSize, window.start + k / job.fps);
+      const key = stateKey(state);
+      if (key === last) {
+        entries.at(-1)!.frames += 1;
+        continue;
+      }
+      last = key;
+      const path = job.scratch(`_text_${clip.id}_${k}.png`);
+      await job.write(path, await drawer.text(style, job.width, job.height, state));
+      entries.push({ path, frames: 1 });
+      job.signal.throwIfAborted();
+    }
+    const list = ['ffconcat version 1.0'];
+    for (const entry of entries) list.push(`file ${quoted(entry.path)}`, `option framerate ${job.fps}`, `duration ${(entry.frames / job.fps).toFixed(9)}`);
+    list.push(`file ${quoted(entries.at(-1)!.path)}`, `option framerate ${job.fps}`);
+    const listPath = job.scratch(`_text_${clip.id}.ffconcat`);
+    await job.write(listPath, `${list.join('\n')}\n`);
+    const chain = [PICTURE_TO_VIDEO, fitToFrameFilter({ fps: job.fps }), `trim=duration=${seconds(length)}`, timing].filter(Boolean).join(',');
+    layers.push({
+      inputArgs: ['-f', 'concat', '-safe', '0', '-i', listPath],
+      chain: (input, out) => `[${input}:v]${chain}${out}`,
+      timelineIn: window.start,
+      timelineOut: window.end,
+      track: clip.videoTrack,
+    });
+  }
+  return layers;
+}

@@ -1,0 +1,402 @@
+// Exports of small projects really run: the real ffmpeg through the pages' runner, on real files.
+// Each checks what the user is left with in the export folder, whatever way the export ended.
+
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { formsOfVersion, type FfmpegForms } from '../../media/ffmpegForms';
+import { SidecarFfmpegRunner } from '../../media/ffmpegRunner';
+import { installNodeCore, runTool, type NodeCore } from '../../media/testing/nodeCore';
+import { normalizeDocument, type ProjectDocument } from '../../project/model/document';
+import { framePixel, REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
+import { serviceSlots, type UsageEventFields } from '../../shell/slots';
+import { clip, words } from '../clip_ops/__fixtures__/timelineClips';
+import { makeTestMovie } from '../render/__fixtures__/testMedia';
+import {
+  AGENT_EXPORT_BUSY,
+  AGENT_EXPORT_NO_FOLDER,
+  AGENT_EXPORT_NONE_RUNNING,
+  AGENT_EXPORT_TAKEN_OVER,
+  agentCancelExport,
+  agentExportStatus,
+  startAgentExport,
+  type AgentExportStart,
+} from './agentExport';
+import type { ExportProgress } from './exportSteps';
+import type { PictureDrawer } from './exportPictures';
+import { parseLoudness, runExport, type ExportEnvironment, type ExportJob, type ExportResult } from './exportPipeline';
+import { MediaJobScheduler } from '../../media/scheduler';
+
+let forms: FfmpegForms;
+let node: NodeCore;
+let media: string;
+let out: string;
+
+beforeAll(async () => {
+  forms = formsOfVersion(await runTool('ffmpeg', ['-hide_banner', '-version']));
+});
+
+beforeEach(async () => {
+  node = installNodeCore();
+  localStorage.clear();
+  media = join(node.root, 'media');
+  out = join(node.root, 'exports');
+  mkdirSync(media);
+  mkdirSync(out);
+  await makeTestMovie(join(media, 'talk.mp4'), { seconds: 6, size: '320x180', channels: 2 });
+}, REAL_RUN_LIMIT_MS);
+
+let usage: [string, UsageEventFields][];
+beforeEach(() => {
+  usage = [];
+  serviceSlots.recordUsageEvent = (name, fields) => usage.push([name, fields]);
+});
+
+afterEach(() => {
+  serviceSlots.recordUsageEvent = undefined;
+  node.dispose();
+});
+
+function project(raw: Record<string, unknown>): ProjectDocument {
+  const info = { duration: 6, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', audioSampleRate: 48000, audioChannels: 2 };
+  const reading = normalizeDocument({
+    sources: [{ id: 's1', sourcePath: join(media, 'talk.mp4'), proxyPath: join(media, 'talk.mp4'), info }],
+    clips: [clip('c1', 0, 6, {}, 's1')],
+    ...raw,
+    output: { width: 320, height: 180, fps: 30, quality: 'small', ...(raw.output as object) },
+  });
+  if ('refused' in reading) throw new Error(reading.refused);
+  return reading.document;
+}
+
+/** An opaque box on a transparent W x H picture, as PNG bytes made by ffmpeg. */
+async function boxPicture(W: number, H: number, [x, y, w, h]: number[], [r, g, b]: number[]): Promise<Uint8Array> {
+  const path = join(node.root, `box-${W}x${H}-${x}-${y}-${w}-${h}-${r}-${g}-${b}.png`);
+  const inside = `between(X,${x},${x + w - 1})*between(Y,${y},${y + h - 1})`;
+  const plane = (v: number) => `'${inside}*${v}'`;
+  const draw = `color=c=black@0:s=${W}x${H},format=rgba,geq=r=${plane(r!)}:g=${plane(g!)}:b=${plane(b!)}:a=${plane(255)}`;
+  await runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', draw, '-frames:v', '1', path]);
+  return readFileSync(path);
+}
+
+/**
+ * Pictures where the page's canvas would draw them (this test has no canvas): a text is a green box
+ * in the frame's middle, a caption state a blue strip of a 40-pixel band at the frame's bottom.
+ */
+const pictures: PictureDrawer = {
+  text: (_style, W, H) => boxPicture(W, H, [W / 2 - 20, H / 2 - 10, 40, 20], [0, 255, 0]),
+  caption: (cue, _word, _style, W) => boxPicture(W, 40, cue ? [100, 10, 120, 20] : [0, 0, 0, 0], [0, 0, 255]),
+  bandTop: (_style, _W, H) => H - 40,
+};
+
+function exportOf(document: ProjectDocument, extra: Partial<ExportJob> = {}, more: Partial<ExportEnvironment> = {}) {
+  const controller = new AbortController();
+  const reports: ExportProgress[] = [];
+  const job: ExportJob = { document, folder: out, fileName: 'Talk', signal: controller.signal, onProgress: (p) => reports.push(p), ...extra };
+  const env: ExportEnvironment = { runner: new SidecarFfmpegRunner(), forms, encoders: async () => ['libx264'], removalRetryMs: 10, pictures, ...more };
+  return { controller, reports, run: (): Promise<ExportResult> => runExport(job, env) };
+}
+
+const leftovers = () => ({
+  exports: readdirSync(out).filter((name) => name.includes('lumenquill-part')),
+  scratch: existsSync(join(node.cache, 'work')) ? readdirSync(join(node.cache, 'work')) : [],
+  recorded: localStorage.getItem('ve_export_part_files'),
+});
+const nothingLeft = { exports: [], scratch: [], recorded: null };
+
+async function probe(path: string) {
+  return JSON.parse(await runTool('ffprobe', ['-v', 'error', '-show_entries', 'format=duration:stream=codec_type,codec_name:stream_tags=language', '-of', 'json', path])) as {
+    format: { duration: string };
+    streams: { codec_type: string; codec_name: string; tags?: { language?: string } }[];
+  };
+}
+
+describe('an export that runs to its end', () => {
+  it('reports its steps in order up to 100 %, replaces an earlier file only once the new one is whole', async () => {
+    writeFileSync(`${out}/Talk.mp4`, 'the earlier export');
+    const seenWhileRunning = new Set<string>();
+    const { reports, run } = exportOf(project({}), {
+      onProgress: (p) => {
+        reports.push(p);
+        if (p.stage !== 'done') seenWhileRunning.add(readFileSync(`${out}/Talk.mp4`, 'utf8'));
+      },
+    });
+    const result = await run();
+    expect(result).toMatchObject({ status: 'done', outputPath: `${out}/Talk.mp4`, replacedExisting: true, totalDuration: 6 });
+    expect([...seenWhileRunning]).toEqual(['the earlier export']);
+    const fractions = reports.map((r) => r.fraction);
+    expect(fractions).toEqual([...fractions].sort((a, b) => a - b));
+    expect(reports.slice(0, 2).map((r) => r.exportMessage)).toEqual(['@export:waiting', '@export:preparingExport']);
+    expect(reports.some((r) => r.exportMessage === '@export:rendering' && r.fraction > 0 && r.fraction < 1)).toBe(true);
+    expect(reports.at(-1)).toMatchObject({ stage: 'done', fraction: 1, processedSec: 6 });
+    const probed = await probe(`${out}/Talk.mp4`);
+    expect(Number(probed.format.duration)).toBeCloseTo(6, 0);
+    expect(probed.streams.map((s) => s.codec_name).sort()).toEqual(['aac', 'h264']);
+    expect(leftovers()).toEqual(nothingLeft);
+    expect((result as { bytes: number }).bytes).toBe(readFileSync(`${out}/Talk.mp4`).length);
+    expect(usage.map(([name, fields]) => [name, fields.item])).toEqual([['export_start', 'sequence'], ['export_done', 'sequence']]);
+  }, REAL_RUN_LIMIT_MS);
+
+  it('waits for the media jobs under way before it starts, and lets the queue go at its end', async () => {
+    const jobs = new MediaJobScheduler(4);
+    let finishJob!: () => void;
+    const running = jobs.runScheduled(undefined, () => new Promise<void>((resolve) => (finishJob = resolve)), { priority: 'background' });
+    const { reports, run } = exportOf(project({}), {}, { jobs });
+    const exporting = run();
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(reports.map((r) => r.exportMessage)).toEqual(['@export:waiting']);
+    expect(node.spawned).toEqual([]);
+    finishJob();
+    await running;
+    expect(await exporting).toMatchObject({ status: 'done' });
+    expect(await jobs.runScheduled(undefined, async () => 'after', { priority: 'background' })).toBe('after');
+  }, REAL_RUN_LIMIT_MS);
+
+  it('evens the sound out to the streaming loudness and adds a subtitle track of the captions', async () => {
+    const document = project({
+      clips: [clip('c1', 0, 6, { transcript: { ...words('s1', 0, 5), languages: ['en-US'] } }, 's1')],
+      captions: { enabled: true },
+      output: { loudness: 'streaming', subtitleTrack: true },
+    });
+    const { reports, run } = exportOf(document);
+    expect(await run()).toMatchObject({ status: 'done' });
+    const codes = reports.map((r) => r.exportMessage);
+    expect(codes.indexOf('@export:measuringLoudness')).toBeGreaterThan(codes.indexOf('@export:rendering'));
+    expect(codes.indexOf('@export:normalizingLoudness')).toBeGreaterThan(codes.indexOf('@export:measuringLoudness'));
+    const path = `${out}/Talk.mp4`;
+    const probed = await probe(path);
+    const subtitle = probed.streams.find((s) => s.codec_type === 'subtitle');
+    expect(subtitle).toMatchObject({ codec_name: 'mov_text', tags: { language: 'eng' } });
+    const meter = await runProgram('ffmpeg', ['-hide_banner', '-nostats', '-i', path, '-map', '0:a:0', '-af', 'ebur128', '-f', 'null', '-']);
+    const integrated = /I:\s+(-?[\d.]+) LUFS\s*\n\s*Threshold/.exec(meter.stderr.slice(meter.stderr.lastIndexOf('Summary:')));
+    expect(Number(integrated?.[1])).toBeCloseTo(-14, 0);
+    const cues = await runTool('ffmpeg', ['-v', 'error', '-i', path, '-map', '0:s:0', '-f', 'webvtt', '-']);
+    expect(cues).toContain('w0');
+    expect(leftovers()).toEqual(nothingLeft);
+  }, REAL_RUN_LIMIT_MS);
+});
+
+const isColour = (rgb: number[], want: number[]) => rgb.every((v, i) => Math.abs(v - want[i]!) < 24);
+
+describe('pictures the page draws', () => {
+  it('overlays a text clip inside its window and the caption states in their band', async () => {
+    const document = project({
+      clips: [clip('c1', 0, 6, { transcript: words('s1', 0, 5) }, 's1')],
+      captions: { enabled: true },
+      liftedClips: [
+        {
+          id: 't1', sourceId: 'text', in: 3600, out: 3602, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 1, videoTrack: 2,
+          text: { content: 'Title', fontSize: 96 },
+        },
+      ],
+    });
+    const { reports, run } = exportOf(document);
+    expect(await run()).toMatchObject({ status: 'done', totalDuration: 6 });
+    expect(reports.some((r) => r.exportMessage.startsWith('@export:preparingCaptions:'))).toBe(true);
+    const path = `${out}/Talk.mp4`;
+    const source = join(media, 'talk.mp4');
+    expect(isColour(await framePixel(path, 2, 160, 90), [0, 255, 0])).toBe(true);
+    // After its window the footage shows again.
+    expect(isColour(await framePixel(path, 4, 160, 90), await framePixel(source, 4, 160, 90))).toBe(true);
+    // The first cue starts with the first word at 0 s; the band's strip sits 140 px down.
+    expect(isColour(await framePixel(path, 0.5, 160, 160), [0, 0, 255])).toBe(true);
+    expect(isColour(await framePixel(path, 0.5, 20, 160), await framePixel(source, 0.5, 20, 160))).toBe(true);
+    expect(leftovers()).toEqual(nothingLeft);
+  }, REAL_RUN_LIMIT_MS);
+});
+
+describe('a storyline rendered in slices', () => {
+  it('draws the tracks\' texts over the joined slices in a pass of its own and removes the slices', async () => {
+    // 97 clips of a tenth of a second: more than one slice holds.
+    const clips = Array.from({ length: 97 }, (_, i) => clip(`c${i}`, (i % 50) * 0.1, (i % 50) * 0.1 + 0.1, {}, 's1'));
+    const text = {
+      id: 't1', sourceId: 'text', in: 3600, out: 3603, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 6, videoTrack: 1,
+      text: { content: 'Late title', fontSize: 96 },
+    };
+    const { reports, run } = exportOf(project({ clips, liftedClips: [text] }));
+    expect(await run()).toMatchObject({ status: 'done' });
+    const codes = reports.map((r) => r.exportMessage);
+    expect(codes.indexOf('@export:drawingVideoTracks')).toBeGreaterThan(codes.indexOf('@export:concatenating'));
+    expect(usage[0]).toEqual(['export_start', { item: 'batched', detail: 'libx264' }]);
+    const path = `${out}/Talk.mp4`;
+    expect(isColour(await framePixel(path, 7.5, 160, 90), [0, 255, 0])).toBe(true);
+    expect(isColour(await framePixel(path, 3, 160, 90), [0, 255, 0])).toBe(isColour(await framePixel(join(media, 'talk.mp4'), 3, 160, 90), [0, 255, 0]));
+    expect(Number((await probe(path)).format.duration)).toBeCloseTo(9.7, 0);
+    expect(leftovers()).toEqual(nothingLeft);
+  }, REAL_RUN_LIMIT_MS);
+});
+
+describe('sound apart from the storyline', () => {
+  /** A 3 s tone without picture, in each test's media folder. */
+  let voice: { id: string; sourcePath: string; proxyPath: string; info: Record<string, unknown> };
+  beforeEach(async () => {
+    const path = join(media, 'voice.m4a');
+    voice = { id: 'v1', sourcePath: path, proxyPath: path, info: { duration: 3, hasVideo: false, hasAudio: true, audioCodec: 'aac', audioChannels: 1, audioSampleRate: 44100 } };
+    await runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'sine=f=1000:d=3', '-ac', '1', '-c:a', 'aac', path]);
+  }, REAL_RUN_LIMIT_MS);
+
+  /** The mean level in dB of the export's sound between two seconds. */
+  async function level(path: string, from: number, to: number): Promise<number> {
+    const run = await runProgram('ffmpeg', ['-hide_banner', '-nostats', '-i', path, '-map', '0:a:0', '-af', `atrim=start=${from}:end=${to},volumedetect`, '-f', 'null', '-']);
+    return Number(/mean_volume: (-?[\d.]+) dB/.exec(run.stderr)?.[1] ?? '-inf');
+  }
+
+  it('mixes sound clips on two audio tracks into the one sound stream at their places', async () => {
+    await runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'anullsrc=r=48000:cl=stereo', '-f', 'lavfi', '-i', 'color=c=black:s=320x180:r=30', '-t', '6', '-c:v', 'libx264', '-c:a', 'aac', join(media, 'quiet.mp4')]);
+    const quiet = { id: 'q1', sourcePath: join(media, 'quiet.mp4'), proxyPath: join(media, 'quiet.mp4'), info: { duration: 6, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' } };
+    const sound = (id: string, start: number, track: number) => ({ ...clip(id, 0, 1, {}, 'v1'), connectStartSec: start, videoTrack: 1, videoEnabled: false, audioTrack: track });
+    const document = project({ sources: [quiet, voice], clips: [clip('c1', 0, 6, {}, 'q1')], liftedClips: [sound('a1', 2.5, 1), sound('a2', 4.5, 2)] });
+    const { reports, run } = exportOf(document);
+    expect(await run()).toMatchObject({ status: 'done', totalDuration: 6 });
+    expect(reports.map((r) => r.exportMessage)).toContain('@export:mixingAudio');
+    const path = `${out}/Talk.mp4`;
+    expect((await probe(path)).streams.map((s) => s.codec_type).sort()).toEqual(['audio', 'video']);
+    // Silence before each clip's place, its tone inside it: the first one starts 2.5 s in.
+    expect(await level(path, 1.4, 2.4)).toBeLessThan(-60);
+    expect(await level(path, 2.6, 3.4)).toBeGreaterThan(-30);
+    expect(await level(path, 3.6, 4.4)).toBeLessThan(-60);
+    expect(await level(path, 4.6, 5.4)).toBeGreaterThan(-30);
+    expect(leftovers()).toEqual(nothingLeft);
+  }, REAL_RUN_LIMIT_MS);
+
+  it("turns a group's storyline sound and its separated members' sound down by the group's volume", async () => {
+    const quarter = { linkGroupId: 'g1', groupLook: { volume: 25 } };
+    const sound = (id: string, start: number, extra = {}) => ({ ...clip(id, 0, 0.8, extra, 'v1'), connectStartSec: start, videoTrack: 1, videoEnabled: false, audioTrack: 1 });
+    const document = project({
+      sources: [project({}).sources[0], voice],
+      clips: [clip('c1', 0, 2, quarter, 's1'), clip('c2', 2, 4, {}, 's1')],
+      liftedClips: [sound('a1', 4.1, { linkGroupId: 'g2', groupLook: { volume: 25 } }), sound('a2', 5.1)],
+    });
+    const { run } = exportOf(document);
+    expect(await run()).toMatchObject({ status: 'done' });
+    const path = `${out}/Talk.mp4`;
+    // A quarter of the level is 12 dB down.
+    expect((await level(path, 2.2, 3.8)) - (await level(path, 0.2, 1.8))).toBeCloseTo(12, 0);
+    expect((await level(path, 5.2, 5.8)) - (await level(path, 4.2, 4.8))).toBeCloseTo(12, 0);
+  }, REAL_RUN_LIMIT_MS);
+});
+
+describe('an export that does not finish', () => {
+  const existing = 'the earlier export';
+
+  it('cancelled while rendering: ffmpeg is gone, no partial file, the earlier file untouched', async () => {
+    writeFileSync(`${out}/Talk.mp4`, existing);
+    // A picture large and slow enough to be stopped halfway.
+    const document = project({ output: { width: 1920, height: 1080, quality: 'high' } });
+    const { controller, reports, run } = exportOf(document, {
+      onProgress: (p) => {
+        reports.push(p);
+        if (p.exportMessage === '@export:rendering' && p.fraction > 0) controller.abort();
+      },
+    });
+    const result = await run();
+    expect(result).toEqual({ status: 'cancelled' });
+    expect(usage.map(([name]) => name)).toEqual(['export_start', 'export_cancelled']);
+    expect(node.spawned.filter((pid) => node.alive(pid))).toEqual([]);
+    expect(readFileSync(`${out}/Talk.mp4`, 'utf8')).toBe(existing);
+    expect(leftovers()).toEqual(nothingLeft);
+  }, REAL_RUN_LIMIT_MS);
+
+  it('a killed ffmpeg fails with a sentence and leaves nothing at the target', async () => {
+    const document = project({ output: { width: 1920, height: 1080, quality: 'high' } });
+    const { reports, run } = exportOf(document, {
+      onProgress: (p) => {
+        reports.push(p);
+        if (p.exportMessage === '@export:rendering' && p.fraction > 0) process.kill(-node.spawned.at(-1)!, 'SIGKILL');
+      },
+    });
+    const result = await run();
+    expect(result.status).toBe('failed');
+    expect((result as { message: string }).message).toMatch(/^ffmpeg exited with code/);
+    expect(usage.slice(1)).toEqual([['export_failed', { item: 'sequence' }], ['operation_failure', { item: 'export:sequence' }]]);
+    expect(existsSync(`${out}/Talk.mp4`)).toBe(false);
+    expect(leftovers()).toEqual(nothingLeft);
+  }, REAL_RUN_LIMIT_MS);
+
+  it('a full disk fails with the sentence that says so and leaves nothing in the folder', async (context) => {
+    // A folder on a small memory disk of its own; only root may mount one.
+    const full = join(node.root, 'full');
+    mkdirSync(full);
+    if ((await runProgram('mount', ['-t', 'tmpfs', '-o', 'size=256k', 'tmpfs', full])).code !== 0) context.skip();
+    try {
+      const result = await exportOf(project({ output: { width: 1920, height: 1080, quality: 'high' } }), { folder: full }).run();
+      expect(result.status).toBe('failed');
+      expect(result).toEqual({ status: 'failed', message: 'There is not enough free space to finish the export. Free up some space or choose another folder, then export again.' });
+      expect(readdirSync(full)).toEqual([]);
+      expect(leftovers()).toEqual(nothingLeft);
+    } finally {
+      await runProgram('umount', [full]);
+    }
+  }, REAL_RUN_LIMIT_MS);
+
+  it('a target that cannot be replaced keeps the finished part file and names it', async () => {
+    mkdirSync(`${out}/Talk.mp4/inside`, { recursive: true });
+    const result = await exportOf(project({})).run();
+    expect(result.status).toBe('failed');
+    const [part] = readdirSync(out).filter((name) => name.includes('.lumenquill-part.'));
+    expect(part).toMatch(/^Talk\.[0-9a-f-]{36}\.lumenquill-part\.mp4$/);
+    expect((result as { message: string }).message).toContain(`The new file was saved as ${out}/${part}.`);
+    expect(localStorage.getItem('ve_export_part_files')).toBeNull();
+  }, REAL_RUN_LIMIT_MS);
+
+  it.each([
+    ['the source itself', () => ({ folder: media, fileName: 'talk' }), 'Choose an export path different from the source media.'],
+    ['no folder', () => ({ folder: '' }), 'Choose a folder to save the export to.'],
+    ['no name', () => ({ fileName: '  ' }), 'Give the export a file name.'],
+  ])('refuses %s before anything runs', async (_, job, message) => {
+    const result = await exportOf(project({}), job()).run();
+    expect(result).toEqual({ status: 'failed', message });
+    expect(node.spawned).toEqual([]);
+    expect(leftovers()).toEqual(nothingLeft);
+  });
+});
+
+describe('loudness readings', () => {
+  it('takes the measured block, the input rate, and refuses a block with a missing value', () => {
+    const report = 'Input #0, matroska, from x:\n  Stream #0:1: Audio: pcm_s24le, 44100 Hz, stereo\n[Parsed_loudnorm_0 @ 0x1] \n{\n\t"input_i" : "-27.31",\n\t"input_tp" : "-9.00",\n\t"input_lra" : "0.00",\n\t"input_thresh" : "-37.31",\n\t"target_offset" : "0.12"\n}';
+    expect(parseLoudness(report)).toEqual({
+      measured: { input_i: -27.31, input_tp: -9, input_lra: 0, input_thresh: -37.31, target_offset: 0.12 },
+      sampleRate: 44100,
+    });
+    expect(parseLoudness(report.replace('"-27.31"', '"-inf"'))).toBeUndefined();
+    expect(parseLoudness('no measurement')).toBeUndefined();
+  });
+});
+
+describe("an assistant's export commands", () => {
+  const start = (document: ProjectDocument, extra: Partial<AgentExportStart> = {}) =>
+    startAgentExport({ document, overwrite: false, paused: false, editorBusy: false, projectName: 'Talk', ...extra });
+
+  it.each([
+    ['no folder', () => ({}), {}, AGENT_EXPORT_NO_FOLDER],
+    ['the user took over', () => ({ saveFolder: out }), { paused: true }, AGENT_EXPORT_TAKEN_OVER],
+    ['the editor busy', () => ({ saveFolder: out }), { editorBusy: true }, AGENT_EXPORT_BUSY],
+  ])('refuses with %s', async (_, output, extra, message) => {
+    expect(await start(project({ output: output() }), extra)).toEqual({ ok: false, message });
+    expect(agentExportStatus().data).toEqual({ status: 'idle' });
+  });
+
+  it('refuses to replace a file unless told to, then exports, follows and finishes', async () => {
+    writeFileSync(`${out}/Talk.mp4`, 'older');
+    const document = project({ output: { saveFolder: out } });
+    expect(await start(document)).toEqual({ ok: false, message: `${out}/Talk.mp4 already exists. Pass overwrite: true to replace it, or choose another fileName.` });
+    const at = Date.now();
+    expect(await start(document, { overwrite: true })).toEqual({
+      ok: true,
+      message: `Export started: ${out}/Talk.mp4. Follow it with export_status.`,
+      data: { outputPath: `${out}/Talk.mp4` },
+    });
+    expect(agentExportStatus(at).data).toEqual({ status: 'starting', outputPath: `${out}/Talk.mp4` });
+    const statuses = new Set<string>();
+    for (;;) {
+      const data = agentExportStatus().data!;
+      statuses.add(data.status as string);
+      if (data.status !== 'starting' && data.status !== 'rendering') break;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    expect(agentExportStatus().data).toMatchObject({ status: 'done', outputPath: `${out}/Talk.mp4`, durationSec: 6, replacedExisting: true });
+    expect(statuses.has('rendering')).toBe(true);
+    expect(readFileSync(`${out}/Talk.mp4`).length).toBeGreaterThan(1000);
+    expect(agentCancelExport()).toEqual({ ok: false, message: AGENT_EXPORT_NONE_RUNNING });
+  }, REAL_RUN_LIMIT_MS);
+});

@@ -1,0 +1,490 @@
+// One export of a project document: checks, the render passes through the runner with progress,
+// the finishing pass (loudness, subtitle track), and publishing. Every pass writes into scratch
+// files or a part file beside the target; only a whole, non-empty part file is renamed over the
+// target, so a cancel, a failure or a killed ffmpeg never leaves a partial file or touches an
+// existing one. Scratch files and an unpublished part file are removed in every case.
+
+import * as fs from '../../core/fs';
+import { normalizeCaptionSettings } from '../../project/model/captionSettings';
+import type { ProjectDocument } from '../../project/model/document';
+import { cleanExportFileName } from '../../project/model/output';
+import { samePath } from '../../project/model/paths';
+import { errorText, isNotFoundError } from '../../project/store/files';
+import { recordUsage } from '../../shell/usage';
+import { FfmpegExitError, isAbortError, type FfmpegRunner, type ProgressSnapshot } from '../../media/ffmpegRunner';
+import { adaptArguments, type FfmpegForms } from '../../media/ffmpegForms';
+import { buildBatchedExport, buildExportCommand, drawsTrackLayers, EDGE_FADE_SEC, exportThreads, overlayPassCommand, pcmSoundOptions, type ExportCommand } from '../render/exportCommand';
+import { browserProcessorCount, mediaJobs, type MediaJobScheduler } from '../../media/scheduler';
+import { audioArguments, containerArguments, renderSettings, type RenderSettings } from '../render/encoderArgs';
+import { BATCHED_ROUTE_MAX_ITEMS } from '../render/batches';
+import { resolveStoryline, storylineCues } from '../render/resolveStoryline';
+import { needsSoundMix, soundMixCommand } from '../render/soundMix';
+import { progressArgs, type RenderCommand } from '../render/storylineGraph';
+import { progressOf, type ExportProgress } from './exportSteps';
+import { forgetPartFile, partPathFor, rememberPartFile } from './partFiles';
+import { subtitleCodec, subtitleLanguage, subtitleTrackText } from './subtitleTrack';
+import { canvasPictures, captionLayer, textLayers, type PictureDrawer } from './exportPictures';
+import { exportTarget } from '../render/exportCommand';
+import { renderGroups, type LayerPicture } from '../render/layerGraph';
+
+// ---- errors the user sees -----------------------------------------------------------------
+
+export type ExportUserErrorCode =
+  | 'timelineEmpty'
+  | 'folderRequired'
+  | 'fileNameRequired'
+  | 'outputPathAliasesSource'
+  | 'outputMissing'
+  | 'outputCouldNotBeInspected'
+  | 'outputEmpty'
+  | 'outputCouldNotBeReplaced'
+  | 'diskFull';
+
+const USER_TEXTS: Record<ExportUserErrorCode, string> = {
+  timelineEmpty: 'Timeline is empty.',
+  folderRequired: 'Choose a folder to save the export to.',
+  fileNameRequired: 'Give the export a file name.',
+  outputPathAliasesSource: 'Choose an export path different from the source media.',
+  outputMissing: 'The export finished without producing an output file: {{path}}.',
+  outputCouldNotBeInspected: 'The export output could not be inspected: {{path}}.',
+  outputEmpty: 'The export produced an empty output file: {{path}}.',
+  outputCouldNotBeReplaced:
+    'The export finished, but {{outputPath}} could not be replaced (is it open in another app?). The new file was saved as {{partPath}}. {{reason}}',
+  diskFull: 'There is not enough free space to finish the export. Free up some space or choose another folder, then export again.',
+};
+
+const DISK_FULL = /No space left on device|Disk quota exceeded|File too large/i;
+
+/** A failure the user can act on, with its code and the values its text names. */
+export class ExportUserError extends Error {
+  constructor(
+    readonly code: ExportUserErrorCode,
+    readonly values: Record<string, string> = {},
+  ) {
+    super(USER_TEXTS[code].replace(/\{\{(\w+)\}\}/g, (_, name: string) => values[name] ?? '').trim());
+    this.name = 'ExportUserError';
+  }
+}
+
+// ---- request and result -------------------------------------------------------------------
+
+export interface ExportJob {
+  document: ProjectDocument;
+  folder: string;
+  fileName: string;
+  signal: AbortSignal;
+  onProgress?: (progress: ExportProgress) => void;
+}
+
+export interface ExportEnvironment {
+  runner: FfmpegRunner;
+  /** The option forms of the ffmpeg in use. */
+  forms: FfmpegForms;
+  /** The video encoders that pass on this machine. */
+  encoders(): Promise<readonly string[]>;
+  /** Time between the checks that a removed part file is gone. */
+  removalRetryMs?: number;
+  /** Draws text and caption pictures; the page's canvas unless given. */
+  pictures?: PictureDrawer;
+  /** The page's media jobs, which an export has to itself while it runs. */
+  jobs?: Pick<MediaJobScheduler, 'acquireExclusive'>;
+}
+
+export type ExportResult =
+  | { status: 'done'; outputPath: string; bytes: number; totalDuration: number; replacedExisting: boolean; settings: RenderSettings }
+  | { status: 'cancelled' }
+  | { status: 'failed'; message: string };
+
+const REPORT_EVERY_MS = 250;
+const IN_USE = /os error 32|os error 33|sharing violation|lock violation|being used by another process/i;
+
+/** The target of an export and the checks on it; throws the user's error. */
+export function exportDestination(document: ProjectDocument, folder: string, fileName: string) {
+  const hasPictures = document.sources.some((source) => source.info.hasVideo);
+  const settings = renderSettings(document.output, hasPictures);
+  const name = cleanExportFileName(fileName);
+  if (name === '') throw new ExportUserError('fileNameRequired');
+  if (folder.trim() === '') throw new ExportUserError('folderRequired');
+  const base = folder.replace(/[\\/]+$/, '');
+  const outputPath = `${base}/${name}.${settings.extension}`;
+  return { settings, name, outputPath, partPath: partPathFor(base, name, settings.extension) };
+}
+
+// ---- the caption cues of the subtitle track -----------------------------------------------
+
+function exportCues(document: ProjectDocument) {
+  const settings = normalizeCaptionSettings(document.captions);
+  return settings.enabled ? storylineCues(document, settings) : [];
+}
+
+// ---- progress -------------------------------------------------------------------------------
+
+/** Progress that never goes back, with running passes reported at most every 250 ms. */
+class ProgressReporter {
+  #floor = 0;
+  #last = 0;
+
+  constructor(private readonly send: ((progress: ExportProgress) => void) | undefined) {}
+
+  step(code: string, fraction: number, extra: Partial<ExportProgress> = {}): void {
+    this.#floor = Math.max(this.#floor, Math.min(1, fraction));
+    this.#last = Date.now();
+    this.send?.(progressOf(code, this.#floor, extra));
+  }
+
+  running(code: string, fraction: number, extra: Partial<ExportProgress>, last: boolean): void {
+    if (!last && Date.now() - this.#last < REPORT_EVERY_MS) return;
+    this.step(code, fraction, extra);
+  }
+}
+
+/** A pass's share of the whole: its progress mapped into [from, to]. */
+interface Share {
+  from: number;
+  to: number;
+}
+
+const within = (share: Share, fraction: number) => share.from + (share.to - share.from) * Math.min(1, Math.max(0, fraction));
+
+// ---- the run ------------------------------------------------------------------------------
+
+interface Attempt {
+  scratch: Set<string>;
+  partPath: string;
+  published: boolean;
+}
+
+async function runCommand(
+  env: ExportEnvironment,
+  attempt: Attempt,
+  command: RenderCommand,
+  job: ExportJob,
+  total: number,
+  onProgress?: (snapshot: ProgressSnapshot) => void,
+): Promise<string> {
+  for (const file of command.files) {
+    attempt.scratch.add(file.path);
+    await env.runner.writeTextFile(file.path, file.text);
+  }
+  try {
+    return await env.runner.run(adaptArguments(command.args, env.forms), {
+      signal: job.signal,
+      totalDuration: total,
+      background: true,
+      ...(onProgress ? { onProgress } : {}),
+    });
+  } finally {
+    for (const file of command.files) await env.runner.removeFile(file.path);
+  }
+}
+
+interface Loudness {
+  input_i: number;
+  input_tp: number;
+  input_lra: number;
+  input_thresh: number;
+  target_offset: number;
+}
+
+/** The measured loudness in ffmpeg's report, or undefined when it could not be read (silence). */
+export function parseLoudness(text: string): { measured: Loudness; sampleRate?: number } | undefined {
+  const rate = /Input #0[\s\S]*?Audio:[^\n]*?(\d+) Hz/.exec(text);
+  const sampleRate = rate ? Number(rate[1]) : undefined;
+  const start = text.lastIndexOf('{', text.indexOf('"input_i"'));
+  const end = text.indexOf('}', start);
+  if (text.indexOf('"input_i"') < 0 || start < 0 || end < 0) return undefined;
+  try {
+    const raw = JSON.parse(text.slice(start, end + 1)) as Record<string, unknown>;
+    const keys = ['input_i', 'input_tp', 'input_lra', 'input_thresh', 'target_offset'] as const;
+    const measured = {} as Loudness;
+    for (const key of keys) {
+      const value = Number(raw[key]);
+      if (typeof raw[key] !== 'string' && typeof raw[key] !== 'number') return undefined;
+      if (!Number.isFinite(value)) return undefined;
+      measured[key] = value;
+    }
+    return { measured, ...(sampleRate ? { sampleRate } : {}) };
+  } catch {
+    return undefined;
+  }
+}
+
+async function removeUntilGone(path: string, retryMs: number): Promise<boolean> {
+  for (let attempt = 0; attempt < 4; attempt += 1) {
+    try {
+      await fs.remove(path);
+    } catch (error) {
+      if (!isNotFoundError(error)) console.warn('[export] part file could not be removed', path, error);
+    }
+    if (!(await fs.exists(path).catch(() => true))) return true;
+    await new Promise((resolve) => setTimeout(resolve, retryMs));
+  }
+  return false;
+}
+
+async function publish(partPath: string, outputPath: string): Promise<number> {
+  let size: number;
+  try {
+    if (!(await fs.exists(partPath))) throw new ExportUserError('outputMissing', { path: outputPath });
+    size = (await fs.stat(partPath)).size;
+  } catch (error) {
+    if (error instanceof ExportUserError) throw error;
+    throw new ExportUserError('outputCouldNotBeInspected', { path: outputPath });
+  }
+  if (!(size > 0)) throw new ExportUserError('outputEmpty', { path: outputPath });
+  for (let attempt = 0; ; attempt += 1) {
+    try {
+      await fs.rename(partPath, outputPath);
+      return size;
+    } catch (error) {
+      const reason = errorText(error);
+      if (IN_USE.test(reason) && attempt < 3) {
+        await new Promise((resolve) => setTimeout(resolve, 25));
+        continue;
+      }
+      throw new ExportUserError('outputCouldNotBeReplaced', { outputPath, partPath, reason });
+    }
+  }
+}
+
+/** Runs one export to its end; never throws. */
+export async function runExport(job: ExportJob, env: ExportEnvironment): Promise<ExportResult> {
+  const progress = new ProgressReporter(job.onProgress);
+  const startedAt = Date.now();
+  let attempt: Attempt | undefined;
+  let route: string | undefined;
+  let release: (() => void) | undefined;
+  try {
+    // Background media work (proxies, waveforms) pauses until the export ends.
+    progress.step('@export:waiting', 0);
+    release = await (env.jobs ?? mediaJobs).acquireExclusive(job.signal);
+    progress.step('@export:preparingExport', 0);
+    const { document } = job;
+    const { settings, outputPath, partPath } = exportDestination(document, job.folder, job.fileName);
+    const hasClips = document.clips.length > 0 || (document.liftedClips ?? []).length > 0;
+    if (!hasClips) throw new ExportUserError('timelineEmpty');
+    const used = new Set([...document.clips, ...(document.liftedClips ?? [])].map((clip) => clip.sourceId));
+    const sourcePaths = document.sources.filter((source) => used.has(source.id)).map((source) => source.sourcePath);
+    if (sourcePaths.some((path) => samePath(path, outputPath) || samePath(path, partPath))) {
+      throw new ExportUserError('outputPathAliasesSource');
+    }
+    const replacedExisting = await fs.exists(outputPath).catch(() => false);
+    attempt = { scratch: new Set(), partPath, published: false };
+    rememberPartFile(partPath);
+
+    const video = settings.kind === 'video';
+    let encoders: readonly string[] = [];
+    if (video) {
+      progress.step('@export:checkingEncoders', 0);
+      try {
+        encoders = await env.encoders();
+      } catch (error) {
+        if (isAbortError(error)) throw error;
+        console.warn('[render] encoder probe failed, falling back to libx264', error);
+      }
+    }
+    job.signal.throwIfAborted();
+
+    const tempDir = await env.runner.ensureWorkDir();
+    const tempPrefix = `render_${Math.random().toString(36).slice(2, 8).padEnd(6, '0')}`;
+    const scratch = (suffix: string) => {
+      const path = `${tempDir}/${tempPrefix}${suffix}`;
+      attempt!.scratch.add(path);
+      return path;
+    };
+    const vtt = video && settings.subtitleTrack && subtitleCodec(settings.container) ? subtitleTrackText(exportCues(document)) : undefined;
+    const loudness = settings.loudness;
+    const finishing = loudness !== undefined || vtt !== undefined;
+    const pcmExt = video ? 'mkv' : 'wav';
+    const mainPath = finishing ? scratch(`_before_finish.${loudness ? pcmExt : settings.extension}`) : partPath;
+    const storyline = resolveStoryline(document);
+    const sounds = storyline.sounds;
+    const groups = renderGroups(storyline.clips, [...storyline.layers, ...sounds]);
+    const mixing = needsSoundMix(sounds, groups);
+    const picturePath = mixing ? scratch(`_main_before_mix.${pcmExt}`) : mainPath;
+    const pictureLayers = video ? await drawnPictures(document, storyline.totalDuration, env.pictures ?? canvasPictures, job, scratch, env, progress) : [];
+
+    // A long storyline renders in slices whose graphs stay small; what lies above the storyline is
+    // then drawn over the joined slices in a pass of its own.
+    const batched = video && document.clips.length > BATCHED_ROUTE_MAX_ITEMS;
+    const layered = pictureLayers.length > 0 || drawsTrackLayers(document, storyline);
+    const overlayAfter = batched && layered;
+    const beforeOverlay = overlayAfter ? scratch(`_main_before_overlay.${picturePath.slice(picturePath.lastIndexOf('.') + 1)}`) : picturePath;
+    const request = {
+      outputPath: beforeOverlay,
+      tempDir,
+      tempPrefix,
+      availableEncoders: encoders,
+      pcmSound: loudness !== undefined || mixing,
+      pictureLayers,
+      losslessPicture: overlayAfter,
+      threads: exportThreads(browserProcessorCount()),
+    };
+    const built: ExportCommand = batched ? buildBatchedExport(document, request) : buildExportCommand(document, request);
+    route = built.plan.strategy === 'batches' ? 'batched' : video && layered ? 'composed' : 'sequence';
+    recordUsage('export_start', { item: route, detail: built.encoder ?? 'audio' });
+    const total = built.duration;
+    const scale = finishing ? (loudness ? 0.9 : 0.97) : 1;
+    const renderShare: Share = { from: 0, to: (overlayAfter ? 0.8 : mixing ? 0.9 : 0.99) * scale };
+    const encoder = built.encoder ?? 'audio';
+    const commands = built.plan.commands;
+    if (commands.length === 1) {
+      progress.step(`@export:singlePass:${encoder}`, 0, { totalSec: total });
+      await runCommand(env, attempt, commands[0]!, job, total, (snapshot) =>
+        progress.running('@export:rendering', within(renderShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
+      );
+    } else {
+      // Pieces, then the join: each piece's share is equal, the join takes the last one.
+      const pieces = commands.slice(0, -1);
+      const n = pieces.length;
+      for (const [index, command] of pieces.entries()) {
+        // Each piece's file is scratch: the join reads it and it goes with the rest.
+        attempt.scratch.add(command.args.at(-1)!);
+        progress.step(`@export:parts:${index}:${n}`, within(renderShare, index / (n + 1)));
+        await runCommand(env, attempt, command, job, 0, undefined);
+      }
+      progress.step('@export:concatenating', within(renderShare, n / (n + 1)));
+      await runCommand(env, attempt, commands[n]!, job, total, undefined);
+      progress.step('@export:rendering', renderShare.to);
+    }
+
+    if (overlayAfter) {
+      const overlayShare: Share = { from: 0.8 * scale, to: (mixing ? 0.9 : 0.99) * scale };
+      progress.step('@export:drawingVideoTracks', overlayShare.from);
+      const overlay = overlayPassCommand(document, beforeOverlay, { ...request, outputPath: picturePath, encoder });
+      await runCommand(env, attempt, overlay, job, total, (snapshot) =>
+        progress.running('@export:drawingVideoTracks', within(overlayShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
+      );
+    }
+
+    if (mixing) {
+      const mixShare: Share = { from: 0.9 * scale, to: 0.99 * scale };
+      progress.step('@export:mixingAudio', mixShare.from);
+      const mix = soundMixCommand(picturePath, sounds, document.sources, {
+        kind: settings.kind,
+        groups,
+        encoderOptions: loudness ? pcmSoundOptions(settings.options, video) : settings.options,
+        audioFade: EDGE_FADE_SEC,
+        faststart: true,
+        outputPath: mainPath,
+      });
+      await runCommand(env, attempt, mix, job, total, (snapshot) =>
+        progress.running('@export:mixingAudio', within(mixShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
+      );
+    }
+
+    if (finishing) {
+      const finishArgs: string[] = ['-hide_banner', '-y', '-i', mainPath];
+      let soundArgs = ['-c:a', 'copy'];
+      if (loudness) {
+        progress.step('@export:measuringLoudness', 0.9);
+        const measure = await env.runner.run(
+          ['-hide_banner', '-i', mainPath, '-map', '0:a:0', '-af', `loudnorm=I=${loudness.integrated}:TP=${loudness.truePeak}:LRA=20:print_format=json`, '-f', 'null', ...progressArgs, '-'],
+          { signal: job.signal, background: true },
+        );
+        const reading = parseLoudness(measure);
+        const { options } = settings;
+        if (reading) {
+          const m = reading.measured;
+          soundArgs = [
+            '-af',
+            `loudnorm=I=${loudness.integrated}:TP=${loudness.truePeak}:LRA=20:measured_I=${m.input_i}:measured_TP=${m.input_tp}:measured_LRA=${m.input_lra}:measured_thresh=${m.input_thresh}:offset=${m.target_offset}:linear=true:print_format=summary`,
+            ...(reading.sampleRate ? ['-ar', String(reading.sampleRate)] : []),
+            ...audioArguments(options),
+          ];
+        } else {
+          console.warn('[render] loudness could not be measured (silent sound?); exporting it as mixed');
+          soundArgs = audioArguments(options);
+        }
+      }
+      let subtitleArgs: string[] = [];
+      if (vtt !== undefined) {
+        const vttPath = scratch('_subtitles.vtt');
+        await env.runner.writeTextFile(vttPath, vtt);
+        finishArgs.push('-i', vttPath);
+        const language = subtitleLanguage(document.clips.find((clip) => clip.transcript?.languages?.length)?.transcript?.languages?.[0]);
+        subtitleArgs = [
+          '-map', '1:0', '-c:s', subtitleCodec(settings.container)!,
+          '-metadata:s:s:0', `language=${language}`, '-metadata:s:s:0', 'title=Subtitles', '-disposition:s:0', '0',
+        ];
+      }
+      const hevcTag = video && settings.videoCodec === 'hevc' && ['mp4', 'mov'].includes(settings.container) ? ['-tag:v', 'hvc1'] : [];
+      const pictureArgs = video ? ['-map', '0:v:0', '-c:v', 'copy', ...hevcTag] : ['-vn'];
+      const finishShare: Share = loudness ? { from: 0.94, to: 0.99 } : { from: 0.97, to: 0.99 };
+      const code = loudness ? '@export:normalizingLoudness' : '@export:addingSubtitles';
+      progress.step(code, finishShare.from);
+      const args = [
+        ...finishArgs, ...pictureArgs, '-map', '0:a:0', ...soundArgs, ...subtitleArgs,
+        ...containerArguments(settings.container, true), ...progressArgs, partPath,
+      ];
+      await runCommand(env, attempt, { args, files: [] }, job, total, (snapshot) =>
+        progress.running(code, within(finishShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
+      );
+    }
+
+    job.signal.throwIfAborted();
+    const bytes = await publish(partPath, outputPath);
+    attempt.published = true;
+    progress.step('@export:done', 1, { processedSec: total, totalSec: total });
+    recordUsage('export_done', { item: route, value: Math.round((Date.now() - startedAt) / 1000) });
+    return { status: 'done', outputPath, bytes, totalDuration: total, replacedExisting, settings };
+  } catch (error) {
+    if (job.signal.aborted || isAbortError(error)) {
+      recordUsage('export_cancelled', route ? { item: route } : {});
+      return { status: 'cancelled' };
+    }
+    recordUsage('export_failed', route ? { item: route } : {});
+    recordUsage('operation_failure', { item: `export:${route ?? 'preparing'}` });
+    // The part file of a failed rename stays for the user; its path is in the message.
+    if (error instanceof ExportUserError && error.code === 'outputCouldNotBeReplaced' && attempt) attempt.published = true;
+    // ffmpeg's last lines after a failed write are its encoders' statistics, not the reason.
+    const full = error instanceof FfmpegExitError && error.stderr.some((line) => DISK_FULL.test(line));
+    return { status: 'failed', message: full ? new ExportUserError('diskFull').message : errorText(error) };
+  } finally {
+    if (attempt) await cleanUp(attempt, env);
+    release?.();
+  }
+}
+
+/** The texts and burnt-in captions drawn as pictures for the layer graph. */
+async function drawnPictures(
+  document: ProjectDocument,
+  total: number,
+  drawer: PictureDrawer,
+  job: ExportJob,
+  scratch: (suffix: string) => string,
+  env: ExportEnvironment,
+  progress: ProgressReporter,
+): Promise<LayerPicture[]> {
+  const { width, height, fps } = exportTarget(document.output);
+  const pictureJob = {
+    width,
+    height,
+    fps: fps > 0 ? fps : 30,
+    scratch,
+    write: (path: string, data: Uint8Array | string) => (typeof data === 'string' ? env.runner.writeTextFile(path, data) : env.runner.writeFile(path, data)),
+    signal: job.signal,
+    onCaptions: (done: number, count: number) => progress.step(`@export:preparingCaptions:${done}:${count}`, 0),
+  };
+  const layers = await textLayers(document.liftedClips ?? [], drawer, pictureJob);
+  const captions = normalizeCaptionSettings(document.captions);
+  if (captions.enabled) {
+    const layer = await captionLayer(exportCues(document), captions.style, total, drawer, pictureJob);
+    if (layer) layers.push(layer);
+  }
+  return layers;
+}
+
+function snapshotExtra(snapshot: ProgressSnapshot, total: number): Partial<ExportProgress> {
+  return {
+    processedSec: Math.min(total, snapshot.time),
+    totalSec: total,
+    ...(snapshot.speed !== undefined ? { speed: snapshot.speed } : {}),
+    ...(snapshot.fps !== undefined ? { fps: snapshot.fps } : {}),
+  };
+}
+
+async function cleanUp(attempt: Attempt, env: ExportEnvironment): Promise<void> {
+  for (const path of attempt.scratch) await env.runner.removeFile(path);
+  if (attempt.published || (await removeUntilGone(attempt.partPath, env.removalRetryMs ?? 2000))) forgetPartFile(attempt.partPath);
+}

@@ -1,0 +1,99 @@
+// The main window's one export at a time: whether the dialog is open, the running export's progress
+// and the last result. A new start cancels a running export and waits for its end; reports of a
+// superseded export are dropped.
+
+import { useSyncExternalStore } from 'react';
+import { ffmpegForms } from '../../media/ffmpegForms';
+import { ffmpegRunner, type SidecarFfmpegRunner } from '../../media/ffmpegRunner';
+import { detectEncoderSupport } from '../../media/encoderProbe';
+import type { ProjectDocument } from '../../project/model/document';
+import type { ExportProgress } from './exportSteps';
+import type { ExportResult } from './exportPipeline';
+
+export interface ExportSessionState {
+  dialogOpen: boolean;
+  busy: boolean;
+  progress: ExportProgress | null;
+  result: ExportResult | null;
+  /** The latest export's result, kept when the dialog goes back to its settings. */
+  lastResult: ExportResult | null;
+  /** Id of the latest export, to tell its reports from a superseded one's. */
+  run: number;
+}
+
+let state: ExportSessionState = { dialogOpen: false, busy: false, progress: null, result: null, lastResult: null, run: 0 };
+const listeners = new Set<() => void>();
+let running: { controller: AbortController; done: Promise<unknown> } | null = null;
+
+function update(change: Partial<ExportSessionState>): void {
+  state = { ...state, ...change };
+  for (const listener of listeners) listener();
+}
+
+export const exportSession = {
+  get: (): ExportSessionState => state,
+  subscribe(listener: () => void): () => void {
+    listeners.add(listener);
+    return () => listeners.delete(listener);
+  },
+};
+
+export const useExportSession = () => useSyncExternalStore(exportSession.subscribe, exportSession.get);
+
+export const openExportDialog = () => update({ dialogOpen: true });
+/** Closes the dialog; a running export keeps running. */
+export const closeExportDialog = () => update({ dialogOpen: false, ...(state.busy ? {} : { result: null }) });
+/** Back to the settings after a result. */
+export const clearExportResult = () => update({ result: null });
+
+let encoders: Promise<readonly string[]> | undefined;
+
+/** The encoders that pass on this machine, tried once per page; a failed probe is tried again later. */
+function passingEncoders(runner: SidecarFfmpegRunner): Promise<readonly string[]> {
+  encoders ??= detectEncoderSupport(runner, new AbortController().signal).then((probe) => probe.available);
+  encoders.catch(() => (encoders = undefined));
+  return encoders;
+}
+
+export interface ExportStart {
+  document: ProjectDocument;
+  folder: string;
+  fileName: string;
+}
+
+/** Starts an export of the document; resolves with its result once it ends. */
+export async function startExport(start: ExportStart): Promise<ExportResult> {
+  if (running) {
+    running.controller.abort();
+    await running.done.catch(() => undefined);
+  }
+  const controller = new AbortController();
+  const run = state.run + 1;
+  update({ busy: true, progress: null, result: null, lastResult: null, run });
+  const work = (async () => {
+    const [{ runExport }, runner] = await Promise.all([import('./exportPipeline'), ffmpegRunner()]);
+    const forms = await ffmpegForms(() => runner.run(['-hide_banner', '-version']));
+    return runExport(
+      {
+        ...start,
+        signal: controller.signal,
+        onProgress: (progress) => {
+          if (state.run === run) update({ progress });
+        },
+      },
+      { runner, forms, encoders: () => passingEncoders(runner) },
+    );
+  })().catch((error: unknown): ExportResult => ({ status: 'failed', message: error instanceof Error ? error.message : String(error) }));
+  running = { controller, done: work };
+  const result = await work;
+  if (running?.controller === controller) running = null;
+  if (state.run === run) update({ busy: false, result, lastResult: result, progress: result.status === 'done' ? state.progress : null });
+  return result;
+}
+
+/** Cancels the running export, if any. */
+export function cancelExport(): boolean {
+  if (!running) return false;
+  running.controller.abort();
+  return true;
+}

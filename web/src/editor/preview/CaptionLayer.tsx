@@ -1,0 +1,86 @@
+// The captions layer above every track: the cue at the playhead laid out as the export's caption
+// pictures lay it out (the same band, font size, rows, box and outline), so that what the user sees
+// while editing is what the exported video burns in.
+
+import { useEffect } from 'react';
+import type { CaptionStyle } from '../../project/model/captionSettings';
+import { captionBand, captionFont, captionLines, shadowLayers, withAlpha } from '../render/textPictures';
+import { loadCustomFont } from '../text/customFonts';
+import type { ShownCaption } from './captionState';
+
+interface CaptionLayerProps {
+  caption: ShownCaption | null;
+  style: CaptionStyle;
+  frame: { width: number; height: number };
+}
+
+/**
+ * The export's soft drop shadow as one CSS text shadow: its six layers, each at the export's
+ * opacity; a CSS blur radius is twice the deviation the export's canvas blur takes.
+ */
+export function captionTextShadow(style: CaptionStyle, fontPx: number): string | undefined {
+  if (!style.dropShadow) return undefined;
+  const color = style.dropShadowColor ?? '#000000';
+  return shadowLayers(fontPx, style.dropShadowIntensity)
+    .map((layer) => `0 0 ${2 * layer.blur}px ${withAlpha(color, layer.opacity)}`)
+    .join(', ');
+}
+
+function Rows({ rows, word, highlight }: { rows: string[][]; word: number; highlight: string | null }) {
+  let index = 0;
+  return (
+    <>
+      {rows.map((row, k) => (
+        <span key={k} className="videoCaptionRow">
+          {row.map((text, i) => {
+            const at = index++;
+            const heard = at === word && highlight !== null;
+            return (
+              <span key={i} className="videoCaptionWord" data-heard={heard || undefined} style={heard ? { color: highlight } : undefined}>
+                {i > 0 ? ` ${text}` : text}
+              </span>
+            );
+          })}
+        </span>
+      ))}
+    </>
+  );
+}
+
+export function CaptionLayer({ caption, style, frame }: CaptionLayerProps) {
+  const customFont = style.customFont;
+  useEffect(() => {
+    if (customFont) loadCustomFont(customFont).catch(() => console.warn('[captions] custom font load failed'));
+  }, [customFont]);
+  if (!caption || caption.cue.words.length === 0 || !(frame.width > 0 && frame.height > 0)) return null;
+  const rows = captionLines(caption.cue);
+  const band = captionBand(style, frame.width, frame.height, rows.length);
+  const outline = (style.outline ?? !style.box) && band.outlinePx > 0;
+  const text = { font: captionFont(style, band.fontPx), lineHeight: `${band.lineHeightPx}px`, padding: `${band.padY}px ${band.padX}px` };
+  // The export casts the shadow from the outlined glyphs, so it goes on the lowest copy of the rows.
+  const shadow = captionTextShadow(style, band.fontPx);
+  return (
+    <div className="videoCaptionLayer">
+      <span
+        className="videoCaption"
+        style={{
+          ...text,
+          top: band.centerY,
+          color: style.color,
+          borderRadius: style.box ? band.radius : 0,
+          background: style.box ? withAlpha(style.boxColor ?? '#000000', (style.boxOpacity ?? 80) / 100) : 'none',
+        }}
+      >
+        {outline && (
+          // The stroke lies under a copy of the rows, so only its outer half shows, as in the export.
+          <span className="videoCaptionOutline" aria-hidden style={{ ...text, color: style.outlineColor ?? '#000000', WebkitTextStroke: `${band.outlinePx}px ${style.outlineColor ?? '#000000'}`, textShadow: shadow }}>
+            <Rows rows={rows} word={-1} highlight={null} />
+          </span>
+        )}
+        <span className="videoCaptionText" style={outline ? undefined : { textShadow: shadow }}>
+          <Rows rows={rows} word={caption.word} highlight={style.highlight} />
+        </span>
+      </span>
+    </div>
+  );
+}

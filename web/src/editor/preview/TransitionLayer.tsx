@@ -1,0 +1,60 @@
+// The held frame of a storyline transition's other clip, laid over the storyline picture with the
+// weight or the wipe edge the transition gives it at the playhead, in that clip's own look.
+
+import { useLayoutEffect, useRef } from 'react';
+import { normalizeTransform } from '../../project/model/clipLook';
+import type { ProjectClip } from '../../project/model/clips';
+import { propertyValueAt } from '../clip_ops/appearance';
+import { writeLook } from './lookWriters';
+import { poseTransform } from './overlayModel';
+import { pieceLookAt } from './pieceLook';
+import { FollowerVideo } from './TrackLayers';
+import type { HeldFrame, TransitionOverlay } from './transitionState';
+
+function Held({ held, url, shown }: { held: HeldFrame; url: string; shown: boolean }) {
+  const frame = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (frame.current) writeLook(frame.current, pieceLookAt(held.segment, held.lookTime));
+  });
+  const clip = held.segment.look as ProjectClip;
+  const s = held.sourceTime;
+  const pose = { x: propertyValueAt(clip, 'x', s), y: propertyValueAt(clip, 'y', s), scale: propertyValueAt(clip, 'scale', s) };
+  const rotation = normalizeTransform(clip.transform)?.rotation ?? 0;
+  return (
+    <div className="videoTransitionFrame" ref={frame} data-transition-clip={held.segment.clipId} style={{ visibility: shown ? 'visible' : 'hidden' }}>
+      <FollowerVideo
+        sourceTime={s}
+        rate={1}
+        url={url}
+        playing={false}
+        muted
+        style={{
+          transform: `${poseTransform(pose)} rotate(${rotation}deg) var(--clip-flip,)`,
+          objectFit: clip.fit === 'fill' ? 'cover' : 'contain',
+        }}
+      />
+    </div>
+  );
+}
+
+export interface TransitionLayerProps {
+  overlay: TransitionOverlay | null;
+  urlFor(sourceId: string): string | null;
+  zIndex: number;
+}
+
+export function TransitionLayer({ overlay, urlFor, zIndex }: TransitionLayerProps) {
+  if (!overlay) return null;
+  const sides = (['incoming', 'outgoing'] as const).flatMap((side) => {
+    const held = overlay[side];
+    const url = urlFor(held.segment.sourceId);
+    return url ? [{ side, held, url }] : [];
+  });
+  return (
+    <div className="videoLiftedLayers videoTransitionLayers" style={{ zIndex, opacity: overlay.opacity, clipPath: overlay.clip || undefined }}>
+      {sides.map(({ side, held, url }) => (
+        <Held key={side} held={held} url={url} shown={side === overlay.shown} />
+      ))}
+    </div>
+  );
+}

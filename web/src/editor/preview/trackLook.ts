@@ -1,0 +1,40 @@
+// The clips on other tracks at the playhead as the export makes them: a picture's opacity with its
+// fades, grade and flips, and the sound mixed apart from the storyline: each lifted clip with its
+// sound on, at its level at the source time and its fades. Clips whose picture a track layer shows
+// play their sound from that layer; the rest (sound-only clips, clips with their picture off) get
+// sound followers of their own.
+
+import { clipRate, timelineLength } from '../../project/model/clipLook';
+import type { LiftedClip } from '../../project/model/clips';
+import { liftedStart } from '../../project/model/tracks';
+import { fadeGainAt } from '../render/clipFilters';
+import { layerFades } from '../render/layerGraph';
+import type { RenderLayer } from '../render/resolveStoryline';
+import { levelAt, pictureLookAt, soundOff, toneAt, type PieceSound } from './pieceLook';
+
+/** A lifted clip's picture look at editor time t. */
+export function liftedPictureAt(clip: LiftedClip, t: number) {
+  const local = Math.max(0, t - liftedStart(clip));
+  return pictureLookAt(clip, clip.in + local * clipRate(clip), fadeGainAt(layerFades(clip, timelineLength(clip)), 'video', local));
+}
+
+/** A lifted clip's sound at editor time t. */
+export function liftedSoundAt(clip: LiftedClip, t: number): PieceSound {
+  const local = Math.max(0, t - liftedStart(clip));
+  const s = clip.in + local * clipRate(clip);
+  const base = levelAt(clip, s);
+  return { muted: soundOff(clip), tone: toneAt(clip, s), base, percent: base * fadeGainAt(layerFades(clip, timelineLength(clip)), 'audio', local) };
+}
+
+export interface SoundPiece {
+  clip: LiftedClip;
+  sourceTime: number;
+  sound: PieceSound;
+}
+
+/** The separate sound (`separateSounds`) at t that no shown track picture (by clip id) already plays. */
+export function soundPiecesAt(separate: readonly RenderLayer[], pictured: ReadonlySet<string>, t: number): SoundPiece[] {
+  return separate
+    .filter(({ clip }) => !pictured.has(clip.id) && t >= liftedStart(clip) && t < liftedStart(clip) + timelineLength(clip))
+    .map(({ clip }) => ({ clip, sourceTime: clip.in + (t - liftedStart(clip)) * clipRate(clip), sound: liftedSoundAt(clip, t) }));
+}

@@ -1,0 +1,83 @@
+// The storyline transition at the playhead, as the preview draws it over the storyline picture.
+// The export blends the outgoing clip, holding its last frame after the cut, with the incoming
+// one, holding its first frame before it: A × (1 − r) + B × r for a dissolve (and for the kinds it
+// blends as one), a moving edge for a wipe. The storyline element always plays the clip whose
+// stretch it is, so the preview only has to lay the other clip's held frame over it: the incoming
+// first frame at weight r before the cut, the outgoing last frame at 1 − r after it, or the part of
+// the frame the wipe gives that clip.
+
+import { easeCubic } from '../../project/model/clipLook';
+import type { TimelineSegment } from '../../project/model/timeline';
+import type { FittedTransition } from '../../project/model/transitions';
+
+/** A transition's pair is made ready this long before it starts. */
+export const WARM_SECONDS = 0.5;
+const MEET = 0.001;
+
+/** A clip's held frame: its source time and the timeline time its look is read at. */
+export interface HeldFrame {
+  segment: TimelineSegment;
+  sourceTime: number;
+  lookTime: number;
+}
+
+export interface TransitionOverlay {
+  /** Both held frames stay ready through the transition, so the cut swaps them without a load. */
+  incoming: HeldFrame;
+  outgoing: HeldFrame;
+  /** Which one lies over the storyline picture: the incoming one before the cut. */
+  shown: 'incoming' | 'outgoing';
+  /** 0..1; 0 while the pair is only being made ready. */
+  opacity: number;
+  /** A clip path in frame percentages for a wipe, else "". */
+  clip: string;
+}
+
+const percent = (v: number) => `${Math.round(v * 1e4) / 100}%`;
+
+/** Where a wipe shows the incoming (B) or the outgoing (A) picture at progress r. */
+function wipeClip(direction: FittedTransition['direction'], r: number, incoming: boolean): string {
+  const b = percent(1 - r);
+  const a = percent(r);
+  switch (direction) {
+    case 'right':
+      return incoming ? `inset(0 ${b} 0 0)` : `inset(0 0 0 ${a})`;
+    case 'up':
+      return incoming ? `inset(${b} 0 0 0)` : `inset(0 0 ${a} 0)`;
+    case 'down':
+      return incoming ? `inset(0 0 ${b} 0)` : `inset(${a} 0 0 0)`;
+    default:
+      return incoming ? `inset(0 0 0 ${b})` : `inset(0 ${a} 0 0)`;
+  }
+}
+
+/** Kinds the preview draws: those the export blends as a dissolve, and the wipe. */
+export const drawnKind = (kind: FittedTransition['kind']) => kind !== 'push' && kind !== 'zoom';
+
+/** The partner picture to lay over the storyline at timeline time t, or null. */
+export function transitionOverlayAt(segments: readonly TimelineSegment[], t: number): TransitionOverlay | null {
+  for (let i = 0; i < segments.length; i += 1) {
+    const from = segments[i]!;
+    const transition = from.transitionOut;
+    if (!transition || !drawnKind(transition.kind)) continue;
+    if (!(t >= transition.start - WARM_SECONDS && t < transition.end)) continue;
+    const to = segments.slice(i + 1).find((s) => s.clipId === transition.toClipId && s.timelineIn >= from.timelineOut - MEET);
+    if (!to) continue;
+    const span = transition.end - transition.start;
+    const r = t < transition.start || !(span > 0) ? 0 : easeCubic(transition.ease, (t - transition.start) / span);
+    const incoming = t < to.timelineIn;
+    const warming = t < transition.start;
+    const wipe = transition.kind === 'wipe';
+    const opacity = warming ? 0 : wipe ? 1 : incoming ? r : 1 - r;
+    const clip = wipe && !warming ? wipeClip(transition.direction, r, incoming) : '';
+    const frame = 1 / (transition.fromFrameRate && transition.fromFrameRate > 0 ? transition.fromFrameRate : 30);
+    return {
+      incoming: { segment: to, sourceTime: to.sourceIn, lookTime: to.timelineIn },
+      outgoing: { segment: from, sourceTime: Math.max(from.sourceIn, from.sourceOut - frame), lookTime: Math.max(from.timelineIn, from.timelineOut - frame) },
+      shown: incoming ? 'incoming' : 'outgoing',
+      opacity,
+      clip,
+    };
+  }
+  return null;
+}

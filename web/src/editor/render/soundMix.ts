@@ -1,0 +1,99 @@
+// Sound that plays apart from the storyline (the sound of clips on the upper tracks and sound-only
+// clips) mixed onto the storyline's sound in a pass of its own: each source is read once over the
+// span its clips use, each clip cut from it, given its look and fades, delayed to its timeline
+// place, and all summed at their own levels onto the rendered programme, whose picture is copied.
+// Styled groups' volume and fades shape the programme's storyline sound and their members' here.
+
+import { keepsPitch, playbackRate } from '../clipFields';
+import { groupGainExpression, groupGainOf, type GroupExtent } from '../../project/model/groupLook';
+import type { ProjectSource } from '../../project/model/sources';
+import { clipAudioChain, edgeFades, seconds, soundSpeedFilter, type ClipSound } from './clipFilters';
+import { audioArguments, containerArguments, type EncoderOptions } from './encoderArgs';
+import { layerFades } from './layerGraph';
+import type { RenderLayer } from './resolveStoryline';
+import { progressArgs, type RenderCommand } from './storylineGraph';
+
+export const soundSourceMissing = (sourceId: string) =>
+  `Separated audio refers to a file that is not in the project (${sourceId}).`;
+export const NOTHING_TO_MIX = 'Nothing to mix: no separated audio.';
+
+const MIX_RATE = 48000;
+const STEREO = 'aformat=sample_fmts=fltp:channel_layouts=stereo';
+
+export interface SoundMixOptions {
+  kind: 'video' | 'audio';
+  /** The styled groups whose volume and fades shape the storyline's sound and their members'. */
+  groups?: readonly GroupExtent[];
+  encoderOptions: EncoderOptions;
+  audioFade: number;
+  faststart: boolean;
+  outputPath: string;
+}
+
+/** Whether an export needs the mixing pass: sound apart from the storyline, or a group that changes the storyline's level. */
+export const needsSoundMix = (sounds: readonly RenderLayer[], groups: readonly GroupExtent[]) =>
+  sounds.length > 0 || groupGainExpression(groups) !== undefined;
+
+/** The mixing pass over the rendered programme `mainPath`. */
+export function soundMixCommand(mainPath: string, sounds: readonly RenderLayer[], sources: readonly ProjectSource[], options: SoundMixOptions): RenderCommand {
+  const storylineGain = groupGainExpression(options.groups ?? []);
+  if (!needsSoundMix(sounds, options.groups ?? [])) throw new Error(NOTHING_TO_MIX);
+  const gainOf = (groupId: unknown) => {
+    const group = options.groups?.find((g) => g.groupId === groupId);
+    const gain = group && groupGainOf(group);
+    return gain ? `volume=eval=frame:volume='${gain}'` : '';
+  };
+  const byId = new Map(sources.map((source) => [source.id, source]));
+  const bySource = new Map<string, RenderLayer[]>();
+  for (const sound of sounds) {
+    if (!byId.has(sound.clip.sourceId)) throw new Error(soundSourceMissing(sound.clip.sourceId));
+    bySource.set(sound.clip.sourceId, [...(bySource.get(sound.clip.sourceId) ?? []), sound]);
+  }
+  const inputs: string[] = ['-i', mainPath];
+  const chains = [`[0:a]aresample=${MIX_RATE},${STEREO}${storylineGain ? `,volume=eval=frame:volume='${storylineGain}'` : ''}[mix0]`];
+  const labels = ['[mix0]'];
+  let input = 0;
+  let clipIndex = 0;
+  for (const [sourceId, clips] of bySource) {
+    const source = byId.get(sourceId)!;
+    input += 1;
+    const from = Math.min(...clips.map((sound) => sound.clip.in));
+    const to = Math.max(...clips.map((sound) => sound.clip.out));
+    inputs.push('-ss', seconds(from), '-t', seconds(to - from), '-i', source.sourcePath);
+    const stream = source.info.audioStreamIndex !== undefined ? `${input}:${source.info.audioStreamIndex}` : `${input}:a:0`;
+    const taps = clips.map((_, k) => `[dsrc${input}_${k}]`);
+    chains.push(clips.length === 1 ? `[${stream}]anull${taps[0]}` : `[${stream}]asplit=${clips.length}${taps.join('')}`);
+    clips.forEach((sound, k) => {
+      const clip = sound.clip;
+      const rate = playbackRate(clip);
+      const length = sound.timelineOut - sound.timelineIn;
+      const look: ClipSound = { sourceAudioChannels: source.info.audioChannels };
+      if (typeof clip.volume === 'number') look.volume = clip.volume;
+      if (clip.keyframes) look.keyframes = clip.keyframes as ClipSound['keyframes'];
+      if (clip.audioSettings) look.audioSettings = clip.audioSettings as Record<string, unknown>;
+      const mono = source.info.audioChannels === 1 && clip.audioSettings ? 'pan=stereo|c0=c0|c1=c0,' : '';
+      const steps = [
+        `atrim=start=${seconds(clip.in - from)}:end=${seconds(clip.out - from)}`,
+        'asetpts=PTS-STARTPTS',
+        soundSpeedFilter(rate, keepsPitch(clip), MIX_RATE),
+        `aresample=${MIX_RATE}`,
+        `${mono}${STEREO}`,
+        clipAudioChain(look, clip.in, rate, layerFades(clip, length)),
+        edgeFades(length, options.audioFade),
+        `adelay=delays=${Math.round(sound.timelineIn * MIX_RATE)}S:all=1`,
+        gainOf(clip.linkGroupId),
+      ].filter(Boolean);
+      clipIndex += 1;
+      chains.push(`${taps[k]}${steps.join(',')}[mix${clipIndex}]`);
+      labels.push(`[mix${clipIndex}]`);
+    });
+  }
+  chains.push(`${labels.join('')}amix=inputs=${labels.length}:duration=first:dropout_transition=0:normalize=0[outa]`);
+  const picture = options.kind === 'audio' ? ['-vn'] : ['-map', '0:v', '-c:v', 'copy'];
+  const args = [
+    '-hide_banner', '-y', ...inputs, '-filter_complex', chains.join(';'), ...picture, '-map', '[outa]',
+    ...audioArguments(options.encoderOptions), ...containerArguments(options.encoderOptions.container, options.faststart), ...progressArgs,
+    options.outputPath,
+  ];
+  return { args, files: [] };
+}

@@ -1,0 +1,76 @@
+// The right-click menu of a clip card: duplicate, copy, cut and paste, a gap at the playhead,
+// grouping, the sound detached or a deleted lane restored, and the deletes with the label of what
+// they take. A clip whose file is missing offers to locate it instead.
+
+import { useEffect } from 'react';
+import { useTranslation } from 'react-i18next';
+import { formatClock } from '../../ui/format';
+import { WordMenu, type WordMenuItem } from '../transcript_panel/WordMenu';
+import type { Workspace } from '../workspace/useWorkspace';
+import { deleteLabels, groupIsBlock, menuEntries, restoreLaneOf } from './timelineCommands';
+import { inCardSources, type Lane, type TimelineClipRange } from './timelineModel';
+import type { TimelineCommands } from './useTimelineCommands';
+import { useCopiedClipCount } from './clipboard';
+
+export interface ClipMenuAt {
+  clipId: string;
+  lane: Lane;
+  x: number;
+  y: number;
+}
+
+interface Props {
+  at: ClipMenuAt;
+  ws: Workspace;
+  commands: TimelineCommands;
+  ranges: readonly TimelineClipRange[];
+  onClose(): void;
+}
+
+export function ClipMenu({ at, ws, commands, ranges, onClose }: Props) {
+  const { t } = useTranslation('editor');
+  const range = ranges.find((r) => r.clipId === at.clipId);
+  const copied = useCopiedClipCount();
+  // The menu goes with its clip.
+  useEffect(() => {
+    if (!range) onClose();
+  }, [range, onClose]);
+  if (!range) return null;
+  const state = { clips: ws.clips, lifted: ws.liftedClips, headGapSec: ws.headGapSec };
+  const clip = [...ws.clips, ...ws.liftedClips].find((c) => c.id === at.clipId);
+  const source = ws.sources.find((s) => s.id === range.sourceId);
+  const entries = menuEntries(state, ws.clipSelection, at.clipId, at.lane);
+  const multi = entries.length > 1;
+  const restore = range.lifted || multi ? null : restoreLaneOf(clip, source?.info.hasAudio !== false);
+  const labels = deleteLabels(state, entries, restore, ws.magneticTimeline);
+  const item = (label: string, run: () => void, danger = false): WordMenuItem => ({ label, run, danger });
+  const items: WordMenuItem[] = [];
+  const missing = ws.missingSourceIds.includes(range.sourceId) && range.text === undefined && range.effect === undefined;
+  if (!missing) {
+    items.push(item(t('timelineEdits.menu.duplicate'), () => commands.handleDuplicateClips(at.clipId, at.lane)));
+    if (range.text === undefined && range.effect === undefined) {
+      items.push(item(t('timelineEdits.menu.copy'), () => commands.handleCopyClips(at.clipId, at.lane)));
+      items.push(item(t('timelineEdits.menu.cut'), () => commands.handleCutClips(at.clipId, at.lane)));
+    }
+    if (copied > 0) items.push(item(t('timelineEdits.menu.paste'), () => commands.handlePasteClipsAtPlayhead(ws.playhead.get())));
+  }
+  items.push(item(t('timelineEdits.menu.insertGap'), () => commands.handleInsertGap(ws.playhead.get(), 1)));
+  if (missing) items.push(item(t('timelineEdits.menu.locateFile'), () => void ws.handleRelinkSource(range.sourceId)));
+  else {
+    const distinct = [...new Set(entries.map((e) => e.clipId))];
+    if (range.groupId) items.push(item(t('timelineEdits.menu.ungroup'), () => commands.handleToggleClipGroup(at.clipId)));
+    else if (multi && distinct.length >= 2) {
+      const together = groupIsBlock(state, distinct);
+      items.push({ ...item(t('timelineEdits.menu.group'), () => commands.handleToggleClipGroup(at.clipId)), disabledHint: together ? undefined : t('timelineEdits.menu.groupHint') });
+    }
+    if (multi && distinct.length === 2) items.push(item(t('timelineEdits.menu.syncByWaveform'), () => void commands.handleSyncClips(at.clipId)));
+    const inCard = inCardSources(ws.sources);
+    const detachable = distinct.some((id) => ws.clips.some((c) => c.id === id && c.linked !== false && inCard.has(c.sourceId)));
+    if (detachable) items.push(item(t('timelineEdits.menu.detachAudio'), () => commands.handleDetachAudio(at.clipId)));
+    if (restore) items.push(item(t(restore === 'audio' ? 'timelineEdits.menu.restoreAudio' : 'timelineEdits.menu.restoreVideo'), () => commands.handleRestoreClipLane(at.clipId, restore)));
+  }
+  items.push(item(commands.say(labels.remove), () => commands.handleRemoveClip(at.clipId, at.lane, false), true));
+  if (labels.closeGap) items.push(item(commands.say(labels.closeGap), () => commands.handleRemoveClip(at.clipId, at.lane, true), true));
+  const label = t('timeline.card.label', { number: ranges.indexOf(range) + 1, start: formatClock(range.start), end: formatClock(range.end) });
+  return <WordMenu at={{ x: at.x, y: at.y }} items={items} onClose={onClose} label={t('timelineEdits.menu.actionsFor', { label })} />;
+}

@@ -1,0 +1,747 @@
+// Clip drags on the rendered timeline, driven by pointer events on its cards and the window. The
+// page's layout is given to the elements the drags measure: a 1000 px scroller whose video rows
+// stand 60 px high, track 1 above track 0.
+
+import type { i18n } from 'i18next';
+import { useState } from 'react';
+import { I18nextProvider } from 'react-i18next';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import editor from '../../locales/en/editor.json';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { storylineStarts } from '../../project/model/tracks';
+import { englishTexts } from '../../testing/i18n';
+import { actAsync, render, type Rendered } from '../../testing/render';
+import type { ClipEdit } from '../history';
+import { createPlayheadStore } from '../workspace/playheadStore';
+import { WorkspaceContext } from '../workspace/workspaceContext';
+import type { ClipLaneRef } from './timelineModel';
+import { TimelinePane } from './TimelinePane';
+import '../../testing/pointerEvent';
+import { timelineClipboard } from './clipboard';
+import { useEditorMenus, type TimelineEditMenu } from '../../shell/editorMenus';
+import { startPoolItemDrag } from '../media_pool/poolDrag';
+
+const WIDTH = 1000;
+const rowTop = (track: number) => 100 - track * 60;
+
+function boxOf(element: Element): DOMRect {
+  const box = (left: number, top: number, width: number, height: number) =>
+    ({ left, top, width, height, right: left + width, bottom: top + height, x: left, y: top, toJSON: () => ({}) }) as DOMRect;
+  if (element.classList.contains('timelineScroll')) return box(0, 0, WIDTH, 300);
+  const track = (element as HTMLElement).dataset?.videoTrack;
+  if (track !== undefined) return box(0, rowTop(Number(track)), WIDTH, 56);
+  const sound = (element as HTMLElement).dataset?.audioTrack;
+  if (sound !== undefined) return box(0, 170 + Number(sound) * 60, WIDTH, 56);
+  return box(0, 0, 0, 0);
+}
+
+let texts: i18n;
+let shown: Rendered | null = null;
+let commits: ClipEdit[] = [];
+/** The new clip ids of each step that landed as a paste. */
+let pastes: string[][] = [];
+let outside: ((edit: ClipEdit) => void) | null = null;
+let selected: readonly ClipLaneRef[] = [];
+let notices: string[] = [];
+let playheadStore: ReturnType<typeof createPlayheadStore> | null = null;
+
+beforeAll(async () => {
+  texts = await englishTexts('editor', editor);
+});
+beforeEach(() => {
+  localStorage.clear();
+  timelineClipboard.write({ version: 1, projectId: '', sources: [], entries: [] });
+  commits = [];
+  pastes = [];
+  selected = [];
+  notices = [];
+  vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'performance', 'setTimeout', 'clearTimeout', 'Date'] });
+  vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
+    return boxOf(this);
+  });
+  vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockImplementation(function (this: HTMLElement) {
+    return this.classList.contains('timelineScroll') ? WIDTH : 0;
+  });
+});
+afterEach(async () => {
+  await shown?.unmount();
+  shown = null;
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});
+
+const clip = (id: string): ProjectClip => ({ id, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] });
+const source = { id: 's1', sourcePath: '/m/walk.mp4', proxyPath: '/m/walk.mp4', info: { duration: 2, hasVideo: true, hasAudio: true, frameRate: 25 } };
+
+function Harness({ magnet, clips, sources }: { magnet: boolean; clips: ProjectClip[]; sources: (typeof source)[] }) {
+  const [edit, setEdit] = useState<{ clips: ProjectClip[]; lifted: LiftedClip[]; headGapSec: number }>({
+    clips,
+    lifted: [],
+    headGapSec: 0,
+  });
+  const [selection, setSelection] = useState<readonly ClipLaneRef[]>([]);
+  const [playhead] = useState(() => createPlayheadStore(9));
+  playheadStore = playhead;
+  selected = selection;
+  const apply = (next: ClipEdit) => setEdit((now) => ({ clips: next.clips, lifted: next.lifted ?? now.lifted, headGapSec: next.headGapSec ?? now.headGapSec }));
+  outside = apply;
+  const ws = {
+    clips: edit.clips,
+    liftedClips: edit.lifted,
+    headGapSec: edit.headGapSec,
+    sources: [...sources],
+    missingSourceIds: [],
+    isDesktop: false,
+    busy: false,
+    addingMedia: false,
+    addPastedSources: () => undefined,
+    projectId: 'p1',
+    magneticTimeline: magnet,
+    handleToggleMagneticTimeline: () => undefined,
+    handleUndo: () => undefined,
+    handleRedo: () => undefined,
+    historyStatus: { pos: 0, stackLength: 1 },
+    playhead,
+    clipSelection: selection,
+    setClipSelection: setSelection,
+    setInspectorCollapsed: () => undefined,
+    applyClips: (next: ClipEdit) => {
+      commits.push(next);
+      apply(next);
+    },
+    applyPastedClips: (next: ClipEdit, newIds: readonly string[]) => {
+      pastes.push([...newIds]);
+      commits.push(next);
+      apply(next);
+    },
+    showUndoable: (text: string) => notices.push(text),
+    showInfo: (text: string) => notices.push(text),
+    output: { fps: 25 },
+  };
+  return (
+    <WorkspaceContext.Provider value={ws}>
+      <TimelinePane active />
+      <MenuProbe />
+    </WorkspaceContext.Provider>
+  );
+}
+
+let editMenu: TimelineEditMenu | null = null;
+function MenuProbe() {
+  editMenu = useEditorMenus().timeline;
+  return null;
+}
+
+async function mount(magnet = true, clips = [clip('c1'), clip('c2')], sources = [source]) {
+  shown = await render(
+    <I18nextProvider i18n={texts}>
+      <Harness magnet={magnet} clips={clips} sources={sources} />
+    </I18nextProvider>,
+  );
+}
+
+/** Pixels per second of the drawn lane. */
+const scale = () => {
+  const inner = document.querySelector<HTMLElement>('.timelineInner')!;
+  const duration = Number(inner.style.getPropertyValue('--lane-duration'));
+  return parseFloat(inner.style.width) / duration;
+};
+const card = (id: string) => document.querySelector<HTMLElement>(`.timelineClipCard[data-lane="video"][data-clip-id="${id}"]`)!;
+const shape = () =>
+  [...document.querySelectorAll<HTMLElement>('.timelineClipCard[data-lane="video"]')]
+    .map((c) => `${c.dataset.clipId}@${c.closest<HTMLElement>('[data-video-track]')!.dataset.videoTrack}:${Number(c.style.getPropertyValue('--card-start')).toFixed(2)}`)
+    .sort()
+    .join(' ');
+const lastLayout = () => {
+  const last = commits[commits.length - 1]!;
+  const starts = storylineStarts(last.clips, last.headGapSec ?? 0);
+  return last.clips.map((c, i) => `${c.id}@${starts[i]!.toFixed(2)}`).join(' ');
+};
+
+const pointer = (type: string, x: number, y: number, target: EventTarget = window) =>
+  actAsync(() => {
+    target.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: y, button: 0, buttons: type === 'pointerup' ? 0 : 1, pointerId: 1 }));
+  });
+const frames = (ms: number) => actAsync(() => vi.advanceTimersByTime(ms));
+const middle = rowTop(0) + 28;
+const menuItems = () => [...document.querySelectorAll<HTMLButtonElement>('[role="menu"] [role="menuitem"]')].map((b) => b.textContent);
+const openMenu = (element: HTMLElement) =>
+  actAsync(() => {
+    element.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 40, clientY: 40 }));
+  });
+const choose = (label: string) => actAsync(() => [...document.querySelectorAll<HTMLButtonElement>('[role="menuitem"]')].find((b) => b.textContent === label)!.click());
+const press = (key: string, init: KeyboardEventInit = {}) =>
+  actAsync(() => {
+    window.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
+  });
+const click = async (element: HTMLElement, init: PointerEventInit = {}) => {
+  await actAsync(() => element.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, clientX: 20, clientY: middle, button: 0, buttons: 1, pointerId: 1, ...init })));
+  await pointer('pointerup', 20, middle);
+};
+
+describe('clip drags on the timeline', () => {
+  it('only selects on a press that moves 5 px sideways', async () => {
+    await mount();
+    const x = 3 * scale();
+    await pointer('pointerdown', x, middle, card('c2'));
+    await pointer('pointermove', x + 5, middle);
+    await frames(50);
+    await pointer('pointerup', x + 5, middle);
+    expect(selected).toEqual([{ clipId: 'c2', lane: null }]);
+    expect(commits).toEqual([]);
+  });
+
+  it('moves a clip along the storyline past its neighbour', async () => {
+    await mount();
+    const s = scale();
+    await pointer('pointerdown', 0.5 * s, middle, card('c1'));
+    for (const t of [1, 2, 3, 3.5]) {
+      await pointer('pointermove', t * s, middle);
+      await frames(20);
+    }
+    expect(shape()).toBe('c1@0:2.00 c2@0:0.00');
+    await pointer('pointerup', 3.5 * s, middle);
+    expect(lastLayout()).toBe('c2@0.00 c1@2.00');
+  });
+
+  it('gives back the layout of the press on Escape and commits nothing', async () => {
+    await mount();
+    const s = scale();
+    await pointer('pointerdown', 0.5 * s, middle, card('c1'));
+    await pointer('pointermove', 3.5 * s, middle);
+    await frames(20);
+    expect(shape()).not.toBe('c1@0:0.00 c2@0:2.00');
+    await actAsync(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+    expect(shape()).toBe('c1@0:0.00 c2@0:2.00');
+    await pointer('pointerup', 3.5 * s, middle);
+    expect(commits).toEqual([]);
+  });
+
+  it('drops the release of a lift when another edit arrived during the drag', async () => {
+    await mount();
+    const s = scale();
+    await pointer('pointerdown', 2.5 * s, middle, card('c2'));
+    await pointer('pointermove', 1.5 * s, rowTop(0) - 20);
+    await frames(20);
+    expect(shape()).toContain('c2@1');
+    await actAsync(() => outside!({ clips: [clip('c1'), clip('c2'), clip('c3')] }));
+    await pointer('pointerup', 1.5 * s, rowTop(0) - 20);
+    expect(commits).toEqual([]);
+    expect(shape()).toBe('c1@0:0.00 c2@0:2.00 c3@0:4.00');
+  });
+
+  it('lifts a clip onto a new track 1 when taken above the storyline row', async () => {
+    await mount();
+    const s = scale();
+    await pointer('pointerdown', 2.5 * s, middle, card('c2'));
+    await pointer('pointermove', 1.5 * s, rowTop(0) - 20);
+    await frames(20);
+    await pointer('pointerup', 1.5 * s, rowTop(0) - 20);
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.lifted).toMatchObject([{ id: 'c2', videoTrack: 1, connectStartSec: 1 }]);
+  });
+
+  it('makes a head gap from two seconds held at the left edge with the magnet off', async () => {
+    await mount(false);
+    const s = scale();
+    await pointer('pointerdown', 2.5 * s, middle, card('c2'));
+    await pointer('pointermove', -10, middle);
+    await frames(2000);
+    await pointer('pointerup', -10, middle);
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.headGapSec).toBeGreaterThan(13);
+    expect(commits[0]!.headGapSec).toBeLessThan(15);
+    expect(commits[0]!.clips.map((c) => c.id)).toEqual(['c2', 'c1']);
+  });
+
+  it('moves a detached sound later and onto a new audio track below the last one', async () => {
+    await mount(true, [clip('c1'), { ...clip('c2'), linked: false }]);
+    const s = scale();
+    const sound = document.querySelector<HTMLElement>('.timelineClipCard[data-lane="audio"][data-clip-id="c2"]')!;
+    await pointer('pointerdown', 2.5 * s, 200, sound);
+    await pointer('pointermove', 3 * s, 260);
+    await frames(20);
+    await pointer('pointerup', 3 * s, 260);
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.clips[1]).toMatchObject({ id: 'c2', audioOffsetSec: 0.5, audioTrack: 1 });
+    expect(notices).toEqual(['Moved the audio of clip 2 to audio track 2']);
+  });
+
+  it('trims a card end by its edge handle onto the frame grid of its source', async () => {
+    await mount();
+    const s = scale();
+    const handle = card('c1').querySelector<HTMLElement>('[data-trim-edge="out"]')!;
+    await pointer('pointerdown', 2 * s - 1, middle, handle);
+    await pointer('pointermove', 1.2 * s, middle);
+    await frames(20);
+    await pointer('pointerup', 1.2 * s, middle);
+    expect(commits).toHaveLength(1);
+    // Pressed 1 px inside the end, moved to 1.2 s: the edge wants 1.204 s, the next 25 fps frame.
+    expect(commits[0]!.clips[0]!.out).toBeCloseTo(1.24, 9);
+  });
+});
+
+describe('the clip menu', () => {
+
+  it('deletes only the sound of an unlinked clip and leaves its picture selected', async () => {
+    await mount(true, [clip('c1'), { ...clip('c2'), linked: false }]);
+    const sound = document.querySelector<HTMLElement>('.timelineClipCard[data-lane="audio"][data-clip-id="c2"]')!;
+    await openMenu(sound);
+    expect(document.querySelector('[role="menu"]')!.getAttribute('aria-label')).toMatch(/^Actions for Clip 2, /);
+    expect(menuItems()).toEqual(['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Delete audio']);
+    await actAsync(() => [...document.querySelectorAll<HTMLButtonElement>('[role="menuitem"]')].find((b) => b.textContent === 'Delete audio')!.click());
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.clips[1]).toMatchObject({ id: 'c2', audioEnabled: false });
+    expect(selected).toEqual([{ clipId: 'c2', lane: 'video' }]);
+    expect(notices).toEqual(['Deleted the audio of clip 2 — right-click its video to restore it']);
+    expect(document.querySelector('[role="menu"]')).toBeNull();
+  });
+
+  it.each([
+    [true, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Detach audio', 'Delete clip']],
+    [false, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Detach audio', 'Delete clip', 'Delete clip and close gap']],
+  ])('offers Delete clip and close gap only with the magnet off (magnet %s)', async (magnet, items) => {
+    await mount(magnet);
+    await openMenu(card('c1'));
+    expect(menuItems()).toEqual(items);
+  });
+});
+
+describe('editor keys on the timeline', () => {
+
+  it('nudges the selected clip by frames of the project rate and tells what it trimmed', async () => {
+    await mount();
+    await pointer('pointerdown', 20, middle, card('c1'));
+    await pointer('pointerup', 20, middle);
+    await press('.', { code: 'Period', shiftKey: true });
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.clips[1]!.in).toBeCloseTo(10 / 25, 9);
+    expect(notices).toEqual(['Nudged clip right 10 frames, trimming the clip beside it']);
+    await press(',', { code: 'Comma' });
+    expect(notices[1]).toBe('Nudged clip left 1 frame');
+  });
+
+  it('splits the clip under the playhead with S', async () => {
+    await mount();
+    await actAsync(() => playheadStore!.set(2.5));
+    await press('s', { code: 'KeyS' });
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.clips.map((c) => [c.id, c.in, c.out])).toEqual([
+      ['c1', 0, 2],
+      ['c2', 0, 0.5],
+      ['c3', 0.5, 2],
+    ]);
+    expect(notices).toEqual(['Clip split']);
+  });
+
+  it('removes the clip before the playhead with Q and after it with W, leaving the key to the page', async () => {
+    await mount();
+    await actAsync(() => playheadStore!.set(2.5));
+    await press('q', { code: 'KeyQ' });
+    expect(commits[0]!.clips.map((c) => [c.id, c.in, c.out])).toEqual([
+      ['c1', 0, 2],
+      ['c2', 0.5, 2],
+    ]);
+    expect(playheadStore!.get()).toBe(2);
+    await actAsync(() => playheadStore!.set(1));
+    const key = new KeyboardEvent('keydown', { key: 'w', code: 'KeyW', bubbles: true, cancelable: true });
+    await actAsync(() => window.dispatchEvent(key));
+    expect(key.defaultPrevented).toBe(false);
+    expect(commits[1]!.clips.map((c) => [c.id, c.in, c.out])).toEqual([
+      ['c1', 0, 1],
+      ['c2', 0.5, 2],
+    ]);
+    expect(playheadStore!.get()).toBe(1);
+    expect(notices).toEqual(['Removed everything before the playhead', 'Removed everything after the playhead']);
+  });
+
+  it('deletes the selection with Delete and clears it with Escape', async () => {
+    await mount();
+    await pointer('pointerdown', 20, middle, card('c1'));
+    await pointer('pointerup', 20, middle);
+    await press('Escape', { code: 'Escape' });
+    expect(selected).toEqual([]);
+    await press('Delete', { code: 'Delete' });
+    expect(commits).toEqual([]);
+    await pointer('pointerdown', 20, middle, card('c1'));
+    await pointer('pointerup', 20, middle);
+    await press('Delete', { code: 'Delete' });
+    expect(commits[0]!.clips.map((c) => c.id)).toEqual(['c2']);
+    expect(notices).toEqual(['Removed clip 1']);
+  });
+});
+
+describe('the timeline clipboard', () => {
+  it('copies the selected clip with Ctrl+C and pastes it at the playhead with Ctrl+V as one step', async () => {
+    await mount();
+    await click(card('c1'));
+    await press('c', { code: 'KeyC', ctrlKey: true });
+    expect(commits).toEqual([]);
+    await actAsync(() => playheadStore!.set(4));
+    await press('v', { code: 'KeyV', ctrlKey: true });
+    expect(commits).toHaveLength(1);
+    expect(lastLayout()).toBe('c1@0.00 c2@2.00 c3@4.00');
+    expect(commits[0]!.clips[2]).toMatchObject({ sourceId: 's1', in: 0, out: 2 });
+    expect(selected).toEqual([{ clipId: 'c3', lane: null }]);
+    // It lands as a paste, naming the new clip, so a project-wide transcript takes in its words.
+    expect(pastes).toEqual([['c3']]);
+    expect(notices).toEqual(['Copied clip', 'Pasted clip at the playhead']);
+  });
+
+  it('cuts a clip from its menu, closing its place with the magnet, and offers the paste after', async () => {
+    await mount();
+    await openMenu(card('c2'));
+    expect(menuItems()).not.toContain('Paste at playhead');
+    await choose('Cut');
+    expect(lastLayout()).toBe('c1@0.00');
+    expect(notices).toEqual(['Cut clip 2']);
+    await actAsync(() => playheadStore!.set(0));
+    await openMenu(card('c1'));
+    expect(menuItems()).toContain('Paste at playhead');
+    await choose('Paste at playhead');
+    expect(commits).toHaveLength(2);
+    // The cut clip's id is free again, so the pasted clip takes it.
+    expect(lastLayout()).toBe('c2@0.00 c1@2.00');
+  });
+
+  it('cuts the selection with Ctrl+X, and copies nothing without a selection', async () => {
+    await mount();
+    await press('c', { code: 'KeyC', ctrlKey: true });
+    expect(notices).toEqual([]);
+    await click(card('c1'));
+    await click(card('c2'), { ctrlKey: true });
+    await press('x', { code: 'KeyX', ctrlKey: true });
+    expect(commits[0]!.clips).toEqual([]);
+    expect(notices).toEqual(['Cut 2 clips']);
+    expect(timelineClipboard.copiedClipCount()).toBe(2);
+  });
+});
+
+describe('deleting a selection of whole clips and halves', () => {
+  it('tells how many clips went and how many only in part', async () => {
+    await mount(true, [clip('c1'), clip('c2'), { ...clip('c3'), linked: false }]);
+    await click(card('c1'));
+    await click(card('c2'), { ctrlKey: true });
+    const sound = document.querySelector<HTMLElement>('.timelineClipCard[data-lane="audio"][data-clip-id="c3"]')!;
+    await click(sound, { ctrlKey: true });
+    await press('Delete', { code: 'Delete' });
+    expect(notices).toEqual(['Deleted 3 clips (1 only in part)']);
+    expect(commits[0]!.clips).toMatchObject([{ id: 'c3', audioEnabled: false }]);
+  });
+});
+
+describe('selection and playhead keys', () => {
+  const ids = () => selected.map((e) => e.clipId).join(' ');
+  it.each([
+    ['Ctrl+A selects every clip', 0, [], ['a', { code: 'KeyA', ctrlKey: true }], 'c1 c2 c3', null],
+    ['Ctrl+Shift+A clears the selection', 0, ['c2'], ['A', { code: 'KeyA', ctrlKey: true, shiftKey: true }], '', null],
+    ['Alt+Y selects the clips after the playhead', 2, [], ['y', { code: 'KeyY', altKey: true }], 'c2 c3', null],
+    ['Ctrl+Alt+Y selects the clips before it', 4, [], ['y', { code: 'KeyY', altKey: true, ctrlKey: true }], 'c1 c2', null],
+    ['Ctrl+Right selects the next clip on its track', 0, ['c1'], ['ArrowRight', { code: 'ArrowRight', ctrlKey: true }], 'c2', null],
+    ['Ctrl+Right on the last clip keeps the selection', 0, ['c3'], ['ArrowRight', { code: 'ArrowRight', ctrlKey: true }], 'c3', null],
+    ['Ctrl+Left without a selection takes the clip under the playhead', 3, [], ['ArrowLeft', { code: 'ArrowLeft', ctrlKey: true }], 'c2', null],
+    ['Down jumps to the next clip edge', 0.5, [], ['ArrowDown', { code: 'ArrowDown' }], '', 2],
+    ['Up jumps to the previous clip edge', 4.5, [], ['ArrowUp', { code: 'ArrowUp' }], '', 4],
+    ['Right steps one 25 fps frame', 1, [], ['ArrowRight', { code: 'ArrowRight' }], '', 1.04],
+    ['Shift+Left jumps a second back', 1.5, [], ['ArrowLeft', { code: 'ArrowLeft', shiftKey: true }], '', 0.5],
+    ['End goes to the end of the edit', 1, [], ['End', { code: 'End' }], '', 6],
+    ['Home goes to the start', 5, [], ['Home', { code: 'Home' }], '', 0],
+  ] as const)('%s', async (_, at, chosen, [name, init], after, playhead) => {
+    await mount(true, [clip('c1'), clip('c2'), clip('c3')]);
+    await actAsync(() => playheadStore!.set(at));
+    for (const [i, id] of chosen.entries()) await click(card(id), i === 0 ? {} : { ctrlKey: true });
+    await press(name, init);
+    expect(ids()).toBe(after);
+    if (playhead !== null) expect(playheadStore!.get()).toBeCloseTo(playhead, 9);
+    expect(commits).toEqual([]);
+  });
+
+  it('keeps Ctrl+0 and Ctrl+= from the page and zooms the timeline with them', async () => {
+    await mount();
+    const fitted = scale();
+    const zoomIn = new KeyboardEvent('keydown', { key: '=', code: 'Equal', ctrlKey: true, bubbles: true, cancelable: true });
+    await actAsync(() => window.dispatchEvent(zoomIn));
+    expect(zoomIn.defaultPrevented).toBe(true);
+    expect(scale()).toBeGreaterThan(fitted);
+    const fit = new KeyboardEvent('keydown', { key: '0', code: 'Digit0', ctrlKey: true, bubbles: true, cancelable: true });
+    await actAsync(() => window.dispatchEvent(fit));
+    expect(fit.defaultPrevented).toBe(true);
+    expect(scale()).toBeCloseTo(fitted, 6);
+  });
+});
+
+describe('grouping from the clip menu', () => {
+  it('offers Group disabled with its reason across a clip between, groups neighbours, and ungroups them', async () => {
+    await mount(true, [clip('c1'), clip('c2'), clip('c3')]);
+    await click(card('c1'));
+    await click(card('c3'), { ctrlKey: true });
+    await openMenu(card('c3'));
+    const group = [...document.querySelectorAll<HTMLButtonElement>('[role="menuitem"]')].find((b) => b.textContent === 'Group')!;
+    expect(group.disabled).toBe(true);
+    expect(group.title).toMatch(/^Another clip sits between these\./);
+    await click(card('c2'), { ctrlKey: true });
+    await openMenu(card('c2'));
+    await choose('Group');
+    expect(commits[0]!.clips.map((c) => c.linkGroupId)).toEqual(['g1', 'g1', 'g1']);
+    expect(notices).toEqual(['Grouped 3 clips — they select together']);
+    await openMenu(card('c1'));
+    expect(menuItems()).toContain('Ungroup');
+    await choose('Ungroup');
+    expect(commits[1]!.clips.map((c) => c.linkGroupId)).toEqual([undefined, undefined, undefined]);
+    expect(notices[1]).toBe('Ungrouped 3 clips — each selects on its own');
+  });
+});
+
+describe('gaps on the storyline', () => {
+  const gapped = () => [{ ...clip('c1'), gapAfterSec: 1 }, clip('c2')];
+  const handle = (edge: 'start' | 'end') => document.querySelector<HTMLElement>(`.timelineGapResizeHandle[data-edge="${edge}"]`)!;
+  const gapAfterC1 = () => commits[commits.length - 1]!.clips[0]!.gapAfterSec ?? 0;
+  const dragHandle = async (edge: 'start' | 'end', dx: number, end: 'pointerup' | 'Escape' = 'pointerup') => {
+    await pointer('pointerdown', 300, middle, handle(edge));
+    await pointer('pointermove', 300 + dx / 2, middle);
+    await pointer('pointermove', 300 + dx, middle);
+    await frames(20);
+    if (end === 'Escape') await press('Escape', { code: 'Escape' });
+    await pointer('pointerup', 300 + dx, middle);
+  };
+
+  it.each([
+    ['the end handle 1 s to the right', 'end', 1, 2],
+    ['the start handle 0.5 s to the left', 'start', -0.5, 1.5],
+    ['far to the left, down to 0 s', 'end', -50, 0],
+    ['far to the right, up to one hour', 'end', 5000, 3600],
+  ] as const)('resizes a gap dragged by %s', async (_, edge, seconds, after) => {
+    await mount(false, gapped());
+    const s = scale();
+    await dragHandle(edge, seconds * s);
+    expect(commits).toHaveLength(1);
+    expect(gapAfterC1()).toBeCloseTo(after, 9);
+    expect(notices).toEqual([after === 0 ? 'Closed gap' : `Resized gap (${after < 10 ? `${after.toFixed(1)}s` : '1h 00m'})`]);
+  });
+
+  it('moves nothing for 2 px, drops the change on Escape, and shows the new length while dragging', async () => {
+    await mount(false, gapped());
+    await dragHandle('end', 2);
+    await pointer('pointerdown', 300, middle, handle('end'));
+    await pointer('pointermove', 300 + scale(), middle);
+    await frames(20);
+    expect(document.querySelector('.timelineGapBadge')!.textContent).toBe('2.0s');
+    expect(card('c2').style.getPropertyValue('--card-start')).toBe('4');
+    await press('Escape', { code: 'Escape' });
+    await pointer('pointerup', 300 + scale(), middle);
+    expect(commits).toEqual([]);
+    expect(card('c2').style.getPropertyValue('--card-start')).toBe('3');
+  });
+
+  it('changes a gap by 0.1 s with the arrow keys on a handle, and by 1 s with Shift', async () => {
+    await mount(false, gapped());
+    await actAsync(() => handle('end').dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true })));
+    expect(gapAfterC1()).toBeCloseTo(1.1, 9);
+    await actAsync(() => handle('start').dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', shiftKey: true, bubbles: true, cancelable: true })));
+    expect(gapAfterC1()).toBeCloseTo(0.1, 9);
+  });
+
+  it('closes a gap from its menu, and has no gaps to resize with the magnet on', async () => {
+    await mount(false, gapped());
+    await openMenu(document.querySelector<HTMLElement>('.timelineGapRegion')!);
+    expect(document.querySelector('[role="menu"]')!.getAttribute('aria-label')).toBe('Timeline');
+    expect(menuItems()).toEqual(['Insert Gap', 'Close gap']);
+    await choose('Close gap');
+    expect(lastLayout()).toBe('c1@0.00 c2@2.00');
+    expect(notices).toEqual(['Closed gap (1.0s)']);
+    await shown!.unmount();
+    shown = null;
+    await mount(true, gapped());
+    expect(document.querySelector('.timelineGapRegion')).toBeNull();
+  });
+});
+
+describe('duplicating from the clip menu', () => {
+  it('puts the copy right after the clip and selects it, as one step', async () => {
+    await mount();
+    await openMenu(card('c1'));
+    await choose('Duplicate clip');
+    expect(commits).toHaveLength(1);
+    expect(lastLayout()).toBe('c1@0.00 c3@2.00 c2@4.00');
+    expect(selected).toEqual([{ clipId: 'c3', lane: null }]);
+    expect(notices).toEqual(['Duplicated clip 1']);
+  });
+});
+
+describe('the delete dissolve', () => {
+  it('takes its ghosts away even when the layout changes again while they dissolve', async () => {
+    await mount();
+    await click(card('c1'));
+    await press('Delete', { code: 'Delete' });
+    expect(document.querySelectorAll('.timelineDeleteGhost')).toHaveLength(1);
+    await actAsync(() => outside!({ clips: [clip('c2'), clip('c3')] }));
+    await frames(1000);
+    expect(document.querySelectorAll('.timelineDeleteGhost')).toHaveLength(0);
+  });
+});
+
+describe('the toolbar edit buttons', () => {
+  const tool = (name: string) => document.querySelector<HTMLButtonElement>(`.timelineToolbar button[aria-label="${name}"]`)!;
+  it('splits where the playhead stands, deletes the selection and jumps between clip edges', async () => {
+    await mount();
+    await actAsync(() => playheadStore!.set(2));
+    expect(tool('Split clip at playhead').disabled).toBe(true);
+    expect(tool('Split clip at playhead').title).toBe('Move the playhead to split it');
+    expect(tool('Delete').disabled).toBe(true);
+    await actAsync(() => tool('Next clip').click());
+    expect(playheadStore!.get()).toBe(4);
+    expect(tool('Next clip').disabled).toBe(true);
+    await actAsync(() => tool('Previous clip').click());
+    expect(playheadStore!.get()).toBe(2);
+    await actAsync(() => playheadStore!.set(1));
+    expect(tool('Split clip at playhead').disabled).toBe(false);
+    await actAsync(() => tool('Split clip at playhead').click());
+    expect(commits[0]!.clips.map((c) => [c.id, c.out - c.in])).toEqual([
+      ['c1', 1],
+      ['c3', 1],
+      ['c2', 2],
+    ]);
+    await click(card('c2'));
+    expect(tool('Delete').title).toBe('Delete selected clips');
+    await actAsync(() => tool('Delete').click());
+    expect(commits[1]!.clips.map((c) => c.id)).toEqual(['c1', 'c3']);
+  });
+
+  it('deletes every gap by Close gaps, and offers it nowhere once none is left', async () => {
+    await mount(false, [{ ...clip('c1'), gapAfterSec: 1 }, clip('c2'), { ...clip('c3'), gapAfterSec: 0.5 }, clip('c4')]);
+    expect(tool('Close gaps').title).toBe('Delete all gaps and empty tracks');
+    expect(editMenu!.canCloseEmptySpace).toBe(true);
+    await actAsync(() => tool('Close gaps').click());
+    expect(lastLayout()).toBe('c1@0.00 c2@2.00 c3@4.00 c4@6.00');
+    expect(notices).toEqual(['Deleted 2 gaps (1.5s)']);
+    expect(tool('Close gaps').disabled).toBe(true);
+    expect(tool('Close gaps').title).toBe('No gaps or empty tracks to delete');
+    expect(editMenu!.canCloseEmptySpace).toBe(false);
+  });
+});
+
+describe('the window Edit menu on the timeline', () => {
+  it('enables copy with a selection and paste with copied clips, and runs them on the timeline', async () => {
+    await mount();
+    expect(editMenu).toMatchObject({ canCopy: false, canCut: false, canPaste: false, canSelectClips: true, canDelete: false });
+    await actAsync(() => editMenu!.selectAllClips());
+    expect(selected).toEqual([
+      { clipId: 'c1', lane: null },
+      { clipId: 'c2', lane: null },
+    ]);
+    expect(editMenu).toMatchObject({ canCopy: true, canCut: true, canDelete: true });
+    await actAsync(() => editMenu!.copy());
+    expect(editMenu!.canPaste).toBe(true);
+    await actAsync(() => playheadStore!.set(4));
+    await actAsync(() => editMenu!.paste());
+    expect(lastLayout()).toBe('c1@0.00 c2@2.00 c3@4.00 c4@6.00');
+    // Without the timeline the menu has nothing to act on.
+    await shown!.unmount();
+    shown = await render(<MenuProbe />);
+    expect(editMenu).toBeNull();
+  });
+});
+
+describe('pool media dropped on the timeline', () => {
+  const file = (id: string, duration: number) => ({ id, sourcePath: `/m/${id}.mp4`, proxyPath: `/m/${id}.mp4`, info: { duration, hasVideo: true, hasAudio: true, frameRate: 25 } });
+  const laneWidth = () => parseFloat(document.querySelector<HTMLElement>('.timelineInner')!.style.width);
+  // The ghost never takes the pointer, so the element under it is the timeline wherever it is.
+  const overTimeline = () => {
+    document.elementFromPoint = () => document.querySelector('.timeline');
+  };
+  const carry = (ids: string[]) =>
+    startPoolItemDrag({ button: 0, pointerId: 1, clientX: 400, clientY: 600 }, () => ({ ids, pressedId: ids[0]!, label: `${ids.length} files`, cardOf: () => null }));
+  afterEach(() => {
+    Reflect.deleteProperty(document, 'elementFromPoint');
+  });
+
+  it('zooms an empty timeline out so three files fit, inserts them at 0, and keeps the zoom after the drop', async () => {
+    await mount(true, [], [file('s1', 2), file('s2', 3), file('s3', 1)]);
+    overTimeline();
+    carry(['s1', 's2', 's3']);
+    await pointer('pointermove', 402, 601);
+    expect(document.querySelector('.poolDragGhost')).toBeNull();
+    await pointer('pointermove', 300, middle);
+    expect(document.querySelector('.timeline')!.hasAttribute('data-dragover')).toBe(true);
+    expect(document.querySelector<HTMLElement>('.poolDragGhost')!.dataset.placed).toBe('true');
+    expect(shape()).toBe('c1@0:0.00 c2@0:2.00 c3@0:5.00');
+    const held = (0.75 * (window.innerWidth - 48)) / 6;
+    expect(scale()).toBeCloseTo(held, 1);
+    await pointer('pointerup', 300, middle);
+    expect(commits).toHaveLength(1);
+    expect(lastLayout()).toBe('c1@0.00 c2@2.00 c3@5.00');
+    expect(document.querySelector('.poolDragGhost')).toBeNull();
+    await frames(50);
+    expect(scale()).toBeCloseTo(held, 1);
+    expect(laneWidth()).toBeLessThan(0.8 * WIDTH);
+  });
+
+  it('drops a file onto the junction it is held near, pushing the later clip along', async () => {
+    await mount(true, [clip('c1'), clip('c2')], [source, file('s2', 1)]);
+    overTimeline();
+    carry(['s2']);
+    await pointer('pointermove', 405, 600);
+    // 4 s of project and 1 s of file shown in 75% of the 1000 px lane: 150 px/s; 5 px from 2 s snaps.
+    await pointer('pointermove', 2 * 150 + 5, middle);
+    expect(scale()).toBeCloseTo(150, 5);
+    expect(shape()).toBe('c1@0:0.00 c2@0:3.00 c3@0:2.00');
+    // The guide marks the first clip's end that the file's start meets.
+    expect([...document.querySelectorAll<HTMLElement>('.timelineSnapGuide')].map((g) => g.style.left)).toEqual(['299px']);
+    await pointer('pointerup', 2 * 150 + 5, middle);
+    expect(document.querySelectorAll('.timelineSnapGuide')).toHaveLength(0);
+    expect(lastLayout()).toBe('c1@0.00 c3@2.00 c2@3.00');
+    expect(commits).toHaveLength(1);
+  });
+
+  it.each([
+    [true, 'c1@0.00 c2@2.00 c3@4.00'],
+    [false, 'c1@0.00 c2@2.00 c3@5.00'],
+  ])('with the magnet %s drops a file held past the end at %s', async (magnet, layout) => {
+    await mount(magnet, [clip('c1'), clip('c2')], [source, file('s2', 1)]);
+    overTimeline();
+    carry(['s2']);
+    await pointer('pointermove', 405, 600);
+    await pointer('pointermove', 5 * 150, middle);
+    await pointer('pointerup', 5 * 150, middle);
+    expect(lastLayout()).toBe(layout);
+  });
+
+  it('lands a file held above the storyline on a new track 1, and one held over a full track on a new track on top', async () => {
+    await mount(true, [clip('c1'), clip('c2')], [source, file('s2', 1), file('s3', 3)]);
+    const placed = (edit: ClipEdit) => edit.lifted?.map((l) => `${l.id}@${l.videoTrack}:${(l.connectStartSec as number).toFixed(2)}`);
+    overTimeline();
+    carry(['s3']);
+    await pointer('pointermove', 405, 600);
+    let s = scale();
+    await pointer('pointermove', 1 * s, rowTop(0) - 20);
+    expect(shape()).toBe('c1@0:0.00 c2@0:2.00 c3@1:1.00');
+    await pointer('pointerup', 1 * s, rowTop(0) - 20);
+    expect(commits.map(placed)).toEqual([['c3@1:1.00']]);
+    // Track 1 has no room for a second of file within a second of 2.5 s, where it is held.
+    carry(['s2']);
+    await pointer('pointermove', 405, 600);
+    s = scale();
+    await pointer('pointermove', 2.5 * s, rowTop(1) + 28);
+    await pointer('pointerup', 2.5 * s, rowTop(1) + 28);
+    expect(placed(commits[1]!)).toEqual(['c3@1:1.00', 'c4@2:2.50']);
+    expect(lastLayout()).toBe('c1@0.00 c2@2.00');
+  });
+
+  it('drops nothing on Escape, nor for a file without a duration', async () => {
+    await mount(true, [clip('c1'), clip('c2')], [source, file('s2', 1), file('s3', 0)]);
+    overTimeline();
+    carry(['s2']);
+    await pointer('pointermove', 300, middle);
+    expect(shape()).toContain('c3@0');
+    await press('Escape');
+    expect(shape()).toBe('c1@0:0.00 c2@0:2.00');
+    expect(document.querySelector('.poolDragGhost')).toBeNull();
+    await pointer('pointerup', 300, middle);
+    carry(['s3']);
+    await pointer('pointermove', 300, middle);
+    expect(document.querySelector<HTMLElement>('.poolDragGhost')!.dataset.placed).toBe('false');
+    await pointer('pointerup', 300, middle);
+    expect(commits).toEqual([]);
+    expect(shape()).toBe('c1@0:0.00 c2@0:2.00');
+  });
+});

@@ -1,0 +1,89 @@
+import { describe, expect, it } from 'vitest';
+import { audioTrackAt, dragEdge, dragStarted, grownDwell, videoTrackAt, type EdgeDragInput } from './clipDrag';
+
+describe('dragStarted', () => {
+  it.each([
+    ['sideways', 5, 0, false],
+    ['sideways', 6, 0, false],
+    ['sideways', 6.5, 0, true],
+    ['sideways', 7, 8, false],
+    ['sideways', -7, 7, true],
+    ['free', 5, 4, true],
+    ['free', 4, 4, false],
+    ['vertical', 3, 7, true],
+    ['vertical', 7, 7, false],
+  ] as const)('%s by (%d, %d) starts: %s', (axis, dx, dy, started) => {
+    expect(dragStarted(axis, dx, dy)).toBe(started);
+  });
+});
+
+describe('the head dwell', () => {
+  it('grows 7 s per second held and stops at 120 s', () => {
+    let dwell = 0;
+    for (let frame = 0; frame < 120; frame += 1) dwell = grownDwell(dwell, 1 / 60);
+    expect(dwell).toBeCloseTo(14, 6);
+    expect(grownDwell(115, 1)).toBe(120);
+    expect(grownDwell(3, -1)).toBe(3);
+  });
+});
+
+describe('videoTrackAt', () => {
+  const rows = [
+    { track: 1, top: 40, bottom: 100 },
+    { track: 0, top: 104, bottom: 164 },
+  ];
+  it.each([
+    [20, 2],
+    [50, 1],
+    [102, 1],
+    [103, 0],
+    [150, 0],
+    [400, 0],
+  ])('y %d points at track %d', (y, track) => {
+    expect(videoTrackAt(y, rows)).toBe(track);
+  });
+
+  it.each([
+    [150, -1],
+    [210, 0],
+    [227, 0],
+    [280, 1],
+    [400, 2],
+  ])('y %d points at audio track %d', (y, track) => {
+    expect(audioTrackAt(y, [{ track: 0, top: 170, bottom: 226 }, { track: 1, top: 230, bottom: 286 }])).toBe(track);
+  });
+});
+
+describe('dragEdge', () => {
+  // A 4 s clip at 10 s playing source 2..6 at normal speed.
+  const base: EdgeDragInput = {
+    side: 'out',
+    sourceIn: 2,
+    sourceOut: 6,
+    rate: 1,
+    start: 10,
+    deltaSec: 0,
+    targets: [],
+    stops: [],
+    tolerance: 0.2,
+    resolve: (t) => Math.min(8, Math.max(2 + 1 / 60, t)),
+  };
+  it.each([
+    ['moves freely', {}, -1, 5, null],
+    ['snaps to a target near the edge', { deltaSec: -0.9, targets: [13.05] }, -0.95, 5.05, 13.05],
+    ['a stop wins a tie with a target', { deltaSec: -1, targets: [13.1], stops: [4.9] }, -1.1, 4.9, null],
+    ['the nearer target wins over a farther stop', { deltaSec: -1, targets: [13.02], stops: [4.85] }, -0.98, 5.02, 13.02],
+    ['is held by the source', { deltaSec: 5 }, 2, 8, null],
+  ])('%s', (_, change, delta, sourceOut, snapAt) => {
+    const result = dragEdge({ ...base, deltaSec: -1, ...change });
+    expect(result.sourceOut).toBeCloseTo(sourceOut, 9);
+    expect(result.delta).toBeCloseTo(delta, 9);
+    expect(result.snapAt).toBe(snapAt);
+  });
+
+  it('moves the in edge by the clip rate and measures targets on the timeline', () => {
+    const result = dragEdge({ ...base, side: 'in', rate: 2, deltaSec: 0.5, targets: [10.6] });
+    expect(result.sourceIn).toBeCloseTo(3.2, 9);
+    expect(result.delta).toBeCloseTo(-0.6, 9);
+  });
+});

@@ -1,0 +1,144 @@
+// The arithmetic of clip drags on the timeline, apart from the pointer plumbing: when a press becomes
+// a drag, where a trimmed edge lands with its snapping, how the head dwell grows, which track a
+// pointer height means, and the snap targets of a layout.
+
+import type { TimelineClipRange } from './timelineModel';
+
+export const DRAG_START_PX = 6;
+export const SNAP_PX = 10;
+export const DRAG_DWELL_SEC_PER_SEC = 7;
+export const DRAG_DWELL_MAX_SEC = 120;
+// A distance of exactly 6 px does not count as more than 6 px.
+const PX_EPS = 1e-6;
+
+/** Sideways drags (storyline moves, trims), any direction (lifts, lifted moves), or upward only. */
+export type DragAxis = 'sideways' | 'free' | 'vertical';
+
+export function dragStarted(axis: DragAxis, dx: number, dy: number): boolean {
+  const limit = DRAG_START_PX + PX_EPS;
+  if (axis === 'sideways') return Math.abs(dx) > limit && Math.abs(dx) >= Math.abs(dy);
+  if (axis === 'vertical') return Math.abs(dy) > limit && Math.abs(dy) > Math.abs(dx);
+  return Math.hypot(dx, dy) > limit;
+}
+
+/** Seconds within which a drag snaps: 10 px at the drag's scale. */
+export const snapTolerance = (pxPerSec: number) => (pxPerSec > 0 ? SNAP_PX / pxPerSec : 0);
+
+/** The head dwell after `dtSec` more seconds against the left edge. */
+export const grownDwell = (dwell: number, dtSec: number) =>
+  Math.min(DRAG_DWELL_MAX_SEC, dwell + DRAG_DWELL_SEC_PER_SEC * Math.max(0, dtSec));
+
+export interface RowBox {
+  track: number;
+  top: number;
+  bottom: number;
+}
+
+/** The rows of a lane as they stand on the page. */
+export const rowsOf = (scroller: HTMLElement, lane: 'video' | 'audio'): RowBox[] =>
+  [...scroller.querySelectorAll<HTMLElement>(lane === 'video' ? '[data-video-track]' : '[data-audio-track]')].map((row) => {
+    const box = row.getBoundingClientRect();
+    return { track: Number(lane === 'video' ? row.dataset.videoTrack : row.dataset.audioTrack), top: box.top, bottom: box.bottom };
+  });
+
+/**
+ * The video track a pointer height points at: the row it is in, the nearest row between rows, and
+ * one past the top row above it (a new track). Below the lowest row it stays on the lowest.
+ */
+export function videoTrackAt(y: number, rows: readonly RowBox[]): number | null {
+  if (rows.length === 0) return null;
+  const sorted = [...rows].sort((a, b) => a.top - b.top);
+  const first = sorted[0]!;
+  if (y < first.top) return first.track + 1;
+  const inside = sorted.find((row) => y >= row.top && y < row.bottom);
+  if (inside) return inside.track;
+  const last = sorted[sorted.length - 1]!;
+  if (y >= last.bottom) return last.track;
+  return sorted.reduce((best, row) => (Math.abs(y - (row.top + row.bottom) / 2) < Math.abs(y - (best.top + best.bottom) / 2) ? row : best)).track;
+}
+
+/**
+ * The audio track a pointer height points at: audio rows count up downwards; one row's height past
+ * either end offers a new track there.
+ */
+export function audioTrackAt(y: number, rows: readonly RowBox[]): number | null {
+  if (rows.length === 0) return null;
+  const sorted = [...rows].sort((a, b) => a.top - b.top);
+  const first = sorted[0]!;
+  const last = sorted[sorted.length - 1]!;
+  if (y < first.top) return first.track - 1;
+  if (y >= last.bottom) return last.track + 1;
+  return sorted.reduce((best, row) => (Math.abs(y - (row.top + row.bottom) / 2) < Math.abs(y - (best.top + best.bottom) / 2) ? row : best)).track;
+}
+
+/** Times clips snap to: every picture's and sound's start and end, outside the excluded clips, and the playhead. */
+export function snapTargetsOf(ranges: readonly TimelineClipRange[], excluded: ReadonlySet<string>, playhead: number | null): { at: number; clipId?: string }[] {
+  const targets: { at: number; clipId?: string }[] = [];
+  for (const r of ranges) {
+    if (excluded.has(r.clipId)) continue;
+    if (r.videoEnabled) targets.push({ at: r.start, clipId: r.clipId }, { at: r.end, clipId: r.clipId });
+    if (r.audioEnabled && r.audioOffset !== 0) targets.push({ at: r.start + r.audioOffset, clipId: r.clipId }, { at: r.end + r.audioOffset, clipId: r.clipId });
+  }
+  if (playhead !== null && Number.isFinite(playhead)) targets.push({ at: playhead });
+  return targets;
+}
+
+export interface EdgeDragInput {
+  side: 'in' | 'out';
+  sourceIn: number;
+  sourceOut: number;
+  rate: number;
+  /** Timeline start of the card (with the audio offset on an audio card). */
+  start: number;
+  /** Pointer time minus press time. */
+  deltaSec: number;
+  targets: readonly number[];
+  /** Source times the edge sticks to. */
+  stops: readonly number[];
+  tolerance: number;
+  resolve(sourceTime: number): number;
+}
+
+export interface EdgeDragResult {
+  sourceIn: number;
+  sourceOut: number;
+  /** New length minus old length, timeline seconds. */
+  delta: number;
+  /** The target the edge snapped to, when it did. */
+  snapAt: number | null;
+}
+
+/**
+ * Where a dragged edge lands. Targets and stops compete with the running best distance; later
+ * candidates win ties, so a stop beats a target at the same distance.
+ */
+export function dragEdge(input: EdgeDragInput): EdgeDragResult {
+  const rate = input.rate > 0 ? input.rate : 1;
+  const old = input.side === 'in' ? input.sourceIn : input.sourceOut;
+  const oldAt = input.side === 'in' ? input.start : input.start + (input.sourceOut - input.sourceIn) / rate;
+  let edge = old + input.deltaSec * rate;
+  const at = oldAt + input.deltaSec;
+  let best = input.tolerance;
+  let snapAt: number | null = null;
+  for (const target of input.targets) {
+    const distance = Math.abs(target - at);
+    if (distance <= best) {
+      best = distance;
+      edge = old + (target - oldAt) * rate;
+      snapAt = target;
+    }
+  }
+  const free = old + input.deltaSec * rate;
+  for (const stop of input.stops) {
+    const distance = Math.abs(free - stop) / rate;
+    if (distance <= best) {
+      best = distance;
+      edge = stop;
+      snapAt = null;
+    }
+  }
+  const resolved = input.resolve(edge);
+  const sourceIn = input.side === 'in' ? resolved : input.sourceIn;
+  const sourceOut = input.side === 'out' ? resolved : input.sourceOut;
+  return { sourceIn, sourceOut, delta: (sourceOut - sourceIn - (input.sourceOut - input.sourceIn)) / rate, snapAt };
+}

@@ -1,0 +1,72 @@
+import { describe, expect, it } from 'vitest';
+import { clipEdgeFrom, frameAt, neighbourClip, playheadSideSelection } from './keySelection';
+import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
+
+/** "id@start-end[/v<track>][/unlinked][/a<offset>]" cards; unlinked ones carry their sound on audio track 0. */
+function ranges(line: string): TimelineClipRange[] {
+  return line.split(' ').map((token) => {
+    const [head, ...flags] = token.split('/');
+    const [clipId, span] = head!.split('@');
+    const [start, end] = span!.split('-').map(Number);
+    const track = Number(flags.find((f) => f.startsWith('v'))?.slice(1) ?? 0);
+    const offset = Number(flags.find((f) => f.startsWith('a'))?.slice(1) ?? 0);
+    return {
+      clipId: clipId!,
+      sourceId: clipId === 'p' ? 's25' : 's1',
+      sourceIn: 0,
+      sourceOut: end! - start!,
+      start: start!,
+      end: end!,
+      linked: !flags.includes('unlinked'),
+      videoEnabled: true,
+      audioEnabled: true,
+      audioOffset: offset,
+      videoTrack: track,
+      audioTrack: 0,
+      lifted: track > 0,
+      rate: 1,
+    };
+  });
+}
+
+const line = 'c1@0-2 c2@2-4 c3@5-7 u1@1-3/v1';
+const ref = (clipId: string, lane: ClipLaneRef['lane'] = null): ClipLaneRef => ({ clipId, lane });
+
+describe('neighbourClip', () => {
+  it.each([
+    ['next after the last selected on its track', line, [ref('c1'), ref('c2')], 1, 0, ref('c3')],
+    ['previous before the first selected', line, [ref('c2'), ref('c3')], -1, 0, ref('c1')],
+    ['nothing after the last clip of a track', line, [ref('c3')], 1, 0, null],
+    ['nothing beside the only clip of an upper track', line, [ref('u1')], -1, 0, null],
+    ['without a selection, the clip under the playhead', line, [], 1, 3.5, ref('c2')],
+    ['without a selection in a gap, the nearest after it', line, [], 1, 4.5, ref('c3')],
+    ['without a selection in a gap, the nearest before it', line, [], -1, 4.5, ref('c2')],
+    ['the sound lane of an unlinked clip walks the audio row', 'c1@0-2/unlinked c2@2-4/unlinked/a0.5', [ref('c1', 'audio')], 1, 0, ref('c2', 'audio')],
+  ])('%s', (_, cards, selection, direction, time, expected) => {
+    expect(neighbourClip(ranges(cards), selection, direction as 1 | -1, time)).toEqual(expected);
+  });
+});
+
+describe('playhead keys', () => {
+  it('selects the clips wholly on one side of the playhead', () => {
+    expect(playheadSideSelection(ranges(line), 2, 'after').map((e) => e.clipId)).toEqual(['c2', 'c3']);
+    expect(playheadSideSelection(ranges(line), 4, 'before').map((e) => e.clipId)).toEqual(['c1', 'c2', 'u1']);
+  });
+
+  it.each([
+    ['next edge from inside a clip, upper tracks included', 1.5, 1, 2],
+    ['previous edge from a gap', 4.5, -1, 4],
+    ['none past the last edge', 7, 1, null],
+    ['none before the first', 0, -1, null],
+  ])('jumps to the %s', (_, time, direction, edge) => {
+    expect(clipEdgeFrom(ranges(line), time, direction as 1 | -1)).toBe(edge);
+  });
+
+  it.each([
+    ['the storyline clip under the playhead, over an upper one', 'p@0-2 u1@0-2/v1', 1, 1 / 25],
+    ['30 fps in a gap', 'p@0-2 c2@3-4', 2.5, 1 / 30],
+    ['30 fps for a source without a rate', 'c1@0-2', 1, 1 / 30],
+  ])('steps one frame of %s', (_, cards, time, step) => {
+    expect(frameAt(ranges(cards), time, (id) => (id === 's25' ? 25 : undefined))).toBeCloseTo(step, 9);
+  });
+});

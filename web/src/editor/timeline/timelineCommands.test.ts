@@ -1,0 +1,434 @@
+import { describe, expect, it } from 'vitest';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { liftedStart, storylineStarts, type TrackState } from '../../project/model/tracks';
+import { clipboardRecord } from '../clip_ops/timelineClipboard';
+import {
+  clipboardEntries,
+  closeAllGaps,
+  cutClips,
+  deleteLabels,
+  deleteSelection,
+  detachAudio,
+  dropLiftedClip,
+  duplicateClipsOf,
+  FREEZE_OFF_CLIP,
+  freezeFrameAt,
+  groupIsBlock,
+  insertGapAt,
+  liftClip,
+  menuEntries,
+  moveClipToTime,
+  NO_ROOM_LEFT,
+  nudgeSelection,
+  pasteClips,
+  restoreLane,
+  restoreLaneOf,
+  rippleTrimAtPlayhead,
+  SELECT_TO_NUDGE,
+  splitAtPlayhead,
+  toggleClipGroup,
+  TRIM_TOO_NEAR,
+  type CommandContext,
+} from './timelineCommands';
+import type { ClipLaneRef } from './timelineModel';
+
+/** Two-second clips "id[:gap][:g<group>][:unlinked]". */
+function storyline(line: string): ProjectClip[] {
+  return line.split(' ').map((token) => {
+    const [id, ...rest] = token.split(':');
+    const clip: ProjectClip = { id: id!, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] };
+    for (const part of rest) {
+      if (part === 'unlinked') clip.linked = false;
+      else if (part.startsWith('g')) clip.linkGroupId = part;
+      else clip.gapAfterSec = Number(part);
+    }
+    return clip;
+  });
+}
+
+const ctx = (line: string, selection: ClipLaneRef[] = [], magnet = false): CommandContext => ({
+  state: { clips: storyline(line), lifted: [], headGapSec: 0 },
+  magnet,
+  selection,
+});
+
+const layout = (state: TrackState) => {
+  const starts = storylineStarts(state.clips, state.headGapSec);
+  return state.clips.map((c, i) => `${c.id}@${+starts[i]!.toFixed(3)}`).join(' ');
+};
+
+const whole = (...ids: string[]): ClipLaneRef[] => ids.map((clipId) => ({ clipId, lane: null }));
+
+describe('deleteSelection', () => {
+  it.each([
+    ['one clip leaves its place as a gap', 'c1 c2 c3', whole('c2'), false, 'c1@0 c3@4', { key: 'removedClip', values: { clip: 2 } }],
+    ['the magnet closes the gap', 'c1 c2 c3', whole('c2'), true, 'c1@0 c3@2', { key: 'removedClip', values: { clip: 2 } }],
+    ['one clip of a group takes the group', 'c1 c2:g1 c3:g1', whole('c2'), false, 'c1@0', { key: 'deletedGrouped', values: { count: 2 } }],
+    [
+      'two whole clips and the sound of a third',
+      'c1 c2 c3:unlinked c4',
+      [...whole('c1', 'c2'), { clipId: 'c3', lane: 'audio' as const }],
+      true,
+      'c3@0 c4@2',
+      { key: 'deletedPartly', values: { count: 3, partialCount: 1 } },
+    ],
+    ['several whole clips', 'c1 c2 c3', whole('c1', 'c3', 'gone'), true, 'c2@0', { key: 'deletedCount', values: { count: 2 } }],
+  ])('%s', (_, line, selection, magnet, after, notice) => {
+    const outcome = deleteSelection(ctx(line, selection, magnet), false);
+    expect(outcome && 'edit' in outcome && layout(outcome.edit)).toBe(after);
+    expect(outcome && 'notice' in outcome && outcome.notice).toEqual(notice);
+  });
+
+  it('switches off only the pressed half of an unlinked clip and selects the other half', () => {
+    const outcome = deleteSelection(ctx('c1 c2:unlinked', [{ clipId: 'c2', lane: 'audio' }]), false);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing deleted');
+    expect(outcome.edit.clips[1]).toMatchObject({ id: 'c2', audioEnabled: false });
+    expect(outcome.edit.clips[1]!.videoEnabled).not.toBe(false);
+    expect(outcome.notice).toEqual({ key: 'deletedAudioOfClip', values: { clip: 2 } });
+    expect(outcome.selection).toEqual([{ clipId: 'c2', lane: 'video' }]);
+  });
+
+  it('does nothing without a selection of clips that exist', () => {
+    expect(deleteSelection(ctx('c1', whole('gone')), false)).toBeNull();
+  });
+});
+
+describe('insertGapAt', () => {
+  it('does nothing with the magnet on and inserts the gap with it off', () => {
+    expect(insertGapAt(ctx('c1 c2', [], true), 2, 1)).toBeNull();
+    const outcome = insertGapAt(ctx('c1 c2'), 2, 1);
+    expect(outcome && 'edit' in outcome && layout(outcome.edit)).toBe('c1@0 c2@3');
+  });
+});
+
+describe('moving clips', () => {
+  it('moves a clip along the storyline with the magnet closing the place it left', () => {
+    const outcome = moveClipToTime(ctx('c1 c2 c3', [], true), 'c1', 4, 0, 0, []);
+    expect(outcome && 'edit' in outcome && layout(outcome.edit)).toBe('c2@0 c3@2 c1@4');
+    expect(outcome && 'notice' in outcome && outcome.notice).toEqual({ key: 'movedClipOf', values: { index: 3, total: 3 } });
+  });
+
+  it('grows a head gap from the dwell with the magnet off only', () => {
+    const off = moveClipToTime(ctx('c1 c2'), 'c1', 0, 0, 14, []);
+    expect(off && 'edit' in off && layout(off.edit)).toBe('c1@14 c2@16');
+    expect(moveClipToTime(ctx('c1 c2', [], true), 'c1', 0, 0, 14, [])).toBeNull();
+  });
+
+  it('lifts a clip to track 1 and drops it back where it was', () => {
+    const start = ctx('c1 c2 c3', [], true);
+    const lifted = liftClip(start, 'c2', 1, 1);
+    if (!lifted || !('edit' in lifted)) throw new Error('not lifted');
+    expect(layout(lifted.edit)).toBe('c1@0 c3@2');
+    expect(lifted.edit.lifted).toMatchObject([{ id: 'c2', videoTrack: 1, connectStartSec: 1 }]);
+    const dropped = dropLiftedClip({ ...start, state: lifted.edit }, 'c2', 2, 0.1);
+    if (!dropped || !('edit' in dropped)) throw new Error('not dropped');
+    expect(layout(dropped.edit)).toBe('c1@0 c2@2 c3@4');
+    expect(dropped.edit.lifted).toEqual([]);
+    expect(dropped.notice).toEqual({ key: 'droppedBack', values: { index: 2, total: 3 } });
+  });
+});
+
+describe('the clip menu', () => {
+  it.each([
+    ['a linked clip', 'c1 c2', [], 'c1', 'video', true, { key: 'menu.deleteClip' }, { key: 'menu.deleteCloseGap' }],
+    ['with the magnet on', 'c1 c2', [], 'c1', 'video', false, { key: 'menu.deleteClip' }, null],
+    ['the sound of an unlinked clip', 'c1 c2:unlinked', [], 'c2', 'audio', true, { key: 'menu.deleteAudio' }, null],
+    ['a selection of two', 'c1 c2 c3', whole('c1', 'c3'), 'c3', 'video', true, { key: 'menu.deleteCount', values: { count: 2 } }, { key: 'menu.deleteCountCloseGaps', values: { count: 2 } }],
+    ['two whole clips and a half', 'c1 c2 c3:unlinked', [...whole('c1', 'c2'), { clipId: 'c3', lane: 'video' as const }], 'c1', 'video', true, { key: 'menu.deleteSelection' }, { key: 'menu.deleteSelectionCloseGaps' }],
+    ['halves of both lanes', 'c1:unlinked c2:unlinked', [{ clipId: 'c1', lane: 'video' as const }, { clipId: 'c2', lane: 'audio' as const }], 'c1', 'video', true, { key: 'menu.deleteFrom', values: { count: 2 } }, null],
+  ])('labels Delete for %s', (_, line, selection, clipId, lane, magnetOff, remove, closeGap) => {
+    const state = ctx(line).state;
+    const entries = menuEntries(state, selection, clipId, lane as 'video' | 'audio');
+    expect(deleteLabels(state, entries, null, !magnetOff)).toEqual({ remove, closeGap });
+  });
+
+  it('offers the lane to restore and restores it unlinked', () => {
+    const start = ctx('c1 c2:unlinked');
+    const clips = start.state.clips.map((c) => (c.id === 'c2' ? { ...c, audioEnabled: false } : c));
+    expect(restoreLaneOf(clips[1], true)).toBe('audio');
+    expect(restoreLaneOf(clips[1], false)).toBeNull();
+    expect(restoreLaneOf(clips[0], true)).toBeNull();
+    const outcome = restoreLane({ ...start, state: { ...start.state, clips } }, 'c2', 'audio');
+    if (!outcome || !('edit' in outcome)) throw new Error('not restored');
+    expect(outcome.edit.clips[1]!.audioEnabled).toBeUndefined();
+    expect(outcome.edit.clips[1]!.linked).toBe(false);
+    expect(outcome.notice).toEqual({ key: 'restoredAudio', values: { clip: 2 } });
+  });
+});
+
+describe('nudgeSelection', () => {
+  const nudge = (line: string, ids: string[], frames: number, fps?: number) => nudgeSelection(ctx(line, whole(...ids)), frames, fps);
+  it.each([
+    ['3 frames right at 25 fps into a gap', 'c1:1 c2:1 c3', ['c2'], 3, 25, 'c1@0 c2@3.12 c3@6', 3, ''],
+    ['3 frames at an unknown rate are 30 fps frames', 'c1:1 c2 c3', ['c2'], -3, undefined, 'c1@0 c2@2.9 c3@5', 3, ''],
+  ])('%s', (_, line, ids, frames, fps, after, count, trimmed) => {
+    const outcome = nudge(line, ids, frames, fps);
+    if (!outcome || !('edit' in outcome)) throw new Error('not nudged');
+    expect(layout(outcome.edit)).toBe(after);
+    expect(outcome.notice).toMatchObject({ values: { distance: { key: 'workspaceFeedback.frameDistance', values: { count } }, trimmed } });
+  });
+
+  it('trims the start of a clip that follows directly, and stops where it cannot lose more', () => {
+    const into = nudge('c1 c2', ['c1'], 6, 30);
+    if (!into || !('edit' in into)) throw new Error('not nudged');
+    expect(into.edit.clips[1]!.in).toBeCloseTo(0.2, 9);
+    expect(layout(into.edit)).toBe('c1@0.2 c2@2.2');
+    expect(into.notice).toMatchObject({ key: 'workspaceFeedback.nudgedOneRight', values: { trimmed: { key: 'workspaceFeedback.nudgeTrimmingOne' } } });
+    const far = nudge('c1 c2', ['c1'], 600, 30);
+    if (!far || !('edit' in far)) throw new Error('not nudged');
+    expect(far.edit.clips[1]!.out - far.edit.clips[1]!.in).toBeCloseTo(1 / 60, 9);
+  });
+
+  it.each([
+    ['nothing selected', 'c1 c2', [], -1, SELECT_TO_NUDGE],
+    ['the first clip left at the start', 'c1 c2', ['c1'], -1, NO_ROOM_LEFT],
+  ])('refuses with %s', (_, line, ids, frames, reason) => {
+    expect(nudge(line, ids, frames, 25)).toEqual({ refused: { reason } });
+  });
+});
+
+describe('freezeFrameAt', () => {
+  const at25 = () => 25;
+  const pieces = (outcome: ReturnType<typeof freezeFrameAt>) =>
+    outcome && 'edit' in outcome
+      ? outcome.edit.clips.map((c, i) => `${c.id}${c.freezeSec ? `*${c.freezeSec}` : ''}:${+c.in.toFixed(3)}-${+c.out.toFixed(3)}@${+storylineStarts(outcome.edit.clips, outcome.edit.headGapSec)[i]!.toFixed(3)}`).join(' ')
+      : outcome;
+  it.each([
+    ['splits the clip around a frame held 2 s', 'c1 c2', 'c2', 3.03, 2, 'c1:0-2@0 c2:0-1@2 c3*2:1-1.04@3 c4:1-2@5'],
+    ['puts the frame before the clip at its start', 'c1 c2', 'c2', 2, 1.5, 'c1:0-2@0 c3*1.5:0-0.04@2 c2:0-2@3.5'],
+  ])('%s', (_, line, clipId, time, hold, after) => {
+    const outcome = freezeFrameAt(ctx(line), clipId, time, hold, at25);
+    expect(pieces(outcome)).toBe(after);
+    expect(outcome && 'notice' in outcome && outcome.notice).toEqual({ key: 'freezeAdded' });
+    expect(outcome && 'selection' in outcome && outcome.selection).toEqual(whole('c3'));
+  });
+
+  it.each([
+    ['the playhead over another clip', 'c1 c2', 'c1', 3, FREEZE_OFF_CLIP],
+    ['the playhead in the gap after the clip', 'c1:1 c2', 'c1', 2.5, FREEZE_OFF_CLIP],
+    ['the playhead at the end of the edit', 'c1 c2', 'c2', 4, FREEZE_OFF_CLIP],
+  ])('refuses with %s', (_, line, clipId, time, reason) => {
+    expect(freezeFrameAt(ctx(line), clipId, time, 2, at25)).toEqual({ refused: { reason } });
+  });
+
+  it('refuses to freeze a freeze frame and keeps the new id clear of lifted clips', () => {
+    const base = ctx('c1 c2');
+    const frozen = freezeFrameAt(base, 'c2', 3, 2, at25);
+    if (!frozen || !('edit' in frozen)) throw new Error('not frozen');
+    expect(freezeFrameAt({ ...base, state: frozen.edit }, 'c3', 3.5, 2, at25)).toEqual({ refused: { reason: 'That is already a freeze frame.' } });
+    const upper = { ...storyline('c3')[0]!, connectStartSec: 0, videoTrack: 1 };
+    const withLifted = freezeFrameAt({ ...base, state: { ...base.state, lifted: [upper] } }, 'c2', 2, 2, at25);
+    expect(withLifted && 'selection' in withLifted && withLifted.selection?.[0]?.clipId).not.toBe('c3');
+  });
+});
+
+describe('splitAtPlayhead', () => {
+  const withLifted = (selection: ClipLaneRef[]): CommandContext => {
+    const base = ctx('c1 c2', selection);
+    const upper = { ...storyline('u1')[0]!, connectStartSec: 2.5, videoTrack: 1 };
+    return { ...base, state: { ...base.state, lifted: [upper] } };
+  };
+  const ids = (outcome: ReturnType<typeof splitAtPlayhead>) =>
+    outcome && 'edit' in outcome ? [...outcome.edit.clips, ...outcome.edit.lifted].map((c) => `${c.id}:${c.in}-${c.out}`).join(' ') : outcome;
+  it.each([
+    ['splits everything under the playhead without a selection among it', [], 'c1:0-2 c2:0-1 c3:1-2 u1:0-0.5 c4:0.5-2', { key: 'splitCount', values: { count: 2 } }],
+    ['splits only the selected clip under it', whole('u1', 'c1'), 'c1:0-2 c2:0-2 u1:0-0.5 c3:0.5-2', { key: 'clipSplit' }],
+  ])('%s', (_, selection, after, notice) => {
+    const outcome = splitAtPlayhead(withLifted(selection), 3);
+    expect(ids(outcome)).toBe(after);
+    expect(outcome && 'notice' in outcome && outcome.notice).toEqual(notice);
+  });
+
+  it('does nothing in a gap or exactly at a cut', () => {
+    expect(splitAtPlayhead(ctx('c1:1 c2'), 2.5)).toBeNull();
+    expect(splitAtPlayhead(ctx('c1 c2'), 2)).toBeNull();
+  });
+});
+
+describe('rippleTrimAtPlayhead', () => {
+  // c1 0-2 s, c2 2-4 s on the storyline; u1 on track 1 from 2.5 s to 4.5 s.
+  const withLifted = (line = 'c1 c2'): CommandContext => {
+    const base = ctx(line);
+    const upper = { ...storyline('u1')[0]!, connectStartSec: 2.5, videoTrack: 1 };
+    return { ...base, state: { ...base.state, lifted: [upper] } };
+  };
+  const placed = (state: TrackState) =>
+    [layout(state), ...state.lifted.map((c) => `${c.id}:${c.in}-${c.out}@${+liftedStart(c).toFixed(3)}`)].join(' ');
+  it.each([
+    ['the head of the storyline clip and the lifted clip under the playhead', 3, 'left' as const, 'c1@0 c2@2 u1:0.5-2@2', 'c2:1-2', { key: 'removedBeforeCount', values: { count: 2 } }, 2],
+    ['the tail of both, the playhead staying', 3, 'right' as const, 'c1@0 c2@2 u1:0-0.5@2.5', 'c2:0-1', { key: 'removedAfterCount', values: { count: 2 } }, 3],
+    ['the head of the first clip, the rest closing up behind it', 1, 'left' as const, 'c1@0 c2@1 u1:0-2@1.5', 'c1:1-2', { key: 'removedBefore' }, 0],
+  ])('removes %s', (_, time, side, after, trimmed, notice, playhead) => {
+    const { outcome, playhead: next } = rippleTrimAtPlayhead(withLifted(), time, side);
+    if (!outcome || !('edit' in outcome)) throw new Error('no trim');
+    expect(placed(outcome.edit)).toBe(after);
+    expect(outcome.edit.clips.map((c) => `${c.id}:${c.in}-${c.out}`)).toContain(trimmed);
+    expect(outcome.notice).toEqual(notice);
+    expect(outcome.selection).toEqual([]);
+    expect(next).toBe(playhead);
+  });
+
+  it('takes a lifted clip too near its edge away with the storyline trim, and alone refuses', () => {
+    const both = rippleTrimAtPlayhead(withLifted(), 2.505, 'left').outcome;
+    if (!both || !('edit' in both)) throw new Error('no trim');
+    expect(placed(both.edit)).toBe('c1@0 c2@2');
+    expect(both.notice).toEqual({ key: 'removedBefore' });
+    expect(rippleTrimAtPlayhead(withLifted('c1'), 2.505, 'right').outcome).toEqual({ refused: { reason: TRIM_TOO_NEAR } });
+  });
+
+  it('refuses a point too near a clip edge with its reason, and does nothing in a gap', () => {
+    const near = rippleTrimAtPlayhead(ctx('c1 c2'), 2.005, 'left').outcome;
+    expect(near && 'refused' in near && 'reason' in near.refused && near.refused.reason).toMatch(/further into the clip/);
+    expect(rippleTrimAtPlayhead(ctx('c1:1 c2'), 2.5, 'right')).toEqual({ outcome: null, playhead: 2.5 });
+  });
+});
+
+describe('closeAllGaps', () => {
+  const upper = (start: number, track: number) => ({ ...storyline('u1')[0]!, connectStartSec: start, videoTrack: track });
+  const gap = (duration: number) => ({ key: 'closeAll.gap', values: { duration } });
+  it.each([
+    ['one gap', 'c1:1 c2', 0, [], 'c1@0 c2@2', '', { key: 'closeAll.deleted', values: { summary: gap(1) } }],
+    ['the head gap and a gap after a clip', 'c1:0.5 c2', 1, [], 'c1@0 c2@2', '', { key: 'closeAll.deleted', values: { summary: { key: 'closeAll.gaps', values: { count: 2, duration: 1.5 } } } }],
+    ['the part of a gap no lifted clip covers and the empty track below one', 'c1:1 c2', 0, [upper(0.5, 2)], 'c1@0 c2@2.5', 'u1/v1', { key: 'closeAll.deletedBoth', values: { gaps: gap(0.5), tracks: { key: 'closeAll.track' } } }],
+    ['two empty tracks alone, a gap under a lifted clip kept', 'c1:1 c2', 0, [upper(2, 3)], 'c1@0 c2@3', 'u1/v1', { key: 'closeAll.deleted', values: { summary: { key: 'closeAll.tracks', values: { count: 2 } } } }],
+  ])('deletes %s in one step', (_, line, head, lifted, after, tracks, notice) => {
+    const base = ctx(line);
+    const outcome = closeAllGaps({ ...base, state: { ...base.state, headGapSec: head, lifted } });
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing closed');
+    expect(layout(outcome.edit)).toBe(after);
+    expect(outcome.edit.lifted.map((c) => `${c.id}/v${c.videoTrack}`).join(' ')).toBe(tracks);
+    expect(outcome.notice).toEqual(notice);
+  });
+
+  it('refuses a timeline without gaps or empty tracks', () => {
+    expect(closeAllGaps(ctx('c1 c2'))).toEqual({ refused: { key: 'timeline.closeGapsDisabled' } });
+  });
+});
+
+describe('the timeline clipboard', () => {
+  const withUpper = (line: string, selection: ClipLaneRef[], magnet = false): CommandContext => {
+    const base = ctx(line, selection, magnet);
+    // No track number: a lifted clip without one stands on track 1.
+    const upper = { ...storyline('u1')[0]!, connectStartSec: 2.5 } as LiftedClip;
+    return { ...base, state: { ...base.state, lifted: [upper] } };
+  };
+  const taken = (entries: ReturnType<typeof clipboardEntries>['entries']) =>
+    entries.map((e) => `${e.originalId}@${e.startSec}${e.clip.videoTrack === undefined ? '' : `/v${e.clip.videoTrack}`}${e.clip.linked === false ? (e.clip.videoEnabled === false ? ':sound' : e.clip.audioEnabled === false ? ':picture' : '') : ''}`).join(' ');
+
+  it.each([
+    ['the clicked clip when it is not selected', 'c1 c2 c3', whole('c1', 'c3'), 'c2', false, 'c2@2'],
+    ['the selection the clicked clip is part of', 'c1 c2 c3', whole('c1', 'c3'), 'c3', false, 'c1@0 c3@4'],
+    ['a clip with its whole link group', 'c1 c2:g1 c3:g1', [], 'c3', false, 'c2@2 c3@4'],
+    ['the lifted clip over a copied storyline clip, on its track', 'c1 c2', [], 'c2', true, 'c2@2 u1@2.5/v1'],
+    ['no lifted clip when the copy leaves them', 'c1 c2', [], 'c2', false, 'c2@2'],
+  ])('takes %s', (_, line, selection, clipId, attached, after) => {
+    const state = withUpper(line, selection).state;
+    expect(taken(clipboardEntries(state, selection, clipId, 'video', attached).entries)).toBe(after);
+  });
+
+  it('copies one half of an unlinked clip alone, the sound from where it plays onto an upper track', () => {
+    const c = ctx('c1 c2:unlinked');
+    const clips = c.state.clips.map((x) => (x.id === 'c2' ? { ...x, audioOffsetSec: 0.5 } : x));
+    const state = { ...c.state, clips };
+    expect(taken(clipboardEntries(state, [], 'c2', 'audio', true).entries)).toBe('c2@2.5/v1:sound');
+    const picture = clipboardEntries(state, [], 'c2', 'video', true).entries[0]!;
+    expect(taken([picture])).toBe('c2@2:picture');
+    expect(picture.clip.audioOffsetSec).toBeUndefined();
+  });
+
+  it('cuts with the lifted clips that go with the storyline clip and says which clip', () => {
+    const cut = cutClips(withUpper('c1 c2 c3', [], true), 'c2');
+    if (!cut || !cut.outcome || !('edit' in cut.outcome)) throw new Error('nothing cut');
+    expect(layout(cut.outcome.edit)).toBe('c1@0 c3@2');
+    expect(cut.outcome.edit.lifted).toEqual([]);
+    expect(taken(cut.take.entries)).toBe('c2@2 u1@2.5/v1');
+    expect(cut.take.notice).toEqual({ key: 'workspaceFeedback.cutClips', values: { count: 2 } });
+    const alone = cutClips(ctx('c1 c2 c3'), 'c3');
+    expect(alone?.take.notice).toEqual({ key: 'cutClip', values: { clip: 3 } });
+  });
+
+  it('pastes a copy at the playhead as new selected clips and refuses a damaged record', () => {
+    const start = ctx('c1 c2:1 c3');
+    const source = { id: 's1', sourcePath: '/m/a.mp4', proxyPath: '/m/a.mp4', info: { duration: 2, hasVideo: true, hasAudio: true } };
+    const record = clipboardRecord('p1', [source], clipboardEntries(start.state, [], 'c1', 'video', true).entries);
+    // Into the middle of the 1 s gap: the rest of the gap stays after the pasted clip.
+    const pasted = pasteClips(start, record, [source], 4.5);
+    if (!pasted || !('edit' in pasted)) throw new Error('not pasted');
+    expect(layout(pasted.edit)).toBe('c1@0 c2@2 c4@4.5 c3@7');
+    expect(pasted.selection).toEqual([{ clipId: 'c4', lane: null }]);
+    expect(pasted.addedSources).toEqual([]);
+    expect(pasted.notice).toEqual({ key: 'pastedClip' });
+    const damaged = { ...record, entries: [{ ...record.entries[0]!, startSec: Number.NaN }] };
+    expect(pasteClips(start, damaged, [source], 3)).toEqual({ refused: { reason: 'Unsupported timeline clipboard.' } });
+  });
+});
+
+describe('groups', () => {
+  const upper = (id: string, start: number, track: number): LiftedClip => ({ ...storyline(id)[0]!, connectStartSec: start, videoTrack: track });
+  const state = (line: string, lifted: LiftedClip[] = []): TrackState => ({ clips: storyline(line), lifted, headGapSec: 0 });
+  it.each([
+    ['two storyline neighbours', state('c1 c2 c3'), ['c1', 'c2'], true],
+    ['storyline clips with another between them', state('c1 c2 c3'), ['c1', 'c3'], false],
+    ['clips with only empty space between them', state('c1:3 c2'), ['c1', 'c2'], true],
+    ['clips on tracks 1 and 3 with a picture on track 2 over their time', state('c1', [upper('u1', 0, 1), upper('u2', 0.5, 2), upper('u3', 1, 3)]), ['u1', 'u3'], false],
+    ['clips on tracks 1 and 3 with track 2 empty over their time', state('c1', [upper('u1', 0, 1), upper('u2', 5, 2), upper('u3', 1, 3)]), ['u1', 'u3'], true],
+  ])('%s: a block %s', (_, s, ids, block) => {
+    expect(groupIsBlock(s, ids)).toBe(block);
+  });
+
+  it('groups selected neighbours under the next group id and ungroups the whole group from one member', () => {
+    const grouped = toggleClipGroup({ state: { ...state('c1 c2 c3:g4 c4:g4'), lifted: [] }, magnet: false, selection: whole('c1', 'c2') }, 'c2');
+    if (!grouped || !('edit' in grouped)) throw new Error('not grouped');
+    expect(grouped.edit.clips.map((c) => c.linkGroupId ?? '-')).toEqual(['g5', 'g5', 'g4', 'g4']);
+    expect(grouped.notice).toEqual({ key: 'grouped', values: { count: 2 } });
+    expect(grouped.selection).toEqual(whole('c1', 'c2'));
+    const ungrouped = toggleClipGroup({ state: grouped.edit, magnet: false, selection: [] }, 'c3');
+    if (!ungrouped || !('edit' in ungrouped)) throw new Error('not ungrouped');
+    expect(ungrouped.edit.clips.map((c) => c.linkGroupId ?? '-')).toEqual(['g5', 'g5', '-', '-']);
+    expect(ungrouped.notice).toEqual({ key: 'ungroupedCount', values: { count: 2 } });
+  });
+
+  it('refuses to group clips with another between them', () => {
+    expect(toggleClipGroup(ctx('c1 c2 c3', whole('c1', 'c3')), 'c1')).toEqual({ refused: { key: 'groupNotContiguous' } });
+  });
+});
+
+describe('duplicateClipsOf', () => {
+  const withUpper = (selection: ClipLaneRef[]): CommandContext => {
+    const base = ctx('c1 c2', selection);
+    return { ...base, state: { ...base.state, lifted: [{ ...storyline('u1')[0]!, connectStartSec: 1, videoTrack: 1 }] } };
+  };
+  it.each([
+    ['a storyline clip right after itself', whole(), 'c1', 'c1@0 c3@2 c2@4', 'u1@1', { key: 'duplicatedClip', values: { clip: 1 } }, ['c3']],
+    ['a lifted clip after its own span', whole(), 'u1', 'c1@0 c2@2', 'u1@1 c3@3', { key: 'duplicatedTheClip' }, ['c3']],
+    ['the selection the clip is part of', whole('c2', 'u1'), 'c2', 'c1@0 c2@2 c3@4', 'u1@1 c4@3', { key: 'duplicatedCount', values: { count: 2 } }, ['c3', 'c4']],
+  ])('duplicates %s', (_, selection, clipId, story, lifted, notice, chosen) => {
+    const outcome = duplicateClipsOf(withUpper(selection), clipId);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing duplicated');
+    expect(layout(outcome.edit)).toBe(story);
+    expect(outcome.edit.lifted.map((c) => `${c.id}@${c.connectStartSec}`).join(' ')).toBe(lifted);
+    expect(outcome.notice).toEqual(notice);
+    expect(outcome.selection).toEqual(whole(...chosen));
+  });
+});
+
+describe('detachAudio', () => {
+  const both = new Set(['s1']);
+  it('detaches every selected clip the clicked one is part of and selects their sound lanes', () => {
+    const outcome = detachAudio(ctx('c1 c2 c3', whole('c1', 'c2')), 'c2', both);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing detached');
+    expect(outcome.edit.clips.map((c) => c.linked ?? true)).toEqual([false, false, true]);
+    expect(outcome.notice).toEqual({ key: 'detachCount', values: { count: 2 } });
+    expect(outcome.selection).toEqual([
+      { clipId: 'c1', lane: 'audio' },
+      { clipId: 'c2', lane: 'audio' },
+    ]);
+  });
+
+  it('detaches the clicked clip alone outside the selection, and refuses a clip without picture and sound', () => {
+    const single = detachAudio(ctx('c1 c2 c3', whole('c1', 'c2')), 'c3', both);
+    expect(single && 'notice' in single && single.notice).toEqual({ key: 'detachSingle' });
+    expect(single && 'edit' in single && single.selection).toEqual([...whole('c1', 'c2'), { clipId: 'c3', lane: 'audio' }]);
+    expect(detachAudio(ctx('c1'), 'c1', new Set())).toEqual({ refused: { key: 'audioDetachRequiresSound' } });
+  });
+});

@@ -1,0 +1,921 @@
+// The timeline's verbs on clips as plain functions of the edit: each reads the storyline, the lifted
+// clips and the selection, and answers the new edit with its notice (one undoable step for the
+// caller), a refusal to show, or null when nothing would change.
+
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
+import {
+  dropLiftedClips,
+  duplicateLiftedClips,
+  liftedStart,
+  MISSING_CLIPS,
+  liftStorylineClip,
+  normalizeTracks,
+  reanchorLifted,
+  removeStorylineClips,
+  compactSoundTracks,
+  setLiftedPlacement,
+  splitLiftedClip,
+  storylineSoundTrack,
+  usedSoundTracks,
+  storylineStarts,
+  videoTrackOf,
+  type TrackState,
+} from '../../project/model/tracks';
+import { formatDurationShort } from '../../ui/format';
+import { isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
+import { duplicateClips, moveClipsToIndex, removeClipsLeavingGap } from '../clip_ops/arrange';
+import { moveClipBlock, type SnapTarget } from '../clip_ops/blockMove';
+import { detachClipAudio, linkGroupOf, setClipLane, setDetachedAudio } from '../clip_ops/detachedAudio';
+import { trimClipEdge, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
+import { closeEmptyStretches, emptyStretches, insertGap, resizeGapAfter } from '../clip_ops/emptySpace';
+import { DEFAULT_MIN_PIECE, splitClip, trimClipAtPoint } from '../clip_ops/pieces';
+import { insertFreezeFrame } from '../clip_ops/speed';
+import { pasteTimelineClipboard, type ClipboardEntry, type ClipboardPaste, type TimelineClipboardRecord } from '../clip_ops/timelineClipboard';
+import type { ClipLaneRef, Lane } from './timelineModel';
+import { timelineDurationOf, timelineRanges, trackName } from './timelineModel';
+
+/** A text of the editor dictionary (under "timelineEdits" unless the key names its block) or a reason sentence of an operation. */
+export type Notice = { key: string; values?: Record<string, unknown> } | { reason: string };
+
+export type CommandOutcome =
+  | {
+      edit: TrackState;
+      notice: Notice;
+      selection?: ClipLaneRef[];
+      addedSources?: ProjectSource[];
+      /** Clips of an ungrouped group whose shared look could not be kept exactly. */
+      lookLost?: number;
+    }
+  | { refused: Notice }
+  | null;
+
+export interface CommandContext {
+  state: TrackState;
+  magnet: boolean;
+  selection: readonly ClipLaneRef[];
+}
+
+const trackNotice = (lane: Lane, track: number): Notice => {
+  const name = trackName(lane, track);
+  return { key: `timeline.trackNames.${name.key}`, values: { number: name.number } };
+};
+
+/** The storyline block a press on a clip drags: its link group, in storyline order. */
+export function blockIdsOf(clips: readonly ProjectClip[], clipId: string): string[] {
+  const clip = clips.find((c) => c.id === clipId);
+  if (!clip) return [clipId];
+  const group = linkGroupOf(clip);
+  return group ? clips.filter((c) => linkGroupOf(c) === group).map((c) => c.id) : [clipId];
+}
+
+const withStoryline = (state: TrackState, clips: ProjectClip[], headGapSec: number, join = false): TrackState => ({
+  clips,
+  headGapSec,
+  lifted: reanchorLifted(state.clips, state.headGapSec, clips, headGapSec, state.lifted, { join }).lifted,
+});
+
+/** Drags a storyline clip (with its group) so that the block starts as near `blockStart` as it may. */
+export function moveClipToTime(ctx: CommandContext, clipId: string, blockStart: number, tolerance: number, dwell: number, magnets: readonly SnapTarget[]): CommandOutcome {
+  const { state } = ctx;
+  const ids = blockIdsOf(state.clips, clipId);
+  // A dwell at the left edge becomes a gap in front of the storyline, the block landing after it.
+  const extra = ctx.magnet ? 0 : Math.max(0, dwell);
+  const moved = moveClipBlock(state.clips, state.headGapSec + extra, ids, blockStart + extra, tolerance, magnets, ctx.magnet);
+  if (moved.reason) return { refused: { reason: moved.reason } };
+  const before = storylineStarts(state.clips, state.headGapSec);
+  const startOf = new Map(state.clips.map((c, i) => [c.id, before[i]!]));
+  const after = storylineStarts(moved.clips, moved.headGap);
+  if (moved.clips.length === state.clips.length && moved.clips.every((c, i) => Math.abs(after[i]! - (startOf.get(c.id) ?? NaN)) < 1e-9)) return null;
+  const index = moved.clips.findIndex((c) => c.id === clipId);
+  return {
+    edit: withStoryline(state, moved.clips, moved.headGap),
+    notice: { key: 'movedClipOf', values: { index: index + 1, total: moved.clips.length } },
+  };
+}
+
+/** Moves a storyline clip with its group so that the block begins at a storyline index. */
+export function moveClipToIndex(ctx: CommandContext, clipId: string, toIndex: number): CommandOutcome {
+  const { state } = ctx;
+  const ids = new Set(blockIdsOf(state.clips, clipId));
+  const indexes = state.clips.flatMap((c, i) => (ids.has(c.id) ? [i] : []));
+  const moved = moveClipsToIndex(state.clips, indexes, toIndex);
+  if (moved.every((c, i) => c === state.clips[i])) return null;
+  const index = moved.findIndex((c) => c.id === clipId);
+  return {
+    edit: withStoryline(state, moved, state.headGapSec),
+    notice: { key: 'movedClipOf', values: { index: index + 1, total: moved.length } },
+    selection: [{ clipId, lane: null }],
+  };
+}
+
+/** Lifts a storyline clip to an upper video track at a start time. */
+export function liftClip(ctx: CommandContext, clipId: string, start: number, track: number): CommandOutcome {
+  const clip = ctx.state.clips.find((c) => c.id === clipId);
+  const result = liftStorylineClip(ctx.state, clipId, track, start, { magnetic: ctx.magnet });
+  if ('refused' in result) return { refused: { reason: result.refused } };
+  const position = ctx.state.clips.findIndex((c) => c.id === clipId) + 1;
+  const added = result.state.lifted[result.state.lifted.length - 1]!;
+  const soundStays = clip !== undefined && clip.linked === false && clip.videoEnabled !== false && clip.audioEnabled !== false;
+  return {
+    edit: result.state,
+    notice: { key: soundStays ? 'liftedVideoOnly' : 'liftedClip', values: { clip: position, track: trackNotice('video', track) } },
+    selection: [{ clipId: added.id, lane: null }],
+  };
+}
+
+/** Moves a lifted clip to a start and video track. */
+export function moveLiftedClip(ctx: CommandContext, clipId: string, start: number, track: number): CommandOutcome {
+  const clip = ctx.state.lifted.find((c) => c.id === clipId);
+  if (!clip) return null;
+  const sameTrack = track === (clip.videoTrack || 1);
+  if (Math.abs(start - liftedStart(clip)) < 1e-4 && sameTrack) return null;
+  const result = setLiftedPlacement(ctx.state, clipId, start, track);
+  if ('refused' in result) return { refused: { reason: result.refused } };
+  return {
+    edit: result.state,
+    notice: sameTrack ? { key: 'movedTheClip' } : { key: 'movedTheClipTo', values: { track: trackNotice('video', track) } },
+    selection: [{ clipId, lane: null }],
+  };
+}
+
+/** Puts a lifted clip back into the storyline at a time. */
+export function dropLiftedClip(ctx: CommandContext, clipId: string, start: number, tolerance: number): CommandOutcome {
+  const result = dropLiftedClips(ctx.state, [clipId], start, { snapTolerance: tolerance, magnetic: ctx.magnet });
+  if ('refused' in result) return { refused: { reason: result.refused } };
+  const { clips, headGapSec } = result.state;
+  const others = result.state.lifted;
+  const lifted = reanchorLifted(ctx.state.clips, ctx.state.headGapSec, clips, headGapSec, others).lifted;
+  const index = clips.findIndex((c) => c.id === clipId);
+  return {
+    edit: { clips, headGapSec, lifted },
+    notice: { key: 'droppedBack', values: { index: index + 1, total: clips.length } },
+    selection: [{ clipId, lane: null }],
+  };
+}
+
+/** Trims or restores one edge of a clip to a source time. */
+export function trimEdge(ctx: CommandContext, clipId: string, edge: ClipEdge, sourceTime: number, limits: EdgeLimits): CommandOutcome {
+  const result = trimClipEdge(ctx.state, clipId, edge, sourceTime, limits);
+  if (result === null) return null;
+  if ('refused' in result) return { refused: { reason: result.refused } };
+  const rate = (result.before.out - result.before.in) / Math.max(1e-9, lengthOf(ctx.state, clipId));
+  const change = (result.after.out - result.after.in - (result.before.out - result.before.in)) / rate;
+  const restored = change > 0;
+  const duration = Math.abs(change);
+  const position = ctx.state.clips.findIndex((c) => c.id === clipId) + 1;
+  const key = result.lifted ? (restored ? 'restoredOfTheClip' : 'trimmedFromTheClip') : restored ? 'restoredOfClip' : 'trimmedFromClip';
+  return { edit: result.state, notice: { key, values: { duration, clip: position } } };
+}
+
+function lengthOf(state: TrackState, id: string): number {
+  const clip = state.clips.find((c) => c.id === id) ?? state.lifted.find((c) => c.id === id);
+  return clip ? timelineDuration(clip) : 0;
+}
+
+interface SelectionParts {
+  whole: string[];
+  halves: { clipId: string; lane: Lane }[];
+}
+
+/** The selection as whole clips and single halves of unlinked clips, without entries of missing clips. */
+export function selectionParts(state: TrackState, selection: readonly ClipLaneRef[]): SelectionParts {
+  const byId = new Map<string, ProjectClip>([...state.clips, ...state.lifted].map((c) => [c.id, c]));
+  const lanes = new Map<string, Set<Lane | null>>();
+  for (const entry of selection) {
+    const clip = byId.get(entry.clipId);
+    if (!clip) continue;
+    const lane = clip.linked === false ? entry.lane : null;
+    if (lane !== null && (lane === 'video' ? clip.videoEnabled === false : clip.audioEnabled === false)) continue;
+    const set = lanes.get(entry.clipId) ?? new Set();
+    set.add(lane);
+    lanes.set(entry.clipId, set);
+  }
+  const whole: string[] = [];
+  const halves: { clipId: string; lane: Lane }[] = [];
+  for (const [clipId, set] of lanes) {
+    const clip = byId.get(clipId)!;
+    const bothOn = clip.videoEnabled !== false && clip.audioEnabled !== false;
+    if (set.has(null) || set.size === 2 || !bothOn) whole.push(clipId);
+    else halves.push({ clipId, lane: [...set][0] as Lane });
+  }
+  return { whole, halves };
+}
+
+function removeWhole(state: TrackState, ids: readonly string[], closeGap: boolean): TrackState {
+  const gone = new Set(ids);
+  const lifted = state.lifted.filter((c) => !gone.has(c.id));
+  const storyIds = state.clips.filter((c) => gone.has(c.id)).map((c) => c.id);
+  const base = { ...state, lifted };
+  if (storyIds.length === 0) return base;
+  if (closeGap) return removeStorylineClips(base, storyIds);
+  const left = removeClipsLeavingGap(state.clips, state.headGapSec, storyIds);
+  return withStoryline(base, left.clips, left.headGap);
+}
+
+function switchOff(state: TrackState, halves: readonly { clipId: string; lane: Lane }[]): TrackState {
+  let clips = state.clips;
+  let lifted: LiftedClip[] = state.lifted;
+  for (const half of halves) {
+    if (clips.some((c) => c.id === half.clipId)) clips = setClipLane(clips, half.clipId, half.lane, false);
+    else lifted = setClipLane(lifted, half.clipId, half.lane, false) as LiftedClip[];
+  }
+  return { ...state, clips, lifted };
+}
+
+/**
+ * Deletes the selection: whole clips go (their storyline space stays as a gap unless the gap closes,
+ * which the magnet always does), single halves of unlinked clips are switched off.
+ */
+export function deleteSelection(ctx: CommandContext, closeGapAsked: boolean): CommandOutcome {
+  const { state } = ctx;
+  const closeGap = closeGapAsked || ctx.magnet;
+  const parts = selectionParts(state, ctx.selection);
+  const position = (id: string) => state.clips.findIndex((c) => c.id === id) + 1;
+  if (parts.whole.length === 0 && parts.halves.length === 0) return null;
+  // One clip of a group takes the group with it.
+  if (parts.whole.length === 1 && parts.halves.length === 0) {
+    const id = parts.whole[0]!;
+    const lifted = state.lifted.find((c) => c.id === id);
+    if (lifted) return { edit: removeWhole(state, [id], closeGap), notice: { key: 'removedLifted' }, selection: [] };
+    const group = blockIdsOf(state.clips, id);
+    if (group.length > 1) return { edit: removeWhole(state, group, closeGap), notice: { key: 'deletedGrouped', values: { count: group.length } }, selection: [] };
+    return { edit: removeWhole(state, [id], closeGap), notice: { key: 'removedClip', values: { clip: position(id) } }, selection: [] };
+  }
+  if (parts.whole.length === 0 && parts.halves.length === 1) {
+    const half = parts.halves[0]!;
+    const other: Lane = half.lane === 'video' ? 'audio' : 'video';
+    if (!state.clips.some((c) => c.id === half.clipId)) return { edit: removeWhole(state, [half.clipId], closeGap), notice: { key: 'removedLifted' }, selection: [] };
+    return {
+      edit: switchOff(state, [half]),
+      notice: { key: half.lane === 'video' ? 'deletedVideoOfClip' : 'deletedAudioOfClip', values: { clip: position(half.clipId) } },
+      selection: [{ clipId: half.clipId, lane: other }],
+    };
+  }
+  const edit = removeWhole(switchOff(state, parts.halves), parts.whole, closeGap);
+  let notice: Notice;
+  if (parts.whole.length === 0) {
+    const lanes = new Set(parts.halves.map((h) => h.lane));
+    const count = parts.halves.length;
+    notice = lanes.size === 1 ? { key: lanes.has('video') ? 'deletedVideoOf' : 'deletedAudioOf', values: { count } } : { key: 'deletedPartsOf', values: { count } };
+  } else if (parts.halves.length > 0) {
+    notice = { key: 'deletedPartly', values: { count: parts.whole.length + parts.halves.length, partialCount: parts.halves.length } };
+  } else {
+    notice = { key: 'deletedCount', values: { count: parts.whole.length } };
+  }
+  return { edit, notice, selection: [] };
+}
+
+/** Inserts a gap at a time; the magnetic timeline keeps no gaps, so there it does nothing. */
+export function insertGapAt(ctx: CommandContext, time: number, seconds: number, minPieceOf?: (sourceId: string) => number): CommandOutcome {
+  if (ctx.magnet) return null;
+  const result = insertGap(ctx.state.clips, ctx.state.headGapSec, ctx.state.lifted, time, seconds, minPieceOf);
+  if ('reason' in result) return { refused: { reason: result.reason } };
+  return { edit: { clips: result.clips, headGapSec: result.headGap, lifted: result.lifted }, notice: { key: 'insertedGap', values: { duration: seconds } }, selection: [] };
+}
+
+/** The lane of an unlinked storyline clip that was switched off while the other stays on. */
+export function restoreLaneOf(clip: ProjectClip | undefined, sourceHasSound: boolean): Lane | null {
+  if (!clip || clip.linked !== false) return null;
+  const picture = clip.videoEnabled !== false;
+  const sound = clip.audioEnabled !== false;
+  if (picture && !sound && sourceHasSound) return 'audio';
+  if (!picture && sound) return 'video';
+  return null;
+}
+
+/** Switches a deleted lane of a storyline clip back on; the clip stays unlinked. */
+export function restoreLane(ctx: CommandContext, clipId: string, lane: Lane): CommandOutcome {
+  const index = ctx.state.clips.findIndex((c) => c.id === clipId);
+  if (index < 0) return null;
+  const clips = setClipLane(ctx.state.clips, clipId, lane, true);
+  return {
+    edit: { ...ctx.state, clips },
+    notice: { key: lane === 'audio' ? 'restoredAudio' : 'restoredVideo', values: { clip: index + 1 } },
+    selection: [{ clipId, lane }],
+  };
+}
+
+/**
+ * Detaches the sound of the clicked clip, or of every selected clip when it is part of a selection
+ * of two or more: storyline clips whose source has picture and sound and that play them together.
+ * Their sound lanes join the selection.
+ */
+export function detachAudio(ctx: CommandContext, clipId: string, detachableSources: ReadonlySet<string>): CommandOutcome {
+  const { state } = ctx;
+  const ids = new Set(menuEntries(state, ctx.selection, clipId, 'video').map((e) => e.clipId));
+  const targets = state.clips.filter((c) => ids.has(c.id) && c.linked !== false && detachableSources.has(c.sourceId));
+  if (targets.length === 0) {
+    const clip = [...state.clips, ...state.lifted].find((c) => c.id === clipId);
+    return clip && clip.linked !== false ? { refused: { key: 'audioDetachRequiresSound' } } : null;
+  }
+  const clips = targets.reduce((list, c) => detachClipAudio(list, c.id), state.clips);
+  const detached = new Set(targets.map((c) => c.id));
+  const seen = new Set<string>();
+  const selection: ClipLaneRef[] = [];
+  for (const entry of ctx.selection) {
+    if (!detached.has(entry.clipId)) selection.push(entry);
+    else if (!seen.has(entry.clipId)) selection.push({ clipId: entry.clipId, lane: 'audio' });
+    seen.add(entry.clipId);
+  }
+  for (const c of targets) if (!seen.has(c.id)) selection.push({ clipId: c.id, lane: 'audio' });
+  const notice: Notice = targets.length === 1 ? { key: 'detachSingle' } : { key: 'detachCount', values: { count: targets.length } };
+  return { edit: { ...state, clips }, notice, selection };
+}
+
+/** The entries a clip's menu acts on: the selection when the clip is part of a larger one, else the clip. */
+export function menuEntries(state: TrackState, selection: readonly ClipLaneRef[], clipId: string, lane: Lane): ClipLaneRef[] {
+  if (selection.length > 1 && selection.some((e) => e.clipId === clipId)) return [...selection];
+  const clip = [...state.clips, ...state.lifted].find((c) => c.id === clipId);
+  return [{ clipId, lane: clip && clip.linked === false ? lane : null }];
+}
+
+/** The label of a clip menu's Delete entry, and of Delete and close gap (null when it is not offered). */
+export function deleteLabels(state: TrackState, entries: readonly ClipLaneRef[], restoreLane: Lane | null, magnet: boolean): { remove: Notice; closeGap: Notice | null } {
+  const parts = selectionParts(state, entries);
+  const lifted = entries.length === 1 && state.lifted.some((c) => c.id === entries[0]!.clipId);
+  const closing = (notice: Notice | null) => (magnet || lifted ? null : notice);
+  if (entries.length > 1 && parts.halves.length > 0) {
+    const lanes = new Set(parts.halves.map((h) => h.lane));
+    const count = parts.halves.length;
+    let remove: Notice;
+    if (parts.whole.length > 0) remove = { key: 'menu.deleteSelection' };
+    else if (lanes.size === 2) remove = { key: 'menu.deleteFrom', values: { count } };
+    else if (count === 1) remove = { key: lanes.has('video') ? 'menu.deleteVideo' : 'menu.deleteAudio' };
+    else remove = { key: lanes.has('video') ? 'menu.deleteVideoOf' : 'menu.deleteAudioOf', values: { count } };
+    const whole = parts.whole.length;
+    const gap: Notice | null = whole === 0 ? null : whole === 1 && count === 0 ? { key: 'menu.deleteCloseGap' } : { key: 'menu.deleteSelectionCloseGaps' };
+    return { remove, closeGap: closing(gap) };
+  }
+  const distinct = parts.whole.length + parts.halves.length;
+  if (distinct >= 2) return { remove: { key: 'menu.deleteCount', values: { count: distinct } }, closeGap: closing({ key: 'menu.deleteCountCloseGaps', values: { count: distinct } }) };
+  const single = parts.halves[0];
+  if (single && restoreLane === null) return { remove: { key: single.lane === 'video' ? 'menu.deleteVideo' : 'menu.deleteAudio' }, closeGap: null };
+  return { remove: { key: 'menu.deleteClip' }, closeGap: closing({ key: 'menu.deleteCloseGap' }) };
+}
+
+export const NOTHING_TO_NUDGE = 'Nothing to nudge.';
+export const SELECT_TO_NUDGE = 'Select a clip to nudge.';
+export const NO_ROOM_RIGHT = 'No room to nudge right.';
+export const NO_ROOM_LEFT = 'No room to nudge left.';
+
+/** How much of its length a clip can give up at one edge (timeline seconds); a freeze frame none. */
+function canLose(clip: ProjectClip, minDuration: number): number {
+  if (isFreezeFrame(clip)) return 0;
+  return Math.max(0, clip.out - clip.in - minDuration) / playbackRate(clip);
+}
+
+/** A nudge distance as the notice reads it: whole frames when it is a whole number of frames. */
+export function nudgeDistance(seconds: number, fps: number): Notice | string {
+  const frames = Math.abs(seconds) * fps;
+  return Math.abs(frames - Math.round(frames)) <= 0.001 ? { key: 'workspaceFeedback.frameDistance', values: { count: Math.round(frames) } } : formatDurationShort(Math.abs(seconds));
+}
+
+/**
+ * Moves the selected clips by a number of frames: storyline runs take the room of the gaps around
+ * them and then trim the neighbour they push into, detached sounds and lifted clips shift with them.
+ */
+export function nudgeSelection(ctx: CommandContext, frames: number, fps: number | undefined, minDurationOf: (clip: ProjectClip) => number = () => DEFAULT_MIN_PIECE): CommandOutcome {
+  const rate = fps !== undefined && fps > 0 ? fps : 30;
+  const delta = frames / rate;
+  if (!Number.isFinite(delta) || delta === 0) return { refused: { reason: NOTHING_TO_NUDGE } };
+  const { state } = ctx;
+  const storyIds = new Set<string>();
+  const soundIds = new Set<string>();
+  const liftedIds = new Set<string>();
+  for (const entry of ctx.selection) {
+    const onStory = state.clips.find((c) => c.id === entry.clipId);
+    if (onStory && entry.lane === 'audio' && onStory.linked === false) soundIds.add(entry.clipId);
+    else if (onStory) for (const id of blockIdsOf(state.clips, entry.clipId)) storyIds.add(id);
+    else if (state.lifted.some((c) => c.id === entry.clipId)) liftedIds.add(entry.clipId);
+  }
+  for (const id of storyIds) soundIds.delete(id);
+  if (storyIds.size + soundIds.size + liftedIds.size === 0) return { refused: { reason: SELECT_TO_NUDGE } };
+  const clips = state.clips;
+  const runs: { first: number; last: number }[] = [];
+  clips.forEach((c, i) => {
+    if (!storyIds.has(c.id)) return;
+    const run = runs[runs.length - 1];
+    if (run && run.last === i - 1) run.last = i;
+    else runs.push({ first: i, last: i });
+  });
+  const gapBefore = (i: number) => (i === 0 ? state.headGapSec : ((clips[i - 1]!.gapAfterSec as number | undefined) ?? 0));
+  const gapAfterOf = (i: number) => (clips[i]!.gapAfterSec as number | undefined) ?? 0;
+  const right = delta > 0;
+  let room = Infinity;
+  for (const run of runs) {
+    if (right) room = Math.min(room, run.last + 1 < clips.length ? gapAfterOf(run.last) + canLose(clips[run.last + 1]!, minDurationOf(clips[run.last + 1]!)) : Infinity);
+    else room = Math.min(room, gapBefore(run.first) + (run.first > 0 ? canLose(clips[run.first - 1]!, minDurationOf(clips[run.first - 1]!)) : 0));
+  }
+  if (!right) {
+    const starts = storylineStarts(clips, state.headGapSec);
+    for (const id of soundIds) {
+      const i = clips.findIndex((c) => c.id === id);
+      room = Math.min(room, starts[i]! + ((clips[i]!.audioOffsetSec as number | undefined) ?? 0));
+    }
+    for (const id of liftedIds) room = Math.min(room, liftedStart(state.lifted.find((c) => c.id === id)!));
+  }
+  const amount = Math.min(Math.abs(delta), room);
+  if (!(amount >= 1e-6)) return { refused: { reason: right ? NO_ROOM_RIGHT : NO_ROOM_LEFT } };
+  const next = clips.map((c) => ({ ...c }));
+  let headGapSec = state.headGapSec;
+  const setGapBefore = (i: number, seconds: number) => {
+    if (i === 0) headGapSec = seconds;
+    else next[i - 1]!.gapAfterSec = seconds;
+  };
+  const trimmed = new Set<string>();
+  for (const run of runs) {
+    const before = gapBefore(run.first);
+    const after = gapAfterOf(run.last);
+    if (right) {
+      setGapBefore(run.first, before + amount);
+      const rest = amount - Math.min(after, amount);
+      next[run.last]!.gapAfterSec = Math.max(0, after - amount);
+      if (rest > 1e-9 && run.last + 1 < next.length) {
+        const pushed = next[run.last + 1]!;
+        pushed.in += rest * playbackRate(pushed);
+        trimmed.add(pushed.id);
+      }
+    } else {
+      const rest = amount - Math.min(before, amount);
+      setGapBefore(run.first, Math.max(0, before - amount));
+      next[run.last]!.gapAfterSec = after + amount;
+      if (rest > 1e-9 && run.first > 0) {
+        const pushed = next[run.first - 1]!;
+        pushed.out -= rest * playbackRate(pushed);
+        trimmed.add(pushed.id);
+      }
+    }
+  }
+  for (const c of next) if (c.gapAfterSec === 0) delete c.gapAfterSec;
+  const shift = right ? amount : -amount;
+  for (const id of soundIds) {
+    const c = next.find((x) => x.id === id)!;
+    c.audioOffsetSec = ((c.audioOffsetSec as number | undefined) ?? 0) + shift;
+  }
+  const moved = { ...state, clips: next, headGapSec };
+  const anchored = withStoryline(state, next, headGapSec);
+  const lifted = anchored.lifted.map((c) => (liftedIds.has(c.id) ? { ...c, connectStartSec: Math.max(0, liftedStart(state.lifted.find((x) => x.id === c.id)!) + shift) } : c));
+  const count = storyIds.size + soundIds.size + liftedIds.size;
+  const side = right ? 'Right' : 'Left';
+  return {
+    edit: { ...moved, lifted },
+    notice: {
+      key: count === 1 ? `workspaceFeedback.nudgedOne${side}` : `workspaceFeedback.nudged${side}`,
+      values: {
+        count,
+        distance: nudgeDistance(amount, rate),
+        trimmed: trimmed.size === 0 ? '' : trimmed.size === 1 ? { key: 'workspaceFeedback.nudgeTrimmingOne' } : { key: 'workspaceFeedback.nudgeTrimmingCount', values: { count: trimmed.size } },
+      },
+    },
+  };
+}
+
+/** Moves the detached sound of a storyline clip to an offset from its picture and an audio track. */
+export function moveClipAudio(ctx: CommandContext, clipId: string, offset: number, track: number): CommandOutcome {
+  const index = ctx.state.clips.findIndex((c) => c.id === clipId);
+  const clip = ctx.state.clips[index];
+  if (!clip || clip.linked !== false || clip.audioEnabled === false) return null;
+  const before = { offset: (clip.audioOffsetSec as number | undefined) ?? 0, track: storylineSoundTrack(clip) };
+  if (Math.abs(offset - before.offset) < 1e-4 && track === before.track) return null;
+  const clips = setDetachedAudio(ctx.state.clips, clipId, Math.max(offset, -storylineStarts(ctx.state.clips, ctx.state.headGapSec)[index]!), track);
+  const notice: Notice =
+    track === 0 && Math.abs(offset) < 1e-4
+      ? { key: 'moveAudioUnderVideo', values: { clip: index + 1 } }
+      : { key: 'moveAudioToTrack', values: { clip: index + 1, track: trackNotice('audio', track) } };
+  return { edit: { ...ctx.state, clips }, notice, selection: [{ clipId, lane: 'audio' }] };
+}
+
+/** Whether a clip starting at `start` holds `time` strictly inside it. */
+const spans = (time: number, start: number, clip: ProjectClip) => time > start + 1e-9 && time < start + timelineDuration(clip) - 1e-9;
+
+export const CANNOT_SPLIT = 'That clip cannot be split there.';
+
+/**
+ * Splits what lies under the playhead: the storyline clip it is strictly inside and the lifted clips
+ * that span it; when the selection holds some of those, only they are split.
+ */
+export function splitAtPlayhead(ctx: CommandContext, time: number, minPieceOf: (clip: ProjectClip) => number = () => DEFAULT_MIN_PIECE): CommandOutcome {
+  const { state } = ctx;
+  const starts = storylineStarts(state.clips, state.headGapSec);
+  let targets = [
+    ...state.clips.filter((c, i) => spans(time, starts[i]!, c)).map((c) => c.id),
+    ...state.lifted.filter((c) => spans(time, liftedStart(c), c)).map((c) => c.id),
+  ];
+  const chosen = new Set(ctx.selection.map((e) => e.clipId));
+  if (targets.some((id) => chosen.has(id))) targets = targets.filter((id) => chosen.has(id));
+  if (targets.length === 0) return null;
+  let edit: TrackState = state;
+  let split = 0;
+  let refusal: string | undefined;
+  for (const id of targets) {
+    const index = edit.clips.findIndex((c) => c.id === id);
+    if (index >= 0) {
+      const clip = edit.clips[index]!;
+      const at = clip.in + (time - storylineStarts(edit.clips, edit.headGapSec)[index]!) * playbackRate(clip);
+      const result = splitClip(edit.clips, id, at, minPieceOf(clip), edit.lifted.map((c) => c.id));
+      if (result.halves) {
+        edit = withStoryline(edit, result.clips, edit.headGapSec);
+        split += 1;
+      } else refusal ??= result.reason;
+      continue;
+    }
+    const clip = edit.lifted.find((c) => c.id === id)!;
+    const result = splitLiftedClip(edit, id, clip.in + (time - liftedStart(clip)) * playbackRate(clip), minPieceOf(clip));
+    if ('state' in result) {
+      edit = result.state;
+      split += 1;
+    } else refusal ??= result.refused;
+  }
+  if (split === 0) return { refused: { reason: refusal ?? CANNOT_SPLIT } };
+  return { edit, notice: split === 1 ? { key: 'clipSplit' } : { key: 'splitCount', values: { count: split } }, selection: [] };
+}
+
+export const FREEZE_OFF_CLIP = 'Move the playhead over this clip to freeze a frame of it.';
+export const CANNOT_FREEZE = 'A frame cannot be frozen there.';
+
+/** The storyline clip whose span holds `time`, from its start up to (not at) its end. */
+export function storylineClipAt(state: TrackState, time: number): ProjectClip | null {
+  const starts = storylineStarts(state.clips, state.headGapSec);
+  return state.clips.find((c, i) => time >= starts[i]! - 1e-9 && time < starts[i]! + timelineDuration(c) - 1e-9) ?? null;
+}
+
+/** Holds the frame of a storyline clip under `time` for `holdSec`; the freeze clip becomes the selection. */
+export function freezeFrameAt(ctx: CommandContext, clipId: string, time: number, holdSec: number, frameRateOf: (sourceId: string) => number | undefined): CommandOutcome {
+  const { state } = ctx;
+  const clip = storylineClipAt(state, time);
+  if (!clip || clip.id !== clipId) return { refused: { reason: FREEZE_OFF_CLIP } };
+  const start = storylineStarts(state.clips, state.headGapSec)[state.clips.indexOf(clip)]!;
+  const at = clip.in + (time - start) * playbackRate(clip);
+  const result = insertFreezeFrame(state.clips, clipId, at, {
+    frameRate: frameRateOf(clip.sourceId),
+    holdSec,
+    reservedIds: state.lifted.map((c) => c.id),
+  });
+  if (result.freezeId === null) return { refused: { reason: result.reason ?? CANNOT_FREEZE } };
+  return {
+    edit: withStoryline(state, result.clips, state.headGapSec),
+    notice: { key: 'freezeAdded' },
+    selection: [{ clipId: result.freezeId, lane: null }],
+  };
+}
+
+export const TRIM_TOO_NEAR = 'Move the playhead further into the clip — a trim there would leave nothing on one side.';
+
+/**
+ * Removes everything before ("left") or after ("right") the playhead in the clips under it: the
+ * storyline clip it is inside, whose followers close up behind it, and the lifted clips that span
+ * it. A lifted clip too near its edge to keep a piece goes when the storyline clip was trimmed, and
+ * on its own refuses. `playhead` is where the playhead goes: the kept clip's start after a trim of
+ * its head, else where it stood.
+ */
+export function rippleTrimAtPlayhead(
+  ctx: CommandContext,
+  time: number,
+  side: 'left' | 'right',
+  minPieceOf: (clip: ProjectClip) => number = () => DEFAULT_MIN_PIECE,
+): { outcome: CommandOutcome; playhead: number } {
+  const { state } = ctx;
+  const starts = storylineStarts(state.clips, state.headGapSec);
+  const index = state.clips.findIndex((c, i) => spans(time, starts[i]!, c));
+  let storyline: ReturnType<typeof trimClipAtPoint> | null = null;
+  let reason: string | undefined;
+  if (index >= 0) {
+    const clip = state.clips[index]!;
+    const at = clip.in + (time - starts[index]!) * playbackRate(clip);
+    const trimmed = trimClipAtPoint(state.clips, clip.id, at, side, minPieceOf(clip), state.lifted.map((c) => c.id));
+    if (trimmed.keptId) storyline = trimmed;
+    else reason = trimmed.reason;
+  }
+  let edit: TrackState = state;
+  let liftedTrimmed = 0;
+  const tooNear: string[] = [];
+  for (const clip of state.lifted.filter((c) => spans(time, liftedStart(c), c))) {
+    const split = splitLiftedClip(edit, clip.id, clip.in + (time - liftedStart(clip)) * playbackRate(clip), minPieceOf(clip));
+    if (!('state' in split)) {
+      tooNear.push(clip.id);
+      continue;
+    }
+    // The kept piece stays the clip it was, under its id.
+    const [first, second] = split.state.lifted.filter((c) => !edit.lifted.includes(c));
+    const kept = side === 'left' ? { ...second!, id: clip.id } : first!;
+    edit = { ...edit, lifted: edit.lifted.map((c) => (c.id === clip.id ? kept : c)) };
+    liftedTrimmed += 1;
+  }
+  if (!storyline && liftedTrimmed === 0) {
+    return { outcome: reason || tooNear.length > 0 ? { refused: { reason: reason ?? TRIM_TOO_NEAR } } : null, playhead: time };
+  }
+  if (storyline) {
+    const gone = new Set(tooNear);
+    edit = withStoryline({ ...edit, lifted: edit.lifted.filter((c) => !gone.has(c.id)) }, storyline.clips, state.headGapSec);
+  }
+  const count = (storyline ? 1 : 0) + liftedTrimmed;
+  const base = side === 'left' ? 'removedBefore' : 'removedAfter';
+  const end = timelineDurationOf(timelineRanges(edit.clips, edit.lifted, edit.headGapSec));
+  const playhead = side === 'left' && storyline ? starts[index]! : time;
+  return {
+    outcome: { edit, notice: count > 1 ? { key: `${base}Count`, values: { count } } : { key: base }, selection: [] },
+    playhead: Math.min(end, Math.max(0, playhead)),
+  };
+}
+
+/**
+ * What a copy or cut takes: the clicked clip (on its lane) when it is not part of a larger
+ * selection, else the selection; a clip's link group comes whole, and with `withAttached` so do the
+ * lifted clips that start over a copied storyline clip. A clip taken by one half alone is copied
+ * unlinked with its other half off and no sound offset; a sound half goes onto an upper track.
+ * `refs` are the taken clips as selection entries (a half with its lane).
+ */
+export function clipboardEntries(
+  state: TrackState,
+  selection: readonly ClipLaneRef[],
+  clipId: string | null,
+  lane: Lane,
+  withAttached: boolean,
+): { entries: ClipboardEntry[]; refs: ClipLaneRef[] } {
+  const parts = selectionParts(state, clipId === null ? selection : menuEntries(state, selection, clipId, lane));
+  const all = [...state.clips, ...state.lifted];
+  const wholeIds = new Set(parts.whole);
+  for (const id of [...parts.whole, ...parts.halves.map((h) => h.clipId)]) {
+    const group = linkGroupOf(all.find((c) => c.id === id)!);
+    if (group) for (const c of all) if (linkGroupOf(c) === group) wholeIds.add(c.id);
+  }
+  const starts = storylineStarts(state.clips, state.headGapSec);
+  const storyStart = new Map(state.clips.map((c, i) => [c.id, starts[i]!]));
+  if (withAttached) {
+    for (const c of state.clips.filter((x) => wholeIds.has(x.id))) {
+      const from = storyStart.get(c.id)!;
+      const to = from + timelineDuration(c);
+      for (const up of state.lifted) if (liftedStart(up) >= from - 1e-9 && liftedStart(up) < to - 1e-9) wholeIds.add(up.id);
+    }
+  }
+  const entries: ClipboardEntry[] = [];
+  const refs: ClipLaneRef[] = [];
+  for (const c of all) {
+    const half = wholeIds.has(c.id) ? undefined : parts.halves.find((h) => h.clipId === c.id);
+    if (!wholeIds.has(c.id) && !half) continue;
+    const onStoryline = storyStart.get(c.id);
+    const clip = structuredClone(c) as ProjectClip;
+    let startSec = onStoryline ?? liftedStart(c as LiftedClip);
+    if (onStoryline === undefined) clip.videoTrack = videoTrackOf(c);
+    if (half) {
+      clip.linked = false;
+      delete clip.audioOffsetSec;
+      if (half.lane === 'video') clip.audioEnabled = false;
+      else {
+        if (onStoryline !== undefined) startSec += (c.audioOffsetSec as number | undefined) ?? 0;
+        clip.videoEnabled = false;
+        clip.videoTrack = videoTrackOf(c);
+        clip.connectStartSec = startSec;
+      }
+    }
+    entries.push({ originalId: c.id, clip, startSec });
+    refs.push({ clipId: c.id, lane: half ? half.lane : null });
+  }
+  entries.sort((a, b) => a.startSec - b.startSec);
+  return { entries, refs };
+}
+
+/** A copy's notice: one clip alone, or how many. */
+const copiedNotice = (entries: readonly ClipboardEntry[]): Notice =>
+  entries.length === 1 ? { key: 'copiedClip' } : { key: 'workspaceFeedback.copiedClips', values: { count: entries.length } };
+
+export interface ClipboardTake {
+  entries: ClipboardEntry[];
+  notice: Notice;
+}
+
+/** What copying writes to the clipboard and says; null when there is nothing to copy. */
+export function copyClips(ctx: CommandContext, clipId: string | null, lane: Lane = 'video'): ClipboardTake | null {
+  const { entries } = clipboardEntries(ctx.state, ctx.selection, clipId, lane, true);
+  return entries.length === 0 ? null : { entries, notice: copiedNotice(entries) };
+}
+
+/**
+ * Cutting: the clips are deleted as Delete would (gaps closing with the magnet) and the clipboard
+ * takes them with the lifted clips that went with them. Without anything deleted it is a copy.
+ */
+export function cutClips(ctx: CommandContext, clipId: string | null, lane: Lane = 'video'): { take: ClipboardTake; outcome: CommandOutcome } | null {
+  const { entries, refs } = clipboardEntries(ctx.state, ctx.selection, clipId, lane, false);
+  if (entries.length === 0) return null;
+  const removed = deleteSelection({ ...ctx, selection: refs }, false);
+  if (!removed || !('edit' in removed)) return { take: { entries, notice: copiedNotice(entries) }, outcome: null };
+  const kept = new Set(removed.edit.lifted.map((c) => c.id));
+  const taken = new Set(entries.map((e) => e.originalId));
+  const withGone = clipboardEntries(ctx.state, ctx.state.lifted.filter((c) => !kept.has(c.id) && !taken.has(c.id)).map((c) => ({ clipId: c.id, lane: null })), null, lane, false).entries;
+  const all = [...entries, ...withGone].sort((a, b) => a.startSec - b.startSec);
+  const only = all.length === 1 ? all[0]! : null;
+  const position = only ? ctx.state.clips.findIndex((c) => c.id === only.originalId) + 1 : 0;
+  const notice: Notice = only ? (position > 0 ? { key: 'cutClip', values: { clip: position } } : { key: 'cutTheClip' }) : { key: 'workspaceFeedback.cutClips', values: { count: all.length } };
+  return { take: { entries: all, notice }, outcome: { ...removed, notice } };
+}
+
+/**
+ * Pastes a clipboard record at a time: the new clips become the selection; sources the project
+ * lacks come with the edit. A record that cannot be pasted there is refused with its reason.
+ */
+export function pasteClips(ctx: CommandContext, record: TimelineClipboardRecord, sources: readonly ProjectSource[], time: number): CommandOutcome {
+  let paste: ClipboardPaste;
+  try {
+    paste = pasteTimelineClipboard(record, ctx.state.clips, ctx.state.lifted, ctx.state.headGapSec, sources, [], time);
+  } catch (error) {
+    return { refused: { reason: error instanceof Error && error.message !== '' ? error.message : PASTE_FAILED } };
+  }
+  const linked = new Set([...paste.clips, ...paste.lifted].filter((c) => c.linked !== false).map((c) => c.id));
+  return {
+    edit: normalizeTracks({ clips: paste.clips, headGapSec: paste.headGap, lifted: paste.lifted }),
+    addedSources: paste.addedSources,
+    notice: paste.newIds.length === 1 ? { key: 'pastedClip' } : { key: 'workspaceFeedback.pastedClipsAtPlayhead', values: { count: paste.newIds.length } },
+    selection: paste.newIds.map((clipId) => ({ clipId, lane: linked.has(clipId) ? null : ([...paste.clips, ...paste.lifted].find((c) => c.id === clipId)?.videoEnabled === false ? 'audio' : 'video') })),
+  };
+}
+
+export const PASTE_FAILED = 'Paste failed.';
+
+interface LayoutBox {
+  start: number;
+  end: number;
+  low: number;
+  high: number;
+}
+
+/** Where a clip's picture and sound lie for the group check: rows and times. */
+function groupItems(state: TrackState) {
+  const starts = storylineStarts(state.clips, state.headGapSec);
+  const items = state.clips.map((c, i) => {
+    const start = starts[i]!;
+    const end = start + timelineDuration(c);
+    const offset = c.linked === false ? ((c.audioOffsetSec as number | undefined) ?? 0) : 0;
+    const sound = c.audioEnabled !== false ? { row: storylineSoundTrack(c), start: start + offset, end: end + offset } : null;
+    return { id: c.id, start, end, row: c.videoEnabled !== false ? 0 : null, sound };
+  });
+  for (const c of state.lifted) {
+    const start = liftedStart(c);
+    const end = start + timelineDuration(c);
+    const picture = c.videoEnabled !== false;
+    const sound = !picture && c.audioEnabled !== false ? { row: (c.audioTrack as number | undefined) ?? 1, start, end } : null;
+    items.push({ id: c.id, start, end, row: picture ? videoTrackOf(c) : null, sound });
+  }
+  return items;
+}
+
+const widen = (box: LayoutBox | null, start: number, end: number, row: number): LayoutBox =>
+  box ? { start: Math.min(box.start, start), end: Math.max(box.end, end), low: Math.min(box.low, row), high: Math.max(box.high, row) } : { start, end, low: row, high: row };
+const inBox = (box: LayoutBox | null, start: number, end: number, row: number) =>
+  box !== null && row >= box.low && row <= box.high && Math.min(end, box.end) - Math.max(start, box.start) > 1e-6;
+
+/**
+ * Whether clips may form a group: no other clip's picture lies inside the span and rows of the
+ * members' pictures, and no other sound inside that of their sounds. Empty space is fine.
+ */
+export function groupIsBlock(state: TrackState, ids: readonly string[]): boolean {
+  const members = new Set(ids);
+  const items = groupItems(state);
+  let pictures: LayoutBox | null = null;
+  let sounds: LayoutBox | null = null;
+  for (const item of items.filter((x) => members.has(x.id))) {
+    if (item.row !== null) pictures = widen(pictures, item.start, item.end, item.row);
+    if (item.sound) sounds = widen(sounds, item.sound.start, item.sound.end, item.sound.row);
+  }
+  return items
+    .filter((x) => !members.has(x.id))
+    .every((x) => !(x.row !== null && inBox(pictures, x.start, x.end, x.row)) && !(x.sound && inBox(sounds, x.sound.start, x.sound.end, x.sound.row)));
+}
+
+/** The next free group id: "g" and one more than the largest number in use. */
+function nextGroupId(state: TrackState): string {
+  const numbers = [...state.clips, ...state.lifted].map((c) => /^g(\d+)$/.exec(linkGroupOf(c) ?? '')?.[1]).filter((n): n is string => n !== undefined);
+  return `g${Math.max(0, ...numbers.map(Number)) + 1}`;
+}
+
+const withoutGroup = <T extends ProjectClip>(clips: readonly T[], group: string): T[] =>
+  clips.map((c) => {
+    if (linkGroupOf(c) !== group) return c;
+    const copy = { ...c };
+    delete copy.linkGroupId;
+    delete copy.groupLook;
+    return copy;
+  });
+
+/**
+ * The group toggle of a clip: a grouped clip's whole group is ungrouped; a selection of two or more
+ * clips that holds it becomes one group when the clips stand together.
+ */
+export function toggleClipGroup(ctx: CommandContext, clipId: string): CommandOutcome {
+  const { state } = ctx;
+  const all = [...state.clips, ...state.lifted];
+  const clip = all.find((c) => c.id === clipId);
+  if (!clip) return null;
+  const group = linkGroupOf(clip);
+  if (group) {
+    const members = all.filter((c) => linkGroupOf(c) === group);
+    const looked = members.filter((c) => c.groupLook !== undefined).length;
+    const edit = { ...state, clips: withoutGroup(state.clips, group), lifted: withoutGroup(state.lifted, group) };
+    const notice: Notice = members.length > 1 ? { key: 'ungroupedCount', values: { count: members.length } } : { key: 'ungroupedSingle' };
+    return { edit, notice, selection: ctx.selection.filter((e) => all.some((c) => c.id === e.clipId)), lookLost: looked };
+  }
+  const ids = [...new Set(ctx.selection.map((e) => e.clipId))].filter((id) => all.some((c) => c.id === id));
+  if (ids.length < 2 || !ids.includes(clipId)) return null;
+  if (!groupIsBlock(state, ids)) return { refused: { key: 'groupNotContiguous' } };
+  const id = nextGroupId(state);
+  const chosen = new Set(ids);
+  const join = <T extends ProjectClip>(clips: readonly T[]) => clips.map((c) => (chosen.has(c.id) ? { ...c, linkGroupId: id } : c));
+  const ordered = [...state.clips, ...state.lifted].filter((c) => chosen.has(c.id)).map((c) => ({ clipId: c.id, lane: null }));
+  return { edit: { ...state, clips: join(state.clips), lifted: join(state.lifted) }, notice: { key: 'grouped', values: { count: ids.length } }, selection: ordered };
+}
+
+const gapOf = (state: TrackState, afterClipId: string | null): number =>
+  afterClipId === null ? state.headGapSec : ((state.clips.find((c) => c.id === afterClipId)?.gapAfterSec as number | undefined) ?? 0);
+
+/** Sets the length of a storyline gap (null: the head gap); the magnetic timeline keeps no gaps to resize. */
+export function resizeGap(ctx: CommandContext, afterClipId: string | null, seconds: number): CommandOutcome {
+  if (ctx.magnet) return null;
+  const result = resizeGapAfter(ctx.state.clips, ctx.state.headGapSec, ctx.state.lifted, afterClipId, seconds);
+  if (!result) return null;
+  return {
+    edit: { clips: result.clips, headGapSec: result.headGap, lifted: result.lifted },
+    notice: seconds === 0 ? { key: 'closedGap' } : { key: 'resizedGap', values: { duration: seconds } },
+  };
+}
+
+/** Closes one storyline gap, moving what follows it earlier. */
+export function closeGap(ctx: CommandContext, afterClipId: string | null): CommandOutcome {
+  const length = gapOf(ctx.state, afterClipId);
+  const result = length > 0 ? resizeGapAfter(ctx.state.clips, ctx.state.headGapSec, ctx.state.lifted, afterClipId, 0) : undefined;
+  if (!result) return { refused: { key: 'gapAlreadyClosed' } };
+  return { edit: { clips: result.clips, headGapSec: result.headGap, lifted: result.lifted }, notice: { key: 'closedGapOf', values: { duration: length } } };
+}
+
+/** Lifted pictures on tracks that follow each other from 1 (and from -1 below the storyline). */
+function compactVideoTracks(state: TrackState): { state: TrackState; deleted: number } {
+  const used = [...new Set(state.lifted.map(videoTrackOf))];
+  const rank = new Map<number, number>();
+  let deleted = 0;
+  for (const sign of [1, -1]) {
+    const side = used.filter((t) => Math.sign(t) === sign).sort((a, b) => Math.abs(a) - Math.abs(b));
+    side.forEach((track, i) => rank.set(track, sign * (i + 1)));
+    if (side.length > 0) deleted += Math.abs(side[side.length - 1]!) - side.length;
+  }
+  const lifted = state.lifted.map((c) => {
+    const track = rank.get(videoTrackOf(c))!;
+    return track === videoTrackOf(c) ? c : { ...c, videoTrack: track };
+  });
+  return { state: { ...state, lifted }, deleted };
+}
+
+/** How many sound rows stand empty between the lowest and highest in use, row 0 counted always. */
+function emptySoundRows(state: TrackState): number {
+  const used = usedSoundTracks(state);
+  const rows = [...used, 0];
+  return Math.max(...rows) - Math.min(...rows) + 1 - used.size;
+}
+
+/** Deletes every gap and empty stretch of the timeline and then its empty tracks, as one step. */
+export function closeAllGaps(ctx: CommandContext): CommandOutcome {
+  const { state } = ctx;
+  const closed = closeEmptyStretches(state.clips, state.headGapSec, state.lifted, emptyStretches(state.clips, state.headGapSec, state.lifted));
+  let edit: TrackState = closed ? { clips: closed.clips, headGapSec: closed.headGap, lifted: closed.lifted } : state;
+  const video = compactVideoTracks(edit);
+  const sound = emptySoundRows(video.state);
+  edit = sound > 0 ? compactSoundTracks(video.state) : video.state;
+  const tracks = video.deleted + sound;
+  if (!closed && tracks === 0) return { refused: { key: 'timeline.closeGapsDisabled' } };
+  const gaps: Notice | null = closed ? (closed.count === 1 ? { key: 'closeAll.gap', values: { duration: closed.closed } } : { key: 'closeAll.gaps', values: { count: closed.count, duration: closed.closed } }) : null;
+  const emptied: Notice | null = tracks === 0 ? null : tracks === 1 ? { key: 'closeAll.track' } : { key: 'closeAll.tracks', values: { count: tracks } };
+  const notice: Notice = gaps && emptied ? { key: 'closeAll.deletedBoth', values: { gaps, tracks: emptied } } : { key: 'closeAll.deleted', values: { summary: (gaps ?? emptied)! } };
+  return { edit, notice, selection: [] };
+}
+
+/**
+ * Duplicates the clicked clip (null: the selection): storyline clips right after themselves, lifted
+ * clips after the span of the copied ones; the copies become the selection.
+ */
+export function duplicateClipsOf(ctx: CommandContext, clipId: string | null, lane: Lane = 'video'): CommandOutcome {
+  const { state } = ctx;
+  const chosen = clipId === null ? ctx.selection : menuEntries(state, ctx.selection, clipId, lane);
+  const parts = selectionParts(state, chosen);
+  const laneOf = new Map<string, Lane | null>([...parts.whole.map((id) => [id, null] as const), ...parts.halves.map((h) => [h.clipId, h.lane] as const)]);
+  const ids = [...laneOf.keys()];
+  const storyIds = ids.filter((id) => state.clips.some((c) => c.id === id));
+  const liftedIds = ids.filter((id) => state.lifted.some((c) => c.id === id));
+  if (ids.length === 0) return null;
+  const copied = duplicateClips(state.clips, storyIds, state.lifted.map((c) => c.id));
+  let edit = withStoryline(state, copied.clips, state.headGapSec);
+  const pairs = storyIds.map((id, i) => [id, copied.newIds[i]!] as const);
+  if (liftedIds.length > 0) {
+    const before = new Set(edit.lifted.map((c) => c.id));
+    const lifted = duplicateLiftedClips(edit, liftedIds);
+    if ('refused' in lifted) return { refused: { reason: lifted.refused } };
+    const fresh = lifted.state.lifted.filter((c) => !before.has(c.id));
+    pairs.push(...liftedIds.map((id, i) => [id, fresh[i]!.id] as const));
+    edit = lifted.state;
+  }
+  if (pairs.length === 0) return { refused: { reason: MISSING_CLIPS } };
+  const all = [...edit.clips, ...edit.lifted];
+  const selection = pairs.map(([from, to]) => ({ clipId: to, lane: all.find((c) => c.id === to)?.linked === false ? (laneOf.get(from) ?? null) : null }));
+  let notice: Notice;
+  if (pairs.length > 1) notice = { key: 'duplicatedCount', values: { count: pairs.length } };
+  else if (storyIds.length === 1) notice = { key: 'duplicatedClip', values: { clip: state.clips.findIndex((c) => c.id === storyIds[0]) + 1 } };
+  else notice = { key: 'duplicatedTheClip' };
+  return { edit, notice, selection };
+}

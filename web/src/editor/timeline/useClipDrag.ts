@@ -1,0 +1,285 @@
+// Dragging clips on the timeline: a storyline clip moves along the storyline (the others ripple
+// around it) or, taken up to a row above, is lifted onto that track; a lifted clip moves on its track,
+// to another one, or back into the storyline; a card's edge handle trims or restores that edge. The
+// drag shows the edit it would make, computed from the edit at the press, and commits one command
+// on release. A storyline clip's detached sound moves in time and between audio tracks. Escape, a
+// lost window or an edit arriving during a track or sound drag drop it.
+
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { ProjectSource } from '../../project/model/sources';
+import { normalizeTracks, type TrackState } from '../../project/model/tracks';
+import type { SnapTarget } from '../clip_ops/blockMove';
+import { edgeLimit, edgeLimitsOf, edgeSnapTargets, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
+import type { Workspace } from '../workspace/useWorkspace';
+import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
+import { audioTrackAt, dragEdge, dragStarted, grownDwell, rowsOf, snapTargetsOf, snapTolerance, videoTrackAt, type RowBox } from './clipDrag';
+import { blockIdsOf, dropLiftedClip, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, trimEdge, type CommandContext } from './timelineCommands';
+import type { Lane, TimelineClipRange } from './timelineModel';
+import { contextOf, type TimelineCommands } from './useTimelineCommands';
+
+type Commit =
+  | { kind: 'move'; blockStart: number; tolerance: number; dwell: number; magnets: SnapTarget[] }
+  | { kind: 'lift'; start: number; track: number }
+  | { kind: 'drop'; start: number; tolerance: number }
+  | { kind: 'lifted'; start: number; track: number }
+  | { kind: 'sound'; offset: number; track: number }
+  | { kind: 'trim'; edge: ClipEdge; sourceTime: number; limits: EdgeLimits };
+
+interface Session {
+  kind: 'story' | 'lifted' | 'trim' | 'sound';
+  clipId: string;
+  lane: Lane;
+  edge?: ClipEdge;
+  pointerId: number;
+  startX: number;
+  startY: number;
+  lastX: number;
+  lastY: number;
+  pressTime: number;
+  grab: number;
+  /** The scale of the press: the lane may grow under a preview, the pointer's times stay put. */
+  pxPerSec: number;
+  /** The rows as they stood at the press: a row the preview adds must not move the target. */
+  rows: RowBox[];
+  audioRows: RowBox[];
+  started: boolean;
+  dwell: number;
+  ctx: CommandContext;
+  commit: Commit | null;
+  frame: number;
+  lastFrame: number;
+  stop(): void;
+}
+
+export interface DragGeometry {
+  scroller: HTMLElement | null;
+  pxPerSec: number;
+  ranges: readonly TimelineClipRange[];
+  sources: readonly ProjectSource[];
+}
+
+export interface ClipDrag {
+  /** The edit the running drag would make, drawn in place of the project's. */
+  preview: TrackState | null;
+  dragging: boolean;
+  press(event: React.PointerEvent, clipId: string, lane: Lane): void;
+  pressEdge(event: React.PointerEvent, clipId: string, lane: Lane, edge: ClipEdge): void;
+}
+
+/** `geometry` is read at event time, so it may read values the caller works out after this hook. */
+export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry: () => DragGeometry): ClipDrag {
+  const [preview, setPreview] = useState<TrackState | null>(null);
+  const [dragging, setDragging] = useState(false);
+  const live = useRef({ ws, commands, geometry });
+  live.current = { ws, commands, geometry };
+  const session = useRef<Session | null>(null);
+
+  useEffect(() => () => session.current?.stop(), []);
+
+  const limitsOf = (range: TimelineClipRange): EdgeLimits => edgeLimitsOf(live.current.geometry().sources.find((s) => s.id === range.sourceId));
+
+  // The preview and the commit for the pointer where it is now.
+  const compute = (s: Session) => {
+    const { ws: w } = live.current;
+    const g = live.current.geometry();
+    const element = g.scroller;
+    if (!element) return;
+    const rect = element.getBoundingClientRect();
+    const time = Math.max(0, (s.lastX - rect.left + element.scrollLeft) / s.pxPerSec);
+    if (!Number.isFinite(time)) return;
+    const tolerance = snapTolerance(s.pxPerSec);
+    const range = g.ranges.find((r) => r.clipId === s.clipId);
+    if (!range) return;
+    const playhead = w.playhead.get();
+    let commit: Commit | null = null;
+    let edit: TrackState | null = null;
+    if (s.kind === 'trim') {
+      const edge = s.edge!;
+      const clip = [...s.ctx.state.clips, ...s.ctx.state.lifted].find((c) => c.id === s.clipId);
+      if (!clip) return;
+      // Trimming a storyline clip's end moves the clips after it, so they are no targets.
+      const excluded = new Set([s.clipId]);
+      if (!range.lifted && edge === 'out') for (const r of g.ranges) if (!r.lifted && r.start >= range.end - 1e-9) excluded.add(r.clipId);
+      const limits = limitsOf(range);
+      const result = dragEdge({
+        side: edge,
+        sourceIn: range.sourceIn,
+        sourceOut: range.sourceOut,
+        rate: range.rate,
+        start: range.start + (s.lane === 'audio' ? range.audioOffset : 0),
+        deltaSec: time - s.pressTime,
+        targets: snapTargetsOf(g.ranges, excluded, playhead).map((target) => target.at),
+        stops: edgeSnapTargets([...s.ctx.state.clips, ...s.ctx.state.lifted], clip, edge, limits.sourceDuration),
+        tolerance,
+        resolve: (t) => edgeLimit(clip, edge, t, limits),
+      });
+      const sourceTime = edge === 'in' ? result.sourceIn : result.sourceOut;
+      commit = { kind: 'trim', edge, sourceTime, limits };
+      const outcome = trimEdge(s.ctx, s.clipId, edge, sourceTime, limits);
+      edit = outcome && 'edit' in outcome ? outcome.edit : null;
+    } else if (s.kind === 'sound') {
+      const track = audioTrackAt(s.lastY, s.audioRows) ?? range.audioTrack;
+      const offset = time - s.grab - range.start;
+      commit = { kind: 'sound', offset, track };
+      const outcome = moveClipAudio(s.ctx, s.clipId, offset, track);
+      edit = outcome && 'edit' in outcome ? outcome.edit : null;
+    } else {
+      const track = videoTrackAt(s.lastY, s.rows) ?? 0;
+      const start = Math.max(0, time - s.grab);
+      if (s.kind === 'story' && track === 0) {
+        const ids = new Set(blockIdsOf(s.ctx.state.clips, s.clipId));
+        const blockFirst = g.ranges.filter((r) => ids.has(r.clipId)).reduce((low, r) => Math.min(low, r.start), range.start);
+        const blockStart = Math.max(0, start - (range.start - blockFirst));
+        const magnets = snapTargetsOf(g.ranges, ids, playhead);
+        const dwell = s.ctx.magnet ? 0 : s.dwell;
+        commit = { kind: 'move', blockStart, tolerance, dwell, magnets };
+        const outcome = moveClipToTime(s.ctx, s.clipId, blockStart, tolerance, dwell, magnets);
+        edit = outcome && 'edit' in outcome ? outcome.edit : null;
+      } else if (s.kind === 'story') {
+        commit = { kind: 'lift', start, track };
+        const outcome = liftClip(s.ctx, s.clipId, start, track);
+        edit = outcome && 'edit' in outcome ? normalizeTracks(outcome.edit) : null;
+      } else if (track === 0) {
+        commit = { kind: 'drop', start, tolerance };
+        const outcome = dropLiftedClip(s.ctx, s.clipId, start, tolerance);
+        edit = outcome && 'edit' in outcome ? normalizeTracks(outcome.edit) : null;
+      } else {
+        commit = { kind: 'lifted', start, track };
+        const outcome = moveLiftedClip(s.ctx, s.clipId, start, track);
+        edit = outcome && 'edit' in outcome ? normalizeTracks(outcome.edit) : null;
+      }
+    }
+    s.commit = commit;
+    setPreview(edit);
+  };
+
+  // Once per frame while a drag runs: the latest pointer wins, the view scrolls near its edges, and
+  // a storyline clip held against the left edge at the start grows a head gap.
+  const tick = (now: number) => {
+    const s = session.current;
+    if (!s || !s.started) return;
+    s.frame = 0;
+    const dt = s.lastFrame === 0 ? 0 : (now - s.lastFrame) / 1000;
+    s.lastFrame = now;
+    const element = live.current.geometry().scroller;
+    let again = false;
+    if (element) {
+      const rect = element.getBoundingClientRect();
+      const right = rect.left + element.clientWidth;
+      const depth = edgeZoneDepth(s.lastX, rect.left, right);
+      if (depth !== 0) {
+        const before = element.scrollLeft;
+        element.scrollLeft = Math.max(0, before + autoScrollStep(s.lastX, rect.left, right, dt));
+        again = true;
+        if (s.kind === 'story' && !s.ctx.magnet && depth < 0 && before === 0 && s.lastX < rect.left) s.dwell = grownDwell(s.dwell, dt);
+      }
+    }
+    compute(s);
+    if (again) s.frame = requestAnimationFrame(tick);
+  };
+  const schedule = (s: Session) => {
+    if (s.frame === 0) s.frame = requestAnimationFrame(tick);
+  };
+
+  const begin = useCallback((event: React.PointerEvent, clipId: string, lane: Lane, kind: Session['kind'], edge?: ClipEdge) => {
+    session.current?.stop();
+    const { ws: w } = live.current;
+    const g = live.current.geometry();
+    const element = g.scroller;
+    const range = g.ranges.find((r) => r.clipId === clipId);
+    if (!element || !range || !(g.pxPerSec > 0) || w.busy) return;
+    const rect = element.getBoundingClientRect();
+    const pressTime = Math.max(0, (event.clientX - rect.left + element.scrollLeft) / g.pxPerSec);
+    const move = (e: PointerEvent) => {
+      const s = session.current;
+      if (!s || e.pointerId !== s.pointerId) return;
+      s.lastX = e.clientX;
+      s.lastY = e.clientY;
+      if (!s.started) {
+        if (!dragStarted(s.kind === 'trim' ? 'sideways' : 'free', e.clientX - s.startX, e.clientY - s.startY)) return;
+        s.started = true;
+        if (s.kind === 'trim') live.current.geometry().scroller?.setAttribute('data-trimming', '');
+        setDragging(true);
+      }
+      schedule(s);
+    };
+    const up = (e: PointerEvent) => {
+      const s = session.current;
+      if (!s || e.pointerId !== s.pointerId) return;
+      const started = s.started;
+      if (started) {
+        s.lastX = e.clientX;
+        s.lastY = e.clientY;
+        compute(s);
+      }
+      const commit = s.commit;
+      const ctx = s.ctx;
+      s.stop();
+      if (!started || !commit) return;
+      const { commands: c, ws: now } = live.current;
+      const current = contextOf(now).state;
+      // A track drag was worked out on the edit of the press; another edit since then wins.
+      const changed = current.clips !== ctx.state.clips || current.lifted !== ctx.state.lifted || current.headGapSec !== ctx.state.headGapSec;
+      if (changed && commit.kind !== 'move' && commit.kind !== 'trim') return;
+      if (commit.kind === 'move') c.handleMoveClipToTime(clipId, commit.blockStart, commit.tolerance, commit.dwell, commit.magnets);
+      else if (commit.kind === 'lift') c.handleLiftClip(clipId, commit.start, commit.track);
+      else if (commit.kind === 'drop') c.handleDropLiftedClip(clipId, commit.start, commit.tolerance);
+      else if (commit.kind === 'lifted') c.handleMoveLiftedClip(clipId, commit.start, commit.track);
+      else if (commit.kind === 'sound') c.handleMoveClipAudio(clipId, commit.offset, commit.track);
+      else c.handleTrimClipEdge(clipId, commit.edge, commit.sourceTime, commit.limits);
+    };
+    let unfollow: () => void = () => undefined;
+    const s: Session = {
+      kind,
+      clipId,
+      lane,
+      edge,
+      pointerId: event.pointerId,
+      startX: event.clientX,
+      startY: event.clientY,
+      lastX: event.clientX,
+      lastY: event.clientY,
+      pressTime,
+      grab: pressTime - range.start - (kind === 'sound' ? range.audioOffset : 0),
+      pxPerSec: g.pxPerSec,
+      rows: rowsOf(element, 'video'),
+      audioRows: rowsOf(element, 'audio'),
+      started: false,
+      dwell: 0,
+      ctx: contextOf(w),
+      commit: null,
+      frame: 0,
+      lastFrame: 0,
+      stop() {
+        cancelAnimationFrame(s.frame);
+        unfollow();
+        live.current.geometry().scroller?.removeAttribute('data-trimming');
+        if (session.current === s) session.current = null;
+        setPreview(null);
+        setDragging(false);
+      },
+    };
+    session.current = s;
+    unfollow = followPointer({ move, up, cancel: () => session.current?.stop(), takesEscape: () => session.current?.started === true });
+  }, []);
+
+  const press = useCallback(
+    (event: React.PointerEvent, clipId: string, lane: Lane) => {
+      if (event.button !== 0 || event.shiftKey || event.ctrlKey || event.metaKey || event.altKey) return;
+      const range = live.current.geometry().ranges.find((r) => r.clipId === clipId);
+      if (!range) return;
+      // A lifted clip moves by its picture; the detached sound of a storyline clip moves on its own.
+      if (lane === 'audio' && range.lifted) return;
+      begin(event, clipId, lane, range.lifted ? 'lifted' : lane === 'audio' && !range.linked ? 'sound' : 'story');
+    },
+    [begin],
+  );
+  const pressEdge = useCallback(
+    (event: React.PointerEvent, clipId: string, lane: Lane, edge: ClipEdge) => {
+      if (event.button !== 0) return;
+      begin(event, clipId, lane, 'trim', edge);
+    },
+    [begin],
+  );
+  return { preview, dragging, press, pressEdge };
+}

@@ -1,0 +1,125 @@
+import { describe, expect, it } from 'vitest';
+import type { ProjectWord } from '../project/model/transcript';
+import type { BuiltSegment } from './keptTimeline';
+import {
+  allocateWordIds,
+  complementRanges,
+  findUncoveredRanges,
+  installChange,
+  timelineWordsToV6,
+  transcribedWindows,
+  uncoveredSourceWindows,
+} from './projectWords';
+
+const segment = (clipId: string, sourceId: string, sourceStart: number, audioStart: number, audioEnd: number): BuiltSegment => ({
+  clipId,
+  sourceId,
+  sourceStart,
+  sourceEnd: sourceStart + (audioEnd - audioStart),
+  audioStart,
+  audioEnd,
+});
+const word = (id: string, sourceStart: number, sourceEnd: number, text = id, sourceId = 's1'): ProjectWord => ({ id, text, sourceId, sourceStart, sourceEnd });
+
+describe('stitched words to project words', () => {
+  const segments = [segment('c1', 's1', 100, 0, 60), segment('c2', 's1', 300, 60, 90)];
+
+  it('maps each word into its segment, cut at the segment end, numbered per clip', () => {
+    const { words } = timelineWordsToV6(
+      [
+        { text: 'edge', start: 59.98, end: 60.4 },
+        { text: 'next', start: 60, end: 60.5, speaker: 'A' },
+        { text: 'tail', start: 90, end: 90.2 },
+        { text: 'late', start: 95, end: 96 },
+        { text: 'bad', start: 5, end: 4 },
+        { text: 'point', start: 89.999, end: 89.999 },
+      ],
+      segments,
+    );
+    expect(words.map((w) => [w.id, w.text, w.sourceStart, +w.sourceEnd.toFixed(6), w.speaker])).toEqual([
+      ['c1:0', 'edge', 159.98, 160, undefined],
+      ['c2:0', 'next', 300, 300.5, 'A'],
+    ]);
+  });
+
+  it('keeps one of two repeats of a stretch heard through two clips', () => {
+    const twice = [segment('a', 's1', 10, 0, 5), segment('b', 's1', 10, 5, 10)];
+    const { words } = timelineWordsToV6(
+      [
+        { text: 'same', start: 2, end: 2.3 },
+        { text: 'same', start: 7.03, end: 7.31 },
+        { text: 'other', start: 7.03, end: 7.31 },
+      ],
+      twice,
+    );
+    expect(words.map((w) => [w.id, w.text])).toEqual([
+      ['a:0', 'same'],
+      // Numbers are given before repeats are dropped.
+      ['b:1', 'other'],
+    ]);
+  });
+});
+
+describe('installing a run', () => {
+  it('continues numbered ids after the highest old number and suffixes other ids in use', () => {
+    const fresh = allocateWordIds(['c1:7', 'c1:2', 'x', 'x~2'], [word('c1:0', 0, 1), word('c1:1', 1, 2), word('x', 2, 3), word('c2:0', 3, 4)]);
+    expect(fresh.map((w) => w.id)).toEqual(['c1:8', 'c1:9', 'x~3', 'c2:0']);
+  });
+
+  it('moves the cut and the trim of a replaced word to the new words inside its range', () => {
+    const old = [word('c1:6', 9, 10), word('c1:7', 10, 11), word('c2:0', 50, 51)];
+    const change = installChange({
+      transcript: { words: old },
+      cuts: ['c1:7', 'c1:7@@c3', 'c2:0', 'gone'],
+      trims: ['__v6_leading__', 'c1:7'],
+      words: [word('c1:0', 9, 9.9, 'a'), word('c1:1', 10.1, 10.4, 'b'), word('c1:2', 10.5, 10.9, 'c'), word('c1:3', 11.5, 12, 'd')],
+      windows: [{ sourceId: 's1', sourceStart: 8, sourceEnd: 12 }],
+    });
+    expect(change.transcript.words.map((w) => w.id)).toEqual(['c2:0', 'c1:8', 'c1:9', 'c1:10', 'c1:11']);
+    expect(change.cuts).toEqual(['c1:10', 'c1:10@@c3', 'c1:9', 'c1:9@@c3', 'c2:0']);
+    expect(change.trims).toEqual(['__v6_leading__', 'c1:10']);
+    expect(change.transcript.coverage).toEqual([{ sourceId: 's1', sourceStart: 8, sourceEnd: 12 }]);
+  });
+
+  it('joins the new coverage with the old and leaves words outside the windows alone', () => {
+    const change = installChange({
+      transcript: { words: [word('w', 1, 2, 'w', 's2')], coverage: [{ sourceId: 's1', sourceStart: 0, sourceEnd: 5 }] },
+      cuts: ['w'],
+      trims: [],
+      words: [],
+      windows: [{ sourceId: 's1', sourceStart: 5, sourceEnd: 9 }],
+    });
+    expect(change.transcript).toEqual({ words: [word('w', 1, 2, 'w', 's2')], coverage: [{ sourceId: 's1', sourceStart: 0, sourceEnd: 9 }] });
+    expect(change.cuts).toEqual(['w']);
+  });
+
+  it('takes, from a partial result, only the source ranges under the covered audio', () => {
+    const segments = [segment('c1', 's1', 0, 0, 100), segment('c2', 's2', 50, 100, 200)];
+    expect(transcribedWindows(segments, [{ start: 0, end: 120 }])).toEqual([
+      { sourceId: 's1', sourceStart: 0, sourceEnd: 100 },
+      { sourceId: 's2', sourceStart: 50, sourceEnd: 70 },
+    ]);
+    expect(uncoveredSourceWindows(segments, [{ start: 0, end: 120 }])).toEqual([{ clipId: 'c2', sourceId: 's2', in: 70, out: 150 }]);
+  });
+});
+
+describe('ranges without transcript', () => {
+  it('finds the parts of each window that no word and no coverage of its source reach', () => {
+    const transcript = { words: [word('a', 2, 3), word('b', 3, 4)], coverage: [{ sourceId: 's1', sourceStart: 6, sourceEnd: 8 }] };
+    expect(findUncoveredRanges([{ clipId: 'c1', sourceId: 's1', in: 0, out: 10 }, { clipId: 'c2', sourceId: 's2', in: 0, out: 1 }], transcript)).toEqual([
+      { clipId: 'c1', sourceId: 's1', in: 0, out: 2 },
+      { clipId: 'c1', sourceId: 's1', in: 4, out: 6 },
+      { clipId: 'c1', sourceId: 's1', in: 8, out: 10 },
+      { clipId: 'c2', sourceId: 's2', in: 0, out: 1 },
+    ]);
+    expect(findUncoveredRanges([{ clipId: 'c1', sourceId: 's1', in: 6, out: 8 }], transcript)).toEqual([]);
+  });
+
+  it.each([
+    [[{ start: 2, end: 4 }], 10, [[0, 2], [4, 10]]],
+    [[{ start: 5, end: 12 }, { start: 0, end: 1 }], 10, [[1, 5]]],
+    [[], 3, [[0, 3]]],
+  ])('complements %j within %d', (ranges, total, want) => {
+    expect(complementRanges(ranges, total).map((r) => [r.start, r.end])).toEqual(want);
+  });
+});

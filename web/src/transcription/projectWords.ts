@@ -1,0 +1,261 @@
+// Words of a project transcription on their way into the project: from stitched-audio seconds to
+// source seconds, their ids beside the words already there, the change that replaces the words of
+// the transcribed windows and carries cuts and trims over to the new words, and the ranges of the
+// edit that still have no transcript.
+
+import {
+  LEADING_GAP,
+  mergeCoverage,
+  referenceBase,
+  sortReferences,
+  type CoverageRange,
+  type ProjectTranscript,
+  type ProjectWord,
+} from '../project/model/transcript';
+import type { BuiltSegment, TimeRange } from './keptTimeline';
+
+/** A word as the pipeline gives it, in stitched-audio seconds. */
+export interface TimelineWord {
+  text: string;
+  start: number;
+  end: number;
+  speaker?: string;
+}
+
+/** A stretch of one clip's source, in source seconds. */
+export interface SourceWindow {
+  clipId: string;
+  sourceId: string;
+  in: number;
+  out: number;
+}
+
+const SAME_WORD_SEC = 0.05;
+const MIN_PIECE = 1e-6;
+
+/** The stitched words in their sources' seconds, named "<clipId>:<n>"; repeats of one heard word go. */
+export function timelineWordsToV6(words: readonly TimelineWord[], segments: readonly BuiltSegment[]): { words: ProjectWord[] } {
+  const lastEnd = segments.reduce<BuiltSegment | undefined>((last, s) => (!last || s.audioEnd >= last.audioEnd ? s : last), undefined);
+  const counters = new Map<string, number>();
+  const buckets = new Map<string, ProjectWord[]>();
+  const out: ProjectWord[] = [];
+  for (const word of words) {
+    if (typeof word.text !== 'string' || !Number.isFinite(word.start) || !Number.isFinite(word.end) || word.end < word.start) continue;
+    const segment =
+      segments.find((s) => s.audioStart <= word.start && word.start < s.audioEnd) ??
+      (lastEnd && word.start === lastEnd.audioEnd ? lastEnd : undefined);
+    if (!segment) continue;
+    const end = Math.min(word.end, segment.audioEnd);
+    if (!(end > word.start)) continue;
+    const n = counters.get(segment.clipId) ?? 0;
+    counters.set(segment.clipId, n + 1);
+    const toSource = (t: number) => segment.sourceStart + (t - segment.audioStart);
+    const projectWord: ProjectWord = {
+      id: `${segment.clipId}:${n}`,
+      text: word.text,
+      sourceId: segment.sourceId,
+      sourceStart: toSource(word.start),
+      sourceEnd: toSource(end),
+    };
+    if (typeof word.speaker === 'string') projectWord.speaker = word.speaker;
+    const bucket = Math.floor(projectWord.sourceStart / SAME_WORD_SEC);
+    const near = [bucket - 1, bucket, bucket + 1].flatMap((b) => buckets.get(`${projectWord.sourceId}\u0000${b}`) ?? []);
+    const repeat = near.some(
+      (w) =>
+        w.text === projectWord.text &&
+        Math.abs(w.sourceStart - projectWord.sourceStart) <= SAME_WORD_SEC &&
+        Math.abs(w.sourceEnd - projectWord.sourceEnd) <= SAME_WORD_SEC,
+    );
+    if (repeat) continue;
+    const key = `${projectWord.sourceId}\u0000${bucket}`;
+    buckets.set(key, [...(buckets.get(key) ?? []), projectWord]);
+    out.push(projectWord);
+  }
+  return { words: out };
+}
+
+const NUMBERED = /^(.*):(\d+)$/;
+
+/** New ids that never meet an old one: numbered ids continue after the highest old number of their base. */
+export function allocateWordIds(oldIds: Iterable<string>, newWords: readonly ProjectWord[]): ProjectWord[] {
+  const used = new Set(oldIds);
+  const highest = new Map<string, number>();
+  for (const id of used) {
+    const match = NUMBERED.exec(id);
+    if (match) highest.set(match[1], Math.max(highest.get(match[1]) ?? -1, Number(match[2])));
+  }
+  const free = (id: string) => {
+    if (!used.has(id)) return id;
+    for (let k = 2; ; k += 1) if (!used.has(`${id}~${k}`)) return `${id}~${k}`;
+  };
+  return newWords.map((word) => {
+    const match = NUMBERED.exec(word.id);
+    let id = word.id;
+    if (match) {
+      const next = (highest.get(match[1]) ?? -1) + 1;
+      highest.set(match[1], next);
+      id = `${match[1]}:${next}`;
+    }
+    id = free(id);
+    used.add(id);
+    return id === word.id ? word : { ...word, id };
+  });
+}
+
+const overlaps = (word: ProjectWord, window: CoverageRange) =>
+  word.sourceId === window.sourceId && word.sourceStart < window.sourceEnd && word.sourceEnd > window.sourceStart;
+
+export interface InstallInput {
+  transcript: ProjectTranscript | null;
+  cuts: readonly string[];
+  trims: readonly string[];
+  /** The new words in source seconds, with ids of their own run. */
+  words: readonly ProjectWord[];
+  /** The source ranges the run transcribed. */
+  windows: readonly CoverageRange[];
+}
+
+export interface InstallChange {
+  transcript: ProjectTranscript;
+  cuts: string[];
+  trims: string[];
+}
+
+/**
+ * The transcript with the transcribed windows' old words replaced by the new ones, their coverage
+ * added, and each cut or trim of a replaced word moved to the new words inside that word's range.
+ */
+export function installChange(input: InstallInput): InstallChange {
+  const oldWords = input.transcript?.words ?? [];
+  const oldById = new Map(oldWords.map((w) => [w.id, w]));
+  const fresh = allocateWordIds(oldById.keys(), input.words);
+  const kept = oldWords.filter((w) => !input.windows.some((window) => overlaps(w, window)));
+  const words = [...kept];
+  const at = new Map(words.map((w, i) => [w.id, i]));
+  for (const word of fresh) {
+    const index = at.get(word.id);
+    if (index !== undefined) words[index] = word;
+    else words.push(word);
+  }
+  const present = new Set(words.map((w) => w.id));
+  const newOnly = fresh.filter((w) => !oldById.has(w.id));
+  const inside = (old: ProjectWord) =>
+    newOnly.filter((w) => {
+      const middle = (w.sourceStart + w.sourceEnd) / 2;
+      return w.sourceId === old.sourceId && middle >= old.sourceStart && middle <= old.sourceEnd;
+    });
+
+  const carry = (references: readonly string[], pick: (found: ProjectWord[]) => ProjectWord[]) => {
+    const out: string[] = [];
+    for (const reference of references) {
+      const base = referenceBase(reference);
+      const old = oldById.get(base);
+      if (present.has(base) || !old) {
+        out.push(reference);
+        continue;
+      }
+      const suffix = reference.slice(base.length);
+      for (const word of pick(inside(old))) out.push(`${word.id}${suffix}`);
+    }
+    return out;
+  };
+  const lastEnding = (found: ProjectWord[]) =>
+    found.length === 0 ? [] : [found.reduce((last, w) => (w.sourceEnd >= last.sourceEnd ? w : last))];
+
+  const cuts = sortReferences(carry(input.cuts, (found) => found).filter((r) => present.has(referenceBase(r))));
+  const trims = sortReferences(
+    carry(input.trims, lastEnding).filter((r) => r === LEADING_GAP || present.has(referenceBase(r))),
+  );
+  const coverage = mergeCoverage([...(input.transcript?.coverage ?? []), ...input.windows]);
+  const transcript: ProjectTranscript = coverage.length > 0 ? { words, coverage } : { words };
+  return { transcript, cuts, trims };
+}
+
+/** The gaps of [0, total] that the ranges leave. */
+export function complementRanges(ranges: readonly TimeRange[], total: number): TimeRange[] {
+  const sorted = [...ranges].sort((a, b) => a.start - b.start);
+  const gaps: TimeRange[] = [];
+  let at = 0;
+  for (const range of sorted) {
+    if (range.start > at) gaps.push({ start: at, end: Math.min(range.start, total) });
+    at = Math.max(at, range.end);
+    if (at >= total) break;
+  }
+  if (at < total) gaps.push({ start: at, end: total });
+  return gaps.filter((g) => g.end > g.start);
+}
+
+function subtract(start: number, end: number, covered: readonly TimeRange[]): TimeRange[] {
+  let pieces: TimeRange[] = [{ start, end }];
+  for (const range of covered) {
+    pieces = pieces.flatMap((p) => {
+      if (range.end <= p.start || range.start >= p.end) return [p];
+      return [
+        { start: p.start, end: Math.min(p.end, range.start) },
+        { start: Math.max(p.start, range.end), end: p.end },
+      ].filter((q) => q.end - q.start > MIN_PIECE);
+    });
+  }
+  return pieces;
+}
+
+const coveredCache = new WeakMap<ProjectTranscript, Map<string, TimeRange[]>>();
+
+function coveredBySource(transcript: ProjectTranscript): Map<string, TimeRange[]> {
+  const cached = coveredCache.get(transcript);
+  if (cached) return cached;
+  const ranges = mergeCoverage([
+    ...transcript.words.map((w) => ({ sourceId: w.sourceId, sourceStart: w.sourceStart, sourceEnd: w.sourceEnd })),
+    ...(transcript.coverage ?? []),
+  ]);
+  const map = new Map<string, TimeRange[]>();
+  for (const r of ranges) map.set(r.sourceId, [...(map.get(r.sourceId) ?? []), { start: r.sourceStart, end: r.sourceEnd }]);
+  coveredCache.set(transcript, map);
+  return map;
+}
+
+/** The parts of each window that neither a word nor a coverage entry of its source covers. */
+export function findUncoveredRanges(windows: readonly SourceWindow[], transcript: ProjectTranscript | null): SourceWindow[] {
+  const covered = transcript ? coveredBySource(transcript) : new Map<string, TimeRange[]>();
+  const out: SourceWindow[] = [];
+  for (const window of windows) {
+    if (typeof window.clipId !== 'string' || typeof window.sourceId !== 'string') continue;
+    if (!(Number.isFinite(window.in) && Number.isFinite(window.out) && window.in < window.out)) continue;
+    for (const piece of subtract(window.in, window.out, covered.get(window.sourceId) ?? [])) {
+      out.push({ clipId: window.clipId, sourceId: window.sourceId, in: piece.start, out: piece.end });
+    }
+  }
+  return out;
+}
+
+/** The source windows of the stitched audio that the covered ranges leave out. */
+export function uncoveredSourceWindows(segments: readonly BuiltSegment[], covered: readonly TimeRange[]): SourceWindow[] {
+  return segments.flatMap((segment) =>
+    subtract(segment.audioStart, segment.audioEnd, covered).map((piece) => ({
+      clipId: segment.clipId,
+      sourceId: segment.sourceId,
+      in: segment.sourceStart + (piece.start - segment.audioStart),
+      out: segment.sourceStart + (piece.end - segment.audioStart),
+    })),
+  );
+}
+
+/** The source ranges under the covered stretches of the stitched audio (all segments without any). */
+export function transcribedWindows(segments: readonly BuiltSegment[], covered?: readonly TimeRange[]): CoverageRange[] {
+  if (!covered) return segments.map((s) => ({ sourceId: s.sourceId, sourceStart: s.sourceStart, sourceEnd: s.sourceEnd }));
+  const out: CoverageRange[] = [];
+  for (const segment of segments) {
+    for (const range of covered) {
+      const start = Math.max(segment.audioStart, range.start);
+      const end = Math.min(segment.audioEnd, range.end);
+      if (end > start) {
+        out.push({
+          sourceId: segment.sourceId,
+          sourceStart: segment.sourceStart + (start - segment.audioStart),
+          sourceEnd: segment.sourceStart + (end - segment.audioStart),
+        });
+      }
+    }
+  }
+  return out;
+}
