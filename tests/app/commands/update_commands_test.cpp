@@ -253,6 +253,15 @@ class Sleeper {
       ::execl(path.c_str(), path.c_str(), "30", nullptr);
       ::_exit(127);
     }
+    // The scan finds a process by the program it runs, so wait until the exec has happened: a busy
+    // machine can take far longer than any fixed pause.
+    const auto exe = std::filesystem::path("/proc") / std::to_string(pid_) / "exe";
+    const auto program = std::filesystem::canonical(path);
+    for (int i = 0; i < 500; ++i) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink(exe, ec) == program) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   ~Sleeper() {
     ::kill(pid_, SIGKILL);
@@ -283,7 +292,6 @@ TEST(StopInstallFolderProcesses, StopsOnlyTheApplicationsOwnProgramsInItsFolder)
   Sleeper other_instance(app / "old" / "lumen_quill");
   Sleeper unrelated(app / "editor");
   Sleeper sibling(dir.path() / "app2" / "ffmpeg");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the exec has happened
 
   std::vector<std::string> warnings;
   const std::size_t stopped =
