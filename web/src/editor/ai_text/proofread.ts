@@ -11,7 +11,7 @@ import type { ProofreadSource } from '../transcript/proofreadCommit';
 import { segmentTranscript, type TranscriptSegment } from '../transcript/sentences';
 import type { DisplayWord } from '../transcript/speechDocument';
 import { buildTranscriptLines, normaliseWord, splitLineWords, type NumberedReply } from '../transcript/transcriptForAi';
-import { alignPastedTranscript, diffWords, readPastedTranscript, type Hunk } from '../transcript_panel/alignment';
+import { alignPastedTranscript, diffWords, readPastedTranscript, type Hunk } from './alignment';
 
 export interface TimedText {
   text: string;

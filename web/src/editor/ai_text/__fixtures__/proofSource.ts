@@ -2,13 +2,14 @@
 // the speech document, so spans, copies and cut flags are those the editor would hand over.
 
 import type { ProjectClip } from '../../../project/model/clips';
+import type { ProjectSource } from '../../../project/model/sources';
 import type { ProjectWord } from '../../../project/model/transcript';
 import { clip } from '../../clip_ops/__fixtures__/timelineClips';
 import type { ProofreadSource } from '../../transcript/proofreadCommit';
 import { buildSpeechDocument } from '../../transcript/speechDocument';
 import { hashTranscriptRevision } from '../../transcript/transcriptForAi';
 
-export const SOURCES = [{ id: 's1', sourcePath: '/v/s1.mp4', info: { duration: 120, hasAudio: true, hasVideo: true } }];
+export const SOURCES: ProjectSource[] = [{ id: 's1', sourcePath: '/v/s1.mp4', proxyPath: '/v/s1.mp4', info: { duration: 120, hasAudio: true, hasVideo: true } }];
 
 /** Words of source s1, word k spoken from `2k + 1` s for 0.5 s, owned by clip c1. */
 export const spokenWords = (texts: readonly string[]): ProjectWord[] =>
