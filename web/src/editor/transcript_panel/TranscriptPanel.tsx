@@ -228,7 +228,8 @@ export function TranscriptPanel({ active }: PaneProps) {
             documentWords={document.words}
             onRestoreRemoved={workspace.handleRestoreRemoved}
             onRestoreRemovedWords={workspace.handleRestoreRemovedWords}
-            onSetWordsHidden={hideWords}
+            onSetWordsHidden={workspace.proofreadBlockedReason ? undefined : hideWords}
+            onCorrectSelection={workspace.proofreadBlockedReason ? undefined : workspace.correctSelection}
             onCopyWords={workspace.copyWords}
             onCutWords={workspace.cutWords}
             onPasteWords={workspace.pasteWords}
