@@ -470,3 +470,21 @@ test('a Clean Up reply with a marked filler gives one cut word that stays restor
   assert.deepEqual(saved.cutIds.map((id) => id.split('@@')[0]), ['p7']);
   assert.ok((await panelState()).removed.includes('demo') || (await panelState()).words.some((w) => w.text === 'demo' && w.cut));
 });
+
+test('Correct on selected words opens the correction dialog; its save replaces their text in one step', async () => {
+  const from = await wordBox(2);
+  const to = await wordBox(4);
+  await dragAcross(page, { x: from.left + 2, y: from.y }, { x: to.right - 2, y: to.y });
+  await waitFor('"open a i" selected', async () => (await panelState()).selected.join(' ') === 'open a i');
+  await press('Correct', '.docHoverMenu button', '✎ Correct');
+  await waitFor('the correction dialog', () => page.evaluate(`document.activeElement?.classList.contains('docCorrection__field') === true`));
+  // The field opens with the words selected, so typing replaces them.
+  await page.client.Input.insertText({ text: 'OpenAI' });
+  await key('Enter', 'Enter', 13, 2);
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.docCorrection') === null`));
+  await waitFor('OpenAI in the transcript', async () => (await proofWords()).join(' ') === 'we use OpenAI for this in the studio.');
+  await waitFor('the correction in the project file', () => proofProject().projectTranscript.words.some((w) => w.text === 'OpenAI'), 15_000);
+  await page.evaluate(`document.querySelector('.docEditor').focus(), true`);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the words before the correction', async () => (await proofWords()).join(' ') === 'we use open a i for this in the studio.');
+});
