@@ -45,7 +45,7 @@ describe('the clean-up reply', () => {
   });
 
   it.each([
-    ['a part of a word', '1| So um we [[bu]]ild.', 'Line 1 marks only part of the word "build.". Wrap the whole word in one [[ ]] pair.'],
+    ['a part of a word', '1| So um we [[Re]]configure', 'Line 1 marks only part of the word "Reconfigure". Wrap the whole word in one [[ ]] pair.'],
     ['an unclosed mark', '1| So [[um we build.', 'Line 1 opens a [[ that is never closed.'],
   ])('refuses %s as an error item', (_name, line, error) => {
     const { marker, analyse } = talk();
