@@ -21,7 +21,8 @@ export function ProofreadDialog({ onClose, onDownload }: { onClose(): void; onDo
   const analyse = useCallback(
     (reply: string): ReplyAnalysis<ProofreadPlan> => {
       const fail = (text: string): ReplyAnalysis<ProofreadPlan> => ({ plan: null, lines: [{ tone: 'error', text }], items: [] });
-      const marker = readRevisionMarker(reply);
+      // The marker may stand at the top of the reply or at the top of its first fenced block.
+      const marker = readRevisionMarker(reply.trim().split('\n')[0] ?? '') ?? readRevisionMarker(reply);
       const revision = readTranscriptRevision();
       if (marker !== null && marker !== revision) return fail(t('proofreadDialog.olderReply'));
       const plan = checkProofread(reply);
