@@ -437,6 +437,14 @@ test('a corrected excerpt pasted into Proofread is matched, reviewed and applied
     return texts.length === 2 && texts;
   });
   assert.deepEqual(marks, ['open a i', 'OpenAI']);
+  // Hovering the replacement shows its word timing: three words become one, from the first's start.
+  const mark = await page.evaluate(`(() => {
+    const box = document.querySelectorAll('.aiReply .aiMark')[1].getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  })()`);
+  await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: mark.x, y: mark.y });
+  const timing = await waitFor('the word timing', () => page.evaluate(`document.querySelector('#ptv-word-timing')?.textContent ?? false`));
+  assert.ok(timing.includes('Before · 3 words') && timing.includes('After · 1 word') && timing.includes('OpenAI · 0:02.500–0:04.900'), timing);
   await press('Apply', '.aiReply button[data-ai-apply]', 'Apply 1 fix');
   await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.aiReply') === null`));
   await waitFor('OpenAI in the transcript', async () => (await proofWords()).join(' ') === 'we use OpenAI for this demo in the studio.');
