@@ -7,7 +7,9 @@
 // save dialog and copies the text to the clipboard. A cut before the playhead keeps the playhead on
 // the word it was on. Words copied or cut go to the timeline clipboard with their video, and a
 // paste at the text cursor puts that video where the caret or the end of the selection is; words
-// copied in one project and pasted into another come with their words.
+// copied in one project and pasted into another come with their words. A corrected excerpt pasted
+// into the Proofread dialog is matched, reviewed and applied as one undoable fix, and a Clean Up
+// reply's marked word becomes a cut word of the transcript.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
@@ -18,6 +20,7 @@ import { answerFileDialog, dragAcross, makeTestVideo, press as pressIn, pressKey
 
 const TEXTS = ['hello', 'world', 'this', 'is', 'the', 'first', 'take', 'of', 'our', 'show'];
 const OTHER_TEXTS = ['welcome', 'back'];
+const PROOF_TEXTS = ['we', 'use', 'open', 'a', 'i', 'for', 'this', 'demo', 'in', 'the', 'studio.'];
 /** Word i is spoken from 0.5 + i s for 0.4 s, in one 11-second clip. */
 const WORD_AT = (i) => 0.5 + i;
 const WORD_LENGTH = 0.4;
@@ -94,6 +97,8 @@ before(async () => {
   writeProject('talk', 'Studio talk', 1_700_000_100_000, 11, TEXTS, 'w');
   // A second project, to paste words into from the first.
   writeProject('other', 'Other talk', 1_700_000_050_000, 3, OTHER_TEXTS, 'o');
+  // A third, whose transcript an AI proofreads and cleans up.
+  writeProject('proof', 'Proof talk', 1_700_000_010_000, 12, PROOF_TEXTS, 'p');
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -300,7 +305,10 @@ test('copying, cutting and pasting words carries their video: Ctrl+C and Ctrl+V 
   await waitFor('the copy notice', async () => (await notices()).includes('Copied the words and their video'));
   assert.deepEqual(readProject().clips, before.clips);
 
-  // The caret after "show", the last word, and Ctrl+V: the copy plays again at the end.
+  // The caret after "show", the last word, and Ctrl+V: the copy plays again at the end. Escape
+  // first drops the selection, whose tool bar may float over "show".
+  await key('Escape', 'Escape', 27);
+  await waitFor('no selection', async () => (await panelState()).selected.length === 0);
   const show = await boxOf('show');
   await click(show.right - 2, show.y);
   await waitFor('the caret', () => page.evaluate(`document.querySelector('.docEditor .docCaret') !== null`));
@@ -387,4 +395,104 @@ test('words copied in one project and pasted into another bring their video, the
   const fromTimeline = again.clips.find((c) => c.sourceId !== 's1');
   const joined = again.projectTranscript.words.find((w) => w.text === 'is');
   assert.deepEqual([joined.sourceId, joined.originClipId], [fromTimeline.sourceId, fromTimeline.id]);
+});
+
+/** Reads the system clipboard of the page. */
+const clipboardText = async () =>
+  (await page.client.Runtime.evaluate({ expression: 'navigator.clipboard.readText()', awaitPromise: true, returnByValue: true, userGesture: true })).result.value;
+
+const dialogLines = () => page.evaluate(`[...document.querySelectorAll('.aiReply .aiReply__line')].map((l) => l.textContent)`);
+
+/** Types a reply into the open AI reply dialog and waits for its check to say `line`. */
+async function answerDialog(reply, line) {
+  await page.evaluate(`document.querySelector('.aiReply textarea').focus(), true`);
+  await page.client.Input.insertText({ text: reply });
+  return waitFor(`"${line}"`, async () => {
+    const lines = await dialogLines();
+    return lines.some((l) => l.startsWith(line)) && lines;
+  });
+}
+
+const proofWords = async () => (await panelState()).words.filter((w) => !w.cut).map((w) => w.text);
+const proofProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'proof.json'), 'utf8')).transcript;
+
+test('a corrected excerpt pasted into Proofread is matched, reviewed and applied as one fix; one undo brings the old words back', async () => {
+  await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
+  await press('the proof project card', 'button.lq-project-name', 'Open Proof talk');
+  await waitFor('the proof transcript', async () => (await proofWords()).join(' ') === PROOF_TEXTS.join(' '), 30_000);
+
+  await press('Proofread', '.transcriptToolbar button', '✎ Proofread');
+  await waitFor('the proofread dialog', () => page.evaluate(`document.querySelector('.aiReply h2')?.textContent === 'Proofread transcript'`));
+  await press('Copy for AI', '.aiReply button', 'Copy for AI');
+  await waitFor('the copied label', () => page.evaluate(`document.querySelector('[data-ai-copy="all"]').textContent === 'Copied'`));
+  const copied = await clipboardText();
+  assert.ok(copied.startsWith('Proofread the video transcript below. The transcript is inside the <transcript> tags'), copied.slice(0, 120));
+  assert.ok(copied.includes(`<transcript>\n${PROOF_TEXTS.join(' ')}\n</transcript>`), copied);
+
+  const lines = await answerDialog('use OpenAI for this demo', 'Matched excerpt at');
+  assert.deepEqual(lines, ['Matched excerpt at 0:01–0:07. Words outside this range will stay unchanged.', '1 fix found']);
+  await press('Review', '.aiReply button[data-ai-review]', 'Review 1 fix');
+  const marks = await waitFor('the fix in both panes', async () => {
+    const texts = await page.evaluate(`[...document.querySelectorAll('.aiReply .aiMark')].map((m) => m.textContent)`);
+    return texts.length === 2 && texts;
+  });
+  assert.deepEqual(marks, ['open a i', 'OpenAI']);
+  // Hovering the replacement shows its word timing: three words become one, from the first's start.
+  const mark = await page.evaluate(`(() => {
+    const box = document.querySelectorAll('.aiReply .aiMark')[1].getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  })()`);
+  await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x: mark.x, y: mark.y });
+  const timing = await waitFor('the word timing', () => page.evaluate(`document.querySelector('#ptv-word-timing')?.textContent ?? false`));
+  assert.ok(timing.includes('Before · 3 words') && timing.includes('After · 1 word') && timing.includes('OpenAI · 0:02.500–0:04.900'), timing);
+  await press('Apply', '.aiReply button[data-ai-apply]', 'Apply 1 fix');
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.aiReply') === null`));
+  await waitFor('OpenAI in the transcript', async () => (await proofWords()).join(' ') === 'we use OpenAI for this demo in the studio.');
+  const fixed = await waitFor('the fix in the project file', () => proofProject().projectTranscript.words.find((w) => w.text === 'OpenAI'), 15_000);
+  // One word over the three it replaces: from the first one's start to the last one's end.
+  assert.deepEqual([fixed.sourceStart, fixed.sourceEnd], [WORD_AT(2), WORD_AT(4) + WORD_LENGTH]);
+
+  await page.evaluate(`document.querySelector('.docEditor').focus(), true`);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the old words back', async () => (await proofWords()).join(' ') === PROOF_TEXTS.join(' '));
+  await waitFor('the old words in the project file', () => proofProject().projectTranscript.words.map((w) => w.text).join(' ') === PROOF_TEXTS.join(' '), 15_000);
+});
+
+test('a Clean Up reply with a marked filler gives one cut word that stays restorable in the transcript', async () => {
+  await press('Clean Up', '.transcriptToolbar button', '✂ Clean Up');
+  await waitFor('the clean-up dialog', () => page.evaluate(`document.querySelector('.aiReply h2')?.textContent === 'Clean up'`));
+  await press('Copy for AI', '.aiReply button', 'Copy for AI');
+  await waitFor('the copied label', () => page.evaluate(`document.querySelector('[data-ai-copy="all"]').textContent === 'Copied'`));
+  const copied = await clipboardText();
+  const marker = /<!-- lumenquill-transcript-revision: [0-9a-f]{16} -->/.exec(copied)?.[0];
+  assert.ok(marker, copied.slice(0, 400));
+  assert.ok(copied.includes(`${marker}\n1| ${PROOF_TEXTS.join(' ')}`), copied.slice(0, 400));
+
+  const reply = ['```', marker, '1| we use open a i for this [[demo]]{hesitation filler} in the studio.', '```'].join('\n');
+  assert.deepEqual(await answerDialog(reply, '1 cut found'), ['1 cut found']);
+  await press('Review', '.aiReply button[data-ai-review]', 'Review 1 cut');
+  await press('Apply', '.aiReply button[data-ai-apply]', 'Apply 1 cut');
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.aiReply') === null`));
+  await waitFor('"demo" cut', async () => (await proofWords()).join(' ') === 'we use open a i for this in the studio.');
+  const saved = await waitFor('the cut in the project file', () => proofProject().cutIds.length > 0 && proofProject(), 15_000);
+  assert.deepEqual(saved.cutIds.map((id) => id.split('@@')[0]), ['p7']);
+  assert.ok((await panelState()).removed.includes('demo') || (await panelState()).words.some((w) => w.text === 'demo' && w.cut));
+});
+
+test('Correct on selected words opens the correction dialog; its save replaces their text in one step', async () => {
+  const from = await wordBox(2);
+  const to = await wordBox(4);
+  await dragAcross(page, { x: from.left + 2, y: from.y }, { x: to.right - 2, y: to.y });
+  await waitFor('"open a i" selected', async () => (await panelState()).selected.join(' ') === 'open a i');
+  await press('Correct', '.docHoverMenu button', '✎ Correct');
+  await waitFor('the correction dialog', () => page.evaluate(`document.activeElement?.classList.contains('docCorrection__field') === true`));
+  // The field opens with the words selected, so typing replaces them.
+  await page.client.Input.insertText({ text: 'OpenAI' });
+  await key('Enter', 'Enter', 13, 2);
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.docCorrection') === null`));
+  await waitFor('OpenAI in the transcript', async () => (await proofWords()).join(' ') === 'we use OpenAI for this in the studio.');
+  await waitFor('the correction in the project file', () => proofProject().projectTranscript.words.some((w) => w.text === 'OpenAI'), 15_000);
+  await page.evaluate(`document.querySelector('.docEditor').focus(), true`);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the words before the correction', async () => (await proofWords()).join(' ') === 'we use open a i for this in the studio.');
 });

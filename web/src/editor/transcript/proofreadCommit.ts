@@ -5,7 +5,7 @@
 
 import type { ProjectWord } from '../../project/model/transcript';
 import type { ClipSpan } from '../../project/model/wordView';
-import type { AnchoredView, DisplayWord } from './speechDocument';
+import type { DisplayWord } from './speechDocument';
 import {
   ownTranscript,
   proofreadBlockedReason,
@@ -33,7 +33,7 @@ export interface ProofreadSource {
  */
 export function proofreadSource(
   state: AnchoredState | null,
-  view: AnchoredView | null,
+  view: object | null,
   trims: readonly string[],
   readRevision: () => string | null,
 ): ProofreadSource | null {

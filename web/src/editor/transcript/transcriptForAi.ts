@@ -4,7 +4,7 @@
 // fingerprint covers every change of words, timing, clip layout, cuts or trimmed gaps.
 
 import type { LegacyWord, ProjectWord } from '../../project/model/transcript';
-import { segmentTranscript } from './sentences';
+import { capitalizeSentenceStarts, segmentTranscript } from './sentences';
 
 export interface TranscriptSpan {
   clipId: string;
@@ -92,6 +92,49 @@ export const normaliseWord = (text: string) =>
   text.normalize('NFKC').toLowerCase().replace(/[^\p{L}\p{N}]/gu, '');
 
 export const splitLineWords = (text: string) => text.split(/\s+/u).filter((piece) => piece !== '');
+
+/**
+ * The words that are heard and shown (neither hidden nor cut; no mask keeps all), with capitals at
+ * sentence starts, one line a sentence: the plain transcript the user copies or saves.
+ */
+export function visiblePlainText(words: readonly LegacyWord[], mask?: readonly boolean[]): string {
+  const capitalised = capitalizeSentenceStarts(words, (i) => mask?.[i] !== false);
+  const shown = capitalised.filter((word, i) => mask?.[i] !== false && !word.hidden);
+  return formatPlainLines(buildTranscriptLines(shown));
+}
+
+/** The transcript texts an AI is handed, computed on first use and kept for this state. */
+export interface TranscriptForAi {
+  /** The fingerprint; null when there are no words. */
+  revision(): string | null;
+  /** The marker line and the numbered lines; empty without words. */
+  text(): string;
+  /** The plain lines, without numbers or marker; empty without words. */
+  proofreadText(): string;
+}
+
+function cached<T>(compute: () => T): () => T {
+  let done = false;
+  let value: T;
+  return () => {
+    if (!done) {
+      value = compute();
+      done = true;
+    }
+    return value;
+  };
+}
+
+export function transcriptForAi(state: TranscriptState): TranscriptForAi {
+  const empty = state.words.length === 0;
+  const lines = cached(() => buildTranscriptLines(state.words));
+  const revision = cached(() => (empty ? null : hashTranscriptRevision(state)));
+  return {
+    revision,
+    text: cached(() => (empty ? '' : `${formatRevisionMarker(revision()!)}\n${formatNumberedLines(lines())}`)),
+    proofreadText: cached(() => (empty ? '' : formatPlainLines(lines()))),
+  };
+}
 
 // ---- replies --------------------------------------------------------------------------------
 

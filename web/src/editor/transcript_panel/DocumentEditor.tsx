@@ -39,6 +39,7 @@ import {
   type Slot,
 } from './selectionRules';
 import { TranscriptSearchBar } from './TranscriptSearchBar';
+import { CorrectionDialog, type Correction } from './CorrectionDialog';
 import { WordMenu, type WordMenuItem } from './WordMenu';
 import { browserRemovedEnds, clearBrowserSelection, snappedRange, wordIndexOf } from './browserSelection';
 import { useSelectionBar } from './useSelectionBar';
@@ -60,6 +61,8 @@ export interface DocumentEditorProps {
   onRestoreRemoved?(key: number): void;
   onRestoreRemovedWords?(picks: readonly RemovedPickRange[], range?: { start: number; end: number }): void;
   onSetWordsHidden?(range: { start: number; end: number }, hidden: boolean): string | null;
+  /** Corrects the range's word texts; the reason when it cannot, else null. */
+  onCorrectSelection?(range: { start: number; end: number }, original: readonly string[], draft: string): string | null;
   /** Copies, or cuts, the range's words with their video; false when there was nothing to take. */
   onCopyWords?(range: { start: number; end: number }): boolean;
   onCutWords?(range: { start: number; end: number }): boolean;
@@ -229,10 +232,12 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const drag = useRef<Drag | null>(null);
   const dragEndedAt = useRef<number | null>(null);
   const [hover, setHover] = useState<HoverTarget | null>(null);
+  const [correction, setCorrection] = useState<Correction | null>(null);
   useEffect(() => {
     drag.current = null;
     setCaret(null);
     setHover(null);
+    setCorrection(null);
     if (!controlled) setOwnSelection(null);
     geometry.current.stale = true;
   }, [docKey, controlled]);
@@ -594,13 +599,20 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const selectionWords = selection ? words.slice(selection[0], selection[1]) : [];
   const allHidden = selectionWords.length > 0 && selectionWords.every((w) => w.hidden);
 
+  const { onSetWordsHidden, onCopyWords, onCutWords, onPasteWords, onCorrectSelection } = props;
+  const openCorrection = () => {
+    if (!selection) return;
+    setCorrection({ range: { start: selection[0], end: selection[1] }, original: selectionWords.map((w) => w.text) });
+  };
+  const canCorrect = selection !== null && selectionWords.length > 0 && !allHidden && onCorrectSelection !== undefined;
+
   const menuItems: WordMenuItem[] = [];
-  const { onSetWordsHidden, onCopyWords, onCutWords, onPasteWords } = props;
   if (selectedRange && onCutWords) menuItems.push({ label: t('documentEditor.cut'), run: () => onCutWords(selectedRange) });
   if (selectedRange && onCopyWords) menuItems.push({ label: t('documentEditor.copy'), run: () => onCopyWords(selectedRange) });
   if (onPasteWords) {
     menuItems.push({ label: t('documentEditor.paste'), disabledHint: props.canPaste ? undefined : t('documentEditor.pasteHint'), run: pasteHere });
   }
+  if (canCorrect) menuItems.push({ label: t('documentEditor.correctItem'), run: openCorrection });
   if (selection && onSetWordsHidden) {
     const range = { start: selection[0], end: selection[1] };
     menuItems.push(
@@ -672,7 +684,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
         ))}
         {caretShown && <span className="docCaret" style={{ left: caret.left, top: caret.top, height: caret.height }} aria-hidden="true" />}
         {menuAt && anySelection && <WordMenu at={menuAt} items={menuItems} onClose={closeMenu} />}
-        {anySelection && !menuAt && (
+        {anySelection && !menuAt && !correction && (
           <div className="docHoverMenu" role="toolbar" aria-label={t('documentEditor.selectionTools')} style={selectionBar.style} ref={selectionBar.ref}>
             <button
               type="button"
@@ -698,6 +710,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
                 {`↺ ${t('documentEditor.restoreWords')}`}
               </button>
             )}
+            {canCorrect && (
+              <button type="button" aria-label={t('documentEditor.correctLabel')} title={t('documentEditor.correctTitle')} onClick={openCorrection}>
+                {`✎ ${t('documentEditor.correct')}`}
+              </button>
+            )}
           </div>
         )}
         {hoverStands && (
@@ -717,6 +734,18 @@ export function DocumentEditor(props: DocumentEditorProps) {
           </div>
         )}
       </div>
+      {correction && onCorrectSelection && (
+        <CorrectionDialog
+          correction={correction}
+          onSave={(draft) => {
+            const refused = onCorrectSelection(correction.range, correction.original, draft);
+            if (refused === null) props.onSelectionChange?.(null);
+            return refused;
+          }}
+          onHide={onSetWordsHidden ? () => onSetWordsHidden(correction.range, true) : undefined}
+          onClose={() => setCorrection(null)}
+        />
+      )}
     </div>
   );
 }

@@ -12,7 +12,10 @@ import { useWorkspace } from '../workspace/useWorkspace';
 import { focusMenuItem } from '../../ui/menu';
 import { DocumentEditor } from './DocumentEditor';
 import { LiveTranscript, type LiveScroll } from './LiveTranscript';
+import { CleanupDialog } from '../ai_text/CleanupDialog';
+import { ProofreadDialog } from '../ai_text/ProofreadDialog';
 import { TranscriptFileItems } from './TranscriptFileMenu';
+import { useTranscriptFiles } from './useTranscriptFiles';
 import { TranscriptionBar, TranscriptionCallToAction, TranscriptionMenuItems, TranscriptionRunning, transcriptionViews } from './TranscriptionBar';
 import type { Range } from './selectionRules';
 import { usePlaybackHighlight } from './usePlaybackHighlight';
@@ -78,6 +81,8 @@ export function TranscriptPanel({ active }: PaneProps) {
   const [searchOpen, setSearchOpen] = useState(false);
   const [searchFocus, setSearchFocus] = useState(0);
   const [menuOpen, setMenuOpen] = useState(false);
+  const [aiTool, setAiTool] = useState<'proofread' | 'retakes' | null>(null);
+  const files = useTranscriptFiles();
   const optionsButton = useRef<HTMLButtonElement>(null);
   const playback = usePlaybackHighlight(workspace.playhead, document);
 
@@ -148,6 +153,32 @@ export function TranscriptPanel({ active }: PaneProps) {
         <button
           type="button"
           className="lq-ghost-button"
+          data-tool="proofread"
+          title={t('stepEditor.proofreadTitle')}
+          disabled={!hasWords}
+          onClick={() => {
+            setMenuOpen(false);
+            setAiTool('proofread');
+          }}
+        >
+          ✎ {t('stepEditor.proofread')}
+        </button>
+        <button
+          type="button"
+          className="lq-ghost-button"
+          data-tool="cleanup"
+          title={t('stepEditor.cleanupTitle')}
+          disabled={!hasWords}
+          onClick={() => {
+            setMenuOpen(false);
+            setAiTool('retakes');
+          }}
+        >
+          ✂ {t('stepEditor.cleanup')}
+        </button>
+        <button
+          type="button"
+          className="lq-ghost-button"
           title={t('stepEditor.searchTitle')}
           aria-pressed={searchOpen}
           disabled={!hasWords}
@@ -182,6 +213,10 @@ export function TranscriptPanel({ active }: PaneProps) {
           )}
         </span>
       </div>
+      {aiTool === 'proofread' && (
+        <ProofreadDialog onClose={() => setAiTool(null)} onDownload={(text) => files.downloadForAi(text, '.proofread.txt')} />
+      )}
+      {aiTool === 'retakes' && <CleanupDialog onClose={() => setAiTool(null)} onDownload={(text) => files.downloadForAi(text, '.transcript.txt')} />}
       <div className="editorDocScroll" ref={scrollArea}>
         {document && hasWords ? (
           <DocumentEditor
@@ -193,7 +228,8 @@ export function TranscriptPanel({ active }: PaneProps) {
             documentWords={document.words}
             onRestoreRemoved={workspace.handleRestoreRemoved}
             onRestoreRemovedWords={workspace.handleRestoreRemovedWords}
-            onSetWordsHidden={hideWords}
+            onSetWordsHidden={workspace.proofreadBlockedReason ? undefined : hideWords}
+            onCorrectSelection={workspace.proofreadBlockedReason ? undefined : workspace.correctSelection}
             onCopyWords={workspace.copyWords}
             onCutWords={workspace.cutWords}
             onPasteWords={workspace.pasteWords}

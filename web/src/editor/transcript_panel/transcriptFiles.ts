@@ -5,20 +5,13 @@ import { WIDE_CUE_LAYOUT, type CaptionCue } from '../../project/model/captionCue
 import type { CaptionSettings } from '../../project/model/captionSettings';
 import { fileBaseName, safeFileName } from '../../project/model/paths';
 import { storylineCues, type StorylineParts } from '../render/resolveStoryline';
-import { displayWords } from '../transcript/paragraphs';
-import { segmentTranscript } from '../transcript/sentences';
+import { visiblePlainText } from '../transcript/transcriptForAi';
 import type { SpeechDocument } from '../transcript/speechDocument';
 
 export const transcriptJson = (document: SpeechDocument): string => `${JSON.stringify(document.transcript, null, 2)}\n`;
 
 /** The kept words whose text is shown, as the transcript shows them, one sentence a line. */
-export function plainTranscriptText(document: SpeechDocument): string {
-  const { words } = document.transcript;
-  const shown = displayWords(words, document.mask).filter((word, i) => document.mask[i] && !word.hidden);
-  return segmentTranscript(shown)
-    .map((sentence) => shown.slice(sentence.wordStart, sentence.wordEnd).map((w) => w.text).join(' '))
-    .join('\n');
-}
+export const plainTranscriptText = (document: SpeechDocument): string => visiblePlainText(document.transcript.words, document.mask);
 
 /** Whether the edit has anything to make captions from: words, a whole-edit file or a file's cues. */
 export const hasCaptionSource = (settings: CaptionSettings, document: SpeechDocument | null): boolean =>

@@ -27,12 +27,17 @@ import {
   pasteWords as pasteAtTime,
   restoreRemovedRun,
   restoreRemovedWords,
+  proofreadBlockedReason as proofreadBlocked,
   setWordsHidden as hideWords,
   type AnchoredState,
   type CommitHost,
   type CommitJobs,
   type RemovedPick,
 } from '../transcript/editCommit';
+import { applyProofreadPlan, checkNumberedFixes, checkPastedProofread, checkSelectionCorrection, type ProofreadPlan } from '../ai_text/proofread';
+import { checkCleanup, cleanupMask, type CleanupPlan, type MarkedReply } from '../transcript/cleanupCuts';
+import { commitProofreadFixes, proofreadSource, retakesBlockedReason, type ProofreadSource } from '../transcript/proofreadCommit';
+import { transcriptForAi, type NumberedReply } from '../transcript/transcriptForAi';
 import { collectRemovedRuns, type RemovedWords } from '../transcript/removedRuns';
 import { pastedClipsPatch } from '../transcript/pasteCommit';
 import { reseatTime } from '../transcript/reseat';
@@ -59,6 +64,24 @@ export interface TranscriptGroup {
   pasteWords(time: number): void;
   /** Lands a paste made elsewhere (the timeline's) as the transcript's own paste lands. */
   applyPastedClips(edit: ClipEdit, newIds: readonly string[]): void;
+  /** The transcript's revision fingerprint; null without words. */
+  readTranscriptRevision(): string | null;
+  /** The revision marker and the numbered lines an AI answers by. */
+  readTranscriptText(): string;
+  /** The plain lines handed out for proofreading. */
+  readProofreadTranscriptText(): string;
+  /** A pasted corrected text, or parsed numbered fixes of the current revision, as a plan. */
+  checkProofread(input: string | NumberedReply): ProofreadPlan | null;
+  /** Applies the accepted fixes as one undoable step; the number applied. */
+  applyProofread(plan: ProofreadPlan, accepted: ReadonlySet<string>, correction?: boolean): number;
+  /** Corrects the selected words' texts; the reason when it cannot, else null. */
+  correctSelection(range: WordRange, original: readonly string[], draft: string): string | null;
+  proofreadBlockedReason: string | null;
+  /** A parsed clean-up reply checked against the transcript; null without words or revision. */
+  checkRetakes(reply: MarkedReply): CleanupPlan | null;
+  /** Cuts the accepted runs as one undoable step; the number of runs cut. */
+  applyRetakes(plan: CleanupPlan, accepted: ReadonlySet<string>): number;
+  retakesBlockedReason: string | null;
   /** The project's caption settings, read into their full form. */
   captions: CaptionSettings;
   /** The user's caption breaks, keyed by the id of a placed word. */
@@ -164,12 +187,23 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
     [speechDocument, transcript, tip.cuts],
   );
 
+  // One reader per transcript state, so a revision read now stays valid while nothing changes.
+  const aiText = useMemo(
+    () =>
+      transcriptForAi(
+        speechDocument && transcript
+          ? { words: speechDocument.transcript.words, anchoredWords: transcript.words, spans: speechDocument.clipSpans, cuts: tip.cuts, trims: tip.trims }
+          : { words: [] },
+      ),
+    [speechDocument, transcript, tip.cuts, tip.trims],
+  );
+
   const captions = useMemo(() => normalizeCaptionSettings(tip.captions), [tip.captions]);
   const captionBreaks = captions.breaks ?? NO_BREAKS;
 
   // Commands read the state of their call, not of the render that made them.
-  const latest = useRef({ input, speechDocument, removedWords });
-  latest.current = { input, speechDocument, removedWords };
+  const latest = useRef({ input, speechDocument, removedWords, aiText });
+  latest.current = { input, speechDocument, removedWords, aiText };
 
   const stateNow = useCallback((): AnchoredState | null => {
     const { input: now, speechDocument: document } = latest.current;
@@ -256,6 +290,97 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
   );
   const pasteWords = useCallback((time: number) => pasteAtTime(time, hostNow()), [hostNow]);
 
+  const readTranscriptRevision = useCallback(() => latest.current.aiText.revision(), []);
+  const readTranscriptText = useCallback(() => latest.current.aiText.text(), []);
+  const readProofreadTranscriptText = useCallback(() => latest.current.aiText.proofreadText(), []);
+
+  const sourceNow = useCallback((): ProofreadSource | null => {
+    const state = stateNow();
+    return proofreadSource(state, state?.document ?? null, latest.current.input.edit.anchoredTip.trims, readTranscriptRevision);
+  }, [stateNow, readTranscriptRevision]);
+
+  const checkProofread = useCallback(
+    (input: string | NumberedReply) => {
+      const source = sourceNow();
+      const revision = readTranscriptRevision();
+      if (!source || revision === null) return null;
+      if (typeof input === 'string') return checkPastedProofread(source, input);
+      return input.revision === revision ? checkNumberedFixes(source, input) : null;
+    },
+    [sourceNow, readTranscriptRevision],
+  );
+
+  const applyProofread = useCallback(
+    (plan: ProofreadPlan, accepted: ReadonlySet<string>, correction = false) => {
+      const source = sourceNow();
+      if (!source) return 0;
+      const fixes = applyProofreadPlan(source, plan, accepted);
+      const revisions = { plan: plan.revision ?? '', current: readTranscriptRevision() };
+      return commitProofreadFixes(stateNow(), fixes, revisions, correction, jobsNow(), hostNow());
+    },
+    [sourceNow, stateNow, jobsNow, hostNow, readTranscriptRevision],
+  );
+
+  const correctSelection = useCallback(
+    (range: WordRange, original: readonly string[], draft: string) => {
+      const { t } = latest.current.input;
+      const state = stateNow();
+      const source = sourceNow();
+      if (!state || !source) return t('workspaceFeedback.transcriptGone');
+      const blocked = proofreadBlocked(state.transcript, jobsNow(), t);
+      if (blocked) return blocked;
+      const texts = source.docWords.slice(range.start, range.end).map((w) => w.text);
+      if (range.end - range.start !== original.length || texts.some((text, i) => text !== original[i]))
+        return t('workspaceFeedback.selectionChanged');
+      const plan = checkSelectionCorrection(source, range.start, range.end, draft);
+      const refused = plan.errors[0] ?? plan.changes.find((c) => c.error !== null)?.error;
+      if (refused) return refused;
+      if (plan.changes.length === 0) return null;
+      const applied = applyProofread(plan, new Set(plan.changes.map((c) => c.key)), true);
+      return applied > 0 ? null : t('workspaceFeedback.correctionStale');
+    },
+    [stateNow, sourceNow, jobsNow, applyProofread],
+  );
+
+  const checkRetakes = useCallback(
+    (reply: MarkedReply) => {
+      const document = latest.current.speechDocument;
+      const revision = readTranscriptRevision();
+      if (!document || document.transcript.words.length === 0 || revision === null) return null;
+      return checkCleanup(reply, revision, document.transcript.words, document.mask);
+    },
+    [readTranscriptRevision],
+  );
+
+  const applyRetakes = useCallback(
+    (plan: CleanupPlan, accepted: ReadonlySet<string>) => {
+      const state = stateNow();
+      if (!state || plan.revision !== readTranscriptRevision()) return 0;
+      const mask = cleanupMask(plan, accepted, state.document.mask);
+      if (!mask) return 0;
+      const runs = plan.removals.filter(
+        (r) => r.error === null && accepted.has(r.key) && state.document.mask.slice(r.docFrom, r.docTo).some(Boolean),
+      ).length;
+      // The cut may remove nothing (breathing room covers the words) or be held back by a job.
+      const host = hostNow();
+      let landed = false;
+      commitAnchoredMask(state, mask, jobsNow(), {
+        ...host,
+        applyClips: (clipEdit) => {
+          landed = true;
+          host.applyClips(clipEdit);
+        },
+      });
+      if (!landed) return 0;
+      recordEditorUsage('clean_up', { value: runs });
+      return runs;
+    },
+    [stateNow, readTranscriptRevision, hostNow, jobsNow],
+  );
+
+  const proofreadBlockedReason = proofreadBlocked(transcript, { busy: input.busy, transcribing: input.transcribing }, input.t);
+  const retakesBlocked = retakesBlockedReason(speechDocument?.transcript.words, speechDocument?.mask, { t: input.t });
+
   const { updateAnchored } = edit;
   const handleChangeCaptionBreaks = useCallback(
     (breaks: Record<string, CaptionBreak>) =>
@@ -282,6 +407,16 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
     cutWords,
     pasteWords,
     applyPastedClips,
+    readTranscriptRevision,
+    readTranscriptText,
+    readProofreadTranscriptText,
+    checkProofread,
+    applyProofread,
+    correctSelection,
+    proofreadBlockedReason,
+    checkRetakes,
+    applyRetakes,
+    retakesBlockedReason: retakesBlocked,
     captions,
     captionBreaks,
     handleChangeCaptionBreaks,

@@ -19,6 +19,8 @@ export interface TranscriptFiles {
   downloadPlainText(): void;
   copyPlainText(): void;
   exportSubtitles(format: SubtitleFormat): void;
+  /** Saves a transcript text made for an AI chat, for replies too long to paste. */
+  downloadForAi(text: string, extension: string): void;
 }
 
 interface TextFile {
@@ -92,5 +94,15 @@ export function useTranscriptFiles(): TranscriptFiles {
     [captions, speechDocument, clips, headGapSec, sources, storylineWords, save, setError, t],
   );
 
-  return { downloadJson, downloadPlainText, copyPlainText, exportSubtitles };
+  const downloadForAi = useCallback(
+    (text: string, extension: string) => {
+      if (text.trim() === '') return setError(t('transcriptFiles.noTranscript'));
+      save({ extension, filter: t('transcriptFiles.textFilter'), mime: 'text/plain', text }, (target) =>
+        target ? t('transcriptFiles.textSaved', { target }) : t('transcriptFiles.textDownloaded'),
+      );
+    },
+    [save, setError, t],
+  );
+
+  return { downloadJson, downloadPlainText, copyPlainText, exportSubtitles, downloadForAi };
 }
