@@ -68,7 +68,8 @@ export async function decodePcm(runner: FfmpegRunner, source: ProjectSource, dec
       if (isAbortError(error)) throw error;
       lastError = error;
     } finally {
-      runner.removeFile(output).catch(() => undefined);
+      // Awaited, so that no scratch file outlives the decode that made it.
+      await runner.removeFile(output).catch((error: unknown) => console.warn('[pcm] temp sweep failed for', output, error));
     }
   }
   throw lastError;
