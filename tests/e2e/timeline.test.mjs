@@ -660,6 +660,8 @@ test('the silence tool finds the silence of a project, marks it in yellow on the
     60_000,
   );
   assert.deepEqual(found.rows, ['s1:2000']);
+  // The panel scrolls: the button is brought into view as a user would scroll to it.
+  await page.evaluate(`document.querySelector('button[data-silence-remove]').scrollIntoView({ block: 'center' })`);
   await press(page, 'the remove button', 'button[data-silence-remove]');
   const clips = await waitFor(
     'the shorter storyline in the project file',
@@ -674,5 +676,6 @@ test('the silence tool finds the silence of a project, marks it in yellow on the
   assert.ok(length > 4.1 && length < 4.4, `storyline of ${length} s`);
   assert.equal(clips[0].in, 0);
   assert.equal(clips[1].out, 6);
-  await waitFor('no marks left', () => page.evaluate(`document.querySelectorAll('.timelinePendingCut').length === 0`));
+  // What is left of the silence is less than a frame on each side: nothing more to remove.
+  await waitFor('nothing left to remove', () => page.evaluate(`document.querySelector('button[data-silence-remove]')?.disabled === true`));
 });
