@@ -91,6 +91,12 @@ export function SilencePanel({ active }: { active: boolean }) {
     setCurrentId(silence.id);
     ws.seekToSilence(silence);
   };
+  // A row plays from just before its silence.
+  const playFrom = (silence: Silence) => {
+    setCurrentId(silence.id);
+    ws.seekToSilence(silence);
+    if (!ws.playhead.isPlaying()) ws.playhead.transport()?.togglePlay();
+  };
   const activeSec = useMemo(() => activeSilences.reduce((sum, s) => sum + (s.end - s.start), 0), [activeSilences]);
   const source = silenceSource.source;
 
@@ -191,7 +197,7 @@ export function SilencePanel({ active }: { active: boolean }) {
         </p>
         {pendingSilences.length > 0 && (
           <>
-            <RangeList silences={pendingSilences} spared={spared} currentId={currentId} toggle={ws.toggleSpareSilence} play={ws.seekToSilence} />
+            <RangeList silences={pendingSilences} spared={spared} currentId={currentId} toggle={ws.toggleSpareSilence} play={playFrom} />
             <div className="silenceActions">
               <button
                 type="button"

@@ -7,10 +7,12 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { SidecarFfmpegRunner } from '../../media/ffmpegRunner';
 import { installNodeCore, runTool, type NodeCore } from '../../media/testing/nodeCore';
 import { silenceToolPrefs, type SilenceToolPrefs } from '../../prefs/preferences';
+import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { REAL_RUN_LIMIT_MS } from '../../testing/programs';
 import { byteOfDb, dbOfByte, detectSilences, envelopeRate, HOP_SEC, thresholdWord } from './detect';
 import { loadEnvelope, scanKey } from './envelope';
+import { formatSilenceStart, marksOf, silenceSeekTime, silenceStatusReport, skipsOf, type Silence } from './silenceState';
 
 const DEFAULTS: SilenceToolPrefs = { thresholdDb: -36, minSilenceSec: 0.8, padOutSec: 0.15, padInSec: 0.1, minSpeechSec: 0.15 };
 
@@ -152,3 +154,42 @@ describe('settings', () => {
 });
 
 
+
+describe('marks, skips and the status report', () => {
+  const clipOf = (id: string, from: number, to: number, extra: Record<string, unknown> = {}) =>
+    ({ id, sourceId: 's1', in: from, out: to, transcript: null, mask: null, trimmedGaps: [], ...extra }) as ProjectClip;
+  const silence = (start: number, end: number): Silence => ({ id: `s1:${Math.round(start * 1000)}`, sourceId: 's1', start, end, anchor: start });
+
+  it('maps silences onto the clips that play them with sound, merging touching marks per clip and skips across clips', () => {
+    // c1 plays 0–4, c2 plays 4–8 of the source after a 1 s gap, c3 (4–8 again) has its sound off.
+    const clips = [clipOf('c1', 0, 4, { gapAfterSec: 1 }), clipOf('c2', 4, 8), clipOf('c3', 4, 8, { audioEnabled: false })];
+    const marks = marksOf([silence(3, 4), silence(4, 5), silence(5, 5.5)], clips, 0);
+    expect(marks).toEqual([
+      { clipId: 'c1', start: 3, end: 4 },
+      { clipId: 'c2', start: 5, end: 6.5 },
+    ]);
+    expect(skipsOf([...marks, { clipId: 'c9', start: 4, end: 5 }])).toEqual([{ start: 3, end: 6.5 }]);
+    expect(silenceSeekTime(silence(4, 5), clips, 0)).toBe(4.5);
+    expect(silenceSeekTime(silence(0.2, 1), clips, 0)).toBe(0);
+  });
+
+  it('reports the pending silences with their timeline place and the kept ones', () => {
+    const clips = [clipOf('c1', 0, 4)];
+    const base = { fraction: 0.5, error: null, fileName: 'talk.wav', settings: DEFAULTS, clips, headGapSec: 0, summary: { removedSec: 1.23456, clipsAfter: 2 } };
+    const pending = [silence(1, 2.0004), silence(6, 7)];
+    expect(silenceStatusReport({ ...base, status: 'analysing', pending: [], spared: new Set() })).toEqual({ status: 'analysing', file: 'talk.wav', settings: DEFAULTS, fraction: 0.5 });
+    expect(silenceStatusReport({ ...base, status: 'ready', pending, spared: new Set(['s1:6000']) })).toEqual({
+      status: 'ready',
+      file: 'talk.wav',
+      settings: DEFAULTS,
+      silences: [
+        { id: 's1:1000', sourceStart: 1, sourceEnd: 2, durationSec: 1, timeline: { start: 1, end: 2 } },
+        { id: 's1:6000', sourceStart: 6, sourceEnd: 7, durationSec: 1, timeline: null, spared: true },
+      ],
+      removedSec: 1.235,
+      clipsAfter: 2,
+    });
+    expect(formatSilenceStart(75.256)).toBe('1:15.26');
+    expect(formatSilenceStart(-1)).toBe('0:00.00');
+  });
+});
