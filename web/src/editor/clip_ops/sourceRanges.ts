@@ -44,7 +44,7 @@ function overlapIn(clip: ProjectClip, range: SourceRange): [number, number] | nu
 }
 
 /** The ranges that reach into a storyline clip of their source that has its sound on. */
-export function landingRanges(clips: readonly ProjectClip[], ranges: readonly SourceRange[]): SourceRange[] {
+export function landingRanges<R extends SourceRange>(clips: readonly ProjectClip[], ranges: readonly R[]): R[] {
   const playing = clips.filter(carriesSound);
   return ranges.filter((range) => playing.some((clip) => overlapIn(clip, range) !== null));
 }

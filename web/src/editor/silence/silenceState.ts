@@ -24,7 +24,7 @@ export interface SilenceMark {
 /** The detected silences of the primary source that land in storyline clips. */
 export function pendingSilencesOf(detection: Detection, sourceId: string, clips: readonly ProjectClip[]): Silence[] {
   const all = detection.ranges.map((r) => ({ id: silenceId(sourceId, r.anchor), sourceId, start: r.start, end: r.end, anchor: r.anchor }));
-  return landingRanges(clips, all) as Silence[];
+  return landingRanges(clips, all);
 }
 
 /** The storyline ranges of a source that carry its sound. */
