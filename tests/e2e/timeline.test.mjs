@@ -22,15 +22,17 @@
 // notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { makeTestVideo, press, projectFolders, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { chooseMenuItem, makeTestVideo, openMenu, press, projectFolders, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
 let page;
+let quietProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -84,6 +86,30 @@ before(async () => {
           { id: 'c1', sourceId: 's1', in: 0, out: 2 },
           { id: 'c2', sourceId: 's1', in: 0, out: 2 },
         ],
+        output: {},
+      },
+    }),
+  );
+  // A talk with two seconds of silence in the middle, for the silence tool.
+  const quietPath = path.join(mediaDir, 'quiet.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=6:r=25:s=320x180',
+    '-f', 'lavfi', '-i', "aevalsrc='if(between(t,2,4),0,0.5*sin(2*PI*440*t))':s=48000:d=6",
+    '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', quietPath,
+  ]);
+  quietProject = path.join(projectsDir, 'quiet.json');
+  writeFileSync(
+    quietProject,
+    JSON.stringify({
+      id: 'quiet',
+      name: 'Quiet talk',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_700_000_000_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 's1', sourcePath: quietPath, proxyPath: quietPath, info: { ...info, duration: 6 } }],
+        clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 6 }],
         output: {},
       },
     }),
@@ -616,4 +642,40 @@ test('a pool card dragged onto the storyline lands between the clips, the lane k
   await waitFor('the file dropped on track 1', async () => /^c1@0 c2@0 c\d+@1$/.test(await shape()) && !(await page.evaluate(`document.querySelector('.timeline').hasAttribute('data-dragover')`)));
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the track drop undone', async () => (await shape()) === 'c1@0 c2@0');
+});
+
+test('the silence tool finds the silence of a project, marks it in yellow on the timeline, and removing it shortens the storyline', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Quiet talk');
+  await press(page, 'the Special view', 'button.lq-activity-button', 'Special panel');
+  const found = await waitFor(
+    'the silence found',
+    () =>
+      page.evaluate(`(() => {
+        const rows = [...document.querySelectorAll('.silenceRangeList__row')].map((row) => row.dataset.silenceId);
+        const marks = document.querySelectorAll('.timelineClipCard[data-clip-id="c1"] .timelinePendingCut').length;
+        return rows.length > 0 && marks > 0 ? { rows, marks } : null;
+      })()`),
+    60_000,
+  );
+  assert.deepEqual(found.rows, ['s1:2000']);
+  // The panel scrolls: the button is brought into view as a user would scroll to it.
+  await page.evaluate(`document.querySelector('button[data-silence-remove]').scrollIntoView({ block: 'center' })`);
+  await press(page, 'the remove button', 'button[data-silence-remove]');
+  const clips = await waitFor(
+    'the shorter storyline in the project file',
+    () => {
+      const saved = JSON.parse(readFileSync(quietProject, 'utf8')).transcript.clips;
+      return saved.length === 2 ? saved : null;
+    },
+    15_000,
+  );
+  const length = clips.reduce((sum, clip) => sum + (clip.out - clip.in), 0);
+  // The 2 s silence less 0.15 s kept after the tone and 0.1 s before it, on the 25 fps grid.
+  assert.ok(length > 4.1 && length < 4.4, `storyline of ${length} s`);
+  assert.equal(clips[0].in, 0);
+  assert.equal(clips[1].out, 6);
+  // What is left of the silence is less than a frame on each side: nothing more to remove.
+  await waitFor('nothing left to remove', () => page.evaluate(`document.querySelector('button[data-silence-remove]')?.disabled === true`));
 });

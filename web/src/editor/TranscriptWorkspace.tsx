@@ -32,6 +32,7 @@ import { useEditorAgentBridge } from './agent/useEditorAgentBridge';
 import { useTranscriptEdits } from './transcript_panel/useTranscriptEdits';
 import { LocalSetupDialog } from './transcription/LocalSetupDialog';
 import { useRunKeys } from './transcription/useRunKeys';
+import { useSilenceTool } from './silence/useSilenceTool';
 import { transcriptionGroupOf, useTranscriptionController } from './transcription/useTranscriptionController';
 import { droppableMedia, dropOnStoryline } from './timeline/poolDrop';
 import { revealTimelineTime } from './timeline/revealTime';
@@ -485,6 +486,26 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     t: translate,
   });
 
+  // ---- the silence tool ----
+
+  const silenceGroup = useStableRecord(
+    useSilenceTool({
+      sources,
+      clips: tip.clips,
+      liftedClips: tip.liftedClips,
+      headGapSec: tip.headGapSec,
+      isDesktop,
+      busy: busy || addingMedia || importer.busy,
+      applyClips,
+      showUndoable,
+      showInfo,
+      playhead,
+      clipSelection,
+      setClipSelection,
+      t: translate,
+    }),
+  );
+
   // ---- project settings ----
 
   const outputRef = useRef(output);
@@ -583,10 +604,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
           ...noticeGroup,
           ...transcriptGroup,
           ...transcriptionGroup,
+          ...silenceGroup,
           domainVersion: 'nested' as const,
         },
       ),
-    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, transcriptGroup, transcriptionGroup],
+    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, transcriptGroup, transcriptionGroup, silenceGroup],
   );
 
   return (

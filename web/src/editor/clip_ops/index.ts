@@ -22,3 +22,4 @@ export * from './emptySpace';
 export * from './appearance';
 export * from './timelineClipboard';
 export * from './timelineForm';
+export * from './sourceRanges';

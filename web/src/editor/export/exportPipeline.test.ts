@@ -24,7 +24,7 @@ import {
 } from './agentExport';
 import type { ExportProgress } from './exportSteps';
 import type { PictureDrawer } from './exportPictures';
-import { parseLoudness, runExport, type ExportEnvironment, type ExportJob, type ExportResult } from './exportPipeline';
+import { runExport, type ExportEnvironment, type ExportJob, type ExportResult } from './exportPipeline';
 import { MediaJobScheduler } from '../../media/scheduler';
 
 let forms: FfmpegForms;
@@ -348,18 +348,6 @@ describe('an export that does not finish', () => {
     expect(result).toEqual({ status: 'failed', message });
     expect(node.spawned).toEqual([]);
     expect(leftovers()).toEqual(nothingLeft);
-  });
-});
-
-describe('loudness readings', () => {
-  it('takes the measured block, the input rate, and refuses a block with a missing value', () => {
-    const report = 'Input #0, matroska, from x:\n  Stream #0:1: Audio: pcm_s24le, 44100 Hz, stereo\n[Parsed_loudnorm_0 @ 0x1] \n{\n\t"input_i" : "-27.31",\n\t"input_tp" : "-9.00",\n\t"input_lra" : "0.00",\n\t"input_thresh" : "-37.31",\n\t"target_offset" : "0.12"\n}';
-    expect(parseLoudness(report)).toEqual({
-      measured: { input_i: -27.31, input_tp: -9, input_lra: 0, input_thresh: -37.31, target_offset: 0.12 },
-      sampleRate: 44100,
-    });
-    expect(parseLoudness(report.replace('"-27.31"', '"-inf"'))).toBeUndefined();
-    expect(parseLoudness('no measurement')).toBeUndefined();
   });
 });
 

@@ -19,6 +19,7 @@ import { audioArguments, containerArguments, renderSettings, type RenderSettings
 import { BATCHED_ROUTE_MAX_ITEMS } from '../render/batches';
 import { resolveStoryline, storylineCues } from '../render/resolveStoryline';
 import { needsSoundMix, soundMixCommand } from '../render/soundMix';
+import { loudnormApplyFilter, loudnormMeasureArgs, parseLoudnormMeasurement } from '../render/loudness';
 import { progressArgs, type RenderCommand } from '../render/storylineGraph';
 import { progressOf, type ExportProgress } from './exportSteps';
 import { forgetPartFile, partPathFor, rememberPartFile } from './partFiles';
@@ -175,37 +176,6 @@ async function runCommand(
     });
   } finally {
     for (const file of command.files) await env.runner.removeFile(file.path);
-  }
-}
-
-interface Loudness {
-  input_i: number;
-  input_tp: number;
-  input_lra: number;
-  input_thresh: number;
-  target_offset: number;
-}
-
-/** The measured loudness in ffmpeg's report, or undefined when it could not be read (silence). */
-export function parseLoudness(text: string): { measured: Loudness; sampleRate?: number } | undefined {
-  const rate = /Input #0[\s\S]*?Audio:[^\n]*?(\d+) Hz/.exec(text);
-  const sampleRate = rate ? Number(rate[1]) : undefined;
-  const start = text.lastIndexOf('{', text.indexOf('"input_i"'));
-  const end = text.indexOf('}', start);
-  if (text.indexOf('"input_i"') < 0 || start < 0 || end < 0) return undefined;
-  try {
-    const raw = JSON.parse(text.slice(start, end + 1)) as Record<string, unknown>;
-    const keys = ['input_i', 'input_tp', 'input_lra', 'input_thresh', 'target_offset'] as const;
-    const measured = {} as Loudness;
-    for (const key of keys) {
-      const value = Number(raw[key]);
-      if (typeof raw[key] !== 'string' && typeof raw[key] !== 'number') return undefined;
-      if (!Number.isFinite(value)) return undefined;
-      measured[key] = value;
-    }
-    return { measured, ...(sampleRate ? { sampleRate } : {}) };
-  } catch {
-    return undefined;
   }
 }
 
@@ -378,17 +348,13 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       let soundArgs = ['-c:a', 'copy'];
       if (loudness) {
         progress.step('@export:measuringLoudness', 0.9);
-        const measure = await env.runner.run(
-          ['-hide_banner', '-i', mainPath, '-map', '0:a:0', '-af', `loudnorm=I=${loudness.integrated}:TP=${loudness.truePeak}:LRA=20:print_format=json`, '-f', 'null', ...progressArgs, '-'],
-          { signal: job.signal, background: true },
-        );
-        const reading = parseLoudness(measure);
+        const measure = await env.runner.run(loudnormMeasureArgs(mainPath, loudness), { signal: job.signal, background: true });
+        const reading = parseLoudnormMeasurement(measure);
         const { options } = settings;
         if (reading) {
-          const m = reading.measured;
           soundArgs = [
             '-af',
-            `loudnorm=I=${loudness.integrated}:TP=${loudness.truePeak}:LRA=20:measured_I=${m.input_i}:measured_TP=${m.input_tp}:measured_LRA=${m.input_lra}:measured_thresh=${m.input_thresh}:offset=${m.target_offset}:linear=true:print_format=summary`,
+            loudnormApplyFilter(loudness, reading),
             ...(reading.sampleRate ? ['-ar', String(reading.sampleRate)] : []),
             ...audioArguments(options),
           ];

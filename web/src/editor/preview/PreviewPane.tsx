@@ -31,6 +31,9 @@ import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isControlSpace, isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import './preview.css';
 
+/** A skip this near its end is already over; seeking again would only stutter. */
+const SKIP_SLACK = 0.01;
+
 /** The largest box of the given aspect inside the area. */
 function fitBox(area: { width: number; height: number }, aspect: number) {
   if (!(area.width > 0 && area.height > 0 && aspect > 0)) return { width: 0, height: 0 };
@@ -128,6 +131,15 @@ export function PreviewPane(_: PaneProps) {
     onSourceError,
   });
   const { picture } = engine;
+
+  // Stretches the silence tool marks are jumped over while playing, so the user hears the result.
+  const { pendingSilenceSkip } = workspace;
+  const { playing, seekToTime } = engine;
+  useEffect(() => {
+    if (!playing) return;
+    const inside = pendingSilenceSkip.find((range) => time >= range.start && time < range.end - SKIP_SLACK);
+    if (inside) seekToTime(inside.end);
+  }, [playing, time, pendingSilenceSkip, seekToTime]);
   const [dragPose, setDragPose] = useState<Pose | null>(null);
   const frameSize = fitBox(area.size, output.width / output.height);
   const active = activePicture(storyline, picture, clips, sources, time, frameSize);

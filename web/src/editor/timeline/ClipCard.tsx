@@ -9,7 +9,7 @@ import { formatClock } from '../../ui/format';
 import type { FilmstripFrameStore } from './frameStore';
 import { detailBuckets, DETAIL_RATE, piecesFor, type WaveformDetailStore } from './waveformDetail';
 import { clipTileSlots, tileIndex, tileLevelFor, tileWidthPx } from './filmstripTiles';
-import type { Edge, Lane, TimelineClipCard } from './timelineModel';
+import type { CardPlace, Edge, Lane, TimelineClipCard } from './timelineModel';
 import type { TimelineViewportStore } from './viewportStore';
 import { canvasWindow, paintColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns, type CanvasWindow } from './waveformPaint';
 
@@ -21,6 +21,13 @@ export interface CardHandlers {
   onEscape(): void;
   onOpenInspector(): void;
   register(key: string, element: HTMLElement | null): void;
+}
+
+/** A stretch the silence tool marks on the card's sound, in timeline seconds. */
+export interface CardMark {
+  kind: 'silence' | 'blip';
+  start: number;
+  end: number;
 }
 
 export interface CardProps {
@@ -38,6 +45,7 @@ export interface CardProps {
   strip: FilmstripFrameStore | undefined;
   viewport: TimelineViewportStore;
   handlers: CardHandlers;
+  marks?: readonly CardMark[];
 }
 
 const WAVE_COLOURS = { strip: ['--clip-video-wave', '#607ba1'], audio: ['--clip-audio-wave', '#4da76b'] } as const;
@@ -157,6 +165,32 @@ function Diamonds({ times, card }: { times: readonly number[] | undefined; card:
   );
 }
 
+/** The silence tool's marks inside the card, placed relative to the lane's span. */
+function Marks({ marks, place }: { marks: readonly CardMark[] | undefined; place: CardPlace }) {
+  const { t } = useTranslation('editor');
+  if (!marks || marks.length === 0 || !(place.lengthSec > 0)) return null;
+  const end = place.startSec + place.lengthSec;
+  return (
+    <>
+      {marks
+        .filter((m) => m.end > place.startSec && m.start < end)
+        .map((m) => {
+          const from = Math.max(m.start, place.startSec);
+          const to = Math.min(m.end, end);
+          const values = { start: m.start.toFixed(2), end: m.end.toFixed(2) };
+          return (
+            <span
+              key={`${m.kind}:${m.start}`}
+              className={m.kind === 'silence' ? 'timelinePendingCut' : 'timelineBlipCut'}
+              title={t(m.kind === 'silence' ? 'timeline.marks.silence' : 'timeline.marks.blip', values)}
+              style={{ left: `${((from - place.startSec) / place.lengthSec) * 100}%`, width: `${((to - from) / place.lengthSec) * 100}%` }}
+            />
+          );
+        })}
+    </>
+  );
+}
+
 function firstLine(text: string): string {
   return text.split('\n').find((line) => line.trim() !== '')?.trim() ?? '';
 }
@@ -241,6 +275,7 @@ function ClipCardView(props: CardProps) {
       }}
     >
       {content}
+      <Marks marks={props.marks} place={place} />
       {(['in', 'out'] as const).map((edge) => (
         <span
           key={edge}

@@ -117,6 +117,8 @@ function Harness({ magnet, clips, sources }: { magnet: boolean; clips: ProjectCl
     showUndoable: (text: string) => notices.push(text),
     showInfo: (text: string) => notices.push(text),
     output: { fps: 25 },
+    pendingSilenceOverlay: [],
+    blipOverlay: [],
   };
   return (
     <WorkspaceContext.Provider value={ws}>

@@ -10,7 +10,7 @@ import { formatClock } from '../../ui/format';
 import { prefersReducedMotion } from '../../ui/motion';
 import type { PaneProps } from '../layout/viewSlots';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { ClipCard, type CardHandlers } from './ClipCard';
+import { ClipCard, type CardHandlers, type CardMark } from './ClipCard';
 import { ClipMenu, type ClipMenuAt } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
 import { TimelineMenu, type TimelineMenuAt } from './TimelineMenu';
@@ -666,6 +666,20 @@ export function TimelinePane({ active }: PaneProps) {
     return leads;
   }, [cards]);
 
+  // The silence tool's marks, grouped by the clip they are drawn on.
+  const { pendingSilenceOverlay, blipOverlay } = ws;
+  const silenceMarks = useMemo(() => {
+    const byClip = new Map<string, CardMark[]>();
+    const add = (kind: CardMark['kind']) => (mark: { clipId: string; start: number; end: number }) => {
+      const list = byClip.get(mark.clipId) ?? [];
+      list.push({ kind, start: mark.start, end: mark.end });
+      byClip.set(mark.clipId, list);
+    };
+    pendingSilenceOverlay.forEach(add('silence'));
+    blipOverlay.forEach(add('blip'));
+    return byClip;
+  }, [pendingSilenceOverlay, blipOverlay]);
+
   const cardFor = (c: TimelineClipCard, lane: Lane, edge: ReturnType<typeof trackEdges>) => {
     const source = sourceById.get(c.sourceId);
     const isMissing = c.text === undefined && c.effect === undefined && missing.has(c.sourceId);
@@ -687,6 +701,7 @@ export function TimelinePane({ active }: PaneProps) {
         strip={media.strips.get(c.sourceId)}
         viewport={viewport}
         handlers={handlers}
+        marks={lane === 'audio' || (c.audioEnabled && isCombined(c, sets.inCard)) ? silenceMarks.get(c.clipId) : undefined}
       />
     );
   };

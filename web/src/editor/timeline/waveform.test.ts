@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { bucketsOf, normaliseWaveform, overviewBuckets, overviewSampleRate, pcmArgs } from './waveformLoader';
+import { bucketsOf, normaliseWaveform, overviewBuckets, overviewSampleRate } from './waveformLoader';
+import { pcmArgs } from '../../media/pcm';
 import { canvasWindow, MIN_COLUMN, waveColumns } from './waveformPaint';
 
 describe('the sound overview', () => {

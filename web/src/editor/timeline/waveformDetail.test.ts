@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { detailBuckets, detailPiece, fitToOverview, piecesFor, WaveformDetailStore } from './waveformDetail';
-import { pcmArgs } from './waveformLoader';
+import { pcmArgs } from '../../media/pcm';
 
 describe('waveform detail pieces', () => {
   it('cuts a source into 10 s pieces of 1000 buckets a second', () => {

@@ -6,7 +6,7 @@
 import type { FfmpegRunner } from '../../media/ffmpegRunner';
 import { isAbortError } from '../../media/ffmpegRunner';
 import { cacheKey, readCachedWaveform, writeCachedWaveform, type CacheKeyFacts, type WaveformData } from '../../media/previewCache';
-import { mediaJobs, threadLimitedRunner } from '../../media/scheduler';
+import { decodePcm } from '../../media/pcm';
 import type { ProjectSource } from '../../project/model/sources';
 import type { PieceLoader } from './waveformDetail';
 
@@ -62,65 +62,6 @@ export const cacheFactsOf = (source: ProjectSource): CacheKeyFacts => ({
   sourcePath: source.sourcePath,
   duration: source.info.duration,
 });
-
-/** ffmpeg's arguments for mono 16-bit PCM of one sound stream at a rate, whole or from a stretch. */
-export function pcmArgs(
-  path: string,
-  streamIndex: number | undefined,
-  rate: number,
-  output: string,
-  stretch?: { start: number; length: number },
-): string[] {
-  return [
-    '-hide_banner', '-y',
-    ...(stretch ? ['-ss', String(stretch.start)] : []),
-    '-i', path,
-    '-map', streamIndex !== undefined ? `0:${streamIndex}` : '0:a:0',
-    ...(stretch ? ['-t', String(stretch.length)] : []),
-    '-vn', '-ac', '1', '-ar', String(rate), '-c:a', 'pcm_s16le', '-f', 's16le', output,
-  ];
-}
-
-interface Decode {
-  priority: 'interactive' | 'visible';
-  rate: number;
-  stretch?: { start: number; length: number };
-  scratchName: () => string;
-  /** The failure for a result of too few bytes, or null when it is enough. */
-  tooShort: (bytes: number, path: string) => string | null;
-  fallback: string;
-}
-
-/**
- * Mono PCM of the source's sound through the scheduler: the enhanced-audio file first when there is
- * one, then the source; the last failure is raised when none works.
- */
-async function decodePcm(runner: FfmpegRunner, source: ProjectSource, decode: Decode, signal: AbortSignal): Promise<Int16Array> {
-  const paths = [...(typeof source.audioPath === 'string' && source.audioPath !== '' ? [source.audioPath] : []), source.sourcePath];
-  let lastError: unknown = new Error(decode.fallback);
-  for (const path of paths) {
-    const output = await runner.tempPath(decode.scratchName());
-    try {
-      const bytes = await mediaJobs.runScheduled(
-        signal,
-        async () => {
-          await threadLimitedRunner(runner).run(pcmArgs(path, source.info.audioStreamIndex, decode.rate, output, decode.stretch), { signal });
-          return runner.readFile(output);
-        },
-        { priority: decode.priority },
-      );
-      const short = decode.tooShort(bytes.byteLength, path);
-      if (short !== null) throw new Error(short);
-      return new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.byteLength / 2));
-    } catch (error) {
-      if (isAbortError(error)) throw error;
-      lastError = error;
-    } finally {
-      runner.removeFile(output).catch(() => undefined);
-    }
-  }
-  throw lastError;
-}
 
 /** The whole sound of a source at a low rate for lining clips up by sound, as samples in -1..1. */
 export async function decodeSyncSamples(runner: FfmpegRunner, source: ProjectSource, rate: number, signal: AbortSignal): Promise<Float32Array> {

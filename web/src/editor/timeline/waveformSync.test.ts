@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import type { TrackState } from '../../project/model/tracks';
-import { pcmArgs } from './waveformLoader';
+import { pcmArgs } from '../../media/pcm';
 import { syncByWaveform, type Decode } from './waveformSync';
 
 let folder = '';

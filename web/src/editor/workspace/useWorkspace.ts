@@ -11,6 +11,7 @@ import type { ClipEdit } from '../history';
 import type { HistoryStatus } from '../historySteps';
 import type { LeftView } from '../layout/layoutModel';
 import type { PoolReveal } from '../media_pool/poolModel';
+import type { SilenceGroup } from '../silence/useSilenceTool';
 import type { TranscriptGroup } from '../transcript_panel/useTranscriptEdits';
 import type { TranscriptionGroup } from '../transcription/useTranscriptionController';
 import type { ClipLaneRef } from '../timeline/timelineModel';
@@ -84,6 +85,7 @@ export type WorkspaceMembers = {
 
 export type PageWorkspace = WorkspaceMembers &
   TranscriptGroup &
+  SilenceGroup &
   TranscriptionGroup &
   SelectionGroup &
   MediaCommandsGroup & { selection: SelectionGroup; mediaCommands: MediaCommandsGroup };

@@ -1,0 +1,225 @@
+// The silence tool's state for the editor page: the settings, the scan of the first media file, the
+// silences found and the ones the user keeps, the timeline marks and playback skips, and the removal
+// of the rest in one undoable step. The page puts the group it returns into the workspace context.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { silenceToolPrefs, type SilenceToolPrefs } from '../../prefs/preferences';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
+import { mergeContinuousClips } from '../clip_ops/joins';
+import { removeSourceRanges } from '../clip_ops/sourceRanges';
+import type { ClipEdit } from '../history';
+import type { ClipLaneRef } from '../timeline/timelineModel';
+import { reseatTime } from '../transcript/reseat';
+import { recordEditorUsage } from '../usage';
+import type { PlayheadTimeStore } from '../workspace/playheadStore';
+import { detectSilences, type Detection, type SilenceBlip } from './detect';
+import { marksOf, pendingSilencesOf, silenceSeekTime, skipsOf, type Silence, type SilenceMark } from './silenceState';
+import { useSilenceScan, type SilenceScan } from './useSilenceScan';
+
+type Translate = (key: string, values?: Record<string, unknown>) => string;
+
+export interface SilenceSummary {
+  removedSec: number;
+  skippedRanges: number;
+  clipsAfter: number;
+  /** Removing the active silences would cut something. */
+  cutsSomething: boolean;
+}
+
+export type SilenceGroup = {
+  silenceScan: SilenceScan;
+  silenceSettings: SilenceToolPrefs;
+  updateSilenceSettings(patch: Partial<SilenceToolPrefs>): void;
+  /** The silences that land in storyline clips, kept ones included. */
+  pendingSilences: readonly Silence[];
+  activeSilences: readonly Silence[];
+  detectedBlips: readonly SilenceBlip[];
+  pendingSilenceOverlay: readonly SilenceMark[];
+  blipOverlay: readonly SilenceMark[];
+  /** Timeline stretches that playback jumps over. */
+  pendingSilenceSkip: readonly { start: number; end: number }[];
+  silenceSummary: SilenceSummary;
+  sparedSilenceIds: ReadonlySet<string>;
+  toggleSpareSilence(id: string): void;
+  spareAllSilences(): void;
+  restoreAllSilences(): void;
+  silencePreviewOn: boolean;
+  setSilencePreviewOn(on: boolean): void;
+  silenceSkipOn: boolean;
+  setSilenceSkipOn(on: boolean): void;
+  showAbsorbedBlips: boolean;
+  setShowAbsorbedBlips(on: boolean): void;
+  armSilenceTool(): void;
+  seekToSilence(silence: Silence): void;
+  silenceBusy: boolean;
+  handleConfirmSilences(): void;
+  /** What the primary source offers the tool. */
+  silenceSource: { source: ProjectSource | null; clipCount: number; soundDeletedClips: number };
+};
+
+export interface SilenceToolInput {
+  sources: readonly ProjectSource[];
+  clips: ProjectClip[];
+  liftedClips: LiftedClip[];
+  headGapSec: number;
+  isDesktop: boolean;
+  /** Another job holds the edit. */
+  busy: boolean;
+  applyClips(edit: ClipEdit): void;
+  showUndoable(text: string): void;
+  showInfo(text: string): void;
+  playhead: PlayheadTimeStore;
+  clipSelection: readonly ClipLaneRef[];
+  setClipSelection(selection: readonly ClipLaneRef[]): void;
+  t: Translate;
+}
+
+const NO_DETECTION: Detection = { ranges: [], blips: [] };
+
+export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
+  const { sources, clips, headGapSec, isDesktop } = input;
+  const [settings, updateSettings] = silenceToolPrefs.usePrefs();
+  const [armed, setArmed] = useState(false);
+  const [spared, setSpared] = useState<ReadonlySet<string>>(() => new Set());
+  const [previewOn, setPreviewOnState] = useState(true);
+  const [skipOn, setSkipOn] = useState(false);
+  const [showBlips, setShowBlips] = useState(false);
+  const [working, setWorking] = useState(false);
+
+  const source = sources[0];
+  const silenceSource = useMemo(() => {
+    const own = source ? clips.filter((c) => c.sourceId === source.id) : [];
+    return { source: source ?? null, clipCount: own.length, soundDeletedClips: own.filter((c) => c.audioEnabled === false).length };
+  }, [source, clips]);
+  const hasSound = source !== undefined && source.info.hasAudio !== false && silenceSource.clipCount > silenceSource.soundDeletedClips;
+  const duration = source?.info.duration ?? 0;
+  const scan = useSilenceScan(source, duration, armed && hasSound, isDesktop);
+
+  const detection = useMemo(
+    () => (scan.envelope ? detectSilences(scan.envelope, scan.hop, duration, settings) : NO_DETECTION),
+    [scan.envelope, scan.hop, duration, settings],
+  );
+  const pending = useMemo(() => (source ? pendingSilencesOf(detection, source.id, clips) : []), [detection, source, clips]);
+  const active = useMemo(() => pending.filter((s) => !spared.has(s.id)), [pending, spared]);
+  const frameRateOf = useCallback((id: string) => sources.find((s) => s.id === id)?.info.frameRate, [sources]);
+  const summary = useMemo<SilenceSummary>(() => {
+    const result = removeSourceRanges(clips, active, frameRateOf);
+    return { removedSec: result.removedSec, skippedRanges: result.skippedRanges, clipsAfter: result.clipsAfter, cutsSomething: !result.noop };
+  }, [clips, active, frameRateOf]);
+
+  const overlay = useMemo(() => (previewOn ? marksOf(active, clips, headGapSec) : []), [previewOn, active, clips, headGapSec]);
+  const blipOverlay = useMemo(() => {
+    if (!previewOn || !showBlips || !source) return [];
+    const keptAnchors = new Set(pending.filter((s) => spared.has(s.id)).map((s) => s.anchor));
+    const shown = detection.blips.filter((b) => !keptAnchors.has(b.parentAnchor)).map((b) => ({ sourceId: source.id, start: b.start, end: b.end }));
+    return marksOf(shown, clips, headGapSec);
+  }, [previewOn, showBlips, source, pending, spared, detection.blips, clips, headGapSec]);
+  const skips = useMemo(() => (previewOn && skipOn ? skipsOf(overlay) : []), [previewOn, skipOn, overlay]);
+
+  const setPreviewOn = useCallback((on: boolean) => {
+    setPreviewOnState(on);
+    if (!on) setSkipOn(false);
+  }, []);
+
+  const toggleSpareSilence = useCallback((id: string) => {
+    setSpared((set) => {
+      const next = new Set(set);
+      if (!next.delete(id)) next.add(id);
+      return next;
+    });
+  }, []);
+  const pendingRef = useRef(pending);
+  pendingRef.current = pending;
+  const spareAllSilences = useCallback(() => setSpared(new Set(pendingRef.current.map((s) => s.id))), []);
+  const restoreAllSilences = useCallback(() => setSpared(new Set()), []);
+
+  const latest = useRef({ input, active });
+  latest.current = { input, active };
+  const busyNow = useRef(false);
+
+  const handleConfirmSilences = useCallback(() => {
+    if (busyNow.current || latest.current.input.busy) return;
+    busyNow.current = true;
+    setWorking(true);
+    setTimeout(() => {
+      try {
+        const { input: now, active: ranges } = latest.current;
+        const { clips: before, liftedClips, headGapSec: head, t } = now;
+        const rateOf = (id: string) => now.sources.find((s) => s.id === id)?.info.frameRate;
+        const result = removeSourceRanges(before, ranges, rateOf, liftedClips.map((c) => c.id));
+        if (result.noop) {
+          now.showInfo(t('workspaceFeedback.noSilenceInClip'));
+          return;
+        }
+        const after = mergeContinuousClips(result.clips);
+        now.applyClips({ clips: after });
+        const time = now.playhead.get();
+        now.playhead.set(reseatTime({ clips: before, headGapSec: head }, { clips: after, headGapSec: head }, time));
+        const still = new Set(after.map((c) => c.id));
+        now.setClipSelection(now.clipSelection.filter((entry) => still.has(entry.clipId)));
+        setSpared(new Set());
+        recordEditorUsage('silence_removed', { item: 'silences', value: result.appliedRanges.length });
+        now.showUndoable(
+          t('workspaceFeedback.removedSilentAudio', {
+            removed: t('workspaceFeedback.silenceCount', { count: result.appliedRanges.length }),
+            duration: result.removedSec.toFixed(1),
+            clips: t('workspaceFeedback.clipCount', { count: after.length }),
+            skipped: result.skippedRanges > 0 ? t('workspaceFeedback.skippedTooShort', { count: result.skippedRanges }) : '',
+          }),
+        );
+      } finally {
+        busyNow.current = false;
+        setWorking(false);
+      }
+    }, 0);
+  }, []);
+
+  const seekToSilence = useCallback(
+    (silence: Silence) => {
+      const now = latest.current.input;
+      now.playhead.set(silenceSeekTime(silence, now.clips, now.headGapSec));
+    },
+    [],
+  );
+
+  // Turning skipping on while the playhead stands in a marked stretch takes it out of it.
+  const { playhead } = input;
+  useEffect(() => {
+    if (skips.length === 0) return;
+    const time = playhead.get();
+    const inside = skips.find((r) => time >= r.start && time < r.end);
+    if (inside) playhead.set(inside.end);
+    // Only when skipping starts or the stretches change, not on every tick.
+  }, [skips, playhead]);
+
+  const armSilenceTool = useCallback(() => setArmed(true), []);
+
+  return {
+    silenceScan: scan,
+    silenceSettings: settings,
+    updateSilenceSettings: updateSettings,
+    pendingSilences: pending,
+    activeSilences: active,
+    detectedBlips: detection.blips,
+    pendingSilenceOverlay: overlay,
+    blipOverlay,
+    pendingSilenceSkip: skips,
+    silenceSummary: summary,
+    sparedSilenceIds: spared,
+    toggleSpareSilence,
+    spareAllSilences,
+    restoreAllSilences,
+    silencePreviewOn: previewOn,
+    setSilencePreviewOn: setPreviewOn,
+    silenceSkipOn: skipOn,
+    setSilenceSkipOn: setSkipOn,
+    showAbsorbedBlips: showBlips,
+    setShowAbsorbedBlips: setShowBlips,
+    armSilenceTool,
+    seekToSilence,
+    silenceBusy: working,
+    handleConfirmSilences,
+    silenceSource,
+  };
+}
