@@ -457,7 +457,7 @@ test("the assistant edits the open project against the revision it read, and the
   await waitFor('the change listed on the status card', async () => (await cardText())?.includes('Changes Delete clips'));
   // The assistant's own edit leaves the revision it holds good: a second edit needs no new read.
   const missing = await client.callTool({ name: 'delete_clips', arguments: { projectId: 'walk', clipIds: ['nope'] } });
-  assert.equal(text(missing), 'No clip nope. Read the ids with get_timeline.');
+  assert.equal(text(missing), 'No clip nope on the timeline. Read the ids with get_timeline.');
   const historyFile = path.join(desktop.appDataDir, 'projects', 'walk.ai-history');
   const history = await waitFor('the AI history', () => existsSync(historyFile) && readJson(historyFile));
   assert.deepEqual(history.changes.map((c) => [c.label, c.app]), [['Delete clips', 'e2e-client']]);
@@ -573,7 +573,7 @@ test("the assistant duplicates, trims and moves clips and rewrites keyframes wit
   await call('set_keyframes', { clipId: 'c1', setting: 'scale', keyframes: [{ at: 2, value: 100 }, { at: 3, value: 150 }] });
   await waitFor('the scale keyframes saved', () => savedScale() === JSON.stringify([{ t: 0, v: 100 }, { t: 1, v: 150 }]));
   const removed = toolJson(await call('set_keyframes', { clipId: 'c1', setting: 'scale', keyframes: [] }));
-  assert.deepEqual([removed.changed, removed.message], [true, 'Removed the scale keyframes of c1; it keeps its static value.']);
+  assert.deepEqual([removed.changed, removed.message], [true, 'Removed the Scale keyframes']);
   await waitFor('the scale keyframes gone from the saved project', () => savedScale() === 'null');
   const again = toolJson(await call('set_keyframes', { clipId: 'c1', setting: 'scale', keyframes: [] }));
   assert.deepEqual([again.changed, again.message], [false, NOTHING_CHANGED]);

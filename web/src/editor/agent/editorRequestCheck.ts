@@ -25,6 +25,7 @@ export interface EditorRequest {
 
 const REVISION = /^[a-zA-Z0-9_.-]{1,64}$/;
 const CLIP_ID = /^.{1,80}$/su;
+const inRange = (value: unknown, least: number, most: number) => typeof value === 'number' && Number.isFinite(value) && value >= least && value <= most;
 
 /** The commands whose reply carries the editor's revision. */
 export const READING_COMMANDS = new Set(['get_timeline', 'get_media', 'get_transcript', 'get_source_transcript', 'cut_runs', 'export_transcript']);
@@ -34,7 +35,8 @@ const GUARDED_OPERATIONS = new Set(['fill.create', 'fill.set', 'graphics.insert'
   'processing.audio.bypass', 'processing.audio.configure']);
 
 /** The workspace operations whose success carries the editor's revision. */
-const REVISION_OPERATIONS = new Set(['transport.get', 'transport.play', 'transport.pause', 'transport.seek']);
+const REVISION_OPERATIONS = new Set(['transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
+  'selection.get', 'selection.set']);
 
 /** Whether a successful reply to the request carries the editor's revision. */
 export const carriesRevision = (request: EditorRequest) =>
@@ -63,18 +65,17 @@ const EXPORT_SETTINGS_LATER = new Set([
 
 /** The timeline actions this version does not carry out yet. */
 const LATER_ACTIONS = new Set([
-  'group', 'ungroup', 'move_audio', 'sync_audio', 'transition', 'picture_transition', 'clip_audio',
-  'clip_crop', 'chroma_key', 'text_animation', 'look', 'framing', 'reset_look', 'speed', 'freeze',
-  'group_look', 'group_keyframes', 'group_reset_look', 'add_text', 'set_text', 'add_effect', 'set_effect', 'delete_track',
+  'sync_audio', 'clip_audio', 'clip_crop', 'chroma_key', 'text_animation', 'look', 'framing', 'reset_look', 'speed', 'freeze',
+  'group_look', 'group_keyframes', 'group_reset_look', 'add_text', 'set_text', 'add_effect', 'set_effect',
 ]);
 
 /** The workspace operations this version does not carry out yet. */
 const LATER_OPERATIONS = new Set([
   'fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'preview.viewport.get',
-  'preview.viewport.reset', 'timeline.viewport.get', 'timeline.viewport.reset', 'selection.get', 'panels.get', 'group_view.get',
-  'magnet.get', 'preview.capture', 'preview.saveFrame', 'fill.create', 'fill.set',
+  'preview.viewport.reset', 'timeline.viewport.get', 'timeline.viewport.reset', 'panels.get', 'group_view.get',
+  'magnet.get', 'fill.create', 'fill.set',
   'graphics.insert', 'graphics.look', 'clipboard.copy', 'clipboard.cut', 'clipboard.paste', 'timeline.viewport.set',
-  'selection.set', 'panels.set', 'group_view.set', 'magnet.set', 'source.relink', 'processing.background.start',
+  'panels.set', 'group_view.set', 'magnet.set', 'processing.background.start',
   'processing.audio.start', 'processing.background.status', 'processing.background.cancel', 'processing.audio.status',
   'processing.audio.cancel', 'processing.background.bypass', 'processing.audio.bypass', 'processing.audio.configure',
 ]);
@@ -133,6 +134,43 @@ function keyframeList(value: unknown): KeyframeAsk[] {
   });
 }
 
+const TRACK_LIMIT = 50;
+const MOST_OFFSET = 86_400;
+const EASE_SENTENCE = 'An Ease must be linear, easeIn, easeOut or easeInOut.';
+
+function optionalEase(name: string, value: unknown): Record<string, string> {
+  if (value === undefined || value === null) return {};
+  return isEase(value) ? { [name]: value } : refuse(`${name}: ${EASE_SENTENCE}`);
+}
+
+const PICTURE_KINDS = ['dissolve', 'push', 'wipe', 'zoom', 'whip', 'blur', 'lightLeak'] as const;
+const DIRECTIONS = ['left', 'right', 'up', 'down', 'in', 'out'] as const;
+
+function checkPictureTransition(edit: Record<string, unknown>): TimelineEdit {
+  const given = (name: string) => edit[name] !== undefined && edit[name] !== null;
+  const checked: TimelineEdit = { action: 'picture_transition', clipId: clipId(edit.clipId) };
+  if (given('partnerClipId')) {
+    if (!(typeof edit.partnerClipId === 'string' && CLIP_ID.test(edit.partnerClipId))) refuse('partnerClipId must be a clip id from get_timeline.');
+    checked.partnerClipId = edit.partnerClipId;
+  }
+  if (given('edge')) checked.edge = oneOf(edit.edge, ['in', 'out'], 'edge must be "in" or "out".');
+  if (given('kind')) checked.kind = oneOf(edit.kind, PICTURE_KINDS, `kind must be one of ${PICTURE_KINDS.join(', ')}.`);
+  if (given('durationSec')) {
+    if (!inRange(edit.durationSec, 0, 30)) refuse('durationSec must be from 0 to 30 seconds.');
+    checked.durationSec = edit.durationSec;
+  }
+  if (given('direction')) checked.direction = oneOf(edit.direction, DIRECTIONS, `direction must be one of ${DIRECTIONS.join(', ')}.`);
+  if (given('ease')) checked.ease = isEase(edit.ease) ? edit.ease : refuse(EASE_SENTENCE);
+  for (const flag of ['audioCrossfade', 'remove'] as const) {
+    if (!given(flag)) continue;
+    if (typeof edit[flag] !== 'boolean') refuse(`${flag} must be true or false.`);
+    checked[flag] = edit[flag];
+  }
+  const setting = ['durationSec', 'direction', 'ease', 'audioCrossfade'].some((name) => checked[name] !== undefined);
+  if (checked.kind === undefined && !setting && checked.remove !== true) refuse('Give a transition kind, a setting to change, or remove:true.');
+  return checked;
+}
+
 export function checkTimelineEdit(raw: unknown): TimelineEdit {
   if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return refuse('edit must be an object.');
   const edit = raw as Record<string, unknown>;
@@ -184,6 +222,40 @@ export function checkTimelineEdit(raw: unknown): TimelineEdit {
       if (typeof setting !== 'string' || !Object.hasOwn(LOOK_SETTINGS, setting)) refuse(`setting must be one of ${Object.keys(LOOK_SETTINGS).join(', ')}.`);
       return { action, clipId: clipId(edit.clipId), setting, keyframes: keyframeList(edit.keyframes) };
     }
+    case 'group': {
+      const ids = clipIds(edit.clipIds);
+      if (new Set(ids).size < 2) refuse('clipIds must list at least two clip ids from get_timeline.');
+      return { action, clipIds: [...new Set(ids)] };
+    }
+    case 'ungroup':
+      return { action, clipIds: [...new Set(clipIds(edit.clipIds))] };
+    case 'move_audio': {
+      const { offsetSec, audioTrack } = edit;
+      if (!inRange(offsetSec, -MOST_OFFSET, MOST_OFFSET)) refuse('offsetSec must be seconds from the clip’s picture (negative is earlier).');
+      if (audioTrack !== undefined && audioTrack !== null && !(Number.isInteger(audioTrack) && Math.abs(audioTrack as number) <= TRACK_LIMIT))
+        refuse('audioTrack must be a whole number: 0 is the main audio track, 1 the first below it, -1 the first above it.');
+      return { action, clipId: clipId(edit.clipId), offsetSec, ...(typeof audioTrack === 'number' ? { audioTrack } : {}) };
+    }
+    case 'transition': {
+      const { durationSec = 2 } = edit;
+      if (!inRange(durationSec, 0, 120)) refuse('durationSec must be from 0 to 120 seconds (0 removes the transition).');
+      return {
+        action,
+        kind: oneOf(edit.kind, ['in', 'out', 'dip'], 'kind must be "in", "out" or "dip".'),
+        clipIds: clipIds(edit.clipIds),
+        durationSec,
+        ...optionalEase('pictureEase', edit.pictureEase),
+        ...optionalEase('soundEase', edit.soundEase),
+      };
+    }
+    case 'picture_transition':
+      return checkPictureTransition(edit);
+    case 'delete_track': {
+      const { track } = edit;
+      if (!Number.isInteger(track) || track === 0 || Math.abs(track as number) > TRACK_LIMIT)
+        refuse('track must be a whole number other than 0, as get_timeline numbers tracks.');
+      return { action, kind: oneOf(edit.kind, ['video', 'audio'], 'kind must be "video" or "audio".'), track };
+    }
     case 'undo':
     case 'redo':
       return { action };
@@ -196,7 +268,23 @@ const WORKSPACE_ID = /^[A-Za-z0-9_:-]{1,120}$/;
 const WORKSPACE_TIME_LIMIT = 604_800;
 const GAP_LIMIT = 3600;
 const UNSUPPORTED_OPERATION = 'payload is not a supported workspace control operation.';
-const inRange = (value: unknown, least: number, most: number) => typeof value === 'number' && Number.isFinite(value) && value >= least && value <= most;
+const SELECTION_LIMIT = 1000;
+const FRAME_FORMATS = ['png', 'jpg'] as const;
+const FRAME_EXTENSIONS: Record<(typeof FRAME_FORMATS)[number], string[]> = { png: ['png'], jpg: ['jpg', 'jpeg'] };
+const PATH_LIMIT = 260;
+
+/**
+ * A file an assistant names for the editor to write or open: an absolute local path (a drive letter,
+ * colon and slash, or one leading "/") of at most 260 characters, without control characters or a
+ * ".." segment, and never a device or network form (\\.\, \\?\, \\server, //server), so a
+ * request cannot climb out of the folder it names or reach another machine.
+ */
+export function isSafeFilePath(value: unknown): value is string {
+  if (typeof value !== 'string' || value.length === 0 || value.length > PATH_LIMIT || /[\u0000-\u001f\u007f]/u.test(value)) return false;
+  const drive = /^[a-zA-Z]:[\\/]/.test(value);
+  const local = value.startsWith('/') && !/^\/[\\/]/.test(value);
+  return (drive || local) && !value.split(/[\\/]/).includes('..');
+}
 
 function checkWorkspace(raw: unknown): Record<string, unknown> {
   if (typeof raw !== 'object' || raw === null || Array.isArray(raw) || typeof (raw as Record<string, unknown>).operation !== 'string')
@@ -220,6 +308,28 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
     case 'transport.seek':
       if (!inRange(payload.at, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);
       return { operation, at: payload.at };
+    case 'selection.get':
+      return { operation };
+    case 'selection.set': {
+      const ids = payload.clipIds;
+      if (!Array.isArray(ids) || ids.length > SELECTION_LIMIT || !ids.every((id) => typeof id === 'string' && WORKSPACE_ID.test(id)) || new Set(ids).size !== ids.length)
+        refuse(UNSUPPORTED_OPERATION);
+      return { operation, clipIds: ids };
+    }
+    case 'preview.capture': {
+      const { format = 'png' } = payload;
+      return { operation, format: oneOf(format, FRAME_FORMATS, UNSUPPORTED_OPERATION) };
+    }
+    case 'preview.saveFrame': {
+      const format = oneOf(payload.format, FRAME_FORMATS, UNSUPPORTED_OPERATION);
+      const { path, overwrite = false } = payload;
+      const extension = typeof path === 'string' ? /\.([^./\\]+)$/.exec(path)?.[1]?.toLowerCase() : undefined;
+      if (!isSafeFilePath(path) || !FRAME_EXTENSIONS[format].includes(extension ?? '') || typeof overwrite !== 'boolean') refuse(UNSUPPORTED_OPERATION);
+      return { operation, path, format, overwrite };
+    }
+    case 'source.relink':
+      if (!(typeof payload.sourceId === 'string' && WORKSPACE_ID.test(payload.sourceId)) || !isSafeFilePath(payload.path)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, sourceId: payload.sourceId, path: payload.path };
     default:
       return refuse(LATER_OPERATIONS.has(operation) ? notInThisVersion(`workspace_control ${operation}`) : UNSUPPORTED_OPERATION);
   }

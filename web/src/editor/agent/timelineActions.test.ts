@@ -20,6 +20,7 @@ const run = (edit: Record<string, unknown>) => {
   const outcome = timelineOutcome(action, ctx, sources);
   if (outcome === null) return null;
   if ('refused' in outcome) return outcome.refused;
+  if ('unchanged' in outcome) return outcome;
   const { clips, lifted, headGapSec } = outcome.edit;
   const starts = storylineStarts(clips, headGapSec);
   return { storyline: clips.map((c, i) => `${c.id} ${starts[i]}+${c.out - c.in}`), lifted: lifted.map((c) => `${c.id} ${liftedStart(c)}`) };
@@ -73,18 +74,18 @@ describe('an assistant rewriting the keyframes of a setting', () => {
   const keyedCtx: CommandContext = { ...ctx, state: { ...ctx.state, clips: [ctx.state.clips[0]!, keyed, ctx.state.clips[2]!], lifted: [overlay, zoom] } };
   const keyframes = (edit: Record<string, unknown>) => {
     const outcome = timelineOutcome({ action: 'keyframes', ...edit }, keyedCtx, sources);
-    if (outcome === null || 'refused' in outcome) return outcome;
+    if (outcome === null || 'refused' in outcome || 'unchanged' in outcome) return outcome;
     return { notice: outcome.notice, c2: outcome.edit.clips[1]!.keyframes ?? null };
   };
 
   it.each([
     ['an empty list removes the track with a notice', { clipId: 'c2', setting: 'scale', keyframes: [] },
-      { notice: { reason: 'Removed the scale keyframes of c2; it keeps its static value.' }, c2: null }],
+      { notice: { reason: 'Removed the Scale keyframes' }, c2: null }],
     ['timeline times become times in the file, beside the other tracks', { clipId: 'c2', setting: 'positionX', keyframes: [{ at: 5.5, value: 20 }, { at: 3.5, value: 10, ease: 'easeIn' }] },
-      { notice: { reason: 'Set 2 positionX keyframes on c2.' }, c2: { scale: keyed.keyframes.scale, x: [{ t: 4, v: 10, ease: 'easeIn' }, { t: 6, v: 20 }] } }],
+      { notice: { reason: 'Set 2 Position X keyframes' }, c2: { scale: keyed.keyframes.scale, x: [{ t: 4, v: 10, ease: 'easeIn' }, { t: 6, v: 20 }] } }],
     ['removing a track the clip does not have changes nothing', { clipId: 'c2', setting: 'opacity', keyframes: [] }, null],
     ['a time off the clip is refused', { clipId: 'c2', setting: 'scale', keyframes: [{ at: 6, value: 120 }] },
-      { refused: { reason: 'Keyframe at 6s is not over clip c2. Keep every at between its start and end from get_timeline.' } }],
+      { refused: { reason: 'Keyframe at 6s is not over c2. Keep every at between its start and end from get_timeline.' } }],
     ['a blur setting on a media clip is refused', { clipId: 'c2', setting: 'blurStrength', keyframes: [] },
       { refused: { reason: expect.stringMatching(/^blurStrength does not apply to c2 \(a media clip\)\. It takes positionX, positionY, scale, rotation, opacity, volume, brightness,/) } }],
     ['a zoom effect has no look settings', { clipId: 'z1', setting: 'scale', keyframes: [] },
