@@ -94,3 +94,111 @@ describe('an assistant rewriting the keyframes of a setting', () => {
     expect(keyframes(edit)).toEqual(expected);
   });
 });
+
+describe('an assistant grouping clips and deleting tracks', () => {
+  const lifted = (id: string, at: number, videoTrack: number): LiftedClip => ({ ...clip(id, 0, 1), connectStartSec: at, videoTrack });
+  // u1 on track 1 over c1, u3 on track 3 over c2; track 2 stands empty between them.
+  const tracked: CommandContext = { ...ctx, state: { ...ctx.state, lifted: [lifted('u1', 0.5, 1), lifted('u3', 4, 3)] } };
+  const outcomeOf = (edit: Record<string, unknown>, on: CommandContext = tracked) => timelineOutcome({ action: String(edit.action), ...edit }, on, sources);
+  const tracksOf = (outcome: ReturnType<typeof outcomeOf>) => (outcome && 'edit' in outcome ? outcome.edit.lifted.map((c) => `${c.id}@${c.videoTrack}`) : outcome);
+
+  it.each([
+    ['an empty track between two', { kind: 'video', track: 2 }, ['u1@1', 'u3@2']],
+    ['a track that holds a clip', { kind: 'video', track: 3 }, { refused: { reason: 'Video track 3 is not empty. Move or delete its clips first; only an empty track can be deleted.' } }],
+    ['a track beyond the last', { kind: 'video', track: 4 }, { refused: { reason: 'There is no video track 4 on the timeline. Read the tracks with get_timeline.' } }],
+    ['a track below the storyline when none is', { kind: 'video', track: -1 }, { refused: { reason: 'There is no video track -1 on the timeline. Read the tracks with get_timeline.' } }],
+    ['an audio track when the storyline plays alone', { kind: 'audio', track: 1 }, { refused: { reason: 'There is no audio track 1 on the timeline. Read the tracks with get_timeline.' } }],
+  ])('deletes %s', (_name, fields, expected) => {
+    expect(tracksOf(outcomeOf({ action: 'delete_track', ...fields }))).toEqual(expected);
+  });
+
+  it('deletes an empty sound row and moves the rows beyond it up', () => {
+    const below = (id: string, audioTrack: number) => ({ ...clip(id, 0, 1), linked: false, audioTrack });
+    const rows: CommandContext = { ...ctx, state: { clips: [clip('c1', 0, 2), below('c2', 3)], lifted: [], headGapSec: 0 } };
+    const outcome = outcomeOf({ action: 'delete_track', kind: 'audio', track: 2 }, rows);
+    expect(outcome && 'edit' in outcome ? outcome.edit.clips.map((c) => c.audioTrack ?? null) : outcome).toEqual([null, 2]);
+    expect(outcomeOf({ action: 'delete_track', kind: 'audio', track: 3 }, rows)).toMatchObject({ refused: { reason: expect.stringMatching(/^Audio track 3 is not empty/) } });
+  });
+
+  it('groups clips that stand together, refuses grouped ones and a clip inside them, and ungroups', () => {
+    const grouped = outcomeOf({ action: 'group', clipIds: ['c1', 'c2'] });
+    expect(grouped && 'edit' in grouped ? grouped.edit.clips.map((c) => c.linkGroupId ?? null) : grouped).toEqual(['g1', 'g1', null]);
+    if (!grouped || !('edit' in grouped)) return;
+    const after: CommandContext = { ...tracked, state: grouped.edit };
+    expect(outcomeOf({ action: 'group', clipIds: ['c2', 'c3'] }, after)).toEqual({ refused: { reason: 'c2 is already grouped. Ungroup first.' } });
+    expect(outcomeOf({ action: 'group', clipIds: ['c1', 'c3'] })).toEqual({
+      refused: {
+        reason:
+          'Another clip sits inside these — a group becomes one block, so only clips that are together can be grouped. Move the clips together first (move_clip), then group them.',
+      },
+    });
+    const ungrouped = outcomeOf({ action: 'ungroup', clipIds: ['c2', 'c1'] }, after);
+    expect(ungrouped && 'edit' in ungrouped ? ungrouped.edit.clips.map((c) => c.linkGroupId ?? null) : ungrouped).toEqual([null, null, null]);
+    expect(outcomeOf({ action: 'ungroup', clipIds: ['c3'] }, after)).toBeNull();
+  });
+});
+
+describe('an assistant on transitions and separated sound', () => {
+  const joined: CommandContext = { ...ctx, state: { clips: [clip('c1', 0, 4), clip('c2', 4, 8), clip('c3', 8, 9)], lifted: [], headGapSec: 0 } };
+  const outcomeOf = (edit: Record<string, unknown>, on: CommandContext = joined) => timelineOutcome({ action: String(edit.action), ...edit }, on, sources);
+  const landed = (edit: Record<string, unknown>, on: CommandContext = joined): CommandContext => {
+    const outcome = outcomeOf(edit, on);
+    if (!outcome || !('edit' in outcome)) throw new Error(JSON.stringify(outcome));
+    return { ...on, state: outcome.edit };
+  };
+
+  it('sets fades on clips with a notice and the list, and answers the same list when they are there already', () => {
+    const set = outcomeOf({ action: 'transition', kind: 'in', clipIds: ['c1', 'c2'], durationSec: 1 });
+    expect(set).toMatchObject({ notice: { reason: 'Set fade in on 2 clips' }, data: { transitions: [{ kind: 'in', clipId: 'c1', durationSec: 1 }, { kind: 'in', clipId: 'c2', durationSec: 1 }] } });
+    const faded = landed({ action: 'transition', kind: 'in', clipIds: ['c1', 'c2'], durationSec: 1 });
+    expect(outcomeOf({ action: 'transition', kind: 'in', clipIds: ['c1', 'c2'], durationSec: 1 }, faded)).toEqual({
+      unchanged: { transitions: [{ kind: 'in', clipId: 'c1', durationSec: 1 }, { kind: 'in', clipId: 'c2', durationSec: 1 }] },
+    });
+    expect(outcomeOf({ action: 'transition', kind: 'dip', clipIds: ['c1'], durationSec: 1 })).toMatchObject({ notice: { reason: 'Set fade' } });
+  });
+
+  it.each([
+    ['a kind between clips without a partner', { clipId: 'c1', kind: 'dissolve' }, { refused: { reason: 'partnerClipId is required for a transition between clips.' } }],
+    ['a partner that does not touch the clip', { clipId: 'c1', partnerClipId: 'c3', kind: 'dissolve' },
+      { refused: { reason: 'No transition could be changed on c1; make sure the named clips touch on the same video track.' } }],
+    ['a setting on an edge with no transition', { clipId: 'c1', edge: 'in', durationSec: 1 }, { refused: { reason: 'No transition could be changed on c1 at its in edge.' } }],
+    ['removing what is not there', { clipId: 'c1', edge: 'out', remove: true }, null],
+  ])('answers %s', (_name, fields, expected) => {
+    expect(outcomeOf({ action: 'picture_transition', ...fields })).toEqual(expected);
+  });
+
+  it('adds a picture transition between clips from either one, and asking for it again changes nothing', () => {
+    const outcome = outcomeOf({ action: 'picture_transition', clipId: 'c2', partnerClipId: 'c1', kind: 'push', durationSec: 1, direction: 'up' });
+    expect(outcome).toMatchObject({ notice: { reason: 'Set picture transition' } });
+    const pushed = landed({ action: 'picture_transition', clipId: 'c2', partnerClipId: 'c1', kind: 'push', durationSec: 1, direction: 'up' });
+    expect(pushed.state.clips[0]!.transition).toEqual({ kind: 'push', duration: 1, direction: 'up', partnerClipId: 'c2' });
+    for (const again of [
+      { clipId: 'c1', partnerClipId: 'c2', kind: 'push', durationSec: 1.0004, direction: 'up' },
+      { clipId: 'c2', kind: 'push', partnerClipId: 'c1', ease: 'easeInOut' },
+      { clipId: 'c1', audioCrossfade: false },
+    ])
+      expect(outcomeOf({ action: 'picture_transition', ...again }, pushed)).toBeNull();
+    const longer = landed({ action: 'picture_transition', clipId: 'c1', durationSec: 1.5 }, pushed);
+    expect(longer.state.clips[0]!.transition).toMatchObject({ kind: 'push', duration: 1.5, direction: 'up' });
+    const removed = landed({ action: 'picture_transition', clipId: 'c2', partnerClipId: 'c1', remove: true }, longer);
+    expect(removed.state.clips[0]!.transition).toBeUndefined();
+  });
+
+  it('puts a transition on an edge and changes its kind', () => {
+    const edged = landed({ action: 'picture_transition', clipId: 'c1', edge: 'in', kind: 'blur' });
+    expect(edged.state.clips[0]!.edgeTransitions).toEqual({ in: { kind: 'blur', duration: 0.6 } });
+    expect(outcomeOf({ action: 'picture_transition', clipId: 'c1', edge: 'in', kind: 'blur', durationSec: 0.6 }, edged)).toBeNull();
+    const zoomed = landed({ action: 'picture_transition', clipId: 'c1', edge: 'in', kind: 'zoom', direction: 'left', durationSec: 1 }, edged);
+    // "left" is no zoom direction: the zoom takes its own.
+    expect(zoomed.state.clips[0]!.edgeTransitions).toEqual({ in: { kind: 'zoom', duration: 1 } });
+  });
+
+  it('detaches a linked clip’s sound before moving it, and refuses a clip off the storyline', () => {
+    const withSound = [{ ...sources[0]!, info: { ...sources[0]!.info, hasAudio: true } }] as ProjectSource[];
+    const moved = timelineOutcome({ action: 'move_audio', clipId: 'c2', offsetSec: 0.5, audioTrack: 1 }, joined, withSound);
+    expect(moved && 'edit' in moved ? moved.edit.clips[1] : moved).toMatchObject({ id: 'c2', linked: false, audioOffsetSec: 0.5, audioTrack: 1 });
+    expect(timelineOutcome({ action: 'move_audio', clipId: 't1', offsetSec: 0 }, ctx, withSound)).toEqual({
+      refused: { reason: "t1 is not a storyline clip. Separated sound is placed relative to a storyline clip's picture; for a clip on a video track use set_video_track." },
+    });
+  });
+});
