@@ -592,6 +592,55 @@ test("the assistant duplicates, trims and moves clips and rewrites keyframes wit
   await waitFor('the AI history of the seven steps', () => last() === wanted).catch(() => assert.equal(last(), wanted));
 });
 
+test('the assistant groups clips, deletes an empty track but not one in use, and saves preview frames only where it may', async () => {
+  const call = (name, args) => client.callTool({ name, arguments: { projectId: 'walk', ...args } });
+  const done = async (name, args) => {
+    const answer = await call(name, args);
+    assert.notEqual(answer.isError, true, `${name}: ${text(answer)}`);
+    return toolJson(answer);
+  };
+  const timeline = () => done('get_timeline', {});
+  const [first, second] = (await timeline()).clips.map((c) => c.id);
+  assert.equal((await done('group_clips', { clipIds: [first, second] })).changed, true);
+  assert.deepEqual((await timeline()).groups, [{ id: 'g1', clipIds: [first, second], clean: true }]);
+  assert.equal(text(await call('group_clips', { clipIds: [second, first] })), `${second}, ${first} are already grouped. Ungroup first.`);
+  await done('ungroup_clips', { clipIds: [second] });
+  assert.equal((await timeline()).groups, undefined);
+
+  // A clip put on track 2 over nothing leaves track 1 standing empty below it.
+  await done('set_video_track', { clipId: second, videoTrack: 2 });
+  const onTrack = async () => (await timeline()).clips.find((c) => c.id === second)?.videoTrack;
+  assert.equal(await onTrack(), 2);
+  const used = await call('delete_empty_track', { kind: 'video', track: 2 });
+  assert.deepEqual([used.isError, text(used)], [true, 'Video track 2 is not empty. Move or delete its clips first; only an empty track can be deleted.']);
+  const beyond = await call('delete_empty_track', { kind: 'video', track: 5 });
+  assert.deepEqual([beyond.isError, text(beyond)], [true, 'There is no video track 5 on the timeline. Read the tracks with get_timeline.']);
+  assert.equal((await done('delete_empty_track', { kind: 'video', track: 1 })).changed, true);
+  assert.equal(await onTrack(), 1);
+  const labels = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-4);
+  assert.deepEqual(labels, ['Group clips', 'Ungroup clips', 'Move a clip to another track', 'Delete a track']);
+
+  // Frames: the tool server refuses a path that is not absolute, and so does the editor for a
+  // request written straight into the bridge folder with a ".." segment.
+  const frame = path.join(desktop.root, 'frame.png');
+  const relative = await call('export_frame', { path: 'frame.png', format: 'png' });
+  assert.equal(relative.isError, true, text(relative));
+  const climbing = await bridgeRequest('walk.agent-request.json', 'walk.f1.agent-result.json', {
+    version: 1, requestId: 'f1', projectId: 'walk', command: 'workspace_control',
+    payload: { operation: 'preview.saveFrame', path: path.join(desktop.root, 'x', '..', 'frame.png'), format: 'png' },
+  });
+  assert.deepEqual([climbing.ok, climbing.message], [false, 'payload is not a supported workspace control operation.']);
+  assert.equal(existsSync(frame), false);
+  await done('seek_preview', { at: 0.5 });
+  const saved = await done('export_frame', { path: frame, format: 'png' });
+  assert.equal(saved.path, frame);
+  assert.deepEqual([...readFileSync(frame).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
+  assert.equal(statSync(frame).size, saved.bytes);
+  const again = await call('export_frame', { path: frame, format: 'png' });
+  assert.deepEqual([again.isError, text(again)], [true, 'The destination already exists. Pass overwrite:true to replace it.']);
+  assert.equal((await done('export_frame', { path: frame, format: 'png', overwrite: true })).bytes > 0, true);
+});
+
 test('the assistant cuts words it read in the transcript, and the export it starts is shorter by their time', async () => {
   const opened = await client.callTool({ name: 'open_project', arguments: { projectId: 'talk' } });
   assert.notEqual(opened.isError, true, text(opened));

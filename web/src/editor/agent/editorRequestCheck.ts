@@ -66,7 +66,7 @@ const EXPORT_SETTINGS_LATER = new Set([
 /** The timeline actions this version does not carry out yet. */
 const LATER_ACTIONS = new Set([
   'sync_audio', 'clip_audio', 'clip_crop', 'chroma_key', 'text_animation', 'look', 'framing', 'reset_look', 'speed', 'freeze',
-  'group_look', 'group_keyframes', 'group_reset_look', 'add_text', 'set_text', 'add_effect', 'set_effect',
+  'group_look', 'group_keyframes', 'group_reset_look', 'add_text', 'set_text',
 ]);
 
 /** The workspace operations this version does not carry out yet. */
@@ -145,6 +145,66 @@ function optionalEase(name: string, value: unknown): Record<string, string> {
 
 const PICTURE_KINDS = ['dissolve', 'push', 'wipe', 'zoom', 'whip', 'blur', 'lightLeak'] as const;
 const DIRECTIONS = ['left', 'right', 'up', 'down', 'in', 'out'] as const;
+
+const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** One effect's settings: the numbers it names, and its choices, each checked. */
+function effectGroup(
+  name: string,
+  value: unknown,
+  shapeSentence: string,
+  numbers: readonly string[],
+  choices: Readonly<Record<string, { values: readonly unknown[]; sentence: string }>> = {},
+): Record<string, unknown> {
+  if (!isRecord(value)) return refuse(shapeSentence);
+  const checked: Record<string, unknown> = {};
+  for (const key of numbers) {
+    if (value[key] === undefined) continue;
+    if (typeof value[key] !== 'number' || !Number.isFinite(value[key])) refuse(`${name}.${key} must be a number.`);
+    checked[key] = value[key];
+  }
+  for (const [key, { values, sentence }] of Object.entries(choices)) {
+    if (value[key] === undefined) continue;
+    if (!values.includes(value[key])) refuse(sentence);
+    checked[key] = value[key];
+  }
+  return checked;
+}
+
+/** The zoom, blur, spotlight and colour-grade settings an effect edit gives, checked. */
+function effectSettings(edit: Record<string, unknown>): Record<string, unknown> {
+  const given = (key: string) => edit[key] !== undefined && edit[key] !== null;
+  return {
+    ...(given('zoom')
+      ? {
+          zoom: effectGroup('zoom', edit.zoom, 'zoom must be an object {amount, x, y, ease}.', ['amount', 'x', 'y'], {
+            ease: { values: ['linear', 'easeIn', 'easeOut', 'easeInOut'], sentence: 'zoom.ease must be linear, easeIn, easeOut or easeInOut.' },
+            autoDuration: { values: [true, false], sentence: 'zoom.autoDuration must be true or false.' },
+          }),
+        }
+      : {}),
+    ...(given('blur')
+      ? {
+          blur: effectGroup('blur', edit.blur, 'blur must be an object {strength, shape, x, y, width, height}.', ['strength', 'x', 'y', 'width', 'height', 'rounding'], {
+            shape: { values: ['frame', 'rect', 'ellipse'], sentence: 'blur.shape must be frame, rect or ellipse.' },
+            mode: { values: ['gaussian', 'mosaic'], sentence: 'blur.mode must be gaussian or mosaic.' },
+          }),
+        }
+      : {}),
+    ...(given('spotlight')
+      ? {
+          spotlight: effectGroup('spotlight', edit.spotlight, 'spotlight must be an object.', ['strength', 'x', 'y', 'w', 'width', 'h', 'height', 'feather', 'rounding'], {
+            shape: { values: ['rect', 'ellipse'], sentence: 'spotlight.shape must be rect or ellipse.' },
+          }),
+        }
+      : {}),
+    ...(given('colorGrade')
+      ? { colorGrade: effectGroup('colorGrade', edit.colorGrade, 'colorGrade must be an object.', ['brightness', 'contrast', 'saturation', 'temperature', 'tint', 'vignette']) }
+      : {}),
+  };
+}
+
+const EFFECT_KINDS = ['zoomIn', 'zoomOut', 'blur', 'spotlight', 'colorGrade', 'keyframe'] as const;
 
 function checkPictureTransition(edit: Record<string, unknown>): TimelineEdit {
   const given = (name: string) => edit[name] !== undefined && edit[name] !== null;
@@ -250,6 +310,23 @@ export function checkTimelineEdit(raw: unknown): TimelineEdit {
     }
     case 'picture_transition':
       return checkPictureTransition(edit);
+    case 'add_effect': {
+      const { durationSec } = edit;
+      if (durationSec !== undefined && durationSec !== null && !(inRange(durationSec, 0, 3600) && durationSec !== 0))
+        refuse('durationSec must be above 0 and at most 3600 seconds.');
+      return {
+        action,
+        kind: oneOf(edit.kind, EFFECT_KINDS, 'kind must be zoomIn, zoomOut, blur, spotlight, colorGrade or keyframe.'),
+        at: at(edit.at),
+        ...(typeof durationSec === 'number' ? { durationSec } : {}),
+        ...effectSettings(edit),
+      };
+    }
+    case 'set_effect': {
+      const settings = effectSettings(edit);
+      if (Object.keys(settings).length === 0) refuse('Give zoom, blur, spotlight or colorGrade settings.');
+      return { action, clipId: clipId(edit.clipId), ...(edit.at === undefined || edit.at === null ? {} : { at: at(edit.at) }), ...settings };
+    }
     case 'delete_track': {
       const { track } = edit;
       if (!Number.isInteger(track) || track === 0 || Math.abs(track as number) > TRACK_LIMIT)

@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
+import { DEFAULT_SPOTLIGHT } from '../../project/model/clips';
+import { DEFAULT_ZOOM } from '../../project/model/effectMoves';
 import { liftedStart, storylineStarts } from '../../project/model/tracks';
 import type { CommandContext } from '../timeline/timelineCommands';
 import { editRefusal, timelineOutcome } from './timelineActions';
@@ -200,5 +202,51 @@ describe('an assistant on transitions and separated sound', () => {
     expect(timelineOutcome({ action: 'move_audio', clipId: 't1', offsetSec: 0 }, ctx, withSound)).toEqual({
       refused: { reason: "t1 is not a storyline clip. Separated sound is placed relative to a storyline clip's picture; for a clip on a video track use set_video_track." },
     });
+  });
+});
+
+describe('an assistant adding and changing effects', () => {
+  const effect = (id: string, kind: string, extra: Record<string, unknown> = {}): LiftedClip =>
+    ({ ...clip(id, 0, 2), sourceId: 'effect', effect: kind, connectStartSec: 1, videoTrack: 2, audioEnabled: false, ...extra }) as LiftedClip;
+  const zoom = effect('z1', 'zoomIn');
+  const blurred = effect('b1', 'blur', { blur: { strength: 40, shape: 'rect', x: 50, y: 50, w: 30, h: 40 }, keyframes: { blur: [{ t: 0, v: 10 }, { t: 2, v: 90 }] } });
+  const withEffects: CommandContext = { ...ctx, state: { ...ctx.state, lifted: [overlay, zoom, blurred] } };
+  const outcomeOf = (edit: Record<string, unknown>, on: CommandContext = withEffects) => timelineOutcome({ action: String(edit.action), ...edit }, on, sources);
+  const added = (edit: Record<string, unknown>) => {
+    const outcome = outcomeOf({ action: 'add_effect', ...edit });
+    return outcome && 'edit' in outcome ? { clip: outcome.edit.lifted.at(-1), notice: outcome.notice, selection: outcome.selection } : outcome;
+  };
+
+  it.each([
+    ['blur settings on a zoom', { action: 'add_effect', kind: 'zoomIn', at: 1, blur: { strength: 5 } }, 'blur settings apply to Blur effects only.'],
+    ['zoom settings before blur ones on a spotlight', { action: 'add_effect', kind: 'spotlight', at: 1, blur: {}, zoom: {} }, 'zoom settings apply to Zoom In and Zoom Out effects only.'],
+    ['colour settings on a blur clip', { action: 'set_effect', clipId: 'b1', colorGrade: { tint: 2 } }, 'colorGrade settings apply to Color Grading effects only.'],
+    ['a media clip', { action: 'set_effect', clipId: 'c1', zoom: { amount: 150 } }, 'c1 is not an effect clip.'],
+    ['an animated blur strength without a time', { action: 'set_effect', clipId: 'b1', blur: { strength: 20 } },
+      'blurStrength is animated on b1. Pass at (a time over the clip) to set its keyframe there, or rewrite them with set_keyframes.'],
+    ['a time off the blur clip', { action: 'set_effect', clipId: 'b1', at: 9, blur: { strength: 20 } }, 'at 9s is not over b1. Pick a time between its start and end from get_timeline.'],
+  ])('refuses %s', (_name, edit, reason) => {
+    expect(outcomeOf(edit)).toEqual({ refused: { reason } });
+  });
+
+  it('adds an effect above the media with its settings and selects it, and refuses an empty timeline', () => {
+    expect(added({ kind: 'spotlight', at: 2, durationSec: 4, spotlight: { width: 30, shape: 'rect' } })).toEqual({
+      clip: expect.objectContaining({ id: 'c4', effect: 'spotlight', connectStartSec: 2, out: 4, spotlight: { ...DEFAULT_SPOTLIGHT, w: 30, shape: 'rect' } }),
+      notice: { reason: 'Added Spotlight' },
+      selection: [{ clipId: 'c4', lane: null }],
+    });
+    // A zoom given its own length keeps it.
+    expect(added({ kind: 'zoomIn', at: 0, durationSec: 5, zoom: { amount: 150 } })).toMatchObject({ clip: { out: 5, zoom: { amount: 150, autoDuration: false } } });
+    const empty: CommandContext = { ...ctx, state: { clips: [], lifted: [], headGapSec: 0 } };
+    expect(outcomeOf({ action: 'add_effect', kind: 'blur', at: 0 }, empty)).toEqual({ refused: { reason: 'Add media to the timeline first: effects apply to it.' } });
+  });
+
+  it('changes an effect’s settings, keys an animated blur at the time given, and answers nothing changed for the same values', () => {
+    const changed = outcomeOf({ action: 'set_effect', clipId: 'b1', at: 2, blur: { strength: 30, shape: 'ellipse', mode: 'mosaic' } });
+    const b1 = changed && 'edit' in changed ? changed.edit.lifted.find((c) => c.id === 'b1') : changed;
+    expect(b1).toMatchObject({ blur: { shape: 'ellipse', mode: 'mosaic', strength: 40 }, keyframes: { blur: [{ t: 0, v: 10 }, { t: 1, v: 30 }, { t: 2, v: 90 }] } });
+    expect(outcomeOf({ action: 'set_effect', clipId: 'b1', blur: { shape: 'rect' } })).toBeNull();
+    const zoomed = outcomeOf({ action: 'set_effect', clipId: 'z1', zoom: { amount: 180, ease: 'linear' } });
+    expect(zoomed && 'edit' in zoomed ? zoomed.edit.lifted.find((c) => c.id === 'z1')?.zoom : zoomed).toEqual({ ...DEFAULT_ZOOM, amount: 180, ease: 'linear' });
   });
 });

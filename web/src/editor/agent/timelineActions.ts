@@ -12,6 +12,7 @@ import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { edgeLimitsOf } from '../clip_ops/edgeTrim';
 import { setFadesForClips, type FadeCommandResult } from '../clip_ops/fades';
 import { minPieceOf } from '../clip_ops/pieces';
+import { addEffectOutcome, setEffectOutcome } from './effectEdits';
 import { pictureTransitionEdit } from './pictureTransition';
 import {
   closeAllGaps,
@@ -109,6 +110,9 @@ function keyframesOutcome(edit: TimelineEdit, ctx: CommandContext): CommandOutco
   const reason = keys.length === 0 ? `Removed the ${label} keyframes` : `Set ${keys.length} ${label} keyframe${keys.length === 1 ? '' : 's'}`;
   return { edit: { clips: nextClips, lifted: nextLifted, headGapSec }, notice: { reason } };
 }
+
+/** How near a keyframe a value at a time lands on it: one frame at 30 fps, as the inspector does. */
+const KEYFRAME_SLACK = 1 / 30;
 
 const allClips = (state: TrackState): ProjectClip[] => [...state.clips, ...state.lifted];
 
@@ -259,6 +263,10 @@ export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources
       return pictureTransitionEdit(edit, ctx.state);
     case 'delete_track':
       return deleteTrackOutcome(edit, ctx);
+    case 'add_effect':
+      return addEffectOutcome(edit, ctx);
+    case 'set_effect':
+      return setEffectOutcome(edit, ctx, KEYFRAME_SLACK);
     default:
       return null;
   }

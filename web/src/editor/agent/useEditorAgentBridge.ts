@@ -72,6 +72,8 @@ const LABELS: Record<string, string> = {
   transition: 'Transitions',
   picture_transition: 'Picture transition',
   delete_track: 'Delete a track',
+  add_effect: 'Add an effect',
+  set_effect: 'Edit an effect',
   restore_lane: 'Restore part of a clip',
   trim: 'Trim',
   duplicate: 'Duplicate clips',
@@ -86,6 +88,9 @@ const LABELS: Record<string, string> = {
   undo: 'Undo',
   redo: 'Redo',
 };
+
+/** The actions whose reply names the clips they made. */
+const NEW_CLIP_ACTIONS = new Set(['add_text', 'add_effect', 'freeze']);
 
 const COMMAND_LABELS: Record<string, string> = { cut_words: 'Cut words', restore_cut: 'Restore words', export_transcript: 'Save transcript' };
 
@@ -175,6 +180,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           clipCount: after.clips.length + after.liftedClips.length,
           durationSec: report.durationSec,
           ...('data' in outcome ? outcome.data : {}),
+          ...(NEW_CLIP_ACTIONS.has(edit.action) ? { newClipIds: [...after.clips, ...after.liftedClips].map((c) => c.id).filter((id) => !known.has(id)) } : {}),
           ...(changed ? { note: 'Undo with the undo tool (one step).' } : {}),
         },
       };
