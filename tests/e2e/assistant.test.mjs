@@ -639,6 +639,17 @@ test('the assistant groups clips, deletes an empty track but not one in use, and
   const again = await call('export_frame', { path: frame, format: 'png' });
   assert.deepEqual([again.isError, text(again)], [true, 'The destination already exists. Pass overwrite:true to replace it.']);
   assert.equal((await done('export_frame', { path: frame, format: 'png', overwrite: true })).bytes > 0, true);
+
+  // Fonts: bytes that are no font are refused by the same checks as the user's pick; a real one lands in the library.
+  assert.deepEqual((await done('list_custom_fonts', {})).fonts, []);
+  const junk = await call('import_custom_font', { name: 'junk.ttf', dataBase64: Buffer.from('not a font').toString('base64') });
+  assert.deepEqual([junk.isError, text(junk)], [true, 'This file is not a valid supported font. Choose a TTF, OTF, WOFF or WOFF2 file.']);
+  const fontFile = '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf';
+  const imported = await call('import_custom_font', { name: 'DejaVuSans-Bold.ttf', dataBase64: readFileSync(fontFile).toString('base64') });
+  assert.notEqual(imported.isError, true, text(imported));
+  const { customFont } = toolJson(imported);
+  assert.match(customFont.id, /^[0-9a-f]{64}$/);
+  assert.deepEqual((await done('list_custom_fonts', {})).fonts.map((f) => f.id), [customFont.id]);
 });
 
 test('the assistant cuts words it read in the transcript, and the export it starts is shorter by their time', async () => {

@@ -49,11 +49,36 @@ describe('checkEditorRequest', () => {
       { ok: false, error: 'The export setting format is not available in this version of Lumenquill.', requestId: 'r1' },
     ],
     [{ ...envelope, command: 'export', settings: { colour: 'red' } }, { ok: false, error: 'Unknown export setting colour.', requestId: 'r1' }],
+    [{ ...envelope, command: 'import_custom_font', name: 'a.exe', dataBase64: 'AAAA' }, { ok: false, error: 'name must end in .ttf, .otf, .woff or .woff2.', requestId: 'r1' }],
+    [
+      { ...envelope, command: 'import_custom_font', name: 'a.TTF', dataBase64: 'AAA' },
+      { ok: false, error: 'dataBase64 must be valid base64 for a font smaller than 10 MB.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'import_custom_font', name: 'a.woff2', dataBase64: 'AA-_' },
+      { ok: false, error: 'dataBase64 must be valid base64 for a font smaller than 10 MB.', requestId: 'r1' },
+    ],
     [{ ...envelope, command: 'timeline_edit', edit: [] }, { ok: false, error: 'edit must be an object.', requestId: 'r1' }],
     [{ ...envelope, command: 'timeline_edit', edit: { action: 'fly' } }, { ok: false, error: 'Unknown timeline action fly.', requestId: 'r1' }],
     [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'add_text', at: 1, durationSec: 2 } },
+      { ok: false, error: 'timeline_edit add_text is not available in this version of Lumenquill.', requestId: 'r1' },
+    ],
+    [
       { ...envelope, command: 'timeline_edit', edit: { action: 'set_effect', clipId: 'c1' } },
-      { ok: false, error: 'timeline_edit set_effect is not available in this version of Lumenquill.', requestId: 'r1' },
+      { ok: false, error: 'Give zoom, blur, spotlight or colorGrade settings.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'add_effect', kind: 'blur', at: 1, blur: { shape: 'star' } } },
+      { ok: false, error: 'blur.shape must be frame, rect or ellipse.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'add_effect', kind: 'zoomIn', at: 1, zoom: { amount: '150' } } },
+      { ok: false, error: 'zoom.amount must be a number.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'add_effect', kind: 'glow', at: 1 } },
+      { ok: false, error: 'kind must be zoomIn, zoomOut, blur, spotlight, colorGrade or keyframe.', requestId: 'r1' },
     ],
     [{ ...envelope, command: 'timeline_edit', edit: { action: 'split', at: -1 } }, { ok: false, error: 'at must be seconds on the timeline.', requestId: 'r1' }],
     [

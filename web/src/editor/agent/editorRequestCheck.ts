@@ -512,6 +512,18 @@ function checkHideWords(fields: Record<string, unknown>): Record<string, unknown
   return { ...checkWordRange(fields), hidden };
 }
 
+const FONT_NAME = /\.(ttf|otf|woff|woff2)$/i;
+const FONT_BASE64_LIMIT = 14_000_000;
+const BASE64 = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
+
+function checkFontImport(fields: Record<string, unknown>): Record<string, unknown> {
+  const { name, dataBase64 } = fields;
+  if (typeof name !== 'string' || name.length > FILE_NAME_LIMIT || !FONT_NAME.test(name)) refuse('name must end in .ttf, .otf, .woff or .woff2.');
+  if (typeof dataBase64 !== 'string' || dataBase64 === '' || dataBase64.length > FONT_BASE64_LIMIT || !BASE64.test(dataBase64))
+    refuse('dataBase64 must be valid base64 for a font smaller than 10 MB.');
+  return { name, dataBase64 };
+}
+
 /** The arguments of the commands other than timeline_edit, checked; undefined for an unknown command. */
 function checkArguments(command: string, fields: Record<string, unknown>): Record<string, unknown> | undefined {
   switch (command) {
@@ -522,6 +534,10 @@ function checkArguments(command: string, fields: Record<string, unknown>): Recor
     case 'cut_runs':
     case 'cancel_transcription':
       return {};
+    case 'list_custom_fonts':
+      return {};
+    case 'import_custom_font':
+      return checkFontImport(fields);
     case 'restore_cut':
       return checkRestoreCut(fields);
     case 'get_source_transcript':

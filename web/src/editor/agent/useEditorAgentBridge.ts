@@ -28,6 +28,7 @@ import { editRefusal, NOTHING_CHANGED, timelineOutcome } from './timelineActions
 import { mediaReport, timelineReport } from './timelineReport';
 import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcriptCommands, type TranscriptInputs } from './transcriptCommands';
 import { visualPlanChannel } from './visualPlanChannel';
+import { importFontCommand, listFontsCommand } from './fontCommands';
 import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFrames';
 import { runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
 import type { FrameFormat } from '../preview/frameCapture';
@@ -234,6 +235,10 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           return agentExportStatus();
         case 'cancel_export':
           return agentCancelExport();
+        case 'list_custom_fonts':
+          return listFontsCommand();
+        case 'import_custom_font':
+          return importFontCommand(args);
         case 'workspace_control': {
           const { operation, ...rest } = args;
           const busy = workspaceBusyRefusal(String(operation), latest.current.inputs.busy);
