@@ -28,6 +28,7 @@ import { editRefusal, NOTHING_CHANGED, timelineOutcome } from './timelineActions
 import { mediaReport, timelineReport } from './timelineReport';
 import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcriptCommands, type TranscriptInputs } from './transcriptCommands';
 import { visualPlanChannel } from './visualPlanChannel';
+import { editorCursor } from './editorCursor';
 import { importFontCommand, listFontsCommand } from './fontCommands';
 import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFrames';
 import { runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
@@ -270,6 +271,8 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       }
     };
 
+    const cursor = editorCursor();
+
     const handle = async (request: EditorRequest): Promise<BridgeReply> => {
       if (isGuarded(request) && request.basedOnRevision !== undefined && request.basedOnRevision !== revision())
         return { ok: false, message: STALE_REVISION };
@@ -278,6 +281,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       edit.agentHandlingRef.current = (edit.agentHandlingRef.current ?? 0) + 1;
       edit.agentStepLabelRef.current = label;
       try {
+        await cursor.begin(request, edit.tip);
         const before = entryNow();
         const clipsBefore = [...edit.tip.clips, ...edit.tip.liftedClips];
         recordUsage('agent_request', { item: request.command });
@@ -293,6 +297,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         }
         return reply.ok && carriesRevision(request) ? { ...reply, revision: revision() } : reply;
       } finally {
+        cursor.finish();
         edit.agentHandlingRef.current = (edit.agentHandlingRef.current ?? 1) - 1;
         if (edit.agentHandlingRef.current === 0) edit.agentStepLabelRef.current = null;
       }
