@@ -627,7 +627,8 @@ test('the assistant groups clips, deletes an empty track but not one in use, and
   assert.equal(relative.isError, true, text(relative));
   const climbing = await bridgeRequest('walk.agent-request.json', 'walk.f1.agent-result.json', {
     version: 1, requestId: 'f1', projectId: 'walk', command: 'workspace_control',
-    payload: { operation: 'preview.saveFrame', path: path.join(desktop.root, 'x', '..', 'frame.png'), format: 'png' },
+    // Written by hand: path.join would fold the ".." away.
+    payload: { operation: 'preview.saveFrame', path: `${desktop.root}/x/../frame.png`, format: 'png' },
   });
   assert.deepEqual([climbing.ok, climbing.message], [false, 'payload is not a supported workspace control operation.']);
   assert.equal(existsSync(frame), false);
