@@ -145,6 +145,14 @@ describe('checkEditorRequest', () => {
       'track must be a whole number other than 0, as get_timeline numbers tracks.',
     ]),
     [{ action: 'delete_track', kind: 'caption', track: 1 }, 'kind must be "video" or "audio".'],
+    [{ action: 'look', clipId: 'c1', at: 1 }, expect.stringMatching(/^Give at least one setting: positionX, positionY, scale,/)],
+    [{ action: 'look', clipId: 'c1', scale: '150' }, 'scale must be a number.'],
+    [{ action: 'framing', clipIds: ['c1'] }, 'Give fit, blurBackground, or both.'],
+    [{ action: 'framing', clipIds: ['c1'], fit: 'stretch' }, 'fit must be fit or fill.'],
+    [{ action: 'reset_look', clipId: 'c1', settings: ['sharpness'] }, expect.stringMatching(/^settings must list look settings: positionX,/)],
+    [{ action: 'speed', clipId: 'c1' }, 'Give speedPercent, keepPitch, or freezeSec (for a freeze frame).'],
+    [{ action: 'speed', clipId: 'c1', speedPercent: 401 }, 'speedPercent must be from 25 to 400 (100 is normal speed).'],
+    [{ action: 'freeze', at: -1 }, 'at must be seconds on the timeline, over a storyline clip.'],
   ])('refuses the timeline edit %j', (fields, error) => {
     expect(checkEditorRequest(edit(fields), 'walk')).toEqual({ ok: false, error, requestId: 'r1' });
   });

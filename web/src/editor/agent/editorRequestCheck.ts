@@ -65,8 +65,7 @@ const EXPORT_SETTINGS_LATER = new Set([
 
 /** The timeline actions this version does not carry out yet. */
 const LATER_ACTIONS = new Set([
-  'sync_audio', 'clip_audio', 'clip_crop', 'chroma_key', 'text_animation', 'look', 'framing', 'reset_look', 'speed', 'freeze',
-  'group_look', 'group_keyframes', 'group_reset_look', 'add_text', 'set_text',
+  'sync_audio', 'clip_audio', 'clip_crop', 'chroma_key', 'text_animation', 'group_look', 'group_keyframes', 'group_reset_look', 'add_text', 'set_text',
 ]);
 
 /** The workspace operations this version does not carry out yet. */
@@ -310,6 +309,56 @@ export function checkTimelineEdit(raw: unknown): TimelineEdit {
     }
     case 'picture_transition':
       return checkPictureTransition(edit);
+    case 'look': {
+      const names = Object.keys(LOOK_SETTINGS);
+      const values: Record<string, number> = {};
+      for (const name of names) {
+        if (edit[name] === undefined) continue;
+        if (typeof edit[name] !== 'number' || !Number.isFinite(edit[name])) refuse(`${name} must be a number.`);
+        values[name] = edit[name] as number;
+      }
+      if (Object.keys(values).length === 0) refuse(`Give at least one setting: ${names.join(', ')}.`);
+      return { action, clipId: clipId(edit.clipId), ...(edit.at === undefined || edit.at === null ? {} : { at: at(edit.at) }), values };
+    }
+    case 'framing': {
+      const checked: TimelineEdit = { action, clipIds: [...new Set(clipIds(edit.clipIds))] };
+      if (edit.fit !== undefined) checked.fit = oneOf(edit.fit, ['fit', 'fill'], 'fit must be fit or fill.');
+      if (edit.blurBackground !== undefined) {
+        if (typeof edit.blurBackground !== 'boolean') refuse('blurBackground must be true or false.');
+        checked.blurBackground = edit.blurBackground;
+      }
+      if (checked.fit === undefined && checked.blurBackground === undefined) refuse('Give fit, blurBackground, or both.');
+      return checked;
+    }
+    case 'reset_look': {
+      const settings = edit.settings ?? [];
+      if (!Array.isArray(settings) || !settings.every((name) => typeof name === 'string' && Object.hasOwn(LOOK_SETTINGS, name)))
+        refuse(`settings must list look settings: ${Object.keys(LOOK_SETTINGS).join(', ')}.`);
+      return { action, clipId: clipId(edit.clipId), settings: [...new Set(settings as string[])] };
+    }
+    case 'speed': {
+      const checked: TimelineEdit = { action, clipId: clipId(edit.clipId) };
+      if (edit.speedPercent !== undefined) {
+        if (!inRange(edit.speedPercent, 25, 400)) refuse('speedPercent must be from 25 to 400 (100 is normal speed).');
+        checked.speedPercent = edit.speedPercent;
+      }
+      if (edit.keepPitch !== undefined) {
+        if (typeof edit.keepPitch !== 'boolean') refuse('keepPitch must be true or false.');
+        checked.keepPitch = edit.keepPitch;
+      }
+      if (edit.freezeSec !== undefined) {
+        if (!inRange(edit.freezeSec, 0, 3600) || edit.freezeSec === 0) refuse('freezeSec must be above 0 and at most 3600 seconds.');
+        checked.freezeSec = edit.freezeSec;
+      }
+      if (Object.keys(checked).length === 2) refuse('Give speedPercent, keepPitch, or freezeSec (for a freeze frame).');
+      return checked;
+    }
+    case 'freeze': {
+      if (!inRange(edit.at, 0, Number.MAX_VALUE)) refuse('at must be seconds on the timeline, over a storyline clip.');
+      const { holdSec = 2 } = edit;
+      if (!inRange(holdSec, 0, 3600) || holdSec === 0) refuse('holdSec must be above 0 and at most 3600 seconds.');
+      return { action, at: edit.at, holdSec };
+    }
     case 'add_effect': {
       const { durationSec } = edit;
       if (durationSec !== undefined && durationSec !== null && !(inRange(durationSec, 0, 3600) && durationSec !== 0))

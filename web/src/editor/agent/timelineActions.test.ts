@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { DEFAULT_SPOTLIGHT } from '../../project/model/clips';
+import { propertyValueAt } from '../clip_ops/appearance';
 import { DEFAULT_ZOOM } from '../../project/model/effectMoves';
 import { liftedStart, storylineStarts } from '../../project/model/tracks';
 import type { CommandContext } from '../timeline/timelineCommands';
@@ -248,5 +249,44 @@ describe('an assistant adding and changing effects', () => {
     expect(outcomeOf({ action: 'set_effect', clipId: 'b1', blur: { shape: 'rect' } })).toBeNull();
     const zoomed = outcomeOf({ action: 'set_effect', clipId: 'z1', zoom: { amount: 180, ease: 'linear' } });
     expect(zoomed && 'edit' in zoomed ? zoomed.edit.lifted.find((c) => c.id === 'z1')?.zoom : zoomed).toEqual({ ...DEFAULT_ZOOM, amount: 180, ease: 'linear' });
+  });
+});
+
+describe('an assistant editing a clip’s look and timing', () => {
+  const keyed = { ...ctx.state.clips[1]!, keyframes: { opacity: [{ t: 4, v: 100 }, { t: 5, v: 50 }] } };
+  const frozen = { ...clip('f1', 1, 1), freezeSec: 2 };
+  const text: LiftedClip = { ...overlay, text: { content: 'Hi' } };
+  const looks: CommandContext = { ...ctx, state: { ...ctx.state, clips: [ctx.state.clips[0]!, keyed, ctx.state.clips[2]!, frozen], lifted: [text] } };
+  const outcomeOf = (edit: Record<string, unknown>) => timelineOutcome({ action: String(edit.action), ...edit }, looks, sources);
+  const c2Of = (outcome: ReturnType<typeof outcomeOf>) => (outcome && 'edit' in outcome ? outcome.edit.clips.find((c) => c.id === 'c2') : outcome);
+
+  it.each([
+    ['freezeSec on a clip that plays', { action: 'speed', clipId: 'c1', freezeSec: 3 }, "c1 is not a freeze frame. freezeSec sets a freeze frame's length; use speedPercent for this clip."],
+    ['a speed on a freeze frame', { action: 'speed', clipId: 'f1', speedPercent: 200 }, 'f1 is a freeze frame, which has no speed. Set its length with freezeSec.'],
+    ['a speed on text', { action: 'speed', clipId: 't1', speedPercent: 200 }, 't1 is a text or effect clip, which has no speed.'],
+    ['an animated setting without a time', { action: 'look', clipId: 'c2', values: { opacity: 20 } },
+      'opacity is animated on c2. Pass at (a time over the clip) to set its keyframe there, or rewrite them with set_keyframes.'],
+    ['a time off the clip', { action: 'look', clipId: 'c2', at: 9, values: { scale: 120 } }, 'at 9s is not over c2. Pick a time between its start and end from get_timeline.'],
+    ['a setting text does not take', { action: 'look', clipId: 't1', values: { volume: 20 } }, expect.stringMatching(/^volume does not apply to t1 \(a text clip\)\. It takes positionX, positionY, opacity, textFontSize/)],
+    ['fit on text', { action: 'framing', clipIds: ['c1', 't1'], fit: 'fill' }, 't1 is a text or effect clip, which has no Fit / Fill.'],
+    ['a freeze over the gap', { action: 'freeze', at: 3, holdSec: 2 }, 'No storyline clip at 3s. A freeze frame holds a frame of the main track.'],
+  ])('refuses %s', (_name, edit, reason) => {
+    expect(outcomeOf(edit)).toEqual({ refused: { reason } });
+  });
+
+  it('sets a keyframe of an animated setting at the time given, a static one without, and resets them', () => {
+    const looked = c2Of(outcomeOf({ action: 'look', clipId: 'c2', at: 4, values: { opacity: 80, scale: 150 } })) as ProjectClip;
+    expect(looked.keyframes).toEqual({ opacity: [{ t: 4, v: 100 }, { t: 4.5, v: 80 }, { t: 5, v: 50 }] });
+    expect([propertyValueAt(looked, 'scale', 4.5), propertyValueAt(looked, 'scale', 5.5)]).toEqual([150, 150]);
+    expect(c2Of(outcomeOf({ action: 'reset_look', clipId: 'c2', settings: [] }))).not.toHaveProperty('keyframes.opacity');
+    expect(outcomeOf({ action: 'reset_look', clipId: 'c1', settings: ['scale'] })).toBeNull();
+  });
+
+  it('sets a speed, keeps the pitch unless told, and moves the later clips', () => {
+    const outcome = outcomeOf({ action: 'speed', clipId: 'c1', speedPercent: 200 });
+    if (!outcome || !('edit' in outcome)) throw new Error(JSON.stringify(outcome));
+    const starts = storylineStarts(outcome.edit.clips, outcome.edit.headGapSec);
+    expect([outcome.edit.clips[0]!.speed, outcome.edit.clips[0]!.keepPitch ?? true, starts[1]]).toEqual([200, true, 2.5]);
+    expect(outcomeOf({ action: 'speed', clipId: 'f1', freezeSec: 2 })).toBeNull();
   });
 });

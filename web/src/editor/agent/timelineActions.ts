@@ -3,7 +3,7 @@
 // place), then the command, whose outcome the bridge lands as one step.
 
 import { timelineLength, timelineToSource, type Ease } from '../../project/model/clipLook';
-import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { KEYFRAME_PROPERTIES } from '../../project/model/keyframes';
 import type { ProjectSource } from '../../project/model/sources';
 import { deleteTrack, liftedStart, storylineSoundTrack, storylineStarts, tracksInUse, type TrackState } from '../../project/model/tracks';
@@ -13,6 +13,7 @@ import { edgeLimitsOf } from '../clip_ops/edgeTrim';
 import { setFadesForClips, type FadeCommandResult } from '../clip_ops/fades';
 import { minPieceOf } from '../clip_ops/pieces';
 import { addEffectOutcome, setEffectOutcome } from './effectEdits';
+import { framingOutcome, freezeOutcome, lookOutcome, lookRefusal, resetLookOutcome, speedOutcome } from './lookEdits';
 import { pictureTransitionEdit } from './pictureTransition';
 import {
   closeAllGaps,
@@ -63,29 +64,6 @@ export function editRefusal(edit: TimelineEdit, ctx: CommandContext): string | n
   if ((edit.action === 'close_gap' || edit.action === 'gap.resize') && edit.afterClipId !== null && !clips.some((c) => c.id === edit.afterClipId))
     return `No storyline clip ${String(edit.afterClipId)}. A gap is named by the storyline clip before it, or null for the space before the first clip.`;
   return null;
-}
-
-const MOTION = ['positionX', 'positionY', 'scale', 'rotation'];
-const lookNames = Object.keys(LOOK_SETTINGS);
-const isBlurName = (name: string) => name.startsWith('blur');
-const isTextName = (name: string) => name.startsWith('text');
-
-/** How a clip is named in a refusal, and the look settings it takes. */
-function lookKind(clip: ProjectClip): { kind: string; takes: string[] } {
-  if (isTextClip(clip)) return { kind: 'a text clip', takes: lookNames.filter((n) => n === 'positionX' || n === 'positionY' || n === 'opacity' || isTextName(n)) };
-  if (isEffectClip(clip)) {
-    const effect = String(clip.effect);
-    return { kind: `a ${effect} effect`, takes: effect === 'blur' ? lookNames.filter(isBlurName) : effect === 'keyframe' ? MOTION : [] };
-  }
-  return { kind: 'a media clip', takes: lookNames.filter((n) => !isBlurName(n) && !isTextName(n)) };
-}
-
-/** The refusal of a look setting the clip does not take, or none. */
-function lookRefusal(clip: ProjectClip, setting: string): string | null {
-  const { kind, takes } = lookKind(clip);
-  if (takes.includes(setting)) return null;
-  if (takes.length === 0) return `${clip.id} is ${kind}, which has no look settings; use set_effect for its own settings.`;
-  return `${setting} does not apply to ${clip.id} (${kind}). It takes ${takes.join(', ')}.`;
 }
 
 /** One setting's keyframes rewritten from timeline times over the clip; an empty list removes them. */
@@ -263,6 +241,16 @@ export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources
       return pictureTransitionEdit(edit, ctx.state);
     case 'delete_track':
       return deleteTrackOutcome(edit, ctx);
+    case 'look':
+      return lookOutcome(edit, ctx, KEYFRAME_SLACK);
+    case 'framing':
+      return framingOutcome(edit, ctx);
+    case 'reset_look':
+      return resetLookOutcome(edit, ctx);
+    case 'speed':
+      return speedOutcome(edit, ctx);
+    case 'freeze':
+      return freezeOutcome(edit, ctx, (sourceId) => sources.find((s) => s.id === sourceId)?.info.frameRate);
     case 'add_effect':
       return addEffectOutcome(edit, ctx);
     case 'set_effect':
