@@ -607,6 +607,16 @@ test('the assistant groups clips, deletes an empty track but not one in use, and
   await done('ungroup_clips', { clipIds: [second] });
   assert.equal((await timeline()).groups, undefined);
 
+  // Speed and look, as the inspector sets them; a freeze length is only for freeze frames.
+  const lengthOf = async (id) => (await timeline()).clips.find((c) => c.id === id).end - (await timeline()).clips.find((c) => c.id === id).start;
+  const before = await lengthOf(first);
+  await done('set_clip_speed', { clipId: first, speedPercent: 200 });
+  assert.equal(await lengthOf(first), before / 2);
+  const frozen = await call('set_clip_speed', { clipId: first, freezeSec: 1 });
+  assert.deepEqual([frozen.isError, text(frozen)], [true, `${first} is not a freeze frame. freezeSec sets a freeze frame's length; use speedPercent for this clip.`]);
+  await done('undo', {});
+  assert.equal(await lengthOf(first), before);
+
   // A clip put on track 2 over nothing leaves track 1 standing empty below it.
   await done('set_video_track', { clipId: second, videoTrack: 2 });
   const onTrack = async () => (await timeline()).clips.find((c) => c.id === second)?.videoTrack;
@@ -617,8 +627,8 @@ test('the assistant groups clips, deletes an empty track but not one in use, and
   assert.deepEqual([beyond.isError, text(beyond)], [true, 'There is no video track 5 on the timeline. Read the tracks with get_timeline.']);
   assert.equal((await done('delete_empty_track', { kind: 'video', track: 1 })).changed, true);
   assert.equal(await onTrack(), 1);
-  const labels = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-4);
-  assert.deepEqual(labels, ['Group clips', 'Ungroup clips', 'Move a clip to another track', 'Delete a track']);
+  const labels = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-6);
+  assert.deepEqual(labels, ['Group clips', 'Ungroup clips', 'Speed', 'Undo', 'Move a clip to another track', 'Delete a track']);
 
   // Frames: the tool server refuses a path that is not absolute, and so does the editor for a
   // request written straight into the bridge folder with a ".." segment.
