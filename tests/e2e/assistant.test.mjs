@@ -651,6 +651,13 @@ test('the assistant groups clips, deletes an empty track but not one in use, and
   assert.deepEqual([again.isError, text(again)], [true, 'The destination already exists. Pass overwrite:true to replace it.']);
   assert.equal((await done('export_frame', { path: frame, format: 'png', overwrite: true })).bytes > 0, true);
 
+  // The magnetic timeline, switched as its button does and read back.
+  assert.equal((await done('set_magnetic_timeline', { enabled: false })).enabled, false);
+  assert.equal((await done('get_magnetic_timeline', {})).enabled, false);
+  // Off the magnetic timeline a gap can be made, as the user's switch allows.
+  assert.equal((await done('insert_gap', { at: 0.5, seconds: 1 })).changed, true);
+  assert.equal((await done('set_magnetic_timeline', { enabled: true })).enabled, true);
+
   // Fonts: bytes that are no font are refused by the same checks as the user's pick; a real one lands in the library.
   assert.deepEqual((await done('list_custom_fonts', {})).fonts, []);
   const junk = await call('import_custom_font', { name: 'junk.ttf', dataBase64: Buffer.from('not a font').toString('base64') });

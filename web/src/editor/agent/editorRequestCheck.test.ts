@@ -169,6 +169,7 @@ describe('checkEditorRequest', () => {
     [{ operation: 'fill.list' }, 'workspace_control fill.list is not available in this version of Lumenquill.'],
     [{ operation: 'transport.seek', at: -1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'selection.set', clipIds: ['c1', 'c1'] }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'magnet.set', enabled: 'yes' }, 'payload is not a supported workspace control operation.'],
   ])('refuses the workspace operation %j', (payload, error) => {
     expect(checkEditorRequest(workspace(payload), 'walk')).toEqual({ ok: false, error, requestId: 'r1' });
   });

@@ -36,7 +36,7 @@ const GUARDED_OPERATIONS = new Set(['fill.create', 'fill.set', 'graphics.insert'
 
 /** The workspace operations whose success carries the editor's revision. */
 const REVISION_OPERATIONS = new Set(['transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
-  'selection.get', 'selection.set']);
+  'selection.get', 'selection.set', 'magnet.get', 'magnet.set']);
 
 /** Whether a successful reply to the request carries the editor's revision. */
 export const carriesRevision = (request: EditorRequest) =>
@@ -72,9 +72,9 @@ const LATER_ACTIONS = new Set([
 const LATER_OPERATIONS = new Set([
   'fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'preview.viewport.get',
   'preview.viewport.reset', 'timeline.viewport.get', 'timeline.viewport.reset', 'panels.get', 'group_view.get',
-  'magnet.get', 'fill.create', 'fill.set',
+  'fill.create', 'fill.set',
   'graphics.insert', 'graphics.look', 'clipboard.copy', 'clipboard.cut', 'clipboard.paste', 'timeline.viewport.set',
-  'panels.set', 'group_view.set', 'magnet.set', 'processing.background.start',
+  'panels.set', 'group_view.set', 'processing.background.start',
   'processing.audio.start', 'processing.background.status', 'processing.background.cancel', 'processing.audio.status',
   'processing.audio.cancel', 'processing.background.bypass', 'processing.audio.bypass', 'processing.audio.configure',
 ]);
@@ -435,7 +435,11 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
       if (!inRange(payload.at, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);
       return { operation, at: payload.at };
     case 'selection.get':
+    case 'magnet.get':
       return { operation };
+    case 'magnet.set':
+      if (typeof payload.enabled !== 'boolean') refuse(UNSUPPORTED_OPERATION);
+      return { operation, enabled: payload.enabled };
     case 'selection.set': {
       const ids = payload.clipIds;
       if (!Array.isArray(ids) || ids.length > SELECTION_LIMIT || !ids.every((id) => typeof id === 'string' && WORKSPACE_ID.test(id)) || new Set(ids).size !== ids.length)

@@ -42,6 +42,7 @@ const COMMIT_POLL_MS = 25;
 const LABEL_LIMIT = 160;
 const SELECT_LIMIT_MS = 1_000;
 const SELECT_POLL_MS = 10;
+const SETTLE_LIMIT_MS = 1_500;
 
 export interface EditorAgentInputs extends TranscriptInputs {
   projectId: string;
@@ -51,6 +52,8 @@ export interface EditorAgentInputs extends TranscriptInputs {
   playhead: PlayheadTimeStore;
   clipSelection: readonly ClipLaneRef[];
   setClipSelection(selection: ClipLaneRef[]): void;
+  /** Switches the magnetic timeline as its button does, without the notice. */
+  setMagneticTimeline(on: boolean): void;
   /** Relinks a source to the file at a path: null when done, else the reason it was refused. */
   relinkSource(sourceId: string, path: string): Promise<string | null>;
   /** The project as it is saved and exported now. */
@@ -267,6 +270,15 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
               return { ok: true, data: { clipIds: [...new Set(latest.current.inputs.clipSelection.map((e) => e.clipId))] } };
             case 'selection.set':
               return selectClips(rest.clipIds as string[]);
+            case 'magnet.get':
+              return { ok: true, data: { enabled: latest.current.inputs.magneticTimeline } };
+            case 'magnet.set': {
+              const enabled = rest.enabled as boolean;
+              if (latest.current.inputs.magneticTimeline !== enabled) latest.current.inputs.setMagneticTimeline(enabled);
+              const settled = () => latest.current.inputs.magneticTimeline === enabled;
+              for (let waited = 0; waited < SETTLE_LIMIT_MS && !settled(); waited += SELECT_POLL_MS) await sleep(SELECT_POLL_MS);
+              return settled() ? { ok: true, data: { enabled } } : { ok: false, message: 'The magnetic timeline setting did not settle.' };
+            }
           }
           // The gap operations are the timeline's own, landed as its actions are.
           return runTimelineEdit({ action: String(operation), ...rest }, WORKSPACE_BUSY);
