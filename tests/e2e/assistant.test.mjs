@@ -457,7 +457,7 @@ test("the assistant edits the open project against the revision it read, and the
   await waitFor('the change listed on the status card', async () => (await cardText())?.includes('Changes Delete clips'));
   // The assistant's own edit leaves the revision it holds good: a second edit needs no new read.
   const missing = await client.callTool({ name: 'delete_clips', arguments: { projectId: 'walk', clipIds: ['nope'] } });
-  assert.equal(text(missing), 'No clip nope. Read the ids with get_timeline.');
+  assert.equal(text(missing), 'No clip nope on the timeline. Read the ids with get_timeline.');
   const historyFile = path.join(desktop.appDataDir, 'projects', 'walk.ai-history');
   const history = await waitFor('the AI history', () => existsSync(historyFile) && readJson(historyFile));
   assert.deepEqual(history.changes.map((c) => [c.label, c.app]), [['Delete clips', 'e2e-client']]);
@@ -573,7 +573,7 @@ test("the assistant duplicates, trims and moves clips and rewrites keyframes wit
   await call('set_keyframes', { clipId: 'c1', setting: 'scale', keyframes: [{ at: 2, value: 100 }, { at: 3, value: 150 }] });
   await waitFor('the scale keyframes saved', () => savedScale() === JSON.stringify([{ t: 0, v: 100 }, { t: 1, v: 150 }]));
   const removed = toolJson(await call('set_keyframes', { clipId: 'c1', setting: 'scale', keyframes: [] }));
-  assert.deepEqual([removed.changed, removed.message], [true, 'Removed the scale keyframes of c1; it keeps its static value.']);
+  assert.deepEqual([removed.changed, removed.message], [true, 'Removed the Scale keyframes']);
   await waitFor('the scale keyframes gone from the saved project', () => savedScale() === 'null');
   const again = toolJson(await call('set_keyframes', { clipId: 'c1', setting: 'scale', keyframes: [] }));
   assert.deepEqual([again.changed, again.message], [false, NOTHING_CHANGED]);
@@ -590,6 +590,84 @@ test("the assistant duplicates, trims and moves clips and rewrites keyframes wit
   const wanted = JSON.stringify(['Duplicate clips', 'Trim a clip', 'Move a clip', 'Trim', 'Undo', 'Keyframes', 'Keyframes']);
   const last = () => JSON.stringify(readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-7));
   await waitFor('the AI history of the seven steps', () => last() === wanted).catch(() => assert.equal(last(), wanted));
+});
+
+test('the assistant groups clips, deletes an empty track but not one in use, and saves preview frames only where it may', async () => {
+  const call = (name, args) => client.callTool({ name, arguments: { projectId: 'walk', ...args } });
+  const done = async (name, args) => {
+    const answer = await call(name, args);
+    assert.notEqual(answer.isError, true, `${name}: ${text(answer)}`);
+    return toolJson(answer);
+  };
+  const timeline = () => done('get_timeline', {});
+  const [first, second] = (await timeline()).clips.map((c) => c.id);
+  assert.equal((await done('group_clips', { clipIds: [first, second] })).changed, true);
+  assert.deepEqual((await timeline()).groups, [{ id: 'g1', clipIds: [first, second], clean: true }]);
+  assert.equal(text(await call('group_clips', { clipIds: [second, first] })), `${second}, ${first} are already grouped. Ungroup first.`);
+  await done('ungroup_clips', { clipIds: [second] });
+  assert.equal((await timeline()).groups, undefined);
+
+  // Speed and look, as the inspector sets them; a freeze length is only for freeze frames.
+  const lengthOf = async (id) => (await timeline()).clips.find((c) => c.id === id).end - (await timeline()).clips.find((c) => c.id === id).start;
+  const before = await lengthOf(first);
+  await done('set_clip_speed', { clipId: first, speedPercent: 200 });
+  assert.equal(await lengthOf(first), before / 2);
+  const frozen = await call('set_clip_speed', { clipId: first, freezeSec: 1 });
+  assert.deepEqual([frozen.isError, text(frozen)], [true, `${first} is not a freeze frame. freezeSec sets a freeze frame's length; use speedPercent for this clip.`]);
+  await done('undo', {});
+  assert.equal(await lengthOf(first), before);
+
+  // A clip put on track 2 over nothing leaves track 1 standing empty below it.
+  await done('set_video_track', { clipId: second, videoTrack: 2 });
+  const onTrack = async () => (await timeline()).clips.find((c) => c.id === second)?.videoTrack;
+  assert.equal(await onTrack(), 2);
+  const used = await call('delete_empty_track', { kind: 'video', track: 2 });
+  assert.deepEqual([used.isError, text(used)], [true, 'Video track 2 is not empty. Move or delete its clips first; only an empty track can be deleted.']);
+  const beyond = await call('delete_empty_track', { kind: 'video', track: 5 });
+  assert.deepEqual([beyond.isError, text(beyond)], [true, 'There is no video track 5 on the timeline. Read the tracks with get_timeline.']);
+  assert.equal((await done('delete_empty_track', { kind: 'video', track: 1 })).changed, true);
+  assert.equal(await onTrack(), 1);
+  const labels = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-6);
+  assert.deepEqual(labels, ['Group clips', 'Ungroup clips', 'Speed', 'Undo', 'Move a clip to another track', 'Delete a track']);
+
+  // Frames: the tool server refuses a path that is not absolute, and so does the editor for a
+  // request written straight into the bridge folder with a ".." segment.
+  const frame = path.join(desktop.root, 'frame.png');
+  const relative = await call('export_frame', { path: 'frame.png', format: 'png' });
+  assert.equal(relative.isError, true, text(relative));
+  const climbing = await bridgeRequest('walk.agent-request.json', 'walk.f1.agent-result.json', {
+    version: 1, requestId: 'f1', projectId: 'walk', command: 'workspace_control',
+    // Written by hand: path.join would fold the ".." away.
+    payload: { operation: 'preview.saveFrame', path: `${desktop.root}/x/../frame.png`, format: 'png' },
+  });
+  assert.deepEqual([climbing.ok, climbing.message], [false, 'payload is not a supported workspace control operation.']);
+  assert.equal(existsSync(frame), false);
+  await done('seek_preview', { at: 0.5 });
+  const saved = await done('export_frame', { path: frame, format: 'png' });
+  assert.equal(saved.path, frame);
+  assert.deepEqual([...readFileSync(frame).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
+  assert.equal(statSync(frame).size, saved.bytes);
+  const again = await call('export_frame', { path: frame, format: 'png' });
+  assert.deepEqual([again.isError, text(again)], [true, 'The destination already exists. Pass overwrite:true to replace it.']);
+  assert.equal((await done('export_frame', { path: frame, format: 'png', overwrite: true })).bytes > 0, true);
+
+  // The magnetic timeline, switched as its button does and read back.
+  assert.equal((await done('set_magnetic_timeline', { enabled: false })).enabled, false);
+  assert.equal((await done('get_magnetic_timeline', {})).enabled, false);
+  // Off the magnetic timeline a gap can be made, as the user's switch allows.
+  assert.equal((await done('insert_gap', { at: 0.5, seconds: 1 })).changed, true);
+  assert.equal((await done('set_magnetic_timeline', { enabled: true })).enabled, true);
+
+  // Fonts: bytes that are no font are refused by the same checks as the user's pick; a real one lands in the library.
+  assert.deepEqual((await done('list_custom_fonts', {})).fonts, []);
+  const junk = await call('import_custom_font', { name: 'junk.ttf', dataBase64: Buffer.from('not a font').toString('base64') });
+  assert.deepEqual([junk.isError, text(junk)], [true, 'This file is not a valid supported font. Choose a TTF, OTF, WOFF or WOFF2 file.']);
+  const fontFile = '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf';
+  const imported = await call('import_custom_font', { name: 'DejaVuSans-Bold.ttf', dataBase64: readFileSync(fontFile).toString('base64') });
+  assert.notEqual(imported.isError, true, text(imported));
+  const { customFont } = toolJson(imported);
+  assert.match(customFont.id, /^[0-9a-f]{64}$/);
+  assert.deepEqual((await done('list_custom_fonts', {})).fonts.map((f) => f.id), [customFont.id]);
 });
 
 test('the assistant cuts words it read in the transcript, and the export it starts is shorter by their time', async () => {

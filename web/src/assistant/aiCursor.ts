@@ -238,6 +238,18 @@ async function pressAt(element: Element, pick: (box: DOMRect) => Point = (b) => 
   setAiCursorThinking(true);
 }
 
+/**
+ * Glides to a point of the page at `scale` of the usual pace and, for `pressMs` above 0, presses
+ * there; the editor's commands use it to show where on the timeline they act.
+ */
+export async function aiCursorGlide(target: Point, scale: number, pressMs: number): Promise<void> {
+  updateAiCursorLabel();
+  setAiCursorThinking(false);
+  if (!shown) showAiCursorAt({ x: target.x + 90, y: target.y + 70 });
+  await moveAiCursor(target, aiCursorTravelMs(position, target) * scale, EASE, true);
+  if (pressMs > 0) await pressAiCursor(pressMs);
+}
+
 async function pressButton(selector: string): Promise<boolean> {
   if (!canShowAiCursor()) return false;
   try {

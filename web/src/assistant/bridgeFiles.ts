@@ -5,6 +5,7 @@
 
 import { join, resolveDirectory } from '../core/path';
 import { exists, mkdir, readTextFile, remove, rename, writeTextFile } from '../core/fs';
+import { KEY_PROVIDERS, readServiceKey } from '../transcription/serviceKeys';
 
 export const BRIDGE_FOLDER = 'visual-agent';
 export const APP_PRESENCE_FILE = 'app-presence.json';
@@ -126,16 +127,35 @@ export interface EditorResult {
   revision?: string;
 }
 
+export const KEY_REMOVED = '[service key removed]';
+/** Shorter texts are too common to be told from the words around them. */
+const SHORTEST_KEY = 8;
+
+/** The text with every occurrence of the secrets replaced. */
+export function withoutSecrets(text: string, secrets: readonly (string | undefined)[]): string {
+  return secrets.reduce<string>((kept, secret) => (secret && secret.length >= SHORTEST_KEY ? kept.split(secret).join(KEY_REMOVED) : kept), text);
+}
+
+/**
+ * A result as it is written for the tool server. The online services' keys are taken out of it
+ * whatever carried them in (an error a service echoed with its request, a setting read back), since
+ * the bridge folder is readable by any program the user runs and the text goes on to an AI client.
+ */
+async function resultText(result: EditorResult): Promise<string> {
+  const keys = await Promise.all(KEY_PROVIDERS.map((provider) => readServiceKey(provider).catch(() => undefined)));
+  return withoutSecrets(JSON.stringify(result), keys);
+}
+
 export async function reportAgentResult(key: string, result: EditorResult): Promise<void> {
   checkBridgeKey(key);
   if (!REQUEST_ID.test(result.requestId)) throw new BridgeRequestError('Agent request has no valid request ID.');
-  await writeWhole(`${key}.${result.requestId}.agent-result.json`, JSON.stringify(result));
+  await writeWhole(`${key}.${result.requestId}.agent-result.json`, await resultText(result));
 }
 
 export async function reportVisualPlan(projectId: string, result: EditorResult): Promise<void> {
   checkBridgeKey(projectId);
   if (!REQUEST_ID.test(result.requestId)) throw new BridgeRequestError('Visual plan has no valid request ID.');
-  await writeWhole(`${projectId}.${result.requestId}.visual-result.json`, JSON.stringify(result));
+  await writeWhole(`${projectId}.${result.requestId}.visual-result.json`, await resultText(result));
 }
 
 export const writeAppPresence = () => writeWhole(APP_PRESENCE_FILE, JSON.stringify({ lastSeenMs: Date.now() }));

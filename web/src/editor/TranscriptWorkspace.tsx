@@ -258,17 +258,19 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   }, [historyReady, normaliseMagnetic]);
 
   const magnetOn = useRef(magneticTimeline);
-  const handleToggleMagneticTimeline = useCallback(
-    (on: boolean) => {
+  /** The magnetic timeline's switch; an assistant's switch shows no notice. */
+  const switchMagneticTimeline = useCallback(
+    (on: boolean, notify: boolean) => {
       // The reference, not the state, so that two calls in one event normalise once.
       if (on && !magnetOn.current) normaliseMagnetic();
       magnetOn.current = on;
       magneticTimelinePrefs.save(on);
       setMagneticTimeline(on);
-      snackbar.show(t(on ? 'workspace.magnetOn' : 'workspace.magnetOff'), { tone: 'info' });
+      if (notify) snackbar.show(t(on ? 'workspace.magnetOn' : 'workspace.magnetOff'), { tone: 'info' });
     },
     [normaliseMagnetic, snackbar, t],
   );
+  const handleToggleMagneticTimeline = useCallback((on: boolean) => switchMagneticTimeline(on, true), [switchMagneticTimeline]);
 
   // ---- media ----
 
@@ -528,7 +530,10 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     magneticTimeline,
     busy: busy || addingMedia || importer.busy,
     playhead,
+    clipSelection,
     setClipSelection,
+    relinkSource: (id, path) => relinker.relinkSourceToPath(id, path),
+    setMagneticTimeline: (on) => switchMagneticTimeline(on, false),
     transcript: transcriptGroup,
     transcriptionStatus: transcription.projectTx.status,
     cancelTranscription: transcription.handleCancelProjectTranscription,

@@ -49,11 +49,36 @@ describe('checkEditorRequest', () => {
       { ok: false, error: 'The export setting format is not available in this version of Lumenquill.', requestId: 'r1' },
     ],
     [{ ...envelope, command: 'export', settings: { colour: 'red' } }, { ok: false, error: 'Unknown export setting colour.', requestId: 'r1' }],
+    [{ ...envelope, command: 'import_custom_font', name: 'a.exe', dataBase64: 'AAAA' }, { ok: false, error: 'name must end in .ttf, .otf, .woff or .woff2.', requestId: 'r1' }],
+    [
+      { ...envelope, command: 'import_custom_font', name: 'a.TTF', dataBase64: 'AAA' },
+      { ok: false, error: 'dataBase64 must be valid base64 for a font smaller than 10 MB.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'import_custom_font', name: 'a.woff2', dataBase64: 'AA-_' },
+      { ok: false, error: 'dataBase64 must be valid base64 for a font smaller than 10 MB.', requestId: 'r1' },
+    ],
     [{ ...envelope, command: 'timeline_edit', edit: [] }, { ok: false, error: 'edit must be an object.', requestId: 'r1' }],
     [{ ...envelope, command: 'timeline_edit', edit: { action: 'fly' } }, { ok: false, error: 'Unknown timeline action fly.', requestId: 'r1' }],
     [
-      { ...envelope, command: 'timeline_edit', edit: { action: 'group', clipIds: ['c1', 'c2'] } },
-      { ok: false, error: 'timeline_edit group is not available in this version of Lumenquill.', requestId: 'r1' },
+      { ...envelope, command: 'timeline_edit', edit: { action: 'add_text', at: 1, durationSec: 2 } },
+      { ok: false, error: 'timeline_edit add_text is not available in this version of Lumenquill.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'set_effect', clipId: 'c1' } },
+      { ok: false, error: 'Give zoom, blur, spotlight or colorGrade settings.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'add_effect', kind: 'blur', at: 1, blur: { shape: 'star' } } },
+      { ok: false, error: 'blur.shape must be frame, rect or ellipse.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'add_effect', kind: 'zoomIn', at: 1, zoom: { amount: '150' } } },
+      { ok: false, error: 'zoom.amount must be a number.', requestId: 'r1' },
+    ],
+    [
+      { ...envelope, command: 'timeline_edit', edit: { action: 'add_effect', kind: 'glow', at: 1 } },
+      { ok: false, error: 'kind must be zoomIn, zoomOut, blur, spotlight, colorGrade or keyframe.', requestId: 'r1' },
     ],
     [{ ...envelope, command: 'timeline_edit', edit: { action: 'split', at: -1 } }, { ok: false, error: 'at must be seconds on the timeline.', requestId: 'r1' }],
     [
@@ -106,6 +131,28 @@ describe('checkEditorRequest', () => {
       'videoTrack must be a whole number other than 0: 1 is the first track above the main one, -1 the first below it.',
     ]),
     [{ action: 'to_main_track', clipId: 'c1' }, 'at must be seconds on the timeline.'],
+    [{ action: 'group', clipIds: ['c1', 'c1'] }, 'clipIds must list at least two clip ids from get_timeline.'],
+    [{ action: 'move_audio', clipId: 'c1', offsetSec: 86_401 }, 'offsetSec must be seconds from the clip’s picture (negative is earlier).'],
+    [{ action: 'move_audio', clipId: 'c1', offsetSec: 1, audioTrack: 0.5 }, 'audioTrack must be a whole number: 0 is the main audio track, 1 the first below it, -1 the first above it.'],
+    [{ action: 'transition', kind: 'wipe', clipIds: ['c1'] }, 'kind must be "in", "out" or "dip".'],
+    [{ action: 'transition', kind: 'in', clipIds: ['c1'], durationSec: 121 }, 'durationSec must be from 0 to 120 seconds (0 removes the transition).'],
+    [{ action: 'transition', kind: 'in', clipIds: ['c1'], soundEase: 'bounce' }, 'soundEase: An Ease must be linear, easeIn, easeOut or easeInOut.'],
+    [{ action: 'picture_transition', clipId: 'c1', partnerClipId: 'c2' }, 'Give a transition kind, a setting to change, or remove:true.'],
+    [{ action: 'picture_transition', clipId: 'c1', kind: 'spin' }, 'kind must be one of dissolve, push, wipe, zoom, whip, blur, lightLeak.'],
+    [{ action: 'picture_transition', clipId: 'c1', edge: 'in', durationSec: 31 }, 'durationSec must be from 0 to 30 seconds.'],
+    ...[0, 51, 2.5].map((track): [Record<string, unknown>, string] => [
+      { action: 'delete_track', kind: 'video', track },
+      'track must be a whole number other than 0, as get_timeline numbers tracks.',
+    ]),
+    [{ action: 'delete_track', kind: 'caption', track: 1 }, 'kind must be "video" or "audio".'],
+    [{ action: 'look', clipId: 'c1', at: 1 }, expect.stringMatching(/^Give at least one setting: positionX, positionY, scale,/)],
+    [{ action: 'look', clipId: 'c1', scale: '150' }, 'scale must be a number.'],
+    [{ action: 'framing', clipIds: ['c1'] }, 'Give fit, blurBackground, or both.'],
+    [{ action: 'framing', clipIds: ['c1'], fit: 'stretch' }, 'fit must be fit or fill.'],
+    [{ action: 'reset_look', clipId: 'c1', settings: ['sharpness'] }, expect.stringMatching(/^settings must list look settings: positionX,/)],
+    [{ action: 'speed', clipId: 'c1' }, 'Give speedPercent, keepPitch, or freezeSec (for a freeze frame).'],
+    [{ action: 'speed', clipId: 'c1', speedPercent: 401 }, 'speedPercent must be from 25 to 400 (100 is normal speed).'],
+    [{ action: 'freeze', at: -1 }, 'at must be seconds on the timeline, over a storyline clip.'],
   ])('refuses the timeline edit %j', (fields, error) => {
     expect(checkEditorRequest(edit(fields), 'walk')).toEqual({ ok: false, error, requestId: 'r1' });
   });
@@ -121,8 +168,45 @@ describe('checkEditorRequest', () => {
     [{ operation: 'gap.resize', afterClipId: null, seconds: 3601 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'fill.list' }, 'workspace_control fill.list is not available in this version of Lumenquill.'],
     [{ operation: 'transport.seek', at: -1 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'selection.set', clipIds: ['c1', 'c1'] }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'magnet.set', enabled: 'yes' }, 'payload is not a supported workspace control operation.'],
   ])('refuses the workspace operation %j', (payload, error) => {
     expect(checkEditorRequest(workspace(payload), 'walk')).toEqual({ ok: false, error, requestId: 'r1' });
+  });
+
+  // A frame is written, and a relinked file opened, only at a local absolute path that cannot climb
+  // out of the folder it names.
+  const frame = (path: unknown, format = 'png') => checkEditorRequest(workspace({ operation: 'preview.saveFrame', path, format }), 'walk').ok;
+  const relink = (path: unknown) => checkEditorRequest(workspace({ operation: 'source.relink', sourceId: 's1', path }), 'walk').ok;
+  it.each([
+    ['a relative path', 'frames/a.png', false],
+    ['a bare name', 'a.png', false],
+    ['a ".." segment', '/tmp/../etc/a.png', false],
+    ['a ".." segment after a drive', 'C:\\frames\\..\\a.png', false],
+    ['a device path', '\\\\.\\C:\\a.png', false],
+    ['an extended path', '\\\\?\\C:\\a.png', false],
+    ['a network share', '\\\\server\\share\\a.png', false],
+    ['a network share with slashes', '//server/share/a.png', false],
+    ['a control character', '/tmp/a\u0007.png', false],
+    ['a path of 261 characters', `/${'a'.repeat(256)}.png`, false],
+    ['not a text', 7, false],
+    ['a local absolute path', '/tmp/frames/a.png', true],
+    ['a drive path', 'C:\\frames\\a.png', true],
+    ['a name with two dots inside it', '/tmp/a..b.png', true],
+  ])('a frame or relink at %s: %s', (_name, path, allowed) => {
+    expect([frame(path), relink(path)]).toEqual([allowed, allowed]);
+  });
+
+  it('saves a frame only under the extension of its format', () => {
+    expect([frame('/tmp/a.png', 'png'), frame('/tmp/a.JPEG', 'jpg'), frame('/tmp/a.jpg', 'png'), frame('/tmp/a', 'png'), frame('/tmp/a.png', 'gif')]).toEqual([
+      true, true, false, false, false,
+    ]);
+    const checked = checkEditorRequest(workspace({ operation: 'preview.saveFrame', path: '/tmp/a.jpg', format: 'jpg', extra: 1 }), 'walk');
+    expect(checked).toEqual({
+      ok: true,
+      request: { ...envelope, command: 'workspace_control', args: { operation: 'preview.saveFrame', path: '/tmp/a.jpg', format: 'jpg', overwrite: false } },
+    });
+    if (checked.ok) expect([isGuarded(checked.request), carriesRevision(checked.request)]).toEqual([false, true]);
   });
 
   it('keeps what a gap operation reads, and guards it by the revision', () => {

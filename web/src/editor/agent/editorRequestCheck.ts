@@ -25,6 +25,7 @@ export interface EditorRequest {
 
 const REVISION = /^[a-zA-Z0-9_.-]{1,64}$/;
 const CLIP_ID = /^.{1,80}$/su;
+const inRange = (value: unknown, least: number, most: number) => typeof value === 'number' && Number.isFinite(value) && value >= least && value <= most;
 
 /** The commands whose reply carries the editor's revision. */
 export const READING_COMMANDS = new Set(['get_timeline', 'get_media', 'get_transcript', 'get_source_transcript', 'cut_runs', 'export_transcript']);
@@ -34,7 +35,8 @@ const GUARDED_OPERATIONS = new Set(['fill.create', 'fill.set', 'graphics.insert'
   'processing.audio.bypass', 'processing.audio.configure']);
 
 /** The workspace operations whose success carries the editor's revision. */
-const REVISION_OPERATIONS = new Set(['transport.get', 'transport.play', 'transport.pause', 'transport.seek']);
+const REVISION_OPERATIONS = new Set(['transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
+  'selection.get', 'selection.set', 'magnet.get', 'magnet.set']);
 
 /** Whether a successful reply to the request carries the editor's revision. */
 export const carriesRevision = (request: EditorRequest) =>
@@ -63,18 +65,16 @@ const EXPORT_SETTINGS_LATER = new Set([
 
 /** The timeline actions this version does not carry out yet. */
 const LATER_ACTIONS = new Set([
-  'group', 'ungroup', 'move_audio', 'sync_audio', 'transition', 'picture_transition', 'clip_audio',
-  'clip_crop', 'chroma_key', 'text_animation', 'look', 'framing', 'reset_look', 'speed', 'freeze',
-  'group_look', 'group_keyframes', 'group_reset_look', 'add_text', 'set_text', 'add_effect', 'set_effect', 'delete_track',
+  'sync_audio', 'clip_audio', 'clip_crop', 'chroma_key', 'text_animation', 'group_look', 'group_keyframes', 'group_reset_look', 'add_text', 'set_text',
 ]);
 
 /** The workspace operations this version does not carry out yet. */
 const LATER_OPERATIONS = new Set([
   'fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'preview.viewport.get',
-  'preview.viewport.reset', 'timeline.viewport.get', 'timeline.viewport.reset', 'selection.get', 'panels.get', 'group_view.get',
-  'magnet.get', 'preview.capture', 'preview.saveFrame', 'fill.create', 'fill.set',
+  'preview.viewport.reset', 'timeline.viewport.get', 'timeline.viewport.reset', 'panels.get', 'group_view.get',
+  'fill.create', 'fill.set',
   'graphics.insert', 'graphics.look', 'clipboard.copy', 'clipboard.cut', 'clipboard.paste', 'timeline.viewport.set',
-  'selection.set', 'panels.set', 'group_view.set', 'magnet.set', 'source.relink', 'processing.background.start',
+  'panels.set', 'group_view.set', 'processing.background.start',
   'processing.audio.start', 'processing.background.status', 'processing.background.cancel', 'processing.audio.status',
   'processing.audio.cancel', 'processing.background.bypass', 'processing.audio.bypass', 'processing.audio.configure',
 ]);
@@ -133,6 +133,103 @@ function keyframeList(value: unknown): KeyframeAsk[] {
   });
 }
 
+const TRACK_LIMIT = 50;
+const MOST_OFFSET = 86_400;
+const EASE_SENTENCE = 'An Ease must be linear, easeIn, easeOut or easeInOut.';
+
+function optionalEase(name: string, value: unknown): Record<string, string> {
+  if (value === undefined || value === null) return {};
+  return isEase(value) ? { [name]: value } : refuse(`${name}: ${EASE_SENTENCE}`);
+}
+
+const PICTURE_KINDS = ['dissolve', 'push', 'wipe', 'zoom', 'whip', 'blur', 'lightLeak'] as const;
+const DIRECTIONS = ['left', 'right', 'up', 'down', 'in', 'out'] as const;
+
+const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** One effect's settings: the numbers it names, and its choices, each checked. */
+function effectGroup(
+  name: string,
+  value: unknown,
+  shapeSentence: string,
+  numbers: readonly string[],
+  choices: Readonly<Record<string, { values: readonly unknown[]; sentence: string }>> = {},
+): Record<string, unknown> {
+  if (!isRecord(value)) return refuse(shapeSentence);
+  const checked: Record<string, unknown> = {};
+  for (const key of numbers) {
+    if (value[key] === undefined) continue;
+    if (typeof value[key] !== 'number' || !Number.isFinite(value[key])) refuse(`${name}.${key} must be a number.`);
+    checked[key] = value[key];
+  }
+  for (const [key, { values, sentence }] of Object.entries(choices)) {
+    if (value[key] === undefined) continue;
+    if (!values.includes(value[key])) refuse(sentence);
+    checked[key] = value[key];
+  }
+  return checked;
+}
+
+/** The zoom, blur, spotlight and colour-grade settings an effect edit gives, checked. */
+function effectSettings(edit: Record<string, unknown>): Record<string, unknown> {
+  const given = (key: string) => edit[key] !== undefined && edit[key] !== null;
+  return {
+    ...(given('zoom')
+      ? {
+          zoom: effectGroup('zoom', edit.zoom, 'zoom must be an object {amount, x, y, ease}.', ['amount', 'x', 'y'], {
+            ease: { values: ['linear', 'easeIn', 'easeOut', 'easeInOut'], sentence: 'zoom.ease must be linear, easeIn, easeOut or easeInOut.' },
+            autoDuration: { values: [true, false], sentence: 'zoom.autoDuration must be true or false.' },
+          }),
+        }
+      : {}),
+    ...(given('blur')
+      ? {
+          blur: effectGroup('blur', edit.blur, 'blur must be an object {strength, shape, x, y, width, height}.', ['strength', 'x', 'y', 'width', 'height', 'rounding'], {
+            shape: { values: ['frame', 'rect', 'ellipse'], sentence: 'blur.shape must be frame, rect or ellipse.' },
+            mode: { values: ['gaussian', 'mosaic'], sentence: 'blur.mode must be gaussian or mosaic.' },
+          }),
+        }
+      : {}),
+    ...(given('spotlight')
+      ? {
+          spotlight: effectGroup('spotlight', edit.spotlight, 'spotlight must be an object.', ['strength', 'x', 'y', 'w', 'width', 'h', 'height', 'feather', 'rounding'], {
+            shape: { values: ['rect', 'ellipse'], sentence: 'spotlight.shape must be rect or ellipse.' },
+          }),
+        }
+      : {}),
+    ...(given('colorGrade')
+      ? { colorGrade: effectGroup('colorGrade', edit.colorGrade, 'colorGrade must be an object.', ['brightness', 'contrast', 'saturation', 'temperature', 'tint', 'vignette']) }
+      : {}),
+  };
+}
+
+const EFFECT_KINDS = ['zoomIn', 'zoomOut', 'blur', 'spotlight', 'colorGrade', 'keyframe'] as const;
+
+function checkPictureTransition(edit: Record<string, unknown>): TimelineEdit {
+  const given = (name: string) => edit[name] !== undefined && edit[name] !== null;
+  const checked: TimelineEdit = { action: 'picture_transition', clipId: clipId(edit.clipId) };
+  if (given('partnerClipId')) {
+    if (!(typeof edit.partnerClipId === 'string' && CLIP_ID.test(edit.partnerClipId))) refuse('partnerClipId must be a clip id from get_timeline.');
+    checked.partnerClipId = edit.partnerClipId;
+  }
+  if (given('edge')) checked.edge = oneOf(edit.edge, ['in', 'out'], 'edge must be "in" or "out".');
+  if (given('kind')) checked.kind = oneOf(edit.kind, PICTURE_KINDS, `kind must be one of ${PICTURE_KINDS.join(', ')}.`);
+  if (given('durationSec')) {
+    if (!inRange(edit.durationSec, 0, 30)) refuse('durationSec must be from 0 to 30 seconds.');
+    checked.durationSec = edit.durationSec;
+  }
+  if (given('direction')) checked.direction = oneOf(edit.direction, DIRECTIONS, `direction must be one of ${DIRECTIONS.join(', ')}.`);
+  if (given('ease')) checked.ease = isEase(edit.ease) ? edit.ease : refuse(EASE_SENTENCE);
+  for (const flag of ['audioCrossfade', 'remove'] as const) {
+    if (!given(flag)) continue;
+    if (typeof edit[flag] !== 'boolean') refuse(`${flag} must be true or false.`);
+    checked[flag] = edit[flag];
+  }
+  const setting = ['durationSec', 'direction', 'ease', 'audioCrossfade'].some((name) => checked[name] !== undefined);
+  if (checked.kind === undefined && !setting && checked.remove !== true) refuse('Give a transition kind, a setting to change, or remove:true.');
+  return checked;
+}
+
 export function checkTimelineEdit(raw: unknown): TimelineEdit {
   if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return refuse('edit must be an object.');
   const edit = raw as Record<string, unknown>;
@@ -184,6 +281,107 @@ export function checkTimelineEdit(raw: unknown): TimelineEdit {
       if (typeof setting !== 'string' || !Object.hasOwn(LOOK_SETTINGS, setting)) refuse(`setting must be one of ${Object.keys(LOOK_SETTINGS).join(', ')}.`);
       return { action, clipId: clipId(edit.clipId), setting, keyframes: keyframeList(edit.keyframes) };
     }
+    case 'group': {
+      const ids = clipIds(edit.clipIds);
+      if (new Set(ids).size < 2) refuse('clipIds must list at least two clip ids from get_timeline.');
+      return { action, clipIds: [...new Set(ids)] };
+    }
+    case 'ungroup':
+      return { action, clipIds: [...new Set(clipIds(edit.clipIds))] };
+    case 'move_audio': {
+      const { offsetSec, audioTrack } = edit;
+      if (!inRange(offsetSec, -MOST_OFFSET, MOST_OFFSET)) refuse('offsetSec must be seconds from the clip’s picture (negative is earlier).');
+      if (audioTrack !== undefined && audioTrack !== null && !(Number.isInteger(audioTrack) && Math.abs(audioTrack as number) <= TRACK_LIMIT))
+        refuse('audioTrack must be a whole number: 0 is the main audio track, 1 the first below it, -1 the first above it.');
+      return { action, clipId: clipId(edit.clipId), offsetSec, ...(typeof audioTrack === 'number' ? { audioTrack } : {}) };
+    }
+    case 'transition': {
+      const { durationSec = 2 } = edit;
+      if (!inRange(durationSec, 0, 120)) refuse('durationSec must be from 0 to 120 seconds (0 removes the transition).');
+      return {
+        action,
+        kind: oneOf(edit.kind, ['in', 'out', 'dip'], 'kind must be "in", "out" or "dip".'),
+        clipIds: clipIds(edit.clipIds),
+        durationSec,
+        ...optionalEase('pictureEase', edit.pictureEase),
+        ...optionalEase('soundEase', edit.soundEase),
+      };
+    }
+    case 'picture_transition':
+      return checkPictureTransition(edit);
+    case 'look': {
+      const names = Object.keys(LOOK_SETTINGS);
+      const values: Record<string, number> = {};
+      for (const name of names) {
+        if (edit[name] === undefined) continue;
+        if (typeof edit[name] !== 'number' || !Number.isFinite(edit[name])) refuse(`${name} must be a number.`);
+        values[name] = edit[name] as number;
+      }
+      if (Object.keys(values).length === 0) refuse(`Give at least one setting: ${names.join(', ')}.`);
+      return { action, clipId: clipId(edit.clipId), ...(edit.at === undefined || edit.at === null ? {} : { at: at(edit.at) }), values };
+    }
+    case 'framing': {
+      const checked: TimelineEdit = { action, clipIds: [...new Set(clipIds(edit.clipIds))] };
+      if (edit.fit !== undefined) checked.fit = oneOf(edit.fit, ['fit', 'fill'], 'fit must be fit or fill.');
+      if (edit.blurBackground !== undefined) {
+        if (typeof edit.blurBackground !== 'boolean') refuse('blurBackground must be true or false.');
+        checked.blurBackground = edit.blurBackground;
+      }
+      if (checked.fit === undefined && checked.blurBackground === undefined) refuse('Give fit, blurBackground, or both.');
+      return checked;
+    }
+    case 'reset_look': {
+      const settings = edit.settings ?? [];
+      if (!Array.isArray(settings) || !settings.every((name) => typeof name === 'string' && Object.hasOwn(LOOK_SETTINGS, name)))
+        refuse(`settings must list look settings: ${Object.keys(LOOK_SETTINGS).join(', ')}.`);
+      return { action, clipId: clipId(edit.clipId), settings: [...new Set(settings as string[])] };
+    }
+    case 'speed': {
+      const checked: TimelineEdit = { action, clipId: clipId(edit.clipId) };
+      if (edit.speedPercent !== undefined) {
+        if (!inRange(edit.speedPercent, 25, 400)) refuse('speedPercent must be from 25 to 400 (100 is normal speed).');
+        checked.speedPercent = edit.speedPercent;
+      }
+      if (edit.keepPitch !== undefined) {
+        if (typeof edit.keepPitch !== 'boolean') refuse('keepPitch must be true or false.');
+        checked.keepPitch = edit.keepPitch;
+      }
+      if (edit.freezeSec !== undefined) {
+        if (!inRange(edit.freezeSec, 0, 3600) || edit.freezeSec === 0) refuse('freezeSec must be above 0 and at most 3600 seconds.');
+        checked.freezeSec = edit.freezeSec;
+      }
+      if (Object.keys(checked).length === 2) refuse('Give speedPercent, keepPitch, or freezeSec (for a freeze frame).');
+      return checked;
+    }
+    case 'freeze': {
+      if (!inRange(edit.at, 0, Number.MAX_VALUE)) refuse('at must be seconds on the timeline, over a storyline clip.');
+      const { holdSec = 2 } = edit;
+      if (!inRange(holdSec, 0, 3600) || holdSec === 0) refuse('holdSec must be above 0 and at most 3600 seconds.');
+      return { action, at: edit.at, holdSec };
+    }
+    case 'add_effect': {
+      const { durationSec } = edit;
+      if (durationSec !== undefined && durationSec !== null && !(inRange(durationSec, 0, 3600) && durationSec !== 0))
+        refuse('durationSec must be above 0 and at most 3600 seconds.');
+      return {
+        action,
+        kind: oneOf(edit.kind, EFFECT_KINDS, 'kind must be zoomIn, zoomOut, blur, spotlight, colorGrade or keyframe.'),
+        at: at(edit.at),
+        ...(typeof durationSec === 'number' ? { durationSec } : {}),
+        ...effectSettings(edit),
+      };
+    }
+    case 'set_effect': {
+      const settings = effectSettings(edit);
+      if (Object.keys(settings).length === 0) refuse('Give zoom, blur, spotlight or colorGrade settings.');
+      return { action, clipId: clipId(edit.clipId), ...(edit.at === undefined || edit.at === null ? {} : { at: at(edit.at) }), ...settings };
+    }
+    case 'delete_track': {
+      const { track } = edit;
+      if (!Number.isInteger(track) || track === 0 || Math.abs(track as number) > TRACK_LIMIT)
+        refuse('track must be a whole number other than 0, as get_timeline numbers tracks.');
+      return { action, kind: oneOf(edit.kind, ['video', 'audio'], 'kind must be "video" or "audio".'), track };
+    }
     case 'undo':
     case 'redo':
       return { action };
@@ -196,7 +394,23 @@ const WORKSPACE_ID = /^[A-Za-z0-9_:-]{1,120}$/;
 const WORKSPACE_TIME_LIMIT = 604_800;
 const GAP_LIMIT = 3600;
 const UNSUPPORTED_OPERATION = 'payload is not a supported workspace control operation.';
-const inRange = (value: unknown, least: number, most: number) => typeof value === 'number' && Number.isFinite(value) && value >= least && value <= most;
+const SELECTION_LIMIT = 1000;
+const FRAME_FORMATS = ['png', 'jpg'] as const;
+const FRAME_EXTENSIONS: Record<(typeof FRAME_FORMATS)[number], string[]> = { png: ['png'], jpg: ['jpg', 'jpeg'] };
+const PATH_LIMIT = 260;
+
+/**
+ * A file an assistant names for the editor to write or open: an absolute local path (a drive letter,
+ * colon and slash, or one leading "/") of at most 260 characters, without control characters or a
+ * ".." segment, and never a device or network form (\\.\, \\?\, \\server, //server), so a
+ * request cannot climb out of the folder it names or reach another machine.
+ */
+export function isSafeFilePath(value: unknown): value is string {
+  if (typeof value !== 'string' || value.length === 0 || value.length > PATH_LIMIT || /[\u0000-\u001f\u007f]/u.test(value)) return false;
+  const drive = /^[a-zA-Z]:[\\/]/.test(value);
+  const local = value.startsWith('/') && !/^\/[\\/]/.test(value);
+  return (drive || local) && !value.split(/[\\/]/).includes('..');
+}
 
 function checkWorkspace(raw: unknown): Record<string, unknown> {
   if (typeof raw !== 'object' || raw === null || Array.isArray(raw) || typeof (raw as Record<string, unknown>).operation !== 'string')
@@ -220,6 +434,32 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
     case 'transport.seek':
       if (!inRange(payload.at, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);
       return { operation, at: payload.at };
+    case 'selection.get':
+    case 'magnet.get':
+      return { operation };
+    case 'magnet.set':
+      if (typeof payload.enabled !== 'boolean') refuse(UNSUPPORTED_OPERATION);
+      return { operation, enabled: payload.enabled };
+    case 'selection.set': {
+      const ids = payload.clipIds;
+      if (!Array.isArray(ids) || ids.length > SELECTION_LIMIT || !ids.every((id) => typeof id === 'string' && WORKSPACE_ID.test(id)) || new Set(ids).size !== ids.length)
+        refuse(UNSUPPORTED_OPERATION);
+      return { operation, clipIds: ids };
+    }
+    case 'preview.capture': {
+      const { format = 'png' } = payload;
+      return { operation, format: oneOf(format, FRAME_FORMATS, UNSUPPORTED_OPERATION) };
+    }
+    case 'preview.saveFrame': {
+      const format = oneOf(payload.format, FRAME_FORMATS, UNSUPPORTED_OPERATION);
+      const { path, overwrite = false } = payload;
+      const extension = typeof path === 'string' ? /\.([^./\\]+)$/.exec(path)?.[1]?.toLowerCase() : undefined;
+      if (!isSafeFilePath(path) || !FRAME_EXTENSIONS[format].includes(extension ?? '') || typeof overwrite !== 'boolean') refuse(UNSUPPORTED_OPERATION);
+      return { operation, path, format, overwrite };
+    }
+    case 'source.relink':
+      if (!(typeof payload.sourceId === 'string' && WORKSPACE_ID.test(payload.sourceId)) || !isSafeFilePath(payload.path)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, sourceId: payload.sourceId, path: payload.path };
     default:
       return refuse(LATER_OPERATIONS.has(operation) ? notInThisVersion(`workspace_control ${operation}`) : UNSUPPORTED_OPERATION);
   }
@@ -325,6 +565,18 @@ function checkHideWords(fields: Record<string, unknown>): Record<string, unknown
   return { ...checkWordRange(fields), hidden };
 }
 
+const FONT_NAME = /\.(ttf|otf|woff|woff2)$/i;
+const FONT_BASE64_LIMIT = 14_000_000;
+const BASE64 = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
+
+function checkFontImport(fields: Record<string, unknown>): Record<string, unknown> {
+  const { name, dataBase64 } = fields;
+  if (typeof name !== 'string' || name.length > FILE_NAME_LIMIT || !FONT_NAME.test(name)) refuse('name must end in .ttf, .otf, .woff or .woff2.');
+  if (typeof dataBase64 !== 'string' || dataBase64 === '' || dataBase64.length > FONT_BASE64_LIMIT || !BASE64.test(dataBase64))
+    refuse('dataBase64 must be valid base64 for a font smaller than 10 MB.');
+  return { name, dataBase64 };
+}
+
 /** The arguments of the commands other than timeline_edit, checked; undefined for an unknown command. */
 function checkArguments(command: string, fields: Record<string, unknown>): Record<string, unknown> | undefined {
   switch (command) {
@@ -335,6 +587,10 @@ function checkArguments(command: string, fields: Record<string, unknown>): Recor
     case 'cut_runs':
     case 'cancel_transcription':
       return {};
+    case 'list_custom_fonts':
+      return {};
+    case 'import_custom_font':
+      return checkFontImport(fields);
     case 'restore_cut':
       return checkRestoreCut(fields);
     case 'get_source_transcript':

@@ -3,12 +3,18 @@
 // place), then the command, whose outcome the bridge lands as one step.
 
 import { timelineLength, timelineToSource, type Ease } from '../../project/model/clipLook';
-import { isEffectClip, isTextClip, type ProjectClip } from '../../project/model/clips';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { KEYFRAME_PROPERTIES } from '../../project/model/keyframes';
 import type { ProjectSource } from '../../project/model/sources';
-import { liftedStart, storylineStarts } from '../../project/model/tracks';
+import { deleteTrack, liftedStart, storylineSoundTrack, storylineStarts, tracksInUse, type TrackState } from '../../project/model/tracks';
 import { setClipKeyframes } from '../clip_ops/appearance';
+import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { edgeLimitsOf } from '../clip_ops/edgeTrim';
+import { setFadesForClips, type FadeCommandResult } from '../clip_ops/fades';
 import { minPieceOf } from '../clip_ops/pieces';
+import { addEffectOutcome, setEffectOutcome } from './effectEdits';
+import { framingOutcome, freezeOutcome, lookOutcome, lookRefusal, resetLookOutcome, speedOutcome } from './lookEdits';
+import { pictureTransitionEdit } from './pictureTransition';
 import {
   closeAllGaps,
   closeGap,
@@ -25,12 +31,24 @@ import {
   restoreLane,
   rippleTrimAtPlayhead,
   splitAtPlayhead,
+  groupIsBlock,
+  moveClipAudio,
+  toggleClipGroup,
   trimEdge,
   type CommandContext,
   type CommandOutcome,
 } from '../timeline/timelineCommands';
 import { inCardSources, type Lane } from '../timeline/timelineModel';
 import { LOOK_SETTINGS, type KeyframeAsk, type TimelineEdit } from './editorRequestCheck';
+
+/**
+ * A timeline command's outcome, with what the assistant reads back beside the step; `unchanged`
+ * answers what the assistant reads when the edit already is as asked.
+ */
+export type ActionOutcome =
+  | CommandOutcome
+  | (NonNullable<Exclude<CommandOutcome, { refused: unknown }>> & { data?: Record<string, unknown> })
+  | { unchanged: Record<string, unknown> };
 
 export const NOTHING_CHANGED =
   'Nothing changed: there is nothing to do there (for example, no clip at that time, a clip already at that position, or nothing left to undo).';
@@ -48,29 +66,6 @@ export function editRefusal(edit: TimelineEdit, ctx: CommandContext): string | n
   return null;
 }
 
-const MOTION = ['positionX', 'positionY', 'scale', 'rotation'];
-const lookNames = Object.keys(LOOK_SETTINGS);
-const isBlurName = (name: string) => name.startsWith('blur');
-const isTextName = (name: string) => name.startsWith('text');
-
-/** How a clip is named in a refusal, and the look settings it takes. */
-function lookKind(clip: ProjectClip): { kind: string; takes: string[] } {
-  if (isTextClip(clip)) return { kind: 'a text clip', takes: lookNames.filter((n) => n === 'positionX' || n === 'positionY' || n === 'opacity' || isTextName(n)) };
-  if (isEffectClip(clip)) {
-    const effect = String(clip.effect);
-    return { kind: `a ${effect} effect`, takes: effect === 'blur' ? lookNames.filter(isBlurName) : effect === 'keyframe' ? MOTION : [] };
-  }
-  return { kind: 'a media clip', takes: lookNames.filter((n) => !isBlurName(n) && !isTextName(n)) };
-}
-
-/** The refusal of a look setting the clip does not take, or none. */
-function lookRefusal(clip: ProjectClip, setting: string): string | null {
-  const { kind, takes } = lookKind(clip);
-  if (takes.includes(setting)) return null;
-  if (takes.length === 0) return `${clip.id} is ${kind}, which has no look settings; use set_effect for its own settings.`;
-  return `${setting} does not apply to ${clip.id} (${kind}). It takes ${takes.join(', ')}.`;
-}
-
 /** One setting's keyframes rewritten from timeline times over the clip; an empty list removes them. */
 function keyframesOutcome(edit: TimelineEdit, ctx: CommandContext): CommandOutcome {
   const { clips, lifted, headGapSec } = ctx.state;
@@ -83,18 +78,110 @@ function keyframesOutcome(edit: TimelineEdit, ctx: CommandContext): CommandOutco
   const end = start + timelineLength(clip);
   const asked = edit.keyframes as KeyframeAsk[];
   const outside = asked.find((key) => key.at < start - 1e-6 || key.at > end + 1e-6);
-  if (outside) return { refused: { reason: `Keyframe at ${outside.at}s is not over clip ${clip.id}. Keep every at between its start and end from get_timeline.` } };
+  if (outside) return { refused: { reason: `Keyframe at ${outside.at}s is not over ${clip.id}. Keep every at between its start and end from get_timeline.` } };
   const keys = asked.map((key) => ({ t: timelineToSource(clip, start, key.at), v: key.value, ...(key.ease ? { ease: key.ease as Ease } : {}) }));
   const name = LOOK_SETTINGS[setting]!;
   const nextClips = index >= 0 ? setClipKeyframes(clips, clip.id, name, keys) : clips;
   const nextLifted = index >= 0 ? lifted : setClipKeyframes(lifted, clip.id, name, keys);
   if (nextClips === clips && nextLifted === lifted) return null;
-  const reason = keys.length === 0 ? `Removed the ${setting} keyframes of ${clip.id}; it keeps its static value.` : `Set ${keys.length} ${setting} keyframes on ${clip.id}.`;
+  const label = KEYFRAME_PROPERTIES[name]?.label ?? setting;
+  const reason = keys.length === 0 ? `Removed the ${label} keyframes` : `Set ${keys.length} ${label} keyframe${keys.length === 1 ? '' : 's'}`;
   return { edit: { clips: nextClips, lifted: nextLifted, headGapSec }, notice: { reason } };
 }
 
+/** How near a keyframe a value at a time lands on it: one frame at 30 fps, as the inspector does. */
+const KEYFRAME_SLACK = 1 / 30;
+
+const allClips = (state: TrackState): ProjectClip[] => [...state.clips, ...state.lifted];
+
+/** Groups clips that stand together as one block; none of them may be grouped already. */
+function groupOutcome(ids: readonly string[], ctx: CommandContext): CommandOutcome {
+  const grouped = ids.filter((id) => {
+    const clip = allClips(ctx.state).find((c) => c.id === id);
+    return clip !== undefined && linkGroupOf(clip) !== undefined;
+  });
+  if (grouped.length > 0) return { refused: { reason: `${grouped.join(', ')} ${grouped.length === 1 ? 'is' : 'are'} already grouped. Ungroup first.` } };
+  if (!groupIsBlock(ctx.state, ids))
+    return {
+      refused: {
+        reason:
+          'Another clip sits inside these — a group becomes one block, so only clips that are together can be grouped. Move the clips together first (move_clip), then group them.',
+      },
+    };
+  return toggleClipGroup({ ...ctx, selection: ids.map((clipId) => ({ clipId, lane: null })) }, ids[0]!);
+}
+
+/** Ungroups the group of every named clip that has one, as one step. */
+function ungroupOutcome(ids: readonly string[], ctx: CommandContext): CommandOutcome {
+  let state = ctx.state;
+  let last: CommandOutcome = null;
+  for (const id of ids) {
+    const clip = allClips(state).find((c) => c.id === id);
+    if (!clip || linkGroupOf(clip) === undefined) continue;
+    last = toggleClipGroup({ ...ctx, state }, id);
+    if (last && 'edit' in last) state = last.edit;
+  }
+  return last && 'edit' in last ? { ...last, edit: state } : last;
+}
+
+/** Moves a storyline clip's sound off its picture, detaching a linked clip's sound first. */
+function moveAudioOutcome(edit: TimelineEdit, ctx: CommandContext, sources: readonly ProjectSource[]): CommandOutcome {
+  const id = edit.clipId as string;
+  const clip = ctx.state.clips.find((c) => c.id === id);
+  if (!clip)
+    return {
+      refused: {
+        reason: `${id} is not a storyline clip. Separated sound is placed relative to a storyline clip's picture; for a clip on a video track use set_video_track.`,
+      },
+    };
+  let step: CommandContext = ctx;
+  let detached: CommandOutcome = null;
+  if (clip.linked !== false && inCardSources(sources).has(clip.sourceId)) {
+    detached = detachAudio(ctx, id, inCardSources(sources));
+    if (detached === null || 'refused' in detached) return detached;
+    step = { ...ctx, state: detached.edit };
+  }
+  const now = step.state.clips.find((c) => c.id === id)!;
+  const track = (edit.audioTrack as number | undefined) ?? storylineSoundTrack(now);
+  return moveClipAudio(step, id, edit.offsetSec as number, track) ?? detached;
+}
+
+const FADE_NAMES: Record<string, string> = { in: 'fade in', out: 'fade out', dip: 'fade' };
+
+/** Fades in or out, or dips between storyline clips, on the named clips; 0 seconds removes them. */
+function transitionOutcome(edit: TimelineEdit, ctx: CommandContext): ActionOutcome {
+  const kind = edit.kind as 'in' | 'out' | 'dip';
+  const seconds = edit.durationSec as number;
+  const { clips, lifted } = ctx.state;
+  const eases = { picture: edit.pictureEase as Ease | undefined, sound: edit.soundEase as Ease | undefined };
+  const result = setFadesForClips(clips, lifted, kind, edit.clipIds as string[], seconds, eases);
+  if (!result.ok) return { refused: { reason: result.error } };
+  const transitions: FadeCommandResult[] = result.results;
+  const changed = JSON.stringify(result.clips) !== JSON.stringify(clips) || JSON.stringify(result.liftedClips) !== JSON.stringify(lifted);
+  if (!changed) return { unchanged: { transitions } };
+  const count = result.results.length;
+  const place = count === 1 ? '' : kind === 'dip' ? ` at ${count} cuts` : ` on ${count} clips`;
+  return {
+    edit: { ...ctx.state, clips: result.clips, lifted: result.liftedClips as LiftedClip[] },
+    notice: { reason: `${seconds > 0 ? 'Set' : 'Removed'} ${FADE_NAMES[kind]}${place}` },
+    data: { transitions },
+  };
+}
+
+/** Deletes a track that holds nothing; the tracks beyond it move one step toward the main track. */
+function deleteTrackOutcome(edit: TimelineEdit, ctx: CommandContext): CommandOutcome {
+  const lane = edit.kind as 'video' | 'audio';
+  const n = edit.track as number;
+  const used = tracksInUse(ctx.state, lane);
+  const name = `${lane === 'video' ? 'Video' : 'Audio'} track ${n}`;
+  const farthest = Math.max(0, ...[...used].filter((t) => Math.sign(t) === Math.sign(n)).map(Math.abs));
+  if (Math.abs(n) > farthest) return { refused: { reason: `There is no ${name.toLowerCase()} on the timeline. Read the tracks with get_timeline.` } };
+  if (used.has(n)) return { refused: { reason: `${name} is not empty. Move or delete its clips first; only an empty track can be deleted.` } };
+  return { edit: deleteTrack(ctx.state, lane, n), notice: { reason: `Deleted ${name.toLowerCase()}` } };
+}
+
 /** A checked timeline action as the timeline's own command, on the edit as it is now. */
-export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources: readonly ProjectSource[]): CommandOutcome {
+export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources: readonly ProjectSource[]): ActionOutcome {
   const sourceOf = (sourceId: string) => sources.find((s) => s.id === sourceId);
   const pieceOf = (clip: { sourceId: string }) => minPieceOf(sourceOf(clip.sourceId)?.info.frameRate);
   const named = [...ctx.state.clips, ...ctx.state.lifted].find((c) => c.id === edit.clipId);
@@ -142,6 +229,32 @@ export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources
       return restoreLane(ctx, edit.clipId as string, edit.lane as Lane);
     case 'keyframes':
       return keyframesOutcome(edit, ctx);
+    case 'group':
+      return groupOutcome(edit.clipIds as string[], ctx);
+    case 'ungroup':
+      return ungroupOutcome(edit.clipIds as string[], ctx);
+    case 'move_audio':
+      return moveAudioOutcome(edit, ctx, sources);
+    case 'transition':
+      return transitionOutcome(edit, ctx);
+    case 'picture_transition':
+      return pictureTransitionEdit(edit, ctx.state);
+    case 'delete_track':
+      return deleteTrackOutcome(edit, ctx);
+    case 'look':
+      return lookOutcome(edit, ctx, KEYFRAME_SLACK);
+    case 'framing':
+      return framingOutcome(edit, ctx);
+    case 'reset_look':
+      return resetLookOutcome(edit, ctx);
+    case 'speed':
+      return speedOutcome(edit, ctx);
+    case 'freeze':
+      return freezeOutcome(edit, ctx, (sourceId) => sources.find((s) => s.id === sourceId)?.info.frameRate);
+    case 'add_effect':
+      return addEffectOutcome(edit, ctx);
+    case 'set_effect':
+      return setEffectOutcome(edit, ctx, KEYFRAME_SLACK);
     default:
       return null;
   }

@@ -2,12 +2,16 @@
 // on the video tracks by start and track, each with its place on the timeline and in its file, and
 // whether undo and redo are possible. Times are seconds rounded to 3 decimals.
 
-import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import { timelineLength } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
-import { liftedStart, storylineStarts, videoTrackOf } from '../../project/model/tracks';
+import { liftedStart, storylineSoundTrack, storylineStarts, videoTrackOf } from '../../project/model/tracks';
 import { lastComponent } from '../../project/model/paths';
+import { linkGroupOf } from '../clip_ops/detachedAudio';
+import { fadeMarks } from '../clip_ops/fadeMarks';
+import { listEdgeTransitions, listPictureTransitions } from '../clip_ops/transitions';
 import type { HistoryStatus } from '../historySteps';
+import { groupIsBlock } from '../timeline/timelineCommands';
 
 export interface TimelineTip {
   clips: readonly ProjectClip[];
@@ -44,8 +48,41 @@ function clipEntry(clip: ProjectClip, start: number, sources: ReadonlyMap<string
   if (clip.linked === false) entry.linked = false;
   if (clip.videoEnabled === false) entry.hasVideo = false;
   if (clip.audioEnabled === false) entry.hasAudio = false;
+  const group = linkGroupOf(clip);
+  if (group !== undefined) entry.group = group;
+  if (isTextClip(clip)) entry.text = (clip.text as { content?: string }).content ?? '';
+  if (isEffectClip(clip)) entry.effect = clip.effect;
   return entry;
 }
+
+/** The storyline clip's separated sound: its offset from the picture and its track, when set. */
+function soundPlace(clip: ProjectClip): Record<string, number> {
+  const offset = clip.linked === false && typeof clip.audioOffsetSec === 'number' ? clip.audioOffsetSec : 0;
+  const track = storylineSoundTrack(clip);
+  return { ...(Math.abs(offset) > 1e-9 ? { audioOffsetSec: seconds(offset) } : {}), ...(track !== 0 ? { audioTrack: track } : {}) };
+}
+
+/** The link groups of two or more clips, and whether each still stands together as one block. */
+function groupsOf(tip: TimelineTip): Record<string, unknown>[] {
+  const members = new Map<string, string[]>();
+  for (const clip of [...tip.clips, ...tip.liftedClips]) {
+    const group = linkGroupOf(clip);
+    if (group !== undefined) members.set(group, [...(members.get(group) ?? []), clip.id]);
+  }
+  const state = { clips: [...tip.clips], lifted: [...tip.liftedClips], headGapSec: tip.headGapSec };
+  return [...members].filter(([, ids]) => ids.length >= 2).map(([id, clipIds]) => ({ id, clipIds, clean: groupIsBlock(state, clipIds) }));
+}
+
+/** The fades and dips of the storyline (followed in order) and of the tracks above it. */
+function fadesOf(tip: TimelineTip): Record<string, unknown>[] {
+  return [...fadeMarks(tip.clips, true), ...fadeMarks(tip.liftedClips, 'tracks')].map((mark) =>
+    mark.kind === 'dip'
+      ? { kind: 'dip', clipId: mark.outClipId, nextClipId: mark.inClipId, durationSec: seconds(mark.duration) }
+      : { kind: mark.kind, clipId: mark.clipId, durationSec: seconds(mark.duration) },
+  );
+}
+
+const listed = (name: string, list: readonly unknown[]) => (list.length > 0 ? { [name]: list } : {});
 
 export function timelineReport(tip: TimelineTip, sources: readonly ProjectSource[], history: HistoryStatus): Record<string, unknown> {
   const bySource = new Map(sources.map((s) => [s.id, s]));
@@ -53,7 +90,7 @@ export function timelineReport(tip: TimelineTip, sources: readonly ProjectSource
   const storyline = tip.clips.map((clip, index) => {
     const entry = clipEntry(clip, starts[index] ?? 0, bySource);
     const gap = typeof clip.gapAfterSec === 'number' ? clip.gapAfterSec : 0;
-    return { ...entry, index, ...(gap > 0 ? { gapAfterSec: seconds(gap) } : {}) };
+    return { ...entry, index, ...(gap > 0 ? { gapAfterSec: seconds(gap) } : {}), ...soundPlace(clip) };
   });
   const lifted = [...tip.liftedClips]
     .sort((a, b) => liftedStart(a) - liftedStart(b) || videoTrackOf(a) - videoTrackOf(b))
@@ -63,6 +100,10 @@ export function timelineReport(tip: TimelineTip, sources: readonly ProjectSource
     durationSec: seconds(Math.max(tip.headGapSec, ...ends, 0)),
     headGapSec: seconds(tip.headGapSec),
     clips: [...storyline, ...lifted],
+    ...listed('groups', groupsOf(tip)),
+    ...listed('transitions', fadesOf(tip)),
+    ...listed('pictureTransitions', [...listPictureTransitions(tip.clips, sources), ...listPictureTransitions(tip.liftedClips, sources)]),
+    ...listed('edgeTransitions', [...listEdgeTransitions(tip.clips, sources), ...listEdgeTransitions(tip.liftedClips, sources)]),
     canUndo: history.pos > 0,
     canRedo: history.pos < history.stackLength - 1,
   };

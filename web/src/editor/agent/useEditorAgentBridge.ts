@@ -28,7 +28,11 @@ import { editRefusal, NOTHING_CHANGED, timelineOutcome } from './timelineActions
 import { mediaReport, timelineReport } from './timelineReport';
 import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcriptCommands, type TranscriptInputs } from './transcriptCommands';
 import { visualPlanChannel } from './visualPlanChannel';
+import { editorCursor } from './editorCursor';
+import { importFontCommand, listFontsCommand } from './fontCommands';
+import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFrames';
 import { runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
+import type { FrameFormat } from '../preview/frameCapture';
 
 export const STALE_REVISION =
   'The project changed in Lumenquill since you last read it (the user edited it, or a transcription finished), so nothing was done. Read it again (get_timeline, or get_transcript / find_silences for those tools) and re-plan this step against what is there now.';
@@ -36,6 +40,9 @@ export const STALE_REVISION =
 const COMMIT_LIMIT_MS = 8_000;
 const COMMIT_POLL_MS = 25;
 const LABEL_LIMIT = 160;
+const SELECT_LIMIT_MS = 1_000;
+const SELECT_POLL_MS = 10;
+const SETTLE_LIMIT_MS = 1_500;
 
 export interface EditorAgentInputs extends TranscriptInputs {
   projectId: string;
@@ -43,7 +50,12 @@ export interface EditorAgentInputs extends TranscriptInputs {
   enabled: boolean;
   magneticTimeline: boolean;
   playhead: PlayheadTimeStore;
+  clipSelection: readonly ClipLaneRef[];
   setClipSelection(selection: ClipLaneRef[]): void;
+  /** Switches the magnetic timeline as its button does, without the notice. */
+  setMagneticTimeline(on: boolean): void;
+  /** Relinks a source to the file at a path: null when done, else the reason it was refused. */
+  relinkSource(sourceId: string, path: string): Promise<string | null>;
   /** The project as it is saved and exported now. */
   document: ProjectDocument;
   projectName: string;
@@ -59,6 +71,19 @@ const LABELS: Record<string, string> = {
   split: 'Split a clip',
   detach_audio: 'Detach audio',
   delete_lane: 'Delete part of a clip',
+  group: 'Group clips',
+  ungroup: 'Ungroup clips',
+  move_audio: 'Move audio',
+  transition: 'Transitions',
+  picture_transition: 'Picture transition',
+  delete_track: 'Delete a track',
+  add_effect: 'Add an effect',
+  look: 'Change a clip’s look',
+  framing: 'Fit or fill',
+  reset_look: 'Reset a clip’s look',
+  speed: 'Speed',
+  freeze: 'Freeze frame',
+  set_effect: 'Edit an effect',
   restore_lane: 'Restore part of a clip',
   trim: 'Trim',
   duplicate: 'Duplicate clips',
@@ -70,17 +95,18 @@ const LABELS: Record<string, string> = {
   set_video_track: 'Move a clip to another track',
   to_main_track: 'Move a clip to the main track',
   keyframes: 'Keyframes',
-  'gap.insert': 'Insert a gap',
-  'gap.resize': 'Resize a gap',
   undo: 'Undo',
   redo: 'Redo',
 };
+
+/** The actions whose reply names the clips they made. */
+const NEW_CLIP_ACTIONS = new Set(['add_text', 'add_effect', 'freeze']);
 
 const COMMAND_LABELS: Record<string, string> = { cut_words: 'Cut words', restore_cut: 'Restore words', export_transcript: 'Save transcript' };
 
 function labelOf(request: EditorRequest): string {
   if (request.command === 'hide_words') return request.args?.hidden === false ? 'Restore text' : 'Remove text, keep video';
-  if (request.command === 'workspace_control') return LABELS[String(request.args?.operation)] ?? 'AI edit';
+  if (request.command === 'workspace_control') return String(request.args?.operation).replaceAll('.', ' ');
   if (request.command !== 'timeline_edit') return COMMAND_LABELS[request.command] ?? 'AI edit';
   return (LABELS[request.edit?.action ?? ''] ?? 'AI edit').trim().slice(0, LABEL_LIMIT);
 }
@@ -132,9 +158,12 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       if (now.busy) return { ok: false, message: busySentence };
       const { tip } = now.edit;
       const known = new Set([...tip.clips, ...tip.liftedClips].map((c) => c.id));
-      const named = [...((edit.clipIds as string[] | undefined) ?? []), ...(typeof edit.clipId === 'string' ? [edit.clipId] : [])];
-      const missing = named.filter((id) => !known.has(id));
-      if (missing.length > 0) return { ok: false, message: `No clip ${missing.join(', ')}. Read the ids with get_timeline.` };
+      const named = [
+        ...((edit.clipIds as string[] | undefined) ?? []),
+        ...[edit.clipId, edit.partnerClipId].filter((id): id is string => typeof id === 'string'),
+      ];
+      const missing = [...new Set(named.filter((id) => !known.has(id)))];
+      if (missing.length > 0) return { ok: false, message: `No clip ${missing.join(', ')} on the timeline. Read the ids with get_timeline.` };
       const ctx: CommandContext = {
         state: { clips: tip.clips, lifted: tip.liftedClips, headGapSec: tip.headGapSec },
         magnet: now.magneticTimeline,
@@ -144,6 +173,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       if (refusal !== null) return { ok: false, message: refusal };
       const outcome = timelineOutcome(edit, ctx, now.sources);
       if (outcome === null) return { ok: true, message: NOTHING_CHANGED, data: { changed: false } };
+      if ('unchanged' in outcome) return { ok: true, message: NOTHING_CHANGED, data: { changed: false, ...outcome.unchanged } };
       if ('refused' in outcome) return { ok: false, message: noticeText(text, outcome.refused) };
       const message = noticeText(text, outcome.notice);
       now.edit.showUndoable(message);
@@ -155,8 +185,29 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       return {
         ok: true,
         message: changed ? message : NOTHING_CHANGED,
-        data: { changed, clipCount: after.clips.length + after.liftedClips.length, durationSec: report.durationSec, ...(changed ? { note: 'Undo with the undo tool (one step).' } : {}) },
+        data: {
+          changed,
+          clipCount: after.clips.length + after.liftedClips.length,
+          durationSec: report.durationSec,
+          ...('data' in outcome ? outcome.data : {}),
+          ...(NEW_CLIP_ACTIONS.has(edit.action) ? { newClipIds: [...after.clips, ...after.liftedClips].map((c) => c.id).filter((id) => !known.has(id)) } : {}),
+          ...(changed ? { note: 'Undo with the undo tool (one step).' } : {}),
+        },
       };
+    };
+
+    /** Selects exactly these clips (the first as anchor) and waits, up to a second, to see it so. */
+    const selectClips = async (ids: readonly string[]): Promise<BridgeReply> => {
+      const { tip } = latest.current.inputs.edit;
+      const known = new Set([...tip.clips, ...tip.liftedClips].map((c) => c.id));
+      if (!ids.every((id) => known.has(id))) return { ok: false, message: 'Every clipId must name a clip from get_timeline.' };
+      latest.current.inputs.setClipSelection(ids.map((clipId) => ({ clipId, lane: null })));
+      const shown = () => {
+        const now = latest.current.inputs.clipSelection.map((e) => e.clipId);
+        return now.length === ids.length && now.every((id, i) => id === ids[i]);
+      };
+      for (let waited = 0; waited < SELECT_LIMIT_MS && !shown(); waited += SELECT_POLL_MS) await sleep(SELECT_POLL_MS);
+      return shown() ? { ok: true, data: { clipIds: [...ids] } } : { ok: false, message: 'The requested clip selection could not be applied.' };
     };
 
     const transcript = transcriptCommands({
@@ -193,11 +244,42 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           return agentExportStatus();
         case 'cancel_export':
           return agentCancelExport();
+        case 'list_custom_fonts':
+          return listFontsCommand();
+        case 'import_custom_font':
+          return importFontCommand(args);
         case 'workspace_control': {
           const { operation, ...rest } = args;
           const busy = workspaceBusyRefusal(String(operation), latest.current.inputs.busy);
           if (busy !== null) return { ok: false, message: busy };
           if (TRANSPORT_OPERATIONS.has(String(operation))) return runTransport(String(operation), rest, latest.current.inputs.playhead);
+          const frames = () => {
+            const { playhead } = latest.current.inputs;
+            return pageFrames(true, () => (playhead.transport() ? playhead.get() : null));
+          };
+          switch (operation) {
+            case 'preview.capture':
+              return captureOperation(rest.format as FrameFormat, frames());
+            case 'preview.saveFrame':
+              return saveFrameOperation(rest as { path: string; format: FrameFormat; overwrite: boolean }, frames());
+            case 'source.relink': {
+              const refusal = await latest.current.inputs.relinkSource(rest.sourceId as string, rest.path as string);
+              return refusal === null ? { ok: true, message: 'Source relinked.' } : { ok: false, message: refusal };
+            }
+            case 'selection.get':
+              return { ok: true, data: { clipIds: [...new Set(latest.current.inputs.clipSelection.map((e) => e.clipId))] } };
+            case 'selection.set':
+              return selectClips(rest.clipIds as string[]);
+            case 'magnet.get':
+              return { ok: true, data: { enabled: latest.current.inputs.magneticTimeline } };
+            case 'magnet.set': {
+              const enabled = rest.enabled as boolean;
+              if (latest.current.inputs.magneticTimeline !== enabled) latest.current.inputs.setMagneticTimeline(enabled);
+              const settled = () => latest.current.inputs.magneticTimeline === enabled;
+              for (let waited = 0; waited < SETTLE_LIMIT_MS && !settled(); waited += SELECT_POLL_MS) await sleep(SELECT_POLL_MS);
+              return settled() ? { ok: true, data: { enabled } } : { ok: false, message: 'The magnetic timeline setting did not settle.' };
+            }
+          }
           // The gap operations are the timeline's own, landed as its actions are.
           return runTimelineEdit({ action: String(operation), ...rest }, WORKSPACE_BUSY);
         }
@@ -205,6 +287,8 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           return TRANSCRIPT_COMMANDS.has(request.command) ? transcript.run(request.command, args) : runTimelineEdit(request.edit!);
       }
     };
+
+    const cursor = editorCursor();
 
     const handle = async (request: EditorRequest): Promise<BridgeReply> => {
       if (isGuarded(request) && request.basedOnRevision !== undefined && request.basedOnRevision !== revision())
@@ -214,6 +298,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       edit.agentHandlingRef.current = (edit.agentHandlingRef.current ?? 0) + 1;
       edit.agentStepLabelRef.current = label;
       try {
+        await cursor.begin(request, edit.tip);
         const before = entryNow();
         const clipsBefore = [...edit.tip.clips, ...edit.tip.liftedClips];
         recordUsage('agent_request', { item: request.command });
@@ -229,6 +314,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         }
         return reply.ok && carriesRevision(request) ? { ...reply, revision: revision() } : reply;
       } finally {
+        cursor.finish();
         edit.agentHandlingRef.current = (edit.agentHandlingRef.current ?? 1) - 1;
         if (edit.agentHandlingRef.current === 0) edit.agentStepLabelRef.current = null;
       }

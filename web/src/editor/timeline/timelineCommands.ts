@@ -69,7 +69,7 @@ export function blockIdsOf(clips: readonly ProjectClip[], clipId: string): strin
   return group ? clips.filter((c) => linkGroupOf(c) === group).map((c) => c.id) : [clipId];
 }
 
-const withStoryline = (state: TrackState, clips: ProjectClip[], headGapSec: number, join = false): TrackState => ({
+export const withStoryline = (state: TrackState, clips: ProjectClip[], headGapSec: number, join = false): TrackState => ({
   clips,
   headGapSec,
   lifted: reanchorLifted(state.clips, state.headGapSec, clips, headGapSec, state.lifted, { join }).lifted,

@@ -613,14 +613,13 @@ function closeTrack(track: number, n: number, sound: boolean, positivesExist: bo
   return track;
 }
 
-/** Deletes every track that was in use before the edit and is empty after it, farthest first. */
-export function removeEmptyTracks(before: TrackState, after: TrackState): TrackState {
-  let state = after;
-  const emptyVideo = [...usedVideoTracks(before)]
-    .filter((t) => t !== 0 && !usedVideoTracks(after).has(t))
-    .sort((a, b) => Math.abs(b) - Math.abs(a));
-  for (const n of emptyVideo) {
-    state = {
+/**
+ * Deletes track n of the video or sound lane, which holds nothing: the tracks beyond it move one
+ * step toward the main track.
+ */
+export function deleteTrack(state: TrackState, lane: 'video' | 'audio', n: number): TrackState {
+  if (lane === 'video') {
+    return {
       ...state,
       lifted: state.lifted.map((c) => {
         const track = closeTrack(videoTrackOf(c), n, false, false);
@@ -628,25 +627,37 @@ export function removeEmptyTracks(before: TrackState, after: TrackState): TrackS
       }),
     };
   }
+  const positives = [...usedSoundTracks(state)].some((t) => t > 0);
+  const renumber = <C extends ProjectClip>(c: C, track: number): C => {
+    const next = closeTrack(track, n, true, positives);
+    return next === track ? c : { ...c, audioTrack: next };
+  };
+  return {
+    ...state,
+    clips: state.clips.map((c) =>
+      c.linked === false && soundOn(c) ? renumber(c, storylineSoundTrack(c)) : c,
+    ),
+    lifted: state.lifted.map((c) =>
+      soundOn(c) && c.audioTrack !== undefined ? renumber(c, soundTrackOf(c)) : c,
+    ),
+  };
+}
+
+/** The tracks of a lane that hold something: lifted pictures, or the sound rows in use. */
+export const tracksInUse = (state: TrackState, lane: 'video' | 'audio'): Set<number> =>
+  lane === 'video' ? usedVideoTracks(state) : usedSoundTracks(state);
+
+/** Deletes every track that was in use before the edit and is empty after it, farthest first. */
+export function removeEmptyTracks(before: TrackState, after: TrackState): TrackState {
+  let state = after;
+  const emptyVideo = [...usedVideoTracks(before)]
+    .filter((t) => t !== 0 && !usedVideoTracks(after).has(t))
+    .sort((a, b) => Math.abs(b) - Math.abs(a));
+  for (const n of emptyVideo) state = deleteTrack(state, 'video', n);
   const emptySound = [...usedSoundTracks(before)]
     .filter((t) => !usedSoundTracks(state).has(t))
     .sort((a, b) => Math.abs(b) - Math.abs(a));
-  for (const n of emptySound) {
-    const positives = [...usedSoundTracks(state)].some((t) => t > 0);
-    const renumber = <C extends ProjectClip>(c: C, track: number): C => {
-      const next = closeTrack(track, n, true, positives);
-      return next === track ? c : { ...c, audioTrack: next };
-    };
-    state = {
-      ...state,
-      clips: state.clips.map((c) =>
-        c.linked === false && soundOn(c) ? renumber(c, storylineSoundTrack(c)) : c,
-      ),
-      lifted: state.lifted.map((c) =>
-        soundOn(c) && c.audioTrack !== undefined ? renumber(c, soundTrackOf(c)) : c,
-      ),
-    };
-  }
+  for (const n of emptySound) state = deleteTrack(state, 'audio', n);
   return state;
 }
 
