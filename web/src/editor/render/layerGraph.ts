@@ -497,7 +497,8 @@ function blurRegion(blur: Blur, window: string, size: { W: number; H: number }, 
       cell = (plane) => `${plane}(floor(X/${c})*${c}+${Math.floor(c / 2)},floor(Y/${c})*${c}+${Math.floor(c / 2)})`;
     }
     effect = `format=gbrp,geq=r='${cell('r')}':g='${cell('g')}':b='${cell('b')}':enable='${window}'`;
-    edge = `0.5+${d}/max(1,min(${hw},${hh})*0.02)`;
+    const feather = moving ? `max(1,min(${hw},${hh})*0.02)` : num(Math.max(1, Math.min(Number(hw), Number(hh)) * 0.02));
+    edge = `0.5+${d}/${feather}`;
   } else {
     const sigmaOf = (value: number) => Math.round((value / 100) * 0.05 * short * 100) / 100;
     if (keyed('strength')) {
