@@ -315,6 +315,8 @@ test('a light leak between two clips lights up the export, and a compressed clip
   await press('the project card', 'button.lq-project-name', 'Open Leak');
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  // The project keeps its 180-line picture; matching the 320 x 180 footage would give the least choice.
+  assert.equal(await text('.lq-export-resolution option[value="match"]'), 'Match footage · 480p');
   await press('Export MP4', 'button.lq-export-start', 'Export MP4');
   assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Leak.mp4');
   const file = path.join(exportsDir, 'Leak.mp4');
