@@ -10,7 +10,8 @@ import { playbackRate } from '../clipFields';
 import { easeExpression, keyframeExpression, keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
 import { groupExtents, limitedFades, type GroupExtent, type GroupLook, type GroupPiece } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
-import { edgeTransitionsDisabled, fitEdgeTransitions, normalizeEdgeTransitions, type FittedEdge, type TransitionDirection } from '../../project/model/transitions';
+import { edgeTransitionsDisabled, fitEdgeTransitions, fitPartnerTransitions, normalizeEdgeTransitions, normalizeTransition, type FittedEdge, type FittedTransition, type TransitionDirection, type TransitionPiece } from '../../project/model/transitions';
+import { transitionBlocks } from './transitionBlend';
 import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, rateText, seconds, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
 import { keyframedTransformFilter, opacityFilter } from './expressions';
 import type { RenderClip, RenderLayer } from './resolveStoryline';
@@ -252,15 +253,47 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
   };
 }
 
-/** The pictures of the tracks above and below the storyline, ready to be read and drawn by its graph. */
-export function layerCompositing(layers: readonly RenderLayer[], sources: readonly ProjectSource[], target: Frame, groups: readonly GroupExtent[] = []): LayerPicture[] {
+/** The transitions between pieces of one track, by track. */
+function trackTransitions(layers: readonly RenderLayer[]): Map<number, FittedTransition[]> {
+  const byTrack = new Map<number, FittedTransition[]>();
+  for (const track of new Set(layers.map((layer) => layer.track))) {
+    const pieces = layers
+      .filter((layer) => layer.track === track)
+      .map((layer): TransitionPiece => {
+        const transition = normalizeTransition(layer.clip.transition);
+        return {
+          clipId: layer.clip.id,
+          timelineIn: layer.timelineIn,
+          timelineOut: layer.timelineOut,
+          fadeInSec: Number(layer.clip.fadeInSec ?? 0),
+          fadeOutSec: Number(layer.clip.fadeOutSec ?? 0),
+          ...(transition ? { transition } : {}),
+        };
+      });
+    const fitted = fitPartnerTransitions(pieces);
+    if (fitted.length > 0) byTrack.set(track, fitted);
+  }
+  return byTrack;
+}
+
+/**
+ * The pictures of the tracks above and below the storyline, ready to be read and drawn by its graph.
+ * Pieces of one track that transition into each other are drawn plain outside their transitions'
+ * spans and blended inside them, from a second copy of each picture.
+ */
+export function layerCompositing(layers: readonly RenderLayer[], sources: readonly ProjectSource[], target: Frame, groups: readonly GroupExtent[] = []): Layer[] {
   const byId = new Map(sources.map((source) => [source.id, source]));
-  return layers.map((layer, j) => {
+  const transitions = trackTransitions(layers);
+  const fitted = [...transitions.values()].flat();
+  const tapOf = (clipId: string) => `[lifttap${layers.findIndex((layer) => layer.clip.id === clipId)}]`;
+  const pictures = layers.map((layer, j): LayerPicture => {
     const clip = layer.clip;
     const group = groups.find((g) => g.groupId === clip.linkGroupId && g.storyline.length === 0);
     const own = layerFades(clip, layer.timelineOut - layer.timelineIn);
     const fades = own.map((fade) => ({ ...fade, st: fade.st + layer.timelineIn }));
-    return placedPicture(
+    const into = fitted.find((t) => t.toClipId === clip.id);
+    const out = fitted.find((t) => t.fromClipId === clip.id);
+    const picture = placedPicture(
       {
         look: clip,
         sourceId: clip.sourceId,
@@ -274,11 +307,31 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
         ...(group ? { group: upperGroupSteps(group) } : {}),
         key: `l${j}`,
         clipId: clip.id,
+        ...(into || out ? { enable: `gte(t,${seconds(into?.end ?? layer.timelineIn)})*lt(t,${seconds(out?.start ?? layer.timelineOut)})` } : {}),
       },
       byId,
       target,
     );
+    if (!into && !out) return picture;
+    return { ...picture, chain: (input, label) => `${picture.chain(input, `[lift${j}raw]`)};[lift${j}raw]split=2${label}${tapOf(clip.id)}` };
   });
+  const blends = [...transitions].map(([track, list]): Layer => {
+    const ids = [...new Set(list.flatMap((t) => [t.fromClipId, t.toClipId]))];
+    const materials = ids.map((clipId) => {
+      const transition = list.find((t) => t.fromClipId === clipId);
+      return { clipId, label: tapOf(clipId), ...(transition ? { transition } : {}) };
+    });
+    const last = Math.max(...list.map((t) => t.end));
+    const size = target.width && target.height ? { size: { width: target.width, height: target.height } } : {};
+    return {
+      step: (below, label) => transitionBlocks(materials, below, { fps: target.fps, prefix: `lifttr${String(track).replace('-', 'n')}_`, output: label, ...size }).chains.join(';'),
+      // After every piece it blends, which start no later than its last cut.
+      timelineIn: Math.max(...list.map((t) => (t.start + t.end) / 2)) + 1e-6,
+      timelineOut: last,
+      track,
+    };
+  });
+  return [...pictures, ...blends];
 }
 
 /**

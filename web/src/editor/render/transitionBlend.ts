@@ -117,6 +117,8 @@ export interface BlendOptions {
   prefix: string;
   /** The output picture, which blurred transitions scale their blur to. */
   size?: { width: number; height: number };
+  /** The label of the result; "[transitionv]" unless given. */
+  output?: string;
 }
 
 const EPS = 0.0000001;
@@ -172,6 +174,7 @@ export function transitionBlocks(
     );
     current = `[${id}result]`;
   });
-  chains.push(`${current}null[transitionv]`);
-  return { chains, label: '[transitionv]' };
+  const output = options.output ?? '[transitionv]';
+  chains.push(`${current}null${output}`);
+  return { chains, label: output };
 }
