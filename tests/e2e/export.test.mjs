@@ -5,7 +5,8 @@
 // ffmpeg is gone, no partial file is left and the existing file is untouched. A third runs to its
 // end while the editor is minimised, watched in the small progress window. A project with a picture
 // on the track below the storyline exports with it showing around the storyline picture, and a phone
-// video the user turned back exports landscape. A part
+// video the user turned back exports landscape; a light leak between two clips lights up the
+// frame at their cut, and the first clip's compressor makes its sound quieter. A part
 // file that an export never finished is swept when the pages start again.
 
 import assert from 'node:assert/strict';
@@ -148,6 +149,14 @@ before(async () => {
   ]);
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', stored, '-c', 'copy', '-metadata:s:v', 'rotate=90', phone.path]);
   writeProject(projectsDir, 'turned', 'Turned', phone, { width: 320, height: 180, fps: 30, quality: 'small' }, { turn: { rotation: 0, turn: 90 } });
+  // Two halves of one take joined by a light leak, the first one's sound run through a compressor.
+  const half = (id, from, more) => ({ id, sourceId: 'talk', in: from, out: from + 3, transcript: null, mask: null, trimmedGaps: [], ...more });
+  writeProject(projectsDir, 'leak', 'Leak', short, { width: 320, height: 180, fps: 30, quality: 'small' }, {
+    clips: [
+      half('c1', 0, { transition: { kind: 'lightLeak', duration: 1, partnerClipId: 'c2' }, audioSettings: { compressor: true, compressorThreshold: -40, compressorRatio: 4 } }),
+      half('c2', 3),
+    ],
+  });
   writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
   writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
@@ -294,6 +303,41 @@ test('a phone video the user turned back exports turned, not as recorded', async
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
 
+/** The loudest sample of the file's sound between two times, in dBFS. */
+function peakDb(file, from, to) {
+  const out = execFileSync('sh', ['-c', 'ffmpeg -hide_banner -nostats -ss "$2" -t "$3" -i "$1" -map 0:a:0 -af volumedetect -f null - 2>&1', 'sh', file, String(from), String(to - from)], { encoding: 'utf8' });
+  return Number(/max_volume: (-?[\d.]+) dB/.exec(out)?.[1]);
+}
+
+test('a light leak between two clips lights up the export, and a compressed clip exports quieter', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Leak');
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  // The project keeps its 180-line picture; matching the 320 x 180 footage would give the least choice.
+  assert.equal(await text('.lq-export-resolution option[value="match"]'), 'Match footage · 480p');
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Leak.mp4');
+  const file = path.join(exportsDir, 'Leak.mp4');
+  assert.ok(Math.abs(Number(probe(file).format.duration) - 6) < 0.2);
+  // At the cut the light screens over the picture at a third of its height: that row is far
+  // brighter than the same moment of the footage, and the same as it away from the transition.
+  const talk = path.join(projectFolders(desktop).mediaDir, 'talk.mp4');
+  const brightness = (of, at) => {
+    const row = execFileSync('ffmpeg', ['-v', 'error', '-ss', String(at), '-i', of, '-frames:v', '1', '-vf', 'format=rgb24,crop=iw:1:0:63', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+    return row.reduce((sum, value) => sum + value, 0) / row.length;
+  };
+  assert.ok(brightness(file, 3) - brightness(talk, 3) > 40, `the light at the cut: ${brightness(file, 3)} over ${brightness(talk, 3)}`);
+  assert.ok(Math.abs(brightness(file, 1) - brightness(talk, 1)) < 10, `no light before the transition: ${brightness(file, 1)}`);
+  // The tone peaks near -18 dBFS; 18 dB over the compressor's threshold at a ratio of 4 it loses
+  // about 13 dB. The second clip, without the compressor, keeps its level.
+  assert.ok(peakDb(file, 0.5, 2) < -26, `compressed: ${peakDb(file, 0.5, 2)} dB`);
+  assert.ok(peakDb(file, 4, 5.5) > -24, `as recorded: ${peakDb(file, 4, 5.5)} dB`);
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
 test('a part file left by an export that never ended is removed at the next start of the pages', async () => {
   const left = path.join(exportsDir, 'Crashed.0b7c2a4e-5d1f-4c8e-9a63-2f4d8e1b7c90.lumenquill-part.mp4');
   writeFileSync(left, 'half an export');
@@ -301,5 +345,5 @@ test('a part file left by an export that never ended is removed at the next star
   await page.evaluate('location.reload(), true');
   await waitFor('the part file swept', () => !readdirSync(exportsDir).includes(path.basename(left)), 30_000);
   await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
-  assert.deepEqual(readdirSync(exportsDir).sort(), ['Long take.mp4', 'Mid take.mp4', 'Talk.mp4', 'Turned.mp4', 'Under.mp4']);
+  assert.deepEqual(readdirSync(exportsDir).sort(), ['Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Talk.mp4', 'Turned.mp4', 'Under.mp4']);
 });

@@ -2,7 +2,7 @@
 // track; then the
 // running export's progress with its cancel, and the finished file or the failure.
 
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke, isDesktop } from '../../core';
 import * as fs from '../../core/fs';
@@ -16,6 +16,7 @@ import { Modal } from '../../ui/modal';
 import './exportDialog.css';
 import { lastComponent } from '../../project/model/paths';
 import { renderSettings } from '../render/encoderArgs';
+import { documentExportTarget } from '../render/exportCommand';
 import { timeLeft, type ExportProgress } from './exportSteps';
 import { cancelExport, clearExportResult, closeExportDialog, startExport, useExportSession } from './exportSession';
 
@@ -147,6 +148,11 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
   const [confirmCancel, setConfirmCancel] = useState(false);
   const [cancelled, setCancelled] = useState(false);
   const output = chosenOutput(document.output, choices);
+  // What "Match footage" gives: the export's short edge when none is chosen.
+  const footageEdge = useMemo(() => {
+    const matched = documentExportTarget({ ...document, output: { ...document.output, exportShortEdge: undefined } });
+    return Math.min(matched.width, matched.height);
+  }, [document]);
   const settings = renderSettings(output, hasPictures);
   const name = cleanExportFileName(choices.fileName);
   const target = name !== '' && choices.folder !== '' ? `${choices.folder.replace(/[\\/]+$/, '')}/${name}.${settings.extension}` : null;
@@ -241,7 +247,7 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
               label={t('resolution.label')}
               className="lq-export-resolution"
               value={choices.shortEdge === null ? 'match' : String(choices.shortEdge)}
-              options={[{ value: 'match', label: t('resolution.match') }, ...shortEdges(choices.shortEdge).map((edge) => ({ value: String(edge), label: t('resolution.lines', { n: edge }) }))]}
+              options={[{ value: 'match', label: `${t('resolution.match')} · ${t('resolution.lines', { n: footageEdge })}` }, ...shortEdges(choices.shortEdge).map((edge) => ({ value: String(edge), label: t('resolution.lines', { n: edge }) }))]}
               onChange={(value) => change({ shortEdge: value === 'match' ? null : Number(value) })}
             />
           )}

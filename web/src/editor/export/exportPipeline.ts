@@ -25,7 +25,7 @@ import { progressOf, type ExportProgress } from './exportSteps';
 import { forgetPartFile, partPathFor, rememberPartFile } from './partFiles';
 import { subtitleCodec, subtitleLanguage, subtitleTrackText } from './subtitleTrack';
 import { canvasPictures, captionLayer, textLayers, type PictureDrawer } from './exportPictures';
-import { exportTarget } from '../render/exportCommand';
+import { documentExportTarget } from '../render/exportCommand';
 import { renderGroups, type LayerPicture } from '../render/layerGraph';
 
 // ---- errors the user sees -----------------------------------------------------------------
@@ -422,7 +422,7 @@ async function drawnPictures(
   env: ExportEnvironment,
   progress: ProgressReporter,
 ): Promise<LayerPicture[]> {
-  const { width, height, fps } = exportTarget(document.output);
+  const { width, height, fps } = documentExportTarget(document);
   const pictureJob = {
     width,
     height,

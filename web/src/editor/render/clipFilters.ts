@@ -4,6 +4,7 @@
 // returns filter text ("" when nothing is needed); the render graph joins them.
 
 import { atempoChain, colorCorrectionLut, easeCubic, type ChromaKey, type ColorCorrection, type Crop, type Ease, type Transform } from '../../project/model/clipLook';
+import { dynamicsFilter } from '../../project/model/dynamics';
 import { easeExpression, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
 import { keyframedTransformFilter, keyframedVolumeFilter } from './expressions';
 import type { SourceInfo } from '../../project/model/sourceInfo';
@@ -590,11 +591,13 @@ export interface ClipSound {
   sourceAudioChannels?: number;
 }
 
-/** The sound chain of one clip: tone and pan, volume, then its fades. */
+/** The sound chain of one clip: tone and pan, volume, dynamics, then its fades. */
 export function clipAudioChain(clip: ClipSound, start: number, rate: number, fades: readonly Fade[]): string {
+  const dynamics = dynamicsFilter(clip, start, rate);
   return [
-    toneFilterChain(clip, start, rate),
+    toneFilterChain(clip, start, rate, dynamics !== ''),
     keyframedVolumeFilter(clip, String(start), rate) || staticVolumeFilter(clip.volume),
+    dynamics,
     fadeFilters(fades, 'audio'),
   ]
     .filter(Boolean)

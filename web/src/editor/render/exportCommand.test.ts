@@ -3,7 +3,7 @@
 
 import { describe, expect, it } from 'vitest';
 import { normalizeExportSettings } from '../../project/model/output';
-import { buildExportCommand, exportTarget, exportThreads } from './exportCommand';
+import { buildExportCommand, documentExportTarget, exportTarget, exportThreads } from './exportCommand';
 import { exportProjects } from './__fixtures__/exportProjects';
 
 const request = { outputPath: '/out/export.mp4', tempDir: '/tmp/run', availableEncoders: ['libx264'] };
@@ -427,6 +427,17 @@ describe('export target', () => {
     [{ width: 1920, height: 1080, fps: 60 }, { width: 1920, height: 1080, fps: 60 }],
   ])('%j exports at %j', (stored, target) => {
     expect(exportTarget(normalizeExportSettings(stored))).toEqual(target);
+  });
+
+  it('without a chosen resolution, matches the footage', () => {
+    // The fixtures' 320 x 180 canvas stores its short edge; without it the tiny footage exports at 480.
+    const { document } = projects['cut storyline'];
+    expect(documentExportTarget(document)).toEqual({ width: 320, height: 180, fps: 30 });
+    const matched = { ...document, output: normalizeExportSettings({ width: 1920, height: 1080, fps: 30 }) };
+    expect(documentExportTarget(matched)).toEqual({ width: 854, height: 480, fps: 30 });
+    const uhd = { ...matched, sources: matched.sources.map((s) => ({ ...s, info: { ...s.info, width: 3840, height: 2160 } })) };
+    expect(documentExportTarget(uhd)).toEqual({ width: 3840, height: 2160, fps: 30 });
+    expect(buildExportCommand(uhd, request).plan.commands[0].args.join(' ')).toContain('scale=3840:2160');
   });
 });
 

@@ -6,7 +6,9 @@ import type { ProjectDocument } from '../../project/model/document';
 import type { ExportSettings } from '../../project/model/output';
 import { containerArguments, encoderForCodec, LOSSLESS_INTERMEDIATE, renderSettings, videoArguments, type EncoderOptions, type RenderSettings } from './encoderArgs';
 import { drawLayers, effectLayers, effectMoveLayers, groupFadeLayers, layerCompositing, redrawWindows, renderGroups, storylineRedraws, type Layer, type LayerPicture } from './layerGraph';
-import { resolveStoryline } from './resolveStoryline';
+import type { StorylinePiece } from '../../project/model/timeline';
+import { footageCensus, footageShortEdge, type FootagePiece } from './exportEstimates';
+import { resolveStoryline, type RenderLayer } from './resolveStoryline';
 import { BATCHED_ROUTE_MAX_ITEMS, batchedCommands } from './batches';
 import { soundSegmentCommands } from './segments';
 import { progressArgs, storylineCommand, type RenderCommand, type RenderOptions } from './storylineGraph';
@@ -18,11 +20,38 @@ const SIDE_MAX = 16384;
 const even = (v: number) => Math.max(2, Math.round(v / 2) * 2);
 
 /** The output picture: the canvas shape at the export short edge (long edge at most 16384). */
-export function exportTarget(output: ExportSettings): { width: number; height: number; fps: number } {
+export function exportTarget(output: ExportSettings, footageEdge?: number): { width: number; height: number; fps: number } {
   const short = Math.min(output.width, output.height);
-  const wanted = output.exportShortEdge ?? short;
+  const wanted = output.exportShortEdge ?? footageEdge ?? short;
   const scale = Math.min(wanted / short, SIDE_MAX / Math.max(output.width, output.height));
   return { width: even(output.width * scale), height: even(output.height * scale), fps: output.fps };
+}
+
+/** The seconds each source shows and sounds on the resolved timeline, with the sources' sizes. */
+function documentFootage(document: ProjectDocument, storyline: ReturnType<typeof resolveStoryline>) {
+  const sources = Object.fromEntries(
+    document.sources.map((source) => [source.id, { hasVideo: source.info.hasVideo, width: source.info.width, height: source.info.height }]),
+  );
+  const piece = (p: StorylinePiece, look: Record<string, unknown>): FootagePiece => ({
+    sourceId: p.sourceId, timelineIn: p.timelineIn, timelineOut: p.timelineOut, sourceIn: p.sourceIn, sourceOut: p.sourceOut, speed: 100,
+    videoEnabled: look.videoEnabled !== false, audioEnabled: look.audioEnabled !== false,
+  });
+  const layer = (l: RenderLayer): FootagePiece => ({
+    sourceId: l.clip.sourceId, timelineIn: l.timelineIn, timelineOut: l.timelineOut, sourceIn: l.clip.in, sourceOut: l.clip.out, speed: 100,
+    track: l.track, text: l.clip.text !== undefined, fit: l.clip.fit as string | undefined, blurBackground: l.clip.blurBackground === true,
+    opacity: typeof l.clip.opacity === 'number' ? l.clip.opacity : undefined, transform: l.clip.transform as FootagePiece['transform'],
+    animated: l.clip.keyframes !== undefined,
+  });
+  const canvas = { width: document.output.width, height: document.output.height };
+  const summary = { clips: storyline.clips.map((c) => piece(c, c.look)), sound: storyline.sounds.map(layer), pictures: storyline.layers.map(layer), canvas, sources };
+  return { census: footageCensus(summary), sources, canvas };
+}
+
+/** The export's picture: the chosen short edge, else the one that matches the footage. */
+export function documentExportTarget(document: ProjectDocument, storyline = resolveStoryline(document)) {
+  if (document.output.exportShortEdge !== undefined) return exportTarget(document.output);
+  const { census, sources, canvas } = documentFootage(document, storyline);
+  return exportTarget(document.output, footageShortEdge(census, sources, canvas));
 }
 
 export interface ExportRequest {
@@ -86,7 +115,7 @@ function prepare(document: ProjectDocument, request: ExportRequest) {
   const options = request.pcmSound ? pcmSoundOptions(settings.options, video) : settings.options;
   const needsCap = options.maxVideoBitrateMbps !== undefined;
   const encoder = video ? encoderForCodec(settings.videoCodec, request.availableEncoders, request.encoderChoice, needsCap) : undefined;
-  const target = video ? exportTarget(document.output) : undefined;
+  const target = video ? documentExportTarget(document, storyline) : undefined;
   const renderOptions: RenderOptions = {
     kind: settings.kind,
     encoder: encoder ?? 'libx264',
@@ -117,7 +146,7 @@ function allLayers(document: ProjectDocument, storyline: ReturnType<typeof resol
 
 /** Whether the tracks, groups or lower pictures draw anything with the storyline picture. */
 export function drawsTrackLayers(document: ProjectDocument, storyline: ReturnType<typeof resolveStoryline>): boolean {
-  return hasPictures(document) && allLayers(document, storyline, exportTarget(document.output)).length > 0;
+  return hasPictures(document) && allLayers(document, storyline, documentExportTarget(document, storyline)).length > 0;
 }
 
 /** The largest number of clips and gaps a sound-only export renders as one graph. */

@@ -4,6 +4,7 @@ import {
   coversFrame,
   estimateExportSize,
   footageCensus,
+  footageShortEdge,
   meanBitrate,
   packetScanArguments,
   parsePacketScan,
@@ -92,6 +93,31 @@ describe('what an export reads', () => {
       { sourceId: 'p1', from: 0, to: 4, rate: 2.5, overlay: false },
       { sourceId: 'p2', from: 0, to: 10, rate: 1, overlay: true },
     ]);
+  });
+});
+
+describe('the resolution that matches the footage', () => {
+  const canvas = { width: 1920, height: 1080 };
+  const sources = {
+    uhd: { hasVideo: true, width: 3840, height: 2160 },
+    hd: { hasVideo: true, width: 1920, height: 1080 },
+    tall: { hasVideo: true, width: 1080, height: 1920 },
+    small: { hasVideo: true, width: 320, height: 180 },
+    near720: { hasVideo: true, width: 1260, height: 706 },
+    odd: { hasVideo: true, width: 1600, height: 900 },
+  };
+  it.each<[string, Record<string, number>, number]>([
+    ['no pictures', { 'audio:hd': 10 }, 1080],
+    ['4K footage', { 'video:uhd': 10 }, 2160],
+    ['mostly HD under a short 4K shot', { 'video:hd': 8, 'video:uhd': 3 }, 1080],
+    ['mostly 4K', { 'video:hd': 3, 'video:uhd': 8 }, 2160],
+    // A portrait picture in a landscape frame keeps all its 1920 rows only in a frame 1920 high.
+    ['portrait footage in a landscape frame', { 'video:tall': 5 }, 1920],
+    ['tiny footage, held at 480', { 'video:small': 5 }, 480],
+    ['just under 720, snapped up to it', { 'video:near720': 5 }, 720],
+    ['between the choices, kept as it is', { 'video:odd': 5 }, 900],
+  ])('%s', (_, census, edge) => {
+    expect(footageShortEdge(new Map(Object.entries(census)) as never, sources, canvas)).toBe(edge);
   });
 });
 

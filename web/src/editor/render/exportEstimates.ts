@@ -314,6 +314,32 @@ export function weightedMedian<T>(items: readonly Weighted<T>[]): Weighted<T> | 
   return undefined;
 }
 
+// ---- the recommended resolution ------------------------------------------------------------
+
+/** The resolution choices by short edge, highest first. */
+export const RESOLUTION_EDGES = [2160, 1440, 1080, 720, 480] as const;
+
+/**
+ * The short edge that matches the footage: the seconds-weighted median of each used picture's short
+ * edge as it lands in the output frame (`canvas` at short edge `short`), snapped up to a resolution
+ * choice within 3 %; 1080 without pictures, at most 2160 and at least 480.
+ */
+export function footageShortEdge(census: ReadonlyMap<CensusKey, number>, sources: FootageSummary['sources'], canvas: FootageSummary['canvas']): number {
+  const short = Math.min(canvas.width, canvas.height);
+  const landed: Weighted<string>[] = [];
+  for (const [key, seconds] of census) {
+    if (!key.startsWith('video:')) continue;
+    const source = sources[key.slice('video:'.length)];
+    if (!source?.width || !source.height) continue;
+    landed.push({ value: Math.max((source.width * short) / canvas.width, (source.height * short) / canvas.height), seconds, item: key });
+  }
+  const median = weightedMedian(landed)?.value;
+  if (median === undefined) return 1080;
+  if (median >= 2160) return 2160;
+  const snapped = [...RESOLUTION_EDGES].reverse().find((edge) => edge >= median && edge <= 1.03 * median);
+  return snapped ?? Math.max(480, Math.round(median / 2) * 2);
+}
+
 // ---- size estimate --------------------------------------------------------------------------
 
 export interface ExportOption {

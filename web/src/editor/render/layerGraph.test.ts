@@ -4,7 +4,8 @@ import { describe, expect, it } from 'vitest';
 import { DEFAULT_SPOTLIGHT, type Spotlight } from '../../project/model/clips';
 import type { FittedEdge } from '../../project/model/transitions';
 import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
-import { edgeNeedsSize, edgeTransitionSteps, redrawWindows, spotlightMask } from './layerGraph';
+import { drawLayers, edgeNeedsSize, edgeTransitionSteps, effectLayers, redrawWindows, spotlightMask } from './layerGraph';
+import type { RenderLayer } from './resolveStoryline';
 
 const edge = (kind: FittedEdge['kind']): FittedEdge => ({ side: 'in', kind, ease: 'linear', start: 1, end: 1.5, duration: 0.5, soundFadeSec: 0 });
 
@@ -66,5 +67,46 @@ describe('spotlight masks', () => {
     const at = 7 * 64 + 7;
     expect((await alphaOf(spotlightMask(box, 64, 36)))[at]).toBe(0);
     expect((await alphaOf(spotlightMask({ ...box, rounding: 100 }, 64, 36)))[at]).toBeGreaterThan(100);
+  }, REAL_RUN_LIMIT_MS);
+});
+
+describe('keyframed blur regions', () => {
+  /** Frames (grey, 64 x 36 at 10 fps) of a 2-pixel checker under one blur region clip of 0..2 s. */
+  async function framesUnder(clip: Record<string, unknown>): Promise<Buffer[]> {
+    const layer = { clip: { id: 'x1', sourceId: 'blur', in: 0, out: 2, effect: 'blur', ...clip }, track: 1, timelineIn: 0, timelineOut: 2 } as unknown as RenderLayer;
+    const chains = ["color=s=64x36:r=10:d=2,format=gray,geq=lum='255*mod(floor(X/2)+floor(Y/2),2)',format=yuv420p[base]"];
+    const label = drawLayers([], chains, '[base]', effectLayers([layer], { width: 64, height: 36, fps: 10 }));
+    chains.push(`${label}format=gray[out]`);
+    const run = await runProgram('ffmpeg', ['-v', 'error', '-filter_complex', chains.join(';'), '-map', '[out]', '-f', 'rawvideo', '-']);
+    expect(run.code, run.stderr).toBe(0);
+    return Array.from({ length: run.stdout.length / (64 * 36) }, (_, i) => run.stdout.subarray(i * 64 * 36, (i + 1) * 64 * 36));
+  }
+  // A blurred checker is an even grey; the sharp one swings from black to white.
+  const swing = (frame: Buffer, x: number) => {
+    const values = [0, 1, 2, 3].flatMap((dy) => [0, 1, 2, 3].map((dx) => frame[(16 + dy) * 64 + x + dx]!));
+    return Math.max(...values) - Math.min(...values);
+  };
+
+  it('moves its region with its keyframed centre', async () => {
+    const frames = await framesUnder({ blur: { strength: 100, shape: 'rect', x: 20, y: 50, w: 20, h: 100 }, keyframes: { blurX: [{ t: 0, v: 20, ease: 'linear' }, { t: 1, v: 80, ease: 'linear' }] } });
+    expect(swing(frames[0]!, 11)).toBeLessThan(80);
+    expect(swing(frames[0]!, 49)).toBeGreaterThan(200);
+    expect(swing(frames[12]!, 11)).toBeGreaterThan(200);
+    expect(swing(frames[12]!, 49)).toBeLessThan(80);
+  }, REAL_RUN_LIMIT_MS);
+
+  it.each([
+    { what: 'blur', mode: undefined },
+    { what: 'mosaic', mode: 'mosaic' },
+  ])('a $what grows with its keyframed strength', async ({ mode }) => {
+    const frames = await framesUnder({ blur: { strength: 0, shape: 'frame', x: 50, y: 50, w: 30, h: 40, ...(mode ? { mode } : {}) }, keyframes: { blur: [{ t: 0, v: 0 }, { t: 1, v: 100 }] } });
+    const sharp = frames[0]!;
+    const last = frames[15]!;
+    // At 0 the checker shows as it is; at full strength the cells are gone (blurred to grey, or held
+    // as one sampled colour across each 3-pixel mosaic cell).
+    expect(swing(sharp, 30)).toBeGreaterThan(200);
+    if (mode === 'mosaic') expect(last[16 * 64 + 30]).toBe(last[16 * 64 + 31]);
+    else expect(swing(last, 30)).toBeLessThan(80);
+    expect(Buffer.compare(sharp, last)).not.toBe(0);
   }, REAL_RUN_LIMIT_MS);
 });

@@ -7,10 +7,11 @@ import { colorCorrectionLut, type ColorCorrection, type Crop, type Transform } f
 import { DEFAULT_SPOTLIGHT, type ColorGrade, type Spotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, moveFramingAt, zoomMoves, type Blur, type EffectPlacement, type Zoom } from '../../project/model/effectMoves';
 import { playbackRate } from '../clipFields';
-import { easeExpression, keyframeExpression, type KeyframeTracks } from '../../project/model/keyframes';
+import { easeExpression, keyframeExpression, keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
 import { groupExtents, limitedFades, type GroupExtent, type GroupLook, type GroupPiece } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
-import { edgeTransitionsDisabled, fitEdgeTransitions, normalizeEdgeTransitions, type FittedEdge, type TransitionDirection } from '../../project/model/transitions';
+import { edgeTransitionsDisabled, fitEdgeTransitions, fitPartnerTransitions, normalizeEdgeTransitions, normalizeTransition, type FittedEdge, type FittedTransition, type TransitionDirection, type TransitionPiece } from '../../project/model/transitions';
+import { transitionBlocks } from './transitionBlend';
 import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, rateText, seconds, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
 import { keyframedTransformFilter, opacityFilter } from './expressions';
 import type { RenderClip, RenderLayer } from './resolveStoryline';
@@ -252,15 +253,47 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
   };
 }
 
-/** The pictures of the tracks above and below the storyline, ready to be read and drawn by its graph. */
-export function layerCompositing(layers: readonly RenderLayer[], sources: readonly ProjectSource[], target: Frame, groups: readonly GroupExtent[] = []): LayerPicture[] {
+/** The transitions between pieces of one track, by track. */
+function trackTransitions(layers: readonly RenderLayer[]): Map<number, FittedTransition[]> {
+  const byTrack = new Map<number, FittedTransition[]>();
+  for (const track of new Set(layers.map((layer) => layer.track))) {
+    const pieces = layers
+      .filter((layer) => layer.track === track)
+      .map((layer): TransitionPiece => {
+        const transition = normalizeTransition(layer.clip.transition);
+        return {
+          clipId: layer.clip.id,
+          timelineIn: layer.timelineIn,
+          timelineOut: layer.timelineOut,
+          fadeInSec: Number(layer.clip.fadeInSec ?? 0),
+          fadeOutSec: Number(layer.clip.fadeOutSec ?? 0),
+          ...(transition ? { transition } : {}),
+        };
+      });
+    const fitted = fitPartnerTransitions(pieces);
+    if (fitted.length > 0) byTrack.set(track, fitted);
+  }
+  return byTrack;
+}
+
+/**
+ * The pictures of the tracks above and below the storyline, ready to be read and drawn by its graph.
+ * Pieces of one track that transition into each other are drawn plain outside their transitions'
+ * spans and blended inside them, from a second copy of each picture.
+ */
+export function layerCompositing(layers: readonly RenderLayer[], sources: readonly ProjectSource[], target: Frame, groups: readonly GroupExtent[] = []): Layer[] {
   const byId = new Map(sources.map((source) => [source.id, source]));
-  return layers.map((layer, j) => {
+  const transitions = trackTransitions(layers);
+  const fitted = [...transitions.values()].flat();
+  const tapOf = (clipId: string) => `[lifttap${layers.findIndex((layer) => layer.clip.id === clipId)}]`;
+  const pictures = layers.map((layer, j): LayerPicture => {
     const clip = layer.clip;
     const group = groups.find((g) => g.groupId === clip.linkGroupId && g.storyline.length === 0);
     const own = layerFades(clip, layer.timelineOut - layer.timelineIn);
     const fades = own.map((fade) => ({ ...fade, st: fade.st + layer.timelineIn }));
-    return placedPicture(
+    const into = fitted.find((t) => t.toClipId === clip.id);
+    const out = fitted.find((t) => t.fromClipId === clip.id);
+    const picture = placedPicture(
       {
         look: clip,
         sourceId: clip.sourceId,
@@ -274,11 +307,31 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
         ...(group ? { group: upperGroupSteps(group) } : {}),
         key: `l${j}`,
         clipId: clip.id,
+        ...(into || out ? { enable: `gte(t,${seconds(into?.end ?? layer.timelineIn)})*lt(t,${seconds(out?.start ?? layer.timelineOut)})` } : {}),
       },
       byId,
       target,
     );
+    if (!into && !out) return picture;
+    return { ...picture, chain: (input, label) => `${picture.chain(input, `[lift${j}raw]`)};[lift${j}raw]split=2${label}${tapOf(clip.id)}` };
   });
+  const blends = [...transitions].map(([track, list]): Layer => {
+    const ids = [...new Set(list.flatMap((t) => [t.fromClipId, t.toClipId]))];
+    const materials = ids.map((clipId) => {
+      const transition = list.find((t) => t.fromClipId === clipId);
+      return { clipId, label: tapOf(clipId), ...(transition ? { transition } : {}) };
+    });
+    const last = Math.max(...list.map((t) => t.end));
+    const size = target.width && target.height ? { size: { width: target.width, height: target.height } } : {};
+    return {
+      step: (below, label) => transitionBlocks(materials, below, { fps: target.fps, prefix: `lifttr${String(track).replace('-', 'n')}_`, output: label, ...size }).chains.join(';'),
+      // After every piece it blends, which start no later than its last cut.
+      timelineIn: Math.max(...list.map((t) => (t.start + t.end) / 2)) + 1e-6,
+      timelineOut: last,
+      track,
+    };
+  });
+  return [...pictures, ...blends];
 }
 
 /**
@@ -448,29 +501,84 @@ function heldMask(mask: string, from: number, to: number, track: number, size: {
   };
 }
 
-/** A blur or mosaic region over what lies below it, its region's values held at their stored ones. */
-function blurRegion(blur: Blur, window: string, size: { W: number; H: number }, key: string): LayerStep['step'] | undefined {
+/** A blur region's clip keys and where its source time stands: source in − timeline in + t. */
+interface RegionTiming {
+  keyframes?: KeyframeTracks;
+  origin: number;
+  from: number;
+  to: number;
+  rate: number;
+}
+
+const BLUR_TRACKS = { strength: 'blur', x: 'blurX', y: 'blurY', w: 'blurW', h: 'blurH' } as const;
+
+/**
+ * A blur or mosaic region over what lies below it. Keyframed strength, centre and size follow the
+ * region's source time: the per-pixel steps read them from registers filled once per row (0 the
+ * mosaic cell, 1..4 the half sizes and the centre), a keyframed blur strength changes the blur's
+ * sigma frame by frame.
+ */
+function blurRegion(blur: Blur, window: string, size: { W: number; H: number }, key: string, timing: RegionTiming): LayerStep['step'] | undefined {
   const { W, H } = size;
+  const keys = (name: keyof typeof BLUR_TRACKS) => timing.keyframes?.[BLUR_TRACKS[name]];
+  const keyed = (name: keyof typeof BLUR_TRACKS) => (keys(name)?.length ?? 0) > 0;
+  const at = (name: keyof typeof BLUR_TRACKS) =>
+    keyed(name) ? `(${keyframeExpression(BLUR_TRACKS[name], keys(name), `(${num(timing.origin)}+T)`, blur[name])})` : undefined;
+  const strengthAt = (t: number) => Math.min(100, Math.max(0, keyframeValueAt(BLUR_TRACKS.strength, keys('strength'), timing.origin + t, blur.strength)));
   const strength = Math.min(100, blur.strength);
-  const hw = num((W * blur.w) / 200);
-  const hh = num((H * blur.h) / 200);
-  const d = insideDistance(blur, hw, hh, `abs(X+0.5-${num((W * blur.x) / 100)})`, `abs(Y+0.5-${num((H * blur.y) / 100)})`);
+  const moving = keyed('x') || keyed('y') || keyed('w') || keyed('h');
+  const geometry = {
+    hw: at('w') ? `${num(W / 200)}*${at('w')}` : num((W * blur.w) / 200),
+    hh: at('h') ? `${num(H / 200)}*${at('h')}` : num((H * blur.h) / 200),
+    cx: at('x') ? `${num(W / 100)}*${at('x')}` : num((W * blur.x) / 100),
+    cy: at('y') ? `${num(H / 100)}*${at('y')}` : num((H * blur.y) / 100),
+  };
+  const rows = moving ? `if(eq(X,0),st(1,${geometry.hw});st(2,${geometry.hh});st(3,${geometry.cx});st(4,${geometry.cy}));` : '';
+  const [hw, hh, cx, cy] = moving ? ['ld(1)', 'ld(2)', 'ld(3)', 'ld(4)'] : [geometry.hw, geometry.hh, geometry.cx, geometry.cy];
+  const d = insideDistance(blur, hw, hh, `abs(X+0.5-${cx})`, `abs(Y+0.5-${cy})`);
+  const short = Math.min(W, H);
   let effect: string;
   let edge: string;
   if (blur.mode === 'mosaic') {
-    const c = strength === 0 ? 2 : Math.max(2, Math.round((strength / 100) * Math.min(W, H) * 0.08));
-    const cell = (plane: string) => `${plane}(floor(X/${c})*${c}+${Math.floor(c / 2)},floor(Y/${c})*${c}+${Math.floor(c / 2)})`;
+    const s = at('strength');
+    let cell: (plane: string) => string;
+    if (s) {
+      const c = `if(lte(${s},0),1,max(2,round(${short}*${s}/100*0.08)))`;
+      cell = (plane) => `if(eq(X,0),st(0,${c}));${plane}(floor(X/ld(0))*ld(0)+floor(ld(0)/2),floor(Y/ld(0))*ld(0)+floor(ld(0)/2))`;
+    } else {
+      const c = strength === 0 ? 2 : Math.max(2, Math.round((strength / 100) * short * 0.08));
+      cell = (plane) => `${plane}(floor(X/${c})*${c}+${Math.floor(c / 2)},floor(Y/${c})*${c}+${Math.floor(c / 2)})`;
+    }
     effect = `format=gbrp,geq=r='${cell('r')}':g='${cell('g')}':b='${cell('b')}':enable='${window}'`;
-    edge = `0.5+${d}/${num(Math.max(1, Math.min(Number(hw), Number(hh)) * 0.02))}`;
+    const feather = moving ? `max(1,min(${hw},${hh})*0.02)` : num(Math.max(1, Math.min(Number(hw), Number(hh)) * 0.02));
+    edge = `0.5+${d}/${feather}`;
   } else {
-    const sigma = Math.round((strength / 100) * 0.05 * Math.min(W, H) * 100) / 100;
-    if (!(sigma > 0)) return undefined;
-    effect = `gblur=sigma=${sigma}:sigmaV=${sigma}:enable='${window}'`;
+    const sigmaOf = (value: number) => Math.round((value / 100) * 0.05 * short * 100) / 100;
+    if (keyed('strength')) {
+      // One sigma per frame of the region, sent only when it changes.
+      const first = Math.ceil(timing.from * timing.rate - 1e-9);
+      const last = Math.ceil(timing.to * timing.rate - 1e-9);
+      const sigmas = Array.from({ length: Math.max(0, last - first) }, (_, k) => sigmaOf(strengthAt((first + k) / timing.rate)));
+      if (!sigmas.some((sigma) => sigma > 0)) return undefined;
+      const commands: string[] = [];
+      sigmas.forEach((sigma, k) => {
+        if (k > 0 && sigma !== sigmas[k - 1]) {
+          const time = (Math.round(((first + k - 0.5) / timing.rate) * 1e4) / 1e4).toFixed(4);
+          commands.push(`${time} gblur@${key} sigma ${sigma},gblur@${key} sigmaV ${sigma}`);
+        }
+      });
+      const send = commands.length > 0 ? `sendcmd=c='${commands.join(';')}',` : '';
+      effect = `${send}gblur@${key}=sigma=${sigmas[0]}:sigmaV=${sigmas[0]}:enable='${window}'`;
+    } else {
+      const sigma = sigmaOf(strength);
+      if (!(sigma > 0)) return undefined;
+      effect = `gblur=sigma=${sigma}:sigmaV=${sigma}:enable='${window}'`;
+    }
     edge = `${d}+0.5`;
   }
   if (blur.shape === 'frame') return (below, out) => `${below}${effect}${out}`;
   // The whole picture is blurred and then cut to the region's shape, soft by a pixel or the feather.
-  const region = `format=yuva420p,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='255*clip(${edge},0,1)':enable='${window}'`;
+  const region = `format=yuva420p,geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':a='${rows}255*clip(${edge},0,1)':enable='${window}'`;
   return (below, out) =>
     [`${below}split=2[${key}main][${key}tap]`, `[${key}tap]${effect},${region}[${key}fx]`, `[${key}main][${key}fx]overlay=eof_action=pass:enable='${window}'${out}`].join(';');
 }
@@ -524,7 +632,8 @@ export function effectLayers(effects: readonly RenderLayer[], target: Frame): La
     const to = layer.timelineOut;
     const window = `gte(t,${seconds(from)})*lt(t,${seconds(to)})`;
     if (clip.effect === 'blur') {
-      const step = size && blurRegion((clip.blur as Blur | undefined) ?? DEFAULT_BLUR, window, size, `blurfx${j}`);
+      const timing = { keyframes: clip.keyframes as KeyframeTracks | undefined, origin: clip.in - from, from, to, rate: Number(rate) };
+      const step = size && blurRegion((clip.blur as Blur | undefined) ?? DEFAULT_BLUR, window, size, `blurfx${j}`, timing);
       return step ? [{ step, timelineIn: from, timelineOut: to, track: layer.track }] : [];
     }
     if (clip.effect === 'spotlight') {

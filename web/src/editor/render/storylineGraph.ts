@@ -381,7 +381,11 @@ function buildGraph(input: StorylineInput, options: RenderOptions): Graph {
     if (rate !== undefined && rate > 0) {
       graph.chains.push(`${joined.join('')}concat=n=${n}:v=1:a=1[concatv][outa]`, `[concatv]fps=${rateText(rate)}[outv]`);
     } else graph.chains.push(`${joined.join('')}concat=n=${n}:v=1:a=1[outv][outa]`);
-    const blended = transitionBlocks(materials, '[outv]', { fps: rate, prefix: 'tr' });
+    const blended = transitionBlocks(materials, '[outv]', {
+      fps: rate,
+      prefix: 'tr',
+      ...(target?.width && target.height ? { size: { width: target.width, height: target.height } } : {}),
+    });
     graph.chains.push(...blended.chains);
     graph.finalVideo = drawLayers(graph.inputs, graph.chains, blended.label, options.layers ?? []);
   } else {

@@ -121,9 +121,10 @@ const keyed = (clip: ToneClip, name: string) => (clip.keyframes?.[name]?.length 
 
 /**
  * The tone chain of a clip's sound from its clip time `start + t × rate`: nothing beyond the mute
- * unless a pan, a channel choice or a band is set or keyframed.
+ * unless a pan, a channel choice or a band is set or keyframed, or `stereo` asks for the sound as
+ * 48 kHz stereo (which the dynamics that follow expect).
  */
-export function toneFilterChain(clip: ToneClip, start: number, rate: number): string {
+export function toneFilterChain(clip: ToneClip, start: number, rate: number, stereo = false): string {
   const settings = clip.audioSettings ?? {};
   const muted = settings.muted === true ? 'volume=0' : '';
   const value = (name: string) => Number(settings[name] ?? 0);
@@ -131,9 +132,10 @@ export function toneFilterChain(clip: ToneClip, start: number, rate: number): st
     settings.channels === 'left' ||
     settings.channels === 'right' ||
     ['pan', ...BANDS].some((name) => value(name) !== 0 || keyed(clip, name));
-  if (!shaped) return muted;
-  const time = `(${n(start)}+t*${n(rate)})`;
+  if (!shaped && !stereo) return muted;
   const stages = [clip.sourceAudioChannels === 1 ? 'pan=stereo|c0=c0|c1=c0' : 'aformat=channel_layouts=stereo', `aresample=${TONE_SAMPLE_RATE}`];
+  if (!shaped) return [...stages, muted].filter(Boolean).join(',');
+  const time = `(${n(start)}+t*${n(rate)})`;
   const pan = keyed(clip, 'pan') ? `(${keyframeExpression('pan', clip.keyframes?.pan, time, value('pan'))})/100` : n(value('pan') / 100);
   const left = settings.channels === 'right' ? 'val(1)' : 'val(0)';
   const right = settings.channels === 'left' ? 'val(0)' : 'val(1)';

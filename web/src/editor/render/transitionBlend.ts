@@ -3,7 +3,9 @@
 // after the cut, the incoming its first before it), blends them with one per-pixel expression and
 // draws the blend over the joined storyline picture inside the span.
 
-import { easeExpression } from '../../project/model/keyframes';
+import { easeCubic } from '../../project/model/clipLook';
+import { easeExpression, expressionNumber as n } from '../../project/model/keyframes';
+import { LIGHT_SPOTS, transitionMotion, transitionMotionExpression, type MotionKind, type Motion } from '../../project/model/transitionMotion';
 import type { FittedTransition } from '../../project/model/transitions';
 import { rateText, seconds } from './clipFilters';
 
@@ -55,14 +57,68 @@ export function transitionExpression(transition: Pick<FittedTransition, 'kind' |
       const incoming = `if(${inside(at(s))},${sample('b', ...at(s))},A)`;
       return `(${outgoing})*(1-${R})+(${incoming})*${R}`;
     }
+    case 'whip':
+    case 'blur': {
+      const side = (name: 'a' | 'b', motion: Motion<string>) =>
+        sample(name, `clip(W/2+(X-W/2-W*${motion.x})/${motion.scale},0,W-1)`, `clip(H/2+(Y-H/2-H*${motion.y})/${motion.scale},0,H-1)`);
+      const outgoing = transitionMotionExpression(transition.kind, R, false, transition.direction);
+      const incoming = transitionMotionExpression(transition.kind, R, true, transition.direction);
+      return `(${side('a', outgoing)})*(1-${incoming.mix})+(${side('b', incoming)})*${incoming.mix}`;
+    }
+    case 'lightLeak':
+      return lightSpots(`A*(1-${R})+B*${R}`, transitionMotionExpression('lightLeak', R, true));
     default:
       return `A*(1-${R})+B*${R}`;
   }
 }
 
+/** Screens the light spots over a blend `v`, each plane with its own share of the spot colours. */
+function lightSpots(v: string, motion: Motion<string>): string {
+  const lit = (colourOf: (spot: (typeof LIGHT_SPOTS)[number]) => number) =>
+    LIGHT_SPOTS.reduce((value, spot) => {
+      const reach = `max(0,1-hypot(((X/W)-(${motion.lightX}+${n(spot.offsetX)}))/${n(spot.rx)},((Y/H)-${n(spot.y)})/${n(spot.ry)}))`;
+      return `(255-(255-(${value}))*(1-${n(colourOf(spot) * spot.gain)}*${motion.light}*${reach}))`;
+    }, v);
+  // The pictures are planar G, B, R and alpha.
+  return `if(eq(PLANE,0),${lit((s) => s.colour[1])},if(eq(PLANE,1),${lit((s) => s.colour[2])},if(eq(PLANE,2),${lit((s) => s.colour[0])},${lit(() => 1)})))`;
+}
+
+export const BLUR_NEEDS_SIZE = 'Blurred transitions need known output dimensions.';
+
+/**
+ * The moving blur of a whip or blur transition over its blended picture (time 0 at the blend's
+ * first frame `first`): one command whenever a frame's sigma pair changes.
+ */
+function blurCommands(t: FittedTransition, id: string, first: number, length: number, fps: number, size: { width: number; height: number }): string {
+  const kind = t.kind as MotionKind;
+  const short = Math.min(size.width, size.height);
+  const sigmas = (time: number) => {
+    const r = easeCubic(t.ease, (first + time - t.start) / t.duration);
+    const m = transitionMotion(kind, r, true, t.direction);
+    const at = (v: number) => Math.round(v * short * m.scale * 1000) / 1000;
+    return [at(m.sigmaX), at(m.sigmaY)] as const;
+  };
+  const [x0, y0] = sigmas(0);
+  const commands: string[] = [];
+  let last = `${x0} ${y0}`;
+  const frames = Math.round(length * fps);
+  for (let frame = 1; frame < frames; frame += 1) {
+    const [x, y] = sigmas(frame / fps);
+    if (`${x} ${y}` === last) continue;
+    last = `${x} ${y}`;
+    commands.push(`${seconds((frame - 0.5) / fps)} gblur@${id} sigma ${x},gblur@${id} sigmaV ${y}`);
+  }
+  const send = commands.length > 0 ? `sendcmd=c='${commands.join(';')}',` : '';
+  return `${send}gblur@${id}=sigma=${x0}:sigmaV=${y0}:steps=3:planes=15`;
+}
+
 export interface BlendOptions {
   fps?: number;
   prefix: string;
+  /** The output picture, which blurred transitions scale their blur to. */
+  size?: { width: number; height: number };
+  /** The label of the result; "[transitionv]" unless given. */
+  output?: string;
 }
 
 const EPS = 0.0000001;
@@ -107,14 +163,18 @@ export function transitionBlocks(
     const m = (Math.ceil(c * fps - EPS) - first) / fps;
     const raw = f === 0 ? '(1-P)' : `max(0,min(1,((1-P)*${seconds(t.duration + f)}-${seconds(f)})/${seconds(t.duration)}))`;
     const eased = easeExpression(t.ease, raw);
+    const blurred = t.kind === 'whip' || t.kind === 'blur';
+    if (blurred && !options.size) throw new Error(BLUR_NEEDS_SIZE);
+    const blur = blurred ? `,${blurCommands(t, id, d, p, fps, options.size!)}` : '';
     chains.push(
       `[${id}atap]trim=start=${seconds(d)}:end=${seconds(c)},fps=${rateText(fps)},setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=${seconds(p + 1 / fps)},trim=duration=${seconds(p)},settb=AVTB,format=gbrap[${id}a]`,
       `[${id}btap]trim=start=${seconds(c)}:end=${seconds(l)},setpts=PTS-STARTPTS,fps=${rateText(fps)},tpad=start_mode=clone:start_duration=${seconds(m)},trim=duration=${seconds(p)},settb=AVTB,format=gbrap[${id}b]`,
-      `[${id}a][${id}b]xfade=transition=custom:duration=${seconds(p)}:offset=0:expr='${transitionExpression(t, eased)}',trim=duration=${seconds(p)},setpts=PTS-STARTPTS+${seconds(d)}/TB[${id}picture]`,
+      `[${id}a][${id}b]xfade=transition=custom:duration=${seconds(p)}:offset=0:expr='${transitionExpression(t, eased)}'${blur},trim=duration=${seconds(p)},setpts=PTS-STARTPTS+${seconds(d)}/TB[${id}picture]`,
       `${current}[${id}picture]overlay=eof_action=pass:repeatlast=0:enable='gte(t,${seconds(r)})*lt(t,${seconds(l)})'[${id}result]`,
     );
     current = `[${id}result]`;
   });
-  chains.push(`${current}null[transitionv]`);
-  return { chains, label: '[transitionv]' };
+  const output = options.output ?? '[transitionv]';
+  chains.push(`${current}null${output}`);
+  return { chains, label: output };
 }

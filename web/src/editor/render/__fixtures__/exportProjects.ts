@@ -155,6 +155,24 @@ export const exportProjects = (dir: string): Record<string, { document: ProjectD
       { at: 2.8, x: 20, y: 40, rgb: BLACK, what: 'black after the lower picture' },
     ],
   },
+  'transition on an upper track': {
+    // The orange still wipes into the turned phone video (white above grey, upright between
+    // see-through bars) on track 1, over the storyline at half size between black bars.
+    document: project(dir, {
+      clips: [clip('c1', 's1', 0, 3, { transform: { x: 0, y: 0, scale: 50, rotation: 0 } })],
+      liftedClips: [
+        clip('l1', 's3', 0, 1.5, { connectStartSec: 0, videoTrack: 1, transition: { kind: 'wipe', duration: 1, partnerClipId: 'l2' } }),
+        clip('l2', 's6', 0, 1.5, { connectStartSec: 1.5, videoTrack: 1 }),
+      ],
+    }),
+    duration: 3,
+    pixels: [
+      { at: 1.2, x: 160, y: 40, rgb: ORANGE, what: 'the still before the wipe reaches the middle' },
+      { at: 1.6, x: 40, y: 90, rgb: ORANGE, what: 'the still on the left after the cut, still wiping' },
+      { at: 1.6, x: 160, y: 40, rgb: WHITE, what: 'the video on the right after the cut' },
+      { at: 2.5, x: 40, y: 90, rgb: BLACK, what: 'the storyline\'s bar through the video\'s bar after the wipe' },
+    ],
+  },
   'turned phone video': {
     // As recorded (upright between bars), turned back by the user (landscape), and turned half
     // round on the upper track (upright, white above grey).
