@@ -49,7 +49,7 @@ export interface MarkChange {
   select?: string | null;
 }
 
-export const isEdgeMark = (mark: TransitionMark): mark is EdgeMark => 'edge' in mark && mark.kind !== 'in' && mark.kind !== 'out';
+export const isEdgeMark = (mark: TransitionMark): mark is EdgeMark => 'edge' in mark;
 export const isPictureMark = (mark: TransitionMark): mark is PictureMark => 'partnerClipId' in mark && !('edge' in mark);
 export const isFadeMark = (mark: TransitionMark): mark is FadeMark => mark.kind === 'in' || mark.kind === 'out' || mark.kind === 'dip';
 
@@ -238,6 +238,16 @@ export function addEdgePicture(lists: ClipLists, clipId: string, edge: 'in' | 'o
   const next = onList(lists, clipId, (c) => addEdgeTransition(c, clipId, edge, kind));
   return next && { lists: next, notice: `Added ${transitionName(kind).toLowerCase()}`, select: `picture:${edge}:${clipId}` };
 }
+
+export const canAddFade = (lists: ClipLists, outClipId: string, inClipId: string, sources: readonly SourceFacts[]) => {
+  const clips = clipsOf(lists, outClipId);
+  return clips !== undefined && canDip(clips, outClipId, inClipId, sources);
+};
+
+export const canAddPicture = (lists: ClipLists, outClipId: string, inClipId: string, sources: readonly SourceFacts[]) => {
+  const clips = clipsOf(lists, outClipId);
+  return clips !== undefined && canPictureTransition(clips, outClipId, inClipId, sources);
+};
 
 export const canAddEdgePicture = (lists: ClipLists, clipId: string, sources: readonly SourceFacts[]) => {
   const clips = clipsOf(lists, clipId);
