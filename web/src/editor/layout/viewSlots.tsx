@@ -6,6 +6,7 @@ import { MediaPoolPanel } from '../media_pool/MediaPoolPanel';
 import { TranscriptPanel } from '../transcript_panel/TranscriptPanel';
 import { TimelinePane } from '../timeline/TimelinePane';
 import { PreviewPane } from '../preview/PreviewPane';
+import { InspectorPanel } from '../inspector/InspectorPanel';
 import type { LeftView } from './layoutModel';
 
 export interface PaneProps {
@@ -20,6 +21,7 @@ export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = 
   transcript: TranscriptPanel,
   timeline: TimelinePane,
   preview: PreviewPane,
+  inspector: InspectorPanel,
 };
 
 export const paneFor = (name: PaneName): ComponentType<PaneProps> | undefined => editorPanes[name];

@@ -5,7 +5,8 @@
 
 import { useCallback, useMemo, useRef, useState } from 'react';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
-import { isEffectClip, isTextClip } from '../../project/model/clips';
+import { DEFAULT_COLOR_GRADE, DEFAULT_SPOTLIGHT, isEffectClip, isTextClip, normalizeColorGrade, normalizeSpotlight } from '../../project/model/clips';
+import { DEFAULT_BLUR, normalizeBlur } from '../../project/model/effectMoves';
 import type { Ease } from '../../project/model/clipLook';
 import { normalizeGroupLook } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
@@ -65,7 +66,16 @@ export interface AppearanceCommands {
   handleSetEffectZoom(clipId: string, patch: ZoomPatch): void;
   handleSetZoomLength(clipId: string, seconds: number): void;
   handleSetGroupLook(groupId: string, patch: GroupLookPatch): void;
+  handleSetEffectRecord(clipId: string, key: EffectRecordKey, patch: Readonly<Record<string, unknown>>): void;
 }
+
+export type EffectRecordKey = 'blur' | 'spotlight' | 'colorGrade';
+
+const EFFECT_RECORDS: Record<EffectRecordKey, { effect: string; fallback: object; normalize(value: unknown): object | undefined }> = {
+  blur: { effect: 'blur', fallback: DEFAULT_BLUR, normalize: normalizeBlur },
+  spotlight: { effect: 'spotlight', fallback: DEFAULT_SPOTLIGHT, normalize: normalizeSpotlight },
+  colorGrade: { effect: 'colorGrade', fallback: DEFAULT_COLOR_GRADE, normalize: normalizeColorGrade },
+};
 
 interface Tip {
   clips: ProjectClip[];
@@ -335,6 +345,26 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
     [onBoth],
   );
 
+  const handleSetEffectRecord = useCallback(
+    (clipId: string, key: EffectRecordKey, patch: Readonly<Record<string, unknown>>) => {
+      const record = EFFECT_RECORDS[key];
+      onList(clipId, (clips) => {
+        const next = clips.map((clip) => {
+          if (clip.id !== clipId || clip.effect !== record.effect) return clip;
+          const current = record.normalize(clip[key]) ?? record.fallback;
+          const written = record.normalize({ ...current, ...patch });
+          if (JSON.stringify(written) === JSON.stringify(record.normalize(clip[key]))) return clip;
+          const copy: ProjectClip = { ...clip };
+          if (written) copy[key] = written;
+          else delete copy[key];
+          return copy;
+        });
+        return next.some((c, i) => c !== clips[i]) ? next : clips;
+      });
+    },
+    [onList],
+  );
+
   return useMemo(
     () => ({
       lookPreview,
@@ -353,6 +383,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetEffectZoom,
       handleSetZoomLength,
       handleSetGroupLook,
+      handleSetEffectRecord,
     }),
     [
       lookPreview,
@@ -371,6 +402,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetEffectZoom,
       handleSetZoomLength,
       handleSetGroupLook,
+      handleSetEffectRecord,
     ],
   );
 }

@@ -30,7 +30,7 @@ export const TRANSITION_DEFAULT_SECONDS: Record<TransitionKind, number> = {
 const isKind = (value: unknown): value is TransitionKind =>
   TRANSITION_KINDS.includes(value as TransitionKind);
 
-const directionsOf = (kind: TransitionKind): readonly TransitionDirection[] =>
+export const directionsOf = (kind: TransitionKind): readonly TransitionDirection[] =>
   kind === 'zoom'
     ? ['in', 'out']
     : kind === 'push' || kind === 'wipe' || kind === 'whip'
