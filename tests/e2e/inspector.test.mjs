@@ -3,6 +3,8 @@
 // Typing a scale of 50 % shrinks the picture on the preview (black around it), a saturation of
 // -100 turns it grey, and both land in the project file; Ctrl+Z takes each back in turn. A scrub of
 // the Scale label is one undoable step, and a second clip selected beside the first shows the count.
+// A speed of 200 % halves a clip on the timeline, and a Zoom In block raised from 120 % to 200 % in
+// its automatic length re-times itself to 2.3 s.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -51,7 +53,8 @@ const inspector = () =>
     };
   })()`);
 
-const storedClip = () => JSON.parse(readFileSync(path.join(projectsDir, 'inspect.json'), 'utf8')).transcript.clips[0];
+const stored = () => JSON.parse(readFileSync(path.join(projectsDir, 'inspect.json'), 'utf8')).transcript;
+const storedClip = () => stored().clips[0];
 
 /** Types into the field with that id, replacing its text, and leaves it with Enter. */
 async function typeInto(id, text) {
@@ -86,6 +89,8 @@ before(async () => {
         kind: 'video',
         sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }],
         clips: [clip('c1'), clip('c2', { in: 2, out: 4 })],
+        // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
+        liftedClips: [{ id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' }],
         output: { width: 1280, height: 720 },
       },
     }),
@@ -144,4 +149,27 @@ test('a scrub of the Scale label is one undoable step', async () => {
   await undo();
   await waitFor('one undo back to 100', async () => (await inspector()).scale === '100');
   await waitFor('the project file without a scale', () => storedClip().transform?.scale === undefined);
+});
+
+test('a speed typed for a clip halves its length, and a zoom block re-times itself to how far it zooms', async () => {
+  await clickCard('c1');
+  await waitFor('the speed field', () => page.evaluate(`document.getElementById('inspector-speed-c1') !== null`));
+  await typeInto('inspector-speed-c1', '200');
+  await waitFor('the clip at 200 %', () => storedClip().speed === 200);
+  await waitFor('the shorter card', async () => {
+    const [a, b] = await page.evaluate(`[${JSON.stringify(card('c1'))}, ${JSON.stringify(card('c2'))}].map((s) => document.querySelector(s).getBoundingClientRect().width)`);
+    return a > 0 && b > 0 && Math.abs(a * 2 - b) < 4;
+  });
+
+  await clickCard('z1');
+  await waitFor('the zoom body', () => page.evaluate(`document.querySelector('[data-inspector-section="effect_zoomIn"]') !== null`));
+  await page.evaluate(`(() => { const d = document.querySelector('.zoomFraming__advanced'); d.open = true; d.scrollIntoView({ block: 'start' }); return true; })()`);
+  await press(page, 'the zoom amount readout', '[aria-label="Edit Zoom in to"]', 'Edit Zoom in to');
+  await waitFor('the amount entry', () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === 'Zoom in to value'`));
+  await page.client.Input.insertText({ text: '200' });
+  await pressKey(page, 'Enter', 'Enter', 13);
+  await waitFor('the zoom block at 2.3 s', () => {
+    const zoom = stored().liftedClips.find((c) => c.id === 'z1');
+    return zoom.zoom?.amount === 200 && Math.abs(zoom.out - zoom.in - 2.3) < 1e-6;
+  });
 });
