@@ -4,7 +4,8 @@
 // -100 turns it grey, and both land in the project file; Ctrl+Z takes each back in turn. A scrub of
 // the Scale label is one undoable step, and a second clip selected beside the first shows the count.
 // A speed of 200 % halves a clip on the timeline, and a Zoom In block raised from 120 % to 200 % in
-// its automatic length re-times itself to 2.3 s.
+// its automatic length re-times itself to 2.3 s. Change Speed in the Clip menu reveals and focuses the
+// selected clip's speed section.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -12,7 +13,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { dragAcross, press, pressKey, readPng, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, openMenu, press, pressKey, readPng, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
 
 let desktop;
 let page;
@@ -172,4 +173,19 @@ test('a speed typed for a clip halves its length, and a zoom block re-times itse
     const zoom = stored().liftedClips.find((c) => c.id === 'z1');
     return zoom.zoom?.amount === 200 && Math.abs(zoom.out - zoom.in - 2.3) < 1e-6;
   });
+});
+
+test('Change Speed in the Clip menu opens the inspector on the selected clip\'s speed and focuses it', async () => {
+  await clickCard('c2');
+  await waitFor('the second clip in the inspector', () => page.evaluate(`document.getElementById('inspector-speed-c2') !== null`));
+  await page.evaluate(`document.querySelector('#right-panel .inspectorPanel__scroll').scrollTop = 0, true`);
+  const items = await openMenu(page, 'clip');
+  assert.equal(items.find((item) => item.id === 'change-speed')?.disabled, false);
+  await chooseMenuItem(page, 'change-speed');
+  await waitFor('the speed section revealed and focused', () =>
+    page.evaluate(`(() => {
+      const section = document.querySelector('[data-inspector-section="speed"]');
+      return section?.getAttribute('data-revealed') === 'true' && section.contains(document.activeElement);
+    })()`),
+  );
 });

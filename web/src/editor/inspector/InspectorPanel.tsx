@@ -2,7 +2,7 @@
 // (one clip, a closed link group, several clips, a transition) or the project's details. It keeps
 // only the current tab; every edit goes through the workspace as one undoable step.
 
-import { useCallback, useMemo, useState, useSyncExternalStore, type KeyboardEvent, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { isEffectClip, isTextClip } from '../../project/model/clips';
@@ -14,6 +14,7 @@ import type { PaneProps } from '../layout/viewSlots';
 import { timelineDurationOf, timelineRanges } from '../timeline/timelineModel';
 import { clipPlaceAt, frameRateOf } from '../workspace/clipTime';
 import { memberKindOf } from '../workspace/useAppearanceCommands';
+import { sectionTab, subscribeReveal, takeReveal, type RevealRequest } from '../workspace/inspectorReveal';
 import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
 import { EffectBody } from './EffectInspectors';
 import {
@@ -276,10 +277,96 @@ function ProjectDetails({ ws }: { ws: Workspace }) {
   );
 }
 
+const REVEAL_FRAMES = 30;
+const KEYFRAME_FRAMES = 20;
+const REVEALED_MS = 1200;
+
+/** Opens the element's enclosing disclosures and marks its section as revealed for a moment. */
+function markRevealed(element: Element) {
+  for (let at: Element | null = element; at; at = at.parentElement) if (at instanceof HTMLDetailsElement) at.open = true;
+  const section = element.closest('[data-inspector-section]');
+  if (!section) return;
+  section.setAttribute('data-revealed', 'true');
+  window.setTimeout(() => section.removeAttribute('data-revealed'), REVEALED_MS);
+}
+
+/** Follows reveal requests: switches the tab, then looks for the section or keyframe frame by frame. */
+function useReveal(panel: RefObject<HTMLDivElement | null>, tab: InspectorTab, setTab: (tab: InspectorTab) => void) {
+  const tabRef = useRef(tab);
+  tabRef.current = tab;
+  useEffect(() => {
+    let frame = 0;
+    const cancel = () => cancelAnimationFrame(frame);
+    const look = (find: () => Element | null | undefined, frames: number, found: (element: Element) => void, missed: () => void) => {
+      let left = frames;
+      const step = () => {
+        const element = find();
+        if (element) found(element);
+        else if (--left > 0) frame = requestAnimationFrame(step);
+        else missed();
+      };
+      frame = requestAnimationFrame(step);
+    };
+    const handle = (request: RevealRequest) => {
+      cancel();
+      if (request.kind === 'animation') {
+        setTab('animation');
+        return;
+      }
+      if (request.kind === 'section') {
+        setTab(sectionTab(request.section));
+        look(
+          () => panel.current?.querySelector(`[data-inspector-section="${CSS.escape(request.section)}"]`),
+          REVEAL_FRAMES,
+          (section) => {
+            markRevealed(section);
+            section.scrollIntoView({ behavior: 'smooth', block: 'start' });
+            const control = [...section.querySelectorAll<HTMLElement>('input, button, select')].find((e) => !(e as HTMLInputElement).disabled);
+            control?.focus({ preventScroll: true });
+          },
+          () => undefined,
+        );
+        return;
+      }
+      const start = tabRef.current;
+      const tabs: InspectorTab[] = request.lane === 'audio' ? ['audio'] : (['video', 'effects', 'text'] as InspectorTab[]).sort((a, b) => (a === start ? -1 : b === start ? 1 : 0));
+      const tryTab = (index: number) => {
+        if (index >= tabs.length) {
+          setTab(start);
+          return;
+        }
+        setTab(tabs[index]);
+        look(
+          () => panel.current?.querySelector('.inspectorKeyframe[data-state="on"]'),
+          KEYFRAME_FRAMES,
+          (control) => {
+            markRevealed(control);
+            (control.closest('.inspectorKeyframeRow') ?? control.closest('.inspectorField') ?? control).scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+          },
+          () => tryTab(index + 1),
+        );
+      };
+      tryTab(0);
+    };
+    const take = () => {
+      const request = takeReveal();
+      if (request) handle(request);
+    };
+    take();
+    const stop = subscribeReveal(take);
+    return () => {
+      stop();
+      cancel();
+    };
+  }, [panel, setTab]);
+}
+
 export function InspectorPanel(_props: PaneProps) {
   const { t } = useTranslation('editor');
   const ws = useWorkspace();
   const [tab, setTab] = useState<InspectorTab>('video');
+  const panel = useRef<HTMLDivElement>(null);
+  useReveal(panel, tab, setTab);
   const selection = useMemo(
     () => classifyInspectorSelection(ws.clipSelection, ws.clips, ws.sources, ws.liftedClips, null),
     [ws.clipSelection, ws.clips, ws.sources, ws.liftedClips],
@@ -302,7 +389,7 @@ export function InspectorPanel(_props: PaneProps) {
     );
   } else body = <ProjectDetails ws={ws} />;
   return (
-    <div className="inspectorPanel">
+    <div className="inspectorPanel" ref={panel}>
       <div className="inspectorPanel__scroll">{body}</div>
     </div>
   );
