@@ -39,6 +39,7 @@ const usePlayheadTime = (ws: Workspace) => useSyncExternalStore(ws.playhead.subs
 
 /** The keyframe clock of one clip at the playhead, wired to the workspace's commands. */
 function useClipClock(ws: Workspace, clip: ProjectClip, atLane: number): KeyframeClock {
+  const { t } = useTranslation('editor');
   const rate = frameRateOf(clip, ws.sources, ws.output?.fps);
   const place = clipPlaceAt(ws.clips, ws.liftedClips, ws.headGapSec, clip.id, atLane, rate);
   const range = place?.range;
@@ -54,6 +55,8 @@ function useClipClock(ws: Workspace, clip: ProjectClip, atLane: number): Keyfram
       rate: range?.rate ?? 1,
     },
     {
+      resetTitle: (label, value) => t('inspector.resetTo', { label, value }),
+      resetAllTitle: (label) => t('inspector.resetDefaults', { label }),
       toggle: (props, label) => ws.handleToggleKeyframes(clip.id, props, atLane, label),
       seek: (time) => ws.playhead.set(time),
       setEase: (props, ease) => ws.handleSetKeyframeEase(clip.id, props, atLane, ease),

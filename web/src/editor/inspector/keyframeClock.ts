@@ -22,6 +22,9 @@ export interface ClockPlace {
 }
 
 export interface ClockActions {
+  /** The reset titles, in the page's language. */
+  resetTitle(label: string, value: string): string;
+  resetAllTitle(label: string): string;
   toggle(props: readonly string[], label: string): void;
   seek(time: number): void;
   setEase(props: readonly string[], ease: Ease): void;
@@ -90,13 +93,13 @@ export function keyframeClock(clip: ProjectClip, place: ClockPlace, actions: Clo
       const value = defaultPropertyValue(clip, prop);
       return {
         disabled: isDefault(prop),
-        title: `Reset ${label} to ${prop === 'rotation' ? value : Math.round(value * 100) / 100}${suffix}`,
+        title: actions.resetTitle(label, `${prop === 'rotation' ? value : Math.round(value * 100) / 100}${suffix}`),
         onReset: () => actions.reset?.([prop]),
       };
     },
     groupResetAction(props, label) {
       if (!actions.reset) return undefined;
-      return { disabled: props.every(isDefault), title: `Reset ${label} to defaults`, onReset: () => actions.reset?.(props) };
+      return { disabled: props.every(isDefault), title: actions.resetAllTitle(label), onReset: () => actions.reset?.(props) };
     },
   };
 }
