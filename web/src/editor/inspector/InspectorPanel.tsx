@@ -32,6 +32,7 @@ import { BlurredBackgroundSection, ColorSection, CropFlipSection, OpacitySection
 import { clipSpeedProps, FreezeFrameSection, SpeedSection } from './TimingSections';
 import { TransitionInspector } from './TransitionInspector';
 import { InspectorSection } from './fields/InspectorSection';
+import { NumberField } from './fields/NumberField';
 import { SliderField } from './fields/SliderField';
 import './inspector.css';
 
@@ -209,8 +210,30 @@ function GroupInspector({ ws, groupId, hasPicture, hasSound, tab, setTab }: { ws
   const range = groupSpeedRange(ws.clips, ws.liftedClips, groupId, kindOf, ws.headGapSec);
   const tabs: InspectorTab[] = hasPicture && hasSound ? ['video', 'audio'] : [];
   const current = tabWithin(tab === 'effects' ? 'video' : tab, tabs);
+  const transform = { x: 0, y: 0, scale: 100, rotation: 0, ...look.transform };
+  const motion = [
+    ['x', t('inspector.transform.positionOf', { axis: 'X' }), -200, 200, '%'],
+    ['y', t('inspector.transform.positionOf', { axis: 'Y' }), -200, 200, '%'],
+    ['scale', t('inspector.transform.scale'), 1, 1000, '%'],
+    ['rotation', t('inspector.transform.rotation'), -360, 360, '°'],
+  ] as const;
   const picture = hasPicture && (
     <>
+      <InspectorSection label={t('inspector.transform.title')} usageId="transform">
+        {motion.map(([prop, label, min, max, suffix]) => (
+          <NumberField
+            key={prop}
+            id={`inspector-group-${prop}-${groupId}`}
+            label={label}
+            value={Math.round(transform[prop] * 100) / 100}
+            min={min}
+            max={max}
+            step={1}
+            suffix={suffix}
+            onCommit={(value) => ws.handleSetGroupLook(groupId, { transform: { [prop]: value } })}
+          />
+        ))}
+      </InspectorSection>
       <InspectorSection label={t('inspector.opacity.title')} usageId="opacity" help={t('inspector.opacity.groupHelp')}>
         <SliderField id={`inspector-group-opacity-${groupId}`} label={t('inspector.opacity.title')} stacked value={look.opacity ?? 100} min={0} max={100} suffix="%" onCommit={(opacity) => ws.handleSetGroupLook(groupId, { opacity })} />
       </InspectorSection>

@@ -20,6 +20,7 @@ import {
 } from '../clip_ops/appearance';
 import { setClipSpeed, setFreezeLength } from '../clip_ops/speed';
 import { setGroupSpeed, type GroupMemberKind } from '../clip_ops/groupSpeed';
+import { setGroupLookValues, type GroupLookPatch } from '../clip_ops/groupLookEdits';
 import { setEffectZoom, trimZoomLength, type ZoomPatch } from '../clip_ops/zoomEdits';
 import { isFreezeFrame } from '../clipFields';
 import type { ClipEdit } from '../history';
@@ -39,11 +40,6 @@ export interface CropChange {
   flipV?: boolean;
 }
 
-export interface GroupLookPatch {
-  transform?: Partial<Record<'x' | 'y' | 'scale' | 'rotation', number>>;
-  opacity?: number;
-  volume?: number;
-}
 
 export interface AppearanceCommands {
   lookPreview: LookPreview | null;
@@ -322,26 +318,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
   }, []);
 
   const handleSetGroupLook = useCallback(
-    (groupId: string, patch: GroupLookPatch) => {
-      onBoth((clips) => {
-        const next = clips.map((clip) => {
-          if (clip.linkGroupId !== groupId) return clip;
-          const look = normalizeGroupLook(clip.groupLook) ?? {};
-          const merged = normalizeGroupLook({
-            ...look,
-            ...(patch.transform ? { transform: { ...look.transform, ...patch.transform } } : {}),
-            ...(patch.opacity !== undefined ? { opacity: patch.opacity } : {}),
-            ...(patch.volume !== undefined ? { volume: patch.volume } : {}),
-          });
-          if (JSON.stringify(merged) === JSON.stringify(look)) return clip;
-          const copy: ProjectClip = { ...clip };
-          if (merged) copy.groupLook = merged;
-          else delete copy.groupLook;
-          return copy;
-        });
-        return next.some((c, i) => c !== clips[i]) ? next : clips;
-      });
-    },
+    (groupId: string, patch: GroupLookPatch) => onBoth((clips) => setGroupLookValues(clips, groupId, patch) as ProjectClip[]),
     [onBoth],
   );
 
