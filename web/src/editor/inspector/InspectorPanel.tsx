@@ -387,7 +387,7 @@ function useReveal(panel: RefObject<HTMLDivElement | null>, tab: InspectorTab, s
   }, [panel, setTab]);
 }
 
-export function InspectorPanel(_props: PaneProps) {
+export function InspectorPanel({ active }: PaneProps) {
   const { t } = useTranslation('editor');
   const ws = useWorkspace();
   const [tab, setTab] = useState<InspectorTab>('video');
@@ -400,7 +400,9 @@ export function InspectorPanel(_props: PaneProps) {
   const pickTab = useCallback((next: InspectorTab) => setTab(next), []);
   const transition = ws.transitions.selected;
   let body;
-  if (transition) {
+  // A folded inspector draws nothing, so playback does not redraw it on every frame.
+  if (!active) body = null;
+  else if (transition) {
     body = <TransitionInspector key={transition.key} mark={transition} transitions={ws.transitions} storyline={ws.clips} lifted={ws.liftedClips} sources={ws.sources} />;
   } else if (selection.type === 'clip') {
     body = <ClipInspector key={selection.clipId} ws={ws} clipId={selection.clipId} lane={selection.lane} lifted={selection.lifted} tab={tab} setTab={pickTab} />;
