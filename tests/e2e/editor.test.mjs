@@ -130,7 +130,9 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   // An empty project opens on its media.
   assert.equal(opened.media, 'true');
   assert.equal(opened.inspectorFolded, false);
-  assert.deepEqual(opened.panes, ['Inspector']);
+  // Every pane is filled: none of the frame's placeholders is left, and the inspector shows the project.
+  assert.deepEqual(opened.panes, []);
+  assert.equal(await page.evaluate(`document.querySelector('#right-panel [data-inspector-section="project_details"]') !== null`), true);
   assert.equal(await page.evaluate(`document.querySelectorAll('.lq-editor-centre [data-preview-panel]').length`), 1);
 
   await press('Add media', 'button.lq-media-add', 'Add media');

@@ -15,10 +15,9 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { inflateSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, press as pressIn, startDesktop, waitFor } from './desktop.mjs';
+import { APP_ID, press as pressIn, readPng, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -34,57 +33,6 @@ function makeClip(file, colour, tone) {
     '-f', 'lavfi', '-i', `sine=f=${tone}:d=4`, '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-g', '15',
     '-c:a', 'aac', file,
   ]);
-}
-
-/** Width, height, the first pixel and a reader of any pixel of a PNG (8-bit RGB or RGBA, not interlaced). */
-function readPng(bytes) {
-  assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG');
-  let offset = 8;
-  let width = 0;
-  let height = 0;
-  let channels = 0;
-  const data = [];
-  while (offset < bytes.length) {
-    const length = bytes.readUInt32BE(offset);
-    const type = bytes.subarray(offset + 4, offset + 8).toString('latin1');
-    const body = bytes.subarray(offset + 8, offset + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      assert.equal(body[8], 8);
-      assert.equal(body[12], 0);
-      channels = body[9] === 6 ? 4 : 3;
-    } else if (type === 'IDAT') data.push(body);
-    offset += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(data));
-  const stride = width * channels;
-  const rows = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y += 1) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; i += 1) {
-      const left = i >= channels ? rows[y * stride + i - channels] : 0;
-      const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
-      const corner = y > 0 && i >= channels ? rows[(y - 1) * stride + i - channels] : 0;
-      let predicted = 0;
-      if (filter === 1) predicted = left;
-      else if (filter === 2) predicted = up;
-      else if (filter === 3) predicted = (left + up) >> 1;
-      else if (filter === 4) {
-        const p = left + up - corner;
-        const [pa, pb, pc] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - corner)];
-        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
-      }
-      rows[y * stride + i] = (line[i] + predicted) & 0xff;
-    }
-  }
-  /** The pixel at fractions of the width and height. */
-  const at = (fx, fy) => {
-    const i = Math.min(height - 1, Math.floor(fy * height)) * stride + Math.min(width - 1, Math.floor(fx * width)) * channels;
-    return { r: rows[i], g: rows[i + 1], b: rows[i + 2] };
-  };
-  return { width, height, pixel: at(0, 0), at };
 }
 
 /** The on-screen colour at a point of the preview picture (fractions of its size; the middle by default). */

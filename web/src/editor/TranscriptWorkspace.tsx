@@ -40,6 +40,8 @@ import type { PoolReveal } from './media_pool/poolModel';
 import type { ClipLaneRef } from './timeline/timelineModel';
 import { committedDocument } from './workspace/committedDocument';
 import { createPlayheadStore } from './workspace/playheadStore';
+import { useAppearanceCommands, withLookPreview } from './workspace/useAppearanceCommands';
+import { useTransitionsController } from './workspace/useTransitionsController';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
 
@@ -520,6 +522,28 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     [applyOutput],
   );
 
+  // ---- the inspector's edits ----
+
+  const appearance = useAppearanceCommands({ tip: tipRef, sources, outputFps: output?.fps, applyClips, showUndoable });
+  const previewTip = useMemo(() => withLookPreview(tip, appearance.lookPreview, sources), [tip, appearance.lookPreview, sources]);
+  const transitions = useTransitionsController({
+    storyline: tip.clips,
+    lifted: tip.liftedClips,
+    headGapSec: tip.headGapSec,
+    sources,
+    applyClips,
+    showUndoable,
+    showNotice: showInfo,
+    clipSelection,
+    setClipSelection,
+  });
+  const inspectorGroup = useStableRecord({
+    ...appearance,
+    previewClips: previewTip.clips,
+    previewLifted: previewTip.liftedClips,
+    transitions,
+  });
+
   // ---- the assistant's requests for this project ----
 
   useEditorAgentBridge({
@@ -607,13 +631,14 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
           ...editingGroup,
           ...projectGroup,
           ...noticeGroup,
+          ...inspectorGroup,
           ...transcriptGroup,
           ...transcriptionGroup,
           ...silenceGroup,
           domainVersion: 'nested' as const,
         },
       ),
-    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, transcriptGroup, transcriptionGroup, silenceGroup],
+    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, inspectorGroup, transcriptGroup, transcriptionGroup, silenceGroup],
   );
 
   return (

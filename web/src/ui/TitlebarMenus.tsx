@@ -99,6 +99,11 @@ export function TitlebarMenu({ menu, choose }: { menu: Menu; choose: (item: Menu
       sideOffset={4}
       collisionPadding={8}
       loop
+      onCloseAutoFocus={(event) => {
+        // A command that put the focus somewhere (a field it revealed) keeps it there.
+        const active = document.activeElement;
+        if (active && active !== document.body && !active.closest('.lq-menu, .lq-menubar')) event.preventDefault();
+      }}
     >
       <Items items={menu.items} choose={choose} />
     </Menubar.Content>

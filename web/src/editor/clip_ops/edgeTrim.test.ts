@@ -15,6 +15,12 @@ describe('edgeLimit', () => {
   ] as const)('%s edge asked %d with %j gives %d', (edge, requested, limits, allowed) => {
     expect(edgeLimit(c, edge, requested, limits)).toBeCloseTo(allowed, 9);
   });
+
+  it('lands an out trim of a 30 fps clip on the next frame and stops at the end of the source', () => {
+    const whole = clip('c2', 0, 6);
+    expect(edgeLimit(whole, 'out', 2.01, { frameRate: 30 })).toBeCloseTo(2.0333333, 6);
+    expect(edgeLimit(whole, 'out', 12, { frameRate: 30, sourceDuration: 8 })).toBe(8);
+  });
 });
 
 describe('edgeSnapTargets', () => {

@@ -7,6 +7,7 @@ import { TranscriptPanel } from '../transcript_panel/TranscriptPanel';
 import { TimelinePane } from '../timeline/TimelinePane';
 import { PreviewPane } from '../preview/PreviewPane';
 import { SpecialPanel } from '../silence/SpecialPanel';
+import { InspectorPanel } from '../inspector/InspectorPanel';
 import type { LeftView } from './layoutModel';
 
 export interface PaneProps {
@@ -22,6 +23,7 @@ export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = 
   timeline: TimelinePane,
   preview: PreviewPane,
   special: SpecialPanel,
+  inspector: InspectorPanel,
 };
 
 export const paneFor = (name: PaneName): ComponentType<PaneProps> | undefined => editorPanes[name];

@@ -88,7 +88,8 @@ function activePicture(
 
 export function PreviewPane(_: PaneProps) {
   const workspace = useWorkspace();
-  const { clips, liftedClips, headGapSec, sources, output, storylineWords, captions } = workspace;
+  // The clip lists with any look a field is still previewing, so the picture follows the drag.
+  const { previewClips: clips, previewLifted: liftedClips, headGapSec, sources, output, storylineWords, captions } = workspace;
   const { playhead } = workspace;
   const time = useSyncExternalStore(playhead.subscribe, playhead.get);
   const videoA = useRef<HTMLVideoElement>(null);

@@ -297,6 +297,18 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     if (!driver.wantPlaying) execute(driverResync(driver, sides(), now, config));
   }, [entries, gaps, total, execute, sides, config]);
 
+  // A look edited while the preview stands still shows at once: the piece under the playhead is
+  // drawn again with its new look (playback redraws it on every published frame anyway).
+  useEffect(() => {
+    const driver = driverRef.current;
+    const frameElement = latest.current.frame.current;
+    if (!driver || driver.wantPlaying || !frameElement) return;
+    const segment = segments[driver.activeIndex];
+    const look = segment ? pieceLookAt(segment, driver.published) : null;
+    guarded('look', () => writeLook(frameElement, look));
+    applySound(look?.sound ?? null);
+  }, [segments, applySound]);
+
   // A source whose address changed under the same id (its facts refreshed on open, a proxy made)
   // gave up its old registration: its element takes the new address where it stands.
   useEffect(() => {

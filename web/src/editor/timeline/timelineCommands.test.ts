@@ -28,6 +28,7 @@ import {
   splitAtPlayhead,
   toggleClipGroup,
   TRIM_TOO_NEAR,
+  trimEdge,
   type CommandContext,
 } from './timelineCommands';
 import type { ClipLaneRef } from './timelineModel';
@@ -430,5 +431,14 @@ describe('detachAudio', () => {
     expect(single && 'notice' in single && single.notice).toEqual({ key: 'detachSingle' });
     expect(single && 'edit' in single && single.selection).toEqual([...whole('c1', 'c2'), { clipId: 'c3', lane: 'audio' }]);
     expect(detachAudio(ctx('c1'), 'c1', new Set())).toEqual({ refused: { key: 'audioDetachRequiresSound' } });
+  });
+});
+
+describe('trimEdge', () => {
+  it('takes a zoom block trimmed by hand out of its automatic length', () => {
+    const zoom: LiftedClip = { id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 0, videoTrack: 1, effect: 'zoomIn' };
+    const context: CommandContext = { state: { clips: storyline('c1'), lifted: [zoom], headGapSec: 0 }, magnet: false, selection: [] };
+    const outcome = trimEdge(context, 'z1', 'out', 3, {});
+    expect(outcome && 'edit' in outcome && outcome.edit.lifted?.[0]).toMatchObject({ out: 3, zoom: { autoDuration: false } });
   });
 });

@@ -28,6 +28,7 @@ import { duplicateClips, moveClipsToIndex, removeClipsLeavingGap } from '../clip
 import { moveClipBlock, type SnapTarget } from '../clip_ops/blockMove';
 import { detachClipAudio, linkGroupOf, setClipLane, setDetachedAudio } from '../clip_ops/detachedAudio';
 import { trimClipEdge, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
+import { withManualLength } from '../clip_ops/zoomEdits';
 import { closeEmptyStretches, emptyStretches, insertGap, resizeGapAfter } from '../clip_ops/emptySpace';
 import { DEFAULT_MIN_PIECE, splitClip, trimClipAtPoint } from '../clip_ops/pieces';
 import { insertFreezeFrame } from '../clip_ops/speed';
@@ -165,7 +166,9 @@ export function trimEdge(ctx: CommandContext, clipId: string, edge: ClipEdge, so
   const duration = Math.abs(change);
   const position = ctx.state.clips.findIndex((c) => c.id === clipId) + 1;
   const key = result.lifted ? (restored ? 'restoredOfTheClip' : 'trimmedFromTheClip') : restored ? 'restoredOfClip' : 'trimmedFromClip';
-  return { edit: result.state, notice: { key, values: { duration, clip: position } } };
+  // A zoom block trimmed by hand keeps the length it was given rather than following its zoom.
+  const state = result.lifted ? { ...result.state, lifted: result.state.lifted.map((c) => (c.id === clipId ? withManualLength(c) : c)) } : result.state;
+  return { edit: state, notice: { key, values: { duration, clip: position } } };
 }
 
 function lengthOf(state: TrackState, id: string): number {

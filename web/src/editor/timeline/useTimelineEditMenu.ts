@@ -9,6 +9,7 @@ import type { Workspace } from '../workspace/useWorkspace';
 import { useCopiedClipCount } from './clipboard';
 import { allClipsSelection, playheadSideSelection } from './keySelection';
 import { FREEZE_HOLD_SEC } from '../clip_ops/speed';
+import { requestInspectorSection } from '../workspace/inspectorReveal';
 import { storylineClipAt } from './timelineCommands';
 import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
 import type { TimelineCommands } from './useTimelineCommands';
@@ -44,7 +45,7 @@ export function useTimelineEditMenu(
       canDelete: chosen && idle,
       canInsertGap: some && idle && !magnet,
       canCloseEmptySpace: closable && idle,
-      canChangeSpeed: false,
+      canChangeSpeed: chosen && idle,
       canFreezeFrame: some && idle,
       canBackgroundRemoval: false,
       canGreenScreen: false,
@@ -60,7 +61,10 @@ export function useTimelineEditMenu(
       deleteSelection: () => live.current.commands.handleDeleteSelection(false),
       insertGap: () => live.current.commands.handleInsertGap(time(), GAP_SECONDS),
       closeEmptySpace: () => live.current.commands.handleCloseAllEmptySpace(),
-      changeSpeed: () => undefined,
+      changeSpeed: () => {
+        live.current.ws.setInspectorCollapsed(false);
+        requestInspectorSection('speed');
+      },
       freezeFrame: () => {
         const now = live.current.ws;
         const at = time();

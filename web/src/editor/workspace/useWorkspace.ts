@@ -16,6 +16,8 @@ import type { TranscriptGroup } from '../transcript_panel/useTranscriptEdits';
 import type { TranscriptionGroup } from '../transcription/useTranscriptionController';
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import type { PlayheadTimeStore } from './playheadStore';
+import type { AppearanceCommands } from './useAppearanceCommands';
+import type { TransitionsController } from './useTransitionsController';
 import { useWorkspaceRecord } from './workspaceContext';
 
 export type SelectionGroup = {
@@ -83,7 +85,15 @@ export type WorkspaceMembers = {
   domainVersion: 'nested';
 };
 
+/** The inspector's edits, the clip lists the preview draws (with any live look preview) and the transitions. */
+export type InspectorGroup = AppearanceCommands & {
+  previewClips: ProjectClip[];
+  previewLifted: LiftedClip[];
+  transitions: TransitionsController;
+};
+
 export type PageWorkspace = WorkspaceMembers &
+  InspectorGroup &
   TranscriptGroup &
   SilenceGroup &
   TranscriptionGroup &

@@ -1,0 +1,201 @@
+// The bodies of effect clips, which act on everything below them: blur, spotlight, colour grading,
+// keyframes (a move of the whole frame) and the zoom blocks with their framing control.
+
+import { useTranslation } from 'react-i18next';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { DEFAULT_COLOR_GRADE, DEFAULT_SPOTLIGHT, normalizeColorGrade, normalizeSpotlight } from '../../project/model/clips';
+import { DEFAULT_BLUR, normalizeBlur } from '../../project/model/effectMoves';
+import { continuesZoom, finalView, isAutoLength, SHORTEST_ZOOM, type ZoomEffect } from '../clip_ops/zoomEdits';
+import type { AppearanceCommands, EffectRecordKey } from '../workspace/useAppearanceCommands';
+import { EaseField } from './fields/EaseField';
+import { InspectorSection } from './fields/InspectorSection';
+import { SliderField } from './fields/SliderField';
+import { SwitchRow } from './fields/SwitchRow';
+import { shortDuration } from './inspectorModel';
+import type { KeyframeClock } from './keyframeClock';
+import { LookSlider, TransformSection, type LookOps } from './LookSections';
+import { ZoomFramingControl } from './ZoomFramingControl';
+
+export const EFFECT_NAMES: Record<string, string> = {
+  blur: 'Blur',
+  spotlight: 'Spotlight',
+  colorGrade: 'Color Grading',
+  keyframe: 'Keyframes',
+  zoomIn: 'Zoom In',
+  zoomOut: 'Zoom Out',
+};
+
+const SECTION_IDS: Record<string, string> = {
+  blur: 'effect_blur',
+  spotlight: 'effect_spotlight',
+  colorGrade: 'effect_color_grade',
+  keyframe: 'effect_keyframes',
+};
+
+export interface EffectBodyProps {
+  clip: LiftedClip;
+  lifted: readonly LiftedClip[];
+  clock: KeyframeClock;
+  ops: LookOps & Pick<AppearanceCommands, 'handleSetEffectRecord' | 'handleSetEffectZoom' | 'handleSetZoomLength'>;
+  frameAspect: string;
+}
+
+const nameOf = (effect: string) => EFFECT_NAMES[effect] ?? effect;
+
+function RecordSliders({ clip, ops, record, rows }: { clip: ProjectClip; ops: EffectBodyProps['ops']; record: EffectRecordKey; rows: readonly { key: string; label: string; min: number; max: number; value: number; suffix?: string }[] }) {
+  return (
+    <>
+      {rows.map((row) => (
+        <SliderField
+          key={row.key}
+          id={`inspector-${record}-${row.key}-${clip.id}`}
+          label={row.label}
+          stacked
+          value={row.value}
+          min={row.min}
+          max={row.max}
+          suffix={row.suffix}
+          onCommit={(value) => ops.handleSetEffectRecord(clip.id, record, { [row.key]: value })}
+        />
+      ))}
+    </>
+  );
+}
+
+export function EffectBody(props: EffectBodyProps) {
+  const { t } = useTranslation('editor');
+  const { clip, ops, clock } = props;
+  const effect = String(clip.effect);
+  if (effect === 'zoomIn' || effect === 'zoomOut') return <ZoomEffectInspector {...props} effect={effect} />;
+  const name = nameOf(effect);
+  const length = (
+    <div className="inspectorField">
+      <span className="inspectorField__label">{t('inspector.effect.length')}</span>
+      <span>{shortDuration(clip.out - clip.in)}</span>
+    </div>
+  );
+  let settings;
+  if (effect === 'blur') {
+    const blur = normalizeBlur(clip.blur) ?? DEFAULT_BLUR;
+    settings = (
+      <>
+        <LookSlider clip={clip} clock={clock} ops={ops} prop="blur" label={t('inspector.effect.strength')} suffix="%" />
+        <div className="inspectorField">
+          <span className="inspectorField__label">{t('inspector.effect.mode')}</span>
+          <div className="inspectorSegmented" role="group" aria-label={t('inspector.effect.mode')}>
+            {(['gaussian', 'mosaic'] as const).map((mode) => (
+              <button key={mode} type="button" aria-pressed={(blur.mode ?? 'gaussian') === mode} onClick={() => ops.handleSetEffectRecord(clip.id, 'blur', { mode: mode === 'mosaic' ? 'mosaic' : undefined })}>
+                {t(`inspector.effect.${mode}`)}
+              </button>
+            ))}
+          </div>
+        </div>
+        <p className="inspectorNote">{t('inspector.effect.blurNote')}</p>
+      </>
+    );
+  } else if (effect === 'spotlight') {
+    const s = normalizeSpotlight(clip.spotlight) ?? DEFAULT_SPOTLIGHT;
+    settings = (
+      <RecordSliders
+        clip={clip}
+        ops={ops}
+        record="spotlight"
+        rows={[
+          { key: 'strength', label: t('inspector.effect.strength'), min: 0, max: 100, value: s.strength, suffix: '%' },
+          { key: 'x', label: 'X', min: 0, max: 100, value: s.x, suffix: '%' },
+          { key: 'y', label: 'Y', min: 0, max: 100, value: s.y, suffix: '%' },
+          { key: 'w', label: t('inspector.effect.width'), min: 1, max: 100, value: s.w, suffix: '%' },
+          { key: 'h', label: t('inspector.effect.height'), min: 1, max: 100, value: s.h, suffix: '%' },
+          { key: 'feather', label: t('inspector.effect.feather'), min: 0, max: 100, value: s.feather, suffix: '%' },
+        ]}
+      />
+    );
+  } else if (effect === 'colorGrade') {
+    const g = normalizeColorGrade(clip.colorGrade) ?? DEFAULT_COLOR_GRADE;
+    settings = (
+      <RecordSliders
+        clip={clip}
+        ops={ops}
+        record="colorGrade"
+        rows={[
+          { key: 'brightness', label: t('inspector.color.brightness'), min: -100, max: 100, value: g.brightness },
+          { key: 'contrast', label: t('inspector.color.contrast'), min: -100, max: 100, value: g.contrast },
+          { key: 'saturation', label: t('inspector.color.saturation'), min: 0, max: 200, value: g.saturation },
+          { key: 'temperature', label: t('inspector.color.temperature'), min: -100, max: 100, value: g.temperature },
+          { key: 'tint', label: t('inspector.color.tint'), min: -100, max: 100, value: g.tint },
+          { key: 'vignette', label: t('inspector.effect.vignette'), min: 0, max: 100, value: g.vignette },
+        ]}
+      />
+    );
+  } else if (effect === 'keyframe') {
+    settings = (
+      <>
+        <p className="inspectorNote">{t('inspector.effect.keyframesHint')}</p>
+        <TransformSection clip={clip} clock={clock} ops={ops} idPrefix="inspector-adjust" framing={false} help={t('inspector.effect.keyframesHelp')} />
+      </>
+    );
+  } else settings = <p className="inspectorNote">{t('inspector.effect.noSettings')}</p>;
+  return (
+    <div className="inspectorBody">
+      <p className="inspectorContext">{name}</p>
+      <InspectorSection label={name} sectionLabel={t('inspector.effect.section')} usageId={SECTION_IDS[effect] ?? `effect_${effect}`}>
+        {length}
+        {settings}
+      </InspectorSection>
+    </div>
+  );
+}
+
+function ZoomEffectInspector({ clip, lifted, ops, frameAspect, effect }: EffectBodyProps & { effect: ZoomEffect }) {
+  const { t } = useTranslation('editor');
+  const name = nameOf(effect);
+  const view = finalView(clip);
+  const auto = isAutoLength(lifted, clip);
+  const length = clip.out - clip.in;
+  const continues = continuesZoom(lifted, clip);
+  const note =
+    effect === 'zoomIn' ? t('inspector.zoom.noteIn') : continues ? t('inspector.zoom.noteOutContinues') : t('inspector.zoom.noteOut');
+  return (
+    <div className="inspectorBody">
+      <p className="inspectorContext">{name}</p>
+      <InspectorSection label={t('inspector.zoom.to', { name })} sectionLabel={t('inspector.effect.section')} usageId={`effect_${effect}`}>
+        <ZoomFramingControl
+          id={`inspector-zoom-${clip.id}`}
+          zoom={view}
+          zoomIn={effect === 'zoomIn'}
+          aspect={frameAspect}
+          onCommit={(patch) => ops.handleSetEffectZoom(clip.id, patch)}
+          advancedContent={
+            <>
+              <h4 className="inspectorGroupTitle">{t('inspector.zoom.motion')}</h4>
+              <SwitchRow label={t('inspector.zoom.auto')} help={t('inspector.zoom.autoTitle')} checked={auto} onChange={(on) => ops.handleSetEffectZoom(clip.id, { autoDuration: on })} />
+              {auto ? (
+                <div className="inspectorField">
+                  <span className="inspectorField__label">{t('inspector.zoom.duration')}</span>
+                  <span data-zoom-duration={length}>{`${length.toFixed(1)}s`}</span>
+                  <p className="inspectorNote">{t('inspector.zoom.autoHint')}</p>
+                </div>
+              ) : (
+                <SliderField
+                  id={`inspector-zoom-duration-${clip.id}`}
+                  label={t('inspector.zoom.duration')}
+                  value={Math.round(length * 10) / 10}
+                  min={SHORTEST_ZOOM}
+                  max={10}
+                  step={0.1}
+                  suffix="s"
+                  onCommit={(seconds) => ops.handleSetZoomLength(clip.id, seconds)}
+                />
+              )}
+              <EaseField id={`inspector-zoom-ease-${clip.id}`} label={t('inspector.zoom.ease')} value={view.ease} recommended="easeInOut" onCommit={(ease) => ops.handleSetEffectZoom(clip.id, { ease })} />
+            </>
+          }
+        />
+        <p className="inspectorNote">
+          {note}
+          {!auto && ` ${t('inspector.zoom.manualNote')}`}
+        </p>
+      </InspectorSection>
+    </div>
+  );
+}

@@ -1,0 +1,424 @@
+// The inspector: the right-hand pane that shows the settings of what is selected on the timeline
+// (one clip, a closed link group, several clips, a transition) or the project's details. It keeps
+// only the current tab; every edit goes through the workspace as one undoable step.
+
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
+import { useTranslation } from 'react-i18next';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { isEffectClip, isTextClip } from '../../project/model/clips';
+import { lastComponent } from '../../project/model/paths';
+import type { ProjectSource } from '../../project/model/sources';
+import { timelineDuration } from '../clipFields';
+import { groupLookOf, groupSpeedRange } from '../clip_ops/groupSpeed';
+import type { PaneProps } from '../layout/viewSlots';
+import { timelineDurationOf, timelineRanges } from '../timeline/timelineModel';
+import { clipPlaceAt, frameRateOf } from '../workspace/clipTime';
+import { memberKindOf } from '../workspace/useAppearanceCommands';
+import { sectionTab, subscribeReveal, takeReveal, type RevealRequest } from '../workspace/inspectorReveal';
+import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
+import { EffectBody } from './EffectInspectors';
+import {
+  classifyInspectorSelection,
+  INSPECTOR_TABS,
+  mediaClipFacts,
+  mediaClipTabs,
+  shortDuration,
+  tabWithin,
+  type InspectorLane,
+  type InspectorTab,
+} from './inspectorModel';
+import { keyframeClock, type KeyframeClock } from './keyframeClock';
+import { BlurredBackgroundSection, ColorSection, CropFlipSection, OpacitySection, TransformSection } from './LookSections';
+import { clipSpeedProps, FreezeFrameSection, SpeedSection } from './TimingSections';
+import { TransitionInspector } from './TransitionInspector';
+import { InspectorSection } from './fields/InspectorSection';
+import { NumberField } from './fields/NumberField';
+import { SliderField } from './fields/SliderField';
+import './inspector.css';
+
+const usePlayheadTime = (ws: Workspace) => useSyncExternalStore(ws.playhead.subscribeDisplay, ws.playhead.get);
+
+/** The keyframe clock of one clip at the playhead, wired to the workspace's commands. */
+function useClipClock(ws: Workspace, clip: ProjectClip, atLane: number): KeyframeClock {
+  const { t } = useTranslation('editor');
+  const rate = frameRateOf(clip, ws.sources, ws.output?.fps);
+  const place = clipPlaceAt(ws.clips, ws.liftedClips, ws.headGapSec, clip.id, atLane, rate);
+  const range = place?.range;
+  return keyframeClock(
+    clip,
+    {
+      atLane,
+      atSource: place?.atSource ?? null,
+      half: (0.5 / rate) * (range?.rate ?? 1),
+      start: range?.start ?? 0,
+      sourceIn: clip.in,
+      sourceOut: clip.out,
+      rate: range?.rate ?? 1,
+    },
+    {
+      resetTitle: (label, value) => t('inspector.resetTo', { label, value }),
+      resetAllTitle: (label) => t('inspector.resetDefaults', { label }),
+      toggle: (props, label) => ws.handleToggleKeyframes(clip.id, props, atLane, label),
+      seek: (time) => ws.playhead.set(time),
+      setEase: (props, ease) => ws.handleSetKeyframeEase(clip.id, props, atLane, ease),
+      reset: (props) => ws.handleResetClipLook(clip.id, props),
+    },
+  );
+}
+
+function InspectorTabs({ prefix, tabs, current, onChange }: { prefix: string; tabs: readonly InspectorTab[]; current: InspectorTab; onChange(tab: InspectorTab): void }) {
+  const { t } = useTranslation('editor');
+  const move = (event: KeyboardEvent<HTMLDivElement>) => {
+    const index = tabs.indexOf(current);
+    const next =
+      event.key === 'ArrowRight' ? tabs[(index + 1) % tabs.length] : event.key === 'ArrowLeft' ? tabs[(index - 1 + tabs.length) % tabs.length] : event.key === 'Home' ? tabs[0] : event.key === 'End' ? tabs[tabs.length - 1] : undefined;
+    if (!next) return;
+    event.preventDefault();
+    onChange(next);
+    requestAnimationFrame(() => document.getElementById(`${prefix}-tab-${next}`)?.focus());
+  };
+  return (
+    <div className="inspectorTabs" role="tablist" aria-label={t('inspector.tabs.label')} onKeyDown={move}>
+      {INSPECTOR_TABS.filter((tab) => tabs.includes(tab)).map((tab) => (
+        <button
+          key={tab}
+          type="button"
+          role="tab"
+          id={`${prefix}-tab-${tab}`}
+          aria-selected={tab === current}
+          tabIndex={tab === current ? 0 : -1}
+          className="inspectorTabs__tab"
+          onClick={() => onChange(tab)}
+        >
+          {t(`inspector.tabs.${tab}`)}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function Tabbed({ prefix, tabs, tab, setTab, children }: { prefix: string; tabs: readonly InspectorTab[]; tab: InspectorTab; setTab(tab: InspectorTab): void; children: ReactNode }) {
+  return (
+    <>
+      <InspectorTabs prefix={prefix} tabs={tabs} current={tab} onChange={setTab} />
+      <div role="tabpanel" aria-labelledby={`${prefix}-tab-${tab}`} className="inspectorTabPanel">
+        {children}
+      </div>
+    </>
+  );
+}
+
+const frameAspectOf = (output: Workspace['output']) => (output?.width && output?.height ? `${output.width} / ${output.height}` : '16 / 9');
+
+function ClipInspector({ ws, clipId, lane, lifted, tab, setTab }: { ws: Workspace; clipId: string; lane: InspectorLane; lifted: boolean; tab: InspectorTab; setTab(tab: InspectorTab): void }) {
+  const { t } = useTranslation('editor');
+  const atLane = usePlayheadTime(ws);
+  const clip = ws.clips.find((c) => c.id === clipId) ?? ws.liftedClips.find((c) => c.id === clipId);
+  if (!clip) return <p className="inspectorNote">{t('inspector.selectClip')}</p>;
+  return <ClipBody ws={ws} clip={clip} lane={lane} lifted={lifted} tab={tab} setTab={setTab} atLane={atLane} />;
+}
+
+function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspace; clip: ProjectClip; lane: InspectorLane; lifted: boolean; tab: InspectorTab; setTab(tab: InspectorTab): void; atLane: number }) {
+  const { t } = useTranslation('editor');
+  const clock = useClipClock(ws, clip, atLane);
+  if (isEffectClip(clip)) {
+    return <EffectBody clip={clip as LiftedClip} lifted={ws.liftedClips} clock={clock} ops={ws} frameAspect={frameAspectOf(ws.output)} />;
+  }
+  if (isTextClip(clip)) return <p className="inspectorNote">{t('inspector.textClip')}</p>;
+  const source = ws.sources.find((s) => s.id === clip.sourceId);
+  const facts = mediaClipFacts(clip, source, lane, lifted);
+  const tabs = mediaClipTabs(facts);
+  const current = tabWithin(tab, tabs);
+  const timing = facts.isFreeze ? (
+    <FreezeFrameSection clip={clip} onSetFreezeLength={ws.handleSetFreezeLength} />
+  ) : facts.hasVideo || facts.hasAudio ? (
+    <SpeedSection id={clip.id} clip={clip} {...clipSpeedProps(clip)} hasAudio={facts.hasAudio} subject="clip" onSetSpeed={ws.handleSetClipSpeed} onSetSpeedBar={ws.handleSetSpeedBar} />
+  ) : null;
+  const details = !facts.showsPicture && !facts.showsSound && <ClipDetails clip={clip} source={source} lane={lane} />;
+  if (tabs.length === 0 || !current) {
+    return (
+      <div className="inspectorBody">
+        {details}
+        {timing}
+      </div>
+    );
+  }
+  const look = { clip, clock, ops: ws };
+  return (
+    <div className="inspectorBody">
+      <Tabbed prefix={`inspector-${clip.id}`} tabs={tabs} tab={current} setTab={setTab}>
+        {current === 'video' && (
+          <>
+            <TransformSection {...look} help={t('inspector.transform.help')} />
+            <OpacitySection {...look} lifted={lifted} />
+            <CropFlipSection {...look} />
+            <ColorSection {...look} />
+            {timing}
+          </>
+        )}
+        {current === 'effects' && <BlurredBackgroundSection clip={clip} ops={ws} />}
+      </Tabbed>
+    </div>
+  );
+}
+
+function ClipDetails({ clip, source, lane }: { clip: ProjectClip; source: ProjectSource | undefined; lane: InspectorLane }) {
+  const { t } = useTranslation('editor');
+  const kind = source?.solidColor
+    ? 'color'
+    : source?.gradient
+      ? 'gradient'
+      : clip.freezeSec !== undefined
+        ? 'freeze'
+        : source?.info.isImage
+          ? 'still'
+          : source?.info.hasVideo
+            ? 'video'
+            : source
+              ? 'audio'
+              : 'clip';
+  const seconds = (v: number) => (Number.isFinite(v) ? `${v.toFixed(2)}s` : '—');
+  const track = typeof clip.videoTrack === 'number' && clip.videoTrack !== 0 ? t('inspector.details.onTrack', { track: clip.videoTrack }) : '';
+  return (
+    <>
+      <p className="inspectorContext">
+        {t(`inspector.details.kinds.${kind}`)}
+        {lane ? t(`inspector.details.lane.${lane}`) : ''}
+        {track}
+      </p>
+      <InspectorSection label={t('inspector.details.title')} sectionLabel={t('inspector.details.label')} usageId="clip">
+        <dl className="inspectorRows">
+          <dt>{t('inspector.details.file')}</dt>
+          <dd title={source?.sourcePath}>{source ? lastComponent(source.sourcePath) : clip.sourceId}</dd>
+          <dt>{t(clip.freezeSec !== undefined ? 'inspector.details.frame' : 'inspector.details.source')}</dt>
+          <dd>{clip.freezeSec !== undefined ? seconds(clip.in) : `${seconds(clip.in)} → ${seconds(clip.out)}`}</dd>
+          <dt>{t('inspector.details.length')}</dt>
+          <dd>{shortDuration(timelineDuration(clip))}</dd>
+        </dl>
+        {!source && <p className="inspectorNote">{t('inspector.details.missing')}</p>}
+      </InspectorSection>
+    </>
+  );
+}
+
+function GroupInspector({ ws, groupId, hasPicture, hasSound, tab, setTab }: { ws: Workspace; groupId: string; hasPicture: boolean; hasSound: boolean; tab: InspectorTab; setTab(tab: InspectorTab): void }) {
+  const { t } = useTranslation('editor');
+  const all = [...ws.clips, ...ws.liftedClips];
+  const look = groupLookOf(all, groupId);
+  const kindOf = memberKindOf(ws.sources);
+  const hasMedia = all.some((c) => c.linkGroupId === groupId && kindOf(c) === 'media');
+  const range = groupSpeedRange(ws.clips, ws.liftedClips, groupId, kindOf, ws.headGapSec);
+  const tabs: InspectorTab[] = hasPicture && hasSound ? ['video', 'audio'] : [];
+  const current = tabWithin(tab === 'effects' ? 'video' : tab, tabs);
+  const transform = { x: 0, y: 0, scale: 100, rotation: 0, ...look.transform };
+  const motion = [
+    ['x', t('inspector.transform.positionOf', { axis: 'X' }), -200, 200, '%'],
+    ['y', t('inspector.transform.positionOf', { axis: 'Y' }), -200, 200, '%'],
+    ['scale', t('inspector.transform.scale'), 1, 1000, '%'],
+    ['rotation', t('inspector.transform.rotation'), -360, 360, '°'],
+  ] as const;
+  const picture = hasPicture && (
+    <>
+      <InspectorSection label={t('inspector.transform.title')} usageId="transform">
+        {motion.map(([prop, label, min, max, suffix]) => (
+          <NumberField
+            key={prop}
+            id={`inspector-group-${prop}-${groupId}`}
+            label={label}
+            value={Math.round(transform[prop] * 100) / 100}
+            min={min}
+            max={max}
+            step={1}
+            suffix={suffix}
+            onCommit={(value) => ws.handleSetGroupLook(groupId, { transform: { [prop]: value } })}
+          />
+        ))}
+      </InspectorSection>
+      <InspectorSection label={t('inspector.opacity.title')} usageId="opacity" help={t('inspector.opacity.groupHelp')}>
+        <SliderField id={`inspector-group-opacity-${groupId}`} label={t('inspector.opacity.title')} stacked value={look.opacity ?? 100} min={0} max={100} suffix="%" onCommit={(opacity) => ws.handleSetGroupLook(groupId, { opacity })} />
+      </InspectorSection>
+      {hasMedia && (
+        <SpeedSection id={groupId} speed={look.speed ?? 100} keepPitch={look.keepPitch !== false} hasAudio={hasSound} range={range} subject="group" onSetSpeed={ws.handleSetClipSpeed} />
+      )}
+    </>
+  );
+  const sound = hasSound && (
+    <InspectorSection label={t('inspector.groupVolume.title')} usageId="audio">
+      <SliderField id={`inspector-group-volume-${groupId}`} label={t('inspector.groupVolume.volume')} stacked value={look.volume ?? 100} min={0} max={400} suffix="%" onCommit={(volume) => ws.handleSetGroupLook(groupId, { volume })} />
+      <p className="inspectorNote">{t('inspector.groupVolume.note')}</p>
+    </InspectorSection>
+  );
+  if (!current) {
+    return (
+      <div className="inspectorBody">
+        {picture}
+        {sound}
+      </div>
+    );
+  }
+  return (
+    <div className="inspectorBody">
+      <Tabbed prefix={`inspector-group-${groupId}`} tabs={tabs} tab={current} setTab={setTab}>
+        {current === 'video' ? picture : sound}
+      </Tabbed>
+    </div>
+  );
+}
+
+/** Sources a user counts as media files: not fills, graphics, still looks, or sound copies of a source still here. */
+const isMediaFile = (source: ProjectSource, all: readonly ProjectSource[]) =>
+  !source.solidColor && !source.gradient && !source.elementGraphic && !source.stillLook && !(source.audioStreamOf && all.some((s) => s.id === source.audioStreamOf));
+
+const gcd = (a: number, b: number): number => (b === 0 ? a : gcd(b, a % b));
+
+function ProjectDetails({ ws }: { ws: Workspace }) {
+  const { t } = useTranslation('editor');
+  const duration = timelineDurationOf(timelineRanges(ws.clips, ws.liftedClips, ws.headGapSec));
+  const { width, height, fps } = ws.output ?? {};
+  const aspect = width && height ? `${width / gcd(width, height)}:${height / gcd(width, height)}` : '—';
+  const rate = typeof fps === 'number' ? `${Number.isInteger(fps) ? fps : Math.round(fps * 1000) / 1000} fps` : '';
+  return (
+    <div className="inspectorBody">
+      <p className="inspectorContext">{t('inspector.project.context')}</p>
+      <InspectorSection label={t('inspector.project.title')} usageId="project_details">
+        <dl className="inspectorRows">
+          <dt>{t('inspector.project.name')}</dt>
+          <dd>{ws.projectName}</dd>
+          <dt>{t('inspector.project.duration')}</dt>
+          <dd>{shortDuration(duration)}</dd>
+          <dt>{t('inspector.project.clips')}</dt>
+          <dd>
+            {ws.liftedClips.length > 0
+              ? t('inspector.project.clipsWithLifted', { count: ws.clips.length, lifted: ws.liftedClips.length })
+              : t('inspector.project.clipCount', { count: ws.clips.length })}
+          </dd>
+          <dt>{t('inspector.project.media')}</dt>
+          <dd>{ws.sources.filter((s) => isMediaFile(s, ws.sources)).length}</dd>
+          <dt>{t('inspector.project.canvas')}</dt>
+          <dd>{`${aspect} · ${rate}`}</dd>
+        </dl>
+        <p className="inspectorNote">{t('inspector.selectClip')}</p>
+      </InspectorSection>
+    </div>
+  );
+}
+
+const REVEAL_FRAMES = 30;
+const KEYFRAME_FRAMES = 20;
+const REVEALED_MS = 1200;
+
+/** Opens the element's enclosing disclosures and marks its section as revealed for a moment. */
+function markRevealed(element: Element) {
+  for (let at: Element | null = element; at; at = at.parentElement) if (at instanceof HTMLDetailsElement) at.open = true;
+  const section = element.closest('[data-inspector-section]');
+  if (!section) return;
+  section.setAttribute('data-revealed', 'true');
+  window.setTimeout(() => section.removeAttribute('data-revealed'), REVEALED_MS);
+}
+
+/** Follows reveal requests: switches the tab, then looks for the section or keyframe frame by frame. */
+function useReveal(panel: RefObject<HTMLDivElement | null>, tab: InspectorTab, setTab: (tab: InspectorTab) => void) {
+  const tabRef = useRef(tab);
+  tabRef.current = tab;
+  useEffect(() => {
+    let frame = 0;
+    const cancel = () => cancelAnimationFrame(frame);
+    const look = (find: () => Element | null | undefined, frames: number, found: (element: Element) => void, missed: () => void) => {
+      let left = frames;
+      const step = () => {
+        const element = find();
+        if (element) found(element);
+        else if (--left > 0) frame = requestAnimationFrame(step);
+        else missed();
+      };
+      frame = requestAnimationFrame(step);
+    };
+    const handle = (request: RevealRequest) => {
+      cancel();
+      if (request.kind === 'animation') {
+        setTab('animation');
+        return;
+      }
+      if (request.kind === 'section') {
+        setTab(sectionTab(request.section));
+        look(
+          () => panel.current?.querySelector(`[data-inspector-section="${CSS.escape(request.section)}"]`),
+          REVEAL_FRAMES,
+          (section) => {
+            markRevealed(section);
+            section.scrollIntoView({ behavior: 'smooth', block: 'start' });
+            const control = [...section.querySelectorAll<HTMLElement>('input, button, select')].find((e) => !(e as HTMLInputElement).disabled);
+            control?.focus({ preventScroll: true });
+          },
+          () => undefined,
+        );
+        return;
+      }
+      const start = tabRef.current;
+      const tabs: InspectorTab[] = request.lane === 'audio' ? ['audio'] : (['video', 'effects', 'text'] as InspectorTab[]).sort((a, b) => (a === start ? -1 : b === start ? 1 : 0));
+      const tryTab = (index: number) => {
+        if (index >= tabs.length) {
+          setTab(start);
+          return;
+        }
+        setTab(tabs[index]);
+        look(
+          () => panel.current?.querySelector('.inspectorKeyframe[data-state="on"]'),
+          KEYFRAME_FRAMES,
+          (control) => {
+            markRevealed(control);
+            (control.closest('.inspectorKeyframeRow') ?? control.closest('.inspectorField') ?? control).scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+          },
+          () => tryTab(index + 1),
+        );
+      };
+      tryTab(0);
+    };
+    const take = () => {
+      const request = takeReveal();
+      if (request) handle(request);
+    };
+    take();
+    const stop = subscribeReveal(take);
+    return () => {
+      stop();
+      cancel();
+    };
+  }, [panel, setTab]);
+}
+
+export function InspectorPanel({ active }: PaneProps) {
+  const { t } = useTranslation('editor');
+  const ws = useWorkspace();
+  const [tab, setTab] = useState<InspectorTab>('video');
+  const panel = useRef<HTMLDivElement>(null);
+  useReveal(panel, tab, setTab);
+  const selection = useMemo(
+    () => classifyInspectorSelection(ws.clipSelection, ws.clips, ws.sources, ws.liftedClips, null),
+    [ws.clipSelection, ws.clips, ws.sources, ws.liftedClips],
+  );
+  const pickTab = useCallback((next: InspectorTab) => setTab(next), []);
+  const transition = ws.transitions.selected;
+  let body;
+  // A folded inspector draws nothing, so playback does not redraw it on every frame.
+  if (!active) body = null;
+  else if (transition) {
+    body = <TransitionInspector key={transition.key} mark={transition} transitions={ws.transitions} storyline={ws.clips} lifted={ws.liftedClips} sources={ws.sources} />;
+  } else if (selection.type === 'clip') {
+    body = <ClipInspector key={selection.clipId} ws={ws} clipId={selection.clipId} lane={selection.lane} lifted={selection.lifted} tab={tab} setTab={pickTab} />;
+  } else if (selection.type === 'group') {
+    body = <GroupInspector key={selection.groupId} ws={ws} groupId={selection.groupId} hasPicture={selection.hasPicture} hasSound={selection.hasSound} tab={tab} setTab={pickTab} />;
+  } else if (selection.type === 'multi') {
+    body = (
+      <div className="inspectorBody">
+        <p className="inspectorContext">{t('inspector.selectedClips', { count: selection.clipIds.length })}</p>
+        <p className="inspectorNote">{t('inspector.selectOne')}</p>
+      </div>
+    );
+  } else body = <ProjectDetails ws={ws} />;
+  return (
+    <div className="inspectorPanel" ref={panel}>
+      <div className="inspectorPanel__scroll">{body}</div>
+    </div>
+  );
+}

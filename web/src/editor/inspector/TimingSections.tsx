@@ -1,0 +1,93 @@
+// The time settings of a clip or a group: speed (with keep pitch and the timeline speed strip) and
+// the length of a freeze frame.
+
+import { useTranslation } from 'react-i18next';
+import type { ProjectClip } from '../../project/model/clips';
+import { clipSpeedPercent, freezeSecLimits, isFreezeFrame, keepsPitch, speedPercentLimits } from '../clipFields';
+import { canShowSpeedBar } from '../workspace/useAppearanceCommands';
+import { InspectorSection } from './fields/InspectorSection';
+import { NumberField } from './fields/NumberField';
+import { SwitchRow } from './fields/SwitchRow';
+import type { SpeedRange } from '../clip_ops/groupSpeed';
+
+export interface SpeedSectionProps {
+  /** The clip, or for a group its look record under the group's id. */
+  id: string;
+  speed: number;
+  keepPitch: boolean;
+  clip?: ProjectClip;
+  hasAudio: boolean;
+  range?: SpeedRange;
+  subject: 'clip' | 'group';
+  onSetSpeed(id: string, speed: number, keepPitch?: boolean): void;
+  onSetSpeedBar?: (ids: readonly string[], shown: boolean) => void;
+}
+
+/** Whether the clip's speed strip shows on the timeline. */
+export const speedBarShown = (clip: ProjectClip) =>
+  canShowSpeedBar(clip) && (clip.speedBar === true || (clip.speedBar === undefined && clipSpeedPercent(clip) !== 100));
+
+export function SpeedSection(props: SpeedSectionProps) {
+  const { t } = useTranslation('editor');
+  const range = props.range ?? speedPercentLimits;
+  const subject = t(`inspector.speed.subject.${props.subject}`);
+  const help = t('inspector.speed.help', { subject, pitch: props.hasAudio ? t('inspector.speed.pitchClause') : '' });
+  const label = t('inspector.speed.title');
+  return (
+    <InspectorSection label={label} usageId="speed" help={help}>
+      <NumberField
+        id={`inspector-speed-${props.id}`}
+        label={label}
+        value={Math.round(props.speed * 100) / 100}
+        min={Math.round(range.min * 100) / 100}
+        max={Math.round(range.max * 100) / 100}
+        step={5}
+        suffix="%"
+        reset={{ disabled: props.speed === 100, title: t('inspector.speed.reset'), onReset: () => props.onSetSpeed(props.id, 100) }}
+        onCommit={(value) => props.onSetSpeed(props.id, value)}
+      />
+      {props.hasAudio && (
+        <SwitchRow
+          label={t('inspector.speed.keepPitch')}
+          help={t('inspector.speed.keepPitchHelp')}
+          checked={props.keepPitch}
+          disabled={props.speed === 100}
+          onChange={(on) => props.onSetSpeed(props.id, props.speed, on)}
+        />
+      )}
+      {props.subject === 'clip' && props.clip && props.onSetSpeedBar && (
+        <SwitchRow
+          label={t('inspector.speed.showBar')}
+          help={t('inspector.speed.showBarHelp')}
+          checked={speedBarShown(props.clip)}
+          disabled={!canShowSpeedBar(props.clip)}
+          onChange={(on) => props.onSetSpeedBar?.([props.id], on)}
+        />
+      )}
+    </InspectorSection>
+  );
+}
+
+export function clipSpeedProps(clip: ProjectClip) {
+  return { speed: isFreezeFrame(clip) ? 100 : clipSpeedPercent(clip), keepPitch: keepsPitch(clip) };
+}
+
+export function FreezeFrameSection({ clip, onSetFreezeLength }: { clip: ProjectClip; onSetFreezeLength(id: string, seconds: number): void }) {
+  const { t } = useTranslation('editor');
+  const held = typeof clip.freezeSec === 'number' ? clip.freezeSec : 2;
+  return (
+    <InspectorSection label={t('inspector.freeze.title')} usageId="freeze_frame">
+      <NumberField
+        id={`inspector-freeze-${clip.id}`}
+        label={t('inspector.freeze.duration')}
+        value={held}
+        min={freezeSecLimits.min}
+        max={freezeSecLimits.max}
+        step={0.5}
+        suffix="s"
+        onCommit={(seconds) => onSetFreezeLength(clip.id, seconds)}
+      />
+      <p className="inspectorNote">{t('inspector.freeze.note')}</p>
+    </InspectorSection>
+  );
+}

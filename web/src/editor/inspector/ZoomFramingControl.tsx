@@ -1,0 +1,151 @@
+// A miniature of the frame with a window that marks the zoomed area: drag the window to move it (it
+// snaps to the centre lines unless Alt, Ctrl or Meta is held), click elsewhere to centre it there,
+// nudge it with the arrow keys, centre it with Home. Advanced settings give the amount and position
+// as sliders.
+
+import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import type { Ease } from '../../project/model/clipLook';
+import { SliderField } from './fields/SliderField';
+import { atAmount, clampCentre, movedCentre, windowHalf, type ZoomValue } from './zoomFraming';
+
+const SNAP_PX = 8;
+
+export interface ZoomFramingControlProps {
+  id: string;
+  zoom: ZoomValue & { ease: Ease };
+  zoomIn: boolean;
+  aspect: string;
+  onPreview?: (value: ZoomValue | null) => void;
+  onCommit?: (patch: Partial<ZoomValue>) => void;
+  advancedContent?: ReactNode;
+  maxAmount?: number;
+  label?: string;
+  frameHeight?: number;
+}
+
+export function ZoomFramingControl(props: ZoomFramingControlProps) {
+  const { t } = useTranslation('editor');
+  const label = props.label ?? t('inspector.zoom.label');
+  const maxAmount = props.maxAmount ?? 400;
+  const [draft, setDraft] = useState<ZoomValue>(props.zoom);
+  const [snapped, setSnapped] = useState({ x: false, y: false });
+  const frame = useRef<HTMLDivElement>(null);
+  const drag = useRef<{ pointerId: number; grabX: number; grabY: number } | null>(null);
+  const { amount, x, y } = props.zoom;
+  useEffect(() => setDraft({ amount, x, y }), [amount, x, y, props.zoom.ease]);
+
+  const draftRef = useRef(draft);
+  draftRef.current = draft;
+  const half = windowHalf(draft.amount);
+  const editable = props.onCommit !== undefined;
+  const show = (value: ZoomValue) => {
+    setDraft(value);
+    props.onPreview?.(value);
+  };
+
+  const pointAt = (event: { clientX: number; clientY: number }) => {
+    const box = frame.current!.getBoundingClientRect();
+    return { px: ((event.clientX - box.left) / box.width) * 100, py: ((event.clientY - box.top) / box.height) * 100, box };
+  };
+
+  const onFramePointerDown = (event: ReactPointerEvent<HTMLDivElement>) => {
+    if (!editable || event.button !== 0 || !frame.current) return;
+    const { px, py } = pointAt(event);
+    const inside = Math.abs(px - draft.x) <= half && Math.abs(py - draft.y) <= half;
+    const grab = inside ? { grabX: px - draft.x, grabY: py - draft.y } : { grabX: 0, grabY: 0 };
+    drag.current = { pointerId: event.pointerId, ...grab };
+    frame.current.setPointerCapture?.(event.pointerId);
+    if (!inside) show(movedCentre(draft, px, py));
+  };
+  const onFramePointerMove = (event: ReactPointerEvent<HTMLDivElement>) => {
+    const d = drag.current;
+    if (!d || d.pointerId !== event.pointerId) return;
+    const { px, py, box } = pointAt(event);
+    let nx = clampCentre(px - d.grabX, half);
+    let ny = clampCentre(py - d.grabY, half);
+    const free = event.altKey || event.ctrlKey || event.metaKey;
+    const snapX = !free && Math.abs(((nx - 50) / 100) * box.width) <= SNAP_PX;
+    const snapY = !free && Math.abs(((ny - 50) / 100) * box.height) <= SNAP_PX;
+    if (snapX) nx = 50;
+    if (snapY) ny = 50;
+    setSnapped({ x: snapX, y: snapY });
+    show(movedCentre(draft, nx, ny));
+  };
+  const onFramePointerUp = (event: ReactPointerEvent<HTMLDivElement>) => {
+    if (drag.current?.pointerId !== event.pointerId) return;
+    drag.current = null;
+    setSnapped({ x: false, y: false });
+    props.onCommit?.({ x: draftRef.current.x, y: draftRef.current.y });
+  };
+  const onCancel = () => {
+    if (!drag.current) return;
+    drag.current = null;
+    setDraft({ amount, x, y });
+    props.onPreview?.(null);
+  };
+
+  const nudge = (dx: number, dy: number) => {
+    const next = movedCentre(draft, draft.x + dx, draft.y + dy);
+    setDraft(next);
+    props.onCommit?.({ x: next.x, y: next.y });
+  };
+
+  const [w, h] = props.aspect.split('/').map((part) => Number(part.trim()));
+  const ratio = w > 0 && h > 0 ? w / h : 16 / 9;
+  return (
+    <div className="zoomFraming">
+      <div
+        ref={frame}
+        className="zoomFraming__frame"
+        style={{ aspectRatio: props.aspect, width: `min(100% - 16px, ${(props.frameHeight ?? 260) * ratio}px)` }}
+        onPointerDown={onFramePointerDown}
+        onPointerMove={onFramePointerMove}
+        onPointerUp={onFramePointerUp}
+        onPointerCancel={onCancel}
+      >
+        <span className="zoomFraming__guide" aria-hidden="true" />
+        {snapped.x && <span className="zoomFraming__snap zoomFraming__snap--x" aria-hidden="true" />}
+        {snapped.y && <span className="zoomFraming__snap zoomFraming__snap--y" aria-hidden="true" />}
+        <button
+          type="button"
+          className="zoomFraming__window"
+          aria-label={t('inspector.zoom.window', { label })}
+          title={t('inspector.zoom.windowTitle', { label: label.toLowerCase() })}
+          disabled={!editable}
+          style={{ left: `${draft.x - half}%`, top: `${draft.y - half}%`, width: `${2 * half}%`, height: `${2 * half}%` }}
+          onKeyDown={(event) => {
+            const step = event.shiftKey ? 1 : 0.1;
+            const moves: Record<string, [number, number]> = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
+            if (moves[event.key]) {
+              event.preventDefault();
+              nudge(...moves[event.key]);
+            } else if (event.key === 'Home') {
+              event.preventDefault();
+              setDraft({ ...draft, x: 50, y: 50 });
+              props.onCommit?.({ x: 50, y: 50 });
+            } else if (event.key === 'Escape') event.currentTarget.blur();
+          }}
+        />
+      </div>
+      <p className="inspectorNote">{t('inspector.zoom.note')}</p>
+      <details className="inspectorDisclosure zoomFraming__advanced">
+        <summary>{t('inspector.zoom.advanced')}</summary>
+        <SliderField
+          id={`${props.id}-amount`}
+          label={t(props.zoomIn ? 'inspector.zoom.inTo' : 'inspector.zoom.outTo')}
+          value={draft.amount}
+          min={100}
+          max={maxAmount}
+          step={0.1}
+          suffix="%"
+          onPreview={(value) => value !== null && show(atAmount(draft, value))}
+          onCommit={editable ? (value) => props.onCommit?.(atAmount({ amount, x, y }, value)) : undefined}
+        />
+        <SliderField id={`${props.id}-x`} label="X" value={draft.x} min={half} max={100 - half} step={0.1} suffix="%" onCommit={editable ? (value) => props.onCommit?.({ x: value }) : undefined} />
+        <SliderField id={`${props.id}-y`} label="Y" value={draft.y} min={half} max={100 - half} step={0.1} suffix="%" onCommit={editable ? (value) => props.onCommit?.({ y: value }) : undefined} />
+        {props.advancedContent}
+      </details>
+    </div>
+  );
+}

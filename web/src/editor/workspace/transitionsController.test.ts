@@ -1,0 +1,58 @@
+import { describe, expect, it } from 'vitest';
+import { clip } from '../clip_ops/__fixtures__/timelineClips';
+import { loneMark } from '../clip_ops/fadeMarks';
+import { addAtTime, changeKind, joinKinds, markLists, maxDuration, remove, type ClipLists } from './transitionsController';
+
+const sources = [{ id: 's1', info: { hasVideo: true } }];
+const lists = (storyline: ClipLists['storyline']): ClipLists => ({ storyline, lifted: [] });
+
+describe('changeKind', () => {
+  it('turns a 1.5 s fade-in into a push no longer than the room its edge has', () => {
+    const state = lists([clip('a', 0, 2.3, { fadeInSec: 1.5, fadeOutSec: 1.5 })]);
+    const change = changeKind(state, loneMark('in', 'a', 1.5), 'push');
+    expect(change?.select).toBe('picture:in:a');
+    expect(change?.notice).toBe('Changed to push');
+    expect(change!.lists.storyline[0].edgeTransitions).toEqual({ in: { kind: 'push', duration: 0.8 } });
+    expect(change!.lists.storyline[0].fadeInSec).toBeUndefined();
+  });
+
+  it('keeps the fade when its edge has no room for a picture', () => {
+    const state = lists([clip('a', 0, 1, { fadeInSec: 0.5, fadeOutSec: 1 })]);
+    expect(changeKind(state, loneMark('in', 'a', 0.5), 'dissolve')).toBeUndefined();
+  });
+
+  it('turns a dip into a dissolve of the same length, and offers only a dip where a picture cannot go', () => {
+    const state = lists([clip('a', 0, 4, { fadeOutSec: 0.5 }), clip('b', 4, 8, { fadeInSec: 0.5 })]);
+    const dip = markLists(state, sources).storyline[0];
+    expect(dip.kind).toBe('dip');
+    const change = changeKind(state, dip, 'dissolve');
+    expect(markLists(change!.lists, sources).pictureStoryline).toEqual([expect.objectContaining({ kind: 'dissolve', duration: 1 })]);
+    expect(joinKinds(state, dip, [])).toEqual(['dip']);
+  });
+});
+
+describe('maxDuration and remove', () => {
+  it('gives a lone fade the clip length less the other edge, and removes it by name', () => {
+    const state = lists([clip('a', 0, 3, { fadeInSec: 1, fadeOutSec: 0.5 })]);
+    const fadeIn = loneMark('in', 'a', 1);
+    expect(maxDuration(state, fadeIn)).toBeCloseTo(2.5, 9);
+    const removed = remove(state, fadeIn);
+    expect(removed?.notice).toBe('Removed fade in');
+    expect(markLists(removed!.lists, sources).storyline.map((m) => m.key)).toEqual(['out:a']);
+  });
+});
+
+describe('addAtTime', () => {
+  const cards = (gap: number) => [
+    { clipId: 'a', start: 0, end: 4 },
+    { clipId: 'b', start: 4 + gap, end: 8 + gap },
+  ];
+
+  it('adds a 2 s dip at touching cards, and nothing where they are 2 ms apart', () => {
+    const state = lists([clip('a', 0, 4), clip('b', 0, 4)]);
+    const added = addAtTime(state, cards(0), 3.5, sources);
+    expect(added?.notice).toBe('Added fade');
+    expect(markLists(added!.lists, sources).storyline).toEqual([expect.objectContaining({ kind: 'dip', duration: 2 })]);
+    expect(addAtTime(state, cards(0.002), 4, sources)).toBeUndefined();
+  });
+});

@@ -1,0 +1,385 @@
+// The workspace's appearance commands: every inspector setting of a clip (look values, colour, crop
+// and flips, framing, keyframes, speed, freeze length, zoom blocks, group looks) as one undoable
+// step of the editor's history, and the live look preview that the preview pane draws while a field
+// is still being dragged. A commit goes to the storyline when the clip is there, else to the tracks.
+
+import { useCallback, useMemo, useRef, useState } from 'react';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { DEFAULT_COLOR_GRADE, DEFAULT_SPOTLIGHT, isEffectClip, isTextClip, normalizeColorGrade, normalizeSpotlight } from '../../project/model/clips';
+import { DEFAULT_BLUR, normalizeBlur } from '../../project/model/effectMoves';
+import type { Ease } from '../../project/model/clipLook';
+import { normalizeGroupLook } from '../../project/model/groupLook';
+import type { ProjectSource } from '../../project/model/sources';
+import {
+  resetClipProperties,
+  setClipFraming,
+  setClipProperties,
+  setKeyframeEase,
+  toggleKeyframe,
+  toggleKeyframes,
+} from '../clip_ops/appearance';
+import { setClipSpeed, setFreezeLength } from '../clip_ops/speed';
+import { setGroupSpeed, type GroupMemberKind } from '../clip_ops/groupSpeed';
+import { setGroupLookValues, type GroupLookPatch } from '../clip_ops/groupLookEdits';
+import { setEffectZoom, trimZoomLength, type ZoomPatch } from '../clip_ops/zoomEdits';
+import { isFreezeFrame } from '../clipFields';
+import type { ClipEdit } from '../history';
+import { clipPlaceAt, frameRateOf, slackForClip } from './clipTime';
+
+export type LookPatch = Readonly<Record<string, number>>;
+
+export interface LookPreview {
+  clipId: string;
+  patch: LookPatch;
+  atSource: number | null;
+}
+
+export interface CropChange {
+  crop?: Partial<Record<'left' | 'right' | 'top' | 'bottom', number>>;
+  flipH?: boolean;
+  flipV?: boolean;
+}
+
+
+export interface AppearanceCommands {
+  lookPreview: LookPreview | null;
+  handlePreviewClipLook(clipId: string, patch: LookPatch | null, atLane: number): void;
+  commitClipLook(clipId: string, patch: LookPatch, atLane: number): void;
+  handleSetClipColor(ids: readonly string[], color: LookPatch | null, atLane: number): void;
+  handleSetClipCrop(ids: readonly string[], change: CropChange | null, atLane: number): void;
+  handleSetClipFraming(
+    ids: readonly string[],
+    framing: { fit?: 'fit' | 'fill'; blurBackground?: boolean },
+    transform?: { clipId: string; patch: LookPatch; atLane: number },
+  ): void;
+  handleResetClipLook(clipId: string, settings: readonly string[]): void;
+  handleToggleKeyframe(clipId: string, setting: string, atLane: number, label: string): void;
+  handleToggleKeyframes(clipId: string, settings: readonly string[], atLane: number, label: string): void;
+  handleSetKeyframeEase(clipId: string, settings: readonly string[], atLane: number, ease: Ease): void;
+  handleSetClipSpeed(id: string, percent: number, keepPitch?: boolean): void;
+  handleSetSpeedBar(ids: readonly string[], shown: boolean): void;
+  handleSetFreezeLength(clipId: string, seconds: number): void;
+  handleSetEffectZoom(clipId: string, patch: ZoomPatch): void;
+  handleSetZoomLength(clipId: string, seconds: number): void;
+  handleSetGroupLook(groupId: string, patch: GroupLookPatch): void;
+  handleSetEffectRecord(clipId: string, key: EffectRecordKey, patch: Readonly<Record<string, unknown>>): void;
+}
+
+export type EffectRecordKey = 'blur' | 'spotlight' | 'colorGrade';
+
+const EFFECT_RECORDS: Record<EffectRecordKey, { effect: string; fallback: object; normalize(value: unknown): object | undefined }> = {
+  blur: { effect: 'blur', fallback: DEFAULT_BLUR, normalize: normalizeBlur },
+  spotlight: { effect: 'spotlight', fallback: DEFAULT_SPOTLIGHT, normalize: normalizeSpotlight },
+  colorGrade: { effect: 'colorGrade', fallback: DEFAULT_COLOR_GRADE, normalize: normalizeColorGrade },
+};
+
+interface Tip {
+  clips: ProjectClip[];
+  liftedClips: LiftedClip[];
+  headGapSec: number;
+}
+
+export interface AppearanceHost {
+  tip: { current: Tip };
+  sources: readonly ProjectSource[];
+  outputFps: number | undefined;
+  applyClips(edit: ClipEdit): void;
+  showUndoable(text: string): void;
+}
+
+const CROP_SETTINGS = { left: 'cropLeft', right: 'cropRight', top: 'cropTop', bottom: 'cropBottom' } as const;
+const COLOR_SETTINGS = ['brightness', 'contrast', 'saturation', 'temperature', 'tint'];
+
+/** Whether a clip can show a speed strip: a media clip that is not a freeze frame. */
+export const canShowSpeedBar = (clip: ProjectClip) => !isTextClip(clip) && !isEffectClip(clip) && !isFreezeFrame(clip);
+
+export function memberKindOf(sources: readonly ProjectSource[]) {
+  return (clip: ProjectClip): GroupMemberKind => {
+    if (isTextClip(clip) || isEffectClip(clip)) return 'held';
+    const source = sources.find((s) => s.id === clip.sourceId);
+    if (source?.info.isImage) return 'held';
+    if (isFreezeFrame(clip) || !source || (!source.info.hasVideo && !source.info.hasAudio)) return 'fixed';
+    return 'media';
+  };
+}
+
+/** The lists with the look preview laid over its clip, as the preview pane shows them. */
+export function withLookPreview(tip: Tip, preview: LookPreview | null, sources: readonly ProjectSource[]): Tip {
+  if (!preview) return tip;
+  const { clipId, patch, atSource } = preview;
+  const slack = slackForClip([...tip.clips, ...tip.liftedClips].find((c) => c.id === clipId), sources);
+  const clips = setClipProperties(tip.clips, clipId, patch, atSource, slack);
+  if (clips !== tip.clips) return { ...tip, clips };
+  const liftedClips = setClipProperties(tip.liftedClips, clipId, patch, atSource, slack) as LiftedClip[];
+  return liftedClips === tip.liftedClips ? tip : { ...tip, liftedClips };
+}
+
+export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands {
+  const live = useRef(host);
+  live.current = host;
+  const [lookPreview, setLookPreview] = useState<LookPreview | null>(null);
+
+  /** Runs an edit of clip lists on the list that holds the clip; one history step when it changed. */
+  const onList = useCallback((clipId: string, edit: (clips: ProjectClip[]) => ProjectClip[]): boolean => {
+    const { clips, liftedClips } = live.current.tip.current;
+    if (clips.some((c) => c.id === clipId)) {
+      const next = edit(clips);
+      if (next !== clips) live.current.applyClips({ clips: next });
+      return next !== clips;
+    }
+    if (!liftedClips.some((c) => c.id === clipId)) return false;
+    const next = edit(liftedClips) as LiftedClip[];
+    if (next !== liftedClips) live.current.applyClips({ clips, lifted: next });
+    return next !== liftedClips;
+  }, []);
+
+  /** Runs an edit of several clips on both lists, as one step. */
+  const onBoth = useCallback((edit: (clips: ProjectClip[]) => ProjectClip[]) => {
+    const { clips, liftedClips } = live.current.tip.current;
+    const story = edit(clips);
+    const upper = edit(liftedClips) as LiftedClip[];
+    if (story !== clips || upper !== liftedClips) live.current.applyClips({ clips: story, lifted: upper });
+  }, []);
+
+  const placeOf = useCallback((clipId: string, atLane: number) => {
+    const { tip, sources, outputFps } = live.current;
+    const clip = [...tip.current.clips, ...tip.current.liftedClips].find((c) => c.id === clipId);
+    const place = clipPlaceAt(tip.current.clips, tip.current.liftedClips, tip.current.headGapSec, clipId, atLane, frameRateOf(clip, sources, outputFps));
+    return { atSource: place?.atSource ?? null, slack: slackForClip(clip, sources) };
+  }, []);
+
+  const handlePreviewClipLook = useCallback(
+    (clipId: string, patch: LookPatch | null, atLane: number) => {
+      setLookPreview(patch === null ? null : { clipId, patch, atSource: placeOf(clipId, atLane).atSource });
+    },
+    [placeOf],
+  );
+
+  const commitClipLook = useCallback(
+    (clipId: string, patch: LookPatch, atLane: number) => {
+      setLookPreview(null);
+      const { atSource, slack } = placeOf(clipId, atLane);
+      onList(clipId, (clips) => setClipProperties(clips, clipId, patch, atSource, slack));
+    },
+    [onList, placeOf],
+  );
+
+  const handleSetClipColor = useCallback(
+    (ids: readonly string[], color: LookPatch | null, atLane: number) => {
+      setLookPreview(null);
+      onBoth((clips) =>
+        ids.reduce((list, id) => {
+          if (color === null) return resetClipProperties(list, id, COLOR_SETTINGS);
+          const { atSource, slack } = placeOf(id, atLane);
+          return setClipProperties(list, id, color, atSource, slack);
+        }, clips),
+      );
+    },
+    [onBoth, placeOf],
+  );
+
+  const handleSetClipCrop = useCallback(
+    (ids: readonly string[], change: CropChange | null, atLane: number) => {
+      setLookPreview(null);
+      const wanted = new Set(ids);
+      onBoth((clips) => {
+        let list = clips;
+        const flips = (clip: ProjectClip): ProjectClip => {
+          if (!wanted.has(clip.id)) return clip;
+          const next = { ...clip };
+          for (const key of ['flipH', 'flipV'] as const) {
+            const on = change === null ? false : (change[key] ?? clip[key] === true);
+            if (on) next[key] = true;
+            else delete next[key];
+          }
+          return next.flipH === clip.flipH && next.flipV === clip.flipV ? clip : next;
+        };
+        const flipped = list.map(flips);
+        if (flipped.some((c, i) => c !== list[i])) list = flipped;
+        for (const id of ids) {
+          if (change === null) list = resetClipProperties(list, id, Object.values(CROP_SETTINGS));
+          else if (change.crop) {
+            const patch = Object.fromEntries(Object.entries(change.crop).map(([side, v]) => [CROP_SETTINGS[side as keyof typeof CROP_SETTINGS], v as number]));
+            const { atSource, slack } = placeOf(id, atLane);
+            list = setClipProperties(list, id, patch, atSource, slack);
+          }
+        }
+        return list;
+      });
+    },
+    [onBoth, placeOf],
+  );
+
+  const handleSetClipFraming = useCallback(
+    (ids: readonly string[], framing: { fit?: 'fit' | 'fill'; blurBackground?: boolean }, transform?: { clipId: string; patch: LookPatch; atLane: number }) => {
+      setLookPreview(null);
+      onBoth((clips) => {
+        let list = setClipFraming(clips, ids, framing);
+        if (transform) {
+          const { atSource, slack } = placeOf(transform.clipId, transform.atLane);
+          list = setClipProperties(list, transform.clipId, transform.patch, atSource, slack);
+        }
+        return list;
+      });
+    },
+    [onBoth, placeOf],
+  );
+
+  const handleResetClipLook = useCallback(
+    (clipId: string, settings: readonly string[]) => {
+      setLookPreview(null);
+      onList(clipId, (clips) => resetClipProperties(clips, clipId, settings));
+    },
+    [onList],
+  );
+
+  const handleToggleKeyframes = useCallback(
+    (clipId: string, settings: readonly string[], atLane: number, label: string) => {
+      const { atSource, slack } = placeOf(clipId, atLane);
+      if (atSource === null) return;
+      const { clips, liftedClips } = live.current.tip.current;
+      const before = [...clips, ...liftedClips].find((c) => c.id === clipId);
+      const hadKey = settings.some((name) => {
+        const keys = (before?.keyframes as Record<string, { t: number }[]> | undefined)?.[name] ?? [];
+        return keys.some((k) => Math.abs(k.t - atSource) <= slack);
+      });
+      const changed = onList(clipId, (list) =>
+        settings.length === 1 ? toggleKeyframe(list, clipId, settings[0], atSource, slack) : toggleKeyframes(list, clipId, settings, atSource, slack),
+      );
+      if (changed) live.current.showUndoable(`${hadKey ? 'Removed' : 'Added'} a ${label} keyframe`);
+    },
+    [onList, placeOf],
+  );
+
+  const handleToggleKeyframe = useCallback(
+    (clipId: string, setting: string, atLane: number, label: string) => handleToggleKeyframes(clipId, [setting], atLane, label),
+    [handleToggleKeyframes],
+  );
+
+  const handleSetKeyframeEase = useCallback(
+    (clipId: string, settings: readonly string[], atLane: number, ease: Ease) => {
+      const { atSource, slack } = placeOf(clipId, atLane);
+      if (atSource === null) return;
+      onList(clipId, (clips) => setKeyframeEase(clips, clipId, [...settings], atSource, ease, slack));
+    },
+    [onList, placeOf],
+  );
+
+  const handleSetClipSpeed = useCallback(
+    (id: string, percent: number, keepPitch?: boolean) => {
+      const { tip, sources } = live.current;
+      const { clips, liftedClips, headGapSec } = tip.current;
+      const all = [...clips, ...liftedClips];
+      if (!all.some((c) => c.id === id) && all.some((c) => c.linkGroupId === id)) {
+        const keeps = keepPitch ?? normalizeGroupLook(all.find((c) => c.linkGroupId === id)?.groupLook)?.keepPitch !== false;
+        const edit = setGroupSpeed(clips, headGapSec, liftedClips, id, percent, keeps, memberKindOf(sources));
+        if (edit.storyline !== clips || edit.lifted !== liftedClips || edit.headGap !== headGapSec) {
+          live.current.applyClips({ clips: [...edit.storyline], lifted: [...edit.lifted], headGapSec: edit.headGap });
+        }
+        return;
+      }
+      onList(id, (list) => {
+        const sped = setClipSpeed(list, id, percent, keepPitch) as ProjectClip[];
+        if (sped === list) return list;
+        return sped.map((c) => (c.id === id && canShowSpeedBar(c) ? { ...c, speedBar: true } : c));
+      });
+    },
+    [onList],
+  );
+
+  const handleSetSpeedBar = useCallback(
+    (ids: readonly string[], shown: boolean) => {
+      const wanted = new Set(ids);
+      onBoth((clips) => {
+        const next = clips.map((c) => (wanted.has(c.id) && canShowSpeedBar(c) && c.speedBar !== shown ? { ...c, speedBar: shown } : c));
+        return next.some((c, i) => c !== clips[i]) ? next : clips;
+      });
+    },
+    [onBoth],
+  );
+
+  const handleSetFreezeLength = useCallback(
+    (clipId: string, seconds: number) => {
+      onList(clipId, (clips) => setFreezeLength(clips, clipId, seconds) as ProjectClip[]);
+    },
+    [onList],
+  );
+
+  const handleSetEffectZoom = useCallback((clipId: string, patch: ZoomPatch) => {
+    const { clips, liftedClips } = live.current.tip.current;
+    const next = setEffectZoom(liftedClips, clipId, patch);
+    if (next !== liftedClips) live.current.applyClips({ clips, lifted: [...next] });
+  }, []);
+
+  const handleSetZoomLength = useCallback((clipId: string, seconds: number) => {
+    const { clips, liftedClips, headGapSec } = live.current.tip.current;
+    const state = trimZoomLength({ clips, lifted: liftedClips, headGapSec }, clipId, seconds);
+    if (state) live.current.applyClips({ clips: state.clips, lifted: state.lifted });
+  }, []);
+
+  const handleSetGroupLook = useCallback(
+    (groupId: string, patch: GroupLookPatch) => onBoth((clips) => setGroupLookValues(clips, groupId, patch) as ProjectClip[]),
+    [onBoth],
+  );
+
+  const handleSetEffectRecord = useCallback(
+    (clipId: string, key: EffectRecordKey, patch: Readonly<Record<string, unknown>>) => {
+      const record = EFFECT_RECORDS[key];
+      onList(clipId, (clips) => {
+        const next = clips.map((clip) => {
+          if (clip.id !== clipId || clip.effect !== record.effect) return clip;
+          const current = record.normalize(clip[key]) ?? record.fallback;
+          const written = record.normalize({ ...current, ...patch });
+          if (JSON.stringify(written) === JSON.stringify(record.normalize(clip[key]))) return clip;
+          const copy: ProjectClip = { ...clip };
+          if (written) copy[key] = written;
+          else delete copy[key];
+          return copy;
+        });
+        return next.some((c, i) => c !== clips[i]) ? next : clips;
+      });
+    },
+    [onList],
+  );
+
+  return useMemo(
+    () => ({
+      lookPreview,
+      handlePreviewClipLook,
+      commitClipLook,
+      handleSetClipColor,
+      handleSetClipCrop,
+      handleSetClipFraming,
+      handleResetClipLook,
+      handleToggleKeyframe,
+      handleToggleKeyframes,
+      handleSetKeyframeEase,
+      handleSetClipSpeed,
+      handleSetSpeedBar,
+      handleSetFreezeLength,
+      handleSetEffectZoom,
+      handleSetZoomLength,
+      handleSetGroupLook,
+      handleSetEffectRecord,
+    }),
+    [
+      lookPreview,
+      handlePreviewClipLook,
+      commitClipLook,
+      handleSetClipColor,
+      handleSetClipCrop,
+      handleSetClipFraming,
+      handleResetClipLook,
+      handleToggleKeyframe,
+      handleToggleKeyframes,
+      handleSetKeyframeEase,
+      handleSetClipSpeed,
+      handleSetSpeedBar,
+      handleSetFreezeLength,
+      handleSetEffectZoom,
+      handleSetZoomLength,
+      handleSetGroupLook,
+      handleSetEffectRecord,
+    ],
+  );
+}

@@ -1,0 +1,162 @@
+// The transitions controller the workspace builds from the current clip lists: the marks with their
+// keys, which one is selected, the live length a field or a drag is showing, and every operation on
+// a mark as one undoable apply with its notice. Selecting a clip drops the selected transition.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { Ease } from '../../project/model/clipLook';
+import type { ProjectSource } from '../../project/model/sources';
+import type { TransitionKind } from '../../project/model/transitions';
+import { setMarkEase, type MarkEase } from '../clip_ops/fades';
+import type { FadeMark } from '../clip_ops/fadeMarks';
+import type { TransitionPatch } from '../clip_ops/transitions';
+import type { ClipEdit } from '../history';
+import type { ClipLaneRef } from '../timeline/timelineModel';
+import * as ops from './transitionsController';
+import type { ClipLists, EdgeMark, MarkChange, PictureMark, TransitionMark } from './transitionsController';
+
+export interface DurationPreviewValue {
+  key: string;
+  total: number;
+  source: string;
+}
+
+export interface DurationPreviewStore {
+  get(): DurationPreviewValue | null;
+  set(value: DurationPreviewValue | null): void;
+  subscribe(listener: () => void): () => void;
+}
+
+export function createDurationPreview(): DurationPreviewStore {
+  let value: DurationPreviewValue | null = null;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => value,
+    set(next) {
+      const same = next === value || (next && value && next.key === value.key && next.total === value.total && next.source === value.source);
+      if (same) return;
+      value = next;
+      for (const listener of [...listeners]) listener();
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+}
+
+export interface TransitionsController extends ops.MarkLists {
+  selected: TransitionMark | null;
+  durationPreview: DurationPreviewStore;
+  select(mark: TransitionMark | null): void;
+  maxDuration(mark: TransitionMark): number;
+  joinKinds(mark: TransitionMark): readonly string[];
+  changeKind(mark: TransitionMark, kind: string): void;
+  setDuration(mark: TransitionMark, seconds: number): void;
+  remove(mark: TransitionMark): void;
+  updatePicture(mark: PictureMark, patch: TransitionPatch): void;
+  setPictureEase(mark: PictureMark, ease: Ease): void;
+  updateEdgePicture(mark: EdgeMark, patch: TransitionPatch): void;
+  setEase(mark: FadeMark, ease: MarkEase): void;
+  add(mark: FadeMark, seconds?: number): void;
+  addPicture(clipId: string, partnerClipId: string, kind: TransitionKind): void;
+  addEdgePicture(clipId: string, edge: 'in' | 'out', kind: TransitionKind): void;
+  canAddFade(outClipId: string, inClipId: string): boolean;
+  canAddPicture(outClipId: string, inClipId: string): boolean;
+  canAddEdgePicture(clipId: string): boolean;
+  invalidDrop(): void;
+}
+
+export interface TransitionsHost {
+  storyline: ProjectClip[];
+  lifted: LiftedClip[];
+  headGapSec: number;
+  sources: readonly ProjectSource[];
+  applyClips(edit: ClipEdit): void;
+  showUndoable(text: string): void;
+  showNotice(text: string): void;
+  clipSelection: readonly ClipLaneRef[];
+  setClipSelection(selection: readonly ClipLaneRef[]): void;
+  blocked?: boolean;
+}
+
+export const INVALID_DROP = 'Drag between two touching clips';
+
+export function useTransitionsController(host: TransitionsHost): TransitionsController {
+  const live = useRef(host);
+  live.current = host;
+  const { storyline, lifted, sources, clipSelection } = host;
+  const [durationPreview] = useState(createDurationPreview);
+  const [selectedKey, setSelectedKey] = useState<string | null>(null);
+
+  const lists = useMemo<ClipLists>(() => ({ storyline, lifted }), [storyline, lifted]);
+  const marks = useMemo(() => ops.markLists(lists, sources), [lists, sources]);
+  const listsRef = useRef(lists);
+  listsRef.current = lists;
+
+  useEffect(() => durationPreview.set(null), [lists, durationPreview]);
+  useEffect(() => {
+    if (clipSelection.length > 0) setSelectedKey(null);
+  }, [clipSelection]);
+
+  const selected = useMemo(() => ops.allMarks(marks).find((m) => m.key === selectedKey) ?? null, [marks, selectedKey]);
+
+  const apply = useCallback((next: ClipLists | undefined) => {
+    if (!next || live.current.blocked) return false;
+    const now = listsRef.current;
+    if (next.storyline !== now.storyline) live.current.applyClips({ clips: [...next.storyline] });
+    else live.current.applyClips({ clips: [...now.storyline], lifted: [...next.lifted] });
+    return true;
+  }, []);
+
+  const applyChange = useCallback(
+    (change: MarkChange | undefined) => {
+      if (!change || !apply(change.lists)) return;
+      live.current.showUndoable(change.notice);
+      if (change.select !== undefined) setSelectedKey(change.select);
+    },
+    [apply],
+  );
+
+  const select = useCallback((mark: TransitionMark | null) => {
+    if (mark) live.current.setClipSelection([]);
+    setSelectedKey(mark?.key ?? null);
+  }, []);
+
+  const onClips = (clipId: string, run: (clips: readonly ProjectClip[]) => readonly ProjectClip[]) => {
+    const now = listsRef.current;
+    if (now.storyline.some((c) => c.id === clipId)) {
+      const next = run(now.storyline);
+      return next === now.storyline ? undefined : { storyline: next, lifted: now.lifted };
+    }
+    if (!now.lifted.some((c) => c.id === clipId)) return undefined;
+    const next = run(now.lifted);
+    return next === now.lifted ? undefined : { storyline: now.storyline, lifted: next as LiftedClip[] };
+  };
+
+  return useMemo<TransitionsController>(
+    () => ({
+      ...marks,
+      selected,
+      durationPreview,
+      select,
+      maxDuration: (mark) => ops.maxDuration(listsRef.current, mark),
+      joinKinds: (mark) => ops.joinKinds(listsRef.current, mark, live.current.sources),
+      changeKind: (mark, kind) => applyChange(ops.changeKind(listsRef.current, mark, kind)),
+      setDuration: (mark, seconds) => void apply(ops.setDuration(listsRef.current, mark, seconds)),
+      remove: (mark) => applyChange(ops.remove(listsRef.current, mark)),
+      updatePicture: (mark, patch) => void apply(ops.updatePicture(listsRef.current, mark, patch)),
+      setPictureEase: (mark, ease) => void apply(ops.updatePicture(listsRef.current, mark, { ease })),
+      updateEdgePicture: (mark, patch) => void apply(ops.updateEdgePicture(listsRef.current, mark, patch)),
+      setEase: (mark, ease) => void apply(onClips(ops.markClipId(mark), (clips) => setMarkEase(clips, mark, ease))),
+      add: (mark, seconds) => applyChange(ops.add(listsRef.current, mark, seconds)),
+      addPicture: (clipId, partnerClipId, kind) => applyChange(ops.addPicture(listsRef.current, clipId, partnerClipId, kind)),
+      addEdgePicture: (clipId, edge, kind) => applyChange(ops.addEdgePicture(listsRef.current, clipId, edge, kind)),
+      canAddFade: (outClipId, inClipId) => ops.canAddFade(listsRef.current, outClipId, inClipId, live.current.sources),
+      canAddPicture: (outClipId, inClipId) => ops.canAddPicture(listsRef.current, outClipId, inClipId, live.current.sources),
+      canAddEdgePicture: (clipId) => ops.canAddEdgePicture(listsRef.current, clipId, live.current.sources),
+      invalidDrop: () => live.current.showNotice(INVALID_DROP),
+    }),
+    [marks, selected, durationPreview, select, apply, applyChange],
+  );
+}
