@@ -84,19 +84,33 @@ export interface SilenceToolPrefs {
   minSpeechSec: number;
 }
 
+/** Each setting's default, range and the step its slider moves by: the store clamps to the same range. */
+export const SILENCE_TOOL_LIMITS: Readonly<Record<keyof SilenceToolPrefs, { fallback: number; min: number; max: number; step: number }>> = {
+  thresholdDb: { fallback: -36, min: -60, max: -20, step: 1 },
+  minSilenceSec: { fallback: 0.8, min: 0.2, max: 10, step: 0.05 },
+  padOutSec: { fallback: 0.15, min: 0, max: 3, step: 0.01 },
+  padInSec: { fallback: 0.1, min: 0, max: 3, step: 0.01 },
+  minSpeechSec: { fallback: 0.15, min: 0, max: 3, step: 0.01 },
+};
+
+const silenceToolSettings = (pick: (key: keyof SilenceToolPrefs) => number): SilenceToolPrefs => ({
+  thresholdDb: pick('thresholdDb'),
+  minSilenceSec: pick('minSilenceSec'),
+  padOutSec: pick('padOutSec'),
+  padInSec: pick('padInSec'),
+  minSpeechSec: pick('minSpeechSec'),
+});
+
 export const silenceToolPrefs = createPrefsStore<SilenceToolPrefs>({
   key: K.silenceTool,
   tag: 'silence tool',
-  defaults: () => ({ thresholdDb: -36, minSilenceSec: 0.8, padOutSec: 0.15, padInSec: 0.1, minSpeechSec: 0.15 }),
+  defaults: () => silenceToolSettings((key) => SILENCE_TOOL_LIMITS[key].fallback),
   parse: (raw) => {
     const r = asRecord(raw);
-    return {
-      thresholdDb: numberField(r.thresholdDb, -36, -60, -20),
-      minSilenceSec: numberField(r.minSilenceSec, 0.8, 0.2, 10),
-      padOutSec: numberField(r.padOutSec, 0.15, 0, 3),
-      padInSec: numberField(r.padInSec, 0.1, 0, 3),
-      minSpeechSec: numberField(r.minSpeechSec, 0.15, 0, 3),
-    };
+    return silenceToolSettings((key) => {
+      const { fallback, min, max } = SILENCE_TOOL_LIMITS[key];
+      return numberField(r[key], fallback, min, max);
+    });
   },
 });
 

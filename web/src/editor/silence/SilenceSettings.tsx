@@ -2,22 +2,20 @@
 // and what gets removed (shortest silence, audio kept around the sounds). Every change is stored.
 
 import { useTranslation } from 'react-i18next';
-import type { SilenceToolPrefs } from '../../prefs/preferences';
+import { SILENCE_TOOL_LIMITS, type SilenceToolPrefs } from '../../prefs/preferences';
 import { thresholdWord } from './detect';
 
 interface SliderProps {
   id: keyof SilenceToolPrefs;
   label: string;
   value: number;
-  min: number;
-  max: number;
-  step: number;
   shown: string;
   hint: string;
   onChange(value: number): void;
 }
 
-function Slider({ id, label, value, min, max, step, shown, hint, onChange }: SliderProps) {
+function Slider({ id, label, value, shown, hint, onChange }: SliderProps) {
+  const { min, max, step } = SILENCE_TOOL_LIMITS[id];
   return (
     <div className="silenceSetting">
       <label className="silenceSetting__row" htmlFor={`silence-${id}`}>
@@ -58,9 +56,6 @@ export function SilenceSettings({ settings, update, showBlips, setShowBlips, bli
           id="thresholdDb"
           label={t('silenceToolSettings.threshold')}
           value={settings.thresholdDb}
-          min={-60}
-          max={-20}
-          step={1}
           shown={`${settings.thresholdDb} dB · ${t(`silenceToolSettings.thresholdWords.${thresholdWord(settings.thresholdDb)}`)}`}
           hint={t('silenceToolSettings.thresholdHint')}
           onChange={(thresholdDb) => update({ thresholdDb })}
@@ -69,9 +64,6 @@ export function SilenceSettings({ settings, update, showBlips, setShowBlips, bli
           id="minSpeechSec"
           label={t('silenceToolSettings.noise')}
           value={settings.minSpeechSec}
-          min={0}
-          max={3}
-          step={0.01}
           shown={t('silenceToolSettings.noiseValue', { value: settings.minSpeechSec.toFixed(2) })}
           hint={t('silenceToolSettings.noiseHint')}
           onChange={(minSpeechSec) => update({ minSpeechSec })}
@@ -93,9 +85,6 @@ export function SilenceSettings({ settings, update, showBlips, setShowBlips, bli
           id="minSilenceSec"
           label={t('silenceToolSettings.minSilence')}
           value={settings.minSilenceSec}
-          min={0.2}
-          max={10}
-          step={0.05}
           shown={seconds(settings.minSilenceSec)}
           hint={t('silenceToolSettings.minSilenceHint')}
           onChange={(minSilenceSec) => update({ minSilenceSec })}
@@ -104,9 +93,6 @@ export function SilenceSettings({ settings, update, showBlips, setShowBlips, bli
           id="padInSec"
           label={t('silenceToolSettings.padIn')}
           value={settings.padInSec}
-          min={0}
-          max={3}
-          step={0.01}
           shown={seconds(settings.padInSec)}
           hint={t('silenceToolSettings.padInHint')}
           onChange={(padInSec) => update({ padInSec })}
@@ -115,9 +101,6 @@ export function SilenceSettings({ settings, update, showBlips, setShowBlips, bli
           id="padOutSec"
           label={t('silenceToolSettings.padOut')}
           value={settings.padOutSec}
-          min={0}
-          max={3}
-          step={0.01}
           shown={seconds(settings.padOutSec)}
           hint={t('silenceToolSettings.padOutHint')}
           onChange={(padOutSec) => update({ padOutSec })}

@@ -74,11 +74,16 @@ const txWord = (id: string, a: number, b: number) => ({ id, text: id, sourceId: 
 describe('the silence tool on a real file', { timeout: 120_000 }, () => {
   let node: NodeCore;
   let tone: string;
+  let longTone: string;
   beforeAll(async () => {
     node = installNodeCore();
     tone = join(node.root, 'tone.wav');
-    // Tone, two seconds of silence, tone.
-    await runTool('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', "aevalsrc='if(between(t,2,4),0,0.5*sin(2*PI*440*t))':s=16000:d=6", tone]);
+    longTone = join(node.root, 'long.wav');
+    // Tone, two seconds of silence, tone: six seconds, and the same going on for fifteen minutes (the
+    // editor reads each file's real length as it opens, so a long file must really be long).
+    const toneThenSilence = (seconds: number, rate: number, path: string) =>
+      runTool('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `aevalsrc='if(between(t,2,4),0,0.5*sin(2*PI*440*t))':s=${rate}:d=${seconds}`, path]);
+    await Promise.all([toneThenSilence(6, 16000, tone), toneThenSilence(900, 8000, longTone)]);
   }, 120_000);
   afterAll(() => node.dispose());
 
@@ -89,7 +94,7 @@ describe('the silence tool on a real file', { timeout: 120_000 }, () => {
     }
     throw new Error(`timed out waiting for ${what}`);
   };
-  const toneSource = (duration: number) => ({ id: 's1', sourcePath: tone, proxyPath: tone, info: { duration, hasAudio: true, hasVideo: false } });
+  const toneSource = (duration: number, path = tone) => ({ id: 's1', sourcePath: path, proxyPath: path, info: { duration, hasAudio: true, hasVideo: false } });
   // The special view shows the real silence tool, with the probe beside it to read the workspace.
   const special = editorPanes.special!;
   const SpecialWithProbe = (props: PaneProps) => (
@@ -139,7 +144,7 @@ describe('the silence tool on a real file', { timeout: 120_000 }, () => {
 
   it('keeps a spared silence, and does not measure a 15-minute file until "Analyze audio" is pressed', async () => {
     openSpecial();
-    const { container } = await mount(documentOf({ sources: [toneSource(900)], clips: [clip('c1', 0, 6)] }));
+    const { container } = await mount(documentOf({ sources: [toneSource(900, longTone)], clips: [clip('c1', 0, 6)] }));
     await actAsync(() => new Promise((resolve) => setTimeout(resolve, 300)));
     expect(scanStatus(container)).toBe('idle');
     expect(container.textContent).toContain('This file is 15m 00s long.');
