@@ -102,6 +102,21 @@ before(async () => {
       output: { width: 320, height: 180, fps: 25, quality: 'small' },
     },
   }));
+  // Tone, two seconds of silence, tone: the silence tool finds one silence from 2 s.
+  const quietPath = path.join(mediaDir, 'quiet.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=6:r=25:s=320x180', '-f', 'lavfi', '-i',
+    "aevalsrc='if(between(t,2,4),0,0.5*sin(2*PI*440*t))':s=48000:d=6", '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', quietPath,
+  ]);
+  writeFileSync(path.join(projectsDir, 'quiet.json'), JSON.stringify({
+    id: 'quiet', name: 'Quiet', createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: quietPath, proxyPath: quietPath, info: { ...info, duration: 6 } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 6 }],
+      output: {},
+    },
+  }));
   app = await desktop.launch();
   page = await desktop.connect(app.port);
   bridge = path.join(desktop.appDataDir, 'visual-agent');
@@ -796,6 +811,47 @@ test('the assistant cuts words it read in the transcript, and the export it star
   assert.equal(toolJson(await hide({ from: { line: 1, word: 2 } })).message, 'Those words already show as No words.');
   assert.match(toolJson(await hide({ from: { line: 1, word: 1 }, to: { line: 1, word: 2 }, hidden: false })).message, /^Brought those words’ text back/);
   await waitFor('the words shown again in the project file', () => savedWords().every((w) => w.hidden === undefined), 15_000);
+});
+
+test("the assistant finds the footage's silence, normalizes the clip and removes the silence, each one undoable step", async () => {
+  const call = async (name, args = {}) => client.callTool({ name, arguments: { projectId: 'quiet', ...args } }, undefined, { timeout: 120_000 });
+  const opened = await call('open_project');
+  assert.notEqual(opened.isError, true, text(opened));
+  const duration = async () => toolJson(await call('get_timeline')).durationSec;
+  assert.equal(await duration(), 6);
+
+  assert.equal(text(await call('find_silences', { settings: { loudest: -30 } })),
+    'Unknown silence setting loudest. Use thresholdDb, minSilenceSec, ignoreNoisesShorterThanSec, keepAfterSpeechSec, keepBeforeSpeechSec.');
+  let found = toolJson(await call('find_silences', { settings: { minSilenceSec: 1 }, waitSec: 60 }));
+  for (let i = 0; found.status === 'analysing' && i < 10; i += 1) found = toolJson(await call('silence_status'));
+  assert.equal(found.status, 'ready', JSON.stringify(found));
+  assert.equal(found.file, 'quiet.mp4');
+  assert.equal(found.settings.minSilenceSec, 1);
+  assert.equal(found.silences.length, 1);
+  const [silence] = found.silences;
+  assert.ok(silence.sourceStart >= 2 && silence.sourceEnd <= 4 && silence.durationSec > 1, JSON.stringify(silence));
+  assert.equal(text(await call('remove_silences', { skip: ['nope'] })), 'Unknown silence id nope. Call find_silences again and use its ids.');
+
+  const normalized = await call('normalize_clip_audio', { clipId: 'c1', mode: 'peak', target: -3 });
+  assert.notEqual(normalized.isError, true, text(normalized));
+  const level = toolJson(normalized);
+  assert.equal(level.mode, 'peak');
+  assert.ok(level.volume > 50 && level.volume < 100, JSON.stringify(level));
+  assert.ok(Math.abs(level.measurement.truePeak + level.gainDb - -3) < 0.1, JSON.stringify(level));
+
+  const removed = toolJson(await call('remove_silences'));
+  assert.deepEqual([removed.message, removed.changed], ['Removed silences.', true]);
+  assert.ok(Math.abs((await duration()) - (6 - found.removedSec)) < 0.05);
+  assert.ok((await duration()) < 5);
+  const undone = await call('undo');
+  assert.notEqual(undone.isError, true, text(undone));
+  assert.equal(await duration(), 6);
+  const historyFile = path.join(desktop.appDataDir, 'projects', 'quiet.ai-history');
+  const labels = await waitFor('the AI history of every step', () => {
+    const changes = existsSync(historyFile) ? readJson(historyFile).changes.map((c) => c.label) : [];
+    return changes.length === 3 && changes;
+  });
+  assert.deepEqual(labels, ['Normalize audio', 'Remove silences', 'Undo']);
 });
 
 test('a copy of the application shipped with a broken tool server reports it in its self-check', async () => {

@@ -12,7 +12,7 @@ import type { EditHistory } from '../useEditHistory';
 import type { TimelineEdit } from './editorRequestCheck';
 import { EDITOR_BUSY } from './transcriptCommands';
 
-export const ALREADY_RUNNING = 'Audio normalization is already running. Retry when it finishes.';
+export const ALREADY_RUNNING = 'Clip audio analysis is already running.';
 
 export interface LoudnessRunner {
   inputs(): { edit: EditHistory; sources: readonly ProjectSource[]; busy: boolean };
@@ -65,7 +65,9 @@ export function loudnessCommand(runner: LoudnessRunner) {
     } catch (failure) {
       return { ok: false, message: failure instanceof Error ? failure.message : 'Could not measure this clip audio.' };
     }
-    const reply = await runner.runTimelineEdit({ action: 'look', clipId, values: { volume: gain.volume } });
+    // The clip keeps its volume to a tenth of a percent; that is the value committed and waited for.
+    const wanted = round(gain.volume, 1);
+    const reply = await runner.runTimelineEdit({ action: 'look', clipId, values: { volume: wanted } });
     const volume = Number(clipAndSource(clipId).clip?.volume ?? 100);
     const data = {
       mode,
@@ -75,7 +77,7 @@ export function loudnessCommand(runner: LoudnessRunner) {
       gainDb: round(20 * Math.log10(volume / 100), 2),
       limited: gain.limited,
     };
-    const settled = reply.ok && Math.abs(volume - gain.volume) < 0.5 + 1e-9;
+    const settled = reply.ok && Math.abs(volume - wanted) <= 0.001;
     if (!settled) return reply.ok ? { ok: false, message: 'Clip volume did not update. Read get_timeline before retrying.' } : reply;
     return { ok: true, message: 'Audio normalized in one undo step.', data };
   };
