@@ -811,6 +811,22 @@ test('the assistant cuts words it read in the transcript, and the export it star
   assert.equal(toolJson(await hide({ from: { line: 1, word: 2 } })).message, 'Those words already show as No words.');
   assert.match(toolJson(await hide({ from: { line: 1, word: 1 }, to: { line: 1, word: 2 }, hidden: false })).message, /^Brought those words’ text back/);
   await waitFor('the words shown again in the project file', () => savedWords().every((w) => w.hidden === undefined), 15_000);
+
+  // Proofreading by the guide's format: previewed, then applied as one step that keeps the timings.
+  const guide = await client.callTool({ name: 'get_proofread_guide', arguments: { projectId: 'talk' } });
+  assert.match(text(guide), /REPLY FORMAT/);
+  const proofread = (fixes, more = {}) => client.callTool({ name: 'proofread_transcript', arguments: { projectId: 'talk', fixes, ...more } });
+  assert.equal(text(await proofread('1| Hello there.')), 'fixes must start with the revision marker line from get_transcript.');
+  const current = (await read()).body.split('\n')[0];
+  const preview = toolJson(await proofread(`${current}\n1| Hello there.`));
+  assert.equal(preview.applied, false);
+  assert.equal(preview.fixes.length, 1, JSON.stringify(preview));
+  assert.match(preview.fixes[0].after, /there/);
+  assert.equal(text(await proofread(`${current}\n1| Hello there.`, { apply: true, skip: ['nope'] })), 'Unknown skip key nope. Preview again and use its keys.');
+  const fixed = toolJson(await proofread(`${current}\n1| Hello there.`, { apply: true }));
+  assert.match(fixed.message, /^Applied 1 fix as one undo step\. Word timings are kept\./);
+  assert.equal((await read()).body.split('\n')[1], '1| Hello there.');
+  assert.equal(text(await proofread(`${current}\n1| Hello again.`)), 'These fixes were made for an older transcript. Read it again with get_transcript and redo them.');
 });
 
 test("the assistant finds the footage's silence, normalizes the clip and removes the silence, each one undoable step", async () => {
