@@ -140,7 +140,8 @@ export function silenceCommands(runner: SilenceRunner) {
     const { clips, liftedClips } = edit.tip;
     const result = removeSourceRanges(clips, ranges, rateOf, liftedClips.map((c) => c.id));
     if (args.apply !== true) {
-      const previews = removals.flatMap((r) => r.preview);
+      const landed = new Set(result.appliedRanges);
+      const previews = removals.filter((r) => r.ranges.some((range) => landed.has(range))).flatMap((r) => r.preview);
       return {
         ok: true,
         data: {
