@@ -838,7 +838,7 @@ test("the assistant finds the footage's silence, normalizes the clip and removes
 
   assert.equal(text(await call('find_silences', { settings: { loudest: -30 } })),
     'Unknown silence setting loudest. Use thresholdDb, minSilenceSec, ignoreNoisesShorterThanSec, keepAfterSpeechSec, keepBeforeSpeechSec.');
-  let found = toolJson(await call('find_silences', { settings: { minSilenceSec: 1 }, waitSec: 60 }));
+  let found = toolJson(await call('find_silences', { settings: { minSilenceSec: 1 }, waitSec: 40 }));
   for (let i = 0; found.status === 'analysing' && i < 10; i += 1) found = toolJson(await call('silence_status'));
   assert.equal(found.status, 'ready', JSON.stringify(found));
   assert.equal(found.file, 'quiet.mp4');
