@@ -818,10 +818,10 @@ test('the assistant cuts words it read in the transcript, and the export it star
   const proofread = (fixes, more = {}) => client.callTool({ name: 'proofread_transcript', arguments: { projectId: 'talk', fixes, ...more } });
   assert.equal(text(await proofread('1| Hello there.')), 'fixes must start with the revision marker line from get_transcript.');
   const current = (await read()).body.split('\n')[0];
-  const preview = toolJson(await proofread(`${current}\n1| Hello there.`));
-  assert.equal(preview.applied, false);
-  assert.equal(preview.fixes.length, 1, JSON.stringify(preview));
-  assert.match(preview.fixes[0].after, /there/);
+  const offered = toolJson(await proofread(`${current}\n1| Hello there.`));
+  assert.equal(offered.applied, false);
+  assert.equal(offered.fixes.length, 1, JSON.stringify(offered));
+  assert.match(offered.fixes[0].after, /there/);
   assert.equal(text(await proofread(`${current}\n1| Hello there.`, { apply: true, skip: ['nope'] })), 'Unknown skip key nope. Preview again and use its keys.');
   const fixed = toolJson(await proofread(`${current}\n1| Hello there.`, { apply: true }));
   assert.match(fixed.message, /^Applied 1 fix as one undo step\. Word timings are kept\./);
@@ -848,12 +848,14 @@ test("the assistant finds the footage's silence, normalizes the clip and removes
   assert.ok(silence.sourceStart >= 2 && silence.sourceEnd <= 4 && silence.durationSec > 1, JSON.stringify(silence));
   assert.equal(text(await call('remove_silences', { skip: ['nope'] })), 'Unknown silence id nope. Call find_silences again and use its ids.');
 
-  const normalized = await call('normalize_clip_audio', { clipId: 'c1', mode: 'peak', target: -3 });
+  // The tone peaks near -3 dBTP, so a -9 dBTP target halves its volume.
+  const normalized = await call('normalize_clip_audio', { clipId: 'c1', mode: 'peak', target: -9 });
   assert.notEqual(normalized.isError, true, text(normalized));
   const level = toolJson(normalized);
   assert.equal(level.mode, 'peak');
-  assert.ok(level.volume > 50 && level.volume < 100, JSON.stringify(level));
-  assert.ok(Math.abs(level.measurement.truePeak + level.gainDb - -3) < 0.1, JSON.stringify(level));
+  assert.ok(level.volume > 30 && level.volume < 80, JSON.stringify(level));
+  assert.ok(Math.abs(level.measurement.truePeak + level.gainDb - -9) < 0.1, JSON.stringify(level));
+  assert.equal(toolJson(await call('get_timeline')).durationSec, 6);
 
   const removed = toolJson(await call('remove_silences'));
   assert.deepEqual([removed.message, removed.changed], ['Removed silences.', true]);
