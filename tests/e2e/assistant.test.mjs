@@ -148,7 +148,7 @@ test('application requests through the bridge files', async () => {
 
   const cases = [
     [{ version: 1, requestId: 'r1', command: 'app_status' },
-      { requestId: 'r1', ok: true, data: { view: 'editor', openProject: { id: otherId, name: 'Other' }, projects: 4, transcriptionMethod: 'local', transcriptionMethodName: 'free transcription on this computer' } }],
+      { requestId: 'r1', ok: true, data: { view: 'editor', openProject: { id: otherId, name: 'Other' }, projects: 5, transcriptionMethod: 'local', transcriptionMethodName: 'free transcription on this computer' } }],
     [{ version: 1, requestId: 'r2', command: 'rename_project', projectId: otherId, name: 'trip' },
       { requestId: 'r2', ok: true, message: 'Renamed to "trip 2".', data: { name: 'trip 2' } }],
     [{ version: 1, requestId: 'r3', command: 'open_project', projectId: tripId },
@@ -168,7 +168,7 @@ test('application requests through the bridge files', async () => {
     [{ version: 1, requestId: 'r10', command: 'close_project' },
       { requestId: 'r10', ok: true, message: 'Back on the Projects page.' }],
     [{ version: 1, requestId: 'r11', command: 'app_status' },
-      { requestId: 'r11', ok: true, data: { view: 'projects', openProject: null, projects: 4, transcriptionMethod: 'local', transcriptionMethodName: 'free transcription on this computer' } }],
+      { requestId: 'r11', ok: true, data: { view: 'projects', openProject: null, projects: 5, transcriptionMethod: 'local', transcriptionMethodName: 'free transcription on this computer' } }],
   ];
   for (const [request, expected] of cases) assert.deepEqual(await appRequest(request), expected, request.requestId);
   // The status names the method the user chose in the settings.
