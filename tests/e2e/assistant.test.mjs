@@ -53,6 +53,8 @@ const text = (result) => result.content.find((c) => c.type === 'text')?.text ?? 
 /** Drops one request file into the bridge folder as the tool server does, and waits for its result. */
 async function bridgeRequest(name, resultName, request) {
   const published = path.join(bridge, name);
+  // The application makes the bridge folder when its request loop starts, which can trail the window.
+  await waitFor('the bridge folder', () => existsSync(bridge), 15_000);
   await waitFor(`the ${name} slot to be free`, () => !existsSync(published));
   writeFileSync(`${published}.part`, typeof request === 'string' ? request : JSON.stringify(request));
   renameSync(`${published}.part`, published);
