@@ -53,6 +53,8 @@ const text = (result) => result.content.find((c) => c.type === 'text')?.text ?? 
 /** Drops one request file into the bridge folder as the tool server does, and waits for its result. */
 async function bridgeRequest(name, resultName, request) {
   const published = path.join(bridge, name);
+  // The application makes the bridge folder when its request loop starts, which can trail the window.
+  await waitFor('the bridge folder', () => existsSync(bridge), 15_000);
   await waitFor(`the ${name} slot to be free`, () => !existsSync(published));
   writeFileSync(`${published}.part`, typeof request === 'string' ? request : JSON.stringify(request));
   renameSync(`${published}.part`, published);
@@ -102,6 +104,21 @@ before(async () => {
       output: { width: 320, height: 180, fps: 25, quality: 'small' },
     },
   }));
+  // Tone, two seconds of silence, tone: the silence tool finds one silence from 2 s.
+  const quietPath = path.join(mediaDir, 'quiet.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=6:r=25:s=320x180', '-f', 'lavfi', '-i',
+    "aevalsrc='if(between(t,2,4),0,0.5*sin(2*PI*440*t))':s=48000:d=6", '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', quietPath,
+  ]);
+  writeFileSync(path.join(projectsDir, 'quiet.json'), JSON.stringify({
+    id: 'quiet', name: 'Quiet', createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: quietPath, proxyPath: quietPath, info: { ...info, duration: 6 } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 6 }],
+      output: {},
+    },
+  }));
   app = await desktop.launch();
   page = await desktop.connect(app.port);
   bridge = path.join(desktop.appDataDir, 'visual-agent');
@@ -133,7 +150,7 @@ test('application requests through the bridge files', async () => {
 
   const cases = [
     [{ version: 1, requestId: 'r1', command: 'app_status' },
-      { requestId: 'r1', ok: true, data: { view: 'editor', openProject: { id: otherId, name: 'Other' }, projects: 4, transcriptionMethod: 'local', transcriptionMethodName: 'free transcription on this computer' } }],
+      { requestId: 'r1', ok: true, data: { view: 'editor', openProject: { id: otherId, name: 'Other' }, projects: 5, transcriptionMethod: 'local', transcriptionMethodName: 'free transcription on this computer' } }],
     [{ version: 1, requestId: 'r2', command: 'rename_project', projectId: otherId, name: 'trip' },
       { requestId: 'r2', ok: true, message: 'Renamed to "trip 2".', data: { name: 'trip 2' } }],
     [{ version: 1, requestId: 'r3', command: 'open_project', projectId: tripId },
@@ -153,7 +170,7 @@ test('application requests through the bridge files', async () => {
     [{ version: 1, requestId: 'r10', command: 'close_project' },
       { requestId: 'r10', ok: true, message: 'Back on the Projects page.' }],
     [{ version: 1, requestId: 'r11', command: 'app_status' },
-      { requestId: 'r11', ok: true, data: { view: 'projects', openProject: null, projects: 4, transcriptionMethod: 'local', transcriptionMethodName: 'free transcription on this computer' } }],
+      { requestId: 'r11', ok: true, data: { view: 'projects', openProject: null, projects: 5, transcriptionMethod: 'local', transcriptionMethodName: 'free transcription on this computer' } }],
   ];
   for (const [request, expected] of cases) assert.deepEqual(await appRequest(request), expected, request.requestId);
   // The status names the method the user chose in the settings.
@@ -796,6 +813,65 @@ test('the assistant cuts words it read in the transcript, and the export it star
   assert.equal(toolJson(await hide({ from: { line: 1, word: 2 } })).message, 'Those words already show as No words.');
   assert.match(toolJson(await hide({ from: { line: 1, word: 1 }, to: { line: 1, word: 2 }, hidden: false })).message, /^Brought those words’ text back/);
   await waitFor('the words shown again in the project file', () => savedWords().every((w) => w.hidden === undefined), 15_000);
+
+  // Proofreading by the guide's format: previewed, then applied as one step that keeps the timings.
+  const guide = await client.callTool({ name: 'get_proofread_guide', arguments: { projectId: 'talk' } });
+  assert.match(text(guide), /REPLY FORMAT/);
+  const proofread = (fixes, more = {}) => client.callTool({ name: 'proofread_transcript', arguments: { projectId: 'talk', fixes, ...more } });
+  assert.equal(text(await proofread('1| Hello there.')), 'fixes must start with the revision marker line from get_transcript.');
+  const current = (await read()).body.split('\n')[0];
+  const offered = toolJson(await proofread(`${current}\n1| Hello there.`));
+  assert.equal(offered.applied, false);
+  assert.equal(offered.fixes.length, 1, JSON.stringify(offered));
+  assert.match(offered.fixes[0].after, /there/);
+  assert.equal(text(await proofread(`${current}\n1| Hello there.`, { apply: true, skip: ['nope'] })), 'Unknown skip key nope. Preview again and use its keys.');
+  const fixed = toolJson(await proofread(`${current}\n1| Hello there.`, { apply: true }));
+  assert.match(fixed.message, /^Applied 1 fix as one undo step\. Word timings are kept\./);
+  assert.equal((await read()).body.split('\n')[1], '1| Hello there.');
+  assert.equal(text(await proofread(`${current}\n1| Hello again.`)), 'These fixes were made for an older transcript. Read it again with get_transcript and redo them.');
+});
+
+test("the assistant finds the footage's silence, normalizes the clip and removes the silence, each one undoable step", async () => {
+  const call = async (name, args = {}) => client.callTool({ name, arguments: { projectId: 'quiet', ...args } }, undefined, { timeout: 120_000 });
+  const opened = await call('open_project');
+  assert.notEqual(opened.isError, true, text(opened));
+  const duration = async () => toolJson(await call('get_timeline')).durationSec;
+  assert.equal(await duration(), 6);
+
+  assert.equal(text(await call('find_silences', { settings: { loudest: -30 } })),
+    'Unknown silence setting loudest. Use thresholdDb, minSilenceSec, ignoreNoisesShorterThanSec, keepAfterSpeechSec, keepBeforeSpeechSec.');
+  let found = toolJson(await call('find_silences', { settings: { minSilenceSec: 1 }, waitSec: 40 }));
+  for (let i = 0; found.status === 'analysing' && i < 10; i += 1) found = toolJson(await call('silence_status'));
+  assert.equal(found.status, 'ready', JSON.stringify(found));
+  assert.equal(found.file, 'quiet.mp4');
+  assert.equal(found.settings.minSilenceSec, 1);
+  assert.equal(found.silences.length, 1);
+  const [silence] = found.silences;
+  assert.ok(silence.sourceStart >= 2 && silence.sourceEnd <= 4 && silence.durationSec > 1, JSON.stringify(silence));
+  assert.equal(text(await call('remove_silences', { skip: ['nope'] })), 'Unknown silence id nope. Call find_silences again and use its ids.');
+
+  // The tone peaks near -3 dBTP, so a -9 dBTP target halves its volume.
+  const normalized = await call('normalize_clip_audio', { clipId: 'c1', mode: 'peak', target: -9 });
+  assert.notEqual(normalized.isError, true, text(normalized));
+  const level = toolJson(normalized);
+  assert.equal(level.mode, 'peak');
+  assert.ok(level.volume > 30 && level.volume < 80, JSON.stringify(level));
+  assert.ok(Math.abs(level.measurement.truePeak + level.gainDb - -9) < 0.1, JSON.stringify(level));
+  assert.equal(toolJson(await call('get_timeline')).durationSec, 6);
+
+  const removed = toolJson(await call('remove_silences'));
+  assert.deepEqual([removed.message, removed.changed], ['Removed silences.', true]);
+  assert.ok(Math.abs((await duration()) - (6 - found.removedSec)) < 0.05);
+  assert.ok((await duration()) < 5);
+  const undone = await call('undo');
+  assert.notEqual(undone.isError, true, text(undone));
+  assert.equal(await duration(), 6);
+  const historyFile = path.join(desktop.appDataDir, 'projects', 'quiet.ai-history');
+  const labels = await waitFor('the AI history of every step', () => {
+    const changes = existsSync(historyFile) ? readJson(historyFile).changes.map((c) => c.label) : [];
+    return changes.length === 3 && changes;
+  });
+  assert.deepEqual(labels, ['Normalize audio', 'Remove silences', 'Undo']);
 });
 
 test('a copy of the application shipped with a broken tool server reports it in its self-check', async () => {

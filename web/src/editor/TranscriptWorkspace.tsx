@@ -559,6 +559,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     relinkSource: (id, path) => relinker.relinkSourceToPath(id, path),
     setMagneticTimeline: (on) => switchMagneticTimeline(on, false),
     transcript: transcriptGroup,
+    silence: silenceGroup,
+    wordPadding: silence,
     transcriptionStatus: transcription.projectTx.status,
     cancelTranscription: transcription.handleCancelProjectTranscription,
     document,

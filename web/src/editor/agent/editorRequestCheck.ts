@@ -6,6 +6,8 @@ import { isAbsolutePath } from '../../assistant/appRequestCheck';
 import { isEase } from '../../project/model/clipLook';
 import { REQUEST_ID } from '../../assistant/bridgeFiles';
 import type { RequestCheck } from '../../assistant/bridgeLoop';
+import { MODE_RANGES } from '../render/loudness';
+import { SILENCE_SETTINGS } from './silenceCommands';
 
 export interface TimelineEdit {
   action: string;
@@ -34,6 +36,9 @@ const GUARDED_OPERATIONS = new Set(['fill.create', 'fill.set', 'graphics.insert'
   'clipboard.paste', 'source.relink', 'processing.background.start', 'processing.audio.start', 'processing.background.bypass',
   'processing.audio.bypass', 'processing.audio.configure']);
 
+/** The commands other than timeline edits that are refused when made against another revision. */
+const GUARDED_COMMANDS = new Set(['remove_silences', 'normalize_clip_audio']);
+
 /** The workspace operations whose success carries the editor's revision. */
 const REVISION_OPERATIONS = new Set(['transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
   'selection.get', 'selection.set', 'magnet.get', 'magnet.set']);
@@ -44,15 +49,15 @@ export const carriesRevision = (request: EditorRequest) =>
 
 /** Whether the request is refused when made against another revision. */
 export const isGuarded = (request: EditorRequest) =>
-  request.command === 'timeline_edit' || (request.command === 'workspace_control' && GUARDED_OPERATIONS.has(String(request.args?.operation)));
+  request.command === 'timeline_edit' ||
+  GUARDED_COMMANDS.has(request.command) ||
+  (request.command === 'word_gaps' && request.args?.apply === true) || (request.command === 'workspace_control' && GUARDED_OPERATIONS.has(String(request.args?.operation)));
 
 /** The editor's commands that this version does not carry out yet; they answer so. */
 const LATER_COMMANDS = new Set([
-  'find_silences', 'silence_status',
-  'caption_blocks', 'caption_sources', 'word_gaps', 'remove_silences',
-  'add_to_timeline', 'add_at_time', 'normalize_clip_audio', 'proofread',
-  'copy_words', 'paste_words', 'transcription_status', 'transcribe', 'cleanup_guide',
-  'proofread_guide', 'add_media', 'remove_media', 'set_canvas', 'captions', 'caption_breaks', 'clip_captions',
+  'caption_blocks', 'caption_sources',
+  'add_to_timeline', 'add_at_time',
+  'copy_words', 'paste_words', 'transcription_status', 'transcribe', 'add_media', 'remove_media', 'set_canvas', 'captions', 'caption_breaks', 'clip_captions',
   'export_settings',
 ]);
 
@@ -482,14 +487,49 @@ function checkTranscriptPage(fields: Record<string, unknown>): Record<string, un
   };
 }
 
-function checkCutWords(fields: Record<string, unknown>): Record<string, unknown> {
-  const { marks, skip } = fields;
-  if (typeof marks !== 'string' || marks.trim() === '') refuse("marks must be the transcript's revision marker line followed by numbered lines.");
-  if ((marks as string).length > MARKS_LIMIT) refuse('marks is too long.');
+/** The numbered lines an assistant marked (cut_words' marks, proofread's fixes), apply and the skipped keys. */
+function checkMarkedLines(fields: Record<string, unknown>, name: 'marks' | 'fixes'): Record<string, unknown> {
+  const { [name]: lines, skip } = fields;
+  if (typeof lines !== 'string' || lines.trim() === '') refuse(`${name} must be the transcript's revision marker line followed by numbered lines.`);
+  if ((lines as string).length > MARKS_LIMIT) refuse(`${name} is too long.`);
   const skipped = skip === undefined || skip === null ? [] : skip;
   if (!Array.isArray(skipped) || skipped.length > SKIP_LIMIT || !skipped.every((key) => typeof key === 'string'))
     refuse('skip must be a list of keys from the preview.');
-  return { marks, apply: fields.apply === true, skip: skipped };
+  return { [name]: lines, apply: fields.apply === true, skip: skipped };
+}
+
+function checkSilenceSettings(raw: unknown): Record<string, number> {
+  if (raw === undefined || raw === null) return {};
+  if (!isRecord(raw)) return refuse('settings must be an object.');
+  const names = Object.keys(SILENCE_SETTINGS);
+  const settings: Record<string, number> = {};
+  for (const [name, value] of Object.entries(raw)) {
+    const setting = SILENCE_SETTINGS[name];
+    if (!setting) return refuse(`Unknown silence setting ${name}. Use ${names.join(', ')}.`);
+    if (!inRange(value, setting.min, setting.max)) refuse(`${name} must be from ${setting.min} to ${setting.max}.`);
+    settings[setting.key] = value as number;
+  }
+  return settings;
+}
+
+function checkSkipSilences(fields: Record<string, unknown>): Record<string, unknown> {
+  const skip = fields.skip ?? [];
+  if (!Array.isArray(skip) || skip.length > SKIP_LIMIT || !skip.every((id) => typeof id === 'string'))
+    refuse('skip must be a list of silence ids from find_silences.');
+  return { skip };
+}
+
+function checkWordGaps(fields: Record<string, unknown>): Record<string, unknown> {
+  if (!inRange(fields.thresholdSec, 0.1, 30)) refuse('thresholdSec must be from 0.1 to 30 seconds.');
+  return { thresholdSec: fields.thresholdSec, apply: fields.apply === true };
+}
+
+function checkNormalize(fields: Record<string, unknown>): Record<string, unknown> {
+  if (!(typeof fields.clipId === 'string' && WORKSPACE_ID.test(fields.clipId))) refuse('clipId is required from get_timeline.');
+  const mode = oneOf(fields.mode, ['loudness', 'peak'] as const, 'mode must be loudness or peak.');
+  const { min, max } = MODE_RANGES[mode];
+  if (!inRange(fields.target, min, max)) refuse(`target must be from ${min} to ${max} for ${mode} mode.`);
+  return { clipId: fields.clipId, mode, target: fields.target };
 }
 
 function checkExport(fields: Record<string, unknown>): Record<string, unknown> {
@@ -606,7 +646,21 @@ function checkArguments(command: string, fields: Record<string, unknown>): Recor
     case 'workspace_control':
       return checkWorkspace(fields.payload);
     case 'cut_words':
-      return checkCutWords(fields);
+      return checkMarkedLines(fields, 'marks');
+    case 'proofread':
+      return checkMarkedLines(fields, 'fixes');
+    case 'silence_status':
+    case 'proofread_guide':
+    case 'cleanup_guide':
+      return {};
+    case 'find_silences':
+      return { settings: checkSilenceSettings(fields.settings) };
+    case 'remove_silences':
+      return checkSkipSilences(fields);
+    case 'word_gaps':
+      return checkWordGaps(fields);
+    case 'normalize_clip_audio':
+      return checkNormalize(fields);
     case 'export':
       return checkExport(fields);
     default:

@@ -9,7 +9,8 @@ import type { ProjectSource } from '../../project/model/sources';
 import { exportSession } from '../export/exportSession';
 import { checkCleanup, cleanupMask, parseMarkedReply } from '../transcript/cleanupCuts';
 import { retakesBlockedReason } from '../transcript/proofreadCommit';
-import { formatNumberedLines, formatPlainLines } from '../transcript/transcriptForAi';
+import { formatNumberedLines, formatPlainLines, parseNumberedReply } from '../transcript/transcriptForAi';
+import type { ProofreadChange } from '../ai_text/proofread';
 import { transcriptJson } from '../transcript_panel/transcriptFiles';
 import type { TranscriptGroup } from '../transcript_panel/useTranscriptEdits';
 import { recordEditorUsage } from '../usage';
@@ -23,7 +24,18 @@ export const NO_CUT_WORDS = 'This project has no transcript, so it has no cut wo
 export const JOB_BUSY = 'Lumenquill is busy. Retry when the current job finishes.';
 export const CUTS_LANDED_NOWHERE = 'The transcript changed before the cuts could be applied. Read it again with get_transcript.';
 
-export const TRANSCRIPT_COMMANDS = new Set(['get_transcript', 'get_source_transcript', 'export_transcript', 'cut_words', 'cut_runs', 'restore_cut', 'hide_words', 'cancel_transcription']);
+export const TRANSCRIPT_COMMANDS = new Set([
+  'get_transcript',
+  'get_source_transcript',
+  'export_transcript',
+  'cut_words',
+  'proofread',
+  'cut_runs',
+  'restore_cut',
+  'hide_words',
+  'cancel_transcription',
+]);
+export const FIXES_LANDED_NOWHERE = 'The transcript changed before the fixes could be applied. Read it again with get_transcript.';
 
 export interface TranscriptInputs {
   edit: EditHistory;
@@ -32,7 +44,15 @@ export interface TranscriptInputs {
   busy: boolean;
   transcript: Pick<
     TranscriptGroup,
-    'speechDocument' | 'handleMaskChange' | 'removedWords' | 'handleRestoreRemoved' | 'handleRestoreRemovedWords' | 'setWordsHidden'
+    | 'speechDocument'
+    | 'handleMaskChange'
+    | 'removedWords'
+    | 'handleRestoreRemoved'
+    | 'handleRestoreRemovedWords'
+    | 'setWordsHidden'
+    | 'checkProofread'
+    | 'applyProofread'
+    | 'proofreadBlockedReason'
   >;
   /** The project transcription's state: idle, extracting, transcribing, done, failed. */
   transcriptionStatus: string;
@@ -97,6 +117,54 @@ export function transcriptCommands(runner: CommandRunner) {
       ok: true,
       message: `Cut ${cuts} run${plural(cuts)} as one undo step. The transcript has a new revision now; call get_transcript before planning more cuts.`,
       data: { applied: true, cuts, refused: preview.refused },
+    };
+  };
+
+  const proofread = async (args: Record<string, unknown>): Promise<BridgeReply> => {
+    const now = runner.inputs();
+    const view = transcriptNow();
+    const blocked = now.transcript.proofreadBlockedReason;
+    if (blocked !== null || !view) return { ok: false, message: blocked ?? NO_TRANSCRIPT };
+    const reply = parseNumberedReply(args.fixes as string);
+    if (!reply.ok) return { ok: false, message: reply.error };
+    if (reply.value.revision === undefined) return { ok: false, message: 'fixes must start with the revision marker line from get_transcript.' };
+    const older = 'These fixes were made for an older transcript. Read it again with get_transcript and redo them.';
+    if (reply.value.revision !== view.revision) return { ok: false, message: older };
+    const plan = now.transcript.checkProofread(reply.value);
+    if (plan === null) return { ok: false, message: 'The transcript is not ready. Read it again with get_transcript.' };
+    if (plan.errors.length > 0) return { ok: false, message: plan.errors.join(' ') };
+    // Copies of one fix where the storyline plays the same words again are one fix to take or skip.
+    const groups = new Map<string, ProofreadChange[]>();
+    for (const change of plan.changes) {
+      if (change.error !== null) continue;
+      const id = change.groupKey ?? change.key;
+      groups.set(id, [...(groups.get(id) ?? []), change]);
+    }
+    const atSec = (change: ProofreadChange) => Math.round(change.time * 1000) / 1000;
+    const fixes = [...groups.values()]
+      .map(([first, ...copies]) => ({ key: first!.key, atSec: atSec(first!), before: first!.before, after: first!.after, warning: first!.warning, copies: copies.length }))
+      .sort((x, y) => x.atSec - y.atSec);
+    const refused = plan.changes
+      .filter((c) => c.error !== null)
+      .map((c) => ({ atSec: atSec(c), before: c.before, after: c.after, error: c.error }))
+      .sort((x, y) => x.atSec - y.atSec);
+    if (args.apply !== true) return { ok: true, data: { applied: false, fixes, refused } };
+    const known = new Set(fixes.map((f) => f.key));
+    const unknown = [...new Set((args.skip as string[]).filter((key) => !known.has(key)))];
+    if (unknown.length > 0) return { ok: false, message: `Unknown skip key${plural(unknown.length)} ${unknown.join(', ')}. Preview again and use its keys.` };
+    const skipped = new Set(args.skip as string[]);
+    const accepted = new Set(
+      [...groups.values()].filter(([first]) => !skipped.has(first!.key)).flatMap((group) => group.map((c) => c.key)),
+    );
+    if (accepted.size === 0) return { ok: true, message: 'Nothing to fix.', data: { applied: true, fixes: 0, refused } };
+    if (now.busy || exportSession.get().busy) return { ok: false, message: EDITOR_BUSY };
+    const before = runner.entryNow();
+    const applied = now.transcript.applyProofread(plan, accepted);
+    if (applied === 0 || !(await runner.committed(before))) return { ok: false, message: FIXES_LANDED_NOWHERE };
+    return {
+      ok: true,
+      message: `Applied ${applied} fix${applied === 1 ? '' : 'es'} as one undo step. Word timings are kept. The transcript has a new revision now; call get_transcript before any further edit.`,
+      data: { applied: true, fixes: applied, refused },
     };
   };
 
@@ -223,6 +291,7 @@ export function transcriptCommands(runner: CommandRunner) {
     get_source_transcript: sourceTranscript,
     export_transcript: (args) => exportTranscript(args.format as string),
     cut_words: cutWords,
+    proofread,
     cut_runs: cutRuns,
     restore_cut: restoreCut,
     hide_words: hideWords,

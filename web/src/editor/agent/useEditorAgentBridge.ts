@@ -28,6 +28,9 @@ import { editRefusal, NOTHING_CHANGED, timelineOutcome } from './timelineActions
 import { mediaReport, timelineReport } from './timelineReport';
 import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcriptCommands, type TranscriptInputs } from './transcriptCommands';
 import { visualPlanChannel } from './visualPlanChannel';
+import { loudnessCommand } from './loudnessCommand';
+import { SILENCE_COMMANDS, silenceCommands, type SilenceInputs } from './silenceCommands';
+import { CLEANUP_PROMPT, PROOFREAD_GUIDE } from '../ai_text/prompts';
 import { editorCursor } from './editorCursor';
 import { importFontCommand, listFontsCommand } from './fontCommands';
 import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFrames';
@@ -44,7 +47,7 @@ const SELECT_LIMIT_MS = 1_000;
 const SELECT_POLL_MS = 10;
 const SETTLE_LIMIT_MS = 1_500;
 
-export interface EditorAgentInputs extends TranscriptInputs {
+export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs, 'silence' | 'wordPadding'> {
   projectId: string;
   /** Inside the desktop shell, with the project's undo history loaded. */
   enabled: boolean;
@@ -102,7 +105,15 @@ const LABELS: Record<string, string> = {
 /** The actions whose reply names the clips they made. */
 const NEW_CLIP_ACTIONS = new Set(['add_text', 'add_effect', 'freeze']);
 
-const COMMAND_LABELS: Record<string, string> = { cut_words: 'Cut words', restore_cut: 'Restore words', export_transcript: 'Save transcript' };
+const COMMAND_LABELS: Record<string, string> = {
+  cut_words: 'Cut words',
+  restore_cut: 'Restore words',
+  export_transcript: 'Save transcript',
+  remove_silences: 'Remove silences',
+  word_gaps: 'Remove word gaps',
+  normalize_clip_audio: 'Normalize audio',
+  proofread: 'Proofread',
+};
 
 function labelOf(request: EditorRequest): string {
   if (request.command === 'hide_words') return request.args?.hidden === false ? 'Restore text' : 'Remove text, keep video';
@@ -217,6 +228,9 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       committed,
     });
 
+    const silence = silenceCommands({ inputs: () => latest.current.inputs, entryNow, committed, sleep });
+    const loudness = loudnessCommand({ inputs: () => latest.current.inputs, runTimelineEdit: (edit) => runTimelineEdit(edit) });
+
     const startExport = (args: Record<string, unknown>) => {
       const { document, projectName, busy } = latest.current.inputs;
       const settings = args.settings as { fileName?: string; folder?: string };
@@ -244,6 +258,12 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           return agentExportStatus();
         case 'cancel_export':
           return agentCancelExport();
+        case 'normalize_clip_audio':
+          return loudness.normalize(args);
+        case 'proofread_guide':
+          return { ok: true, data: { guide: PROOFREAD_GUIDE } };
+        case 'cleanup_guide':
+          return { ok: true, data: { guide: CLEANUP_PROMPT } };
         case 'list_custom_fonts':
           return listFontsCommand();
         case 'import_custom_font':
@@ -284,6 +304,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           return runTimelineEdit({ action: String(operation), ...rest }, WORKSPACE_BUSY);
         }
         default:
+          if (SILENCE_COMMANDS.has(request.command)) return silence.run(request.command, args);
           return TRANSCRIPT_COMMANDS.has(request.command) ? transcript.run(request.command, args) : runTimelineEdit(request.edit!);
       }
     };
@@ -345,6 +366,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       if (times.length > 0) playhead.set(Math.min(...times));
     });
     return () => {
+      loudness.cancel();
       loop.stop();
       planLoop.stop();
       setRecentAiEditsReveal(null);

@@ -1,0 +1,190 @@
+import { describe, expect, it } from 'vitest';
+import type { FfmpegRunner } from '../../media/ffmpegRunner';
+import type { ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
+import type { SilenceGroup } from '../silence/useSilenceTool';
+import type { EditHistory } from '../useEditHistory';
+import { checkEditorRequest, isGuarded } from './editorRequestCheck';
+import { ALREADY_RUNNING, loudnessCommand } from './loudnessCommand';
+import { longWordGaps, silenceCommands } from './silenceCommands';
+
+const envelope = { version: 1 as const, requestId: 'r1', projectId: 'walk' };
+const refused = (error: string) => ({ ok: false, error, requestId: 'r1' });
+
+describe('the silence, word-gap and loudness request checks', () => {
+  it.each([
+    [{ command: 'find_silences', settings: [] }, refused('settings must be an object.')],
+    [
+      { command: 'find_silences', settings: { loud: 1 } },
+      refused('Unknown silence setting loud. Use thresholdDb, minSilenceSec, ignoreNoisesShorterThanSec, keepAfterSpeechSec, keepBeforeSpeechSec.'),
+    ],
+    [{ command: 'find_silences', settings: { thresholdDb: -10 } }, refused('thresholdDb must be from -60 to -20.')],
+    [{ command: 'find_silences', settings: { keepAfterSpeechSec: '1' } }, refused('keepAfterSpeechSec must be from 0 to 3.')],
+    [{ command: 'remove_silences', skip: 'a' }, refused('skip must be a list of silence ids from find_silences.')],
+    [{ command: 'remove_silences', skip: [1] }, refused('skip must be a list of silence ids from find_silences.')],
+    [{ command: 'word_gaps', thresholdSec: 0.05 }, refused('thresholdSec must be from 0.1 to 30 seconds.')],
+    [{ command: 'word_gaps' }, refused('thresholdSec must be from 0.1 to 30 seconds.')],
+    [{ command: 'normalize_clip_audio', mode: 'peak', target: -1 }, refused('clipId is required from get_timeline.')],
+    [{ command: 'normalize_clip_audio', clipId: 'a b', mode: 'peak', target: -1 }, refused('clipId is required from get_timeline.')],
+    [{ command: 'normalize_clip_audio', clipId: 'c1', mode: 'rms', target: -1 }, refused('mode must be loudness or peak.')],
+    [{ command: 'normalize_clip_audio', clipId: 'c1', mode: 'loudness', target: -1 }, refused('target must be from -24 to -9 for loudness mode.')],
+    [{ command: 'normalize_clip_audio', clipId: 'c1', mode: 'peak', target: 1 }, refused('target must be from -12 to 0 for peak mode.')],
+    [{ command: 'proofread', fixes: '' }, refused("fixes must be the transcript's revision marker line followed by numbered lines.")],
+  ])('refuses %j', (fields, answer) => {
+    expect(checkEditorRequest({ ...envelope, ...fields }, 'walk')).toEqual(answer);
+  });
+
+  it.each([
+    [{ command: 'find_silences', settings: { ignoreNoisesShorterThanSec: 0.5, keepBeforeSpeechSec: 0 } }, { settings: { minSpeechSec: 0.5, padInSec: 0 } }],
+    [{ command: 'find_silences', settings: null }, { settings: {} }],
+    [{ command: 'remove_silences' }, { skip: [] }],
+    [{ command: 'word_gaps', thresholdSec: 1, apply: 'yes' }, { thresholdSec: 1, apply: false }],
+    [{ command: 'normalize_clip_audio', clipId: 'c1', mode: 'loudness', target: -16, extra: 1 }, { clipId: 'c1', mode: 'loudness', target: -16 }],
+  ])('cleans %j down to what the command reads', (fields, args) => {
+    expect(checkEditorRequest({ ...envelope, ...fields }, 'walk')).toEqual({ ok: true, request: { ...envelope, command: fields.command, args } });
+  });
+
+  it('guards the changing commands by the revision, and not the readings', () => {
+    const guarded = (command: string, args?: Record<string, unknown>) => isGuarded({ ...envelope, command, ...(args ? { args } : {}) });
+    expect([guarded('remove_silences'), guarded('normalize_clip_audio'), guarded('word_gaps', { apply: true })]).toEqual([true, true, true]);
+    expect([guarded('find_silences'), guarded('silence_status'), guarded('word_gaps', { apply: false })]).toEqual([false, false, false]);
+  });
+});
+
+const word = (id: string, sourceStart: number, sourceEnd: number, sourceId = 's1') => ({ id, text: id, sourceId, sourceStart, sourceEnd });
+
+describe('long word gaps', () => {
+  it('are the pauses at or above the threshold between kept words of one file, cut words skipped', () => {
+    const words = [word('a', 0, 1), word('b', 2, 3), word('c', 3.2, 4), word('d', 9, 10), word('e', 20, 21, 's2')];
+    expect(longWordGaps({ words, mask: [true, true, true, true, true] }, 1)).toEqual([0, 2]);
+    // With c cut, the pause after b reaches to d.
+    expect(longWordGaps({ words, mask: [true, true, false, true, true] }, 5.5)).toEqual([1]);
+  });
+});
+
+/** An edit history that keeps a stack of storylines, as far as the commands use it. */
+function historyOf(clips: ProjectClip[]) {
+  const stack = [clips];
+  let pos = 0;
+  const edit = {
+    get tip() {
+      return { clips: stack[pos]!, liftedClips: [], headGapSec: 0 };
+    },
+    showUndoable: () => undefined,
+    applyClips: ({ clips: next }: { clips: ProjectClip[] }) => {
+      stack.splice(pos + 1, stack.length, next);
+      pos += 1;
+    },
+    undo: () => {
+      pos -= 1;
+    },
+  };
+  return { edit, entryNow: () => stack[pos] };
+}
+
+const clip = (id: string, sourceIn: number, out: number): ProjectClip => ({ id, sourceId: 's1', in: sourceIn, out }) as ProjectClip;
+const length = (clips: readonly ProjectClip[]) => clips.reduce((sum, c) => sum + c.out - c.in, 0);
+const source = { id: 's1', sourcePath: '/media/talk.wav', proxyPath: '/media/talk.wav', info: { duration: 10, hasAudio: true, frameRate: 25 } } as ProjectSource;
+
+describe('word gap removal', () => {
+  const words = [word('a', 0.5, 1), word('b', 4, 4.5), word('c', 5, 5.5)];
+  const setup = (busy = false) => {
+    const history = historyOf([clip('c1', 0, 10)]);
+    const document = {
+      words,
+      mask: [true, true, true],
+      clipSpans: [{ clipId: 'c1', clipIndex: 0, sourceId: 's1', in: 0, out: 10, wordStart: 0, wordEnd: 3, timelineStart: 0, duration: 10, transcribed: true, windowFinal: false }],
+    };
+    const commands = silenceCommands({
+      inputs: () => ({
+        edit: history.edit as unknown as EditHistory,
+        busy,
+        silence: {} as SilenceGroup,
+        wordPadding: { autoTrimThresholdSec: 1, padInSec: 0.1, padOutSec: 0.2 },
+        transcript: { speechDocument: document as never },
+        sources: [source],
+      }),
+      entryNow: history.entryNow,
+      committed: async (before) => history.entryNow() !== before,
+      sleep: async () => undefined,
+    });
+    return { history, run: (args: Record<string, unknown>) => commands.run('word_gaps', args) };
+  };
+
+  it('previews the long pause without changing the edit, then removes it as one step that undo takes back', async () => {
+    const { history, run } = setup();
+    const preview = await run({ thresholdSec: 2, apply: false });
+    // The cut keeps to whole frames of the 25 fps clip: 1.2 s to 3.88 s.
+    expect(preview).toEqual({
+      ok: true,
+      data: { applied: false, gaps: 1, removedSec: 2.68, clipsAfter: 2, ranges: [{ timeline: { start: 1.2, end: 3.9 }, durationSec: 2.7 }] },
+    });
+    expect(history.edit.tip.clips).toHaveLength(1);
+    expect(await run({ thresholdSec: 2, apply: true })).toEqual({ ok: true, message: 'Removed word gaps.', data: { applied: true, changed: true } });
+    expect(length(history.edit.tip.clips)).toBeCloseTo(10 - 2.68, 6);
+    history.edit.undo();
+    expect(history.edit.tip.clips.map((c) => [c.in, c.out])).toEqual([[0, 10]]);
+  });
+
+  it('answers when no gap reaches the threshold, and refuses to apply while the editor is busy', async () => {
+    expect(await setup().run({ thresholdSec: 5, apply: true })).toEqual({
+      ok: true,
+      message: 'No word gaps of 5s or more to remove.',
+      data: { applied: true, changed: false },
+    });
+    expect(await setup(true).run({ thresholdSec: 2, apply: true })).toEqual({ ok: false, message: 'Lumenquill is busy. Retry when the current operation finishes.' });
+  });
+});
+
+describe('clip normalisation', () => {
+  const setup = (clips: ProjectClip[], output: () => Promise<string>) => {
+    const history = historyOf(clips);
+    const volumes: number[] = [];
+    const command = loudnessCommand({
+      inputs: () => ({ edit: history.edit as unknown as EditHistory, sources: [source], busy: false }),
+      runTimelineEdit: async (edit) => {
+        const volume = (edit.values as { volume: number }).volume;
+        volumes.push(volume);
+        history.edit.applyClips({ clips: history.edit.tip.clips.map((c) => (c.id === edit.clipId ? { ...c, volume } : c)) });
+        return { ok: true };
+      },
+      runner: async () => ({ run: output }) as unknown as FfmpegRunner,
+    });
+    return { command, volumes };
+  };
+  const report = (integrated: string, truePeak: string) =>
+    `[Parsed_loudnorm_0 @ 0x1]\n{\n "input_i" : "${integrated}",\n "input_tp" : "${truePeak}",\n "input_lra" : "0.00",\n "input_thresh" : "-30.00"\n}\n`;
+
+  it('sets the volume that reaches the peak target, and a second analysis while one runs answers at once', async () => {
+    let finish: (text: string) => void = () => undefined;
+    const { command, volumes } = setup([clip('c1', 0, 4)], () => new Promise((resolve) => (finish = resolve)));
+    const first = command.normalize({ clipId: 'c1', mode: 'peak', target: -3 });
+    await Promise.resolve();
+    expect(await command.normalize({ clipId: 'c1', mode: 'peak', target: -3 })).toEqual({ ok: false, message: ALREADY_RUNNING });
+    finish(report('-20.00', '-9.00'));
+    const answer = await first;
+    expect(answer).toMatchObject({ ok: true, message: 'Audio normalized in one undo step.', data: { mode: 'peak', target: -3, measurement: { integrated: -20, truePeak: -9 }, limited: false } });
+    expect(volumes).toEqual([199.5]);
+    expect((answer as { data: { gainDb: number } }).data.gainDb).toBeCloseTo(6, 1);
+  });
+
+  it.each([
+    [[clip('c1', 0, 4)], 'c9', 'No clip c9 on the timeline. Read the ids with get_timeline.'],
+    [[{ ...clip('c1', 0, 4), keyframes: { volume: [{ at: 0, value: 50 }] } } as ProjectClip], 'c1', 'Volume is animated on this clip. Remove its volume keyframes before normalizing.'],
+  ])('refuses %#', async (clips, clipId, message) => {
+    expect(await setup(clips, async () => '').command.normalize({ clipId, mode: 'peak', target: -1 })).toEqual({ ok: false, message });
+  });
+
+  it('answers the measurement failure and the too-quiet loudness without touching the volume', async () => {
+    const quiet = setup([clip('c1', 0, 4)], async () => report('-inf', '-40.00'));
+    expect(await quiet.command.normalize({ clipId: 'c1', mode: 'loudness', target: -16 })).toEqual({
+      ok: false,
+      message: 'This clip is too short or quiet to measure loudness. Choose True peak instead.',
+    });
+    const broken = setup([clip('c1', 0, 4)], async () => {
+      throw new Error('ffmpeg exited with code 1');
+    });
+    expect(await broken.command.normalize({ clipId: 'c1', mode: 'peak', target: -1 })).toEqual({ ok: false, message: 'ffmpeg exited with code 1' });
+    expect([...quiet.volumes, ...broken.volumes]).toEqual([]);
+  });
+});
