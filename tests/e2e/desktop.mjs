@@ -575,3 +575,14 @@ export function readPng(bytes) {
   };
   return { width, height, pixel: at(0, 0), at };
 }
+
+/** The on-screen colour at a point of the editor's preview picture (fractions of its size; the middle
+ * by default), as { r, g, b }. */
+export async function stagePixel(page, fx = 0.5, fy = 0.5) {
+  const box = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { x: Math.round(r.left + r.width * ${fx}), y: Math.round(r.top + r.height * ${fy}) };
+  })()`);
+  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: box.x, y: box.y, width: 2, height: 2, scale: 1 } });
+  return readPng(Buffer.from(shot.data, 'base64')).pixel;
+}

@@ -13,7 +13,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, openMenu, press, pressKey, readPng, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, openMenu, press, pressKey, stagePixel as stagePixelOf, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
 
 let desktop;
 let page;
@@ -28,15 +28,7 @@ async function clickCard(id, modifiers = 0) {
   await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', x, y, button: 'left', buttons: 0, clickCount: 1, modifiers });
 }
 
-/** The on-screen colour at a point of the preview picture (fractions of its size). */
-async function stagePixel(fx, fy) {
-  const box = await page.evaluate(`(() => {
-    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
-    return { x: Math.round(r.left + r.width * ${fx}), y: Math.round(r.top + r.height * ${fy}) };
-  })()`);
-  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: box.x, y: box.y, width: 2, height: 2, scale: 1 } });
-  return readPng(Buffer.from(shot.data, 'base64')).pixel;
-}
+const stagePixel = (fx, fy) => stagePixelOf(page, fx, fy);
 
 const isRed = (p) => p.r > 180 && p.g < 80 && p.b < 80;
 const isBlack = (p) => p.r < 30 && p.g < 30 && p.b < 30;

@@ -17,7 +17,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, press as pressIn, readPng, startDesktop, waitFor } from './desktop.mjs';
+import { APP_ID, press as pressIn, readPng, stagePixel as stagePixelOf, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -35,15 +35,7 @@ function makeClip(file, colour, tone) {
   ]);
 }
 
-/** The on-screen colour at a point of the preview picture (fractions of its size; the middle by default). */
-async function stagePixel(fx = 0.5, fy = 0.5) {
-  const box = await page.evaluate(`(() => {
-    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
-    return { x: Math.round(r.left + r.width * ${fx}), y: Math.round(r.top + r.height * ${fy}) };
-  })()`);
-  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: box.x, y: box.y, width: 2, height: 2, scale: 1 } });
-  return readPng(Buffer.from(shot.data, 'base64')).pixel;
-}
+const stagePixel = (fx, fy) => stagePixelOf(page, fx, fy);
 
 /** Moves the transport's seek bar to t seconds as a user's drag of it does. */
 const seekTo = (t) =>
