@@ -48,6 +48,8 @@ const workspace = {
   handleUndo: () => undefined,
   handleRedo: () => undefined,
   historyStatus: { pos: 0, stackLength: 1 },
+  pendingSilenceOverlay: [],
+  blipOverlay: [],
 };
 
 const root = createRoot(document.getElementById('root')!);
