@@ -10,6 +10,7 @@ import editor from '../../locales/en/editor.json';
 import { installNodeCore, runTool, type NodeCore } from '../../media/testing/nodeCore';
 import { normalizeDocument, type ProjectDocument } from '../../project/model/document';
 import { initShortcuts, reloadShortcuts } from '../../shell/shortcuts/shortcutMap';
+import { REAL_RUN_LIMIT_MS } from '../../testing/programs';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import { SnackbarProvider } from '../../ui/snackbar';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
@@ -71,7 +72,7 @@ const byTitle = (container: HTMLElement, title: string) =>
 const click = (element: Element) => actAsync(() => (element as HTMLElement).click());
 const txWord = (id: string, a: number, b: number) => ({ id, text: id, sourceId: 's1', sourceStart: a, sourceEnd: b });
 
-describe('the silence tool on a real file', { timeout: 120_000 }, () => {
+describe('the silence tool on a real file', { timeout: REAL_RUN_LIMIT_MS }, () => {
   let node: NodeCore;
   let tone: string;
   let longTone: string;
@@ -84,11 +85,13 @@ describe('the silence tool on a real file', { timeout: 120_000 }, () => {
     const toneThenSilence = (seconds: number, rate: number, path: string) =>
       runTool('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `aevalsrc='if(between(t,2,4),0,0.5*sin(2*PI*440*t))':s=${rate}:d=${seconds}`, path]);
     await Promise.all([toneThenSilence(6, 16000, tone), toneThenSilence(900, 8000, longTone)]);
-  }, 120_000);
+  }, REAL_RUN_LIMIT_MS);
   afterAll(() => node.dispose());
 
+  // A stop for a hang, not a speed check: measuring the fifteen-minute file takes seconds alone and
+  // far longer on a small machine busy with every other suite.
   const waitFor = async (what: string, probe: () => boolean) => {
-    for (let i = 0; i < 600; i += 1) {
+    for (let i = 0; i < 3000; i += 1) {
       if (probe()) return;
       await actAsync(() => new Promise((resolve) => setTimeout(resolve, 50)));
     }

@@ -39,7 +39,9 @@ export function useSilenceScan(source: ProjectSource | undefined, duration: numb
   const key = source && duration > 0 ? scanKey(source, duration) : '';
   const [run, setRun] = useState<Run>(IDLE);
   const [cancelledKey, setCancelledKey] = useState<string | null>(null);
-  const [requested, setRequested] = useState<{ key: string; at: number } | null>(null);
+  // The user's request names the file, not the whole scan key: the file's facts (size, version)
+  // filled in as the project opens change the key, and the request must survive that.
+  const [requested, setRequested] = useState<{ path: string; at: number } | null>(null);
   const abort = useRef<AbortController | null>(null);
 
   const blocked: string | null | undefined = !enabled || !(duration > 0)
@@ -51,7 +53,8 @@ export function useSilenceScan(source: ProjectSource | undefined, duration: numb
         : undefined;
   const unavailable = enabled && duration > 0 && (!source?.sourcePath || !isDesktop);
 
-  const wanted = requested?.key === key ? requested.at : 0;
+  const sourcePath = source?.sourcePath;
+  const wanted = sourcePath !== undefined && requested?.path === sourcePath ? requested.at : 0;
   useEffect(() => {
     if (!enabled || !source || !(duration > 0) || unavailable) return;
     const known = keptEnvelope(key, duration);
@@ -96,8 +99,8 @@ export function useSilenceScan(source: ProjectSource | undefined, duration: numb
 
   const analyse = useCallback(() => {
     setCancelledKey(null);
-    setRequested({ key, at: Date.now() });
-  }, [key]);
+    setRequested(sourcePath === undefined ? null : { path: sourcePath, at: Date.now() });
+  }, [sourcePath]);
   const cancel = useCallback(() => {
     setCancelledKey(key);
     setRequested(null);
