@@ -107,6 +107,7 @@ describe('word gap removal', () => {
       entryNow: history.entryNow,
       committed: async (before) => history.entryNow() !== before,
       sleep: async () => undefined,
+      until: async (check) => check(),
     });
     return { history, run: (args: Record<string, unknown>) => commands.run('word_gaps', args) };
   };

@@ -31,6 +31,8 @@ export interface SilenceRunner {
   entryNow(): unknown;
   committed(before: unknown): Promise<boolean>;
   sleep(ms: number): Promise<unknown>;
+  /** Waits, bounded, until the check holds; whether it does. */
+  until(check: () => boolean): Promise<boolean>;
 }
 
 /** The silence settings as an assistant names them, and the tool's key of each, with their ranges. */
@@ -44,7 +46,6 @@ export const SILENCE_SETTINGS: Readonly<Record<string, { key: keyof SilenceToolP
 
 const ARM_SETTLE_MS = 150;
 const SCAN_START_MS = 1_000;
-const SPARE_SETTLE_MS = 100;
 const POLL_MS = 25;
 const RANGE_LIMIT = 300;
 
@@ -115,7 +116,8 @@ export function silenceCommands(runner: SilenceRunner) {
     if (silence.pendingSilences.every((s) => skipped.has(s.id) || silence.sparedSilenceIds.has(s.id)))
       return { ok: true, message: 'No silences to remove with the current settings.', data: { changed: false } };
     for (const id of skipped) if (!silence.sparedSilenceIds.has(id)) silence.toggleSpareSilence(id);
-    await runner.sleep(SPARE_SETTLE_MS);
+    // The confirm reads the spared set the page holds, so it waits until the page has taken them.
+    await runner.until(() => [...skipped].every((id) => runner.inputs().silence.sparedSilenceIds.has(id)));
     const before = runner.entryNow();
     runner.inputs().silence.handleConfirmSilences();
     const changed = await runner.committed(before);

@@ -228,7 +228,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       committed,
     });
 
-    const silence = silenceCommands({ inputs: () => latest.current.inputs, entryNow, committed, sleep });
+    const silence = silenceCommands({ inputs: () => latest.current.inputs, entryNow, committed, sleep, until });
     const loudness = loudnessCommand({ inputs: () => latest.current.inputs, runTimelineEdit: (edit) => runTimelineEdit(edit) });
 
     const startExport = (args: Record<string, unknown>) => {
