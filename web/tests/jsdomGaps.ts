@@ -10,3 +10,9 @@ if (typeof Element !== 'undefined' && !Element.prototype.scrollTo) {
 if (typeof Element !== 'undefined' && !Element.prototype.scrollIntoView) {
   Element.prototype.scrollIntoView = function scrollIntoView() {};
 }
+// Nothing is laid out, so a size watcher (the sliders have one) has nothing to report.
+(globalThis as { ResizeObserver?: unknown }).ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+};

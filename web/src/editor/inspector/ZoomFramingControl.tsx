@@ -40,6 +40,8 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
   const half = windowHalf(draft.amount);
   const editable = props.onCommit !== undefined;
   const show = (value: ZoomValue) => {
+    // A release can come before React renders the last move: it reads the ref.
+    draftRef.current = value;
     setDraft(value);
     props.onPreview?.(value);
   };

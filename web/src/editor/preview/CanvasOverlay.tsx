@@ -45,15 +45,20 @@ export function CanvasOverlay({ frame, content, itemId, pose, onPreview, onCommi
   const [selected, setSelected] = useState<string | null>(null);
   const [drag, setDrag] = useState<Drag | null>(null);
   const [guides, setGuides] = useState<Guides>({ x: [], y: [] });
+  // Pointer events can come faster than React renders: each handler reads and writes the gesture
+  // here, so a quick flick's release still sees the moves before it.
   const dragRef = useRef<Drag | null>(null);
-  dragRef.current = drag;
+  const setGesture = (next: Drag | null) => {
+    dragRef.current = next;
+    setDrag(next);
+  };
 
   useEffect(() => {
     if (selected !== null && selected !== itemId) setSelected(null);
   }, [itemId, selected]);
 
   const cancel = () => {
-    setDrag(null);
+    setGesture(null);
     setGuides({ x: [], y: [] });
     onPreview(null);
   };
@@ -92,7 +97,7 @@ export function CanvasOverlay({ frame, content, itemId, pose, onPreview, onCommi
     }
     setSelected(itemId);
     event.currentTarget.setPointerCapture(event.pointerId);
-    setDrag({
+    setGesture({
       pointerId: event.pointerId,
       mode: handle >= 0 ? 'scale' : 'move',
       corner: (handle >= 0 ? handle : 0) as Corner,
@@ -118,14 +123,14 @@ export function CanvasOverlay({ frame, content, itemId, pose, onPreview, onCommi
     } else {
       next = scalePose(frame, content, current.startPose, current.corner, point, event.altKey);
     }
-    setDrag({ ...current, pose: next, moved: true });
+    setGesture({ ...current, pose: next, moved: true });
     onPreview(next);
   };
 
   const onPointerUp = (event: PointerEvent<HTMLDivElement>) => {
     const current = dragRef.current;
     if (!current || current.pointerId !== event.pointerId) return;
-    setDrag(null);
+    setGesture(null);
     setGuides({ x: [], y: [] });
     onPreview(null);
     if (current.moved) onCommit(current.pose);

@@ -9,13 +9,6 @@ import { HexField } from './HexField';
 import { NumberField } from './NumberField';
 import { SliderField } from './SliderField';
 
-// The test document lays nothing out, so the slider's size watcher has nothing to report.
-(globalThis as { ResizeObserver?: unknown }).ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-};
-
 let texts: i18n;
 let shown: Rendered | null = null;
 beforeAll(async () => {
