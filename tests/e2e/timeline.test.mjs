@@ -588,16 +588,21 @@ test('a pool card dragged onto the storyline lands between the clips, the lane k
   // so the clips and the 2 s file fit three quarters of it.
   const far = await onRow(row.left + row.width * 0.85);
   await walk(grab, far);
+  let seenLast = null;
   await waitFor('the file held after the clips, the lane zoomed out', async () => {
-    const cards = (await layout()).cards;
+    const cards = (seenLast = await layout()).cards;
     return cards.length === 3 && cards[2].id !== 'c2' && firstWidth(cards) < firstWidth(fitted.cards) * 0.8;
   }).catch(async (error) => {
-    const seen = await page.evaluate(`(() => {
+    // What the page showed, and whether it still draws frames: held pointer moves are delivered with them.
+    const seen = await page.evaluate(`new Promise((done) => {
       const ghost = document.querySelector('.poolDragGhost');
       const hit = document.elementFromPoint(${far.x}, ${far.y});
-      return { ghost: ghost && { over: ghost.dataset.over, placed: ghost.dataset.placed }, hit: hit && hit.className, dragover: document.querySelector('.timeline').hasAttribute('data-dragover') };
-    })()`);
-    throw new Error(`${error.message}: ${JSON.stringify({ seen, grab, far, layout: await layout() })}`);
+      const facts = { ghost: ghost && { over: ghost.dataset.over, placed: ghost.dataset.placed }, hit: hit && hit.className, dragover: document.querySelector('.timeline').hasAttribute('data-dragover'), visibility: document.visibilityState, animations: document.getAnimations().length };
+      const late = setTimeout(() => done({ ...facts, frame: false }), 2000);
+      requestAnimationFrame(() => { clearTimeout(late); done({ ...facts, frame: true }); });
+    })`);
+    await mouse('mouseReleased', far.x, far.y, 0);
+    throw new Error(`${error.message}: ${JSON.stringify({ seen, grab, far, fitted, seenLast, layout: await layout() })}`);
   });
   assert.equal(await page.evaluate(`document.querySelector('.timeline').hasAttribute('data-dragover')`), true);
   // Brought back to just after the first clip's end, it snaps there: between the two clips.
