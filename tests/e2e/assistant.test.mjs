@@ -685,6 +685,18 @@ test('the assistant groups clips, deletes an empty track but not one in use, and
   const { customFont } = toolJson(imported);
   assert.match(customFont.id, /^[0-9a-f]{64}$/);
   assert.deepEqual((await done('list_custom_fonts', {})).fonts.map((f) => f.id), [customFont.id]);
+
+  // The canvas, as its popup sets it: a named shape and a rate in one step; a ratio too wide is refused.
+  const walkFile = path.join(desktop.appDataDir, 'projects', 'walk.json');
+  const canvasOf = () => readJson(walkFile).transcript.output;
+  const canvas = await done('set_canvas', { aspect: 'portrait', fps: 25 });
+  assert.deepEqual([canvas.changed, canvas.message], [true, 'Canvas set to 9:16 at 25 fps. Resolution is chosen at export.']);
+  await waitFor('the portrait canvas saved', () => canvasOf().width === 1080 && canvasOf().height === 1920 && canvasOf().fps === 25);
+  const wide = await call('set_canvas', { aspect: '21:1' });
+  assert.deepEqual([wide.isError, text(wide)], [true, 'aspect must be a ratio like "16:9", "9:16", "1:1", "4:5" or "2.39:1".']);
+  assert.equal(readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.at(-1).label, 'Change the canvas');
+  await done('undo', {});
+  await waitFor('the canvas as it was', () => canvasOf().width === 1920 && canvasOf().height === 1080 && canvasOf().fps === 30);
 });
 
 test('the assistant cuts words it read in the transcript, and the export it starts is shorter by their time', async () => {

@@ -517,7 +517,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const changeProjectSettings = useCallback(
     (change: CanvasChange) => {
       const next = applyCanvasChange(outputRef.current, change);
-      if (next !== outputRef.current) applyOutput(next);
+      if (next === outputRef.current) return false;
+      applyOutput(next);
+      return true;
     },
     [applyOutput],
   );
@@ -565,6 +567,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     cancelTranscription: transcription.handleCancelProjectTranscription,
     document,
     projectName: props.projectName,
+    hasPicture: opened.kind === 'video',
+    changeCanvas: changeProjectSettings,
   });
 
   // ---- the workspace context ----

@@ -113,6 +113,28 @@ describe('checkEditorRequest', () => {
     expect(checkEditorRequest(raw, 'walk')).toEqual(expected);
   });
 
+  const canvasError = 'aspect must be a ratio like "16:9", "9:16", "1:1", "4:5" or "2.39:1".';
+  it.each([
+    [{}, { error: 'Give aspect, fps, or both.' }],
+    [{ aspect: 'portrait' }, { args: { aspect: [9, 16] } }],
+    [{ aspect: ' Square ' }, { args: { aspect: [1, 1] } }],
+    [{ aspect: '2.39:1', fps: 23.976 }, { args: { aspect: [2.39, 1], fps: 23.976 } }],
+    [{ aspect: '4x5' }, { args: { aspect: [4, 5] } }],
+    [{ aspect: '10/1' }, { args: { aspect: [10, 1] } }],
+    [{ fps: 60 }, { args: { fps: 60 } }],
+    [{ aspect: '21:1' }, { error: canvasError }],
+    [{ aspect: '0:9' }, { error: canvasError }],
+    [{ aspect: '16:9:1' }, { error: canvasError }],
+    [{ aspect: 16 }, { error: canvasError }],
+    [{ aspect: '16:9', fps: 241 }, { error: 'fps must be a frame rate from 1 to 240, such as 24, 25, 29.97, 30 or 60.' }],
+    [{ fps: '30' }, { error: 'fps must be a frame rate from 1 to 240, such as 24, 25, 29.97, 30 or 60.' }],
+  ])('reads the canvas change %j', (fields, expected) => {
+    const checked = checkEditorRequest({ ...envelope, command: 'set_canvas', ...fields }, 'walk');
+    expect(checked).toEqual(
+      'error' in expected ? { ok: false, error: expected.error, requestId: 'r1' } : { ok: true, request: { ...envelope, command: 'set_canvas', args: expected.args } },
+    );
+  });
+
   const edit = (fields: Record<string, unknown>) => ({ ...envelope, command: 'timeline_edit', edit: fields });
   it.each([
     [{ action: 'trim', at: 1, side: 'left' }, 'side must be "before" or "after".'],

@@ -57,7 +57,7 @@ export const isGuarded = (request: EditorRequest) =>
 const LATER_COMMANDS = new Set([
   'caption_blocks', 'caption_sources',
   'add_to_timeline', 'add_at_time',
-  'copy_words', 'paste_words', 'transcription_status', 'transcribe', 'add_media', 'remove_media', 'set_canvas', 'captions', 'caption_breaks', 'clip_captions',
+  'copy_words', 'paste_words', 'transcription_status', 'transcribe', 'add_media', 'remove_media', 'captions', 'caption_breaks', 'clip_captions',
   'export_settings',
 ]);
 
@@ -532,6 +532,34 @@ function checkNormalize(fields: Record<string, unknown>): Record<string, unknown
   return { clipId: fields.clipId, mode, target: fields.target };
 }
 
+const NAMED_ASPECTS: Readonly<Record<string, readonly [number, number]>> = {
+  horizontal: [16, 9],
+  landscape: [16, 9],
+  vertical: [9, 16],
+  portrait: [9, 16],
+  square: [1, 1],
+};
+const ASPECT_RATIO = /^\s*(\d+(?:\.\d+)?)\s*[:x/]\s*(\d+(?:\.\d+)?)\s*$/i;
+
+/** The canvas change asked for: `aspect` as its two sides, `fps` as given. */
+function checkCanvas(fields: Record<string, unknown>): Record<string, unknown> {
+  const { aspect, fps } = fields;
+  if (aspect === undefined && fps === undefined) refuse('Give aspect, fps, or both.');
+  const change: Record<string, unknown> = {};
+  if (aspect !== undefined) {
+    const text = typeof aspect === 'string' ? aspect.trim().toLowerCase() : '';
+    const match = ASPECT_RATIO.exec(text);
+    const [w, h] = NAMED_ASPECTS[text] ?? (match ? [Number(match[1]), Number(match[2])] : [0, 0]);
+    if (!(w > 0 && h > 0 && w <= h * 10 && h <= w * 10)) refuse('aspect must be a ratio like "16:9", "9:16", "1:1", "4:5" or "2.39:1".');
+    change.aspect = [w, h];
+  }
+  if (fps !== undefined) {
+    if (!inRange(fps, 1, 240)) refuse('fps must be a frame rate from 1 to 240, such as 24, 25, 29.97, 30 or 60.');
+    change.fps = fps;
+  }
+  return change;
+}
+
 function checkExport(fields: Record<string, unknown>): Record<string, unknown> {
   const raw = fields.settings ?? {};
   if (typeof raw !== 'object' || Array.isArray(raw)) refuse('settings must be an object.');
@@ -663,6 +691,8 @@ function checkArguments(command: string, fields: Record<string, unknown>): Recor
       return checkNormalize(fields);
     case 'export':
       return checkExport(fields);
+    case 'set_canvas':
+      return checkCanvas(fields);
     default:
       return undefined;
   }

@@ -29,6 +29,7 @@ import { mediaReport, timelineReport } from './timelineReport';
 import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcriptCommands, type TranscriptInputs } from './transcriptCommands';
 import { visualPlanChannel } from './visualPlanChannel';
 import { loudnessCommand } from './loudnessCommand';
+import { setCanvasCommand, type CanvasInputs } from './canvasCommand';
 import { SILENCE_COMMANDS, silenceCommands, type SilenceInputs } from './silenceCommands';
 import { CLEANUP_PROMPT, PROOFREAD_GUIDE } from '../ai_text/prompts';
 import { editorCursor } from './editorCursor';
@@ -47,7 +48,7 @@ const SELECT_LIMIT_MS = 1_000;
 const SELECT_POLL_MS = 10;
 const SETTLE_LIMIT_MS = 1_500;
 
-export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs, 'silence' | 'wordPadding'> {
+export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs, 'silence' | 'wordPadding'>, CanvasInputs {
   projectId: string;
   /** Inside the desktop shell, with the project's undo history loaded. */
   enabled: boolean;
@@ -113,6 +114,7 @@ const COMMAND_LABELS: Record<string, string> = {
   word_gaps: 'Remove word gaps',
   normalize_clip_audio: 'Normalize audio',
   proofread: 'Proofread',
+  set_canvas: 'Change the canvas',
 };
 
 function labelOf(request: EditorRequest): string {
@@ -260,6 +262,10 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           return agentCancelExport();
         case 'normalize_clip_audio':
           return loudness.normalize(args);
+        case 'set_canvas': {
+          const before = entryNow();
+          return setCanvasCommand(latest.current.inputs, args, () => committed(before));
+        }
         case 'proofread_guide':
           return { ok: true, data: { guide: PROOFREAD_GUIDE } };
         case 'cleanup_guide':
