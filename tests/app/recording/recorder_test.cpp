@@ -202,17 +202,19 @@ TEST_F(RecorderTest, FiveSecondScreenTakeIsFinishedWithItsFrames) {
   events_.wait_for("recording-started");
   EXPECT_TRUE(recorder_->recording_active()->load());
 
-  // Capture began where the first report places the encoder's clock at zero; the take is
-  // stopped 5 seconds after that, judged by the latest report.
-  Event report = events_.wait_for("recording-progress", 1);
-  const auto estimate = [&] {
-    return report.at - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                           std::chrono::duration<double>(report.payload["elapsedSec"].get<double>()));
-  };
-  for (std::size_t i = 2; std::chrono::steady_clock::now() < estimate() + 4s; ++i) {
-    report = events_.wait_for("recording-progress", i);
+  // Capture began where a report places the encoder's clock at zero; a busy machine only delays
+  // reports, so the earliest such origin is the best (reports before the first picture say 0).
+  // The take is stopped 5 seconds after it.
+  std::optional<std::chrono::steady_clock::time_point> origin;
+  for (std::size_t i = 0; !origin || std::chrono::steady_clock::now() < *origin + 4s; ++i) {
+    const Event report = events_.wait_for("recording-progress", i);
+    const double elapsed = report.payload["elapsedSec"].get<double>();
+    if (elapsed <= 0) continue;
+    const auto seen = report.at - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(elapsed));
+    origin = origin ? std::min(*origin, seen) : seen;
   }
-  std::this_thread::sleep_until(estimate() + 5s);
+  std::this_thread::sleep_until(*origin + 5s);
   const auto stopped = recorder_->stop_recording(false);
   ASSERT_TRUE(stopped) << stopped.error();
   EXPECT_TRUE(stopped.value());
