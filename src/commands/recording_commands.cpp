@@ -18,8 +18,8 @@ std::optional<std::string> optional_text(const Args& args, const Json& request, 
   const Json* value = member(request, key);
   if (value == nullptr) return std::nullopt;
   if (!value->is_string()) {
-    args.invalid(kRequestKey, std::string("`") + key + "` must be a string, but is " +
-                                  value->type_name());
+    args.invalid(kRequestKey,
+                 std::string("`") + key + "` must be a string, but is " + value->type_name());
   }
   return value->get<std::string>();
 }
@@ -47,8 +47,8 @@ recording::StartRequest read_start_request(const Args& args) {
   read.mic_device_id = optional_text(args, request, "micDeviceId");
   if (const Json* audio_only = member(request, "audioOnly")) {
     if (!audio_only->is_boolean()) {
-      args.invalid(kRequestKey, std::string("`audioOnly` must be a boolean, but is ") +
-                                    audio_only->type_name());
+      args.invalid(kRequestKey,
+                   std::string("`audioOnly` must be a boolean, but is ") + audio_only->type_name());
     }
     read.audio_only = audio_only->get<bool>();
   }

@@ -78,7 +78,8 @@ std::string camera_layout_path(const std::string& camera_file) {
   const std::size_t name_start = cut == std::string::npos ? 0 : cut + 1;
   const std::string_view name = std::string_view(camera_file).substr(name_start);
   const auto dot = name.rfind('.');
-  if (name == ".." || dot == std::string_view::npos || dot == 0) return camera_file + ".layout.json";
+  if (name == ".." || dot == std::string_view::npos || dot == 0)
+    return camera_file + ".layout.json";
   return camera_file.substr(0, name_start + dot) + ".layout.json";
 }
 

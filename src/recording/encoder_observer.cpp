@@ -53,7 +53,8 @@ std::optional<double> parse_decimal(std::string_view text) {
 template <typename Deliver>
 void take_lines(std::string& pending, std::string_view chunk, Deliver deliver) {
   pending.append(chunk);
-  if (pending.size() > kPendingBytes) pending = keep_end_at_boundary(std::move(pending), kPendingBytes);
+  if (pending.size() > kPendingBytes)
+    pending = keep_end_at_boundary(std::move(pending), kPendingBytes);
   std::size_t start = 0;
   for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
     deliver(lossy_utf8(std::string_view(pending).substr(start, end - start)));
@@ -131,9 +132,9 @@ bool EncoderOutputReader::graph_value(std::string_view value, Clock::time_point 
   const auto number = parse_decimal(trim(value));
   if (!number || !(*number < 0)) return false;
   const double rounded = std::round(-*number);
-  const std::uint64_t reported =
-      rounded >= 18446744073709551615.0 ? std::numeric_limits<std::uint64_t>::max()
-                                        : static_cast<std::uint64_t>(rounded);
+  const std::uint64_t reported = rounded >= 18446744073709551615.0
+                                     ? std::numeric_limits<std::uint64_t>::max()
+                                     : static_cast<std::uint64_t>(rounded);
   const std::lock_guard guard(cells_.stats->lock);
   cells_.stats->value.missed_frames += reported % kMissedPerReport;
   return true;

@@ -234,8 +234,9 @@ void Recorder::report_encoder_end(const std::string& usage_mode, Clock::time_poi
   if (!attempt_reported->exchange(true)) {
     emit_usage_attempt(usage_mode, "failed", elapsed, "recorder_error");
   }
-  std::thread([self = shared_from_this(), generation] { self->release_ended_take(generation); })
-      .detach();
+  std::thread([self = shared_from_this(), generation] {
+    self->release_ended_take(generation);
+  }).detach();
 }
 
 void Recorder::release_ended_take(std::uint64_t generation) {
@@ -314,8 +315,9 @@ TakeOutcome Recorder::finish_take(RunningTake& take) {
       const std::lock_guard guard(encoder.stats->lock);
       stats = encoder.stats->value;
     }
-    outputs.push_back(
-        {.path = encoder.output_path, .frames = stats.frames, .missed_frames = stats.missed_frames});
+    outputs.push_back({.path = encoder.output_path,
+                       .frames = stats.frames,
+                       .missed_frames = stats.missed_frames});
   }
   return outputs;
 }
@@ -346,7 +348,8 @@ std::optional<std::string> Recorder::report_take_outcome(TakeOutcome outcome,
       warn("[recorder] could not show the editor after " + mode + ": " + focused.error());
     }
   }
-  if (!attempt_reported.exchange(true)) emit_usage_attempt(mode, "completed", elapsed, std::nullopt);
+  if (!attempt_reported.exchange(true))
+    emit_usage_attempt(mode, "completed", elapsed, std::nullopt);
   for (const auto& output : outputs) {
     send(kRecordingFinishedEvent,
          json{{"path", output.path},

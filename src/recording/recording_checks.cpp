@@ -17,7 +17,8 @@ namespace lq::recording {
 namespace {
 
 constexpr std::string_view kInvalidArguments = "Invalid recording arguments.";
-constexpr std::string_view kUnsupportedFilter = "Recording arguments contain an unsupported filter.";
+constexpr std::string_view kUnsupportedFilter =
+    "Recording arguments contain an unsupported filter.";
 constexpr std::string_view kUnexpectedInput = "Recording arguments contain an unexpected input.";
 constexpr std::string_view kUnexpectedOutput =
     "Recording arguments contain an unexpected output file.";
@@ -26,8 +27,9 @@ constexpr std::array<std::string_view, 5> kRecordingTypes = {"mp4", "mov", "mkv"
 constexpr std::array<std::string_view, 3> kOverwriteSwitches = {"-y", "-overwrite_output",
                                                                 "-overwrite-output"};
 constexpr std::array<std::string_view, 9> kFilterSwitches = {
-    "-vf",     "-af",       "-lavfi",         "-filter",   "-filter:v",
-    "-filter:a", "-filter_script", "-filter_complex_script", "-report"};
+    "-vf",       "-af",       "-lavfi",         "-filter",
+    "-filter:v", "-filter:a", "-filter_script", "-filter_complex_script",
+    "-report"};
 constexpr std::array<std::string_view, 8> kRefusedGraphTerms = {
     "movie=", "amovie=", "exec", "http://", "https://", "ftp://", "file:", "tcp://"};
 
@@ -354,7 +356,8 @@ const std::map<std::string_view, ValueCheck>& value_options() {
       {"-framerate", pattern(R"([0-9]{1,4}(\.[0-9]{1,6}|/[0-9]{1,6})?)")},
       {"-draw_mouse", one_of({"0", "1"})},
       {"-init_hw_device",
-       pattern(R"((d3d11va|vaapi|qsv|cuda)=[a-z]{1,16}(:([0-9]{0,2}|,vendor_id=0x[0-9a-f]{4}|/dev/dri/(renderD|card)[0-9]{1,3}))?)")},
+       pattern(
+           R"((d3d11va|vaapi|qsv|cuda)=[a-z]{1,16}(:([0-9]{0,2}|,vendor_id=0x[0-9a-f]{4}|/dev/dri/(renderD|card)[0-9]{1,3}))?)")},
       {"-filter_hw_device", name},
       {"-map", pattern(R"(\[[A-Za-z0-9_]{1,32}\]|[0-9]{1,2}(:[avs](:[0-9]{1,2})?)?)")},
       {"-metadata", pattern(R"(title=[^\n\r]{0,256})")},
@@ -380,7 +383,8 @@ const std::map<std::string_view, ValueCheck>& value_options() {
       {"-row-mt", digits},
       {"-b", pattern(R"([0-9]{1,9}[kM]?)")},
       {"-x264-params",
-       pattern(R"((me|merange|ref|subme|keyint|min-keyint|bframes|rc-lookahead|aq-mode)=[a-z0-9]{1,8}(:(me|merange|ref|subme|keyint|min-keyint|bframes|rc-lookahead|aq-mode)=[a-z0-9]{1,8}){0,8})")},
+       pattern(
+           R"((me|merange|ref|subme|keyint|min-keyint|bframes|rc-lookahead|aq-mode)=[a-z0-9]{1,8}(:(me|merange|ref|subme|keyint|min-keyint|bframes|rc-lookahead|aq-mode)=[a-z0-9]{1,8}){0,8})")},
       {"-x265-params", one_of({"log-level=error", "log-level=warning", "log-level=none"})},
       {"-g", digits},
       {"-bf", digits},
@@ -389,7 +393,8 @@ const std::map<std::string_view, ValueCheck>& value_options() {
       {"-color_trc", name},
       {"-color_range", name},
       {"-bsf",
-       pattern(R"((h264|hevc|av1)_metadata=[a-z_]{1,32}=[0-9]{1,3}(:[a-z_]{1,32}=[0-9]{1,3}){0,4})")},
+       pattern(
+           R"((h264|hevc|av1)_metadata=[a-z_]{1,32}=[0-9]{1,3}(:[a-z_]{1,32}=[0-9]{1,3}){0,4})")},
       {"-sample_fmt", name},
       {"-bits_per_raw_sample", digits},
       {"-flush_packets", digits},

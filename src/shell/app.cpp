@@ -184,7 +184,8 @@ int run(int argc, char** argv) {
   register_recording_status_command(shell->router(), recorder->recording_active());
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { mark_main_loop_ended(); });
   // An exit waits for a running take's file to be finished rather than cutting it off.
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, [recorder] { recorder->finish_for_exit(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                   [recorder] { recorder->finish_for_exit(); });
   close_on_termination_request(*shell);
 
   QTimer::singleShot(0, &app, [&shell, &tray, &context, update_cache] {

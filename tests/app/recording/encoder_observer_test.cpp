@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "recording/camera_layout.h"
 #include "recording/running_take.h"
+#include "temp_dir.h"
 
 namespace lq::recording {
 namespace {
@@ -112,6 +116,18 @@ TEST(CameraLayout, RecordBesideTheCameraFile) {
             "    \"height\": 0.25\n  },\n  \"shape\": \"circle\",\n  \"cornerRadius\": 12.0,\n"
             "  \"mirror\": true\n}");
   EXPECT_EQ(camera_layout_path("/t/.hidden"), "/t/.hidden.layout.json");
+
+  // Written whole: the record is in place under its name, and no ".part" is left beside it.
+  test::TempDir dir;
+  CameraLayout written = *layout;
+  written.camera_file_path = dir / "Take Camera.mp4";
+  ASSERT_EQ(write_camera_layout_file(written), std::nullopt);
+  std::ifstream record(dir / "Take Camera.layout.json");
+  const std::string text((std::istreambuf_iterator<char>(record)), {});
+  EXPECT_EQ(text, camera_layout_text(written));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  written.camera_file_path = dir / "missing/Take Camera.mp4";
+  EXPECT_NE(write_camera_layout_file(written), std::nullopt);
   EXPECT_EQ(camera_layout_path("/t/take"), "/t/take.layout.json");
 }
 

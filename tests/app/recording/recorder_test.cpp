@@ -95,9 +95,9 @@ class RecorderTest : public ::testing::Test {
   static void SetUpTestSuite() {
     // An X server of the suite's own on a free display: -displayfd names the one it took.
     xvfb_ = new os::SupervisedChild(os::start_supervised_program(
-        "/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0",
-                          std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
-                          "-nolisten", "tcp"}));
+        "/usr/bin/Xvfb",
+        {"-displayfd", "1", "-screen", "0",
+         std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24", "-nolisten", "tcp"}));
     ASSERT_EQ(xvfb_->start_error, 0);
     std::string number;
     char c = 0;
@@ -143,14 +143,37 @@ class RecorderTest : public ::testing::Test {
   // the start marker for the first picture and one stall report of 3 frames for the second.
   StartRequest screen_request(const std::string& name) {
     const std::string output = (dir_.path() / "takes" / name).string();
-    return {.ffmpeg_args = {"-hide_banner", "-nostats", "-loglevel", "info", "-progress",
-                            "pipe:1", "-n", "-f", "x11grab", "-framerate", "30", "-video_size",
-                            std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i",
-                            display_ + "+0,0", "-filter_complex",
+    return {.ffmpeg_args = {"-hide_banner",
+                            "-nostats",
+                            "-loglevel",
+                            "info",
+                            "-progress",
+                            "pipe:1",
+                            "-n",
+                            "-f",
+                            "x11grab",
+                            "-framerate",
+                            "30",
+                            "-video_size",
+                            std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                            "-i",
+                            display_ + "+0,0",
+                            "-filter_complex",
                             "[0:v]setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0)+0*if(eq(N\\,1)\\,"
                             "print(-12003)\\,0),fps=30,format=yuv420p[v]",
-                            "-map", "[v]", "-c:v", "libx264", "-preset", "ultrafast", "-tune",
-                            "zerolatency", "-g", "30", "-f", "matroska", output},
+                            "-map",
+                            "[v]",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "ultrafast",
+                            "-tune",
+                            "zerolatency",
+                            "-g",
+                            "30",
+                            "-f",
+                            "matroska",
+                            output},
             .output_path = output,
             .usage_mode = "screen"};
   }
@@ -187,11 +210,11 @@ std::optional<pid_t> encoder_pid() {
 }
 
 json probe(const std::string& path) {
-  const auto run = os::run_program(
-      "/usr/bin/ffprobe",
-      {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-       "stream=codec_name,width,height,nb_read_packets", "-of", "json", path},
-      30s);
+  const auto run =
+      os::run_program("/usr/bin/ffprobe",
+                      {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                       "stream=codec_name,width,height,nb_read_packets", "-of", "json", path},
+                      30s);
   EXPECT_TRUE(run.succeeded()) << run.err;
   return json::parse(run.out)["streams"][0];
 }
@@ -204,7 +227,8 @@ TEST_F(RecorderTest, FiveSecondScreenTakeIsFinishedWithItsFrames) {
 
   // Capture began where a report places the encoder's clock at zero; a busy machine only delays
   // reports, so the earliest such origin is the best (reports before the first picture say 0).
-  // The take is stopped 5 seconds after it.
+  // The take is stopped 5 seconds after it, less the 100 ms in which ffmpeg looks at its
+  // keyboard commands once, so that the "q" is read about when the fifth second ends.
   std::optional<std::chrono::steady_clock::time_point> origin;
   for (std::size_t i = 0; !origin || std::chrono::steady_clock::now() < *origin + 4s; ++i) {
     const Event report = events_.wait_for("recording-progress", i);
@@ -214,7 +238,7 @@ TEST_F(RecorderTest, FiveSecondScreenTakeIsFinishedWithItsFrames) {
                                       std::chrono::duration<double>(elapsed));
     origin = origin ? std::min(*origin, seen) : seen;
   }
-  std::this_thread::sleep_until(*origin + 5s);
+  std::this_thread::sleep_until(*origin + 5s - 100ms);
   const auto stopped = recorder_->stop_recording(false);
   ASSERT_TRUE(stopped) << stopped.error();
   EXPECT_TRUE(stopped.value());

@@ -22,13 +22,50 @@ const std::string kGraph =
 
 // A screen take as the recorder's builders emit it: x11grab of display :99 into a Matroska file.
 Args screen_args(const std::string& output) {
-  return {"-hide_banner", "-nostats", "-loglevel", "info", "-progress", "pipe:1", "-n",
-          "-f", "x11grab", "-framerate", "30", "-video_size", "320x240", "-i", ":99+0,0",
-          "-filter_complex", kGraph, "-map", "[v]", "-max_muxing_queue_size", "4096",
-          "-c:v", "libx264", "-preset", "veryfast", "-x264-params", "me=umh:merange=64", "-crf",
-          "18", "-g", "30", "-bf", "2", "-colorspace", "bt709", "-bsf:v",
+  return {"-hide_banner",
+          "-nostats",
+          "-loglevel",
+          "info",
+          "-progress",
+          "pipe:1",
+          "-n",
+          "-f",
+          "x11grab",
+          "-framerate",
+          "30",
+          "-video_size",
+          "320x240",
+          "-i",
+          ":99+0,0",
+          "-filter_complex",
+          kGraph,
+          "-map",
+          "[v]",
+          "-max_muxing_queue_size",
+          "4096",
+          "-c:v",
+          "libx264",
+          "-preset",
+          "veryfast",
+          "-x264-params",
+          "me=umh:merange=64",
+          "-crf",
+          "18",
+          "-g",
+          "30",
+          "-bf",
+          "2",
+          "-colorspace",
+          "bt709",
+          "-bsf:v",
           "h264_metadata=colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1",
-          "-flush_packets", "1", "-cluster_time_limit", "1000", "-f", "matroska", output};
+          "-flush_packets",
+          "1",
+          "-cluster_time_limit",
+          "1000",
+          "-f",
+          "matroska",
+          output};
 }
 
 // `args` with `extra` inserted before the output path.
@@ -64,7 +101,9 @@ TEST(RecordingChecks, RequestsAreHeldToTheRecorderCommandLines) {
   const std::vector<Case> cases = {
       {"the builders' screen take", [](auto& o) { return plain(screen_args(o), o); }, {}},
       {"the same path again",
-       [](auto& o) { return plain(before_output(screen_args(o), {"-map", "[v]", o}), o); },
+       [](auto& o) {
+         return plain(before_output(screen_args(o), {"-map", "[v]", o}), o);
+       },
        "Recording output does not match the requested file."},
       {"-y", [](auto& o) { return plain(before_output(screen_args(o), {"-y"}), o); },
        "Recording arguments must not overwrite existing files."},
@@ -81,8 +120,8 @@ TEST(RecordingChecks, RequestsAreHeldToTheRecorderCommandLines) {
        unexpected_input},
       {"9 arguments",
        [](auto& o) {
-         return plain({"-hide_banner", "-n", "-progress", "pipe:1", "-f", "x11grab", "-i", ":99", o},
-                      o);
+         return plain(
+             {"-hide_banner", "-n", "-progress", "pipe:1", "-f", "x11grab", "-i", ":99", o}, o);
        },
        invalid},
       {"401 arguments",
@@ -126,10 +165,15 @@ TEST(RecordingChecks, RequestsAreHeldToTheRecorderCommandLines) {
        [](auto& o) { return plain(with_graph(o, "[0:v]a\\movie=x[v]"), o); }, unsupported},
       {"an unknown option of an allowed filter",
        [](auto& o) { return plain(with_graph(o, "[0:v]scale=w=2:size=x[v]"), o); }, unsupported},
-      {"-attach", [](auto& o) { return plain(before_output(screen_args(o), {"-attach", "x"}), o); },
+      {"-attach",
+       [](auto& o) {
+         return plain(before_output(screen_args(o), {"-attach", "x"}), o);
+       },
        invalid},
       {"-vstats_file",
-       [](auto& o) { return plain(before_output(screen_args(o), {"-vstats_file", "x"}), o); },
+       [](auto& o) {
+         return plain(before_output(screen_args(o), {"-vstats_file", "x"}), o);
+       },
        invalid},
       {"a second, relative output",
        [](auto& o) {
@@ -147,7 +191,9 @@ TEST(RecordingChecks, RequestsAreHeldToTheRecorderCommandLines) {
        },
        unexpected_input},
       {"a -progress to a file",
-       [](auto& o) { return plain(before_output(screen_args(o), {"-progress", "log"}), o); },
+       [](auto& o) {
+         return plain(before_output(screen_args(o), {"-progress", "log"}), o);
+       },
        invalid},
   };
   for (const auto& c : cases) {
@@ -159,29 +205,108 @@ TEST(RecordingChecks, RequestsAreHeldToTheRecorderCommandLines) {
 TEST(RecordingChecks, LaterBuildersFormsPass) {
   test::TempDir dir;
   const std::string mp4 = dir / "Recording 2.mp4";
-  const StartRequest camera = plain(
-      {"-hide_banner", "-nostats", "-loglevel", "info", "-progress", "pipe:1", "-n",
-       "-thread_queue_size", "512", "-f", "v4l2", "-input_format", "mjpeg", "-video_size",
-       "1280x720", "-framerate", "30", "-i", "/dev/video0", "-thread_queue_size", "4096", "-f",
-       "f32le", "-ar", "48000", "-ac", "2", "-i", kPrepared, "-f", "pulse", "-i",
-       "alsa_output.pci-0000_00_1f.3.analog-stereo.monitor", "-init_hw_device",
-       "vaapi=va:/dev/dri/renderD128", "-filter_hw_device", "va", "-filter_complex",
-       "[0:v]fps=30,crop=640:360:10:20,hflip,split=2[rec][pv];[rec]scale=w=1280:h=720:flags="
-       "bicubic,format=nv12,hwupload[v];[pv]fps=30,scale=640:-2:flags=fast_bilinear,format="
-       "yuvj420p[pv];[1:a][2:a]amix=inputs=2:normalize=0:duration=longest[a]",
-       "-map", "[v]", "-map", "[a]", "-c:v", "h264_vaapi", "-c:a", "aac", "-b:a:0", "320k",
-       "-metadata:s:a:0", "title=Microphone", "-movflags", "+frag_keyframe+empty_moov+default_base_moof",
-       "-frag_duration", "1000000", "-f", "mp4", mp4, "-map", "[pv]", "-c:v", "mjpeg", "-q:v", "5",
-       "-f", "image2pipe", "tcp://127.0.0.1:41235"},
-      mp4);
+  const StartRequest camera =
+      plain({"-hide_banner",
+             "-nostats",
+             "-loglevel",
+             "info",
+             "-progress",
+             "pipe:1",
+             "-n",
+             "-thread_queue_size",
+             "512",
+             "-f",
+             "v4l2",
+             "-input_format",
+             "mjpeg",
+             "-video_size",
+             "1280x720",
+             "-framerate",
+             "30",
+             "-i",
+             "/dev/video0",
+             "-thread_queue_size",
+             "4096",
+             "-f",
+             "f32le",
+             "-ar",
+             "48000",
+             "-ac",
+             "2",
+             "-i",
+             kPrepared,
+             "-f",
+             "pulse",
+             "-i",
+             "alsa_output.pci-0000_00_1f.3.analog-stereo.monitor",
+             "-init_hw_device",
+             "vaapi=va:/dev/dri/renderD128",
+             "-filter_hw_device",
+             "va",
+             "-filter_complex",
+             "[0:v]fps=30,crop=640:360:10:20,hflip,split=2[rec][pv];[rec]scale=w=1280:h=720:flags="
+             "bicubic,format=nv12,hwupload[v];[pv]fps=30,scale=640:-2:flags=fast_bilinear,format="
+             "yuvj420p[pv];[1:a][2:a]amix=inputs=2:normalize=0:duration=longest[a]",
+             "-map",
+             "[v]",
+             "-map",
+             "[a]",
+             "-c:v",
+             "h264_vaapi",
+             "-c:a",
+             "aac",
+             "-b:a:0",
+             "320k",
+             "-metadata:s:a:0",
+             "title=Microphone",
+             "-movflags",
+             "+frag_keyframe+empty_moov+default_base_moof",
+             "-frag_duration",
+             "1000000",
+             "-f",
+             "mp4",
+             mp4,
+             "-map",
+             "[pv]",
+             "-c:v",
+             "mjpeg",
+             "-q:v",
+             "5",
+             "-f",
+             "image2pipe",
+             "tcp://127.0.0.1:41235"},
+            mp4);
   EXPECT_EQ(test::error_of(check_recording_request(camera, {kPrepared, "tcp://127.0.0.1:41235"})),
             std::nullopt);
-  const StartRequest overlay = plain(
-      {"-hide_banner", "-nostats", "-loglevel", "info", "-progress", "pipe:1", "-n", "-f",
-       "x11grab", "-i", ":0.0+1920,0", "-f", "rawvideo", "-pixel_format", "bgra", "-video_size",
-       "320x180", "-i", kPrepared, "-filter_complex", "[0:v][1:v]overlay=x=10:y=20[v]", "-map",
-       "[v]", "-c:v", "libx264", "-f", "matroska", dir / "Overlay.mkv"},
-      dir / "Overlay.mkv");
+  const StartRequest overlay = plain({"-hide_banner",
+                                      "-nostats",
+                                      "-loglevel",
+                                      "info",
+                                      "-progress",
+                                      "pipe:1",
+                                      "-n",
+                                      "-f",
+                                      "x11grab",
+                                      "-i",
+                                      ":0.0+1920,0",
+                                      "-f",
+                                      "rawvideo",
+                                      "-pixel_format",
+                                      "bgra",
+                                      "-video_size",
+                                      "320x180",
+                                      "-i",
+                                      kPrepared,
+                                      "-filter_complex",
+                                      "[0:v][1:v]overlay=x=10:y=20[v]",
+                                      "-map",
+                                      "[v]",
+                                      "-c:v",
+                                      "libx264",
+                                      "-f",
+                                      "matroska",
+                                      dir / "Overlay.mkv"},
+                                     dir / "Overlay.mkv");
   EXPECT_EQ(test::error_of(check_recording_request(overlay, {kPrepared})), std::nullopt);
 }
 
