@@ -119,7 +119,8 @@ class RecorderTest : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", (dir_.path() / "data").c_str(), 1);
     fs::create_directories(dir_.path() / "data");
     fs::create_directories(dir_.path() / "takes");
-    auto host = std::make_shared<RecorderHost>();
+    host_ = std::make_shared<RecorderHost>();
+    auto& host = host_;
     host->send_event = [this](std::string_view name, const json& payload) {
       events_.add(name, payload);
     };
@@ -131,7 +132,7 @@ class RecorderTest : public ::testing::Test {
       return platform::move_to_trash(path);
     };
     host->warn = [](std::string_view line) { ADD_FAILURE() << line; };
-    recorder_ = Recorder::create(host);
+    recorder_ = Recorder::create(host_);
   }
 
   void TearDown() override {
@@ -185,6 +186,7 @@ class RecorderTest : public ::testing::Test {
   test::TempDir dir_;
   EventLog events_;
   int trash_moves_ = 0;
+  std::shared_ptr<RecorderHost> host_;
   std::shared_ptr<Recorder> recorder_;
 };
 
@@ -324,6 +326,24 @@ TEST_F(RecorderTest, DiscardWithoutAFileTouchesNoTrash) {
   events_.wait_for("recording-discarded");
   EXPECT_EQ(trash_moves_, 0);
   EXPECT_FALSE(fs::exists(trash_files()));
+}
+
+TEST_F(RecorderTest, StopThatBreaksOffStillFreesTheRecorder) {
+  ASSERT_EQ(test::error_of(recorder_->start_recording(screen_request("Broken.mkv"), "main")),
+            std::nullopt);
+  events_.wait_for("recording-started");
+  host_->move_to_trash = [](const fs::path&) -> Result<void> {
+    throw std::runtime_error("the trash folder went away");
+  };
+  const auto stopped = recorder_->stop_recording(true);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error(), "the trash folder went away");
+  EXPECT_FALSE(recorder_->recording_active()->load());
+  // The next take is admitted rather than refused as "already running".
+  ASSERT_EQ(test::error_of(recorder_->start_recording(screen_request("After.mkv"), "main")),
+            std::nullopt);
+  events_.wait_for("recording-started", 1);
+  EXPECT_TRUE(recorder_->stop_recording(false).value());
 }
 
 TEST_F(RecorderTest, RefusedStartsLeaveTheRecorderFree) {
