@@ -278,6 +278,68 @@ TEST(RecordingChecks, LaterBuildersFormsPass) {
             mp4);
   EXPECT_EQ(test::error_of(check_recording_request(camera, {kPrepared, "tcp://127.0.0.1:41235"})),
             std::nullopt);
+  // The desktop-duplication graph with its stall reports, downloaded, rotated and scaled.
+  const std::string windows_screen = dir / "Windows.mkv";
+  const StartRequest duplication = plain(
+      {"-hide_banner",
+       "-nostats",
+       "-loglevel",
+       "info",
+       "-progress",
+       "pipe:1",
+       "-n",
+       "-init_hw_device",
+       "d3d11va=cap:0",
+       "-init_hw_device",
+       "cuda=nv",
+       "-filter_hw_device",
+       "cap",
+       "-thread_queue_size",
+       "4096",
+       "-f",
+       "f32le",
+       "-ar",
+       "48000",
+       "-ac",
+       "2",
+       "-i",
+       kPrepared,
+       "-filter_complex",
+       "ddagrab=output_idx=0:framerate=500:draw_mouse=1,setpts=PTS+0*st(1\\,time(0))+0*if(eq(N\\,"
+       "0)\\,print(9090909)+st(2\\,ld(1))\\,0)+0*st(3\\,ld(1)-ld(0))+0*st(0\\,ld(1))+0*if(gt("
+       "N\\,0)*gt(ld(1)-ld(2)\\,1)*gt(ld(3)*60\\,1.5)\\,print(-(N*1000+min((round(ld(3)*60)-1)"
+       "\\,999)))\\,0),fps=60,hwdownload,format=bgra,transpose=clock,scale=w=1920:h=1080:flags="
+       "bicubic:out_color_matrix=bt709:out_range=tv,format=nv12,setparams=color_primaries=bt709:"
+       "color_trc=bt709[v];[0:a]pan=mono|c0=0.5*c0+0.5*c1[m]",
+       "-map",
+       "[v]",
+       "-map",
+       "[m]",
+       "-c:v",
+       "h264_nvenc",
+       "-preset",
+       "p5",
+       "-tune",
+       "hq",
+       "-rc",
+       "vbr",
+       "-cq",
+       "24",
+       "-b:v",
+       "0",
+       "-c:a",
+       "flac",
+       "-sample_fmt",
+       "s32",
+       "-bits_per_raw_sample",
+       "24",
+       "-ar",
+       "48000",
+       "-f",
+       "matroska",
+       windows_screen},
+      windows_screen);
+  EXPECT_EQ(test::error_of(check_recording_request(duplication, {kPrepared})), std::nullopt);
   const StartRequest overlay = plain({"-hide_banner",
                                       "-nostats",
                                       "-loglevel",
