@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <regex>
+#include <type_traits>
 
 #include "text/unicode_text.h"
 
