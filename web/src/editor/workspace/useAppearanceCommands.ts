@@ -1,5 +1,5 @@
 // The workspace's appearance commands: every inspector setting of a clip (look values, colour, crop
-// and flips, framing, keyframes, speed, freeze length, zoom blocks, group looks) as one undoable
+// and flips, framing, keyframes, sound, speed, freeze length, zoom blocks, group looks) as one undoable
 // step of the editor's history, and the live look preview that the preview pane draws while a field
 // is still being dragged. A commit goes to the storyline when the clip is there, else to the tracks.
 
@@ -10,8 +10,11 @@ import { DEFAULT_BLUR, normalizeBlur } from '../../project/model/effectMoves';
 import type { Ease } from '../../project/model/clipLook';
 import { normalizeGroupLook } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
+import { LOOK_VALUES } from '../../project/model/lookValues';
 import {
+  resetClipAudio,
   resetClipProperties,
+  setClipAudioSettings,
   setClipFraming,
   setClipProperties,
   setKeyframeEase,
@@ -22,6 +25,7 @@ import { setClipSpeed, setFreezeLength } from '../clip_ops/speed';
 import { setGroupSpeed, type GroupMemberKind } from '../clip_ops/groupSpeed';
 import { setGroupLookValues, type GroupLookPatch } from '../clip_ops/groupLookEdits';
 import { setEffectZoom, trimZoomLength, type ZoomPatch } from '../clip_ops/zoomEdits';
+import type { AudioSettingsPatch } from '../clip_ops/appearance';
 import { isFreezeFrame } from '../clipFields';
 import type { ClipEdit } from '../history';
 import { clipPlaceAt, frameRateOf, slackForClip } from './clipTime';
@@ -53,6 +57,10 @@ export interface AppearanceCommands {
     transform?: { clipId: string; patch: LookPatch; atLane: number },
   ): void;
   handleResetClipLook(clipId: string, settings: readonly string[]): void;
+  /** Sound settings: numeric ones at the playhead (a keyframe there once animated), switches, channels and fades as they are. */
+  handleSetClipAudio(ids: readonly string[], patch: AudioSettingsPatch, atLane: number): void;
+  /** Every sound setting of the clips back to its default, keyframes included. */
+  handleResetClipAudio(ids: readonly string[]): void;
   handleToggleKeyframe(clipId: string, setting: string, atLane: number, label: string): void;
   handleToggleKeyframes(clipId: string, settings: readonly string[], atLane: number, label: string): void;
   handleSetKeyframeEase(clipId: string, settings: readonly string[], atLane: number, ease: Ease): void;
@@ -233,6 +241,37 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
     [onList],
   );
 
+  const handleSetClipAudio = useCallback(
+    (ids: readonly string[], patch: AudioSettingsPatch, atLane: number) => {
+      setLookPreview(null);
+      const timed: Record<string, number> = {};
+      const plain: AudioSettingsPatch = {};
+      for (const [key, value] of Object.entries(patch)) {
+        if (key in LOOK_VALUES && LOOK_VALUES[key as keyof typeof LOOK_VALUES].record === 'audioSettings' && typeof value === 'number') timed[key] = value;
+        else plain[key] = value;
+      }
+      onBoth((clips) => {
+        let list = Object.keys(plain).length > 0 ? setClipAudioSettings(clips, ids, plain) : clips;
+        if (Object.keys(timed).length > 0) {
+          for (const id of ids) {
+            const { atSource, slack } = placeOf(id, atLane);
+            list = setClipProperties(list, id, timed, atSource, slack);
+          }
+        }
+        return list;
+      });
+    },
+    [onBoth, placeOf],
+  );
+
+  const handleResetClipAudio = useCallback(
+    (ids: readonly string[]) => {
+      setLookPreview(null);
+      onBoth((clips) => resetClipAudio(clips, ids));
+    },
+    [onBoth],
+  );
+
   const handleToggleKeyframes = useCallback(
     (clipId: string, settings: readonly string[], atLane: number, label: string) => {
       const { atSource, slack } = placeOf(clipId, atLane);
@@ -351,6 +390,8 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetClipCrop,
       handleSetClipFraming,
       handleResetClipLook,
+      handleSetClipAudio,
+      handleResetClipAudio,
       handleToggleKeyframe,
       handleToggleKeyframes,
       handleSetKeyframeEase,
@@ -370,6 +411,8 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetClipCrop,
       handleSetClipFraming,
       handleResetClipLook,
+      handleSetClipAudio,
+      handleResetClipAudio,
       handleToggleKeyframe,
       handleToggleKeyframes,
       handleSetKeyframeEase,
