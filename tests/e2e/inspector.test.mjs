@@ -6,7 +6,8 @@
 // A speed of 200 % halves a clip on the timeline, and a Zoom In block raised from 120 % to 200 % in
 // its automatic length re-times itself to 2.3 s. Change Speed in the Clip menu reveals and focuses the
 // selected clip's speed section. In the Audio tab a volume of -6 dB and a 0.5 s fade-in land in the
-// project file and one Ctrl+Z takes each back; normalising the clip's sine tone stores the volume
+// project file and one Ctrl+Z takes each back; the level meter reads the playing tone near -18 dBFS
+// and, with the compressor switched on at -50 dB and 12:1, far lower; normalising the clip's sine tone stores the volume
 // that ffmpeg's own loudness measurement of the clip's span asks for, as one undoable step.
 
 import assert from 'node:assert/strict';
@@ -222,6 +223,60 @@ test('a volume and a fade-in set in the Audio tab land in the project file, and 
   await undo();
   await waitFor('the volume undone', () => clipById('c2').volume === undefined);
   await waitFor('the slider back at 0 dB', () => page.evaluate(`document.querySelector('[aria-label="Edit Volume"]')?.textContent === '0.0 dB'`));
+});
+
+test('the level meter reads the playing tone, and the compressor set in the Audio tab brings its peaks down in the preview', async () => {
+  const transport = () =>
+    page.evaluate(`(() => {
+      const seek = document.querySelector('.lq-transport-seek');
+      const m = /^(-?[0-9.]+) dBFS$/.exec(document.querySelector('.inspectorAudioMeter__bar')?.getAttribute('aria-valuetext') ?? '');
+      return { time: Number(seek.value), db: m ? Number(m[1]) : null, playing: document.querySelector('.lq-transport-play').textContent === 'Pause' };
+    })()`);
+  /** The meter's last reading after a second of the second clip (1 s to 3 s, the first clip runs at 200 %) has played. */
+  async function settledLevel(what) {
+    await page.evaluate(`(() => {
+      const seek = document.querySelector('.lq-transport-seek');
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, '1.1');
+      seek.dispatchEvent(new Event('input', { bubbles: true }));
+      document.querySelector('.inspectorAudioMeter').scrollIntoView({ block: 'center' });
+      return true;
+    })()`);
+    await waitFor('the playhead in the second clip', async () => (await transport()).time === 1.1);
+    await press(page, 'Play', '.lq-transport-play', 'Play');
+    let last = null;
+    await waitFor(what, async () => {
+      const s = await transport();
+      if (s.db !== null) last = s.db;
+      return s.time >= 2.2 && last !== null;
+    }, 20_000, 50);
+    if ((await transport()).playing) await press(page, 'Pause', '.lq-transport-play', 'Pause');
+    return last;
+  }
+
+  await clickCard('c2');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await waitFor('the idle meter', () => page.evaluate(`document.querySelector('.inspectorAudioMeter__readout')?.textContent === 'Play to monitor'`));
+  // ffmpeg's sine source plays at an eighth of full scale: about -18 dBFS.
+  const plain = await settledLevel('the tone on the meter');
+  assert.ok(plain > -21 && plain < -15, `the tone reads ${plain} dBFS`);
+
+  await pressShown('the Dynamics group', '[data-inspector-section="dynamics_noise"] .inspectorSection__title', 'Dynamics & noise');
+  await pressShown('the compressor switch', '[data-inspector-section="compressor"] input[role="switch"]');
+  await waitFor('the compressor in the project file', () => clipById('c2').audioSettings?.compressor === true);
+  assert.equal(await sectionHint('dynamics_noise'), 'Compressor');
+  for (const [label, value, key] of [['Compressor threshold', '-50', 'compressorThreshold'], ['Compressor ratio', '12', 'compressorRatio']]) {
+    await pressShown(`the ${label} readout`, `[aria-label="Edit ${label}"]`);
+    await waitFor(`the ${label} entry`, () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === '${label} value'`));
+    await page.client.Input.insertText({ text: value });
+    await pressKey(page, 'Enter', 'Enter', 13);
+    await waitFor(`the ${label} in the project file`, () => clipById('c2').audioSettings?.[key] === Number(value));
+  }
+  // 32 dB over the threshold at 12:1 takes about 29 dB off the peaks.
+  const compressed = await settledLevel('the compressed tone on the meter');
+  assert.ok(compressed < plain - 15, `compressed ${compressed} dBFS against ${plain} dBFS`);
+
+  await pressShown('Reset audio to defaults', '[data-inspector-section="audio"] .inspectorReset[title="Reset audio to defaults"]');
+  await waitFor('every sound setting cleared', () => clipById('c2').audioSettings === undefined);
 });
 
 test('normalising a clip of a sine tone stores the volume its measured loudness asks for, as one undoable step', async () => {

@@ -21,6 +21,7 @@ import {
   type Channels,
 } from './audioModel';
 import type { KeyframeClock } from './keyframeClock';
+import { AudioMeter } from './AudioMeter';
 import { KeyframeEaseField, LookSlider, type LookSectionProps } from './LookSections';
 import { NormalizeGroup } from './NormalizeGroup';
 import { InspectorSection } from './fields/InspectorSection';
@@ -112,6 +113,7 @@ function VolumeSection({ ws, clip, clock, onSetVolume }: { ws: Workspace; clip: 
         <KeyframeEaseField clock={clock} prop="volume" label={label} id={`inspector-volume-ease-${clip.id}`} />
       </div>
       {volume === 0 && <p className="inspectorNote">{t('inspector.audio.silentNote')}</p>}
+      <AudioMeter clipId={clip.id} dynamicsOn={dynamicsParts(settingsOf(clip)).length > 0} />
     </InspectorSection>
   );
 }

@@ -2,6 +2,7 @@
 // the fade limits, the short summaries the closed groups show in their headers, the level meter's
 // reading, and the gain text of a normalisation.
 
+import type { MeterStatus } from '../preview/audioGraph';
 import { VOLUME_DB } from '../render/loudness';
 import { clamp } from './fieldMath';
 
@@ -65,8 +66,6 @@ export function gainText(gainDb: number): string {
   return shown < 0 ? shown.toFixed(1) : `+${Math.abs(shown).toFixed(1)}`;
 }
 
-export type MeterStatus = 'active' | 'starting' | 'unavailable' | 'idle';
-
 export interface MeterReading {
   /** Share of the bar that is lit, 0..1. */
   fill: number;
@@ -75,7 +74,7 @@ export interface MeterReading {
 }
 
 /** The level meter's bar and readout for a peak (linear, 1 = full scale; null when nothing plays). */
-export function meterReading(peak: number | null, status: MeterStatus): MeterReading {
+export function meterReading(peak: number | null, status: MeterStatus | null): MeterReading {
   const db = peak !== null && peak > 0 ? 20 * Math.log10(peak) : VOLUME_DB.min;
   const fill = clamp((db - VOLUME_DB.min) / -VOLUME_DB.min, 0, 1);
   const hot = peak !== null && peak >= 1;
