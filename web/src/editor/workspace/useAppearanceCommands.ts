@@ -10,13 +10,12 @@ import { DEFAULT_BLUR, normalizeBlur } from '../../project/model/effectMoves';
 import type { Ease } from '../../project/model/clipLook';
 import { normalizeGroupLook } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
-import { LOOK_VALUES } from '../../project/model/lookValues';
 import {
   resetClipAudio,
   resetClipProperties,
-  setClipAudioSettings,
   setClipFraming,
   setClipProperties,
+  setClipSound,
   setKeyframeEase,
   toggleKeyframe,
   toggleKeyframes,
@@ -244,22 +243,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
   const handleSetClipAudio = useCallback(
     (ids: readonly string[], patch: AudioSettingsPatch, atLane: number) => {
       setLookPreview(null);
-      const timed: Record<string, number> = {};
-      const plain: AudioSettingsPatch = {};
-      for (const [key, value] of Object.entries(patch)) {
-        if (key in LOOK_VALUES && LOOK_VALUES[key as keyof typeof LOOK_VALUES].record === 'audioSettings' && typeof value === 'number') timed[key] = value;
-        else plain[key] = value;
-      }
-      onBoth((clips) => {
-        let list = Object.keys(plain).length > 0 ? setClipAudioSettings(clips, ids, plain) : clips;
-        if (Object.keys(timed).length > 0) {
-          for (const id of ids) {
-            const { atSource, slack } = placeOf(id, atLane);
-            list = setClipProperties(list, id, timed, atSource, slack);
-          }
-        }
-        return list;
-      });
+      onBoth((clips) => setClipSound(clips, ids, patch, (id) => placeOf(id, atLane)));
     },
     [onBoth, placeOf],
   );
