@@ -6,6 +6,7 @@
 import { useTranslation } from 'react-i18next';
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
+import { resetClipAudio } from '../clip_ops/appearance';
 import { timelineDuration } from '../clipFields';
 import type { Workspace } from '../workspace/useWorkspace';
 import {
@@ -36,23 +37,10 @@ export interface AudioTabProps {
   clock: KeyframeClock;
 }
 
-const settingsOf = (clip: ProjectClip) => (clip.audioSettings ?? undefined) as Record<string, unknown> | undefined;
-
-/** Keyframe tracks of sound settings: volume and every numeric setting stored under `audioSettings`. */
-const AUDIO_TRACKS = ['volume', 'pan', 'bass', 'mid', 'treble', 'lowCut', 'compressorThreshold', 'compressorRatio', 'compressorMakeup', 'noiseThreshold', 'limiterCeiling'];
+const settingsOf = (clip: ProjectClip) => clip.audioSettings as Record<string, unknown> | undefined;
 
 /** Whether the clip has any sound setting a reset would clear. */
-export function hasSoundSettings(clip: ProjectClip): boolean {
-  const keys = (clip.keyframes ?? {}) as Record<string, unknown[]>;
-  return (
-    clip.audioEnhancement !== undefined ||
-    clip.audioSettings !== undefined ||
-    Number(clip.audioFadeInSec ?? 0) > 0 ||
-    Number(clip.audioFadeOutSec ?? 0) > 0 ||
-    clip.volume !== undefined ||
-    AUDIO_TRACKS.some((name) => (keys[name]?.length ?? 0) > 0)
-  );
-}
+const hasSoundSettings = (clip: ProjectClip) => resetClipAudio([clip], [clip.id])[0] !== clip;
 
 export function AudioTab({ ws, clip, source, clock }: AudioTabProps) {
   const look: LookSectionProps = { clip, clock, ops: ws };
