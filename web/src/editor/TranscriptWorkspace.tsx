@@ -506,6 +506,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
       playhead,
       clipSelection,
       setClipSelection,
+      speechDocument: transcriptGroup.speechDocument,
+      wordGapSettings: silence,
       t: translate,
     }),
   );

@@ -19,6 +19,7 @@ import { useTranscriptFiles } from './useTranscriptFiles';
 import { TranscriptionBar, TranscriptionCallToAction, TranscriptionMenuItems, TranscriptionRunning, transcriptionViews } from './TranscriptionBar';
 import type { Range } from './selectionRules';
 import { usePlaybackHighlight } from './usePlaybackHighlight';
+import { WordGapBar } from './WordGapBar';
 
 type EmptyState = 'noTranscript' | 'timelineEmpty' | 'noMedia';
 
@@ -137,6 +138,13 @@ export function TranscriptPanel({ active }: PaneProps) {
     liveScroll.current = null;
   }, [showsDocument]);
 
+  // The word-gap bar only stays open over words the user can see.
+  const { wordGapBarOpen, setWordGapBarOpen } = workspace;
+  const gapBarOpen = wordGapBarOpen && active && hasWords;
+  useEffect(() => {
+    if (wordGapBarOpen && !(active && hasWords)) setWordGapBarOpen(false);
+  }, [wordGapBarOpen, active, hasWords, setWordGapBarOpen]);
+
   const empty: EmptyState = hasClips ? 'noTranscript' : sources.length > 0 ? 'timelineEmpty' : 'noMedia';
   const tx: TranscriptionGroup = workspace;
   const txViews = transcriptionViews(tx, hasWords, hasClips);
@@ -179,6 +187,21 @@ export function TranscriptPanel({ active }: PaneProps) {
         <button
           type="button"
           className="lq-ghost-button"
+          data-tool="word-gaps"
+          title={t(gapBarOpen ? 'stepEditor.wordGapsHideTitle' : 'stepEditor.wordGapsShowTitle')}
+          aria-pressed={gapBarOpen}
+          aria-controls={gapBarOpen ? 'silence-panel' : undefined}
+          disabled={!hasWords}
+          onClick={() => {
+            setMenuOpen(false);
+            setWordGapBarOpen(!gapBarOpen);
+          }}
+        >
+          ⏱ {t('stepEditor.wordGaps')}
+        </button>
+        <button
+          type="button"
+          className="lq-ghost-button"
           title={t('stepEditor.searchTitle')}
           aria-pressed={searchOpen}
           disabled={!hasWords}
@@ -213,6 +236,7 @@ export function TranscriptPanel({ active }: PaneProps) {
           )}
         </span>
       </div>
+      {gapBarOpen && <WordGapBar />}
       {aiTool === 'proofread' && (
         <ProofreadDialog onClose={() => setAiTool(null)} onDownload={(text) => files.downloadForAi(text, '.proofread.txt')} />
       )}
