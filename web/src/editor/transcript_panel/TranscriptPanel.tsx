@@ -2,13 +2,15 @@
 // the tool bar that opens the find bar and the view options, or the empty state that says what to
 // do first.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { transcriptViewPrefs } from '../../prefs/preferences';
 import type { PaneProps } from '../layout/viewSlots';
 import type { TranscriptionGroup } from '../transcription/useTranscriptionController';
 import { useCopiedClipCount } from '../timeline/clipboard';
 import { useWorkspace } from '../workspace/useWorkspace';
+import { captionStore } from '../preview/captionState';
+import { captionBlocksOf } from '../transcript/paragraphs';
 import { focusMenuItem } from '../../ui/menu';
 import { DocumentEditor } from './DocumentEditor';
 import { LiveTranscript, type LiveScroll } from './LiveTranscript';
@@ -22,6 +24,9 @@ import { usePlaybackHighlight } from './usePlaybackHighlight';
 import { WordGapBar } from './WordGapBar';
 
 type EmptyState = 'noTranscript' | 'timelineEmpty' | 'noMedia';
+
+/** The frame a caption-aware word seek steps by when the first file gives no frame rate. */
+const DEFAULT_FRAME_SEC = 1 / 30;
 
 function TranscriptEmpty({ state }: { state: EmptyState }) {
   const { t } = useTranslation('editor');
@@ -85,7 +90,8 @@ export function TranscriptPanel({ active }: PaneProps) {
   const [aiTool, setAiTool] = useState<'proofread' | 'retakes' | null>(null);
   const files = useTranscriptFiles();
   const optionsButton = useRef<HTMLButtonElement>(null);
-  const playback = usePlaybackHighlight(workspace.playhead, document);
+  const frameRate = sources[0]?.info.frameRate;
+  const playback = usePlaybackHighlight(workspace.playhead, document, frameRate && frameRate > 0 ? 1 / frameRate : DEFAULT_FRAME_SEC);
 
   const words = document?.transcript.words ?? [];
   const hasWords = words.length > 0;
@@ -108,6 +114,10 @@ export function TranscriptPanel({ active }: PaneProps) {
     },
     [setWordsHidden, setError],
   );
+
+  // Once captions show, the paragraphs follow the preview's cues.
+  const baseCaption = useSyncExternalStore(captionStore.subscribe, captionStore.getSnapshot).baseCaption;
+  const captionBlocks = useMemo(() => (baseCaption ? captionBlocksOf(baseCaption.cueWords) : undefined), [baseCaption]);
 
   const canPaste = useCopiedClipCount() > 0 && !workspace.busy && !workspace.addingMedia;
 
@@ -262,6 +272,9 @@ export function TranscriptPanel({ active }: PaneProps) {
             onSelectionChange={onSelectionChange}
             captionBreaks={workspace.captionBreaks}
             onCaptionBreaksChange={workspace.handleChangeCaptionBreaks}
+            captionBlocks={captionBlocks}
+            keepLong={workspace.keepLong}
+            onKeepLongChange={workspace.handleChangeKeepLong}
             docKey={docKey}
             stagedMount
             searchOpen={searchOpen && active}
