@@ -98,9 +98,9 @@ function wordGapCut(input: Pick<SilenceToolInput, 'speechDocument' | 'wordGapSet
   if (!document || document.words.length === 0) return null;
   const info = (id: string) => input.sources.find((s) => s.id === id)?.info;
   const padding = paddingOf(input.wordGapSettings);
-  const gaps = findWordGaps(document.words, document.mask, thresholdSec, padding, (id) => {
+  const gaps = findWordGaps(document, thresholdSec, padding, (id) => {
     const duration = info(id)?.duration;
-    return typeof duration === 'number' && duration > 0 ? duration : undefined;
+    return typeof duration === 'number' && duration > 0;
   });
   return { gaps, ...wordGapRemoval(document, gaps, padding, input.clips, (id) => info(id)?.frameRate, input.liftedClips.map((c) => c.id)) };
 }
