@@ -507,6 +507,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
       clipSelection,
       setClipSelection,
       speechDocument: transcriptGroup.speechDocument,
+      trimmedGapIds: edit.anchoredMode ? edit.anchoredTip.trims : NO_IDS,
       wordGapSettings: silence,
       t: translate,
     }),

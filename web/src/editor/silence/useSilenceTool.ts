@@ -12,7 +12,7 @@ import type { WordGapRemoval } from '../clip_ops/sourceRanges';
 import type { ClipEdit } from '../history';
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import { reseatTime } from '../transcript/reseat';
-import type { SpeechDocument } from '../transcript/speechDocument';
+import { trimmedGapIndexes, type SpeechDocument } from '../transcript/speechDocument';
 import { recordEditorUsage } from '../usage';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import { detectSilences, type Detection, type SilenceBlip } from './detect';
@@ -86,6 +86,8 @@ export interface SilenceToolInput {
   setClipSelection(selection: readonly ClipLaneRef[]): void;
   /** The transcript the word gaps are found in, and the word-gap bar's settings. */
   speechDocument: SpeechDocument | null;
+  /** The transcript's trimmed word gaps (anchored mode), removed with the long ones and then cleared. */
+  trimmedGapIds: readonly string[];
   wordGapSettings: SilencePrefs;
   t: Translate;
 }
@@ -93,7 +95,7 @@ export interface SilenceToolInput {
 const paddingOf = (settings: SilencePrefs) => ({ padIn: settings.padInSec, padOut: settings.padOutSec });
 
 /** The gaps of a transcript at a threshold and what removing them cuts. */
-function wordGapCut(input: Pick<SilenceToolInput, 'speechDocument' | 'wordGapSettings' | 'sources' | 'clips' | 'liftedClips'>, thresholdSec: number) {
+function wordGapCut(input: Pick<SilenceToolInput, 'speechDocument' | 'trimmedGapIds' | 'wordGapSettings' | 'sources' | 'clips' | 'liftedClips'>, thresholdSec: number) {
   const document = input.speechDocument;
   if (!document || document.words.length === 0) return null;
   const info = (id: string) => input.sources.find((s) => s.id === id)?.info;
@@ -102,7 +104,9 @@ function wordGapCut(input: Pick<SilenceToolInput, 'speechDocument' | 'wordGapSet
     const duration = info(id)?.duration;
     return typeof duration === 'number' && duration > 0;
   });
-  return { gaps, ...wordGapRemoval(document, gaps, padding, input.clips, (id) => info(id)?.frameRate, input.liftedClips.map((c) => c.id)) };
+  const trimmed = trimmedGapIndexes(document.words, input.trimmedGapIds);
+  const all = [...new Set([...gaps, ...trimmed])].sort((a, b) => a - b);
+  return { gaps, ...wordGapRemoval(document, all, padding, input.clips, (id) => info(id)?.frameRate, input.liftedClips.map((c) => c.id)) };
 }
 
 const NO_DETECTION: Detection = { ranges: [], blips: [] };
@@ -141,10 +145,10 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
     return { removedSec: result.removedSec, skippedRanges: result.skippedRanges, clipsAfter: result.clipsAfter, cutsSomething: !result.noop };
   }, [clips, active, frameRateOf]);
 
-  const { speechDocument, wordGapSettings, liftedClips } = input;
+  const { speechDocument, trimmedGapIds, wordGapSettings, liftedClips } = input;
   const gapOffers = useMemo(
-    () => wordGapCut({ speechDocument, wordGapSettings, sources, clips, liftedClips }, wordGapSettings.autoTrimThresholdSec)?.offers ?? [],
-    [speechDocument, wordGapSettings, sources, clips, liftedClips],
+    () => wordGapCut({ speechDocument, trimmedGapIds, wordGapSettings, sources, clips, liftedClips }, wordGapSettings.autoTrimThresholdSec)?.offers ?? [],
+    [speechDocument, trimmedGapIds, wordGapSettings, sources, clips, liftedClips],
   );
   // The gaps the bar would remove are marked like silences while the bar is open.
   const gapMarksShown = gapBarOpen && gapPreviewOn;
@@ -246,13 +250,16 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
         const { input: latestInput } = latest.current;
         const { clips: before, headGapSec: head } = latestInput;
         const again = wordGapCut(latestInput, thresholdSec);
+        // The trimmed gaps are taken out with the long ones, so the trim list is emptied either way.
+        const clearTrims = latestInput.trimmedGapIds.length > 0 ? { extra: { trims: [] } } : {};
         if (!again || again.result.noop) {
+          if (latestInput.trimmedGapIds.length > 0) latestInput.applyClips({ clips: before, ...clearTrims });
           latestInput.showInfo(t('workspaceFeedback.noWordGapInClip'));
           return;
         }
         const { result } = again;
         const after = mergeContinuousClips(result.clips);
-        latestInput.applyClips({ clips: after });
+        latestInput.applyClips({ clips: after, ...clearTrims });
         latestInput.playhead.set(reseatTime({ clips: before, headGapSec: head }, { clips: after, headGapSec: head }, latestInput.playhead.get()));
         const still = new Set(after.map((c) => c.id));
         latestInput.setClipSelection(latestInput.clipSelection.filter((entry) => still.has(entry.clipId)));
