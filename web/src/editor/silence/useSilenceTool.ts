@@ -1,14 +1,15 @@
 // The silence tool's state for the editor page: the settings, the scan of the first media file, the
 // silences found and the ones the user keeps, the timeline marks and playback skips, and the removal
-// of the rest in one undoable step. The page puts the group it returns into the workspace context.
+// of the rest in one undoable step; and the transcript's long word gaps, which the transcript's
+// word-gap bar marks, skips and removes through the same marks, skips and range removal. The page
+// puts the group it returns into the workspace context.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { silenceToolPrefs, type SilencePrefs, type SilenceToolPrefs } from '../../prefs/preferences';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { mergeContinuousClips } from '../clip_ops/joins';
-import { removeSourceRanges } from '../clip_ops/sourceRanges';
-import type { WordGapRemoval } from '../clip_ops/sourceRanges';
+import { removeSourceRanges, type WordGapRemoval } from '../clip_ops/sourceRanges';
 import type { ClipEdit } from '../history';
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import { reseatTime } from '../transcript/reseat';

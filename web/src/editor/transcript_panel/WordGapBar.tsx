@@ -4,8 +4,7 @@
 
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { SilencePrefs } from '../../prefs/preferences';
-import { SILENCE_PREFS_LIMITS } from '../../prefs/preferences';
+import { SILENCE_PREFS_LIMITS, type SilencePrefs } from '../../prefs/preferences';
 import { undoKeys } from '../../shell/shortcuts/shortcutMap';
 import { undoHint } from '../historySteps';
 import { useWorkspace } from '../workspace/useWorkspace';
@@ -39,7 +38,7 @@ function Slider({ field, label, outputLabel, before, after, value, onChange }: S
 }
 
 /** The status line's text: empty without a transcript. */
-export function wordGapStatus(t: (key: string, values?: Record<string, unknown>) => string, hasTranscript: boolean, count: number): string {
+function wordGapStatus(t: (key: string, values?: Record<string, unknown>) => string, hasTranscript: boolean, count: number): string {
   if (!hasTranscript) return '';
   return count === 0 ? t('wordGapBar.none') : t('wordGapBar.found', { count });
 }
