@@ -46,8 +46,9 @@ afterEach(async () => {
 // Words at 2–3, 4–5 and 8–9 s of a 12 s clip: with 0.1 s kept before and 0.6 s after each word the
 // pauses leave 1.9 s before the first, 0.3 s, 2.3 s, and 2.4 s after the last.
 const txWord = (id: string, a: number, b: number) => ({ id, text: id, sourceId: 's1', sourceStart: a, sourceEnd: b });
-function documentOf(): ProjectDocument {
+function documentOf(extra: Record<string, unknown> = {}): ProjectDocument {
   const reading = normalizeDocument({
+    ...extra,
     sources: [{ id: 's1', sourcePath: '/media/talk.mp4', proxyPath: '/media/talk.mp4', info: { duration: 12, hasAudio: true, hasVideo: true, frameRate: 25 } }],
     clips: [clip('c1', 0, 12)],
     projectTranscript: { words: [txWord('one', 2, 3), txWord('two', 4, 5), txWord('three', 8, 9)] },
@@ -56,13 +57,13 @@ function documentOf(): ProjectDocument {
   return reading.document;
 }
 
-async function mount() {
+async function mount(initial = documentOf()) {
   const committed: ProjectDocument[] = [];
   rendered = await render(
     <I18nextProvider i18n={texts}>
       <SnackbarProvider>
         <TranscriptWorkspace
-          initial={documentOf()}
+          initial={initial}
           projectId="p1"
           projectName="Talk"
           onChange={(document) => committed.push(document)}
@@ -143,5 +144,18 @@ describe('the word-gap bar', () => {
     await actAsync(() => workspace.handleUndo());
     expect(committed.at(-1)!.clips.map((c) => [c.in, c.out])).toEqual([[0, 12]]);
     expect(status(container)).toBe('3 word gaps found');
+  });
+
+  it('takes a gap the transcript trimmed before with the long ones, and empties the trim list', async () => {
+    // The 1 s pause after "one" is too short for the threshold, but it was trimmed.
+    const { committed, container } = await mount(documentOf({ trimmedGapIds: ['one'] }));
+    await click(toolButton(container));
+    expect(status(container)).toBe('4 word gaps found');
+    await click(removeButton(container));
+    await actAsync(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    const after = committed.at(-1)!;
+    expect(after.trimmedGapIds).toEqual([]);
+    // The trimmed pause goes too, less the audio kept around its words: 3.6–3.9 s.
+    expect(length(after)).toBeCloseTo(12 - 1.88 - 0.28 - 2.28 - 2.4, 6);
   });
 });
