@@ -506,6 +506,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
       playhead,
       clipSelection,
       setClipSelection,
+      speechDocument: transcriptGroup.speechDocument,
+      trimmedGapIds: edit.anchoredMode ? edit.anchoredTip.trims : NO_IDS,
+      wordGapSettings: silence,
       t: translate,
     }),
   );
