@@ -6,7 +6,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import { useTranslation } from 'react-i18next';
 import { isDesktop as hasDesktopBridge } from '../core';
 import { ffmpegRunner } from '../media/ffmpegRunner';
-import { MediaImporter, sourcesMediaLabel, type Translate } from '../media/mediaImport';
+import { MediaImporter, sourcesMediaLabel, type ImportOptions, type Translate } from '../media/mediaImport';
 import { checkMainSource, missingSourceIds, SourceRelinker, turnSourceInfo } from '../media/mediaSources';
 import { importDroppedPaths, listenWindowFileDrops } from '../media/windowDrops';
 import { magneticTimelinePrefs, silencePrefs } from '../prefs/preferences';
@@ -323,10 +323,10 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   }, [isDesktop, opened]);
 
   const importMediaPaths = useCallback(
-    async (paths: readonly string[]) => {
+    async (paths: readonly string[], options?: ImportOptions) => {
       setAddingMedia(true);
       try {
-        return await importer.importPaths(paths);
+        return await importer.importPaths(paths, options);
       } finally {
         setAddingMedia(importer.busy);
       }
@@ -572,6 +572,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     projectName: props.projectName,
     hasPicture: opened.kind === 'video',
     changeCanvas: changeProjectSettings,
+    media: { importPaths: importMediaPaths, removeSources: handleRemovePoolSources, insertAt: handleInsertPoolSources },
   });
 
   // ---- the workspace context ----

@@ -109,6 +109,13 @@ describe('checkEditorRequest', () => {
       { ...envelope, command: 'timeline_edit', edit: { action: 'delete', clipIds: ['x'.repeat(81)] } },
       { ok: false, error: 'clipIds must list clip ids from get_timeline.', requestId: 'r1' },
     ],
+    [{ ...envelope, command: 'add_media', paths: [] }, { ok: false, error: 'paths must list 1 to 500 absolute file or folder paths.', requestId: 'r1' }],
+    [{ ...envelope, command: 'add_media', paths: ['/media/../etc/passwd'] }, { ok: false, error: 'paths must list 1 to 500 absolute file or folder paths.', requestId: 'r1' }],
+    [{ ...envelope, command: 'add_media', paths: ['clip.mp4'] }, { ok: false, error: 'paths must list 1 to 500 absolute file or folder paths.', requestId: 'r1' }],
+    [{ ...envelope, command: 'remove_media', sourceIds: [''] }, { ok: false, error: 'sourceIds must list media ids from get_media.', requestId: 'r1' }],
+    [{ ...envelope, command: 'add_to_timeline', sourceIds: ['s1'], atIndex: 1.5 }, { ok: false, error: 'atIndex must be a storyline index from 0.', requestId: 'r1' }],
+    [{ ...envelope, command: 'add_at_time', at: 1 }, { ok: false, error: 'sourceId is required (from get_media).', requestId: 'r1' }],
+    [{ ...envelope, command: 'add_at_time', sourceId: 's1', at: -1 }, { ok: false, error: 'at must be seconds on the timeline.', requestId: 'r1' }],
   ])('refuses %j', (raw, expected) => {
     expect(checkEditorRequest(raw, 'walk')).toEqual(expected);
   });

@@ -56,8 +56,7 @@ export const isGuarded = (request: EditorRequest) =>
 /** The editor's commands that this version does not carry out yet; they answer so. */
 const LATER_COMMANDS = new Set([
   'caption_blocks', 'caption_sources',
-  'add_to_timeline', 'add_at_time',
-  'copy_words', 'paste_words', 'transcription_status', 'transcribe', 'add_media', 'remove_media', 'captions', 'caption_breaks', 'clip_captions',
+  'copy_words', 'paste_words', 'transcription_status', 'transcribe', 'captions', 'caption_breaks', 'clip_captions',
   'export_settings',
 ]);
 
@@ -532,6 +531,34 @@ function checkNormalize(fields: Record<string, unknown>): Record<string, unknown
   return { clipId: fields.clipId, mode, target: fields.target };
 }
 
+const MEDIA_LIST_LIMIT = 500;
+
+const listOf = (value: unknown, fits: (item: unknown) => boolean) =>
+  Array.isArray(value) && value.length >= 1 && value.length <= MEDIA_LIST_LIMIT && value.every(fits);
+const mediaId = (value: unknown) => typeof value === 'string' && value !== '' && value.length <= 200;
+const sourceIds = (value: unknown): string[] => (listOf(value, mediaId) ? (value as string[]) : refuse('sourceIds must list media ids from get_media.'));
+
+/** The media commands' arguments: files to import, pool ids to remove or place, and where. */
+function checkMedia(command: string, fields: Record<string, unknown>): Record<string, unknown> {
+  switch (command) {
+    case 'add_media': {
+      if (!listOf(fields.paths, isSafeFilePath)) refuse('paths must list 1 to 500 absolute file or folder paths.');
+      return { paths: fields.paths };
+    }
+    case 'remove_media':
+      return { sourceIds: sourceIds(fields.sourceIds) };
+    case 'add_to_timeline': {
+      const ids = sourceIds(fields.sourceIds);
+      const { atIndex } = fields;
+      if (atIndex !== undefined && !(Number.isInteger(atIndex) && (atIndex as number) >= 0)) refuse('atIndex must be a storyline index from 0.');
+      return atIndex === undefined ? { sourceIds: ids } : { sourceIds: ids, atIndex };
+    }
+    default:
+      if (!mediaId(fields.sourceId)) refuse('sourceId is required (from get_media).');
+      return { sourceId: fields.sourceId, at: at(fields.at) };
+  }
+}
+
 const NAMED_ASPECTS: Readonly<Record<string, readonly [number, number]>> = {
   horizontal: [16, 9],
   landscape: [16, 9],
@@ -693,6 +720,11 @@ function checkArguments(command: string, fields: Record<string, unknown>): Recor
       return checkExport(fields);
     case 'set_canvas':
       return checkCanvas(fields);
+    case 'add_media':
+    case 'remove_media':
+    case 'add_to_timeline':
+    case 'add_at_time':
+      return checkMedia(command, fields);
     default:
       return undefined;
   }
