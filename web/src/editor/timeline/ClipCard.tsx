@@ -13,7 +13,7 @@ import type { CardPlace, Edge, Lane, TimelineClipCard } from './timelineModel';
 import type { TimelineViewportStore } from './viewportStore';
 import type { DurationPreviewStore } from '../workspace/useTransitionsController';
 import type { TransitionEdges } from './transitionBlocks';
-import { TransitionBlocks, type TransitionBlockHandlers } from './TransitionBlocks';
+import { TransitionBlocks, type CardFades, type TransitionBlockHandlers } from './TransitionBlocks';
 import { canvasWindow, paintColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns, type CanvasWindow } from './waveformPaint';
 
 export interface CardHandlers extends TransitionBlockHandlers {
@@ -59,7 +59,8 @@ export interface CardTransitions {
   selectedKey: string | null;
   preview: DurationPreviewStore;
   disabled: boolean;
-  ramps: boolean;
+  /** The clip's own fades, drawn as ramps; null where the card draws none. */
+  fades: CardFades | null;
 }
 
 const WAVE_COLOURS = { strip: ['--clip-video-wave', '#607ba1'], audio: ['--clip-audio-wave', '#4da76b'] } as const;

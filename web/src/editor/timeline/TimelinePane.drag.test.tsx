@@ -807,6 +807,22 @@ describe('transition blocks on the timeline', () => {
     }
   });
 
+  it('draws a dip as two equal halves and ramps of each clip\'s own fade, which follow a resize', async () => {
+    await mount(true, [{ ...clip('c1'), fadeOutSec: 0.8 }, { ...clip('c2'), fadeInSec: 0.6 }]);
+    const ramp = (id: string) => card(id).querySelector<HTMLElement>('.timelineClipFadeRamp')!;
+    expect([block('c1').style.width, block('c2').style.width]).toEqual(['35%', '35%']);
+    expect([ramp('c1').dataset.edge, ramp('c1').style.width, ramp('c1').getAttribute('aria-label')]).toEqual(['out', '40%', 'Fade out: 0.8s']);
+    expect([ramp('c2').dataset.edge, ramp('c2').style.width, ramp('c2').getAttribute('aria-label')]).toEqual(['in', '30%', 'Fade in: 0.6s']);
+    const s = scale();
+    await pointer('pointerdown', 500, middle, block('c1').querySelector('.timelineTransitionHandle')!);
+    await pointer('pointermove', 500 - 0.3 * s, middle);
+    // 1.4 s grows by 0.6 s to 2 s: one second on each side.
+    expect([block('c1').style.width, ramp('c1').style.width, ramp('c2').style.width]).toEqual(['50%', '50%', '50%']);
+    await pointer('pointerup', 500 - 0.3 * s, middle);
+    expect(commits).toHaveLength(1);
+    expect([commits[0]!.clips[0]!.fadeOutSec, commits[0]!.clips[1]!.fadeInSec]).toEqual([1, 1]);
+  });
+
   it('opens the transition menu, whose Delete removes the dissolve in one step', async () => {
     await mount(true, dissolved());
     await openMenu(block('c2'));

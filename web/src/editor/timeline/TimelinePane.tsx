@@ -17,6 +17,8 @@ import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
 import { TimelineMenu, type TimelineMenuAt } from './TimelineMenu';
 import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
 import { resizeChanges, resizedTotal, transitionEdgesOf, type TransitionEdges } from './transitionBlocks';
+import type { CardFades } from './TransitionBlocks';
+import { fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
 import { clipEdgeFrom, splitPossibleAt } from './keySelection';
 import { closeAllGaps } from './timelineCommands';
 import { resizeGapAfter } from '../clip_ops/emptySpace';
@@ -782,6 +784,14 @@ export function TimelinePane({ active }: PaneProps) {
   const selectedTransitionKey = markLists?.selected?.key ?? null;
   const durationPreview = markLists?.durationPreview;
   const blockCache = useRef(new Map<string, CardTransitions>());
+  const ownFades = useMemo(() => {
+    const byClip = new Map<string, CardFades>();
+    for (const clip of [...ws.clips, ...ws.liftedClips]) {
+      const fades = { in: fadeInOf(clip), out: fadeOutOf(clip) };
+      if (fades.in > 0 || fades.out > 0) byClip.set(clip.id, fades);
+    }
+    return byClip;
+  }, [ws.clips, ws.liftedClips]);
   const { videoBlocks, soundBlocks } = useMemo(() => {
     const video = new Map<string, CardTransitions>();
     const sound = new Map<string, CardTransitions>();
@@ -795,10 +805,11 @@ export function TimelinePane({ active }: PaneProps) {
         const selectedKey = selectedTransitionKey !== null && keys.includes(selectedTransitionKey) ? selectedTransitionKey : null;
         const put = (lane: Lane, into: Map<string, CardTransitions>, ramps: boolean) => {
           const id = `${lane}:${c.clipId}`;
-          const fresh: CardTransitions = { edges, pxPerSec, selectedKey, preview: durationPreview, disabled: ws.busy, ramps };
+          const fades = (ramps && ownFades.get(c.clipId)) || null;
+          const fresh: CardTransitions = { edges, pxPerSec, selectedKey, preview: durationPreview, disabled: ws.busy, fades };
           const kept = cache.get(id);
           const value =
-            kept && kept.edges === fresh.edges && kept.pxPerSec === fresh.pxPerSec && kept.selectedKey === fresh.selectedKey && kept.preview === fresh.preview && kept.disabled === fresh.disabled && kept.ramps === fresh.ramps
+            kept && kept.edges === fresh.edges && kept.pxPerSec === fresh.pxPerSec && kept.selectedKey === fresh.selectedKey && kept.preview === fresh.preview && kept.disabled === fresh.disabled && kept.fades === fresh.fades
               ? kept
               : fresh;
           next.set(id, value);
@@ -811,7 +822,7 @@ export function TimelinePane({ active }: PaneProps) {
     }
     blockCache.current = next;
     return { videoBlocks: video, soundBlocks: sound };
-  }, [cards, edgesByClip, selectedTransitionKey, durationPreview, pxPerSec, ws.busy]);
+  }, [cards, edgesByClip, ownFades, selectedTransitionKey, durationPreview, pxPerSec, ws.busy]);
 
   const cardFor = (c: TimelineClipCard, lane: Lane, edge: ReturnType<typeof trackEdges>) => {
     const blocks = lane === 'video' ? videoBlocks.get(c.clipId) : showsPicture(c) ? undefined : soundBlocks.get(c.clipId);

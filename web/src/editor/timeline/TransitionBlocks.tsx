@@ -36,7 +36,12 @@ interface Props {
   preview: DurationPreviewStore;
   handlers: TransitionBlockHandlers;
   disabled: boolean;
-  ramps: boolean;
+  fades: CardFades | null;
+}
+
+export interface CardFades {
+  in: number;
+  out: number;
 }
 
 /** The kind's display name; a kind the editor has no name for shows capitalised. */
@@ -95,10 +100,13 @@ export function TransitionBlocks(props: Props) {
     ];
   });
   let ramps: React.ReactNode = null;
-  if (props.ramps) {
+  const { fades } = props;
+  if (fades) {
+    // A fade being resized shows the length it will get: the whole, or half of a dip.
     const fadeOf = (edge: 'in' | 'out') => {
       const block = edges[edge];
-      return block ? shownSeconds(block, resizeOf(block.transition.key)) : 0;
+      const resize = block ? resizeOf(block.transition.key) : null;
+      return block && resize !== null ? shownSeconds(block, resize) : fades[edge];
     };
     const limited = fadeRamps(fadeOf('in'), fadeOf('out'), cardSeconds);
     ramps = (['in', 'out'] as const).map((edge) => {
