@@ -16,7 +16,7 @@ import { ClipMenu, type ClipMenuAt } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
 import { TimelineMenu, type TimelineMenuAt } from './TimelineMenu';
 import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
-import { resizeChanges, resizedTotal, transitionEdgesOf, type TransitionEdges } from './transitionBlocks';
+import { resizeChanges, resizedTotal, transitionEdgesOf, withoutGroupJoins, type TransitionEdges } from './transitionBlocks';
 import type { CardFades } from './TransitionBlocks';
 import { fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
 import { clipEdgeFrom, splitPossibleAt } from './keySelection';
@@ -781,6 +781,15 @@ export function TimelinePane({ active }: PaneProps) {
         : new Map<string, TransitionEdges>(),
     [fadesStory, fadesLifted, pictureStory, pictureLifted, edgeStory, edgeLifted],
   );
+  // Members of a group show nothing on the sides where they meet one another.
+  const shownEdges = useMemo(
+    () =>
+      withoutGroupJoins(
+        edgesByClip,
+        cards.flatMap((c) => (c.groupId && showsPicture(c) ? [{ clipId: c.clipId, groupId: c.groupId, track: c.videoTrack, start: c.start, end: c.end }] : [])),
+      ),
+    [edgesByClip, cards, showsPicture],
+  );
   const selectedTransitionKey = markLists?.selected?.key ?? null;
   const durationPreview = markLists?.durationPreview;
   const blockCache = useRef(new Map<string, CardTransitions>());
@@ -799,7 +808,7 @@ export function TimelinePane({ active }: PaneProps) {
     const next = new Map<string, CardTransitions>();
     if (durationPreview) {
       for (const c of cards) {
-        const edges = edgesByClip.get(c.clipId);
+        const edges = shownEdges.get(c.clipId);
         if (!edges) continue;
         const keys = Object.values(edges).map((block) => block.transition.key);
         const selectedKey = selectedTransitionKey !== null && keys.includes(selectedTransitionKey) ? selectedTransitionKey : null;
@@ -822,7 +831,7 @@ export function TimelinePane({ active }: PaneProps) {
     }
     blockCache.current = next;
     return { videoBlocks: video, soundBlocks: sound };
-  }, [cards, edgesByClip, ownFades, selectedTransitionKey, durationPreview, pxPerSec, ws.busy]);
+  }, [cards, shownEdges, ownFades, selectedTransitionKey, durationPreview, pxPerSec, ws.busy]);
 
   const cardFor = (c: TimelineClipCard, lane: Lane, edge: ReturnType<typeof trackEdges>) => {
     const blocks = lane === 'video' ? videoBlocks.get(c.clipId) : showsPicture(c) ? undefined : soundBlocks.get(c.clipId);

@@ -6,7 +6,7 @@ import type { ProjectClip } from '../../project/model/clips';
 import { markLists, type TransitionMark } from '../workspace/transitionsController';
 import { blockTitleKey } from './TransitionBlocks';
 import { transitionMenuLabel } from './TransitionMenu';
-import { blockWidthPct, fadeRamps, resizeChanges, resizedTotal, shownSeconds, showsBadge, transitionEdgesOf, type BlockEdge } from './transitionBlocks';
+import { blockWidthPct, fadeRamps, resizeChanges, resizedTotal, shownSeconds, showsBadge, transitionEdgesOf, withoutGroupJoins, type BlockEdge } from './transitionBlocks';
 
 const clip = (id: string, extra: Partial<ProjectClip> = {}): ProjectClip => ({ id, sourceId: 's1', in: 0, out: 4, transcript: null, mask: null, trimmedGaps: [], ...extra });
 const sources = [{ id: 's1', info: { hasVideo: true, hasAudio: true, duration: 10 } }];
@@ -46,6 +46,24 @@ describe('the blocks each clip shows', () => {
   it('merges the blocks of the upper tracks with those of the storyline', () => {
     const lifted = [clip('u', { videoTrack: 1, start: 1, fadeInSec: 0.5 } as Partial<ProjectClip>)];
     expect(summary(edgesOf([clip('a', { fadeOutSec: 1 })], lifted))).toEqual({ a: ['out:out:1'], u: ['in:in:0.5'] });
+  });
+});
+
+describe('blocks inside a closed group', () => {
+  const fades = edgesOf([clip('a', { fadeInSec: 1 }), clip('b', { fadeInSec: 0.5, fadeOutSec: 0.5 }), clip('c', { fadeOutSec: 1 })]);
+  const all = { a: ['in:in:1'], b: ['in:in:0.5', 'out:out:0.5'], c: ['out:out:1'] };
+  const span = (clipId: string, groupId: string, start: number, track = 0) => ({ clipId, groupId, track, start, end: start + 4 });
+  it.each([
+    { name: 'sides where members meet lose their blocks', spans: [span('b', 'g1', 0), span('c', 'g1', 4)], want: { ...all, b: ['in:in:0.5'] } },
+    { name: 'members of different groups keep theirs', spans: [span('b', 'g1', 0), span('c', 'g2', 4)], want: all },
+    { name: 'members on different tracks keep theirs', spans: [span('a', 'g1', 0), span('b', 'g1', 4, 1)], want: all },
+    { name: 'a meeting within 2 ms is a join', spans: [span('a', 'g1', 0), span('b', 'g1', 4.001)], want: { ...all, b: ['out:out:0.5'] } },
+  ])('$name', ({ spans, want }) => {
+    expect(summary(new Map(withoutGroupJoins(fades, spans)))).toEqual(want);
+  });
+
+  it('keeps the very map when no group joins', () => {
+    expect(withoutGroupJoins(fades, [span('a', 'g1', 0)])).toBe(fades);
   });
 });
 

@@ -105,3 +105,41 @@ export function fadeRamps(fadeIn: number, fadeOut: number, cardSeconds: number):
   }
   return { fadeIn: a, fadeOut: b };
 }
+
+export interface GroupedSpan {
+  clipId: string;
+  groupId: string;
+  track: number;
+  start: number;
+  end: number;
+}
+
+const MEET = 0.002;
+
+/**
+ * The blocks with those on the sides where a card meets a card of its own link group taken away:
+ * a closed group reads as one block, so nothing is drawn inside it. Unchanged clips keep their record.
+ */
+export function withoutGroupJoins(byClip: ReadonlyMap<string, TransitionEdges>, grouped: readonly GroupedSpan[]): ReadonlyMap<string, TransitionEdges> {
+  const sorted = [...grouped].sort((a, b) => a.track - b.track || a.start - b.start || a.end - b.end);
+  const joined = new Map<string, { in: boolean; out: boolean }>();
+  const side = (id: string) => joined.get(id) ?? joined.set(id, { in: false, out: false }).get(id)!;
+  for (let i = 0; i + 1 < sorted.length; i++) {
+    const a = sorted[i]!;
+    const b = sorted[i + 1]!;
+    if (a.track !== b.track || a.groupId !== b.groupId || Math.abs(b.start - a.end) > MEET) continue;
+    side(a.clipId).out = true;
+    side(b.clipId).in = true;
+  }
+  let result: Map<string, TransitionEdges> | null = null;
+  for (const [clipId, sides] of joined) {
+    const edges = byClip.get(clipId);
+    if (!edges) continue;
+    const kept: TransitionEdges = {};
+    for (const edge of BLOCK_EDGES) if (edges[edge] && !(isInEdge(edge) ? sides.in : sides.out)) kept[edge] = edges[edge];
+    result ??= new Map(byClip);
+    if (Object.keys(kept).length === 0) result.delete(clipId);
+    else result.set(clipId, kept);
+  }
+  return result ?? byClip;
+}
