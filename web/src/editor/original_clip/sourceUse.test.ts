@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
-import { clampParts, cutRanges, sourceUses, usedLength } from './sourceUse';
+import { clampParts, cutRanges, partNumbers, sourceUses, timelinePlace, usedLength } from './sourceUse';
 
 const clip = (id: string, sourceId: string, from: number, to: number) => ({ id, sourceId, in: from, out: to }) as ProjectClip;
 const source = (id: string, extra: Partial<ProjectSource> = {}) =>
@@ -29,4 +29,21 @@ describe('the parts of a file the edit uses', () => {
     expect(uses.get('s1')!.parts).toEqual([[0, 2], [6, 7]]);
     expect(usedLength(uses.get('s1')!.parts)).toBe(3);
   });
+});
+
+describe('timeline places of a file time', () => {
+  const pieces = [
+    { clipId: 'c2', sourceId: 's1', sourceIn: 0, sourceOut: 2, timelineIn: 10, timelineOut: 12 },
+    { clipId: 'c1', sourceId: 's1', sourceIn: 5, sourceOut: 7, timelineIn: 0, timelineOut: 1 },
+  ];
+  it.each([
+    [1, { clipId: 'c2', at: 11 }],
+    [6, { clipId: 'c1', at: 0.5 }],
+    [7.01, { clipId: 'c1', at: 1.005 }],
+    [3, undefined],
+  ])('%d s', (t, place) => {
+    const found = timelinePlace(pieces, t);
+    expect(found && { ...found, at: +found.at.toFixed(6) }).toEqual(place);
+  });
+  it('numbers the parts in timeline order', () => expect(partNumbers([[0, 2], [5, 7]], pieces)).toEqual([2, 1]));
 });

@@ -86,3 +86,40 @@ export function sourceUses(
     [...uses].map(([id, list]) => [id, { uses: list, parts: mergeParts(list.map((u) => [u.sourceIn, u.sourceOut])) }]),
   );
 }
+
+/** One stretch of a file on the timeline: its source range and where it plays. */
+export interface PlacedPiece {
+  clipId: string;
+  sourceId: string;
+  sourceIn: number;
+  sourceOut: number;
+  timelineIn: number;
+  timelineOut: number;
+}
+
+/** The timeline time of a file time: the first piece that holds it, else one within 0.02 s. */
+export function timelinePlace(pieces: readonly PlacedPiece[], t: number): { clipId: string; at: number } | undefined {
+  const piece =
+    pieces.find((p) => p.sourceIn <= t && t <= p.sourceOut) ??
+    pieces
+      .filter((p) => Math.min(Math.abs(t - p.sourceIn), Math.abs(t - p.sourceOut)) <= PART_JOIN_SEC)
+      .sort((a, b) => Math.min(Math.abs(t - a.sourceIn), Math.abs(t - a.sourceOut)) - Math.min(Math.abs(t - b.sourceIn), Math.abs(t - b.sourceOut)))[0];
+  if (!piece) return undefined;
+  const length = piece.sourceOut - piece.sourceIn;
+  const at = length > 0 ? piece.timelineIn + ((t - piece.sourceIn) / length) * (piece.timelineOut - piece.timelineIn) : 0;
+  return { clipId: piece.clipId, at };
+}
+
+/** The part holding a time: the first with start <= t < end. */
+export const partAt = (parts: readonly Range[], t: number) => parts.findIndex(([a, b]) => a <= t && t < b);
+
+/** Each part's number in timeline order (1-based), by the earliest piece that plays it. */
+export function partNumbers(parts: readonly Range[], pieces: readonly PlacedPiece[]): number[] {
+  const firstPlay = parts.map(([a, b]) =>
+    Math.min(...pieces.filter((p) => p.sourceIn < b + PART_JOIN_SEC && p.sourceOut > a - PART_JOIN_SEC).map((p) => p.timelineIn)),
+  );
+  const order = firstPlay.map((at, i) => ({ at, i })).sort((x, y) => x.at - y.at || x.i - y.i);
+  const numbers = new Array<number>(parts.length);
+  order.forEach(({ i }, rank) => (numbers[i] = rank + 1));
+  return numbers;
+}
