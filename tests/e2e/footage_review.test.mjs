@@ -3,7 +3,9 @@
 // stores beside the footage are exactly what the tool server writes, and the editor's AI Agent view
 // follows them: the review steps and the live frame strip while the assistant watches, then the
 // plan. The AI analysis dialog shows the plan's groups and plays only the parts the AI marked to
-// skip. A half-written store reads as absent and never breaks the view.
+// skip. A half-written store reads as absent and never breaks the view. A media card's Watch
+// original shows a file whole with the parts the edit uses, plays only the cut parts, jumps to a
+// part's place on the timeline, and gives the AI's verdict on a file the edit leaves out.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -11,7 +13,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { invokeIn, makeTestVideo, press, projectFolders, startDesktop, waitFor } from './desktop.mjs';
+import { centreOf, invokeIn, makeTestVideo, press, projectFolders, startDesktop, waitFor } from './desktop.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
@@ -43,6 +45,8 @@ async function asAssistant(calls) {
     const answer = await invokeIn(page, 'agent_mcp_sessions');
     return answer.ok && answer.value.length === 0;
   }, 30_000);
+  // The page takes input again once it no longer shows an assistant at work.
+  await waitFor('the page to take input again', () => page.evaluate(`document.querySelector('.agentGlow--active') === null`), 30_000);
 }
 
 /** Pages a clip's whole filmstrip, which records it as viewed and publishes the live view. */
@@ -55,6 +59,31 @@ async function watch(call, file) {
     startIndex = next;
   }
 }
+
+const mouse = (type, x, y, buttons = 0, button = 'left') =>
+  page.client.Input.dispatchMouseEvent({ type, x, y, button, buttons, clickCount: 1 });
+
+async function watchOriginal(sourceId) {
+  const card = `.lq-media-card[data-pool-id="${sourceId}"]`;
+  const { x, y } = await waitFor(`the card ${sourceId}`, () => centreOf(page, card));
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouse(type, x, y, type === 'mousePressed' ? 2 : 0, 'right');
+  await press(page, 'Watch original', '.lq-media-menu [role="menuitem"]', 'Watch original');
+}
+
+const originalView = () =>
+  page.evaluate(`(() => {
+    const v = document.querySelector('.originalClip');
+    return v && {
+      label: v.getAttribute('aria-label'),
+      chip: v.querySelector('.originalClip__header .originalClip__chip')?.textContent ?? null,
+      verdict: v.querySelector('.originalClip__verdict p')?.textContent.trim() ?? null,
+      summary: v.querySelector('.originalClip__summary').textContent,
+      parts: [...v.querySelectorAll('.originalClip__part')].map((p) => p.dataset.part),
+      flagged: v.querySelectorAll('.originalClip__flagged').length,
+      veil: v.querySelector('.originalClip__veil .originalClip__chip')?.textContent ?? null,
+      position: Number(v.querySelector('.originalClip__strip').getAttribute('aria-valuenow')),
+    };
+  })()`);
 
 const panel = (script) => page.evaluate(`(() => { const p = document.querySelector('.aiPanel .footageReview'); return p ? (${script}) : null; })()`);
 
@@ -70,7 +99,7 @@ before(async () => {
     id: 'trip', name: 'Trip', createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5,
     transcript: {
       kind: 'video',
-      sources: [source('s1', 'hall1.mp4'), source('s2', 'hall2.mp4')],
+      sources: [source('s1', 'hall1.mp4'), source('s2', 'hall2.mp4'), source('s3', 'yard3.mp4')],
       clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 1.5 }, { id: 'c2', sourceId: 's2', in: 0, out: 3 }],
       output: {},
     },
@@ -220,4 +249,70 @@ test('a half-written store reads as absent and the view keeps working', async ()
 
   writeFileSync(analysis, whole);
   await waitFor('the plan again', () => panel(`p.dataset.step === 'plan'`));
+});
+
+test('Watch original shows the parts the edit uses, plays only the cut parts and finds a part on the timeline', async () => {
+  await press(page, 'the Media view', 'button[title="Media panel"]');
+  await watchOriginal('s1');
+  const opened = await waitFor('the original clip view', async () => {
+    const view = await originalView();
+    return view?.chip && view;
+  });
+  assert.deepEqual({ ...opened, position: 0 }, {
+    label: 'Original clip: hall1',
+    chip: 'Hall · wide',
+    verdict: null,
+    summary: 'Used 0:01 of 0:03, in 1 part',
+    parts: ['1'],
+    flagged: 2,
+    veil: null,
+    position: 0,
+  });
+
+  // Cut parts only starts after the used part and plays to the file's end without entering it.
+  await press(page, 'Cut parts only', '.originalClip__modes [role="radio"]', 'Cut parts only');
+  const moved = await waitFor('the start of the cut stretch', async () => {
+    const view = await originalView();
+    return view.position >= 1.49 && view;
+  });
+  assert.equal(moved.veil, 'Cut · Dead time');
+  await waitFor('the file to load', () => page.evaluate(`document.querySelector('.originalClip video').readyState >= 2`), 30_000);
+  await page.evaluate(`(() => {
+    const video = document.querySelector('.originalClip video');
+    window.__lqOriginalTimes = [];
+    video.addEventListener('timeupdate', () => window.__lqOriginalTimes.push(video.currentTime));
+  })()`);
+  await press(page, 'Play', '.originalClip__controls button', 'Play');
+  const times = await waitFor('the cut parts to play to the end', () =>
+    page.evaluate(`(() => {
+      const video = document.querySelector('.originalClip video');
+      return video.paused && video.currentTime > 2.9 && window.__lqOriginalTimes;
+    })()`), 30_000);
+  assert.deepEqual(times.filter((t) => t > 0.05 && t < 1.45), [], times.join(', '));
+
+  // A press inside the used part, then Show on timeline: the editor's playhead goes there.
+  await press(page, 'Whole clip', '.originalClip__modes [role="radio"]', 'Whole clip');
+  const strip = await page.evaluate(`(() => { const r = document.querySelector('.originalClip__strip').getBoundingClientRect(); return { x: r.left + r.width * 0.25, y: r.top + r.height / 2 }; })()`);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouse(type, strip.x, strip.y, type === 'mousePressed' ? 1 : 0);
+  await waitFor('the chip of the used part', () =>
+    page.evaluate(`document.querySelector('.originalClip__inEdit')?.textContent === 'In the edit · part 1 of 1 · at 0:00 on the timeline'`));
+  await press(page, 'Show on timeline', '.originalClip__controls button', 'Show on timeline');
+  await waitFor('the view to close', () => page.evaluate(`document.querySelector('.originalClip') === null`));
+  const playhead = await waitFor('the playhead at the part', () =>
+    page.evaluate(`(() => { const v = Number(document.querySelector('.timelinePlayheadCaret')?.getAttribute('aria-valuenow')); return v > 0.6 && v < 0.9 && v; })()`));
+  assert.ok(playhead > 0.6 && playhead < 0.9, String(playhead));
+
+  // A file the edit leaves out shows the AI's verdict, and the kept file is one press away.
+  await watchOriginal('s3');
+  const left = await waitFor('the verdict', async () => {
+    const view = await originalView();
+    return view?.verdict && view;
+  });
+  assert.equal(left.verdict, 'Duplicate of hall2. The same shot again');
+  assert.equal(left.summary, 'Not used in this edit');
+  await press(page, 'Watch hall2', '.originalClip__verdict button', 'Watch hall2');
+  await waitFor('the kept file', async () => (await originalView())?.label === 'Original clip: hall2');
+  await page.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
+  await page.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
+  await waitFor('Escape to close the view', () => page.evaluate(`document.querySelector('.originalClip') === null`));
 });
