@@ -184,6 +184,10 @@ test('the AI Agent view follows the review the tool server writes: steps, the li
     heads: ['Using · 2', 'Leaving out · 1'],
     tiles: ['hall1.mp4:', 'hall2.mp4:', 'yard3.mp4:Duplicate'],
   });
+  // A clip the project holds shows its poster on its tile.
+  const poster = await waitFor('the poster of a project clip', () =>
+    panel(`(() => { const img = p.querySelector('.footageReview__tile[data-clip="hall1.mp4"] .aiAnalysis__poster img'); return img?.complete && img.naturalWidth > 0; })()`), 30_000);
+  assert.equal(poster, true);
 });
 
 test('the AI analysis dialog shows the plan groups and plays only the parts to skip', async () => {
@@ -268,6 +272,10 @@ test('Watch original shows the parts the edit uses, plays only the cut parts and
     veil: null,
     position: 0,
   });
+
+  // The timeline marks the cards that play this file and dims the others.
+  const cards = await page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-lane="video"]')].map((c) => [c.dataset.clipId, getComputedStyle(c).opacity, getComputedStyle(c).boxShadow !== 'none'])`);
+  assert.deepEqual(cards, [['c1', '1', true], ['c2', '0.4', false]]);
 
   // Cut parts only starts after the used part and plays to the file's end without entering it.
   await press(page, 'Cut parts only', '.originalClip__modes [role="radio"]', 'Cut parts only');

@@ -16,6 +16,7 @@ import { useWorkspace } from '../workspace/useWorkspace';
 import { closeAiAnalysis, useAiChanges } from './aiChanges';
 import { analyseFolder, projectNoteFolders, searchAnalysis, type ClipEntry, type FolderAnalysis, type Plan } from './analysisModel';
 import { ClipPlayer } from './ClipPlayer';
+import { ClipPoster } from './ClipPoster';
 import { useFootageReviews } from './reviewCache';
 import { withoutExtension, type FootageReview, type Range, type ReviewClip } from './reviewModel';
 
@@ -54,12 +55,13 @@ function tileLine(entry: ClipEntry, t: TFunction<'editor'>): string {
 
 interface TileProps {
   entry: ClipEntry;
+  source: ProjectSource | undefined;
   used: readonly Range[];
   open: boolean;
   onPick(): void;
 }
 
-function Tile({ entry, used, open, onPick }: TileProps) {
+function Tile({ entry, source, used, open, onPick }: TileProps) {
   const { t } = useTranslation('editor');
   const { clip } = entry;
   const duration = clip.durationSec ?? 0;
@@ -74,6 +76,7 @@ function Tile({ entry, used, open, onPick }: TileProps) {
         aria-pressed={open}
         onClick={onPick}
       >
+        <ClipPoster source={source} />
         {badge ? (
           <span className="footageReview__badge">{badge}</span>
         ) : (
@@ -165,11 +168,12 @@ interface FolderSectionProps {
   review: FootageReview;
   analysis: FolderAnalysis;
   usedOf(clip: ReviewClip): readonly Range[];
+  sourceOf(clip: ReviewClip): ProjectSource | undefined;
   picked: Picked | null;
   onPick(name: string): void;
 }
 
-function FolderSection({ review, analysis, usedOf, picked, onPick }: FolderSectionProps) {
+function FolderSection({ review, analysis, usedOf, sourceOf, picked, onPick }: FolderSectionProps) {
   const { t } = useTranslation('editor');
   const whole = analyseFolder(review);
   const sequences = review.sequences;
@@ -180,6 +184,7 @@ function FolderSection({ review, analysis, usedOf, picked, onPick }: FolderSecti
         <Tile
           key={entry.clip.name}
           entry={entry}
+          source={sourceOf(entry.clip)}
           used={usedOf(entry.clip)}
           open={picked?.folder === review.folder && picked.name === entry.clip.name}
           onPick={() => onPick(entry.clip.name)}
@@ -541,6 +546,7 @@ export function AiAnalysisDialog({ sources }: { sources: readonly ProjectSource[
                     review={f.review}
                     analysis={f.shown}
                     usedOf={usedOf}
+                    sourceOf={sourceOf}
                     picked={picked}
                     onPick={(name) =>
                       setPicked((was) => (was?.folder === f.review.folder && was.name === name ? null : { folder: f.review.folder, name }))

@@ -31,7 +31,9 @@ export function AiPanel({ active }: PaneProps) {
         {shown.length === 0 ? (
           <p className="lq-hint">{t('footageReview.noReview')}</p>
         ) : (
-          shown.map((review) => <FootageReviewView key={review!.folder} review={review!} />)
+          shown.map((review) => (
+            <FootageReviewView key={review!.folder} review={review!} sourceFor={(path) => ws.sources.find((s) => s.sourcePath === path && !s.audioStreamOf)} />
+          ))
         )}
       </div>
       {open && <AiAnalysisDialog sources={ws.sources} />}

@@ -5,6 +5,8 @@
 import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 import { convertFileSrc } from '../../core/localFile';
+import type { ProjectSource } from '../../project/model/sources';
+import { ClipPoster } from './ClipPoster';
 import { formatClock } from '../../ui/format';
 import {
   LIVE_STRIP_FRAMES,
@@ -54,7 +56,14 @@ function tileLine(clip: ReviewClip, state: TileState | undefined, t: TFunction<'
   return state === 'waiting' ? t(`${K}tileWaiting`) : t(`${K}tileWatched`);
 }
 
-function ClipTile({ clip, state, watching }: { clip: ReviewClip; state: TileState | undefined; watching: boolean }) {
+interface ClipTileProps {
+  clip: ReviewClip;
+  state: TileState | undefined;
+  watching: boolean;
+  source: ProjectSource | undefined;
+}
+
+function ClipTile({ clip, state, watching, source }: ClipTileProps) {
   const { t } = useTranslation('editor');
   const skip = clip.note?.skip;
   const badge = skip?.kind === 'duplicate' ? t(`${K}badgeDuplicate`) : skip ? t(`${K}badgeUnusable`) : state ? null : t(`${K}badgeNotPicked`);
@@ -62,6 +71,7 @@ function ClipTile({ clip, state, watching }: { clip: ReviewClip; state: TileStat
   const title = [clip.name, line, skip?.reason].filter(Boolean).join(' · ');
   return (
     <li className="footageReview__tile" data-state={state ?? 'out'} data-clip={clip.name} title={title}>
+      <ClipPoster source={source} />
       {badge && <span className="footageReview__badge">{badge}</span>}
       {watching && (
         <span className="footageReview__watchedBar" aria-hidden="true">
@@ -125,7 +135,13 @@ function NowWatching({ review }: { review: FootageReview }) {
   );
 }
 
-export function FootageReviewView({ review }: { review: FootageReview }) {
+export interface FootageReviewViewProps {
+  review: FootageReview;
+  /** The project's source of a clip file, whose poster the tile shows. */
+  sourceFor(path: string): ProjectSource | undefined;
+}
+
+export function FootageReviewView({ review, sourceFor }: FootageReviewViewProps) {
   const { t } = useTranslation('editor');
   const { step, counts, folderName } = review;
   const steps = reviewSteps(review.talking);
@@ -138,7 +154,7 @@ export function FootageReviewView({ review }: { review: FootageReview }) {
   const tileList = (list: typeof tiles) => (
     <ul className="footageReview__tiles">
       {list.map(({ clip, state }) => (
-        <ClipTile key={clip.name} clip={clip} state={state} watching={step === 'watching' && clip.name === lookingAt} />
+        <ClipTile key={clip.name} clip={clip} state={state} watching={step === 'watching' && clip.name === lookingAt} source={sourceFor(clip.path)} />
       ))}
     </ul>
   );

@@ -223,6 +223,17 @@ export function OriginalClipView({ sourceId, pieces, editorPlaying, pauseEditor,
     return () => window.removeEventListener('keydown', onKey, true);
   }, []);
 
+  // While the view is open the timeline shows which of its cards play this file.
+  const ownCards = [...ws.clips, ...ws.liftedClips]
+    .filter((c) => byId.has(c.sourceId) && rootSourceId(c.sourceId, byId) === root)
+    .map((c) => `.timelineClipCard[data-clip-id="${CSS.escape(c.id)}"]`);
+  const cardStyle = [
+    `.timelineClipCard { opacity: 0.4; }`,
+    ...(ownCards.length > 0
+      ? [`${ownCards.join(', ')} { opacity: 1; }`, `${ownCards.map((c) => `${c}:not([data-selected])`).join(', ')} { box-shadow: 0 0 0 2px var(--accent); }`]
+      : []),
+  ].join('\n');
+
   if (!source) return null;
   const name = withoutExtension(source.sourcePath.slice(Math.max(source.sourcePath.lastIndexOf('/'), source.sourcePath.lastIndexOf('\\')) + 1));
   const fileName = source.sourcePath.slice(Math.max(source.sourcePath.lastIndexOf('/'), source.sourcePath.lastIndexOf('\\')) + 1);
@@ -247,6 +258,7 @@ export function OriginalClipView({ sourceId, pieces, editorPlaying, pauseEditor,
 
   return (
     <section className="originalClip" aria-label={t(`${K}label`, { name })} data-mode={mode}>
+      <style>{cardStyle}</style>
       <header className="originalClip__header">
         <span aria-hidden="true">🎞</span>
         <strong>{t(`${K}title`)}</strong>
