@@ -129,6 +129,9 @@ test('the AI Agent view follows the review the tool server writes: steps, the li
   await press(page, 'the project card', 'button.lq-project-name', 'Open Trip');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
   await press(page, 'the AI Agent view', '.lq-activity-ai');
+  const buttons = await waitFor('the AI Agent view', () =>
+    page.evaluate(`[...document.querySelectorAll('.aiPanel .aiPanel__wide')].map((b) => b.textContent)`).then((list) => list.length === 3 && list));
+  assert.deepEqual(buttons, ['How to connect an AI app', 'How to use', 'AI analysis']);
   const watching = await waitFor('the review while watching', () =>
     panel(`p.dataset.step === 'watching' && p.querySelector('.footageReview__strip li[data-arrived]') && {
       title: p.querySelector('header h3').textContent,
