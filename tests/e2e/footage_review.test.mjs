@@ -85,6 +85,16 @@ const originalView = () =>
     };
   })()`);
 
+/** Opens the AI analysis dialog and waits until its entrance has settled, so presses land where they aim. */
+async function openAnalysis() {
+  await press(page, 'the AI analysis button', '.aiPanel__analysis');
+  await waitFor('the dialog to settle', () =>
+    page.evaluate(`(() => {
+      const overlay = document.querySelector('.aiAnalysis')?.closest('.lq-modal-overlay');
+      return overlay ? overlay.getAnimations({ subtree: true }).every((a) => a.playState !== 'running') : false;
+    })()`));
+}
+
 const panel = (script) => page.evaluate(`(() => { const p = document.querySelector('.aiPanel .footageReview'); return p ? (${script}) : null; })()`);
 
 before(async () => {
@@ -103,6 +113,14 @@ before(async () => {
       clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 1.5 }, { id: 'c2', sourceId: 's2', in: 0, out: 3 }],
       output: {},
     },
+  }));
+  // Two changes an earlier assistant made, on two days.
+  writeFileSync(path.join(projectsDir, 'trip.ai-history'), JSON.stringify({
+    version: 1,
+    changes: [
+      { label: 'Trimmed the hall shot', at: Date.UTC(2026, 0, 5, 10, 0), clipIds: ['c1'], app: 'Cut Helper' },
+      { label: 'Added a title', at: Date.UTC(2026, 0, 6, 15, 30), clipIds: [] },
+    ],
   }));
   const app = await desktop.launch();
   page = await desktop.connect(app.port);
@@ -194,7 +212,7 @@ test('the AI Agent view follows the review the tool server writes: steps, the li
 });
 
 test('the AI analysis dialog shows the plan groups and plays only the parts to skip', async () => {
-  await press(page, 'the AI analysis button', '.aiPanel__analysis');
+  await openAnalysis();
   const groups = await waitFor('the plan groups', () =>
     page.evaluate(`(() => {
       const d = document.querySelector('.aiAnalysis');
@@ -213,6 +231,22 @@ test('the AI analysis dialog shows the plan groups and plays only the parts to s
       ['left-out', 'Left out · 1', ['yard3.mp4']],
     ],
   });
+
+  // The AI changes, newest first under their days; Show selects a change's clips on the timeline.
+  await press(page, 'the AI changes tab', '.aiAnalysis__tabs [role="tab"]', 'AI changes 2');
+  const changes = await waitFor('the AI changes', () =>
+    page.evaluate(`(() => {
+      const list = document.querySelector('.aiAnalysis__changes');
+      return list && [...list.querySelectorAll('section')].map((day) => [day.querySelector('h4').textContent, [...day.querySelectorAll('li')].map((li) => [li.dataset.change, li.querySelector('.lq-hint').textContent.includes('by Cut Helper'), li.querySelector('button') !== null])]);
+    })()`));
+  assert.equal(changes.length, 2);
+  assert.match(changes[0][0], /January 6, 2026/);
+  assert.deepEqual(changes.map((day) => day[1]), [[['Added a title', false, false]], [['Trimmed the hall shot', true, true]]]);
+  await press(page, 'Show', '.aiAnalysis__changes button', 'Show');
+  await waitFor('the dialog to close and the clip to be selected', () =>
+    page.evaluate(`document.querySelector('.aiAnalysis') === null && document.querySelector('.timelineClipCard[data-clip-id="c1"][data-selected]') !== null`));
+  await openAnalysis();
+  await press(page, 'the Clip notes tab', '.aiAnalysis__tabs [role="tab"]', 'Clip notes 3');
 
   await press(page, 'the hall1 tile', '.aiAnalysis__tile[data-clip="hall1.mp4"]');
   await waitFor('the Skip mode', () => page.evaluate(`document.querySelector('.clipPlayer__modes button[title^="Play only the parts the AI marked"]') !== null`));
@@ -240,19 +274,25 @@ test('the AI analysis dialog shows the plan groups and plays only the parts to s
 });
 
 test('a half-written store reads as absent and the view keeps working', async () => {
+  await press(page, 'Close', '.aiAnalysis .lq-dialog-header button');
+  await waitFor('the dialog to close', () => page.evaluate(`document.querySelector('.aiAnalysis') === null`));
   const analysis = path.join(folder, '.lumenquill', 'analysis.json');
   const whole = readFileSync(analysis, 'utf8');
   writeFileSync(analysis, whole.slice(0, Math.floor(whole.length / 2)));
-  const notes = await waitFor('the notes to go', () =>
-    page.evaluate(`(() => {
-      const d = document.querySelector('.aiAnalysis');
-      return d && d.querySelector('.aiAnalysis__folder') === null && d.querySelector('.aiAnalysis__empty h3')?.textContent;
-    })()`), 30_000);
-  assert.equal(notes, 'No clip notes yet');
-  await press(page, 'Close', '.aiAnalysis .lq-dialog-header button');
   const step = await waitFor('the review without its notes', () =>
-    panel(`p.dataset.step === 'brief' && [...p.querySelectorAll('.footageReview__tile')].map((t) => t.dataset.clip + ':' + t.dataset.state)`));
+    panel(`p.dataset.step === 'brief' && [...p.querySelectorAll('.footageReview__tile')].map((t) => t.dataset.clip + ':' + t.dataset.state)`), 30_000);
   assert.deepEqual(step, ['hall1.mp4:reviewed', 'hall2.mp4:reviewed', 'yard3.mp4:reviewed']);
+
+  // Without notes the dialog opens on the AI changes, and the notes tab says there are none.
+  await openAnalysis();
+  const opened = await waitFor('the dialog on the AI changes', () =>
+    page.evaluate(`document.querySelector('.aiAnalysis [role="tab"][aria-selected="true"]')?.textContent ?? null`));
+  assert.equal(opened, 'AI changes 2');
+  await press(page, 'the Clip notes tab', '.aiAnalysis__tabs [role="tab"]', 'Clip notes 0');
+  const empty = await waitFor('no notes', () => page.evaluate(`document.querySelector('.aiAnalysis .aiAnalysis__empty h3')?.textContent ?? null`));
+  assert.equal(empty, 'No clip notes yet');
+  await press(page, 'Close', '.aiAnalysis .lq-dialog-header button');
+  await waitFor('the dialog to close', () => page.evaluate(`document.querySelector('.aiAnalysis') === null`));
 
   writeFileSync(analysis, whole);
   await waitFor('the plan again', () => panel(`p.dataset.step === 'plan'`));
