@@ -366,4 +366,10 @@ test('Watch original shows the parts the edit uses, plays only the cut parts and
   await page.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
   await page.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
   await waitFor('Escape to close the view', () => page.evaluate(`document.querySelector('.originalClip') === null`));
+
+  // A press on the timeline goes back to it too.
+  await watchOriginal('s2');
+  await waitFor('the view of hall2', async () => (await originalView())?.label === 'Original clip: hall2');
+  await press(page, 'the timeline ruler', '.timelineRuler');
+  await waitFor('the timeline press to close the view', () => page.evaluate(`document.querySelector('.originalClip') === null`));
 });

@@ -70,14 +70,15 @@ export function OriginalClipView({ sourceId, pieces, editorPlaying, pauseEditor,
   const entry = notes.get(sourceId) ?? notes.get(root);
   const note = entry?.note;
 
-  // The view opens on a paused editor and closes when the editor plays again.
-  const openedPaused = useRef(false);
+  // The view opens on a paused editor and closes when the editor starts playing again; the pause
+  // asked for at opening lands a render later, so only a start after a stop counts.
+  const editorWasPlaying = useRef(editorPlaying);
   useEffect(() => {
     pauseEditor();
-    openedPaused.current = true;
   }, [pauseEditor]);
   useEffect(() => {
-    if (openedPaused.current && editorPlaying) closeOriginalClip();
+    if (editorPlaying && !editorWasPlaying.current) closeOriginalClip();
+    editorWasPlaying.current = editorPlaying;
   }, [editorPlaying]);
   useEffect(() => {
     if (!source) closeOriginalClip();
