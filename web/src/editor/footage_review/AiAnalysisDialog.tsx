@@ -166,6 +166,9 @@ function planOrder(plan: Plan, t: TFunction<'editor'>): string {
 
 interface FolderSectionProps {
   review: FootageReview;
+  /** The whole folder's analysis, for its figures. */
+  whole: FolderAnalysis;
+  /** What the search leaves of it. */
   analysis: FolderAnalysis;
   usedOf(clip: ReviewClip): readonly Range[];
   sourceOf(clip: ReviewClip): ProjectSource | undefined;
@@ -173,9 +176,8 @@ interface FolderSectionProps {
   onPick(name: string): void;
 }
 
-function FolderSection({ review, analysis, usedOf, sourceOf, picked, onPick }: FolderSectionProps) {
+function FolderSection({ review, whole, analysis, usedOf, sourceOf, picked, onPick }: FolderSectionProps) {
   const { t } = useTranslation('editor');
-  const whole = analyseFolder(review);
   const sequences = review.sequences;
   const chip = sequences.length === 0 ? t(`${K}noPlan`) : sequences.every((s) => s.confirmed) ? t(`${K}planConfirmed`) : t(`${K}planWaiting`);
   const tiles = (entries: ClipEntry[]) => (
@@ -544,6 +546,7 @@ export function AiAnalysisDialog({ sources }: { sources: readonly ProjectSource[
                   <FolderSection
                     key={f.review.folder}
                     review={f.review}
+                    whole={f.whole}
                     analysis={f.shown}
                     usedOf={usedOf}
                     sourceOf={sourceOf}

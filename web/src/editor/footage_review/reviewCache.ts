@@ -154,6 +154,3 @@ export function useFootageReviews(folders: readonly string[], live = false, cach
     [key, version, cache],
   );
 }
-
-export const useFootageReview = (folder: string | undefined, live = false): FootageReview | undefined =>
-  useFootageReviews(folder ? [folder] : [], live)[0];
