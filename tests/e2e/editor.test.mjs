@@ -284,7 +284,7 @@ test("a card's menu turns the video, its poster turns with it, and its details s
   const items = await waitFor('the card menu', () =>
     page.evaluate(`[...document.querySelectorAll('.lq-media-menu [role="menuitem"]')].map((b) => b.textContent)`).then((list) => list.length > 0 && list),
   );
-  assert.deepEqual(items, ['Add to end', 'Insert at playhead', 'Rotate left', 'Rotate right', 'Details', 'Show in folder', 'Remove from pool']);
+  assert.deepEqual(items, ['Add to end', 'Insert at playhead', 'Rotate left', 'Rotate right', 'Watch original', 'Details', 'Show in folder', 'Remove from pool']);
   await press('Rotate right', '.lq-media-menu [role="menuitem"]', 'Rotate right');
   // The picture swings from its old angle to the new one.
   const swing = await waitFor('the turn animation', () =>

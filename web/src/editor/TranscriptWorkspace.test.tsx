@@ -252,6 +252,7 @@ describe('the media pool menu and details', () => {
       'Insert at playhead',
       'Rotate left',
       'Rotate right',
+      'Watch original',
       'Details',
       'Show in folder (Available in the desktop app.)',
       'Remove from pool',

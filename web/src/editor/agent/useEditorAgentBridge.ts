@@ -13,6 +13,7 @@ import { clearEditorPresence, writeEditorPresence } from '../../assistant/bridge
 import { AgentBridgeLoop, VISUAL_PLAN_FILES, type BridgeChannel, type BridgeReply } from '../../assistant/bridgeLoop';
 import { liftedStart, storylineStarts } from '../../project/model/tracks';
 import { AiHistoryLog, changedClipIds } from '../../project/store/aiHistoryLog';
+import { shareAiHistory } from '../footage_review/aiChanges';
 import { addRecentAiEdit, setRecentAiEditsReveal } from '../../assistant/recentAiEdits';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import type { ClipLaneRef } from '../timeline/timelineModel';
@@ -139,6 +140,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
   useEffect(() => {
     if (!enabled) return;
     const history = new AiHistoryLog(projectId);
+    const unshareHistory = shareAiHistory(history);
     void history.load();
     const revision = () => `${token}.${latest.current.inputs.edit.userEditCountRef.current ?? 0}`;
     const entryNow = () => {
@@ -379,6 +381,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       if (times.length > 0) playhead.set(Math.min(...times));
     });
     return () => {
+      unshareHistory();
       loudness.cancel();
       loop.stop();
       planLoop.stop();

@@ -8,6 +8,7 @@ import { TimelinePane } from '../timeline/TimelinePane';
 import { PreviewPane } from '../preview/PreviewPane';
 import { SpecialPanel } from '../silence/SpecialPanel';
 import { InspectorPanel } from '../inspector/InspectorPanel';
+import { AiPanel } from '../footage_review/AiPanel';
 import type { LeftView } from './layoutModel';
 
 export interface PaneProps {
@@ -24,6 +25,7 @@ export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = 
   preview: PreviewPane,
   special: SpecialPanel,
   inspector: InspectorPanel,
+  ai: AiPanel,
 };
 
 export const paneFor = (name: PaneName): ComponentType<PaneProps> | undefined => editorPanes[name];

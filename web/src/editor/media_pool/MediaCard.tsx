@@ -47,18 +47,18 @@ const TURN_EASING = 'cubic-bezier(0.22, 1, 0.36, 1)';
 
 const prefers = (query: string) => typeof matchMedia === 'function' && matchMedia(query).matches;
 
-/** Whether the element is within 200 px of the visible area (always, where that cannot be told). */
-function useNearView(element: RefObject<HTMLElement | null>): boolean {
+/** Whether the element is within `margin` px of the visible area (always, where that cannot be told). */
+export function useNearView(element: RefObject<HTMLElement | null>, margin = NEAR_VIEW_PX): boolean {
   const [near, setNear] = useState(typeof IntersectionObserver === 'undefined');
   useEffect(() => {
     const target = element.current;
     if (!target || typeof IntersectionObserver === 'undefined') return;
     const observer = new IntersectionObserver((entries) => setNear(entries.some((entry) => entry.isIntersecting)), {
-      rootMargin: `${NEAR_VIEW_PX}px`,
+      rootMargin: `${margin}px`,
     });
     observer.observe(target);
     return () => observer.disconnect();
-  }, [element]);
+  }, [element, margin]);
   return near;
 }
 

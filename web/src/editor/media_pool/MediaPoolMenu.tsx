@@ -5,6 +5,7 @@ import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ProjectSource } from '../../project/model/sources';
 import { focusMenuItem, useMenuDismiss, useMenuPosition } from '../../ui/menu';
+import { openOriginalClip } from '../original_clip/originalClipState';
 import { canTurn, selectionFiles } from './poolModel';
 
 export interface PoolMenuTarget {
@@ -97,6 +98,11 @@ export function MediaPoolMenu(props: MediaPoolMenuProps) {
             {t('mediaPool.menu.rotateRight')}
           </button>
         </>
+      )}
+      {pressed && !pressed.info.isImage && !props.missing.has(pressed.id) && (
+        <button type="button" role="menuitem" className="lq-menu-item" onClick={choose(() => openOriginalClip(pressed.id))}>
+          {t('mediaPool.menu.watchOriginal')}
+        </button>
       )}
       {pressed && (
         <button type="button" role="menuitem" className="lq-menu-item" onClick={choose(() => props.onDetails(pressed.id))}>

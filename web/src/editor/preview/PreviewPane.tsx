@@ -25,6 +25,8 @@ import { propertyValueAt } from '../clip_ops/appearance';
 import { TransitionLayer } from './TransitionLayer';
 import { transitionOverlayAt } from './transitionState';
 import { TransportBar } from './TransportBar';
+import { OriginalClipView } from '../original_clip/OriginalClipView';
+import { useOriginalClipRequest } from '../original_clip/originalClipState';
 import { usePlaybackEngine } from './usePlaybackEngine';
 import { useFrameExport } from './useFrameExport';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
@@ -167,6 +169,19 @@ export function PreviewPane(_: PaneProps) {
   const still = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? urlFor(picture.sourceId) : null;
   const box = frameSize;
   const frame = useFrameExport({ viewport, time });
+  const original = useOriginalClipRequest();
+  const placedPieces = useMemo(
+    () => [
+      ...storyline.segments,
+      ...liftedClips.map((c) => ({ clipId: c.id, sourceId: c.sourceId, sourceIn: c.in, sourceOut: c.out, timelineIn: c.connectStartSec, timelineOut: c.connectStartSec + (c.out - c.in) / clipRate(c) })),
+    ],
+    [storyline.segments, liftedClips],
+  );
+  const engineNow = useRef(engine);
+  engineNow.current = engine;
+  const pauseEditor = useCallback(() => {
+    if (engineNow.current.playing) engineNow.current.togglePlay();
+  }, []);
 
   // The play key works wherever the page has the focus, unless a field, menu, dialog or a control
   // reached by keyboard takes the key; inside the preview its own keys below answer first.
@@ -238,6 +253,16 @@ export function PreviewPane(_: PaneProps) {
           />
         </div>
       </div>
+      {original && (
+        <OriginalClipView
+          key={original.token}
+          sourceId={original.sourceId}
+          pieces={placedPieces}
+          editorPlaying={engine.playing}
+          pauseEditor={pauseEditor}
+          seekEditor={engine.seekToTime}
+        />
+      )}
       <TransportBar
         time={time}
         duration={engine.duration}

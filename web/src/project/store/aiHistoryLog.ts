@@ -27,6 +27,7 @@ export class AiHistoryLog {
   #loaded = false;
   #arrivedWhileLoading = false;
   #chain: Promise<void> = Promise.resolve();
+  readonly #listeners = new Set<() => void>();
 
   constructor(
     readonly projectId: string,
@@ -35,6 +36,16 @@ export class AiHistoryLog {
 
   get changes(): readonly AiChange[] {
     return this.#history.changes;
+  }
+
+  /** Calls the listener whenever the list of changes is replaced; returns the unsubscribe function. */
+  subscribe(listener: () => void): () => void {
+    this.#listeners.add(listener);
+    return () => this.#listeners.delete(listener);
+  }
+
+  #changed(): void {
+    for (const listener of [...this.#listeners]) listener();
   }
 
   /** Reads the stored history; a failed read counts as loaded with what has arrived so far. */
@@ -48,6 +59,7 @@ export class AiHistoryLog {
     const arrived = this.#history.changes;
     this.#history = arrived.reduce(appendAiChange, stored);
     this.#loaded = true;
+    this.#changed();
     if (this.#arrivedWhileLoading) this.#save();
     await this.#chain;
   }
@@ -55,6 +67,7 @@ export class AiHistoryLog {
   /** Appends one change and saves the list once loading has finished. */
   record(change: AiChange): void {
     this.#history = appendAiChange(this.#history, change);
+    this.#changed();
     if (this.#loaded) this.#save();
     else this.#arrivedWhileLoading = true;
   }
