@@ -116,6 +116,7 @@ describe('checkEditorRequest', () => {
     [{ ...envelope, command: 'add_to_timeline', sourceIds: ['s1'], atIndex: 1.5 }, { ok: false, error: 'atIndex must be a storyline index from 0.', requestId: 'r1' }],
     [{ ...envelope, command: 'add_at_time', at: 1 }, { ok: false, error: 'sourceId is required (from get_media).', requestId: 'r1' }],
     [{ ...envelope, command: 'add_at_time', sourceId: 's1', at: -1 }, { ok: false, error: 'at must be seconds on the timeline.', requestId: 'r1' }],
+    [{ ...envelope, command: 'transcribe', mode: 'some' }, { ok: false, error: 'mode must be "new" or "all".', requestId: 'r1' }],
   ])('refuses %j', (raw, expected) => {
     expect(checkEditorRequest(raw, 'walk')).toEqual(expected);
   });

@@ -56,7 +56,7 @@ export const isGuarded = (request: EditorRequest) =>
 /** The editor's commands that this version does not carry out yet; they answer so. */
 const LATER_COMMANDS = new Set([
   'caption_blocks', 'caption_sources',
-  'copy_words', 'paste_words', 'transcription_status', 'transcribe', 'captions', 'caption_breaks', 'clip_captions',
+  'copy_words', 'paste_words', 'captions', 'caption_breaks', 'clip_captions',
   'export_settings',
 ]);
 
@@ -720,6 +720,10 @@ function checkArguments(command: string, fields: Record<string, unknown>): Recor
       return checkExport(fields);
     case 'set_canvas':
       return checkCanvas(fields);
+    case 'transcription_status':
+      return {};
+    case 'transcribe':
+      return { mode: oneOf(fields.mode ?? 'new', ['new', 'all'] as const, 'mode must be "new" or "all".') };
     case 'add_media':
     case 'remove_media':
     case 'add_to_timeline':

@@ -5,6 +5,7 @@
 // Every change goes through the transcript panel's own operations, one undo step each.
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
+import { methodEntry, type MethodState } from '../../transcription/methods';
 import type { ProjectSource } from '../../project/model/sources';
 import { exportSession } from '../export/exportSession';
 import { checkCleanup, cleanupMask, parseMarkedReply } from '../transcript/cleanupCuts';
@@ -34,6 +35,8 @@ export const TRANSCRIPT_COMMANDS = new Set([
   'restore_cut',
   'hide_words',
   'cancel_transcription',
+  'transcription_status',
+  'transcribe',
 ]);
 export const FIXES_LANDED_NOWHERE = 'The transcript changed before the fixes could be applied. Read it again with get_transcript.';
 
@@ -58,6 +61,18 @@ export interface TranscriptInputs {
   transcriptionStatus: string;
   /** Stops the project transcription as its Cancel button does. */
   cancelTranscription(): void;
+  /** The project transcription as the transcript panel shows it, and its start as its button does. */
+  transcriptionRun: {
+    stage: string;
+    fraction: number;
+    detail: string;
+    error: string | null;
+    provider: string;
+    methodState: MethodState;
+    untranscribedParts: number;
+    /** Starts a run of the parts without words, or of everything; a refusal sentence, or none. */
+    start(everything: boolean): Promise<string | undefined>;
+  };
 }
 
 export interface CommandRunner {
@@ -295,6 +310,35 @@ export function transcriptCommands(runner: CommandRunner) {
     cut_runs: cutRuns,
     restore_cut: restoreCut,
     hide_words: hideWords,
+    transcription_status: () => {
+      const now = runner.inputs();
+      const run = now.transcriptionRun;
+      return {
+        ok: true,
+        data: {
+          status: now.transcriptionStatus,
+          stage: run.stage,
+          fraction: Math.round(run.fraction * 1000) / 1000,
+          ...(run.detail !== '' ? { detail: run.detail } : {}),
+          ...(now.transcriptionStatus === 'failed' && run.error ? { error: run.error } : {}),
+          method: methodEntry(run.provider).label,
+          hasTranscript: transcriptNow() !== null,
+          untranscribedParts: run.untranscribedParts,
+        },
+      };
+    },
+    transcribe: async (args) => {
+      const now = runner.inputs();
+      const run = now.transcriptionRun;
+      if (TRANSCRIBING.includes(now.transcriptionStatus)) return { ok: false, message: 'A transcription is already running. Follow it with transcription_status.' };
+      if (now.busy || exportSession.get().busy) return { ok: false, message: 'The project is busy. Retry after the current operation finishes.' };
+      const method = methodEntry(run.provider);
+      if (run.methodState === 'missing')
+        return { ok: false, message: `No ${method.vendor} API key is saved. Ask the user to add one in Lumenquill's transcription settings, or choose another method there.` };
+      const refusal = await run.start(args.mode === 'all');
+      if (refusal !== undefined) return { ok: false, message: refusal };
+      return { ok: true, message: `Transcription started with ${method.label}. Follow it with transcription_status, then read it with get_transcript.` };
+    },
     cancel_transcription: () => {
       const now = runner.inputs();
       if (!TRANSCRIBING.includes(now.transcriptionStatus)) return { ok: false, message: 'No transcription is running.' };
