@@ -420,10 +420,11 @@ export function newEffectClipLength(
 /** The track of a new text or effect clip: above every media track, and above overlapping text and effects. */
 export function newOverlayTrack(lifted: readonly LiftedClip[], start: number, end: number): number {
   const overlays = lifted.filter((c) => isTextClip(c) || isEffectClip(c));
-  const media = lifted.filter((c) => !overlays.includes(c));
-  let track = Math.max(1, ...media.map((c) => c.videoTrack + 1));
+  const pictures = lifted.filter((c) => !overlays.includes(c) && c.videoEnabled !== false);
+  let track = Math.max(1, ...pictures.map((c) => c.videoTrack + 1));
+  // Clips that only touch (within a microsecond) may share a track.
   const busy = (t: number) =>
-    overlays.some((c) => c.videoTrack === t && c.connectStartSec < end && clipEnd(c) > start);
+    overlays.some((c) => c.videoTrack === t && c.connectStartSec < end - 1e-6 && clipEnd(c) > start + 1e-6);
   while (busy(track)) track += 1;
   return track;
 }

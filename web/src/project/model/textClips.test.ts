@@ -1,0 +1,51 @@
+import { describe, expect, it } from 'vitest';
+import type { LiftedClip } from './clips';
+import { makeTextClip, normalizeTextClipSettings, TEXT_PRESETS } from './textClips';
+
+const picture = (id: string, videoTrack: number): LiftedClip =>
+  ({ id, sourceId: 's1', in: 0, out: 20, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 0, videoTrack }) as LiftedClip;
+
+describe('new text clips', () => {
+  it('stack above the pictures and never overlap another text on a track', () => {
+    let lifted = [picture('c1', 1), picture('c2', 2)];
+    const tracks: number[] = [];
+    for (const at of [0, 2, 6]) {
+      const made = makeTextClip([], lifted, at);
+      lifted = made.lifted;
+      tracks.push(lifted.find((c) => c.id === made.newId)!.videoTrack);
+    }
+    expect(tracks).toEqual([3, 4, 3]);
+  });
+
+  it.each([
+    [-2, 0],
+    [Number.NaN, 0],
+    [7.5, 7.5],
+  ])('placed at %s starts at %s', (at, start) => {
+    expect(makeTextClip([], [], at).lifted[0]!.connectStartSec).toBe(start);
+  });
+
+  it('takes the length, window start and fades a saved style carries', () => {
+    const clip = makeTextClip([], [], 0, { content: 'Hi', clipSettings: { durationSec: 12, windowStartSec: 100, fadeInSec: 0.5, fadeInEase: 'easeOut' } }).lifted[0]!;
+    expect([clip.in, clip.out, clip.fadeInSec, clip.fadeInEase]).toEqual([100, 112, 0.5, 'easeOut']);
+  });
+
+  it.each([
+    [{ durationSec: 0 }, 'durationSec', 0.1],
+    [{ durationSec: 'x' }, 'durationSec', 5],
+    [{ windowStartSec: -4 }, 'windowStartSec', 0],
+    [{ fadeInSec: 1, fadeInEase: 'linear' }, 'fadeInEase', undefined],
+    [{ fadeInSec: 1, fadeInEase: 'easeOut' }, 'fadeInEase', 'easeOut'],
+    [{ fadeInEase: 'easeOut' }, 'fadeInEase', undefined],
+    [{ opacity: 250 }, 'opacity', 100],
+  ])('reads clip settings %j: %s is %s', (clipSettings, key, value) => {
+    expect((normalizeTextClipSettings({ clipSettings }) as unknown as Record<string, unknown>)[key]).toBe(value);
+  });
+
+  it('makes the Title preset in Montserrat at 120 with a fresh id', () => {
+    const title = TEXT_PRESETS.find((p) => p.id === 'title')!;
+    const made = makeTextClip([picture('c4', 1)], [], 0, title.style);
+    expect(made.newId).toBe('c5');
+    expect(made.lifted[0]!.text).toMatchObject({ content: 'Your title', fontFamily: 'montserrat', fontSize: 120 });
+  });
+});
