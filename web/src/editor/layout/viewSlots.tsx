@@ -8,6 +8,7 @@ import { TimelinePane } from '../timeline/TimelinePane';
 import { PreviewPane } from '../preview/PreviewPane';
 import { SpecialPanel } from '../silence/SpecialPanel';
 import { InspectorPanel } from '../inspector/InspectorPanel';
+import { TextPanel } from '../text/TextPanel';
 import type { LeftView } from './layoutModel';
 
 export interface PaneProps {
@@ -23,6 +24,7 @@ export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = 
   timeline: TimelinePane,
   preview: PreviewPane,
   special: SpecialPanel,
+  text: TextPanel,
   inspector: InspectorPanel,
 };
 
