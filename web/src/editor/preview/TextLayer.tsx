@@ -54,7 +54,7 @@ export function TextLayer({ clip, time, width, height, zIndex }: TextLayerProps)
     if (!target || drawn.current.key === key) return;
     drawn.current.key = key;
     const turn = ++drawn.current.turn;
-    void paintText(target, style, state, width, height, () => turn === drawn.current.turn);
+    paintText(target, style, state, width, height, () => turn === drawn.current.turn).catch((error: unknown) => console.warn('[text] could not draw the text', error));
   });
   return (
     <div className="lq-preview-layer lq-preview-text" style={{ zIndex }} data-text-clip={clip.id} data-track={videoTrackOf(clip)}>
