@@ -6,7 +6,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { LiftedClip } from '../../project/model/clips';
-import { FONT_CATALOGUE } from '../../project/model/fontCatalogue';
 import { styleFromTextClip } from '../../project/model/textClips';
 import {
   availableWeights,
@@ -14,6 +13,7 @@ import {
   removeRangeSpan,
   resolvedWeight,
   selectionColor,
+  selectionFont,
   selectionFontSize,
   setColorRange,
   setFontFamilyRange,
@@ -31,6 +31,7 @@ import { LookSlider, OpacitySection, type LookOps } from './LookSections';
 import { RichTextBox, type TextSelection } from './RichTextBox';
 import { TextAnimationSection } from './TextAnimationSection';
 import { ColorPickerPopover } from './fields/ColorPickerPopover';
+import { FontPicker } from './FontPicker';
 import { HexField } from './fields/HexField';
 import { InspectorSection } from './fields/InspectorSection';
 import { NumberField } from './fields/NumberField';
@@ -49,44 +50,56 @@ interface TextInspectorProps {
   tab: 'text' | 'animation';
 }
 
-/** The record with the box's content, the stored ranges carried over to it. */
+/** The words and every range list of a record, as one patch. */
+const contentPatch = (style: TextStyle): TextPatch => ({
+  content: style.content,
+  colorRanges: style.colorRanges,
+  fontSizeRanges: style.fontSizeRanges,
+  fontFamilyRanges: style.fontFamilyRanges,
+  fontWeightRanges: style.fontWeightRanges,
+});
+
+/** The record with the box's content, its ranges carried over to it. */
 function withContent(style: TextStyle, content: string): TextStyle {
   if (content === style.content) return style;
   return normalizeTextStyle({ ...style, content, ...remapStyleRanges(style.content, content, style) }) ?? style;
 }
 
-const fontValue = (style: Pick<TextStyle, 'fontFamily' | 'customFont'>) => (style.customFont ? `custom:${style.customFont.id}` : style.fontFamily);
-
 export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
   const { t } = useTranslation('editor');
   const snackbar = useSnackbar();
   const stored = clip.text as TextStyle;
-  const [draft, setDraft] = useState<string | null>(null);
-  const style = draft === null ? stored : withContent(stored, draft);
+  // The record as typed so far: each edit carries the ranges over from the one before, so a range
+  // follows the words through every keystroke.
+  const [draft, setDraft] = useState<TextStyle | null>(null);
+  const style = draft ?? stored;
+  const latest = useRef(style);
+  latest.current = style;
   const box = useRef<HTMLDivElement>(null);
   const toolbar = useRef<HTMLDivElement>(null);
   const [selection, setSelection] = useState<TextSelection | null>(null);
   const ranged = selection !== null && selection.start < selection.end ? selection : null;
   const timer = useRef<number | undefined>(undefined);
-  const pending = useRef<{ content?: string; color?: string }>({});
+  const pending = useRef<{ typed?: TextStyle; color?: string }>({});
 
-  const rangesFor = (content: string) => remapStyleRanges(stored.content, content, stored);
   const commitContent = useCallback(() => {
     window.clearTimeout(timer.current);
-    const content = pending.current.content;
-    if (content === undefined) return;
-    delete pending.current.content;
-    ops.handleSetTextStyle(clip.id, { content, ...remapStyleRanges(stored.content, content, stored) });
+    const typed = pending.current.typed;
+    if (typed === undefined) return;
+    delete pending.current.typed;
+    ops.handleSetTextStyle(clip.id, contentPatch(typed));
     setDraft(null);
-  }, [clip.id, ops, stored]);
+  }, [clip.id, ops]);
   const commitRef = useRef(commitContent);
   commitRef.current = commitContent;
   useEffect(() => () => commitRef.current(), []);
 
   const onTyped = (content: string) => {
-    setDraft(content);
-    pending.current.content = content;
-    ops.handlePreviewTextStyle(clip.id, { content, ...rangesFor(content) });
+    const typed = withContent(latest.current, content);
+    latest.current = typed;
+    setDraft(typed);
+    pending.current.typed = typed;
+    ops.handlePreviewTextStyle(clip.id, contentPatch(typed));
     window.clearTimeout(timer.current);
     timer.current = window.setTimeout(() => commitRef.current(), TEXT_COMMIT_MS);
   };
@@ -94,7 +107,7 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
   /** A toolbar change: the whole clip without a selection, else the selected characters. */
   const apply = (patch: TextPatch) => {
     commitContent();
-    ops.handleSetTextStyle(clip.id, { content: style.content, ...rangesFor(style.content), ...patch });
+    ops.handleSetTextStyle(clip.id, { ...contentPatch(latest.current), ...patch });
   };
 
   // A press outside the box, its toolbar and any popover or list lets the held selection go.
@@ -111,7 +124,7 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
 
   // ---- colour: previewed while the picker moves, committed after a pause or when it closes ----
   const colorTimer = useRef<number | undefined>(undefined);
-  const colorPatch = (color: string): TextPatch => (ranged ? { colorRanges: setColorRange(rangesFor(style.content).colorRanges, ranged.start, ranged.end, color) } : { color });
+  const colorPatch = (color: string): TextPatch => (ranged ? { colorRanges: setColorRange(latest.current.colorRanges, ranged.start, ranged.end, color) } : { color });
   const commitColor = () => {
     window.clearTimeout(colorTimer.current);
     const color = pending.current.color;
@@ -121,17 +134,15 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
   };
   const pickColor = (color: string) => {
     pending.current.color = color;
-    ops.handlePreviewTextStyle(clip.id, { content: style.content, ...rangesFor(style.content), ...colorPatch(color) });
+    ops.handlePreviewTextStyle(clip.id, { ...contentPatch(latest.current), ...colorPatch(color) });
     window.clearTimeout(colorTimer.current);
     colorTimer.current = window.setTimeout(commitColor, TEXT_COMMIT_MS);
   };
   const shownColor = (ranged ? selectionColor(style, ranged.start, ranged.end) : style.color) ?? style.color;
 
-  const setFont = (value: string) => {
-    const custom = value.startsWith('custom:') ? (style.customFont?.id === value.slice(7) ? style.customFont : undefined) : undefined;
-    const font: FontChoice = custom ? { customFont: custom } : { fontFamily: value };
+  const setFont = (font: FontChoice) => {
     if (ranged) apply({ fontFamilyRanges: setFontFamilyRange(style, ranged.start, ranged.end, font) });
-    else apply(custom ? { customFont: custom } : { fontFamily: value, customFont: undefined });
+    else apply(font.customFont ? { customFont: font.customFont } : { fontFamily: font.fontFamily, customFont: undefined });
   };
   const setWeight = (weight: number) => (ranged ? apply({ fontWeightRanges: setFontWeightRange(style, ranged.start, ranged.end, weight) }) : apply({ fontWeight: weight }));
   const setSize = (size: number) => (ranged ? apply({ fontSizeRanges: setFontSizeRange(style.fontSizeRanges ?? [], ranged.start, ranged.end, size, style.fontSize) }) : apply({ fontSize: size }));
@@ -147,25 +158,7 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
     <>
       <InspectorSection label={t('inspector.textStyle.title')} usageId="text" actions={<SaveStyleButton capture={() => styleFromTextClip(clip, style)} onSaved={(ok) => snackbar.show(t(ok ? 'inspector.textStyle.saved' : 'inspector.textStyle.saveFailed'), { tone: ok ? 'success' : 'error' })} firstLine={textLines(style.content)[0] ?? ''} />}>
         <div className="inspectorText__toolbar" role="toolbar" aria-label={t('inspector.textStyle.formatting')} ref={toolbar}>
-          <label className="inspectorField">
-            <span>{t('inspector.textStyle.font')}</span>
-            <select className="inspectorText__font" value={fontValue(style)} title={t(ranged ? 'inspector.textStyle.fontSelected' : 'inspector.textStyle.fontWhole')} onChange={(event) => setFont(event.currentTarget.value)}>
-              {(['sans-serif', 'serif'] as const).map((group) => (
-                <optgroup key={group} label={t(group === 'serif' ? 'inspector.textStyle.serif' : 'inspector.textStyle.sansSerif')}>
-                  {FONT_CATALOGUE.filter((font) => font.fallback === group).map((font) => (
-                    <option key={font.id} value={font.id} style={{ fontFamily: `'${font.family}', ${font.fallback}`, fontWeight: 700 }}>
-                      {font.label}
-                    </option>
-                  ))}
-                </optgroup>
-              ))}
-              {style.customFont && (
-                <optgroup label={t('inspector.textStyle.customFonts')}>
-                  <option value={fontValue(style)}>{style.customFont.label}</option>
-                </optgroup>
-              )}
-            </select>
-          </label>
+          <FontPicker font={ranged ? selectionFont(style, ranged.start, ranged.end) : style.customFont ? { customFont: style.customFont } : { fontFamily: style.fontFamily }} title={t(ranged ? 'inspector.textStyle.fontSelected' : 'inspector.textStyle.fontWhole')} onChoose={setFont} />
           {weights.length >= 2 && (
             <label className="inspectorField" title={t('inspector.textStyle.weightHelp')}>
               <span>{t('inspector.textStyle.weight')}</span>

@@ -231,3 +231,15 @@ export function selectionColor(style: TextStyle, start: number, end: number): st
   for (let at = start + 1; at < end; at += 1) if (colorAt(at) !== first) return null;
   return first;
 }
+
+/** The common font over [start, end) (the one at `start` when collapsed), or null when it is mixed. */
+export function selectionFont(style: TextStyle, start: number, end: number): FontChoice | null {
+  const fontAt = (at: number): FontChoice => {
+    const range = covering(style.fontFamilyRanges, at);
+    if (range) return range.customFont ? { customFont: range.customFont } : { fontFamily: range.fontFamily ?? DEFAULT_FONT_FAMILY };
+    return style.customFont ? { customFont: style.customFont } : { fontFamily: style.fontFamily };
+  };
+  const first = fontAt(start);
+  for (let at = start + 1; at < end; at += 1) if (!sameFont(fontAt(at), first)) return null;
+  return first;
+}
