@@ -3,7 +3,7 @@
 // steps through what was typed without touching the editor's history, and it reports its selection
 // in character offsets for the toolbar, holding it while the focus is on the toolbar.
 
-import { useEffect, useLayoutEffect, useRef, type KeyboardEvent, type RefObject } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
 import { fontFamilyCss, resolvedWeight, runFace, textRuns } from '../../project/model/textRanges';
 import type { TextStyle } from '../../project/model/textStyle';
 
@@ -22,6 +22,8 @@ export interface RichTextBoxProps {
   heldSelection: TextSelection | null;
   onSelectionChange(start: number, end: number): void;
   onChange(content: string): void;
+  /** The box lost the focus: what was typed is committed now. */
+  onBlur(): void;
 }
 
 /** The character offset of a point inside the box, counted over its text. */
@@ -85,13 +87,65 @@ function drawRuns(box: HTMLElement, style: TextStyle): void {
   });
 }
 
+// ---- readability ---------------------------------------------------------------------------
+
+const LIGHT = { background: '#f3f3f3', caret: '#131313' };
+const DARK = { background: '#0f1115', caret: '#f3f4f6' };
+
+function channels(color: string): [number, number, number] | null {
+  const hex = /^#([0-9a-f]{6})$/i.exec(color.trim());
+  if (hex) {
+    const n = Number.parseInt(hex[1]!, 16);
+    return [(n >> 16) & 255, (n >> 8) & 255, n & 255];
+  }
+  const rgb = /^rgba?\(\s*(\d+)[,\s]+(\d+)[,\s]+(\d+)/i.exec(color.trim());
+  return rgb ? [Number(rgb[1]), Number(rgb[2]), Number(rgb[3])] : null;
+}
+
+const luminance = ([r, g, b]: [number, number, number]) => {
+  const linear = (v: number) => {
+    const c = v / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+};
+
+/** The WCAG contrast ratio of two colours. */
+export function contrastRatio(a: string, b: string): number {
+  const x = channels(a);
+  const y = channels(b);
+  if (!x || !y) return 21;
+  const [hi, lo] = [luminance(x), luminance(y)].sort((m, n) => n - m) as [number, number];
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+/**
+ * The background the box needs for its text colours: none while every colour keeps a contrast of
+ * 3 against its own, else the light or the dark one, whichever keeps the lowest contrast higher.
+ */
+export function readableBackground(colors: readonly string[], own: string): typeof LIGHT | null {
+  const lowest = (background: string) => Math.min(...colors.map((color) => contrastRatio(color, background)));
+  if (lowest(own) >= 3) return null;
+  return lowest(LIGHT.background) > lowest(DARK.background) ? LIGHT : DARK;
+}
+
 const drawKey = (style: TextStyle) =>
   JSON.stringify([style.content, style.color, style.colorRanges, style.fontSizeRanges, style.fontFamilyRanges, style.fontWeightRanges, style.fontFamily, style.customFont?.id, style.fontWeight, style.fontSize, style.align]);
 
-export function RichTextBox({ id, label, placeholder, style, boxRef, heldSelection, onSelectionChange, onChange }: RichTextBoxProps) {
+export function RichTextBox({ id, label, placeholder, style, boxRef, heldSelection, onSelectionChange, onChange, onBlur }: RichTextBoxProps) {
   const drawn = useRef('');
   const composing = useRef(false);
   const history = useRef({ list: [style.content], at: 0 });
+  const ownBackground = useRef<string | null>(null);
+  const [backdrop, setBackdrop] = useState<ReturnType<typeof readableBackground>>(null);
+  const colors = [style.color, ...style.colorRanges.map((range) => range.color)];
+  const colorKey = colors.join(',');
+  useLayoutEffect(() => {
+    const box = boxRef.current;
+    if (!box) return;
+    ownBackground.current ??= getComputedStyle(box).backgroundColor || DARK.background;
+    setBackdrop(readableBackground(colorKey.split(','), ownBackground.current));
+  }, [boxRef, colorKey]);
 
   useLayoutEffect(() => {
     const box = boxRef.current;
@@ -176,8 +230,9 @@ export function RichTextBox({ id, label, placeholder, style, boxRef, heldSelecti
       contentEditable
       suppressContentEditableWarning
       spellCheck={false}
-      style={{ fontFamily: fontFamilyCss(style), fontWeight: resolvedWeight(style), textAlign: style.align }}
+      style={{ fontFamily: fontFamilyCss(style), fontWeight: resolvedWeight(style), textAlign: style.align, ...(backdrop ? { background: backdrop.background, caretColor: backdrop.caret } : {}) }}
       onKeyDown={onKeyDown}
+      onBlur={onBlur}
       onCompositionStart={() => (composing.current = true)}
       onCompositionEnd={(event) => {
         composing.current = false;

@@ -10,6 +10,7 @@ import { actAsync, render, type Rendered } from '../../testing/render';
 import { SnackbarProvider } from '../../ui/snackbar';
 import { readSavedTextStyles, SAVED_TEXT_STYLES_KEY, saveTextStyle, TEXT_STYLES_CHANGED } from '../text/savedTextStyles';
 import { keyframeClock } from './keyframeClock';
+import { readableBackground } from './RichTextBox';
 import { TEXT_COMMIT_MS, TextInspector } from './TextInspector';
 
 let texts: i18n;
@@ -168,5 +169,15 @@ describe('saved text styles', () => {
   ])('reads %s as no styles', (_, stored) => {
     localStorage.setItem(SAVED_TEXT_STYLES_KEY, stored);
     expect(readSavedTextStyles()).toEqual([]);
+  });
+});
+
+describe('the text box background', () => {
+  it.each([
+    ['white text on the dark box keeps it', ['#ffffff'], '#0f1115', null],
+    ['white text on a light box turns it dark', ['#ffffff'], 'rgb(250, 250, 250)', '#0f1115'],
+    ['black text on the dark box turns it light', ['#000000', '#202020'], '#0f1115', '#f3f3f3'],
+  ])('%s', (_, colors, own, wanted) => {
+    expect(readableBackground(colors, own)?.background ?? null).toBe(wanted);
   });
 });

@@ -215,6 +215,7 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
           heldSelection={selection}
           onSelectionChange={(start, end) => setSelection((now) => (now?.start === start && now.end === end ? now : { start, end }))}
           onChange={onTyped}
+          onBlur={commitContent}
         />
         {ranged && <p className="inspectorNote">{t('inspector.textStyle.selectionNote')}</p>}
         {coloredInside && ranged && (
