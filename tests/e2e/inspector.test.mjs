@@ -5,7 +5,7 @@
 // the Scale label is one undoable step, and a second clip selected beside the first shows the count.
 // A speed of 200 % halves a clip on the timeline, and a Zoom In block raised from 120 % to 200 % in
 // its automatic length re-times itself to 2.3 s. Change Speed in the Clip menu reveals and focuses the
-// selected clip's speed section.
+// selected clip's speed section. The Effects panel adds a Blur that the inspector then shows.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -180,4 +180,20 @@ test('Change Speed in the Clip menu opens the inspector on the selected clip\'s 
       return section?.getAttribute('data-revealed') === 'true' && section.contains(document.activeElement);
     })()`),
   );
+});
+
+test('the Effects panel adds a Blur at the playhead above the media; the inspector shows it', async () => {
+  await press(page, 'the Effects view', '.lq-activity-left .lq-activity-button', 'Effects');
+  const before = stored().liftedClips.length;
+  await press(page, 'the Blur quick add', '.effectsPanel button', 'Add Blur at the playhead');
+  const blur = await waitFor('the blur saved', () => {
+    const lifted = stored().liftedClips;
+    return lifted.length === before + 1 ? lifted.find((c) => c.effect === 'blur') : null;
+  });
+  // Effects never share a track with an effect they overlap.
+  const zoom = stored().liftedClips.find((c) => c.id === 'z1');
+  const overlaps = blur.connectStartSec < zoom.connectStartSec + (zoom.out - zoom.in) && zoom.connectStartSec < blur.connectStartSec + (blur.out - blur.in);
+  assert.ok(!overlaps || blur.videoTrack !== zoom.videoTrack, JSON.stringify({ blur, zoom }));
+  assert.equal(blur.out - blur.in, 3);
+  await waitFor('the blur in the inspector', async () => (await inspector()).sections.includes('effect_blur'));
 });

@@ -526,7 +526,16 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   // ---- the inspector's edits ----
 
   const appearance = useAppearanceCommands({ tip: tipRef, sources, outputFps: output?.fps, applyClips, showUndoable });
-  const textCommands = useTextCommands({ tip: tipRef, applyClips, setClipSelection, showUndoable, addedText: translate('textPanel.added') });
+  const textCommands = useTextCommands({
+    tip: tipRef,
+    applyClips,
+    setClipSelection,
+    showUndoable,
+    showInfo,
+    addedText: translate('textPanel.added'),
+    addedEffect: (kind) => translate('effectsPanel.added', { effect: translate(`effectsPanel.kinds.${kind}.name`) }),
+    effectsNeedMedia: translate('effectsPanel.needMedia'),
+  });
   const { textPreview } = textCommands;
   const previewTip = useMemo(() => {
     const looked = withLookPreview(tip, appearance.lookPreview, sources);

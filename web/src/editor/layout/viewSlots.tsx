@@ -8,6 +8,7 @@ import { TimelinePane } from '../timeline/TimelinePane';
 import { PreviewPane } from '../preview/PreviewPane';
 import { SpecialPanel } from '../silence/SpecialPanel';
 import { InspectorPanel } from '../inspector/InspectorPanel';
+import { EffectsPanel } from '../text/EffectsPanel';
 import { TextPanel } from '../text/TextPanel';
 import type { LeftView } from './layoutModel';
 
@@ -25,6 +26,7 @@ export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = 
   preview: PreviewPane,
   special: SpecialPanel,
   text: TextPanel,
+  effects: EffectsPanel,
   inspector: InspectorPanel,
 };
 

@@ -1,11 +1,13 @@
-// The workspace's text commands: adding a text clip from the text panel, setting a text clip's
+// The workspace's text and effect commands: adding a text clip from the text panel or an effect
+// clip from the effects panel, setting a text clip's
 // style (content, font, size, colours, ranges) and its entrance, exit and loop, each as one
 // undoable step, and the live style preview the preview pane draws while the user is still typing.
 
 import { useCallback, useMemo, useRef, useState } from 'react';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { isTextClip } from '../../project/model/clips';
-import { makeTextClip, type TextStyleWithSettings } from '../../project/model/textClips';
+import type { EffectKind } from '../../project/model/clips';
+import { makeEffectClip, makeTextClip, type TextStyleWithSettings } from '../../project/model/textClips';
 import {
   setTextAnimation,
   setTextLoop,
@@ -24,6 +26,8 @@ export type TextPatch = Readonly<Record<string, unknown>>;
 export interface TextCommands {
   /** Adds a text clip at a timeline time, selects it and says so; `style` defaults to plain text. */
   handleAddText(seconds: number, style?: TextStyleWithSettings): string | null;
+  /** Adds an effect clip at a timeline time and selects it; on an empty timeline only says why not. */
+  handleAddEffect(kind: EffectKind, seconds: number): void;
   handleSetTextStyle(clipId: string, patch: TextPatch): void;
   handlePreviewTextStyle(clipId: string, patch: TextPatch | null): void;
   handleSetTextAnimation(clipId: string, part: AnimationPart, seconds: number, choice?: AnimationChoice): void;
@@ -42,7 +46,10 @@ export interface TextHost {
   applyClips(edit: ClipEdit): void;
   setClipSelection(selection: readonly ClipLaneRef[]): void;
   showUndoable(text: string): void;
+  showInfo(text: string): void;
   addedText: string;
+  addedEffect(kind: EffectKind): string;
+  effectsNeedMedia: string;
 }
 
 /** The lifted clips with a patch over one text clip's record; unchanged when it changes nothing. */
@@ -82,6 +89,18 @@ export function useTextCommands(host: TextHost): TextCommands {
     return made.newId;
   }, []);
 
+  const handleAddEffect = useCallback((kind: EffectKind, seconds: number) => {
+    const { clips, liftedClips } = live.current.tip.current;
+    if (clips.length === 0 && liftedClips.length === 0) {
+      live.current.showInfo(live.current.effectsNeedMedia);
+      return;
+    }
+    const made = makeEffectClip(clips, liftedClips, seconds, kind);
+    live.current.applyClips({ clips, lifted: made.lifted });
+    live.current.setClipSelection([{ clipId: made.newId, lane: null }]);
+    live.current.showUndoable(live.current.addedEffect(kind));
+  }, []);
+
   const handleSetTextStyle = useCallback(
     (clipId: string, patch: TextPatch) => {
       setTextPreview(null);
@@ -102,7 +121,7 @@ export function useTextCommands(host: TextHost): TextCommands {
   const handleSetTextOutMatchesIn = useCallback((clipId: string, on: boolean) => onLifted((lifted) => setTextOutMatchesIn(lifted, clipId, on)), [onLifted]);
 
   return useMemo(
-    () => ({ handleAddText, handleSetTextStyle, handlePreviewTextStyle, handleSetTextAnimation, handleSetTextLoop, handleSetTextOutMatchesIn, textPreview }),
-    [handleAddText, handleSetTextStyle, handlePreviewTextStyle, handleSetTextAnimation, handleSetTextLoop, handleSetTextOutMatchesIn, textPreview],
+    () => ({ handleAddText, handleAddEffect, handleSetTextStyle, handlePreviewTextStyle, handleSetTextAnimation, handleSetTextLoop, handleSetTextOutMatchesIn, textPreview }),
+    [handleAddText, handleAddEffect, handleSetTextStyle, handlePreviewTextStyle, handleSetTextAnimation, handleSetTextLoop, handleSetTextOutMatchesIn, textPreview],
   );
 }

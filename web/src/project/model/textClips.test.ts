@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { LiftedClip } from './clips';
-import { makeTextClip, normalizeTextClipSettings, TEXT_PRESETS } from './textClips';
+import { makeEffectClip, makeTextClip, normalizeTextClipSettings, TEXT_PRESETS } from './textClips';
 
 const picture = (id: string, videoTrack: number): LiftedClip =>
   ({ id, sourceId: 's1', in: 0, out: 20, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 0, videoTrack }) as LiftedClip;
@@ -47,5 +47,18 @@ describe('new text clips', () => {
     const made = makeTextClip([picture('c4', 1)], [], 0, title.style);
     expect(made.newId).toBe('c5');
     expect(made.lifted[0]!.text).toMatchObject({ content: 'Your title', fontFamily: 'montserrat', fontSize: 120 });
+  });
+});
+
+describe('new effect clips', () => {
+  it('go above the pictures and above an overlapping text, with each kind\'s own settings', () => {
+    let lifted = [picture('c1', 1)];
+    lifted = makeTextClip([], lifted, 0).lifted;
+    const spot = makeEffectClip([], lifted, 1, 'spotlight');
+    const clip = spot.lifted.find((c) => c.id === spot.newId)!;
+    expect([clip.videoTrack, clip.connectStartSec, clip.out - clip.in]).toEqual([3, 1, 3]);
+    expect(clip.spotlight).toMatchObject({ shape: 'rect', strength: 65 });
+    const zoom = makeEffectClip([], [], -1, 'zoomIn').lifted[0]!;
+    expect([zoom.connectStartSec, zoom.zoom]).toEqual([0, expect.objectContaining({ amount: 140, autoDuration: true })]);
   });
 });

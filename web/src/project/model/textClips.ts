@@ -1,8 +1,19 @@
-// New text clips: the title presets of the text panel, the clip settings a saved text style carries
+// New text and effect clips: the title presets of the text panel, the clip settings a saved text style carries
 // (opacity, keyframes, length, window start, entrance and exit fades), and making the clip itself on
 // the first free track above the pictures.
 
-import { newOverlayTrack, TEXT_SOURCE_ID, TEXT_WINDOW_START, type LiftedClip, type ProjectClip } from './clips';
+import {
+  DEFAULT_SPOTLIGHT,
+  EFFECT_SOURCE_ID,
+  newEffectClipLength,
+  newOverlayTrack,
+  TEXT_SOURCE_ID,
+  TEXT_WINDOW_START,
+  type EffectKind,
+  type LiftedClip,
+  type ProjectClip,
+} from './clips';
+import { normalizeZoom } from './effectMoves';
 import { isEase, type Ease } from './clipLook';
 import { normalizeKeyframes, type KeyframeTracks } from './keyframes';
 import { normalizeTextStyle, type TextStyle } from './textStyle';
@@ -106,5 +117,37 @@ export function makeTextClip(
   if (settings.opacity !== 100) clip.opacity = settings.opacity;
   if (settings.keyframes) clip.keyframes = settings.keyframes;
   for (const key of ['fadeInSec', 'fadeOutSec', 'fadeInEase', 'fadeOutEase'] as const) if (settings[key] !== undefined) clip[key] = settings[key];
+  return { lifted: [...lifted, clip], newId: newId! };
+}
+
+// ---- new effect clips -----------------------------------------------------------------------
+
+/** The lifted clips with a new effect clip at `seconds` appended, on the same tracks as new texts. */
+export function makeEffectClip(
+  storyline: readonly ProjectClip[],
+  lifted: readonly LiftedClip[],
+  seconds: number,
+  kind: EffectKind,
+  length?: number,
+): { lifted: LiftedClip[]; newId: string } {
+  const start = Number.isFinite(seconds) ? Math.max(0, seconds) : 0;
+  const span = typeof length === 'number' && Number.isFinite(length) && length > 0 ? length : newEffectClipLength(kind, lifted, start);
+  const [newId] = newClipIds([...storyline.map((c) => c.id), ...lifted.map((c) => c.id)], 1);
+  const clip: LiftedClip = {
+    id: newId!,
+    sourceId: EFFECT_SOURCE_ID,
+    in: TEXT_WINDOW_START,
+    out: TEXT_WINDOW_START + span,
+    transcript: null,
+    mask: null,
+    trimmedGaps: [],
+    connectStartSec: start,
+    videoTrack: newOverlayTrack(lifted, start, start + span),
+    audioEnabled: false,
+    effect: kind,
+  } as LiftedClip;
+  if (kind === 'spotlight') clip.spotlight = { ...DEFAULT_SPOTLIGHT, shape: 'rect' };
+  if (kind === 'zoomIn') clip.zoom = normalizeZoom({ amount: 140, autoDuration: true });
+  if (kind === 'zoomOut') clip.zoom = normalizeZoom({ amount: 100, autoDuration: true });
   return { lifted: [...lifted, clip], newId: newId! };
 }
