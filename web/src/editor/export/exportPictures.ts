@@ -6,7 +6,6 @@
 import { normalizeAnimationFlags } from '../../project/model/animationFlags';
 import type { CaptionCue } from '../../project/model/captionCues';
 import type { CaptionStyle } from '../../project/model/captionSettings';
-import { timelineLength } from '../../project/model/clipLook';
 import { isTextClip, type LiftedClip } from '../../project/model/clips';
 import type { TextStyle } from '../../project/model/textStyle';
 import { fadeFilters, fitToFrameFilter, seconds } from '../render/clipFilters';

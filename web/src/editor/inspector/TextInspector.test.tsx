@@ -181,3 +181,19 @@ describe('the text box background', () => {
     expect(readableBackground(colors, own)?.background ?? null).toBe(wanted);
   });
 });
+
+describe('the colour picker', () => {
+  it('commits five colours of one visit once, when the picker closes', async () => {
+    const ops = opsFor();
+    await mount(helloWorld(), ops);
+    const trigger = document.querySelector<HTMLButtonElement>('button[aria-label="Text color"]')!;
+    await actAsync(() => trigger.click());
+    const presets = [...document.querySelectorAll<HTMLButtonElement>('.textColorPicker__preset')].slice(1, 6);
+    for (const preset of presets) await actAsync(() => preset.click());
+    expect(ops.handlePreviewTextStyle).toHaveBeenCalledTimes(5);
+    expect(ops.handleSetTextStyle).not.toHaveBeenCalled();
+    await actAsync(() => document.querySelector<HTMLButtonElement>('.textColorPicker__close')!.click());
+    expect(ops.handleSetTextStyle).toHaveBeenCalledTimes(1);
+    expect(ops.handleSetTextStyle.mock.calls[0]![1].color).toBe(presets.at(-1)!.title.split(' ').at(-1));
+  });
+});

@@ -80,6 +80,7 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
   const [selection, setSelection] = useState<TextSelection | null>(null);
   const ranged = selection !== null && selection.start < selection.end ? selection : null;
   const timer = useRef<number | undefined>(undefined);
+  const colorTimer = useRef<number | undefined>(undefined);
   const pending = useRef<{ typed?: TextStyle; color?: string }>({});
 
   const commitContent = useCallback(() => {
@@ -107,7 +108,11 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
   /** A toolbar change: the whole clip without a selection, else the selected characters. */
   const apply = (patch: TextPatch) => {
     commitContent();
-    ops.handleSetTextStyle(clip.id, { ...contentPatch(latest.current), ...patch });
+    // A colour still waiting for its pause goes in first, so no change overtakes it.
+    window.clearTimeout(colorTimer.current);
+    const color = pending.current.color;
+    delete pending.current.color;
+    ops.handleSetTextStyle(clip.id, { ...contentPatch(latest.current), ...(color === undefined ? {} : colorPatch(color)), ...patch });
   };
 
   // A press outside the box, its toolbar and any popover or list lets the held selection go.
@@ -123,7 +128,6 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
   }, [ranged]);
 
   // ---- colour: previewed while the picker moves, committed after a pause or when it closes ----
-  const colorTimer = useRef<number | undefined>(undefined);
   const colorPatch = (color: string): TextPatch => (ranged ? { colorRanges: setColorRange(latest.current.colorRanges, ranged.start, ranged.end, color) } : { color });
   const commitColor = () => {
     window.clearTimeout(colorTimer.current);
