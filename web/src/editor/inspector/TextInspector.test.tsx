@@ -34,6 +34,7 @@ function opsFor() {
     handleSetTextOutMatchesIn: vi.fn(),
     commitClipLook: vi.fn(),
     handlePreviewClipLook: vi.fn(),
+    handleResetClipLook: vi.fn(),
   };
 }
 
@@ -195,5 +196,27 @@ describe('the colour picker', () => {
     await actAsync(() => document.querySelector<HTMLButtonElement>('.textColorPicker__close')!.click());
     expect(ops.handleSetTextStyle).toHaveBeenCalledTimes(1);
     expect(ops.handleSetTextStyle.mock.calls[0]![1].color).toBe(presets.at(-1)!.title.split(' ').at(-1));
+  });
+});
+
+describe('the outline switch', () => {
+  const outlineSwitch = () =>
+    [...document.querySelectorAll<HTMLInputElement>('[data-inspector-section="outline"] input[role="switch"]')][0]!;
+
+  it('turns an animated outline off by removing its keyframes, not by writing 0', async () => {
+    const ops = opsFor();
+    const clip = { ...helloWorld(), keyframes: { textOutlineWidth: [{ t: 3600, value: 2 }, { t: 3602, value: 8 }] } } as LiftedClip;
+    await mount(clip, ops);
+    expect(outlineSwitch().checked).toBe(true);
+    await actAsync(() => outlineSwitch().click());
+    expect(ops.handleResetClipLook).toHaveBeenCalledWith(clip.id, ['textOutlineWidth']);
+    expect(ops.handleSetTextStyle).not.toHaveBeenCalled();
+  });
+
+  it('turns a still outline on at 4 px', async () => {
+    const ops = opsFor();
+    await mount(helloWorld(), ops);
+    await actAsync(() => outlineSwitch().click());
+    expect(ops.handleSetTextStyle.mock.calls.at(-1)![1]).toMatchObject({ outlineWidth: 4 });
   });
 });

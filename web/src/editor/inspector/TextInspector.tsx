@@ -149,8 +149,22 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
     else apply(font.customFont ? { customFont: font.customFont } : { fontFamily: font.fontFamily, customFont: undefined });
   };
   const setWeight = (weight: number) => (ranged ? apply({ fontWeightRanges: setFontWeightRange(style, ranged.start, ranged.end, weight) }) : apply({ fontWeight: weight }));
-  const setSize = (size: number) => (ranged ? apply({ fontSizeRanges: setFontSizeRange(style.fontSizeRanges ?? [], ranged.start, ranged.end, size, style.fontSize) }) : apply({ fontSize: size }));
-  const sizeShown = ranged ? selectionFontSize(style, ranged.start, ranged.end) : style.fontSize;
+  const sizeAnimated = clock.keysOf('textFontSize').length > 0;
+  const setSize = (size: number) => {
+    if (ranged) apply({ fontSizeRanges: setFontSizeRange(style.fontSizeRanges ?? [], ranged.start, ranged.end, size, style.fontSize) });
+    // An animated size takes the new value as a keyframe at the playhead.
+    else if (sizeAnimated) ops.commitClipLook(clip.id, { textFontSize: size }, clock.atLane);
+    else apply({ fontSize: size });
+  };
+  // Off and on again brings back the last width this clip showed.
+  const lastOutline = useRef(4);
+  if (style.outlineWidth > 0) lastOutline.current = style.outlineWidth;
+  const outlineAnimated = clock.keysOf('textOutlineWidth').length > 0;
+  const switchOutline = (on: boolean) => {
+    if (!on && outlineAnimated) ops.handleResetClipLook(clip.id, ['textOutlineWidth']);
+    else apply({ outlineWidth: on ? lastOutline.current : 0 });
+  };
+  const sizeShown = ranged ? selectionFontSize(style, ranged.start, ranged.end) : Math.round(clock.valueAt('textFontSize'));
   const coloredInside = ranged !== null && style.colorRanges.some((r) => r.start < ranged.end && r.end > ranged.start);
   const look = { clip, clock, ops };
 
@@ -186,6 +200,7 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
             max={600}
             step={1}
             suffix="px"
+            {...(ranged ? {} : { keyframe: clock.control('textFontSize', t('inspector.textStyle.size')), reset: clock.resetAction('textFontSize', t('inspector.textStyle.size'), 'px') })}
             onCommit={setSize}
           />
           <div className="inspectorText__sizes textKeepSelection" role="group" aria-label={t('inspector.textStyle.sizePresets')}>
@@ -244,7 +259,7 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
         <LookSlider {...look} prop="textBackgroundPaddingY" label={t('inspector.textStyle.paddingY')} suffix="px" />
       </InspectorSection>
       <InspectorSection label={t('inspector.textStyle.outline')} usageId="outline" defaultOpen={false}>
-        <SwitchRow label={t('inspector.textStyle.outline')} checked={style.outlineWidth > 0} onChange={(on) => apply({ outlineWidth: on ? 4 : 0 })} />
+        <SwitchRow label={t('inspector.textStyle.outline')} checked={style.outlineWidth > 0 || outlineAnimated} onChange={switchOutline} />
         <div className="inspectorField">
           <span>{t('inspector.textStyle.outlineColor')}</span>
           <HexField label={t('inspector.textStyle.outlineColor')} value={style.outlineColor} onChange={(color) => apply({ outlineColor: color })} />
