@@ -291,10 +291,16 @@ function asNonMediaClip(clip: ProjectClip, sourceId: string, drops: readonly str
 function liftedText(clip: ProjectClip, raw: JsonRecord, text: TextStyle): void {
   asNonMediaClip(clip, TEXT_SOURCE_ID, TEXT_DROPS);
   const length = clip.out - clip.in;
+  // Keyframes are timed in the clip's own window: they move with it, so the animation stays.
+  const shift = TEXT_WINDOW_START - clip.in;
   clip.in = TEXT_WINDOW_START;
   clip.out = TEXT_WINDOW_START + length;
   clip.text = text;
-  put(clip, 'keyframes', normalizeKeyframes(raw.keyframes, 'text'));
+  const keyframes = normalizeKeyframes(raw.keyframes, 'text');
+  if (keyframes && shift !== 0) {
+    for (const name of Object.keys(keyframes)) keyframes[name] = keyframes[name]!.map((key) => ({ ...key, t: key.t + shift }));
+  }
+  put(clip, 'keyframes', keyframes);
 }
 
 function liftedEffect(clip: ProjectClip, raw: JsonRecord, effect: EffectKind): void {

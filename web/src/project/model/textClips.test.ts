@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { LiftedClip } from './clips';
+import { normalizeLiftedClip, type LiftedClip } from './clips';
 import { makeEffectClip, makeTextClip, normalizeTextClipSettings, TEXT_PRESETS } from './textClips';
 
 const picture = (id: string, videoTrack: number): LiftedClip =>
@@ -60,5 +60,14 @@ describe('new effect clips', () => {
     expect(clip.spotlight).toMatchObject({ shape: 'rect', strength: 65 });
     const zoom = makeEffectClip([], [], -1, 'zoomIn').lifted[0]!;
     expect([zoom.connectStartSec, zoom.zoom]).toEqual([0, expect.objectContaining({ amount: 140, autoDuration: true })]);
+  });
+});
+
+describe('a saved text clip read back', () => {
+  it('keeps its keyframes on its window when the window is moved to the text window start', () => {
+    const made = makeTextClip([], [], 0, { content: 'Hi', clipSettings: { windowStartSec: 100, durationSec: 4, keyframes: { x: [{ t: 101, v: 10 }, { t: 103, v: 90 }] } } }).lifted[0]!;
+    const read = normalizeLiftedClip(JSON.parse(JSON.stringify(made)), 1, new Set())!;
+    expect([read.in, read.out]).toEqual([3600, 3604]);
+    expect((read.keyframes as { x: { t: number }[] }).x.map((k) => k.t)).toEqual([3601, 3603]);
   });
 });
