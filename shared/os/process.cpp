@@ -142,36 +142,121 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
   return run;
 }
 
-PipedChild start_piped_program(const std::filesystem::path& program,
-                               const std::vector<std::string>& args) {
-  int in_pipe[2];
-  int out_pipe[2];
-  if (::pipe2(in_pipe, O_CLOEXEC) != 0) return {.start_error = errno};
-  FileDescriptor in_read(in_pipe[0]);
-  FileDescriptor in_write(in_pipe[1]);
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return {.start_error = errno};
-  FileDescriptor out_read(out_pipe[0]);
-  FileDescriptor out_write(out_pipe[1]);
+namespace {
+
+// A pipe whose two ends close on exec, or the errno of making it.
+struct Pipe {
+  int error = 0;
+  FileDescriptor read{-1};
+  FileDescriptor write{-1};
+};
+Pipe make_pipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {.error = errno};
+  return {.read = FileDescriptor(ends[0]), .write = FileDescriptor(ends[1])};
+}
+
+struct PipedStart {
+  int start_error = 0;
+  std::int64_t pid = -1;
+  FileDescriptor input{-1};
+  FileDescriptor output{-1};
+  FileDescriptor errors{-1};
+};
+
+// Starts `program` with its standard input and output on pipes, its standard error on a third pipe
+// when `errors_piped` (else on /dev/null), in a process group of its own when `own_group`.
+PipedStart start_with_pipes(const std::filesystem::path& program,
+                            const std::vector<std::string>& args, bool errors_piped,
+                            bool own_group) {
+  Pipe in = make_pipe();
+  if (in.error != 0) return {.start_error = in.error};
+  Pipe out = make_pipe();
+  if (out.error != 0) return {.start_error = out.error};
+  Pipe err;
+  if (errors_piped) {
+    err = make_pipe();
+    if (err.error != 0) return {.start_error = err.error};
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_read.get(), 0);
-  posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, in.read.get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
+  if (errors_piped)
+    posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (own_group) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
 
   const std::string program_text = program.string();
   std::vector<char*> argv = argument_vector(program_text, args);
 
   pid_t pid = -1;
   const int spawned =
-      ::posix_spawn(&pid, program_text.c_str(), &actions, nullptr, argv.data(), environ);
+      ::posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) return {.start_error = spawned};
+  return {.pid = pid,
+          .input = std::move(in.write),
+          .output = std::move(out.read),
+          .errors = std::move(err.read)};
+}
+
+}  // namespace
+
+PipedChild start_piped_program(const std::filesystem::path& program,
+                               const std::vector<std::string>& args) {
+  PipedStart started = start_with_pipes(program, args, false, false);
   PipedChild child;
-  child.pid = pid;
-  child.input = std::move(in_write);
-  child.output = std::move(out_read);
+  child.start_error = started.start_error;
+  child.pid = started.pid;
+  child.input = std::move(started.input);
+  child.output = std::move(started.output);
   return child;
+}
+
+SupervisedChild start_supervised_program(const std::filesystem::path& program,
+                                         const std::vector<std::string>& args) {
+  PipedStart started = start_with_pipes(program, args, true, true);
+  SupervisedChild child;
+  child.start_error = started.start_error;
+  child.pid = started.pid;
+  child.input = std::move(started.input);
+  child.output = std::move(started.output);
+  child.errors = std::move(started.errors);
+  return child;
+}
+
+void pump_child_output(int output_fd, int errors_fd,
+                       const std::function<void(std::string_view)>& on_output,
+                       const std::function<void(std::string_view)>& on_errors) {
+  std::array<pollfd, 2> fds{pollfd{output_fd, POLLIN, 0}, pollfd{errors_fd, POLLIN, 0}};
+  const std::array<const std::function<void(std::string_view)>*, 2> sinks{&on_output, &on_errors};
+  int open_count = 2;
+  char buffer[65536];
+  while (open_count > 0) {
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        if (*sinks[i]) (*sinks[i])(std::string_view(buffer, static_cast<std::size_t>(n)));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
 }
 
 int kill_process(std::int64_t pid) {

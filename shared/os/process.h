@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,25 @@ struct PipedChild {
 };
 PipedChild start_piped_program(const std::filesystem::path& program,
                                const std::vector<std::string>& args);
+
+// A program started with pipes to all three standard streams, in a process group of its own (so
+// that kill_process_group also ends whatever it starts), the environment and working folder
+// inherited. `start_error` is 0 or the errno of making the pipes or of starting it.
+struct SupervisedChild {
+  int start_error = 0;
+  std::int64_t pid = -1;
+  FileDescriptor input{-1};   // the write end of the child's standard input
+  FileDescriptor output{-1};  // the read end of the child's standard output
+  FileDescriptor errors{-1};  // the read end of the child's standard error
+};
+SupervisedChild start_supervised_program(const std::filesystem::path& program,
+                                         const std::vector<std::string>& args);
+
+// Reads a child's standard output and error as they come, handing each chunk to its callback in
+// arrival order, until both pipes have reached their end (or a read fails). Blocks its thread.
+void pump_child_output(int output_fd, int errors_fd,
+                       const std::function<void(std::string_view)>& on_output,
+                       const std::function<void(std::string_view)>& on_errors);
 
 // Ends the process at once (SIGKILL); 0, or the errno (ESRCH once it has been reaped).
 int kill_process(std::int64_t pid);

@@ -29,6 +29,7 @@
 #include "shell/local_file_protocol.h"
 #include "shell/logging.h"
 #include "shell/page_server.h"
+#include "shell/recorder_host.h"
 #include "shell/setup.h"
 #include "shell/shell_facilities.h"
 #include "shell/single_instance.h"
@@ -179,9 +180,12 @@ int run(int argc, char** argv) {
   install_updater(*shell, context, update_cache);
   install_speech_engine(*shell);
   // The recorder's `recording_active`: set while a take runs, read before an update installs.
-  const auto recording_active = std::make_shared<std::atomic<bool>>(false);
-  register_recording_status_command(shell->router(), recording_active);
+  const auto recorder = install_recorder(*shell);
+  register_recording_status_command(shell->router(), recorder->recording_active());
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { mark_main_loop_ended(); });
+  // An exit waits for a running take's file to be finished rather than cutting it off.
+  QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                   [recorder] { recorder->finish_for_exit(); });
   close_on_termination_request(*shell);
 
   QTimer::singleShot(0, &app, [&shell, &tray, &context, update_cache] {

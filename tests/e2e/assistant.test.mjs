@@ -609,7 +609,7 @@ test("the assistant duplicates, trims and moves clips and rewrites keyframes wit
   await waitFor('the AI history of the seven steps', () => last() === wanted).catch(() => assert.equal(last(), wanted));
 });
 
-test('the assistant groups clips, deletes an empty track but not one in use, and saves preview frames only where it may', async () => {
+test('the assistant groups clips, deletes an empty track but not one in use, saves preview frames only where it may, and sets the canvas and the media pool', async () => {
   const call = (name, args) => client.callTool({ name, arguments: { projectId: 'walk', ...args } });
   const done = async (name, args) => {
     const answer = await call(name, args);
@@ -685,6 +685,41 @@ test('the assistant groups clips, deletes an empty track but not one in use, and
   const { customFont } = toolJson(imported);
   assert.match(customFont.id, /^[0-9a-f]{64}$/);
   assert.deepEqual((await done('list_custom_fonts', {})).fonts.map((f) => f.id), [customFont.id]);
+
+  // The canvas, as its popup sets it: a named shape and a rate in one step; a ratio too wide is refused.
+  const walkFile = path.join(desktop.appDataDir, 'projects', 'walk.json');
+  const canvasOf = () => readJson(walkFile).transcript.output;
+  const canvas = await done('set_canvas', { aspect: 'portrait', fps: 25 });
+  assert.deepEqual([canvas.changed, canvas.message], [true, 'Canvas set to 9:16 at 25 fps. Resolution is chosen at export.']);
+  await waitFor('the portrait canvas saved', () => canvasOf().width === 1080 && canvasOf().height === 1920 && canvasOf().fps === 25);
+  const wide = await call('set_canvas', { aspect: '21:1' });
+  assert.deepEqual([wide.isError, text(wide)], [true, 'aspect must be a ratio like "16:9", "9:16", "1:1", "4:5" or "2.39:1".']);
+  assert.equal(readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.at(-1).label, 'Change the canvas');
+  await done('undo', {});
+  await waitFor('the canvas as it was', () => canvasOf().width === 1920 && canvasOf().height === 1080 && canvasOf().fps === 30);
+
+  // Media: a file imported into the pool as a drop imports it, put first on the storyline, laid
+  // over the timeline at a time, and removed again with its clips.
+  const extra = path.join(mediaFolder, 'extra.mp4');
+  makeTestVideo(extra, 1);
+  const relativeFile = await call('add_media', { paths: ['extra.mp4'] });
+  assert.deepEqual([relativeFile.isError, text(relativeFile)], [true, 'paths must list 1 to 500 absolute file or folder paths.']);
+  const added = await done('add_media', { paths: [extra] });
+  assert.equal(added.message, 'Added 1 file to the Media pool (not the timeline yet; use add_to_timeline or add_at_time).');
+  const [extraId] = added.sourceIds;
+  assert.ok((await done('get_media', {})).media.some((m) => m.id === extraId && m.file === 'extra.mp4'));
+  const unknown = await call('add_to_timeline', { sourceIds: ['nope'] });
+  assert.deepEqual([unknown.isError, text(unknown)], [true, 'No media nope. Read the ids with get_media.']);
+  const usesOf = async () => (await timeline()).clips.filter((c) => c.sourceId === extraId);
+  assert.equal((await done('add_to_timeline', { sourceIds: [extraId], atIndex: 0 })).changed, true);
+  assert.deepEqual((await usesOf()).map((c) => c.start), [0]);
+  assert.equal((await done('add_at_time', { sourceId: extraId, at: 1 })).changed, true);
+  assert.equal((await usesOf()).length, 2);
+  assert.equal((await done('remove_media', { sourceIds: [extraId] })).changed, true);
+  assert.deepEqual(await usesOf(), []);
+  assert.equal((await done('get_media', {})).media.some((m) => m.id === extraId), false);
+  const history = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-3);
+  assert.deepEqual(history, ['Add clips', 'Add a clip', 'Remove media']);
 });
 
 test('the assistant cuts words it read in the transcript, and the export it starts is shorter by their time', async () => {

@@ -5,10 +5,14 @@
 // the Scale label is one undoable step, and a second clip selected beside the first shows the count.
 // A speed of 200 % halves a clip on the timeline, and a Zoom In block raised from 120 % to 200 % in
 // its automatic length re-times itself to 2.3 s. Change Speed in the Clip menu reveals and focuses the
-// selected clip's speed section. The Effects panel adds a Blur that the inspector then shows.
+// selected clip's speed section. In the Audio tab a volume of -6 dB and a 0.5 s fade-in land in the
+// project file and one Ctrl+Z takes each back; the level meter reads the playing tone near -18 dBFS
+// and, with the compressor switched on at -50 dB and 12:1, far lower; normalising the clip's sine tone stores the volume
+// that ffmpeg's own loudness measurement of the clip's span asks for, as one undoable step. The Effects
+// panel adds a Blur that the inspector then shows.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -180,6 +184,125 @@ test('Change Speed in the Clip menu opens the inspector on the selected clip\'s 
       return section?.getAttribute('data-revealed') === 'true' && section.contains(document.activeElement);
     })()`),
   );
+});
+
+/** Scrolls the element into the inspector's view, then presses it. */
+async function pressShown(what, selector, text) {
+  await waitFor(what, () =>
+    page.evaluate(`(() => {
+      const e = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => ${JSON.stringify(text ?? null)} === null || e.textContent.trim() === ${JSON.stringify(text ?? null)});
+      e?.scrollIntoView({ block: 'center' });
+      return e !== undefined;
+    })()`),
+  );
+  await press(page, what, selector, text);
+}
+
+const clipById = (id) => stored().clips.find((c) => c.id === id);
+const sectionHint = (usageId) =>
+  page.evaluate(`document.querySelector('[data-inspector-section="${usageId}"] .inspectorAudioDetails__hint')?.textContent ?? null`);
+
+test('a volume and a fade-in set in the Audio tab land in the project file, and one undo takes each back', async () => {
+  await clickCard('c2');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown('the volume readout', '[aria-label="Edit Volume"]');
+  await waitFor('the volume entry', () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === 'Volume value'`));
+  await page.client.Input.insertText({ text: '-6' });
+  await pressKey(page, 'Enter', 'Enter', 13);
+  // -6 dB is 10^(-6/20) of the level: 50.1 % to the tenth the clip keeps.
+  await waitFor('the volume in the project file', () => clipById('c2').volume === 50.1);
+
+  assert.equal(await sectionHint('fades'), 'None');
+  await pressShown('the Fades group', '[data-inspector-section="fades"] .inspectorSection__title', 'Fades');
+  await typeInto('inspector-audio-fadeIn-c2', '0.5');
+  await waitFor('the fade-in in the project file', () => clipById('c2').audioFadeInSec === 0.5);
+  await waitFor('the fades summary', async () => (await sectionHint('fades')) === '0.5s / 0s');
+
+  await undo();
+  await waitFor('the fade-in undone', () => clipById('c2').audioFadeInSec === undefined);
+  assert.equal(clipById('c2').volume, 50.1, 'the volume stays while only the fade is undone');
+  await undo();
+  await waitFor('the volume undone', () => clipById('c2').volume === undefined);
+  await waitFor('the slider back at 0 dB', () => page.evaluate(`document.querySelector('[aria-label="Edit Volume"]')?.textContent === '0.0 dB'`));
+});
+
+test('the level meter reads the playing tone, and the compressor set in the Audio tab brings its peaks down in the preview', async () => {
+  const transport = () =>
+    page.evaluate(`(() => {
+      const seek = document.querySelector('.lq-transport-seek');
+      const m = /^(-?[0-9.]+) dBFS$/.exec(document.querySelector('.inspectorAudioMeter__bar')?.getAttribute('aria-valuetext') ?? '');
+      return { time: Number(seek.value), db: m ? Number(m[1]) : null, playing: document.querySelector('.lq-transport-play').textContent === 'Pause' };
+    })()`);
+  /** The meter's last reading after a second of the second clip (1 s to 3 s, the first clip runs at 200 %) has played. */
+  async function settledLevel(what) {
+    await page.evaluate(`(() => {
+      const seek = document.querySelector('.lq-transport-seek');
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, '1.1');
+      seek.dispatchEvent(new Event('input', { bubbles: true }));
+      document.querySelector('.inspectorAudioMeter').scrollIntoView({ block: 'center' });
+      return true;
+    })()`);
+    await waitFor('the playhead in the second clip', async () => (await transport()).time === 1.1);
+    await press(page, 'Play', '.lq-transport-play', 'Play');
+    let last = null;
+    await waitFor(what, async () => {
+      const s = await transport();
+      if (s.db !== null) last = s.db;
+      return s.time >= 2.2 && last !== null;
+    }, 20_000, 50);
+    if ((await transport()).playing) await press(page, 'Pause', '.lq-transport-play', 'Pause');
+    return last;
+  }
+
+  await clickCard('c2');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await waitFor('the idle meter', () => page.evaluate(`document.querySelector('.inspectorAudioMeter__readout')?.textContent === 'Play to monitor'`));
+  // ffmpeg's sine source plays at an eighth of full scale: about -18 dBFS.
+  const plain = await settledLevel('the tone on the meter');
+  assert.ok(plain > -21 && plain < -15, `the tone reads ${plain} dBFS`);
+
+  await pressShown('the Dynamics group', '[data-inspector-section="dynamics_noise"] .inspectorSection__title', 'Dynamics & noise');
+  await pressShown('the compressor switch', '[data-inspector-section="compressor"] input[role="switch"]');
+  await waitFor('the compressor in the project file', () => clipById('c2').audioSettings?.compressor === true);
+  assert.equal(await sectionHint('dynamics_noise'), 'Compressor');
+  for (const [label, value, key] of [['Compressor threshold', '-50', 'compressorThreshold'], ['Compressor ratio', '12', 'compressorRatio']]) {
+    await pressShown(`the ${label} readout`, `[aria-label="Edit ${label}"]`);
+    await waitFor(`the ${label} entry`, () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === '${label} value'`));
+    await page.client.Input.insertText({ text: value });
+    await pressKey(page, 'Enter', 'Enter', 13);
+    await waitFor(`the ${label} in the project file`, () => clipById('c2').audioSettings?.[key] === Number(value));
+  }
+  // 32 dB over the threshold at 12:1 takes about 29 dB off the peaks.
+  const compressed = await settledLevel('the compressed tone on the meter');
+  assert.ok(compressed < plain - 15, `compressed ${compressed} dBFS against ${plain} dBFS`);
+
+  await pressShown('Reset audio to defaults', '[data-inspector-section="audio"] .inspectorReset[title="Reset audio to defaults"]');
+  await waitFor('every sound setting cleared', () => clipById('c2').audioSettings === undefined);
+});
+
+test('normalising a clip of a sine tone stores the volume its measured loudness asks for, as one undoable step', async () => {
+  // ffmpeg's own reading of the clip's span (2 s to 4 s of the tone); the filter reports on stderr.
+  const run = spawnSync('ffmpeg', ['-hide_banner', '-ss', '2', '-t', '2', '-i', path.join(desktop.root, 'footage', 'red.mp4'), '-map', '0:a:0', '-af', 'loudnorm=I=-16:TP=-1:LRA=20:print_format=json', '-f', 'null', '-'], { encoding: 'utf8' });
+  const report = JSON.parse(/\{[^{}]*"input_i"[^{}]*\}/.exec(run.stderr)[0]);
+  const integrated = Number(report.input_i);
+  const truePeak = Number(report.input_tp);
+  // Dialogue loudness at -16 LUFS, kept 1 dB under full scale at the true peak.
+  const gain = Math.min(-16 - integrated, -1 - truePeak);
+  const expected = Math.round(10 ** (gain / 20) * 1000) / 10;
+  assert.ok(Math.abs(gain) > 1, `the tone needs a real change (${gain} dB)`);
+
+  await clickCard('c2');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  assert.equal(await sectionHint('normalize'), 'Match level');
+  await pressShown('the Normalize group', '[data-inspector-section="normalize"] .inspectorSection__title', 'Normalize');
+  await pressShown('Analyze and normalize', '#inspector-normalize-c2-run', 'Analyze and normalize');
+  await waitFor('the measured volume in the project file', () => clipById('c2').volume === expected, 60_000);
+  const sign = gain < 0 ? '' : '+';
+  await waitFor('the applied gain', () =>
+    page.evaluate(`document.querySelector('[data-normalize-message]')?.textContent === ${JSON.stringify(`${sign}${gain.toFixed(1)} dB applied.`)}`),
+  );
+  await undo();
+  await waitFor('the volume back after one undo', () => clipById('c2').volume === undefined);
 });
 
 test('the Effects panel adds a Blur at the playhead above the media; the inspector shows it', async () => {

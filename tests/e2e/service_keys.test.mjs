@@ -35,17 +35,25 @@ let projectsDir;
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 const requests = () => serverRequests(folder);
 
-/** Every regular file under `folder`, at any depth. */
-function filesUnder(folder) {
-  return readdirSync(folder, { recursive: true })
-    .map((name) => path.join(folder, String(name)))
-    .filter((file) => {
+/**
+ * The bytes of every regular file under `folder`, at any depth. The application keeps writing while
+ * the test reads (a ".part" file renamed into place): a file gone before it is read is skipped, and
+ * the folder is listed a second time so that what was renamed in meanwhile is read too.
+ */
+function contentsUnder(folder) {
+  const read = new Map();
+  for (let pass = 0; pass < 2; pass += 1) {
+    for (const name of readdirSync(folder, { recursive: true })) {
+      const file = path.join(folder, String(name));
+      if (read.has(file)) continue;
       try {
-        return statSync(file).isFile();
-      } catch {
-        return false;
+        if (statSync(file).isFile()) read.set(file, readFileSync(file));
+      } catch (error) {
+        if (error.code !== 'ENOENT') throw error;
       }
-    });
+    }
+  }
+  return [...read];
 }
 
 before(async () => {
@@ -118,10 +126,10 @@ test('a saved key reads back from the credential store and is in no file of the 
   assert.deepEqual(await invokeIn(page, 'read_service_key', { provider: 'mai' }), { ok: true, value: null });
 
   // The app's data, cache and config folders, its logs and the keyring's own (encrypted) files.
-  const files = filesUnder(desktop.root);
+  const files = contentsUnder(desktop.root);
   assert.ok(files.length > 0);
-  for (const file of files) {
-    assert.equal(readFileSync(file).includes(KEY), false, `${file} holds the key`);
+  for (const [file, bytes] of files) {
+    assert.equal(bytes.includes(KEY), false, `${file} holds the key`);
   }
 
   assert.deepEqual(await invokeIn(page, 'delete_service_key', { provider: 'scribe' }), { ok: true, value: null });
@@ -202,8 +210,7 @@ test('the key panel moves an old key into the store, saves a new one only there,
   );
 
   // Neither key is in any file of the application's folders, its logs included.
-  for (const file of filesUnder(desktop.root)) {
-    const bytes = readFileSync(file);
+  for (const [file, bytes] of contentsUnder(desktop.root)) {
     assert.equal(bytes.includes(NEW_KEY), false, `${file} holds the saved key`);
     assert.equal(bytes.includes(LEGACY_KEY), false, `${file} holds the moved key`);
   }

@@ -18,8 +18,10 @@
 // the lane zooms out and shows the file landing, first after the clips, then between them at the
 // first clip's end it snaps to, a guide marking that end; the release inserts it there and keeps
 // the zoom; Ctrl+Z takes it back; held above the storyline row it goes onto a new video track 1,
-// taken back the same way. Undoable edits announce themselves quietly, so only the copy's
-// notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// taken back the same way. Last a dissolve between two clips: its halves drawn as blocks at the
+// join, a press selecting it and a double-click showing it in the inspector, its inner edge dragged
+// to lengthen it (the project file holds the new length) and Ctrl+Z taking that back, and its menu
+// deleting it. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -33,6 +35,7 @@ let desktop;
 let app;
 let page;
 let quietProject;
+let dissolveProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -110,6 +113,27 @@ before(async () => {
         kind: 'video',
         sources: [{ id: 's1', sourcePath: quietPath, proxyPath: quietPath, info: { ...info, duration: 6 } }],
         clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 6 }],
+        output: {},
+      },
+    }),
+  );
+  // Two clips joined by a 1 s cross dissolve, for the transition blocks.
+  dissolveProject = path.join(projectsDir, 'dissolve.json');
+  writeFileSync(
+    dissolveProject,
+    JSON.stringify({
+      id: 'dissolve',
+      name: 'Dissolve talk',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_700_000_000_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
+        clips: [
+          { id: 'c1', sourceId: 's1', in: 0, out: 2, transition: { kind: 'dissolve', duration: 1, partnerClipId: 'c2' } },
+          { id: 'c2', sourceId: 's1', in: 0, out: 2 },
+        ],
         output: {},
       },
     }),
@@ -588,16 +612,21 @@ test('a pool card dragged onto the storyline lands between the clips, the lane k
   // so the clips and the 2 s file fit three quarters of it.
   const far = await onRow(row.left + row.width * 0.85);
   await walk(grab, far);
+  let seenLast = null;
   await waitFor('the file held after the clips, the lane zoomed out', async () => {
-    const cards = (await layout()).cards;
+    const cards = (seenLast = await layout()).cards;
     return cards.length === 3 && cards[2].id !== 'c2' && firstWidth(cards) < firstWidth(fitted.cards) * 0.8;
   }).catch(async (error) => {
-    const seen = await page.evaluate(`(() => {
+    // What the page showed, and whether it still draws frames: held pointer moves are delivered with them.
+    const seen = await page.evaluate(`new Promise((done) => {
       const ghost = document.querySelector('.poolDragGhost');
       const hit = document.elementFromPoint(${far.x}, ${far.y});
-      return { ghost: ghost && { over: ghost.dataset.over, placed: ghost.dataset.placed }, hit: hit && hit.className, dragover: document.querySelector('.timeline').hasAttribute('data-dragover') };
-    })()`);
-    throw new Error(`${error.message}: ${JSON.stringify({ seen, grab, far, layout: await layout() })}`);
+      const facts = { ghost: ghost && { over: ghost.dataset.over, placed: ghost.dataset.placed }, hit: hit && hit.className, dragover: document.querySelector('.timeline').hasAttribute('data-dragover'), visibility: document.visibilityState, animations: document.getAnimations().length };
+      const late = setTimeout(() => done({ ...facts, frame: false }), 2000);
+      requestAnimationFrame(() => { clearTimeout(late); done({ ...facts, frame: true }); });
+    })`);
+    await mouse('mouseReleased', far.x, far.y, 0);
+    throw new Error(`${error.message}: ${JSON.stringify({ seen, grab, far, fitted, seenLast, layout: await layout() })}`);
   });
   assert.equal(await page.evaluate(`document.querySelector('.timeline').hasAttribute('data-dragover')`), true);
   // Brought back to just after the first clip's end, it snaps there: between the two clips.
@@ -678,4 +707,79 @@ test('the silence tool finds the silence of a project, marks it in yellow on the
   assert.equal(clips[1].out, 6);
   // What is left of the silence is less than a frame on each side: nothing more to remove.
   await waitFor('nothing left to remove', () => page.evaluate(`document.querySelector('button[data-silence-remove]')?.disabled === true`));
+});
+
+test('a dissolve shows as blocks at the join, is selected and shown in the inspector, lengthened by its inner edge, undone, and deleted from its menu', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Dissolve talk');
+  const blocks = () =>
+    page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-lane="video"] .timelineTransitionBlock')].map((b) => {
+      const r = b.getBoundingClientRect();
+      return { clip: b.closest('[data-clip-id]').dataset.clipId, edge: b.dataset.edge, kind: b.dataset.kind, paired: b.hasAttribute('data-paired'), selected: b.hasAttribute('data-selected'), resizing: b.hasAttribute('data-resizing'), width: r.width, badge: b.querySelector('.timelineTransitionBadge')?.textContent ?? null, title: b.title };
+    }).sort((a, b) => a.clip.localeCompare(b.clip))`);
+  const shown = await waitFor('the dissolve drawn on both clips', async () => {
+    const now = await blocks();
+    return now.length === 2 && now;
+  });
+  assert.deepEqual(
+    shown.map((b) => `${b.clip}:${b.edge}:${b.kind}:${b.paired}`),
+    ['c1:pictureOut:dissolve:true', 'c2:pictureIn:dissolve:true'],
+  );
+  assert.equal(shown[0].title, 'Cross dissolve, 1.0s — click to select, drag the inner edge to change its length');
+  // Each half is a quarter of its 2 s card.
+  const c1Width = await page.evaluate(`document.querySelector('${cardSelector('c1')}').getBoundingClientRect().width`);
+  assert.ok(Math.abs(shown[0].width - c1Width / 4) < 3, `the half is ${shown[0].width} px of a ${c1Width} px card`);
+
+  // A press selects it: both halves show it, only the outgoing half carries the badge.
+  const block = `${cardSelector('c1')} .timelineTransitionBlock`;
+  const onBlock = await pointOn(block, 12);
+  await mouse('mouseMoved', onBlock.x, onBlock.y, 0);
+  await mouse('mousePressed', onBlock.x, onBlock.y, 1);
+  await mouse('mouseReleased', onBlock.x, onBlock.y, 0);
+  await waitFor('the dissolve selected, badged on its outgoing half', async () => {
+    const [a, b] = await blocks();
+    return a.selected && b.selected && a.badge === '1.0s' && b.badge === null;
+  });
+  assert.equal(await selectedIds(), '', 'selecting the transition drops the clip selection');
+  // A double-click selects it and opens it in the inspector.
+  for (const clickCount of [1, 2]) {
+    await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...onBlock, button: 'left', buttons: 1, clickCount });
+    await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...onBlock, button: 'left', buttons: 0, clickCount });
+  }
+  await waitFor('the inspector showing the dissolve', () =>
+    page.evaluate(`[...document.querySelectorAll('.inspectorPanel .inspectorNote')].some((n) => n.textContent.includes('moves into'))`),
+  );
+
+  // The inner edge dragged left by a quarter second of lane: each half shows half, so the dissolve
+  // grows by half a second. The preview widens the block while the pointer is held.
+  const pxPerSec = c1Width / 2;
+  const handle = await pointOn(`${block} .timelineTransitionHandle`, 4);
+  await mouse('mouseMoved', handle.x, handle.y, 0);
+  await mouse('mousePressed', handle.x, handle.y, 1);
+  await mouse('mouseMoved', handle.x - pxPerSec * 0.125, handle.y, 1);
+  await waitFor('the preview widening the block', async () => {
+    const [a] = await blocks();
+    return a.resizing && a.width > shown[0].width + pxPerSec * 0.1;
+  });
+  await mouse('mouseMoved', handle.x - pxPerSec * 0.25, handle.y, 1);
+  await waitFor('the preview at about 1.5 s', async () => (await blocks())[0].badge === '1.5s');
+  await mouse('mouseReleased', handle.x - pxPerSec * 0.25, handle.y, 0);
+  const saved = () => JSON.parse(readFileSync(dissolveProject, 'utf8')).transcript.clips[0].transition;
+  await waitFor('the project file holding the longer dissolve', () => Math.abs((saved()?.duration ?? 0) - 1.5) < 0.03, 15_000);
+  await waitFor('the preview cleared', async () => (await blocks()).every((b) => !b.resizing));
+
+  // Ctrl+Z takes the length back as one step.
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the dissolve 1 s again in the project file', () => saved()?.duration === 1, 15_000);
+
+  // The block's menu, named after the dissolve, deletes it.
+  await rightClick(await pointOn(block, 12));
+  const items = await waitFor('the transition menu', () =>
+    page.evaluate(`(() => { const m = document.querySelector('[role="menu"][aria-label="Cross dissolve"]'); return m && [...m.querySelectorAll('[role="menuitem"]')].map((b) => b.textContent); })()`),
+  );
+  assert.deepEqual(items, ['Insert Gap', 'Delete transition']);
+  await choose('Delete transition');
+  await waitFor('no block left', async () => (await blocks()).length === 0);
+  await waitFor('the project file without the dissolve', () => saved() === undefined, 15_000);
 });

@@ -9,7 +9,9 @@
 // paste at the text cursor puts that video where the caret or the end of the selection is; words
 // copied in one project and pasted into another come with their words. A corrected excerpt pasted
 // into the Proofread dialog is matched, reviewed and applied as one undoable fix, and a Clean Up
-// reply's marked word becomes a cut word of the transcript.
+// reply's marked word becomes a cut word of the transcript. A caption laid out in more than two
+// lines is warned about until Ignore keeps it, and the word-gap bar removes the long pauses between
+// words in one undoable step.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
@@ -24,6 +26,18 @@ const PROOF_TEXTS = ['we', 'use', 'open', 'a', 'i', 'for', 'this', 'demo', 'in',
 /** Word i is spoken from 0.5 + i s for 0.4 s, in one 11-second clip. */
 const WORD_AT = (i) => 0.5 + i;
 const WORD_LENGTH = 0.4;
+
+/** Words with a 2.6 s and a 3.1 s pause among them, then eight long ones spoken close together. */
+const GAP_WORDS = [
+  ['alpha', 0.5],
+  ['bravo', 1],
+  ['charlie', 4],
+  ['delta', 4.5],
+  ...['wonderfully', 'magnificent', 'extraordinary', 'spectacular', 'breathtaking', 'unbelievable', 'astonishing', 'remarkable'].map((text, k) => [text, 8 + k * 0.5]),
+];
+const GAPS_LENGTH = 13;
+/** The first word of the caption the "join" breaks make too tall: its 98 characters take 4 lines. */
+const TALL_FROM = 4;
 
 let desktop;
 let app;
@@ -99,6 +113,30 @@ before(async () => {
   writeProject('other', 'Other talk', 1_700_000_050_000, 3, OTHER_TEXTS, 'o');
   // A third, whose transcript an AI proofreads and cleans up.
   writeProject('proof', 'Proof talk', 1_700_000_010_000, 12, PROOF_TEXTS, 'p');
+  // A fourth, with long pauses between its words and captions on, whose last caption is held
+  // together by "join" breaks into more than two lines.
+  const gapsVideo = path.join(folders.mediaDir, 'gaps.mp4');
+  makeTestVideo(gapsVideo, GAPS_LENGTH);
+  const gapWords = GAP_WORDS.map(([text, start], i) => ({ id: `g${i}`, text, sourceId: 's1', sourceStart: start, sourceEnd: start + WORD_LENGTH, originClipId: 'c1' }));
+  writeFileSync(
+    path.join(projectsDir, 'gaps.json'),
+    JSON.stringify({
+      id: 'gaps',
+      name: 'Gap talk',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_700_000_005_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 's1', sourcePath: gapsVideo, info: { duration: GAPS_LENGTH, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
+        clips: [{ id: 'c1', sourceId: 's1', in: 0, out: GAPS_LENGTH, transcript: null, mask: null, trimmedGaps: [] }],
+        projectTranscript: { words: gapWords },
+        cutIds: [],
+        captions: { enabled: true, breaks: Object.fromEntries(gapWords.slice(TALL_FROM + 1).map((w) => [w.id, 'join'])) },
+        output: {},
+      },
+    }),
+  );
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -495,4 +533,62 @@ test('Correct on selected words opens the correction dialog; its save replaces t
   await page.evaluate(`document.querySelector('.docEditor').focus(), true`);
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the words before the correction', async () => (await proofWords()).join(' ') === 'we use open a i for this in the studio.');
+});
+
+const gapsProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'gaps.json'), 'utf8')).transcript;
+
+test('a caption of more than two lines shows its warning, and Ignore keeps it in the project', async () => {
+  await press('Home', '.lq-activity-left .lq-activity-button', 'Home');
+  await press('the gap project card', 'button.lq-project-name', 'Open Gap talk');
+  await waitFor('the gap transcript', async () => (await panelState()).words.length === GAP_WORDS.length, 30_000);
+  // The paragraphs follow the preview's caption cues: the long words are one caption.
+  const warning = await waitFor('the tall-caption warning', () =>
+    page.evaluate(`(() => {
+      const icons = [...document.querySelectorAll('.docEditor .docTooTallIcon')];
+      return icons.length === 1 && { title: icons[0].title, first: icons[0].closest('.docPara').getAttribute('data-first') };
+    })()`),
+  );
+  assert.deepEqual(warning, { title: 'Too long: 4 lines on screen.', first: String(TALL_FROM) });
+
+  await press('the warning', '.docEditor .docTooTallIcon');
+  await waitFor('the tip', () => page.evaluate(`document.querySelector('.docTooTallTip')?.textContent.includes('Captions usually fit in 2 lines.') === true`));
+  await press('Ignore', '.docTooTallTip button', 'Ignore');
+  await waitFor('the warning gone', () => page.evaluate(`document.querySelector('.docTooTallIcon, .docTooTallTip') === null`));
+  await waitFor('keepLong in the project file', () => gapsProject().captions?.keepLong?.[`g${TALL_FROM}`] === 4, 15_000);
+});
+
+test('the word-gap bar counts the long pauses, marks them on the timeline, removes them in one step, and one undo brings them back', async () => {
+  const bar = () =>
+    page.evaluate(`(() => {
+      const panel = document.querySelector('#silence-panel');
+      return panel && {
+        status: panel.querySelector('.silenceBar__status').textContent,
+        remove: panel.querySelector('[data-word-gap-remove]').textContent,
+        marks: document.querySelectorAll('.timelinePendingCut').length,
+      };
+    })()`);
+  const before = storylineLength(gapsProject());
+  assert.equal(before, GAPS_LENGTH);
+
+  await press('Remove word gaps', '.transcriptToolbar button', '⏱ Remove word gaps');
+  // Past the default 1 s with 0.1 s kept before and 0.6 s after each word: the two long pauses.
+  const open = await waitFor('the counted gaps', async () => {
+    const state = await bar();
+    return state?.status === '2 word gaps found' && state.marks > 0 && state;
+  });
+  assert.equal(open.remove, 'Remove 2 word gaps');
+
+  await press('Remove 2 word gaps', '#silence-panel [data-word-gap-remove]', 'Remove 2 word gaps');
+  const cut = await waitFor('the shorter storyline in the project file', () => {
+    const doc = gapsProject();
+    return storylineLength(doc) < before - 1 && doc;
+  }, 15_000);
+  // Each pause less the kept audio, fitted inside the 25 fps frames: 2.0–3.9 s and 5.5–7.9 s.
+  const removed = before - storylineLength(cut);
+  assert.ok(removed > 4.2 && removed <= 4.3 + 1e-6, `removed ${removed} s`);
+  await waitFor('no gaps left', async () => (await bar())?.status === 'No word gaps found');
+
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the storyline back in the project file', () => Math.abs(storylineLength(gapsProject()) - before) < 1e-6, 15_000);
+  await waitFor('the gaps counted again', async () => (await bar())?.status === '2 word gaps found');
 });

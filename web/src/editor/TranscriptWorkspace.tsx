@@ -6,7 +6,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import { useTranslation } from 'react-i18next';
 import { isDesktop as hasDesktopBridge } from '../core';
 import { ffmpegRunner } from '../media/ffmpegRunner';
-import { MediaImporter, sourcesMediaLabel, type Translate } from '../media/mediaImport';
+import { MediaImporter, sourcesMediaLabel, type ImportOptions, type Translate } from '../media/mediaImport';
 import { checkMainSource, missingSourceIds, SourceRelinker, turnSourceInfo } from '../media/mediaSources';
 import { importDroppedPaths, listenWindowFileDrops } from '../media/windowDrops';
 import { magneticTimelinePrefs, silencePrefs } from '../prefs/preferences';
@@ -324,10 +324,10 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   }, [isDesktop, opened]);
 
   const importMediaPaths = useCallback(
-    async (paths: readonly string[]) => {
+    async (paths: readonly string[], options?: ImportOptions) => {
       setAddingMedia(true);
       try {
-        return await importer.importPaths(paths);
+        return await importer.importPaths(paths, options);
       } finally {
         setAddingMedia(importer.busy);
       }
@@ -507,6 +507,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
       playhead,
       clipSelection,
       setClipSelection,
+      speechDocument: transcriptGroup.speechDocument,
+      trimmedGapIds: edit.anchoredMode ? edit.anchoredTip.trims : NO_IDS,
+      wordGapSettings: silence,
       t: translate,
     }),
   );
@@ -518,7 +521,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const changeProjectSettings = useCallback(
     (change: CanvasChange) => {
       const next = applyCanvasChange(outputRef.current, change);
-      if (next !== outputRef.current) applyOutput(next);
+      if (next === outputRef.current) return false;
+      applyOutput(next);
+      return true;
     },
     [applyOutput],
   );
@@ -581,6 +586,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     cancelTranscription: transcription.handleCancelProjectTranscription,
     document,
     projectName: props.projectName,
+    hasPicture: opened.kind === 'video',
+    changeCanvas: changeProjectSettings,
+    media: { importPaths: importMediaPaths, removeSources: handleRemovePoolSources, insertAt: handleInsertPoolSources },
   });
 
   // ---- the workspace context ----

@@ -57,6 +57,8 @@ export interface ImportContext {
 export interface ImportOptions {
   fallbackDuration?: number;
   onAdded?: (sources: ProjectSource[]) => void;
+  /** Told the lines of the files that were refused, besides the notice that shows them. */
+  onProblems?: (lines: string[]) => void;
 }
 
 export interface ImportOutcome {
@@ -282,7 +284,7 @@ export class MediaImporter {
     this.#running = true;
     for (const path of paths) this.#inProgress.add(pathIdentity(path));
     try {
-      return this.#present(await this.#run(paths, options));
+      return this.#present(await this.#run(paths, options), options);
     } catch (error) {
       this.#context.showError(this.#context.t('mediaImport.failed', { error: errorText(error) }));
       return [];
@@ -314,7 +316,7 @@ export class MediaImporter {
       );
       const { fresh, messages } = this.#collect(candidates, checked);
       options.onAdded?.(fresh);
-      return this.#present({ ids: fresh.map((s) => s.id), messages, notes: '' });
+      return this.#present({ ids: fresh.map((s) => s.id), messages, notes: '' }, options);
     } catch (error) {
       this.#context.showError(this.#context.t('mediaImport.failed', { error: errorText(error) }));
       return [];
@@ -324,8 +326,11 @@ export class MediaImporter {
     }
   }
 
-  #present(outcome: ImportOutcome): string[] {
-    if (outcome.messages.length > 0) this.#context.showError(outcome.messages.join('\n'));
+  #present(outcome: ImportOutcome, options: ImportOptions): string[] {
+    if (outcome.messages.length > 0) {
+      this.#context.showError(outcome.messages.join('\n'));
+      options.onProblems?.(outcome.messages);
+    }
     if (outcome.notes !== '') this.#context.showNotice(outcome.notes);
     if (outcome.ids.length > 0) this.#context.showSuccess(this.#context.t('mediaImport.added', { count: outcome.ids.length }));
     return outcome.ids;

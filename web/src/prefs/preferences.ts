@@ -120,17 +120,29 @@ export interface SilencePrefs {
   padOutSec: number;
 }
 
+/** The word-gap settings' defaults, ranges and slider steps: the store clamps to the same range. */
+export const SILENCE_PREFS_LIMITS: Readonly<Record<keyof SilencePrefs, { fallback: number; min: number; max: number; step: number }>> = {
+  autoTrimThresholdSec: { fallback: 1, min: 0.3, max: 5, step: 0.1 },
+  padInSec: { fallback: 0.1, min: 0, max: 1, step: 0.1 },
+  padOutSec: { fallback: 0.6, min: 0, max: 1, step: 0.1 },
+};
+
+const silencePrefsOf = (pick: (key: keyof SilencePrefs) => number): SilencePrefs => ({
+  autoTrimThresholdSec: pick('autoTrimThresholdSec'),
+  padInSec: pick('padInSec'),
+  padOutSec: pick('padOutSec'),
+});
+
 export const silencePrefs = createPrefsStore<SilencePrefs>({
   key: K.silencePrefs,
   tag: 'silence prefs',
-  defaults: () => ({ autoTrimThresholdSec: 1, padInSec: 0.1, padOutSec: 0.6 }),
+  defaults: () => silencePrefsOf((key) => SILENCE_PREFS_LIMITS[key].fallback),
   parse: (raw) => {
     const r = asRecord(raw);
-    return {
-      autoTrimThresholdSec: numberField(r.autoTrimThresholdSec, 1, 0.3, 5),
-      padInSec: numberField(r.padInSec, 0.1, 0, 1),
-      padOutSec: numberField(r.padOutSec, 0.6, 0, 1),
-    };
+    return silencePrefsOf((key) => {
+      const { fallback, min, max } = SILENCE_PREFS_LIMITS[key];
+      return numberField(r[key], fallback, min, max);
+    });
   },
 });
 

@@ -109,8 +109,37 @@ describe('checkEditorRequest', () => {
       { ...envelope, command: 'timeline_edit', edit: { action: 'delete', clipIds: ['x'.repeat(81)] } },
       { ok: false, error: 'clipIds must list clip ids from get_timeline.', requestId: 'r1' },
     ],
+    [{ ...envelope, command: 'add_media', paths: [] }, { ok: false, error: 'paths must list 1 to 500 absolute file or folder paths.', requestId: 'r1' }],
+    [{ ...envelope, command: 'add_media', paths: ['/media/../etc/passwd'] }, { ok: false, error: 'paths must list 1 to 500 absolute file or folder paths.', requestId: 'r1' }],
+    [{ ...envelope, command: 'add_media', paths: ['clip.mp4'] }, { ok: false, error: 'paths must list 1 to 500 absolute file or folder paths.', requestId: 'r1' }],
+    [{ ...envelope, command: 'remove_media', sourceIds: [''] }, { ok: false, error: 'sourceIds must list media ids from get_media.', requestId: 'r1' }],
+    [{ ...envelope, command: 'add_to_timeline', sourceIds: ['s1'], atIndex: 1.5 }, { ok: false, error: 'atIndex must be a storyline index from 0.', requestId: 'r1' }],
+    [{ ...envelope, command: 'add_at_time', at: 1 }, { ok: false, error: 'sourceId is required (from get_media).', requestId: 'r1' }],
+    [{ ...envelope, command: 'add_at_time', sourceId: 's1', at: -1 }, { ok: false, error: 'at must be seconds on the timeline.', requestId: 'r1' }],
   ])('refuses %j', (raw, expected) => {
     expect(checkEditorRequest(raw, 'walk')).toEqual(expected);
+  });
+
+  const canvasError = 'aspect must be a ratio like "16:9", "9:16", "1:1", "4:5" or "2.39:1".';
+  it.each([
+    [{}, { error: 'Give aspect, fps, or both.' }],
+    [{ aspect: 'portrait' }, { args: { aspect: [9, 16] } }],
+    [{ aspect: ' Square ' }, { args: { aspect: [1, 1] } }],
+    [{ aspect: '2.39:1', fps: 23.976 }, { args: { aspect: [2.39, 1], fps: 23.976 } }],
+    [{ aspect: '4x5' }, { args: { aspect: [4, 5] } }],
+    [{ aspect: '10/1' }, { args: { aspect: [10, 1] } }],
+    [{ fps: 60 }, { args: { fps: 60 } }],
+    [{ aspect: '21:1' }, { error: canvasError }],
+    [{ aspect: '0:9' }, { error: canvasError }],
+    [{ aspect: '16:9:1' }, { error: canvasError }],
+    [{ aspect: 16 }, { error: canvasError }],
+    [{ aspect: '16:9', fps: 241 }, { error: 'fps must be a frame rate from 1 to 240, such as 24, 25, 29.97, 30 or 60.' }],
+    [{ fps: '30' }, { error: 'fps must be a frame rate from 1 to 240, such as 24, 25, 29.97, 30 or 60.' }],
+  ])('reads the canvas change %j', (fields, expected) => {
+    const checked = checkEditorRequest({ ...envelope, command: 'set_canvas', ...fields }, 'walk');
+    expect(checked).toEqual(
+      'error' in expected ? { ok: false, error: expected.error, requestId: 'r1' } : { ok: true, request: { ...envelope, command: 'set_canvas', args: expected.args } },
+    );
   });
 
   const edit = (fields: Record<string, unknown>) => ({ ...envelope, command: 'timeline_edit', edit: fields });

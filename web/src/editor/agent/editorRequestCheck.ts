@@ -56,8 +56,7 @@ export const isGuarded = (request: EditorRequest) =>
 /** The editor's commands that this version does not carry out yet; they answer so. */
 const LATER_COMMANDS = new Set([
   'caption_blocks', 'caption_sources',
-  'add_to_timeline', 'add_at_time',
-  'copy_words', 'paste_words', 'transcription_status', 'transcribe', 'add_media', 'remove_media', 'set_canvas', 'captions', 'caption_breaks', 'clip_captions',
+  'copy_words', 'paste_words', 'transcription_status', 'transcribe', 'captions', 'caption_breaks', 'clip_captions',
   'export_settings',
 ]);
 
@@ -532,6 +531,62 @@ function checkNormalize(fields: Record<string, unknown>): Record<string, unknown
   return { clipId: fields.clipId, mode, target: fields.target };
 }
 
+const MEDIA_LIST_LIMIT = 500;
+
+const listOf = (value: unknown, fits: (item: unknown) => boolean) =>
+  Array.isArray(value) && value.length >= 1 && value.length <= MEDIA_LIST_LIMIT && value.every(fits);
+const mediaId = (value: unknown) => typeof value === 'string' && value !== '' && value.length <= 200;
+const sourceIds = (value: unknown): string[] => (listOf(value, mediaId) ? (value as string[]) : refuse('sourceIds must list media ids from get_media.'));
+
+/** The media commands' arguments: files to import, pool ids to remove or place, and where. */
+function checkMedia(command: string, fields: Record<string, unknown>): Record<string, unknown> {
+  switch (command) {
+    case 'add_media': {
+      if (!listOf(fields.paths, isSafeFilePath)) refuse('paths must list 1 to 500 absolute file or folder paths.');
+      return { paths: fields.paths };
+    }
+    case 'remove_media':
+      return { sourceIds: sourceIds(fields.sourceIds) };
+    case 'add_to_timeline': {
+      const ids = sourceIds(fields.sourceIds);
+      const { atIndex } = fields;
+      if (atIndex !== undefined && !(Number.isInteger(atIndex) && (atIndex as number) >= 0)) refuse('atIndex must be a storyline index from 0.');
+      return atIndex === undefined ? { sourceIds: ids } : { sourceIds: ids, atIndex };
+    }
+    default:
+      if (!mediaId(fields.sourceId)) refuse('sourceId is required (from get_media).');
+      return { sourceId: fields.sourceId, at: at(fields.at) };
+  }
+}
+
+const NAMED_ASPECTS: Readonly<Record<string, readonly [number, number]>> = {
+  horizontal: [16, 9],
+  landscape: [16, 9],
+  vertical: [9, 16],
+  portrait: [9, 16],
+  square: [1, 1],
+};
+const ASPECT_RATIO = /^\s*(\d+(?:\.\d+)?)\s*[:x/]\s*(\d+(?:\.\d+)?)\s*$/i;
+
+/** The canvas change asked for: `aspect` as its two sides, `fps` as given. */
+function checkCanvas(fields: Record<string, unknown>): Record<string, unknown> {
+  const { aspect, fps } = fields;
+  if (aspect === undefined && fps === undefined) refuse('Give aspect, fps, or both.');
+  const change: Record<string, unknown> = {};
+  if (aspect !== undefined) {
+    const text = typeof aspect === 'string' ? aspect.trim().toLowerCase() : '';
+    const match = ASPECT_RATIO.exec(text);
+    const [w, h] = NAMED_ASPECTS[text] ?? (match ? [Number(match[1]), Number(match[2])] : [0, 0]);
+    if (!(w > 0 && h > 0 && w <= h * 10 && h <= w * 10)) refuse('aspect must be a ratio like "16:9", "9:16", "1:1", "4:5" or "2.39:1".');
+    change.aspect = [w, h];
+  }
+  if (fps !== undefined) {
+    if (!inRange(fps, 1, 240)) refuse('fps must be a frame rate from 1 to 240, such as 24, 25, 29.97, 30 or 60.');
+    change.fps = fps;
+  }
+  return change;
+}
+
 function checkExport(fields: Record<string, unknown>): Record<string, unknown> {
   const raw = fields.settings ?? {};
   if (typeof raw !== 'object' || Array.isArray(raw)) refuse('settings must be an object.');
@@ -663,6 +718,13 @@ function checkArguments(command: string, fields: Record<string, unknown>): Recor
       return checkNormalize(fields);
     case 'export':
       return checkExport(fields);
+    case 'set_canvas':
+      return checkCanvas(fields);
+    case 'add_media':
+    case 'remove_media':
+    case 'add_to_timeline':
+    case 'add_at_time':
+      return checkMedia(command, fields);
     default:
       return undefined;
   }

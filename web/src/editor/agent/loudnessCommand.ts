@@ -4,9 +4,9 @@
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { ffmpegRunner, isAbortError, type FfmpegRunner } from '../../media/ffmpegRunner';
-import { isPicturePath } from '../../project/model/paths';
 import type { ProjectSource } from '../../project/model/sources';
-import { measureClipLoudness, normalizeGain, type LoudnessShort, type NormalizeMode } from '../render/loudness';
+import { hasMeasurableAudio, hasVolumeKeyframes, measureClipSpan, normalizedVolume } from '../render/clipLoudness';
+import { normalizeGain, type LoudnessShort, type NormalizeMode } from '../render/loudness';
 import { exportSession } from '../export/exportSession';
 import type { EditHistory } from '../useEditHistory';
 import type { TimelineEdit } from './editorRequestCheck';
@@ -40,16 +40,16 @@ export function loudnessCommand(runner: LoudnessRunner) {
     const target = args.target as number;
     const { clip, source } = clipAndSource(clipId);
     if (!clip) return { ok: false, message: `No clip ${clipId} on the timeline. Read the ids with get_timeline.` };
-    if (((clip.keyframes as Record<string, unknown[]> | undefined)?.volume?.length ?? 0) > 0)
+    if (hasVolumeKeyframes(clip))
       return { ok: false, message: 'Volume is animated on this clip. Remove its volume keyframes before normalizing.' };
-    if (!source || source.info.hasAudio === false || isPicturePath(source.sourcePath) || !(clip.out > clip.in))
+    if (!hasMeasurableAudio(clip, source))
       return { ok: false, message: 'This clip has no audio to normalize.' };
     const controller = new AbortController();
     running = controller;
     let measurement: LoudnessShort;
     try {
       const ffmpeg = await (runner.runner ?? ffmpegRunner)();
-      measurement = await measureClipLoudness(ffmpeg, clip, source.audioPath ?? source.sourcePath, controller.signal, source.info.audioStreamIndex);
+      measurement = await measureClipSpan(ffmpeg, clip, source, controller.signal);
     } catch (failure) {
       if (isAbortError(failure)) return { ok: false, message: 'Audio normalization was cancelled.' };
       return { ok: false, message: failure instanceof Error && failure.message ? failure.message : 'Could not measure this clip audio.' };
@@ -65,8 +65,8 @@ export function loudnessCommand(runner: LoudnessRunner) {
     } catch (failure) {
       return { ok: false, message: failure instanceof Error ? failure.message : 'Could not measure this clip audio.' };
     }
-    // The clip keeps its volume to a tenth of a percent; that is the value committed and waited for.
-    const wanted = round(gain.volume, 1);
+    // The value committed is the one waited for.
+    const wanted = normalizedVolume(gain);
     const reply = await runner.runTimelineEdit({ action: 'look', clipId, values: { volume: wanted } });
     const volume = Number(clipAndSource(clipId).clip?.volume ?? 100);
     const data = {

@@ -8,9 +8,9 @@ import type { ProjectSource } from '../../project/model/sources';
 import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { lastComponent } from '../../project/model/paths';
 import { mergeContinuousClips } from '../clip_ops/joins';
-import { removeSourceRanges, wordGapRemovalRanges } from '../clip_ops/sourceRanges';
 import { exportSession } from '../export/exportSession';
 import { silenceStatusReport } from '../silence/silenceState';
+import { wordGapRemoval } from '../silence/wordGaps';
 import type { SilenceGroup } from '../silence/useSilenceTool';
 import type { SpeechDocument } from '../transcript/speechDocument';
 import type { EditHistory } from '../useEditHistory';
@@ -133,17 +133,12 @@ export function silenceCommands(runner: SilenceRunner) {
         message: 'Word gaps come from the transcript. Transcribe the project first, or use find_silences, which measures the audio.',
       };
     const threshold = args.thresholdSec as number;
-    const removals = wordGapRemovalRanges(longWordGaps(document, threshold), document.words, document.mask, document.clipSpans, {
-      padIn: wordPadding.padInSec,
-      padOut: wordPadding.padOutSec,
-    });
-    const ranges = removals.flatMap((r) => r.ranges);
     const rateOf = (id: string) => sources.find((s) => s.id === id)?.info.frameRate;
     const { clips, liftedClips } = edit.tip;
-    const result = removeSourceRanges(clips, ranges, rateOf, liftedClips.map((c) => c.id));
+    const padding = { padIn: wordPadding.padInSec, padOut: wordPadding.padOutSec };
+    const { offers, result } = wordGapRemoval(document, longWordGaps(document, threshold), padding, clips, rateOf, liftedClips.map((c) => c.id));
     if (args.apply !== true) {
-      const landed = new Set(result.appliedRanges);
-      const previews = removals.filter((r) => r.ranges.some((range) => landed.has(range))).flatMap((r) => r.preview);
+      const previews = offers.flatMap((r) => r.preview);
       return {
         ok: true,
         data: {

@@ -29,6 +29,8 @@ import { mediaReport, timelineReport } from './timelineReport';
 import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcriptCommands, type TranscriptInputs } from './transcriptCommands';
 import { visualPlanChannel } from './visualPlanChannel';
 import { loudnessCommand } from './loudnessCommand';
+import { setCanvasCommand, type CanvasInputs } from './canvasCommand';
+import { MEDIA_COMMANDS, mediaCommands, type MediaInputs } from './mediaCommands';
 import { SILENCE_COMMANDS, silenceCommands, type SilenceInputs } from './silenceCommands';
 import { CLEANUP_PROMPT, PROOFREAD_GUIDE } from '../ai_text/prompts';
 import { editorCursor } from './editorCursor';
@@ -47,7 +49,7 @@ const SELECT_LIMIT_MS = 1_000;
 const SELECT_POLL_MS = 10;
 const SETTLE_LIMIT_MS = 1_500;
 
-export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs, 'silence' | 'wordPadding'> {
+export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs, 'silence' | 'wordPadding'>, CanvasInputs, Pick<MediaInputs, 'media'> {
   projectId: string;
   /** Inside the desktop shell, with the project's undo history loaded. */
   enabled: boolean;
@@ -113,6 +115,11 @@ const COMMAND_LABELS: Record<string, string> = {
   word_gaps: 'Remove word gaps',
   normalize_clip_audio: 'Normalize audio',
   proofread: 'Proofread',
+  set_canvas: 'Change the canvas',
+  add_media: 'Add media',
+  remove_media: 'Remove media',
+  add_to_timeline: 'Add clips',
+  add_at_time: 'Add a clip',
 };
 
 function labelOf(request: EditorRequest): string {
@@ -229,6 +236,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
     });
 
     const silence = silenceCommands({ inputs: () => latest.current.inputs, entryNow, committed, sleep, until });
+    const media = mediaCommands({ inputs: () => latest.current.inputs, entryNow, committed, sleep, until });
     const loudness = loudnessCommand({ inputs: () => latest.current.inputs, runTimelineEdit: (edit) => runTimelineEdit(edit) });
 
     const startExport = (args: Record<string, unknown>) => {
@@ -260,6 +268,10 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           return agentCancelExport();
         case 'normalize_clip_audio':
           return loudness.normalize(args);
+        case 'set_canvas': {
+          const before = entryNow();
+          return setCanvasCommand(latest.current.inputs, args, () => committed(before));
+        }
         case 'proofread_guide':
           return { ok: true, data: { guide: PROOFREAD_GUIDE } };
         case 'cleanup_guide':
@@ -305,6 +317,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         }
         default:
           if (SILENCE_COMMANDS.has(request.command)) return silence.run(request.command, args);
+          if (MEDIA_COMMANDS.has(request.command)) return media.run(request.command, args);
           return TRANSCRIPT_COMMANDS.has(request.command) ? transcript.run(request.command, args) : runTimelineEdit(request.edit!);
       }
     };

@@ -11,6 +11,7 @@ import {
   setClipBackgroundRemoval,
   setClipFraming,
   setClipProperties,
+  setClipSound,
   setKeyframeEase,
   toggleKeyframe,
   toggleKeyframes,
@@ -185,6 +186,16 @@ describe('framing, sound and background removal', () => {
       fit: 'fill',
     });
     expect(setClipFraming(media(), ['c1'], { fit: 'fit' })).toEqual(media());
+  });
+
+  it.each([
+    ['a static value, with a switch in the same step', media(), { bass: 2.34, limiter: true }, { audioSettings: { bass: 2.3, limiter: true } }],
+    ['a keyframe at the playhead once animated', media({ keyframes: { bass: [{ t: 2, v: 3 }, { t: 8, v: -3 }] } }), { bass: 6 }, { keyframes: { bass: [{ t: 2, v: 3 }, { t: 5, v: 6 }, { t: 8, v: -3 }] } }],
+    ['switching the compressor off, keeping its values', media({ audioSettings: { compressor: true, compressorThreshold: -30 } }), { compressor: false }, { audioSettings: { compressorThreshold: -30 } }],
+    ['fades and a channel', media(), { fadeOut: 0.5, channels: 'left' }, { audioFadeOutSec: 0.5, audioSettings: { channels: 'left' } }],
+  ] as const)('writes sound settings: %s', (_, clips, patch, expected) => {
+    const [set] = setClipSound([...clips], ['c1'], patch, () => ({ atSource: 5, slack: SLACK }));
+    expect(Object.fromEntries(Object.keys(expected).map((key) => [key, set[key]]))).toEqual(expected);
   });
 
   it('overlays sound settings and resets the whole bundle', () => {

@@ -364,6 +364,35 @@ export function setClipAudioSettings(
   });
 }
 
+const isTimedSound = (name: string, value: unknown): value is number =>
+  isLookField(name) && LOOK_VALUES[name].record === 'audioSettings' && typeof value === 'number';
+
+/**
+ * A sound edit of the selected media clips: numeric settings as the inspector's other values (a
+ * keyframe at the clip's time once the setting is animated, else the static value), and the
+ * switches, channel choice, fades and enhancement overlaid as they are.
+ */
+export function setClipSound(
+  clips: ProjectClip[],
+  ids: readonly string[],
+  patch: AudioSettingsPatch,
+  placeOf: (id: string) => { atSource: number | null; slack: number },
+): ProjectClip[] {
+  const timed: Record<string, number> = {};
+  const plain: AudioSettingsPatch = {};
+  for (const [name, value] of Object.entries(patch)) {
+    if (isTimedSound(name, value)) timed[name] = value;
+    else plain[name] = value;
+  }
+  let list = Object.keys(plain).length > 0 ? setClipAudioSettings(clips, ids, plain) : clips;
+  if (Object.keys(timed).length === 0) return list;
+  for (const id of ids) {
+    const { atSource, slack } = placeOf(id);
+    list = setClipProperties(list, id, timed, atSource, slack);
+  }
+  return list;
+}
+
 const SOUND_KEYS = [
   'audioEnhancement',
   'audioSettings',

@@ -1,7 +1,7 @@
 // New ids for storyline clips ("c<n>") and link groups ("g<n>"). Clips of the upper video tracks
 // share the clip id space, so callers pass their ids as reserved and no new id collides with them.
 
-import { newClipIds } from '../../project/model/tracks';
+import { clipIdCounter, newClipIds } from '../../project/model/tracks';
 import type { ProjectClip } from '../../project/model/clips';
 
 /** Hands out a new free clip id on each call. */
@@ -13,14 +13,7 @@ export function nextClipId(ids: Iterable<string>): string {
 }
 
 /** Counts on from the largest clip id, skipping every id given or already handed out. */
-export function clipIdMaker(ids: Iterable<string>): ClipIdMaker {
-  const used = new Set(ids);
-  return () => {
-    const id = nextClipId(used);
-    used.add(id);
-    return id;
-  };
-}
+export const clipIdMaker = (ids: Iterable<string>): ClipIdMaker => clipIdCounter(ids);
 
 /** "g" + one more than the largest "g<digits>" link group of the clips. */
 export function nextGroupId(clips: readonly { linkGroupId?: unknown }[]): string {

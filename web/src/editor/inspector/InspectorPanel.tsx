@@ -16,6 +16,7 @@ import { clipPlaceAt, frameRateOf } from '../workspace/clipTime';
 import { memberKindOf } from '../workspace/useAppearanceCommands';
 import { sectionTab, subscribeReveal, takeReveal, type RevealRequest } from '../workspace/inspectorReveal';
 import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
+import { AudioTab } from './AudioSections';
 import { EffectBody } from './EffectInspectors';
 import {
   classifyInspectorSelection,
@@ -166,6 +167,7 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
             {timing}
           </>
         )}
+        {current === 'audio' && <AudioTab ws={ws} clip={clip} source={source} clock={clock} />}
         {current === 'effects' && <BlurredBackgroundSection clip={clip} ops={ws} />}
       </Tabbed>
     </div>

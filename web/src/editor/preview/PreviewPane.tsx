@@ -12,8 +12,8 @@ import { CanvasOverlay } from './CanvasOverlay';
 import { CaptionLayer } from './CaptionLayer';
 import { TextLayer, textClipsAt } from './TextLayer';
 import { videoTrackOf } from '../../project/model/tracks';
-import { captionAt, captionTrack } from './captionState';
-import { separateSounds, storylineCues } from '../render/resolveStoryline';
+import { baseCaptionOf, captionAt, captionStore, captionTrack } from './captionState';
+import { separateSounds, storylineCues, storylineSegments } from '../render/resolveStoryline';
 import { contentBox, poseTransform, type Pose } from './overlayModel';
 import { spotlightsAt } from './effectLook';
 import { cropView } from './pieceLook';
@@ -111,6 +111,15 @@ export function PreviewPane(_: PaneProps) {
     () => captionTrack(captions.enabled ? storylineCues({ clips, headGapSec, sources, ...storylineWords }, captions) : [], captions.style.highlight !== null),
     [captions, clips, headGapSec, sources, storylineWords],
   );
+  // The transcript lays its paragraphs out by these cues and seeks to where a word's cue shows.
+  const { speechDocument } = workspace;
+  useEffect(() => {
+    if (captionCues.cues.length === 0 || !speechDocument) return captionStore.publish(null);
+    const view = storylineSegments({ clips, headGapSec, sources, ...storylineWords }).view;
+    const base = baseCaptionOf(captionCues, storyline, view.words.map((w) => w.ref), speechDocument.words.map((w) => w.id));
+    captionStore.publish(base);
+  }, [captionCues, storyline, speechDocument, clips, headGapSec, sources, storylineWords]);
+  useEffect(() => () => captionStore.publish(null), []);
   const { urlFor, isImage } = usePlayableSources(sources);
   const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
   const followerUrl = useCallback((id: string) => {

@@ -39,3 +39,70 @@ export function captionAt(track: CaptionTrack, storyline: Pick<Storyline, 'segme
   const cue = track.cues[state.cue];
   return cue ? { cue, word: state.word } : null;
 }
+
+// ---- the caption store: the preview's cues as the transcript reads them ----
+
+/** A cue as the transcript reads it: the document indices of its words and its number of lines. */
+export interface CueWords {
+  words: readonly number[];
+  rows: number;
+}
+
+export interface BaseCaption {
+  track: CaptionTrack;
+  storyline: Pick<Storyline, 'segments' | 'gaps'>;
+  /** One entry per cue of the track; a cue from a subtitle file has no words. */
+  cueWords: readonly CueWords[];
+}
+
+export interface CaptionSnapshot {
+  baseCaption: BaseCaption | null;
+}
+
+function createCaptionStore() {
+  let snapshot: CaptionSnapshot = { baseCaption: null };
+  const listeners = new Set<() => void>();
+  return {
+    getSnapshot: () => snapshot,
+    subscribe(listener: () => void) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+    publish(baseCaption: BaseCaption | null) {
+      if (baseCaption === snapshot.baseCaption) return;
+      snapshot = { baseCaption };
+      for (const listener of [...listeners]) listener();
+    },
+  };
+}
+
+/** The cues the preview shows now; the transcript follows them with its paragraphs and word seeks. */
+export const captionStore = createCaptionStore();
+
+/**
+ * The cues with the transcript document's index of every word they show. A cue word names its word
+ * by its place in the storyline's word view (`viewIds`); the document has the same placed words,
+ * found by id.
+ */
+export function baseCaptionOf(
+  track: CaptionTrack,
+  storyline: Pick<Storyline, 'segments' | 'gaps'>,
+  viewIds: readonly string[],
+  documentIds: readonly string[],
+): BaseCaption {
+  const indexOf = new Map<string, number>();
+  documentIds.forEach((id, index) => {
+    if (!indexOf.has(id)) indexOf.set(id, index);
+  });
+  const cueWords = track.cues.map((cue) => {
+    const words: number[] = [];
+    for (const word of cue.words) {
+      const id = word.wordIndex === undefined ? undefined : viewIds[word.wordIndex];
+      const index = id === undefined ? undefined : indexOf.get(id);
+      if (index !== undefined) words.push(index);
+    }
+    const breaks = new Set((cue.lineBreaks ?? []).filter((at) => at > 0 && at < cue.words.length));
+    return { words: words.length === cue.words.length ? words : [], rows: breaks.size + 1 };
+  });
+  return { track, storyline, cueWords };
+}

@@ -5,6 +5,7 @@
 
 import { colorCorrectionMatrix, COLOR_KEYS, normalizeColorCorrection, type ColorCorrection } from '../../project/model/clipLook';
 import type { ProjectClip } from '../../project/model/clips';
+import { dynamicsOf, dynamicsOn, type Dynamics } from '../../project/model/dynamics';
 import { segmentRate, type TimelineSegment } from '../../project/model/timeline';
 import { propertyValueAt } from '../clip_ops/appearance';
 import { fadeGainAt, fillFactor, frameGeometry } from '../render/clipFilters';
@@ -23,8 +24,12 @@ export interface Tone {
 export const TONE_BANDS = ['lowCut', 'bass', 'mid', 'treble'] as const;
 
 export interface PieceSound {
+  /** The clip that plays, for the inspector's level meter. */
+  clipId?: string;
   muted: boolean;
   tone?: Tone;
+  /** Compressor, noise gate and limiter with their values at the moment; absent while all are off. */
+  dynamics?: Dynamics;
   /** The clip's own level in percent (0..400) at the source time, before its fades. */
   base: number;
   /** The level it plays at: the base times its sound fades. */
@@ -52,6 +57,15 @@ export function toneAt(clip: ProjectClip, s: number): Tone {
   const channels = settings.channels === 'left' || settings.channels === 'right' ? settings.channels : 'both';
   const value = (name: 'pan' | (typeof TONE_BANDS)[number]) => propertyValueAt(clip, name, s);
   return { channels, pan: clamp(value('pan'), -100, 100), lowCut: value('lowCut'), bass: value('bass'), mid: value('mid'), treble: value('treble') };
+}
+
+const DYNAMICS_VALUES = ['compressorThreshold', 'compressorRatio', 'compressorMakeup', 'noiseThreshold', 'limiterCeiling'] as const;
+
+/** A clip's dynamics at source time s, with their keyframed values; undefined while all are off. */
+export function dynamicsAt(clip: ProjectClip, s: number): Dynamics | undefined {
+  const settings = (clip.audioSettings ?? {}) as Record<string, unknown>;
+  const dynamics = dynamicsOf({ ...settings, ...Object.fromEntries(DYNAMICS_VALUES.map((name) => [name, propertyValueAt(clip, name, s)])) });
+  return dynamicsOn(dynamics) ? dynamics : undefined;
 }
 
 /** Input channel to output channel gains [L→L, R→L, L→R, R→R], as the export's pan expression. */
@@ -88,7 +102,7 @@ export function pieceLookAt(segment: TimelineSegment, t: number): PieceLook {
   const base = levelAt(clip, s);
   return {
     ...pictureLookAt(clip, s, fadeGainAt(fades, 'video', local)),
-    sound: { muted: soundOff(clip), tone: toneAt(clip, s), base, percent: base * fadeGainAt(soundFades, 'audio', local) },
+    sound: { clipId: segment.clipId, muted: soundOff(clip), tone: toneAt(clip, s), dynamics: dynamicsAt(clip, s), base, percent: base * fadeGainAt(soundFades, 'audio', local) },
   };
 }
 

@@ -10,7 +10,7 @@ import { liftedStart } from '../../project/model/tracks';
 import { fadeGainAt } from '../render/clipFilters';
 import { layerFades } from '../render/layerGraph';
 import type { RenderLayer } from '../render/resolveStoryline';
-import { levelAt, pictureLookAt, soundOff, toneAt, type PieceSound } from './pieceLook';
+import { dynamicsAt, levelAt, pictureLookAt, soundOff, toneAt, type PieceSound } from './pieceLook';
 
 /** A lifted clip's picture look at editor time t. */
 export function liftedPictureAt(clip: LiftedClip, t: number) {
@@ -23,7 +23,7 @@ export function liftedSoundAt(clip: LiftedClip, t: number): PieceSound {
   const local = Math.max(0, t - liftedStart(clip));
   const s = clip.in + local * clipRate(clip);
   const base = levelAt(clip, s);
-  return { muted: soundOff(clip), tone: toneAt(clip, s), base, percent: base * fadeGainAt(layerFades(clip, timelineLength(clip)), 'audio', local) };
+  return { clipId: clip.id, muted: soundOff(clip), tone: toneAt(clip, s), dynamics: dynamicsAt(clip, s), base, percent: base * fadeGainAt(layerFades(clip, timelineLength(clip)), 'audio', local) };
 }
 
 export interface SoundPiece {

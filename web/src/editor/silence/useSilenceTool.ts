@@ -1,21 +1,25 @@
 // The silence tool's state for the editor page: the settings, the scan of the first media file, the
 // silences found and the ones the user keeps, the timeline marks and playback skips, and the removal
-// of the rest in one undoable step. The page puts the group it returns into the workspace context.
+// of the rest in one undoable step; and the transcript's long word gaps, which the transcript's
+// word-gap bar marks, skips and removes through the same marks, skips and range removal. The page
+// puts the group it returns into the workspace context.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { silenceToolPrefs, type SilenceToolPrefs } from '../../prefs/preferences';
+import { silenceToolPrefs, type SilencePrefs, type SilenceToolPrefs } from '../../prefs/preferences';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { mergeContinuousClips } from '../clip_ops/joins';
-import { removeSourceRanges } from '../clip_ops/sourceRanges';
+import { removeSourceRanges, type WordGapRemoval } from '../clip_ops/sourceRanges';
 import type { ClipEdit } from '../history';
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import { reseatTime } from '../transcript/reseat';
+import { trimmedGapIndexes, type SpeechDocument } from '../transcript/speechDocument';
 import { recordEditorUsage } from '../usage';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import { detectSilences, type Detection, type SilenceBlip } from './detect';
 import { marksOf, pendingSilencesOf, silenceSeekTime, skipsOf, type Silence, type SilenceMark } from './silenceState';
 import { useSilenceScan, type SilenceScan } from './useSilenceScan';
+import { findWordGaps, wordGapRemoval } from './wordGaps';
 
 type Translate = (key: string, values?: Record<string, unknown>) => string;
 
@@ -56,6 +60,15 @@ export type SilenceGroup = {
   handleConfirmSilences(): void;
   /** What the primary source offers the tool. */
   silenceSource: { source: ProjectSource | null; clipCount: number; soundDeletedClips: number };
+  /** The transcript's word gaps at the bar's threshold that land in storyline clips. */
+  auditionGapOffers: readonly WordGapRemoval[];
+  wordGapBarOpen: boolean;
+  setWordGapBarOpen(open: boolean): void;
+  wordGapPreviewOn: boolean;
+  setWordGapPreviewOn(on: boolean): void;
+  wordGapSkipOn: boolean;
+  setWordGapSkipOn(on: boolean): void;
+  handleRemoveWordGaps(thresholdSec: number): void;
 };
 
 export interface SilenceToolInput {
@@ -72,7 +85,29 @@ export interface SilenceToolInput {
   playhead: PlayheadTimeStore;
   clipSelection: readonly ClipLaneRef[];
   setClipSelection(selection: readonly ClipLaneRef[]): void;
+  /** The transcript the word gaps are found in, and the word-gap bar's settings. */
+  speechDocument: SpeechDocument | null;
+  /** The transcript's trimmed word gaps (anchored mode), removed with the long ones and then cleared. */
+  trimmedGapIds: readonly string[];
+  wordGapSettings: SilencePrefs;
   t: Translate;
+}
+
+const paddingOf = (settings: SilencePrefs) => ({ padIn: settings.padInSec, padOut: settings.padOutSec });
+
+/** The gaps of a transcript at a threshold and what removing them cuts. */
+function wordGapCut(input: Pick<SilenceToolInput, 'speechDocument' | 'trimmedGapIds' | 'wordGapSettings' | 'sources' | 'clips' | 'liftedClips'>, thresholdSec: number) {
+  const document = input.speechDocument;
+  if (!document || document.words.length === 0) return null;
+  const info = (id: string) => input.sources.find((s) => s.id === id)?.info;
+  const padding = paddingOf(input.wordGapSettings);
+  const gaps = findWordGaps(document, thresholdSec, padding, (id) => {
+    const duration = info(id)?.duration;
+    return typeof duration === 'number' && duration > 0;
+  });
+  const trimmed = trimmedGapIndexes(document.words, input.trimmedGapIds);
+  const all = [...new Set([...gaps, ...trimmed])].sort((a, b) => a - b);
+  return { gaps, ...wordGapRemoval(document, all, padding, input.clips, (id) => info(id)?.frameRate, input.liftedClips.map((c) => c.id)) };
 }
 
 const NO_DETECTION: Detection = { ranges: [], blips: [] };
@@ -86,6 +121,9 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
   const [skipOn, setSkipOn] = useState(false);
   const [showBlips, setShowBlips] = useState(false);
   const [working, setWorking] = useState(false);
+  const [gapBarOpen, setGapBarOpen] = useState(false);
+  const [gapPreviewOn, setGapPreviewOnState] = useState(true);
+  const [gapSkipOn, setGapSkipOn] = useState(false);
 
   const source = sources[0];
   const silenceSource = useMemo(() => {
@@ -108,18 +146,38 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
     return { removedSec: result.removedSec, skippedRanges: result.skippedRanges, clipsAfter: result.clipsAfter, cutsSomething: !result.noop };
   }, [clips, active, frameRateOf]);
 
-  const overlay = useMemo(() => (previewOn ? marksOf(active, clips, headGapSec) : []), [previewOn, active, clips, headGapSec]);
+  const { speechDocument, trimmedGapIds, wordGapSettings, liftedClips } = input;
+  const gapOffers = useMemo(
+    () => wordGapCut({ speechDocument, trimmedGapIds, wordGapSettings, sources, clips, liftedClips }, wordGapSettings.autoTrimThresholdSec)?.offers ?? [],
+    [speechDocument, trimmedGapIds, wordGapSettings, sources, clips, liftedClips],
+  );
+  // The gaps the bar would remove are marked like silences while the bar is open.
+  const gapMarksShown = gapBarOpen && gapPreviewOn;
+  const gapMarks = useMemo(
+    () => (gapMarksShown ? marksOf(gapOffers.flatMap((offer) => offer.ranges), clips, headGapSec) : []),
+    [gapMarksShown, gapOffers, clips, headGapSec],
+  );
+  const silenceMarks = useMemo(() => (previewOn ? marksOf(active, clips, headGapSec) : []), [previewOn, active, clips, headGapSec]);
+  const overlay = useMemo(() => (gapMarks.length === 0 ? silenceMarks : [...silenceMarks, ...gapMarks]), [silenceMarks, gapMarks]);
   const blipOverlay = useMemo(() => {
     if (!previewOn || !showBlips || !source) return [];
     const keptAnchors = new Set(pending.filter((s) => spared.has(s.id)).map((s) => s.anchor));
     const shown = detection.blips.filter((b) => !keptAnchors.has(b.parentAnchor)).map((b) => ({ sourceId: source.id, start: b.start, end: b.end }));
     return marksOf(shown, clips, headGapSec);
   }, [previewOn, showBlips, source, pending, spared, detection.blips, clips, headGapSec]);
-  const skips = useMemo(() => (previewOn && skipOn ? skipsOf(overlay) : []), [previewOn, skipOn, overlay]);
+  const skips = useMemo(() => {
+    const marks = [...(previewOn && skipOn ? silenceMarks : []), ...(gapSkipOn ? gapMarks : [])];
+    return marks.length > 0 ? skipsOf(marks) : [];
+  }, [previewOn, skipOn, silenceMarks, gapSkipOn, gapMarks]);
 
   const setPreviewOn = useCallback((on: boolean) => {
     setPreviewOnState(on);
     if (!on) setSkipOn(false);
+  }, []);
+
+  const setGapPreviewOn = useCallback((on: boolean) => {
+    setGapPreviewOnState(on);
+    if (!on) setGapSkipOn(false);
   }, []);
 
   const toggleSpareSilence = useCallback((id: string) => {
@@ -163,6 +221,53 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
         now.showUndoable(
           t('workspaceFeedback.removedSilentAudio', {
             removed: t('workspaceFeedback.silenceCount', { count: result.appliedRanges.length }),
+            duration: result.removedSec.toFixed(1),
+            clips: t('workspaceFeedback.clipCount', { count: after.length }),
+            skipped: result.skippedRanges > 0 ? t('workspaceFeedback.skippedTooShort', { count: result.skippedRanges }) : '',
+          }),
+        );
+      } finally {
+        busyNow.current = false;
+        setWorking(false);
+      }
+    }, 0);
+  }, []);
+
+  const handleRemoveWordGaps = useCallback((thresholdSec: number) => {
+    const { input: now } = latest.current;
+    const { t } = now;
+    const cut = wordGapCut(now, thresholdSec);
+    if (!cut) return;
+    if (cut.gaps.length === 0 || cut.offers.length === 0) {
+      now.showInfo(t('workspaceFeedback.noWordGapsAboveThreshold', { threshold: thresholdSec.toFixed(1) }));
+      return;
+    }
+    if (busyNow.current || now.busy) return;
+    busyNow.current = true;
+    setWorking(true);
+    setTimeout(() => {
+      try {
+        // The edit may have moved on since the press: the gaps are found again in the latest one.
+        const { input: latestInput } = latest.current;
+        const { clips: before, headGapSec: head } = latestInput;
+        const again = wordGapCut(latestInput, thresholdSec);
+        // The trimmed gaps are taken out with the long ones, so the trim list is emptied either way.
+        const clearTrims = latestInput.trimmedGapIds.length > 0 ? { extra: { trims: [] } } : {};
+        if (!again || again.result.noop) {
+          if (latestInput.trimmedGapIds.length > 0) latestInput.applyClips({ clips: before, ...clearTrims });
+          latestInput.showInfo(t('workspaceFeedback.noWordGapInClip'));
+          return;
+        }
+        const { result } = again;
+        const after = mergeContinuousClips(result.clips);
+        latestInput.applyClips({ clips: after, ...clearTrims });
+        latestInput.playhead.set(reseatTime({ clips: before, headGapSec: head }, { clips: after, headGapSec: head }, latestInput.playhead.get()));
+        const still = new Set(after.map((c) => c.id));
+        latestInput.setClipSelection(latestInput.clipSelection.filter((entry) => still.has(entry.clipId)));
+        recordEditorUsage('silence_removed', { item: 'word-gaps', value: result.appliedRanges.length });
+        latestInput.showUndoable(
+          t('workspaceFeedback.removedSilentAudio', {
+            removed: t('workspaceFeedback.wordGapCount', { count: result.appliedRanges.length }),
             duration: result.removedSec.toFixed(1),
             clips: t('workspaceFeedback.clipCount', { count: after.length }),
             skipped: result.skippedRanges > 0 ? t('workspaceFeedback.skippedTooShort', { count: result.skippedRanges }) : '',
@@ -221,5 +326,13 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
     silenceBusy: working,
     handleConfirmSilences,
     silenceSource,
+    auditionGapOffers: gapOffers,
+    wordGapBarOpen: gapBarOpen,
+    setWordGapBarOpen: setGapBarOpen,
+    wordGapPreviewOn: gapPreviewOn,
+    setWordGapPreviewOn: setGapPreviewOn,
+    wordGapSkipOn: gapSkipOn,
+    setWordGapSkipOn: setGapSkipOn,
+    handleRemoveWordGaps,
   };
 }

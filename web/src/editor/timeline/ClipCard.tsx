@@ -11,9 +11,12 @@ import { detailBuckets, DETAIL_RATE, piecesFor, type WaveformDetailStore } from 
 import { clipTileSlots, tileIndex, tileLevelFor, tileWidthPx } from './filmstripTiles';
 import type { CardPlace, Edge, Lane, TimelineClipCard } from './timelineModel';
 import type { TimelineViewportStore } from './viewportStore';
+import type { DurationPreviewStore } from '../workspace/useTransitionsController';
+import type { TransitionEdges } from './transitionBlocks';
+import { TransitionBlocks, type CardFades, type TransitionBlockHandlers } from './TransitionBlocks';
 import { canvasWindow, paintColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns, type CanvasWindow } from './waveformPaint';
 
-export interface CardHandlers {
+export interface CardHandlers extends TransitionBlockHandlers {
   onPointerDown(event: React.PointerEvent, clipId: string, lane: Lane): void;
   onTrimPointerDown(event: React.PointerEvent, clipId: string, lane: Lane, edge: 'in' | 'out'): void;
   onContextMenu(event: React.MouseEvent, clipId: string, lane: Lane): void;
@@ -46,6 +49,18 @@ export interface CardProps {
   viewport: TimelineViewportStore;
   handlers: CardHandlers;
   marks?: readonly CardMark[];
+  /** The card's transition blocks; px/s comes only with them, so zooming redraws no other card. */
+  transitions?: CardTransitions;
+}
+
+export interface CardTransitions {
+  edges: TransitionEdges;
+  pxPerSec: number;
+  selectedKey: string | null;
+  preview: DurationPreviewStore;
+  disabled: boolean;
+  /** The clip's own fades, drawn as ramps; null where the card draws none. */
+  fades: CardFades | null;
 }
 
 const WAVE_COLOURS = { strip: ['--clip-video-wave', '#607ba1'], audio: ['--clip-audio-wave', '#4da76b'] } as const;
@@ -276,6 +291,7 @@ function ClipCardView(props: CardProps) {
     >
       {content}
       <Marks marks={props.marks} place={place} />
+      {props.transitions && <TransitionBlocks {...props.transitions} cardSeconds={place.lengthSec} handlers={handlers} />}
       {(['in', 'out'] as const).map((edge) => (
         <span
           key={edge}

@@ -14,6 +14,7 @@ import { actAsync, render, type Rendered } from '../../testing/render';
 import type { ClipEdit } from '../history';
 import { createPlayheadStore } from '../workspace/playheadStore';
 import { WorkspaceContext } from '../workspace/workspaceContext';
+import { useTransitionsController } from '../workspace/useTransitionsController';
 import type { ClipLaneRef } from './timelineModel';
 import { TimelinePane } from './TimelinePane';
 import '../../testing/pointerEvent';
@@ -85,7 +86,23 @@ function Harness({ magnet, clips, sources }: { magnet: boolean; clips: ProjectCl
   selected = selection;
   const apply = (next: ClipEdit) => setEdit((now) => ({ clips: next.clips, lifted: next.lifted ?? now.lifted, headGapSec: next.headGapSec ?? now.headGapSec }));
   outside = apply;
+  const applyClips = (next: ClipEdit) => {
+    commits.push(next);
+    apply(next);
+  };
+  const transitions = useTransitionsController({
+    storyline: edit.clips,
+    lifted: edit.lifted,
+    headGapSec: edit.headGapSec,
+    sources,
+    applyClips,
+    showUndoable: (text) => notices.push(text),
+    showNotice: (text) => notices.push(text),
+    clipSelection: selection,
+    setClipSelection: setSelection,
+  });
   const ws = {
+    transitions,
     clips: edit.clips,
     liftedClips: edit.lifted,
     headGapSec: edit.headGapSec,
@@ -105,10 +122,7 @@ function Harness({ magnet, clips, sources }: { magnet: boolean; clips: ProjectCl
     clipSelection: selection,
     setClipSelection: setSelection,
     setInspectorCollapsed: () => undefined,
-    applyClips: (next: ClipEdit) => {
-      commits.push(next);
-      apply(next);
-    },
+    applyClips,
     applyPastedClips: (next: ClipEdit, newIds: readonly string[]) => {
       pastes.push([...newIds]);
       commits.push(next);
@@ -655,6 +669,9 @@ describe('pool media dropped on the timeline', () => {
     startPoolItemDrag({ button: 0, pointerId: 1, clientX: 400, clientY: 600 }, () => ({ ids, pressedId: ids[0]!, label: `${ids.length} files`, cardOf: () => null }));
   afterEach(() => {
     Reflect.deleteProperty(document, 'elementFromPoint');
+    // A drop swallows the click that follows it until a timer lets go; that timer runs here, so the
+    // swallow does not outlive the case and eat a later case's click.
+    vi.runOnlyPendingTimers();
   });
 
   it('zooms an empty timeline out so three files fit, inserts them at 0, and keeps the zoom after the drop', async () => {
@@ -745,5 +762,75 @@ describe('pool media dropped on the timeline', () => {
     await pointer('pointerup', 300, middle);
     expect(commits).toEqual([]);
     expect(shape()).toBe('c1@0:0.00 c2@0:2.00');
+  });
+});
+
+describe('transition blocks on the timeline', () => {
+  const dissolved = () => [{ ...clip('c1'), transition: { kind: 'dissolve', duration: 1, partnerClipId: 'c2' } }, clip('c2')];
+  const block = (id: string) => card(id).querySelector<HTMLElement>('.timelineTransitionBlock')!;
+
+  it('draws a dissolve as a half on each clip; a press selects it and drops the clip selection', async () => {
+    await mount(true, dissolved());
+    await click(card('c2'));
+    expect(selected).toEqual([{ clipId: 'c2', lane: null }]);
+    expect([block('c1').dataset.edge, block('c2').dataset.edge]).toEqual(['pictureOut', 'pictureIn']);
+    expect(block('c1').style.width).toBe('25%');
+    await actAsync(() => block('c2').dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, button: 0, buttons: 1, pointerId: 1 })));
+    expect(selected).toEqual([]);
+    expect(block('c1').hasAttribute('data-selected')).toBe(true);
+    expect(block('c1').querySelector('.timelineTransitionBadge')?.textContent).toBe('1.0s');
+    expect(block('c2').querySelector('.timelineTransitionBadge')).toBeNull();
+  });
+
+  // Travel in lane seconds; each half shows half the dissolve, so the whole changes twice as much.
+  it.each([
+    { name: 'dragging the outgoing half left lengthens it', on: 'c1', travel: -0.25, escape: false, want: 1.5 },
+    { name: 'dragging the incoming half right lengthens it', on: 'c2', travel: 0.5, escape: false, want: 2 },
+    { name: 'it never gets shorter than 0.05 s', on: 'c1', travel: 3, escape: false, want: 0.05 },
+    { name: 'it never outgrows the room of its clips', on: 'c1', travel: -3, escape: false, want: 4 },
+    { name: 'Escape drops the drag', on: 'c1', travel: -0.25, escape: true, want: null },
+    { name: 'a travel under 5 ms commits nothing', on: 'c1', travel: -0.001, escape: false, want: null },
+  ])('$name', async ({ on, travel, escape, want }) => {
+    await mount(true, dissolved());
+    const s = scale();
+    const handle = block(on).querySelector<HTMLElement>('.timelineTransitionHandle')!;
+    await pointer('pointerdown', 500, middle, handle);
+    await pointer('pointermove', 500 + travel * s, middle);
+    expect(block(on).hasAttribute('data-resizing')).toBe(true);
+    if (escape) await press('Escape');
+    await pointer('pointerup', 500 + travel * s, middle);
+    expect(block(on).hasAttribute('data-resizing')).toBe(false);
+    if (want === null) expect(commits).toEqual([]);
+    else {
+      expect(commits).toHaveLength(1);
+      expect((commits[0]!.clips[0]!.transition as { duration: number }).duration).toBeCloseTo(want, 3);
+    }
+  });
+
+  it('draws a dip as two equal halves and ramps of each clip\'s own fade, which follow a resize', async () => {
+    await mount(true, [{ ...clip('c1'), fadeOutSec: 0.8 }, { ...clip('c2'), fadeInSec: 0.6 }]);
+    const ramp = (id: string) => card(id).querySelector<HTMLElement>('.timelineClipFadeRamp')!;
+    expect([block('c1').style.width, block('c2').style.width]).toEqual(['35%', '35%']);
+    expect([ramp('c1').dataset.edge, ramp('c1').style.width, ramp('c1').getAttribute('aria-label')]).toEqual(['out', '40%', 'Fade out: 0.8s']);
+    expect([ramp('c2').dataset.edge, ramp('c2').style.width, ramp('c2').getAttribute('aria-label')]).toEqual(['in', '30%', 'Fade in: 0.6s']);
+    const s = scale();
+    await pointer('pointerdown', 500, middle, block('c1').querySelector('.timelineTransitionHandle')!);
+    await pointer('pointermove', 500 - 0.3 * s, middle);
+    // 1.4 s grows by 0.6 s to 2 s: one second on each side.
+    expect([block('c1').style.width, ramp('c1').style.width, ramp('c2').style.width]).toEqual(['50%', '50%', '50%']);
+    await pointer('pointerup', 500 - 0.3 * s, middle);
+    expect(commits).toHaveLength(1);
+    expect([commits[0]!.clips[0]!.fadeOutSec, commits[0]!.clips[1]!.fadeInSec]).toEqual([1, 1]);
+  });
+
+  it('opens the transition menu, whose Delete removes the dissolve in one step', async () => {
+    await mount(true, dissolved());
+    await openMenu(block('c2'));
+    expect(document.querySelector('[role="menu"]')?.getAttribute('aria-label')).toBe('Cross dissolve');
+    expect(menuItems()).toEqual(['Insert Gap', 'Delete transition']);
+    await choose('Delete transition');
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.clips[0]!.transition).toBeUndefined();
+    expect(document.querySelector('.timelineTransitionBlock')).toBeNull();
   });
 });

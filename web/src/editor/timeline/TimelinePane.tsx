@@ -10,10 +10,15 @@ import { formatClock } from '../../ui/format';
 import { prefersReducedMotion } from '../../ui/motion';
 import type { PaneProps } from '../layout/viewSlots';
 import { useWorkspace } from '../workspace/useWorkspace';
-import { ClipCard, type CardHandlers, type CardMark } from './ClipCard';
+import type { TransitionsController } from '../workspace/useTransitionsController';
+import { ClipCard, type CardHandlers, type CardMark, type CardTransitions } from './ClipCard';
 import { ClipMenu, type ClipMenuAt } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
 import { TimelineMenu, type TimelineMenuAt } from './TimelineMenu';
+import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
+import { resizeChanges, resizedTotal, transitionEdgesOf, withoutGroupJoins, type TransitionEdges } from './transitionBlocks';
+import type { CardFades } from './TransitionBlocks';
+import { fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
 import { clipEdgeFrom, splitPossibleAt } from './keySelection';
 import { closeAllGaps } from './timelineCommands';
 import { resizeGapAfter } from '../clip_ops/emptySpace';
@@ -381,6 +386,11 @@ export function TimelinePane({ active }: PaneProps) {
   const closeMenu = useCallback(() => setMenu(null), []);
   const [spaceMenu, setSpaceMenu] = useState<TimelineMenuAt | null>(null);
   const closeSpaceMenu = useCallback(() => setSpaceMenu(null), []);
+  const [transitionMenu, setTransitionMenu] = useState<TransitionMenuAt | null>(null);
+  const closeTransitionMenu = useCallback(() => setTransitionMenu(null), []);
+  // Read at event time: the controller is rebuilt whenever a transition or the selection changes.
+  const liveTransitions = useRef({ transitions: ws.transitions, busy: ws.busy });
+  liveTransitions.current = { transitions: ws.transitions, busy: ws.busy };
   // The menu of empty timeline space below the ruler, or of a gap there.
   const openSpaceMenu = useCallback(
     (event: React.MouseEvent, gap: StorylineGap | null) => {
@@ -392,6 +402,7 @@ export function TimelinePane({ active }: PaneProps) {
       event.preventDefault();
       event.stopPropagation();
       setMenu(null);
+      setTransitionMenu(null);
       setClipSelection([]);
       setSpaceMenu({ x: event.clientX, y: event.clientY, gap });
     },
@@ -429,6 +440,7 @@ export function TimelinePane({ active }: PaneProps) {
         const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
         const fromKeys = event.clientX === 0 && event.clientY === 0;
         setSpaceMenu(null);
+        setTransitionMenu(null);
         setMenu({ clipId, lane, x: fromKeys ? box.left + box.width / 2 : event.clientX, y: fromKeys ? box.bottom + 4 : event.clientY });
       },
       onKeyboardClick(clipId, lane) {
@@ -441,6 +453,80 @@ export function TimelinePane({ active }: PaneProps) {
       },
       onOpenInspector() {
         setInspectorCollapsed(false);
+      },
+      onTransitionPointerDown(event, mark) {
+        event.stopPropagation();
+        if (event.button !== 0) return;
+        liveTransitions.current.transitions?.select(mark);
+      },
+      onTransitionDoubleClick(event, mark) {
+        event.stopPropagation();
+        const { transitions, busy } = liveTransitions.current;
+        if (event.button !== 0 || busy || !transitions) return;
+        transitions.select(mark);
+        setInspectorCollapsed(false);
+      },
+      onTransitionContextMenu(event, mark) {
+        event.preventDefault();
+        event.stopPropagation();
+        const { transitions, busy } = liveTransitions.current;
+        if (busy || !transitions) return;
+        transitions.select(mark);
+        setMenu(null);
+        setSpaceMenu(null);
+        setTransitionMenu({ mark, x: event.clientX, y: event.clientY });
+      },
+      onTransitionResizeDown(event, mark, edge, halved) {
+        event.stopPropagation();
+        const { transitions, busy } = liveTransitions.current;
+        const scale = live.current.pxPerSec;
+        if (event.button !== 0 || busy || !transitions || !(scale > 0)) return;
+        event.preventDefault();
+        transitions.select(mark);
+        const handle = event.currentTarget as HTMLElement;
+        try {
+          handle.setPointerCapture(event.pointerId);
+        } catch {
+          // Without capture the drag still follows the window's pointer events.
+        }
+        const { pointerId, clientX: startX } = event;
+        const max = transitions.maxDuration(mark);
+        const preview = transitions.durationPreview;
+        const totalAt = (x: number) => resizedTotal({ duration: mark.duration, dx: x - startX, pxPerSec: scale, edge, halved, max });
+        const move = (e: PointerEvent) => {
+          if (e.pointerId === pointerId) preview.set({ key: mark.key, total: totalAt(e.clientX), source: 'timeline' });
+        };
+        const stop = () => {
+          window.removeEventListener('pointermove', move);
+          window.removeEventListener('pointerup', up);
+          window.removeEventListener('pointercancel', cancel);
+          window.removeEventListener('keydown', key, true);
+          window.removeEventListener('blur', stop);
+          handle.removeEventListener('lostpointercapture', stop);
+          preview.set(null);
+        };
+        const up = (e: PointerEvent) => {
+          if (e.pointerId !== pointerId) return;
+          // The release's own point decides: moves may arrive batched before a render.
+          const total = totalAt(e.clientX);
+          stop();
+          if (resizeChanges(mark.duration, total)) transitions.setDuration(mark, total);
+        };
+        const cancel = (e: PointerEvent) => {
+          if (e.pointerId === pointerId) stop();
+        };
+        const key = (e: KeyboardEvent) => {
+          if (e.key !== 'Escape') return;
+          e.preventDefault();
+          e.stopPropagation();
+          stop();
+        };
+        window.addEventListener('pointermove', move);
+        window.addEventListener('pointerup', up);
+        window.addEventListener('pointercancel', cancel);
+        window.addEventListener('keydown', key, true);
+        window.addEventListener('blur', stop);
+        handle.addEventListener('lostpointercapture', stop);
       },
       register(key, element) {
         if (element) nodes.current.set(key, element);
@@ -680,7 +766,75 @@ export function TimelinePane({ active }: PaneProps) {
     return byClip;
   }, [pendingSilenceOverlay, blipOverlay]);
 
+  // Transition blocks per card; a card keeps its record while nothing it shows changed.
+  const markLists = ws.transitions as TransitionsController | undefined;
+  const fadesStory = markLists?.storyline;
+  const fadesLifted = markLists?.lifted;
+  const pictureStory = markLists?.pictureStoryline;
+  const pictureLifted = markLists?.pictureLifted;
+  const edgeStory = markLists?.edgePictureStoryline;
+  const edgeLifted = markLists?.edgePictureLifted;
+  const edgesByClip = useMemo(
+    () =>
+      fadesStory && fadesLifted && pictureStory && pictureLifted && edgeStory && edgeLifted
+        ? transitionEdgesOf({ storyline: fadesStory, lifted: fadesLifted, pictureStoryline: pictureStory, pictureLifted, edgePictureStoryline: edgeStory, edgePictureLifted: edgeLifted })
+        : new Map<string, TransitionEdges>(),
+    [fadesStory, fadesLifted, pictureStory, pictureLifted, edgeStory, edgeLifted],
+  );
+  // Members of a group show nothing on the sides where they meet one another.
+  const shownEdges = useMemo(
+    () =>
+      withoutGroupJoins(
+        edgesByClip,
+        cards.flatMap((c) => (c.groupId && showsPicture(c) ? [{ clipId: c.clipId, groupId: c.groupId, track: c.videoTrack, start: c.start, end: c.end }] : [])),
+      ),
+    [edgesByClip, cards, showsPicture],
+  );
+  const selectedTransitionKey = markLists?.selected?.key ?? null;
+  const durationPreview = markLists?.durationPreview;
+  const blockCache = useRef(new Map<string, CardTransitions>());
+  const ownFades = useMemo(() => {
+    const byClip = new Map<string, CardFades>();
+    for (const clip of [...ws.clips, ...ws.liftedClips]) {
+      const fades = { in: fadeInOf(clip), out: fadeOutOf(clip) };
+      if (fades.in > 0 || fades.out > 0) byClip.set(clip.id, fades);
+    }
+    return byClip;
+  }, [ws.clips, ws.liftedClips]);
+  const { videoBlocks, soundBlocks } = useMemo(() => {
+    const video = new Map<string, CardTransitions>();
+    const sound = new Map<string, CardTransitions>();
+    const cache = blockCache.current;
+    const next = new Map<string, CardTransitions>();
+    if (durationPreview) {
+      for (const c of cards) {
+        const edges = shownEdges.get(c.clipId);
+        if (!edges) continue;
+        const keys = Object.values(edges).map((block) => block.transition.key);
+        const selectedKey = selectedTransitionKey !== null && keys.includes(selectedTransitionKey) ? selectedTransitionKey : null;
+        const put = (lane: Lane, into: Map<string, CardTransitions>, ramps: boolean) => {
+          const id = `${lane}:${c.clipId}`;
+          const fades = (ramps && ownFades.get(c.clipId)) || null;
+          const fresh: CardTransitions = { edges, pxPerSec, selectedKey, preview: durationPreview, disabled: ws.busy, fades };
+          const kept = cache.get(id);
+          const value =
+            kept && kept.edges === fresh.edges && kept.pxPerSec === fresh.pxPerSec && kept.selectedKey === fresh.selectedKey && kept.preview === fresh.preview && kept.disabled === fresh.disabled && kept.fades === fresh.fades
+              ? kept
+              : fresh;
+          next.set(id, value);
+          into.set(c.clipId, value);
+        };
+        put('video', video, c.text === undefined && c.effect === undefined && !c.groupId);
+        // A detached sound moved off its picture shows no transitions of the picture.
+        if (c.linked || c.audioOffset === 0) put('audio', sound, false);
+      }
+    }
+    blockCache.current = next;
+    return { videoBlocks: video, soundBlocks: sound };
+  }, [cards, shownEdges, ownFades, selectedTransitionKey, durationPreview, pxPerSec, ws.busy]);
+
   const cardFor = (c: TimelineClipCard, lane: Lane, edge: ReturnType<typeof trackEdges>) => {
+    const blocks = lane === 'video' ? videoBlocks.get(c.clipId) : showsPicture(c) ? undefined : soundBlocks.get(c.clipId);
     const source = sourceById.get(c.sourceId);
     const isMissing = c.text === undefined && c.effect === undefined && missing.has(c.sourceId);
     const name = source ? (source.sourcePath.split(/[\\/]/).pop() ?? '') : '';
@@ -702,6 +856,7 @@ export function TimelinePane({ active }: PaneProps) {
         viewport={viewport}
         handlers={handlers}
         marks={lane === 'audio' || (c.audioEnabled && isCombined(c, sets.inCard)) ? silenceMarks.get(c.clipId) : undefined}
+        transitions={blocks}
       />
     );
   };
@@ -943,6 +1098,7 @@ export function TimelinePane({ active }: PaneProps) {
       {seekHidden}
       {menu && <ClipMenu at={menu} ws={ws} commands={commands} ranges={committedRanges} onClose={closeMenu} />}
       {spaceMenu && <TimelineMenu at={spaceMenu} ws={ws} commands={commands} onClose={closeSpaceMenu} />}
+      {transitionMenu && <TransitionMenu at={transitionMenu} ws={ws} commands={commands} onClose={closeTransitionMenu} />}
     </div>
   );
 }

@@ -198,7 +198,8 @@ export function commitAnchoredMask(
 ): void {
   const document = state.document;
   if (mask.length !== document.words.length || jobs.busy) return;
-  const restored = document.words.flatMap((_, i) => (!document.mask[i] && mask[i] ? [i] : []));
+  const restored: number[] = [];
+  for (let i = 0; i < mask.length; i += 1) if (mask[i] && !document.mask[i]) restored.push(i);
   if (restored.length > 0) {
     const byId = wordsById(state.transcript.words);
     let cuts = [...state.cuts];

@@ -64,6 +64,21 @@ export interface CaptionBlocks {
   tall: ReadonlyMap<number, number>;
 }
 
+/** The caption blocks of caption cues given by their words' document indices; none without such cues. */
+export function captionBlocksOf(cues: readonly { words: readonly number[]; rows: number }[]): CaptionBlocks | undefined {
+  const starts = new Set<number>();
+  const words = new Set<number>();
+  const tall = new Map<number, number>();
+  for (const cue of cues) {
+    const first = cue.words[0];
+    if (first === undefined) continue;
+    starts.add(first);
+    for (const index of cue.words) words.add(index);
+    if (cue.rows > 2) tall.set(first, cue.rows);
+  }
+  return starts.size > 0 ? { starts, words, tall } : undefined;
+}
+
 /** The words with kept words capitalised after sentence ends; the stored text stays as it is. */
 export const displayWords = <T extends { text: string }>(
   words: readonly T[],

@@ -213,16 +213,21 @@ function placeStoryline(
     spans[k].wordEnd = wordSpan.wordEnd;
     spans[k].transcribed = wordSpan.wordEnd > wordSpan.wordStart;
   });
+  return { placement, spans, trimmedAfterWords: trimmedGapIndexes(placement.words, trims) };
+}
+
+/** The indices of the placed words whose following gap is trimmed (-1: the gap before the first word). */
+export function trimmedGapIndexes(words: readonly ProjectWord[], trims: readonly string[]): number[] {
   const trimmed = new Set(trims);
   // Only a placement of a word that some trimmed-gap id names can match one.
   const trimmedWords = new Set(trims.map(referenceBase));
-  const trimmedAfterWords: number[] = trimmed.has(LEADING_GAP) ? [-1] : [];
-  for (let i = 0; i < placement.words.length; i += 1) {
-    const word = placement.words[i];
+  const indexes: number[] = trimmed.has(LEADING_GAP) ? [-1] : [];
+  for (let i = 0; i < words.length; i += 1) {
+    const word = words[i];
     if (!trimmedWords.has(referenceBase(word.id))) continue;
-    if (trimmedIdsOf(word).some((id) => trimmed.has(id))) trimmedAfterWords.push(i);
+    if (trimmedIdsOf(word).some((id) => trimmed.has(id))) indexes.push(i);
   }
-  return { placement, spans, trimmedAfterWords };
+  return indexes;
 }
 
 /** Maps a source second of a span's clip to document time. */

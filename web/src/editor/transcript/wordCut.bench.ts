@@ -1,4 +1,4 @@
-// Cutting one word from a long interview (one source, 10,000 words, 2,000 clips after earlier cuts):
+// Cutting one word from a long interview (one source, 40,000 words, 8,000 clips after earlier cuts):
 // the mask commit with the ripple on every track, the cut list and the history entry, which must
 // land within one 60 Hz frame (16.7 ms), beside copying the whole document in the same run.
 
@@ -12,7 +12,7 @@ import { applyClips, startHistory } from '../history';
 import { commitAnchoredMask, type AnchoredState } from './editCommit';
 import { buildSpeechDocument } from './speechDocument';
 
-const CLIPS = 2000;
+const CLIPS = 8000;
 const WORDS_PER_CLIP = 5;
 
 const sources: ProjectSource[] = [
@@ -67,7 +67,7 @@ const state: AnchoredState = {
 const idle = { busy: false, transcribing: false };
 const options = process.env.LQ_BENCH_SMOKE ? { time: 0, iterations: 1, warmupIterations: 0 } : {};
 
-describe('cutting one word of 10,000 in 2,000 clips', () => {
+describe('cutting one word of 40,000 in 8,000 clips', () => {
   bench(
     'mask commit: ripple cut, cut list and history entry',
     () => {

@@ -361,15 +361,21 @@ interface Stretch {
 
 /** The timeline stretches that cutting the words removes, merged and sorted. */
 function removedStretches(input: RippleInput): Stretch[] {
+  // Only the occurrences that lose a word are measured: a cut in a long transcript reads the other
+  // words once, to find them, and gathers nothing for them.
+  const cutIn = new Set<AudibleOccurrence>();
+  input.owners.forEach((owner, i) => {
+    if (!input.keep[i]) cutIn.add(owner);
+  });
   const byClip = new Map<AudibleOccurrence, number[]>();
   input.owners.forEach((owner, i) => {
+    if (!cutIn.has(owner)) return;
     const list = byClip.get(owner);
     if (list) list.push(i);
     else byClip.set(owner, [i]);
   });
   const stretches: Stretch[] = [];
   for (const [owner, indices] of byClip) {
-    if (indices.every((i) => input.keep[i])) continue;
     const clip = owner.clip;
     const { removed } = clipKeptRanges(
       clip,
@@ -441,8 +447,12 @@ export function rebuildTracks(placed: readonly Placed[]): {
     let clip = p.clip;
     if (next) {
       const gap = Math.max(0, next.start - (p.start + timelineDuration(clip)));
-      const { gapAfterSec: _old, ...rest } = clip;
-      clip = gap > EDGE ? { ...rest, gapAfterSec: gap } : (rest as ProjectClip);
+      // Most clips keep their gap as it was: they stay the objects they were.
+      const unchanged = gap > EDGE ? clip.gapAfterSec === gap : !('gapAfterSec' in clip);
+      if (!unchanged) {
+        const { gapAfterSec: _old, ...rest } = clip;
+        clip = gap > EDGE ? { ...rest, gapAfterSec: gap } : (rest as ProjectClip);
+      }
     }
     const offset = p.sound - p.start;
     const current = typeof clip.audioOffsetSec === 'number' ? clip.audioOffsetSec : 0;

@@ -85,6 +85,7 @@ export function pruneWordIds(
   clips: readonly ProjectClip[],
   fold: SourceFolding = noFolding,
 ): string[] {
+  if (ids.length === 0) return [];
   const byId = wordsById(words);
   const clipSource = new Map(clips.map((c) => [c.id, fold(c.sourceId)]));
   const playedSources = new Set(clipSource.values());

@@ -21,6 +21,8 @@ export interface ParagraphTexts {
   noWords(seconds: number): string;
   noWordsTitle: string;
   removedLabel(text: string): string;
+  tooTallLabel(rows: number): string;
+  tooTall(rows: number): string;
 }
 
 interface Props {
@@ -137,6 +139,11 @@ function Paragraph({ paragraph: p, words, mask, selection, picks, active, last, 
   return (
     <p className={`docPara${p.tallRows !== undefined ? ' docPara--tooTall' : ''}`} data-para={p.id} data-first={p.wordStart}>
       {wrapSelection(pieces, mask, selection)}
+      {p.tallRows !== undefined && (
+        <button type="button" className="docTooTallIcon" data-tall-rows={p.tallRows} aria-label={texts.tooTallLabel(p.tallRows)} title={texts.tooTall(p.tallRows)}>
+          ⚠
+        </button>
+      )}
     </p>
   );
 }

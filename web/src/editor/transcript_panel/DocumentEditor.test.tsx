@@ -4,6 +4,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import editorTexts from '../../locales/en/editor.json';
 import { englishTexts } from '../../testing/i18n';
 import type { LegacyWord, ProjectWord } from '../../project/model/transcript';
+import '../../testing/pointerEvent';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import type { RemovedRun, RemovedWords } from '../transcript/removedRuns';
 import { DocumentEditor, type DocumentEditorProps } from './DocumentEditor';
@@ -318,5 +319,59 @@ describe('the find bar', () => {
     await mount(words, { searchOpen: true, onSearchClose });
     await keyDown(document.querySelector('#transcript-search input')!, 'Escape');
     expect(onSearchClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('tall-caption warnings', () => {
+  const words = [word(0, 'one', 0, 0.3), word(1, 'two', 0.4, 0.7), word(2, 'three', 0.8, 1.1), word(3, 'four', 1.2, 1.5)];
+  const documentWords = words.map((w) => ({ id: `w${w.i}` }));
+  // Two cues: the second, from "three", is laid out in 3 lines.
+  const captionBlocks = { starts: new Set([0, 2]), words: new Set([0, 1, 2, 3]), tall: new Map([[2, 3]]) };
+  const warnings = () => [...document.querySelectorAll('.docTooTallIcon')];
+  const tip = () => document.querySelector('.docTooTallTip');
+  const press = (element: Element) => actAsync(() => (element as HTMLElement).click());
+
+  it('warns on the paragraph of the tall cue; Ignore stores its lines for its first word; the warning returns when it grows', async () => {
+    const onKeepLongChange = vi.fn();
+    const props = await mount(words, { documentWords, captionBlocks, keepLong: { w0: 4 }, onKeepLongChange });
+    expect([...document.querySelectorAll('.docPara')].map((p) => p.textContent)).toEqual(['one two', 'three four⚠']);
+    expect(warnings().map((w) => w.getAttribute('aria-label'))).toEqual(['Too long: 3 lines on screen. Show details']);
+
+    await press(warnings()[0]!);
+    expect(tip()?.textContent).toContain('Captions usually fit in 2 lines.');
+    const ignore = [...tip()!.querySelectorAll('button')].find((b) => b.textContent === 'Ignore')!;
+    await press(ignore);
+    expect(onKeepLongChange).toHaveBeenCalledWith({ w0: 4, w2: 3 });
+    expect(tip()).toBeNull();
+
+    // Accepted at 3 lines, the warning goes; the same caption at 4 lines warns again.
+    await rendered!.rerender(
+      <I18nextProvider i18n={i18n}>
+        <DocumentEditor {...props} keepLong={{ w2: 3 }} />
+      </I18nextProvider>,
+    );
+    expect(warnings()).toHaveLength(0);
+    await rendered!.rerender(
+      <I18nextProvider i18n={i18n}>
+        <DocumentEditor {...props} keepLong={{ w2: 3 }} captionBlocks={{ ...captionBlocks, tall: new Map([[2, 4]]) }} />
+      </I18nextProvider>,
+    );
+    expect(warnings().map((w) => w.getAttribute('title'))).toEqual(['Too long: 4 lines on screen.']);
+  });
+
+  it('closes the tip on OK, on Escape and on a press outside it, and offers no Ignore without a setter', async () => {
+    await mount(words, { documentWords, captionBlocks });
+    await press(warnings()[0]!);
+    expect([...tip()!.querySelectorAll('button')].map((b) => b.textContent)).toEqual(['OK']);
+    await press(tip()!.querySelector('button')!);
+    expect(tip()).toBeNull();
+
+    await press(warnings()[0]!);
+    await keyDown(tip()!.querySelector('button')!, 'Escape');
+    expect(tip()).toBeNull();
+
+    await press(warnings()[0]!);
+    await actAsync(() => document.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true })));
+    expect(tip()).toBeNull();
   });
 });

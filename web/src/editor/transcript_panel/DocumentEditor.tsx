@@ -16,7 +16,7 @@ import { useTranslation } from 'react-i18next';
 import type { CaptionBreak } from '../../project/model/captionSettings';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import type { RemovedWords } from '../transcript/removedRuns';
-import { displayWords, layoutTranscriptParagraphs, type LayoutTranscript, type PlacedWordRef } from '../transcript/paragraphs';
+import { displayWords, layoutTranscriptParagraphs, type CaptionBlocks, type LayoutTranscript, type PlacedWordRef } from '../transcript/paragraphs';
 import { scrollWhenLaidOut, transcriptReveals, type RevealRange } from '../transcript/transcriptReveal';
 import { DocParagraph, renumberParagraphs, type EditorWord, type ParagraphTexts } from './DocParagraph';
 import { nearestWord, measureWords, pointSlot, slotCaret, type Caret, type WordBox } from './wordGeometry';
@@ -77,6 +77,10 @@ export interface DocumentEditorProps {
   onSelectionChange?(range: Range | null): void;
   captionBreaks?: Readonly<Record<string, CaptionBreak>>;
   onCaptionBreaksChange?(breaks: Record<string, CaptionBreak>): void;
+  /** The preview's caption cues, which the paragraphs follow and whose tall ones are warned about. */
+  captionBlocks?: CaptionBlocks;
+  keepLong?: Readonly<Record<string, number>>;
+  onKeepLongChange?(keepLong: Record<string, number>): void;
   docKey: string;
   stagedMount?: boolean;
   searchOpen?: boolean;
@@ -89,6 +93,13 @@ interface Drag {
   y: number;
   anchor: number | null;
   moved: boolean;
+}
+
+interface TallTip {
+  wordStart: number;
+  rows: number;
+  left: number;
+  top: number;
 }
 
 interface HoverTarget {
@@ -110,6 +121,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
     documentWords,
     captionBreaks,
     onCaptionBreaksChange,
+    captionBlocks,
+    keepLong,
+    onKeepLongChange,
     docKey,
   } = props;
   const words = transcript.words;
@@ -123,8 +137,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
   // empty break list changes nothing, so the layout skips that stage for it.
   const breaks = captionBreaks && Object.keys(captionBreaks).length > 0 ? captionBreaks : undefined;
   const paragraphs = useMemo(
-    () => layoutTranscriptParagraphs({ words: shown, segments: transcript.segments }, removedWords, showRemovedWords, documentWords, breaks, undefined),
-    [shown, transcript.segments, removedWords, showRemovedWords, documentWords, breaks],
+    () => layoutTranscriptParagraphs({ words: shown, segments: transcript.segments }, removedWords, showRemovedWords, documentWords, breaks, captionBlocks, keepLong),
+    [shown, transcript.segments, removedWords, showRemovedWords, documentWords, breaks, captionBlocks, keepLong],
   );
   // The paragraphs before caption breaks matter only to the break keys, so they are laid out on demand.
   const automaticStarts = useCallback(
@@ -278,7 +292,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   const onPointerDown = (event: React.PointerEvent<HTMLDivElement>) => {
     if (event.button !== 0 || !editor.current) return;
-    if ((event.target as Element).closest('.docHoverMenu')) return;
+    if ((event.target as Element).closest(TOOL_AREAS)) return;
     const point = pointInEditor(event.clientX, event.clientY);
     drag.current = { x: event.clientX, y: event.clientY, anchor: nearestWord(boxes(), point), moved: false };
     editor.current.focus({ preventScroll: true });
@@ -360,8 +374,13 @@ export function DocumentEditor(props: DocumentEditorProps) {
   };
 
   const onClick = (event: ReactMouseEvent<HTMLDivElement>) => {
-    if (event.detail > 1 || !editor.current) return;
-    if ((event.target as Element).closest('.docHoverMenu, .transcriptSearch')) return;
+    if (!editor.current) return;
+    const warning = (event.target as Element).closest('.docTooTallIcon');
+    if (warning) {
+      toggleTallTip(warning);
+      return;
+    }
+    if (event.detail > 1 || (event.target as Element).closest(`${TOOL_AREAS}, .transcriptSearch`)) return;
     const index = wordIndexOf(event.target as Node);
     if (clickAfterDragIgnored(performance.now(), dragEndedAt.current, index, selection)) return;
     const point = pointInEditor(event.clientX, event.clientY);
@@ -389,7 +408,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
   const onContextMenu = (event: ReactMouseEvent<HTMLDivElement>) => {
     const offered = props.onSetWordsHidden || props.onCopyWords || props.onCutWords || props.onPasteWords;
-    if (!offered || (event.target as Element).closest('.docHoverMenu, .transcriptSearch')) return;
+    if (!offered || (event.target as Element).closest(`${TOOL_AREAS}, .transcriptSearch`)) return;
     const index = wordIndexOf(event.target as Node) ?? nearestWord(boxes(), pointInEditor(event.clientX, event.clientY));
     if (index === null) return;
     event.preventDefault();
@@ -403,6 +422,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   };
 
   const onDoubleClick = (event: ReactMouseEvent<HTMLDivElement>) => {
+    if ((event.target as Element).closest(TOOL_AREAS)) return;
     const index = wordIndexOf(event.target as Node);
     if (index === null) return;
     try {
@@ -470,6 +490,14 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   const onKeyDown = (event: ReactKeyboardEvent<HTMLDivElement>) => {
     if ((event.target as Element).closest('.transcriptSearch')) return;
+    if (tallTip && event.key === 'Escape') {
+      setTallTip(null);
+      event.preventDefault();
+      event.stopPropagation();
+      return;
+    }
+    // The warning's own buttons take their keys as buttons do.
+    if ((event.target as Element).closest('.docTooTallIcon, .docTooTallTip')) return;
     const native = event.nativeEvent;
     if (matchesShortcut(native, 'copy-clips') && selectedRange && props.onCopyWords) {
       // The browser's copy still runs after this and puts the words' text on the clipboard.
@@ -623,6 +651,37 @@ export function DocumentEditor(props: DocumentEditorProps) {
   }
   menuItems.push({ label: restoring ? t('documentEditor.restore') : t('documentEditor.delete'), danger: !restoring, run: deleteOrRestore });
 
+  // ---- tall-caption warnings ----
+
+  const [tallTip, setTallTip] = useState<TallTip | null>(null);
+  const toggleTallTip = (button: Element) => {
+    const first = Number(button.closest('.docPara')?.getAttribute('data-first'));
+    const rows = Number(button.getAttribute('data-tall-rows'));
+    if (!Number.isFinite(first) || !Number.isFinite(rows)) return;
+    if (tallTip?.wordStart === first) {
+      setTallTip(null);
+      return;
+    }
+    const rect = button.getBoundingClientRect();
+    const corner = pointInEditor(rect.right, rect.bottom);
+    setTallTip({ wordStart: first, rows, left: corner.x, top: corner.y + 6 });
+  };
+  // The tip goes with its warning: once the paragraph no longer carries it, it closes.
+  const tipStands = tallTip !== null && paragraphs.some((p) => p.wordStart === tallTip.wordStart && p.tallRows === tallTip.rows);
+  useEffect(() => {
+    if (!tipStands) return;
+    const down = (event: PointerEvent) => {
+      if (!(event.target as Element | null)?.closest?.('.docTooTallTip, .docTooTallIcon')) setTallTip(null);
+    };
+    window.addEventListener('pointerdown', down);
+    return () => window.removeEventListener('pointerdown', down);
+  }, [tipStands]);
+  const keepTallCaption = () => {
+    const id = tallTip ? documentWords?.[tallTip.wordStart]?.id : undefined;
+    if (tallTip && id !== undefined) onKeepLongChange?.({ ...(keepLong ?? {}), [id]: tallTip.rows });
+    setTallTip(null);
+  };
+
   // ---- drawing ----
 
   const texts = useMemo<ParagraphTexts>(() => {
@@ -631,6 +690,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
       noWords: (s) => t('documentEditor.noWords', { seconds: seconds.format(s) }),
       noWordsTitle: t('documentEditor.noWordsTitle'),
       removedLabel: (text) => t('documentEditor.removedLabel', { text }),
+      tooTallLabel: (rows) => t('documentEditor.tooTallLabel', { rows }),
+      tooTall: (rows) => t('documentEditor.tooTall', { rows }),
     };
   }, [t, i18n.language]);
 
@@ -717,6 +778,27 @@ export function DocumentEditor(props: DocumentEditorProps) {
             )}
           </div>
         )}
+        {tipStands && (
+          <div
+            className="docTooTallTip"
+            role="dialog"
+            aria-label={t('documentEditor.tooTall', { rows: tallTip.rows })}
+            style={{ left: tallTip.left, top: tallTip.top, transform: 'translateX(-100%)' }}
+          >
+            <strong>{t('documentEditor.tooTall', { rows: tallTip.rows })}</strong>
+            <p>{t('documentEditor.tooTallHelp')}</p>
+            <div className="docTooTallTip__actions">
+              {onKeepLongChange && documentWords && (
+                <button type="button" title={t('documentEditor.ignoreTitle')} onClick={keepTallCaption}>
+                  {t('documentEditor.ignore')}
+                </button>
+              )}
+              <button type="button" className="lq-primary" onClick={() => setTallTip(null)}>
+                {t('documentEditor.tooTallOk')}
+              </button>
+            </div>
+          </div>
+        )}
         {hoverStands && (
           <div
             className="docHoverMenu"
@@ -757,6 +839,9 @@ function TrashIcon() {
     </svg>
   );
 }
+
+/** Floating tools inside the text whose presses are not word picks. */
+const TOOL_AREAS = '.docHoverMenu, .docTooTallIcon, .docTooTallTip';
 
 /** A selection of removed words alone has no word range. */
 const NO_WORDS: Range = [0, 0];

@@ -2,13 +2,15 @@
 // the tool bar that opens the find bar and the view options, or the empty state that says what to
 // do first.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { transcriptViewPrefs } from '../../prefs/preferences';
 import type { PaneProps } from '../layout/viewSlots';
 import type { TranscriptionGroup } from '../transcription/useTranscriptionController';
 import { useCopiedClipCount } from '../timeline/clipboard';
 import { useWorkspace } from '../workspace/useWorkspace';
+import { captionStore } from '../preview/captionState';
+import { captionBlocksOf } from '../transcript/paragraphs';
 import { focusMenuItem } from '../../ui/menu';
 import { DocumentEditor } from './DocumentEditor';
 import { LiveTranscript, type LiveScroll } from './LiveTranscript';
@@ -19,8 +21,12 @@ import { useTranscriptFiles } from './useTranscriptFiles';
 import { TranscriptionBar, TranscriptionCallToAction, TranscriptionMenuItems, TranscriptionRunning, transcriptionViews } from './TranscriptionBar';
 import type { Range } from './selectionRules';
 import { usePlaybackHighlight } from './usePlaybackHighlight';
+import { WordGapBar } from './WordGapBar';
 
 type EmptyState = 'noTranscript' | 'timelineEmpty' | 'noMedia';
+
+/** The frame a caption-aware word seek steps by when the first file gives no frame rate. */
+const DEFAULT_FRAME_SEC = 1 / 30;
 
 function TranscriptEmpty({ state }: { state: EmptyState }) {
   const { t } = useTranslation('editor');
@@ -84,7 +90,8 @@ export function TranscriptPanel({ active }: PaneProps) {
   const [aiTool, setAiTool] = useState<'proofread' | 'retakes' | null>(null);
   const files = useTranscriptFiles();
   const optionsButton = useRef<HTMLButtonElement>(null);
-  const playback = usePlaybackHighlight(workspace.playhead, document);
+  const frameRate = sources[0]?.info.frameRate;
+  const playback = usePlaybackHighlight(workspace.playhead, document, frameRate && frameRate > 0 ? 1 / frameRate : DEFAULT_FRAME_SEC);
 
   const words = document?.transcript.words ?? [];
   const hasWords = words.length > 0;
@@ -107,6 +114,10 @@ export function TranscriptPanel({ active }: PaneProps) {
     },
     [setWordsHidden, setError],
   );
+
+  // Once captions show, the paragraphs follow the preview's cues.
+  const baseCaption = useSyncExternalStore(captionStore.subscribe, captionStore.getSnapshot).baseCaption;
+  const captionBlocks = useMemo(() => (baseCaption ? captionBlocksOf(baseCaption.cueWords) : undefined), [baseCaption]);
 
   const canPaste = useCopiedClipCount() > 0 && !workspace.busy && !workspace.addingMedia;
 
@@ -136,6 +147,13 @@ export function TranscriptPanel({ active }: PaneProps) {
     editor.scrollTop = was.following ? 0 : was.top;
     liveScroll.current = null;
   }, [showsDocument]);
+
+  // The word-gap bar only stays open over words the user can see.
+  const { wordGapBarOpen, setWordGapBarOpen } = workspace;
+  const gapBarOpen = wordGapBarOpen && active && hasWords;
+  useEffect(() => {
+    if (wordGapBarOpen && !(active && hasWords)) setWordGapBarOpen(false);
+  }, [wordGapBarOpen, active, hasWords, setWordGapBarOpen]);
 
   const empty: EmptyState = hasClips ? 'noTranscript' : sources.length > 0 ? 'timelineEmpty' : 'noMedia';
   const tx: TranscriptionGroup = workspace;
@@ -179,6 +197,21 @@ export function TranscriptPanel({ active }: PaneProps) {
         <button
           type="button"
           className="lq-ghost-button"
+          data-tool="word-gaps"
+          title={t(gapBarOpen ? 'stepEditor.wordGapsHideTitle' : 'stepEditor.wordGapsShowTitle')}
+          aria-pressed={gapBarOpen}
+          aria-controls={gapBarOpen ? 'silence-panel' : undefined}
+          disabled={!hasWords}
+          onClick={() => {
+            setMenuOpen(false);
+            setWordGapBarOpen(!gapBarOpen);
+          }}
+        >
+          ⏱ {t('stepEditor.wordGaps')}
+        </button>
+        <button
+          type="button"
+          className="lq-ghost-button"
           title={t('stepEditor.searchTitle')}
           aria-pressed={searchOpen}
           disabled={!hasWords}
@@ -213,6 +246,7 @@ export function TranscriptPanel({ active }: PaneProps) {
           )}
         </span>
       </div>
+      {gapBarOpen && <WordGapBar />}
       {aiTool === 'proofread' && (
         <ProofreadDialog onClose={() => setAiTool(null)} onDownload={(text) => files.downloadForAi(text, '.proofread.txt')} />
       )}
@@ -238,6 +272,9 @@ export function TranscriptPanel({ active }: PaneProps) {
             onSelectionChange={onSelectionChange}
             captionBreaks={workspace.captionBreaks}
             onCaptionBreaksChange={workspace.handleChangeCaptionBreaks}
+            captionBlocks={captionBlocks}
+            keepLong={workspace.keepLong}
+            onKeepLongChange={workspace.handleChangeKeepLong}
             docKey={docKey}
             stagedMount
             searchOpen={searchOpen && active}

@@ -87,6 +87,9 @@ export interface TranscriptGroup {
   /** The user's caption breaks, keyed by the id of a placed word. */
   captionBreaks: Readonly<Record<string, CaptionBreak>>;
   handleChangeCaptionBreaks(breaks: Record<string, CaptionBreak>): void;
+  /** The captions the user keeps longer than two lines: word id → lines accepted. */
+  keepLong: Readonly<Record<string, number>>;
+  handleChangeKeepLong(keepLong: Record<string, number>): void;
 }
 
 export interface TranscriptEditsInput {
@@ -113,6 +116,7 @@ export interface TranscriptEditsInput {
 const NO_RUNS: RemovedWords = new Map();
 const NO_WORDS: StorylineWords = { projectTranscript: null, cutIds: [], trimmedGapIds: [] };
 const NO_BREAKS: Readonly<Record<string, CaptionBreak>> = {};
+const NO_KEEP_LONG: Readonly<Record<string, number>> = {};
 
 const clipboardBusy = (input: TranscriptEditsInput) => input.busy || input.addingMedia;
 
@@ -200,6 +204,7 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
 
   const captions = useMemo(() => normalizeCaptionSettings(tip.captions), [tip.captions]);
   const captionBreaks = captions.breaks ?? NO_BREAKS;
+  const keepLong = captions.keepLong ?? NO_KEEP_LONG;
 
   // Commands read the state of their call, not of the render that made them.
   const latest = useRef({ input, speechDocument, removedWords, aiText });
@@ -390,6 +395,14 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
     [updateAnchored],
   );
 
+  const handleChangeKeepLong = useCallback(
+    (next: Record<string, number>) =>
+      updateAnchored((anchored) => ({
+        captions: storedCaptionSettings({ ...normalizeCaptionSettings(anchored.captions), keepLong: next }),
+      })),
+    [updateAnchored],
+  );
+
   const applyPastedClips = useCallback((arrangement: ClipEdit, newIds: readonly string[]) => {
     const { input: now, speechDocument: document } = latest.current;
     landPastedClips(now.edit, document, arrangement, newIds);
@@ -420,5 +433,7 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
     captions,
     captionBreaks,
     handleChangeCaptionBreaks,
+    keepLong,
+    handleChangeKeepLong,
   });
 }

@@ -1,5 +1,5 @@
 // The workspace's appearance commands: every inspector setting of a clip (look values, colour, crop
-// and flips, framing, keyframes, speed, freeze length, zoom blocks, group looks) as one undoable
+// and flips, framing, keyframes, sound, speed, freeze length, zoom blocks, group looks) as one undoable
 // step of the editor's history, and the live look preview that the preview pane draws while a field
 // is still being dragged. A commit goes to the storyline when the clip is there, else to the tracks.
 
@@ -11,9 +11,11 @@ import type { Ease } from '../../project/model/clipLook';
 import { normalizeGroupLook } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
 import {
+  resetClipAudio,
   resetClipProperties,
   setClipFraming,
   setClipProperties,
+  setClipSound,
   setKeyframeEase,
   toggleKeyframe,
   toggleKeyframes,
@@ -22,6 +24,7 @@ import { setClipSpeed, setFreezeLength } from '../clip_ops/speed';
 import { setGroupSpeed, type GroupMemberKind } from '../clip_ops/groupSpeed';
 import { setGroupLookValues, type GroupLookPatch } from '../clip_ops/groupLookEdits';
 import { setEffectZoom, trimZoomLength, type ZoomPatch } from '../clip_ops/zoomEdits';
+import type { AudioSettingsPatch } from '../clip_ops/appearance';
 import { isFreezeFrame } from '../clipFields';
 import type { ClipEdit } from '../history';
 import { clipPlaceAt, frameRateOf, slackForClip } from './clipTime';
@@ -53,6 +56,10 @@ export interface AppearanceCommands {
     transform?: { clipId: string; patch: LookPatch; atLane: number },
   ): void;
   handleResetClipLook(clipId: string, settings: readonly string[]): void;
+  /** Sound settings: numeric ones at the playhead (a keyframe there once animated), switches, channels and fades as they are. */
+  handleSetClipAudio(ids: readonly string[], patch: AudioSettingsPatch, atLane: number): void;
+  /** Every sound setting of the clips back to its default, keyframes included. */
+  handleResetClipAudio(ids: readonly string[]): void;
   handleToggleKeyframe(clipId: string, setting: string, atLane: number, label: string): void;
   handleToggleKeyframes(clipId: string, settings: readonly string[], atLane: number, label: string): void;
   handleSetKeyframeEase(clipId: string, settings: readonly string[], atLane: number, ease: Ease): void;
@@ -233,6 +240,22 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
     [onList],
   );
 
+  const handleSetClipAudio = useCallback(
+    (ids: readonly string[], patch: AudioSettingsPatch, atLane: number) => {
+      setLookPreview(null);
+      onBoth((clips) => setClipSound(clips, ids, patch, (id) => placeOf(id, atLane)));
+    },
+    [onBoth, placeOf],
+  );
+
+  const handleResetClipAudio = useCallback(
+    (ids: readonly string[]) => {
+      setLookPreview(null);
+      onBoth((clips) => resetClipAudio(clips, ids));
+    },
+    [onBoth],
+  );
+
   const handleToggleKeyframes = useCallback(
     (clipId: string, settings: readonly string[], atLane: number, label: string) => {
       const { atSource, slack } = placeOf(clipId, atLane);
@@ -351,6 +374,8 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetClipCrop,
       handleSetClipFraming,
       handleResetClipLook,
+      handleSetClipAudio,
+      handleResetClipAudio,
       handleToggleKeyframe,
       handleToggleKeyframes,
       handleSetKeyframeEase,
@@ -370,6 +395,8 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetClipCrop,
       handleSetClipFraming,
       handleResetClipLook,
+      handleSetClipAudio,
+      handleResetClipAudio,
       handleToggleKeyframe,
       handleToggleKeyframes,
       handleSetKeyframeEase,

@@ -65,23 +65,30 @@ export function storylineStarts(clips: readonly ProjectClip[], headGap: number):
   });
 }
 
-/** The next free id "c<n>", counting up from one more than the largest "c<number>" id. */
-export function newClipIds(taken: Iterable<string>, count: number): string[] {
+/**
+ * Hands out free ids "c<n>", counting up from one more than the largest "c<number>" id taken and
+ * skipping every id taken or handed out. The taken ids are read once, not on every call.
+ */
+export function clipIdCounter(taken: Iterable<string>): () => string {
   const used = new Set(taken);
   let n = 0;
   for (const id of used) {
     const m = /^c(\d+)$/.exec(id);
     if (m) n = Math.max(n, Number(m[1]));
   }
-  const ids: string[] = [];
-  while (ids.length < count) {
-    n += 1;
-    if (!used.has(`c${n}`)) {
-      ids.push(`c${n}`);
-      used.add(`c${n}`);
-    }
-  }
-  return ids;
+  return () => {
+    do n += 1;
+    while (used.has(`c${n}`));
+    const id = `c${n}`;
+    used.add(id);
+    return id;
+  };
+}
+
+/** The next `count` free ids "c<n>", counting up from one more than the largest "c<number>" id. */
+export function newClipIds(taken: Iterable<string>, count: number): string[] {
+  const next = clipIdCounter(taken);
+  return Array.from({ length: count }, () => next());
 }
 
 const allIds = (state: TrackState) => [

@@ -21,6 +21,9 @@ export interface InspectorSectionProps {
   actions?: ReactNode;
   toggle?: SectionToggle;
   defaultOpen?: boolean;
+  /** A short summary in the header of a group that starts closed; `hintActive` marks work in progress. */
+  hint?: string;
+  hintActive?: boolean;
   settingsDisabled?: boolean;
   children?: ReactNode;
 }
@@ -62,6 +65,11 @@ export function InspectorSection(props: InspectorSectionProps) {
         <summary className="inspectorSection__summary">
           <span className="inspectorSection__chevron" aria-hidden="true" />
           <span className="inspectorSection__title">{props.label}</span>
+          {props.hint !== undefined && (
+            <span className="inspectorAudioDetails__hint" data-active={props.hintActive || undefined}>
+              {props.hint}
+            </span>
+          )}
           <span
             className="inspectorSection__actions"
             onClick={(event) => {

@@ -1,0 +1,442 @@
+#include "recording/recorder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <thread>
+
+#include "os/files.h"
+#include "recording/encoder_observer.h"
+#include "recording/encoder_process.h"
+
+namespace lq::recording {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kWindowClosedBeforeCapture =
+    "The recording window closed before capture started.";
+constexpr std::string_view kEncoderStoppedUnexpectedly = "ffmpeg stopped unexpectedly.";
+constexpr std::array<std::string_view, 5> kUsageModes = {"audio", "screen", "camera", "voiceover",
+                                                         "screen_camera"};
+constexpr auto kFinishWait = std::chrono::seconds(10);
+constexpr auto kFinishPoll = std::chrono::milliseconds(50);
+constexpr std::size_t kFailureTailLines = 6;
+
+bool is_usage_mode(std::string_view mode) {
+  return std::find(kUsageModes.begin(), kUsageModes.end(), mode) != kUsageModes.end();
+}
+
+double seconds_since(Clock::time_point start) {
+  const auto now = Clock::now();
+  if (now < start) return 0.0;
+  return std::chrono::duration<double>(now - start).count();
+}
+
+json real_or_null(double value) {
+  return std::isfinite(value) ? json(value) : json(nullptr);
+}
+
+bool still_running(const EncoderRecord& encoder) {
+  const std::lock_guard guard(encoder.exit_state->lock);
+  return std::holds_alternative<Running>(encoder.exit_state->value);
+}
+
+std::string failure_tail(const EncoderRecord& encoder) {
+  const std::lock_guard guard(encoder.output_tail->lock);
+  return last_tail_lines(encoder.output_tail->value, kFailureTailLines);
+}
+
+bool file_missing_or_empty(const std::string& path) {
+  const auto facts = os::file_facts(path);
+  return !facts.ok() || facts.size == 0;
+}
+
+// The label of an encoder of a take of several, by the encoder its file came from: the second
+// encoder of a screen-and-camera take writes the camera file.
+std::string_view encoder_label(std::size_t index) {
+  return index == 0 ? "Screen" : "Camera";
+}
+
+}  // namespace
+
+std::string usage_mode_of(const StartRequest& request) {
+  if (request.usage_mode && is_usage_mode(*request.usage_mode)) return *request.usage_mode;
+  return request.audio_only ? "audio" : "screen";
+}
+
+std::shared_ptr<Recorder> Recorder::create(std::shared_ptr<const RecorderHost> host) {
+  return std::make_shared<Recorder>(std::move(host));
+}
+
+Recorder::Recorder(std::shared_ptr<const RecorderHost> host) : host_(std::move(host)) {}
+
+// ---- Admission ---------------------------------------------------------------------------------
+
+Result<std::uint64_t> Recorder::begin_take(bool started_in_recorder_window) {
+  const std::lock_guard guard(take_control_lock_);
+  if (recording_active_->exchange(true)) return Failure{"A recording is already running."};
+  take_control_.generation += 1;
+  take_control_.started_in_recorder_window = started_in_recorder_window;
+  take_control_.stop_claimed = false;
+  return take_control_.generation;
+}
+
+Result<void> Recorder::check_take_current(std::uint64_t generation) {
+  const std::lock_guard guard(take_control_lock_);
+  if (take_control_.generation != generation || take_control_.stop_claimed) {
+    return Failure{std::string(kWindowClosedBeforeCapture)};
+  }
+  return {};
+}
+
+std::optional<RunningTake> Recorder::claim_running_take(bool only_if_started_in_recorder_window) {
+  const std::lock_guard guard(take_control_lock_);
+  if (only_if_started_in_recorder_window && !take_control_.started_in_recorder_window) {
+    return std::nullopt;
+  }
+  take_control_.stop_claimed = true;
+  const std::lock_guard slot(running_take_lock_);
+  return std::exchange(running_take_, std::nullopt);
+}
+
+bool Recorder::is_take_current(std::uint64_t generation, const std::atomic<bool>* stop_requested) {
+  const std::lock_guard guard(take_control_lock_);
+  if (take_control_.generation != generation || take_control_.stop_claimed ||
+      stop_requested->load()) {
+    return false;
+  }
+  const std::lock_guard slot(running_take_lock_);
+  return running_take_ && running_take_->stop_requested.get() == stop_requested;
+}
+
+// ---- Starting ----------------------------------------------------------------------------------
+
+Result<void> Recorder::start_recording(StartRequest request, const std::string& window_label) {
+  const bool from_recorder_window = window_label == kRecorderWindowLabel;
+  const auto generation = begin_take(from_recorder_window);
+  if (!generation) return Failure{generation.error()};
+  Result<void> started = Failure{"The recording could not start."};
+  try {
+    started = start_recording_job(request, generation.value(), from_recorder_window);
+  } catch (const std::exception& error) {
+    started = Failure{error.what()};
+  }
+  if (!started) {
+    const std::lock_guard guard(take_control_lock_);
+    if (take_control_.generation == generation.value()) recording_active_->store(false);
+  }
+  return started;
+}
+
+Result<void> Recorder::start_recording_job(const StartRequest& request, std::uint64_t generation,
+                                           bool started_in_recorder_window) {
+  if (started_in_recorder_window && !host_->window_exists(kRecorderWindowLabel)) {
+    return Failure{std::string(kWindowClosedBeforeCapture)};
+  }
+  if (auto current = check_take_current(generation); !current) return current;
+  if (auto current = check_take_current(generation); !current) return current;
+  const auto started_at = Clock::now();
+  const std::string mode = usage_mode_of(request);
+  emit_usage_attempt(mode, "started", std::nullopt, std::nullopt);
+  auto started = start_screen_take(request, started_at, generation);
+  if (!started) {
+    emit_usage_attempt(mode, "failed", seconds_since(started_at), "startup_error");
+  }
+  return started;
+}
+
+Result<void> Recorder::start_screen_take(const StartRequest& request, Clock::time_point started_at,
+                                         std::uint64_t generation) {
+  const std::string mode = usage_mode_of(request);
+  if (auto checked = check_recording_output_path(request.output_path); !checked) return checked;
+  if (os::file_facts(request.output_path, os::Links::no_follow).ok()) {
+    return Failure{"A recording with this name already exists. Please try again."};
+  }
+  // The loopback inputs of a take are prepared by prepare_recording; a take without them reads
+  // only capture devices.
+  const std::vector<std::string> allowed;
+  if (auto checked = check_recording_request(request, allowed); !checked) return checked;
+  if (auto current = check_take_current(generation); !current) return current;
+
+  const auto ffmpeg = host_->ffmpeg();
+  if (!ffmpeg) return Failure{"the program binaries/ffmpeg was not found"};
+  auto started = EncoderProcess::start(*ffmpeg, request.ffmpeg_args);
+  if (!started) return Failure{started.error()};
+  std::shared_ptr<EncoderProcess> process = std::move(started).value();
+
+  RunningTake take;
+  take.usage_mode = mode;
+  take.started_at = started_at;
+  EncoderRecord encoder{.output_path = request.output_path};
+  if (request.audio_only) encoder.first_input_at->value = Clock::now();
+  take.encoder_processes->value.push_back(process);
+
+  const std::weak_ptr<Recorder> self = weak_from_this();
+  auto report_progress = [self](double elapsed) {
+    if (const auto recorder = self.lock()) {
+      recorder->send(kRecordingProgressEvent, json{{"elapsedSec", real_or_null(elapsed)}});
+    }
+  };
+  auto end_report = [self, mode, started_at, attempt_reported = take.attempt_reported,
+                     generation](const std::string& text) {
+    if (const auto recorder = self.lock()) {
+      recorder->report_encoder_end(mode, started_at, attempt_reported, generation, text);
+    }
+  };
+  std::thread(observe_encoder, process, ObserverCells::of(encoder), take.stop_requested,
+              std::move(report_progress), std::move(end_report))
+      .detach();
+
+  take.encoders.push_back(std::move(encoder));
+  supervise_take(generation, std::move(take));
+  return {};
+}
+
+// ---- Supervision -------------------------------------------------------------------------------
+
+void Recorder::supervise_take(std::uint64_t generation, RunningTake take) {
+  const auto stop_requested = take.stop_requested;
+  {
+    std::unique_lock guard(take_control_lock_);
+    const bool wanted = take_control_.generation == generation && !take_control_.stop_claimed &&
+                        !stop_requested->load();
+    if (wanted) {
+      {
+        const std::lock_guard slot(running_take_lock_);
+        running_take_ = std::move(take);
+      }
+      guard.unlock();
+      if (is_take_current(generation, stop_requested.get())) {
+        send(kRecordingStartedEvent, nullptr);
+      }
+      return;
+    }
+  }
+  // Claimed while it started, or its encoder already ended: finished here, at once.
+  const double elapsed = seconds_since(take.started_at);
+  const auto layout = snapshot_camera_layout(take.camera_file_path, published_overlay_layout_);
+  TakeOutcome outcome = finish_take(take);
+  write_camera_layout(layout, outcome);
+  if (take.attempt_reported->load()) {
+    recording_active_->store(false);
+    return;
+  }
+  report_take_outcome(std::move(outcome), take.usage_mode, elapsed, *take.attempt_reported);
+}
+
+void Recorder::report_encoder_end(const std::string& usage_mode, Clock::time_point started_at,
+                                  std::shared_ptr<std::atomic<bool>> attempt_reported,
+                                  std::uint64_t generation, const std::string& text) {
+  send(kRecordingFailedEvent,
+       json{{"message", text.empty() ? std::string(kEncoderStoppedUnexpectedly) : text}});
+  const double elapsed = seconds_since(started_at);
+  if (!attempt_reported->exchange(true)) {
+    emit_usage_attempt(usage_mode, "failed", elapsed, "recorder_error");
+  }
+  std::thread([self = shared_from_this(), generation] {
+    self->release_ended_take(generation);
+  }).detach();
+}
+
+void Recorder::release_ended_take(std::uint64_t generation) {
+  std::optional<RunningTake> take;
+  {
+    const std::lock_guard guard(take_control_lock_);
+    if (take_control_.generation != generation) return;
+    const std::lock_guard slot(running_take_lock_);
+    take = std::exchange(running_take_, std::nullopt);
+  }
+  if (!take) return;
+  for (auto& thread : take->take_threads) {
+    if (thread.joinable()) thread.join();
+  }
+  recording_active_->store(false);
+}
+
+// ---- Finishing ---------------------------------------------------------------------------------
+
+TakeOutcome Recorder::finish_take(RunningTake& take) {
+  const bool was_stopping = take.stop_requested->exchange(true);
+  {
+    const std::lock_guard guard(take.encoder_processes->lock);
+    for (const auto& process : take.encoder_processes->value) {
+      if (process) process->write_input("q\n");
+    }
+  }
+  const auto deadline = Clock::now() + kFinishWait;
+  while (std::any_of(take.encoders.begin(), take.encoders.end(), still_running) &&
+         Clock::now() < deadline) {
+    std::this_thread::sleep_for(kFinishPoll);
+  }
+  {
+    const std::lock_guard guard(take.encoder_processes->lock);
+    auto& processes = take.encoder_processes->value;
+    for (std::size_t i = 0; i < std::min(processes.size(), take.encoders.size()); ++i) {
+      if (processes[i] && still_running(take.encoders[i])) {
+        std::exchange(processes[i], nullptr)->kill();
+      }
+    }
+  }
+  for (auto& thread : std::exchange(take.take_threads, {})) {
+    if (thread.joinable()) thread.join();
+  }
+  if (was_stopping) {
+    for (const auto& encoder : take.encoders) {
+      if (!os::file_facts(encoder.output_path).ok()) {
+        return std::string("The recording stopped before anything was written.");
+      }
+    }
+  }
+  std::vector<FinishedOutput> outputs;
+  for (std::size_t i = 0; i < take.encoders.size(); ++i) {
+    const EncoderRecord& encoder = take.encoders[i];
+    ExitState state;
+    {
+      const std::lock_guard guard(encoder.exit_state->lock);
+      state = encoder.exit_state->value;
+    }
+    const auto* ended = std::get_if<EndedWithCode>(&state);
+    const std::string tail = failure_tail(encoder);
+    if (ended == nullptr || ended->code != 0) {
+      std::string sentence =
+          "The recording did not finish successfully. Any recoverable data was kept at " +
+          encoder.output_path + ".";
+      if (!tail.empty()) sentence += "\n" + tail;
+      return sentence;
+    }
+    if (file_missing_or_empty(encoder.output_path)) {
+      const std::string text = tail.empty() ? std::string("Nothing was recorded.") : tail;
+      if (take.encoders.size() < 2) return text;
+      return std::string(encoder_label(i)) + " recording failed: " + text;
+    }
+    EncoderStats stats;
+    {
+      const std::lock_guard guard(encoder.stats->lock);
+      stats = encoder.stats->value;
+    }
+    outputs.push_back({.path = encoder.output_path,
+                       .frames = stats.frames,
+                       .missed_frames = stats.missed_frames});
+  }
+  return outputs;
+}
+
+void Recorder::write_camera_layout(const std::optional<CameraLayout>& layout,
+                                   const TakeOutcome& outcome) {
+  if (!layout || std::holds_alternative<std::string>(outcome)) return;
+  if (const auto failure = write_camera_layout_file(*layout)) {
+    warn("[recorder] could not write the camera layout beside " + layout->camera_file_path + ": " +
+         *failure);
+  }
+}
+
+std::optional<std::string> Recorder::report_take_outcome(TakeOutcome outcome,
+                                                         const std::string& mode, double elapsed,
+                                                         std::atomic<bool>& attempt_reported) {
+  recording_active_->store(false);
+  if (auto* sentence = std::get_if<std::string>(&outcome)) {
+    if (!attempt_reported.exchange(true)) {
+      emit_usage_attempt(mode, "failed", elapsed, "recorder_error");
+    }
+    send(kRecordingFailedEvent, json{{"message", *sentence}});
+    return std::move(*sentence);
+  }
+  const auto& outputs = std::get<std::vector<FinishedOutput>>(outcome);
+  if (!outputs.empty() && (mode == "screen" || mode == "camera" || mode == "screen_camera")) {
+    if (const auto focused = host_->focus_main_window(); !focused) {
+      warn("[recorder] could not show the editor after " + mode + ": " + focused.error());
+    }
+  }
+  if (!attempt_reported.exchange(true))
+    emit_usage_attempt(mode, "completed", elapsed, std::nullopt);
+  for (const auto& output : outputs) {
+    send(kRecordingFinishedEvent,
+         json{{"path", output.path},
+              {"stats", {{"frames", output.frames}, {"missedFrames", output.missed_frames}}}});
+  }
+  return std::nullopt;
+}
+
+// ---- Stopping ----------------------------------------------------------------------------------
+
+Result<bool> Recorder::stop_recording(bool discard) {
+  std::optional<RunningTake> take;
+  {
+    const std::lock_guard slot(running_take_lock_);
+    take = std::exchange(running_take_, std::nullopt);
+  }
+  if (!take) return false;
+  const std::string mode = take->usage_mode;
+  const auto attempt_reported = take->attempt_reported;
+  const double elapsed = seconds_since(take->started_at);
+  const auto layout = snapshot_camera_layout(take->camera_file_path, published_overlay_layout_);
+  TakeOutcome outcome;
+  try {
+    outcome = finish_take(*take);
+    if (discard) {
+      std::vector<std::string> paths;
+      for (const auto& encoder : take->encoders) paths.push_back(encoder.output_path);
+      move_to_trash(paths);
+    }
+  } catch (const std::exception& error) {
+    // The take is gone from the recorder either way; leaving the flag set would refuse every
+    // later start with "already running".
+    recording_active_->store(false);
+    return Failure{error.what()};
+  }
+  if (discard) {
+    recording_active_->store(false);
+    send(kRecordingDiscardedEvent, nullptr);
+    if (!attempt_reported->exchange(true)) {
+      emit_usage_attempt(mode, "cancelled", elapsed, std::nullopt);
+    }
+    return true;
+  }
+  write_camera_layout(layout, outcome);
+  if (auto failure = report_take_outcome(std::move(outcome), mode, elapsed, *attempt_reported)) {
+    return Failure{std::move(*failure)};
+  }
+  return true;
+}
+
+void Recorder::move_to_trash(const std::vector<std::string>& paths) {
+  for (const auto& path : paths) {
+    if (!os::file_facts(path).ok()) continue;
+    if (const auto moved = host_->move_to_trash(path); !moved) {
+      warn("[recorder] could not move the discarded recording to the Trash: " + moved.error());
+    }
+  }
+}
+
+void Recorder::finish_for_exit() {
+  std::optional<RunningTake> take = claim_running_take(false);
+  if (!take) return;
+  const auto layout = snapshot_camera_layout(take->camera_file_path, published_overlay_layout_);
+  const TakeOutcome outcome = finish_take(*take);
+  write_camera_layout(layout, outcome);
+  recording_active_->store(false);
+}
+
+// ---- Events ------------------------------------------------------------------------------------
+
+void Recorder::send(std::string_view event, const json& payload) const {
+  if (host_->send_event) host_->send_event(event, payload);
+}
+
+void Recorder::emit_usage_attempt(std::string_view mode, std::string_view detail,
+                                  std::optional<double> value,
+                                  std::optional<std::string_view> reason) {
+  json payload{{"mode", is_usage_mode(mode) ? mode : "screen"},
+               {"detail", detail},
+               {"value", value && *value > 0 ? *value : 0.0}};
+  if (reason) payload["reason"] = *reason;
+  send(kRecordingUsageAttemptEvent, payload);
+}
+
+void Recorder::warn(std::string_view line) const {
+  if (host_->warn) host_->warn(line);
+}
+
+}  // namespace lq::recording

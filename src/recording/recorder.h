@@ -1,0 +1,132 @@
+// The recorder: the one long-lived state of screen recording. It admits one take at a time and
+// names each by a generation; a start checks the page's command line, launches ffmpeg with it and
+// hands the take to supervision; the take ends by a stop (kept or discarded), by the encoder ending
+// on its own, or by the application's exit, and exactly one of those paths (the one that moves the
+// take out of `running_take`) finishes it. Everything the take tells the pages goes out as events
+// through the host. All operations block their thread at most for a take's finish (about 10 s);
+// none runs on the main thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "recording/camera_layout.h"
+#include "recording/recording_checks.h"
+#include "recording/running_take.h"
+#include "result.h"
+
+namespace lq::recording {
+
+inline constexpr std::string_view kRecorderWindowLabel = "recorder";
+
+inline constexpr std::string_view kRecordingStartedEvent = "recording-started";
+inline constexpr std::string_view kRecordingProgressEvent = "recording-progress";
+inline constexpr std::string_view kRecordingFinishedEvent = "recording-finished";
+inline constexpr std::string_view kRecordingFailedEvent = "recording-failed";
+inline constexpr std::string_view kRecordingDiscardedEvent = "recording-discarded";
+inline constexpr std::string_view kRecordingUsageAttemptEvent = "recording-usage-attempt";
+
+// What the recorder needs of the application.
+struct RecorderHost {
+  // To every window; a failed delivery is the event lost, nothing more.
+  std::function<void(std::string_view event, const nlohmann::json& payload)> send_event;
+  // The ffmpeg to run: the sidecar beside the application, else the system's.
+  std::function<std::optional<std::filesystem::path>()> ffmpeg;
+  std::function<bool(std::string_view label)> window_exists;
+  // Brings the editor forward after a screen or camera take; the failure's text otherwise.
+  std::function<Result<void>()> focus_main_window;
+  // Moves one file to the user's trash; the failure's text otherwise.
+  std::function<Result<void>(const std::filesystem::path&)> move_to_trash;
+  std::function<void(std::string_view line)> warn;
+};
+
+struct FinishedOutput {
+  std::string path;
+  std::uint64_t frames = 0;
+  std::uint64_t missed_frames = 0;
+};
+// The finished files, one per encoder, or the failure sentence.
+using TakeOutcome = std::variant<std::vector<FinishedOutput>, std::string>;
+
+// The request's usage mode when it is one of the five, else "audio" or "screen" by "audioOnly".
+std::string usage_mode_of(const StartRequest& request);
+
+class Recorder : public std::enable_shared_from_this<Recorder> {
+ public:
+  static std::shared_ptr<Recorder> create(std::shared_ptr<const RecorderHost> host);
+
+  // The value recording_status reports: true from a start's claim until its take has ended.
+  std::shared_ptr<std::atomic<bool>> recording_active() const { return recording_active_; }
+
+  // "start_recording": returns once the encoder runs and the take is supervised, or with the
+  // sentence of the step that refused or failed. `window_label` is the calling window's.
+  Result<void> start_recording(StartRequest request, const std::string& window_label);
+
+  // "stop_recording": false when no take runs; true once the take was discarded or kept and
+  // finished well; the failure sentence of a kept take that failed.
+  Result<bool> stop_recording(bool discard);
+
+  // The application is exiting: the running take is finished (its file complete, its layout
+  // record written) before the exit goes on; no events.
+  void finish_for_exit();
+
+  // The camera overlay's published geometry, read when a take with a camera file ends.
+  PublishedOverlayLayout& published_overlay_layout() { return published_overlay_layout_; }
+
+  // Take admission and claims, shared by the starts, the stop and the clean-ups.
+  Result<std::uint64_t> begin_take(bool started_in_recorder_window);
+  Result<void> check_take_current(std::uint64_t generation);
+  std::optional<RunningTake> claim_running_take(bool only_if_started_in_recorder_window);
+
+  explicit Recorder(std::shared_ptr<const RecorderHost> host);
+
+ private:
+  struct TakeControl {
+    std::uint64_t generation = 0;
+    bool started_in_recorder_window = false;
+    bool stop_claimed = false;
+  };
+
+  Result<void> start_recording_job(const StartRequest& request, std::uint64_t generation,
+                                   bool started_in_recorder_window);
+  Result<void> start_screen_take(const StartRequest& request, Clock::time_point started_at,
+                                 std::uint64_t generation);
+  void supervise_take(std::uint64_t generation, RunningTake take);
+  bool is_take_current(std::uint64_t generation, const std::atomic<bool>* stop_requested);
+  void report_encoder_end(const std::string& usage_mode, Clock::time_point started_at,
+                          std::shared_ptr<std::atomic<bool>> attempt_reported,
+                          std::uint64_t generation, const std::string& text);
+  void release_ended_take(std::uint64_t generation);
+
+  TakeOutcome finish_take(RunningTake& take);
+  void write_camera_layout(const std::optional<CameraLayout>& layout, const TakeOutcome& outcome);
+  std::optional<std::string> report_take_outcome(TakeOutcome outcome, const std::string& mode,
+                                                 double elapsed,
+                                                 std::atomic<bool>& attempt_reported);
+  void move_to_trash(const std::vector<std::string>& paths);
+
+  void send(std::string_view event, const nlohmann::json& payload) const;
+  void emit_usage_attempt(std::string_view mode, std::string_view detail,
+                          std::optional<double> value, std::optional<std::string_view> reason);
+  void warn(std::string_view line) const;
+
+  std::shared_ptr<const RecorderHost> host_;
+  std::shared_ptr<std::atomic<bool>> recording_active_ = std::make_shared<std::atomic<bool>>(false);
+  std::mutex take_control_lock_;
+  TakeControl take_control_;
+  std::mutex running_take_lock_;
+  std::optional<RunningTake> running_take_;
+  PublishedOverlayLayout published_overlay_layout_;
+};
+
+}  // namespace lq::recording

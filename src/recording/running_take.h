@@ -1,0 +1,89 @@
+// The take under supervision and its per-encoder record. Members marked shared are handed to the
+// take's threads and its output observer before the take is built, and live as long as the last
+// holder. Dropping a take closes its handles only: a running encoder keeps running and its files
+// stay where they are.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "recording/encoder_process.h"
+
+namespace lq::recording {
+
+using Clock = std::chrono::steady_clock;
+
+struct Running {};
+struct EndedWithCode {
+  int code = 0;
+};
+struct EndedWithoutCode {};
+using ExitState = std::variant<Running, EndedWithCode, EndedWithoutCode>;
+
+// The last lines of the encoder's diagnostic output, oldest first.
+inline constexpr std::size_t kOutputTailLines = 40;
+inline constexpr std::size_t kOutputTailLineBytes = 65536;
+using OutputTail = std::deque<std::string>;
+
+// The last `limit` bytes of `text`, from the first byte there that starts a UTF-8 character
+// (empty when none does).
+std::string keep_end_at_boundary(std::string text, std::size_t limit);
+// Keeps a line's last 65,536 bytes from a character boundary, appends it and keeps the newest 40.
+void push_output_tail_line(OutputTail& tail, std::string line);
+// The last `count` lines joined by line feeds.
+std::string last_tail_lines(const OutputTail& tail, std::size_t count);
+
+struct EncoderStats {
+  std::uint64_t frames = 0;
+  std::uint64_t missed_frames = 0;
+};
+
+template <typename T>
+struct Guarded {
+  std::mutex lock;
+  T value{};
+};
+
+struct EncoderRecord {
+  std::string output_path;
+  std::shared_ptr<Guarded<ExitState>> exit_state = std::make_shared<Guarded<ExitState>>();
+  std::shared_ptr<Guarded<OutputTail>> output_tail = std::make_shared<Guarded<OutputTail>>();
+  std::shared_ptr<Guarded<std::optional<Clock::time_point>>> first_input_at =
+      std::make_shared<Guarded<std::optional<Clock::time_point>>>();
+  std::shared_ptr<Guarded<EncoderStats>> stats = std::make_shared<Guarded<EncoderStats>>();
+};
+
+using EncoderProcesses = Guarded<std::vector<std::shared_ptr<EncoderProcess>>>;
+
+struct RunningTake {
+  std::vector<std::thread> take_threads;
+  std::vector<EncoderRecord> encoders;
+  std::string usage_mode;
+  std::optional<std::string> camera_file_path;
+  Clock::time_point started_at;
+  std::shared_ptr<std::atomic<bool>> stop_requested = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<EncoderProcesses> encoder_processes = std::make_shared<EncoderProcesses>();
+  std::shared_ptr<std::atomic<bool>> attempt_reported = std::make_shared<std::atomic<bool>>(false);
+
+  RunningTake() = default;
+  RunningTake(RunningTake&&) = default;
+  RunningTake& operator=(RunningTake&&) = default;
+  // Threads are left to run: a take is only dropped after its threads were joined or by a path
+  // that owns no threads, and a joinable std::thread must not reach its destructor.
+  ~RunningTake() {
+    for (auto& thread : take_threads) {
+      if (thread.joinable()) thread.detach();
+    }
+  }
+};
+
+}  // namespace lq::recording

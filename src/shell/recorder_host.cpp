@@ -1,0 +1,61 @@
+#include "shell/recorder_host.h"
+
+#include <exception>
+
+#include "commands/recording_commands.h"
+#include "platform/trash.h"
+#include "shell/app_shell.h"
+#include "shell/child_process.h"
+#include "shell/logging.h"
+#include "shell/system_tray.h"
+#include "shell/task_pool.h"
+
+namespace lq::shell {
+namespace {
+
+constexpr const char* kLoopGone = "the application is closing";
+
+}  // namespace
+
+std::shared_ptr<recording::Recorder> install_recorder(AppShell& shell) {
+  auto host = std::make_shared<recording::RecorderHost>();
+  host->send_event = [&shell](std::string_view event, const Json& payload) {
+    shell.emit_all(std::string(event), payload);
+  };
+  host->ffmpeg = [] { return resolve_sidecar("binaries/ffmpeg"); };
+  host->window_exists = [&shell](std::string_view label) {
+    bool exists = false;
+    try {
+      run_on_main([&] { exists = shell.window(label) != nullptr; }, kLoopGone);
+    } catch (const CommandError&) {
+      return false;
+    }
+    return exists;
+  };
+  host->focus_main_window = [&shell]() -> Result<void> {
+    try {
+      run_on_main(
+          [&shell] {
+            AppWindow* main = shell.window(kMainWindowLabel);
+            if (main == nullptr) throw CommandError{"the editor window is closed"};
+            if (main->isMinimized()) main->showNormal();
+            main->show();
+            main->raise();
+            main->activateWindow();
+          },
+          kLoopGone);
+    } catch (const CommandError& error) {
+      return Failure{error.message};
+    }
+    return {};
+  };
+  host->move_to_trash = [](const std::filesystem::path& path) {
+    return platform::move_to_trash(path);
+  };
+  host->warn = warn_whole_lines;
+  auto recorder = recording::Recorder::create(std::move(host));
+  register_recording_commands(shell.router(), recorder);
+  return recorder;
+}
+
+}  // namespace lq::shell

@@ -1,0 +1,370 @@
+// Whole takes: the real ffmpeg grabbing a display of the suite's own Xvfb, started, watched,
+// stopped, killed and discarded through the recorder as the commands drive it.
+#include "recording/recorder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os/process.h"
+#include "outcome.h"
+#include "platform/trash.h"
+#include "temp_dir.h"
+
+namespace lq::recording {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+struct Event {
+  std::string name;
+  json payload;
+  std::chrono::steady_clock::time_point at;
+};
+
+// The events the recorder sent, in order, with a wait for the next one of a name.
+class EventLog {
+ public:
+  void add(std::string_view name, const json& payload) {
+    const std::lock_guard guard(lock_);
+    events_.push_back({std::string(name), payload, std::chrono::steady_clock::now()});
+    changed_.notify_all();
+  }
+  // The first event of `name` after the first `skip` of them; fails the test after `limit`.
+  Event wait_for(const std::string& name, std::size_t skip = 0, std::chrono::seconds limit = 20s) {
+    std::unique_lock guard(lock_);
+    std::optional<Event> found;
+    changed_.wait_for(guard, limit, [&] {
+      std::size_t seen = 0;
+      for (const auto& event : events_) {
+        if (event.name == name && seen++ == skip) {
+          found = event;
+          return true;
+        }
+      }
+      return false;
+    });
+    if (!found) ADD_FAILURE() << "no " << name << " event";
+    return found.value_or(Event{});
+  }
+  std::vector<Event> named(const std::string& name) {
+    const std::lock_guard guard(lock_);
+    std::vector<Event> list;
+    for (const auto& event : events_) {
+      if (event.name == name) list.push_back(event);
+    }
+    return list;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Event> events_;
+};
+
+// Waits, in short steps, until `done` holds; false after `limit`.
+template <typename Done>
+bool eventually(Done done, std::chrono::milliseconds limit = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // An X server of the suite's own on a free display: -displayfd names the one it took.
+    xvfb_ = new os::SupervisedChild(os::start_supervised_program(
+        "/usr/bin/Xvfb",
+        {"-displayfd", "1", "-screen", "0",
+         std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24", "-nolisten", "tcp"}));
+    ASSERT_EQ(xvfb_->start_error, 0);
+    std::string number;
+    char c = 0;
+    while (::read(xvfb_->output.get(), &c, 1) == 1 && c != '\n') number += c;
+    ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
+    display_ = ":" + number;
+  }
+  static void TearDownTestSuite() {
+    if (xvfb_ != nullptr && xvfb_->pid > 0) {
+      os::kill_process_group(xvfb_->pid);
+      os::reap_child(xvfb_->pid);
+    }
+    delete xvfb_;
+    xvfb_ = nullptr;
+  }
+
+  void SetUp() override {
+    // The trash of this test's own: the freedesktop Trash lives under XDG_DATA_HOME.
+    ::setenv("XDG_DATA_HOME", (dir_.path() / "data").c_str(), 1);
+    fs::create_directories(dir_.path() / "data");
+    fs::create_directories(dir_.path() / "takes");
+    host_ = std::make_shared<RecorderHost>();
+    auto& host = host_;
+    host->send_event = [this](std::string_view name, const json& payload) {
+      events_.add(name, payload);
+    };
+    host->ffmpeg = [] { return fs::path("/usr/bin/ffmpeg"); };
+    host->window_exists = [](std::string_view) { return false; };
+    host->focus_main_window = []() -> Result<void> { return {}; };
+    host->move_to_trash = [this](const fs::path& path) {
+      ++trash_moves_;
+      return platform::move_to_trash(path);
+    };
+    host->warn = [](std::string_view line) { ADD_FAILURE() << line; };
+    recorder_ = Recorder::create(host_);
+  }
+
+  void TearDown() override {
+    // A take a failed test left running is finished, not left behind.
+    recorder_->finish_for_exit();
+  }
+
+  // The screen of the suite's display into an MKV at 30 frames a second; the capture graph prints
+  // the start marker for the first picture and one stall report of 3 frames for the second.
+  StartRequest screen_request(const std::string& name) {
+    const std::string output = (dir_.path() / "takes" / name).string();
+    return {.ffmpeg_args = {"-hide_banner",
+                            "-nostats",
+                            "-loglevel",
+                            "info",
+                            "-progress",
+                            "pipe:1",
+                            "-n",
+                            "-f",
+                            "x11grab",
+                            "-framerate",
+                            "30",
+                            "-video_size",
+                            std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                            "-i",
+                            display_ + "+0,0",
+                            "-filter_complex",
+                            "[0:v]setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0)+0*if(eq(N\\,1)\\,"
+                            "print(-12003)\\,0),fps=30,format=yuv420p[v]",
+                            "-map",
+                            "[v]",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "ultrafast",
+                            "-tune",
+                            "zerolatency",
+                            "-g",
+                            "30",
+                            "-f",
+                            "matroska",
+                            output},
+            .output_path = output,
+            .usage_mode = "screen"};
+  }
+
+  fs::path trash_files() const { return dir_.path() / "data" / "Trash" / "files"; }
+
+  static os::SupervisedChild* xvfb_;
+  static std::string display_;
+  test::TempDir dir_;
+  EventLog events_;
+  int trash_moves_ = 0;
+  std::shared_ptr<RecorderHost> host_;
+  std::shared_ptr<Recorder> recorder_;
+};
+
+os::SupervisedChild* RecorderTest::xvfb_ = nullptr;
+std::string RecorderTest::display_;
+
+// The ffmpeg this process started, by its parent.
+std::optional<pid_t> encoder_pid() {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos || text.find("(ffmpeg)") == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid()) return static_cast<pid_t>(std::stoi(name));
+  }
+  return std::nullopt;
+}
+
+json probe(const std::string& path) {
+  const auto run =
+      os::run_program("/usr/bin/ffprobe",
+                      {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                       "stream=codec_name,width,height,nb_read_packets", "-of", "json", path},
+                      30s);
+  EXPECT_TRUE(run.succeeded()) << run.err;
+  return json::parse(run.out)["streams"][0];
+}
+
+TEST_F(RecorderTest, FiveSecondScreenTakeIsFinishedWithItsFrames) {
+  const StartRequest request = screen_request("Recording 5s.mkv");
+  ASSERT_EQ(test::error_of(recorder_->start_recording(request, "main")), std::nullopt);
+  events_.wait_for("recording-started");
+  EXPECT_TRUE(recorder_->recording_active()->load());
+
+  // Capture began where a report places the encoder's clock at zero; a busy machine only delays
+  // reports, so the earliest such origin is the best (reports before the first picture say 0).
+  // The take is stopped 5 seconds after it, less the 100 ms in which ffmpeg looks at its
+  // keyboard commands once, so that the "q" is read about when the fifth second ends.
+  std::optional<std::chrono::steady_clock::time_point> origin;
+  for (std::size_t i = 0; !origin || std::chrono::steady_clock::now() < *origin + 4s; ++i) {
+    const Event report = events_.wait_for("recording-progress", i);
+    const double elapsed = report.payload["elapsedSec"].get<double>();
+    if (elapsed <= 0) continue;
+    const auto seen = report.at - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(elapsed));
+    origin = origin ? std::min(*origin, seen) : seen;
+  }
+  std::this_thread::sleep_until(*origin + 5s - 100ms);
+  const auto stopped = recorder_->stop_recording(false);
+  ASSERT_TRUE(stopped) << stopped.error();
+  EXPECT_TRUE(stopped.value());
+  EXPECT_FALSE(recorder_->recording_active()->load());
+
+  const Event finished = events_.wait_for("recording-finished");
+  EXPECT_EQ(finished.payload["path"], request.output_path);
+  const auto frames = finished.payload["stats"]["frames"].get<std::int64_t>();
+  EXPECT_NEAR(frames, 150, 3);
+  EXPECT_EQ(finished.payload["stats"]["missedFrames"], 3);
+
+  // Progress at most once a whole second: about five reports, never two within a second.
+  const auto progress = events_.named("recording-progress");
+  EXPECT_GE(progress.size(), 4u);
+  EXPECT_LE(progress.size(), 7u);
+  for (std::size_t i = 1; i < progress.size(); ++i) {
+    EXPECT_GE(progress[i].at - progress[i - 1].at, 1s);
+  }
+
+  const json stream = probe(request.output_path);
+  EXPECT_EQ(stream["codec_name"], "h264");
+  EXPECT_EQ(stream["width"], kWidth);
+  EXPECT_EQ(stream["height"], kHeight);
+  EXPECT_NEAR(std::stoi(stream["nb_read_packets"].get<std::string>()), 150, 3);
+
+  const auto usage = events_.named("recording-usage-attempt");
+  ASSERT_EQ(usage.size(), 2u);
+  EXPECT_EQ(usage[0].payload["detail"], "started");
+  EXPECT_EQ(usage[1].payload["detail"], "completed");
+  EXPECT_EQ(usage[1].payload["mode"], "screen");
+}
+
+TEST_F(RecorderTest, KilledEncoderFailsTheTakeAndFreesTheRecorder) {
+  ASSERT_EQ(test::error_of(recorder_->start_recording(screen_request("Killed.mkv"), "main")),
+            std::nullopt);
+  events_.wait_for("recording-started");
+  const auto pid = encoder_pid();
+  ASSERT_TRUE(pid);
+  ASSERT_EQ(::kill(*pid, SIGKILL), 0);
+
+  const Event failed = events_.wait_for("recording-failed");
+  EXPECT_FALSE(failed.payload["message"].get<std::string>().empty());
+  EXPECT_TRUE(eventually([&] { return !recorder_->recording_active()->load(); }));
+  const auto usage = events_.named("recording-usage-attempt");
+  ASSERT_EQ(usage.size(), 2u);
+  EXPECT_EQ(usage[1].payload["detail"], "failed");
+  EXPECT_EQ(usage[1].payload["reason"], "recorder_error");
+  // Nothing is left to stop, and the next take may start.
+  EXPECT_FALSE(recorder_->stop_recording(false).value());
+  EXPECT_TRUE(events_.named("recording-finished").empty());
+}
+
+TEST_F(RecorderTest, DiscardMovesTheFileToTheTrash) {
+  const StartRequest request = screen_request("Discarded.mkv");
+  ASSERT_EQ(test::error_of(recorder_->start_recording(request, "main")), std::nullopt);
+  events_.wait_for("recording-started");
+  // One take at a time, even for a request that would pass.
+  EXPECT_EQ(test::error_of(recorder_->start_recording(screen_request("Second.mkv"), "main")),
+            "A recording is already running.");
+  events_.wait_for("recording-progress");
+
+  const auto discarded = recorder_->stop_recording(true);
+  ASSERT_TRUE(discarded) << discarded.error();
+  EXPECT_TRUE(discarded.value());
+  events_.wait_for("recording-discarded");
+  EXPECT_FALSE(fs::exists(request.output_path));
+  EXPECT_TRUE(fs::exists(trash_files() / "Discarded.mkv"));
+  EXPECT_TRUE(events_.named("recording-finished").empty());
+  EXPECT_TRUE(events_.named("recording-failed").empty());
+  EXPECT_EQ(events_.named("recording-usage-attempt").back().payload["detail"], "cancelled");
+  EXPECT_FALSE(recorder_->recording_active()->load());
+  EXPECT_FALSE(recorder_->stop_recording(true).value());
+}
+
+TEST_F(RecorderTest, DiscardWithoutAFileTouchesNoTrash) {
+  const StartRequest request = screen_request("Gone.mkv");
+  ASSERT_EQ(test::error_of(recorder_->start_recording(request, "main")), std::nullopt);
+  events_.wait_for("recording-started");
+  ASSERT_TRUE(eventually([&] { return fs::exists(request.output_path); }));
+  fs::remove(request.output_path);
+
+  EXPECT_TRUE(recorder_->stop_recording(true).value());
+  events_.wait_for("recording-discarded");
+  EXPECT_EQ(trash_moves_, 0);
+  EXPECT_FALSE(fs::exists(trash_files()));
+}
+
+TEST_F(RecorderTest, StopThatBreaksOffStillFreesTheRecorder) {
+  ASSERT_EQ(test::error_of(recorder_->start_recording(screen_request("Broken.mkv"), "main")),
+            std::nullopt);
+  events_.wait_for("recording-started");
+  host_->move_to_trash = [](const fs::path&) -> Result<void> {
+    throw std::runtime_error("the trash folder went away");
+  };
+  const auto stopped = recorder_->stop_recording(true);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error(), "the trash folder went away");
+  EXPECT_FALSE(recorder_->recording_active()->load());
+  // The next take is admitted rather than refused as "already running".
+  ASSERT_EQ(test::error_of(recorder_->start_recording(screen_request("After.mkv"), "main")),
+            std::nullopt);
+  events_.wait_for("recording-started", 1);
+  EXPECT_TRUE(recorder_->stop_recording(false).value());
+}
+
+TEST_F(RecorderTest, RefusedStartsLeaveTheRecorderFree) {
+  StartRequest request = screen_request("Exists.mkv");
+  std::ofstream(request.output_path) << "x";
+  EXPECT_EQ(test::error_of(recorder_->start_recording(request, "main")),
+            "A recording with this name already exists. Please try again.");
+  EXPECT_FALSE(recorder_->recording_active()->load());
+
+  StartRequest overwrite = screen_request("Overwrite.mkv");
+  overwrite.ffmpeg_args.insert(overwrite.ffmpeg_args.begin() + 1, "-y");
+  EXPECT_EQ(test::error_of(recorder_->start_recording(overwrite, "main")),
+            "Recording arguments must not overwrite existing files.");
+  EXPECT_FALSE(recorder_->recording_active()->load());
+  const auto usage = events_.named("recording-usage-attempt");
+  ASSERT_EQ(usage.size(), 4u);
+  EXPECT_EQ(usage[3].payload["detail"], "failed");
+  EXPECT_EQ(usage[3].payload["reason"], "startup_error");
+  EXPECT_TRUE(events_.named("recording-started").empty());
+  EXPECT_FALSE(recorder_->stop_recording(false).value());
+}
+
+}  // namespace
+}  // namespace lq::recording

@@ -1,0 +1,23 @@
+// Clip normalisation as the inspector and the assistant both run it: which clips can be measured,
+// the measurement of a clip's source span on the file that carries its sound, and the volume a
+// gain is committed as. Each caller keeps its own refusals, concurrency and messages.
+
+import type { FfmpegRunner } from '../../media/ffmpegRunner';
+import type { ProjectClip } from '../../project/model/clips';
+import { isPicturePath } from '../../project/model/paths';
+import type { ProjectSource } from '../../project/model/sources';
+import { measureClipLoudness, type LoudnessShort, type NormalizeResult } from './loudness';
+
+/** A measured volume can only follow the clip's one static level, not an animated one. */
+export const hasVolumeKeyframes = (clip: ProjectClip) => ((clip.keyframes as Record<string, unknown[]> | undefined)?.volume?.length ?? 0) > 0;
+
+/** Whether the clip's source has sound to measure over a non-empty span. */
+export const hasMeasurableAudio = (clip: ProjectClip, source: ProjectSource | undefined): source is ProjectSource =>
+  source !== undefined && source.info.hasAudio !== false && !isPicturePath(source.sourcePath) && clip.out > clip.in;
+
+/** Measures the clip's source span on the file that holds its sound (the extracted track when there is one). */
+export const measureClipSpan = (ffmpeg: FfmpegRunner, clip: ProjectClip, source: ProjectSource, signal: AbortSignal): Promise<LoudnessShort> =>
+  measureClipLoudness(ffmpeg, clip, source.audioPath ?? source.sourcePath, signal, source.info.audioStreamIndex);
+
+/** The volume a gain is committed as: the clip keeps its volume to a tenth of a percent. */
+export const normalizedVolume = (gain: NormalizeResult) => Math.round(gain.volume * 10) / 10;
