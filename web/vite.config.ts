@@ -35,6 +35,8 @@ export default defineConfig({
     cssTarget: engineTarget,
     // The engine has native module preloading; the polyfill would only add code to every entry.
     modulePreload: { polyfill: false },
+    // The page's policy takes fonts only from the application itself, never from data addresses.
+    assetsInlineLimit: (file: string) => (/\.woff2?$/.test(file) ? false : undefined),
     rollupOptions: {
       input: {
         index: page('./index.html'),

@@ -6,7 +6,8 @@
 // end while the editor is minimised, watched in the small progress window. A project with a picture
 // on the track below the storyline exports with it showing around the storyline picture, and a phone
 // video the user turned back exports landscape; a light leak between two clips lights up the
-// frame at their cut, and the first clip's compressor makes its sound quieter. A part
+// frame at their cut, and the first clip's compressor makes its sound quieter. A Title added from
+// the Text panel, retyped and with one word made red in the inspector, exports red. A part
 // file that an export never finished is swept when the pages start again.
 
 import assert from 'node:assert/strict';
@@ -156,6 +157,15 @@ before(async () => {
       half('c1', 0, { transition: { kind: 'lightLeak', duration: 1, partnerClipId: 'c2' }, audioSettings: { compressor: true, compressorThreshold: -40, compressorRatio: 4 } }),
       half('c2', 3),
     ],
+  });
+  // Plain dark footage (no red anywhere) with a picture on track 1, for a title added by hand.
+  const dark = { path: path.join(mediaDir, 'dark.mp4'), seconds: 6 };
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x202830:s=320x180:r=30:d=6', '-f', 'lavfi', '-i', 'sine=f=440:d=6',
+    '-shortest', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', dark.path,
+  ]);
+  writeProject(projectsDir, 'titled', 'Titled', dark, { width: 640, height: 360, fps: 30, quality: 'small' }, {
+    liftedClips: [{ id: 'l1', sourceId: 'talk', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 3, videoTrack: 1, transform: { x: 30, y: 30, scale: 30 } }],
   });
   writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
@@ -338,6 +348,89 @@ test('a light leak between two clips lights up the export, and a compressed clip
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
 
+/** Pixels of the file's whole frame at a time that are plainly red, and plainly white. */
+function redAndWhite(file, at) {
+  const frame = execFileSync('ffmpeg', ['-v', 'error', '-ss', String(at), '-i', file, '-frames:v', '1', '-vf', 'format=rgb24', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  let red = 0;
+  let white = 0;
+  for (let i = 0; i + 2 < frame.length; i += 3) {
+    const [r, g, b] = [frame[i], frame[i + 1], frame[i + 2]];
+    if (r > 180 && g < 80 && b < 80) red += 1;
+    if (r > 200 && g > 200 && b > 200) white += 1;
+  }
+  return { red, white };
+}
+
+test('a Title added from the Text panel lands above the pictures; "World" typed and made red exports red', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Titled');
+  await press('the Text view', '.lq-activity-left .lq-activity-button', 'Text');
+  await press('the Title preset', '.textPanel__tile', 'Add Title text at the playhead, or drag onto the timeline');
+  // The picture is on track 1, so the title goes to track 2 and is drawn over it.
+  const layer = await waitFor('the title in the preview', () =>
+    page.evaluate(`(() => {
+      const layer = document.querySelector('.lq-preview-text');
+      const canvas = layer?.querySelector('canvas[data-drawn]');
+      return canvas ? { track: layer.dataset.track, words: layer.textContent, z: Number(layer.style.zIndex) } : null;
+    })()`),
+  );
+  assert.deepEqual([layer.track, layer.words], ['2', 'Your title']);
+  const storyline = await page.evaluate(`Number(document.querySelector('.videoStorylineFrame').style.zIndex)`);
+  assert.ok(layer.z > storyline, `the title (z ${layer.z}) over the storyline picture (z ${storyline})`);
+
+  // The new clip is selected: the inspector shows its text. Type over the preset's words.
+  if (!(await page.evaluate(`!!document.querySelector('.inspectorPanel')`))) await press('the inspector button', '.lq-activity-right .lq-activity-button', 'Inspector');
+  const box = '.inspectorText__content[role="textbox"]';
+  await waitFor('the text box', () => page.evaluate(`document.querySelector('${box}')?.textContent === 'Your title'`));
+  await page.evaluate(`(() => { const box = document.querySelector('${box}'); box.focus(); document.getSelection().selectAllChildren(box); return true; })()`);
+  await page.client.Input.insertText({ text: 'Hello World' });
+  await waitFor('the typed words in the preview', () => page.evaluate(`document.querySelector('.lq-preview-text [data-text-content]')?.textContent === 'Hello World'`));
+  // Select "World" in the box, then give the selection a red typed into its hex field.
+  await page.evaluate(`(() => {
+    const box = document.querySelector('${box}');
+    box.focus();
+    const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
+    let at = 0; const range = document.createRange();
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (at <= 6 && 6 <= at + node.length) range.setStart(node, 6 - at);
+      if (at <= 11 && 11 <= at + node.length) range.setEnd(node, 11 - at);
+      at += node.length;
+    }
+    document.getSelection().removeAllRanges();
+    document.getSelection().addRange(range);
+    return true;
+  })()`);
+  const hex = 'input[aria-label="Selected text hex color"]';
+  await waitFor('the selection in the toolbar', () => page.evaluate(`!!document.querySelector('${hex}')`));
+  await page.evaluate(`document.querySelector('${hex}').focus(), true`);
+  await setField(hex, '#ff0000');
+  await page.evaluate(`document.querySelector('${hex}').blur(), true`);
+  const projectFile = path.join(projectFolders(desktop).projectsDir, 'titled.json');
+  const saved = await waitFor('the red range saved', () => {
+    const doc = JSON.parse(readFileSync(projectFile, 'utf8'));
+    const title = doc.transcript.liftedClips?.find((c) => c.sourceId === 'text');
+    return title?.text?.colorRanges?.length ? title : null;
+  });
+  assert.equal(saved.text.content, 'Hello World');
+  assert.equal(saved.text.color, '#ffffff');
+  assert.deepEqual(saved.text.colorRanges, [{ start: 6, end: 11, color: '#ff0000' }]);
+  assert.equal(saved.videoTrack, 2);
+
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Titled.mp4');
+  const file = path.join(exportsDir, 'Titled.mp4');
+  // The title lasts 5 s from the playhead at 0: at its middle "World" is red and "Hello" white.
+  const middle = redAndWhite(file, saved.connectStartSec + (saved.out - saved.in) / 2);
+  assert.ok(middle.red > 300, `red text at the clip's middle: ${middle.red} pixels`);
+  assert.ok(middle.white > 300, `white text at the clip's middle: ${middle.white} pixels`);
+  assert.ok(redAndWhite(file, 5.5).red < 20, 'no title after its window');
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
 test('a part file left by an export that never ended is removed at the next start of the pages', async () => {
   const left = path.join(exportsDir, 'Crashed.0b7c2a4e-5d1f-4c8e-9a63-2f4d8e1b7c90.lumenquill-part.mp4');
   writeFileSync(left, 'half an export');
@@ -345,5 +438,5 @@ test('a part file left by an export that never ended is removed at the next star
   await page.evaluate('location.reload(), true');
   await waitFor('the part file swept', () => !readdirSync(exportsDir).includes(path.basename(left)), 30_000);
   await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
-  assert.deepEqual(readdirSync(exportsDir).sort(), ['Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Talk.mp4', 'Turned.mp4', 'Under.mp4']);
+  assert.deepEqual(readdirSync(exportsDir).sort(), ['Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
 });

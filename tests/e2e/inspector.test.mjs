@@ -8,7 +8,8 @@
 // selected clip's speed section. In the Audio tab a volume of -6 dB and a 0.5 s fade-in land in the
 // project file and one Ctrl+Z takes each back; the level meter reads the playing tone near -18 dBFS
 // and, with the compressor switched on at -50 dB and 12:1, far lower; normalising the clip's sine tone stores the volume
-// that ffmpeg's own loudness measurement of the clip's span asks for, as one undoable step.
+// that ffmpeg's own loudness measurement of the clip's span asks for, as one undoable step. The Effects
+// panel adds a Blur that the inspector then shows.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -302,4 +303,20 @@ test('normalising a clip of a sine tone stores the volume its measured loudness 
   );
   await undo();
   await waitFor('the volume back after one undo', () => clipById('c2').volume === undefined);
+});
+
+test('the Effects panel adds a Blur at the playhead above the media; the inspector shows it', async () => {
+  await press(page, 'the Effects view', '.lq-activity-left .lq-activity-button', 'Effects');
+  const before = stored().liftedClips.length;
+  await press(page, 'the Blur quick add', '.effectsPanel button', 'Add Blur at the playhead');
+  const blur = await waitFor('the blur saved', () => {
+    const lifted = stored().liftedClips;
+    return lifted.length === before + 1 ? lifted.find((c) => c.effect === 'blur') : null;
+  });
+  // Effects never share a track with an effect they overlap.
+  const zoom = stored().liftedClips.find((c) => c.id === 'z1');
+  const overlaps = blur.connectStartSec < zoom.connectStartSec + (zoom.out - zoom.in) && zoom.connectStartSec < blur.connectStartSec + (blur.out - blur.in);
+  assert.ok(!overlaps || blur.videoTrack !== zoom.videoTrack, JSON.stringify({ blur, zoom }));
+  assert.equal(blur.out - blur.in, 3);
+  await waitFor('the blur in the inspector', async () => (await inspector()).sections.includes('effect_blur'));
 });

@@ -41,6 +41,7 @@ import type { ClipLaneRef } from './timeline/timelineModel';
 import { committedDocument } from './workspace/committedDocument';
 import { createPlayheadStore } from './workspace/playheadStore';
 import { useAppearanceCommands, withLookPreview } from './workspace/useAppearanceCommands';
+import { patchTextStyle, useTextCommands } from './workspace/useTextCommands';
 import { useTransitionsController } from './workspace/useTransitionsController';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
@@ -530,7 +531,21 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   // ---- the inspector's edits ----
 
   const appearance = useAppearanceCommands({ tip: tipRef, sources, outputFps: output?.fps, applyClips, showUndoable });
-  const previewTip = useMemo(() => withLookPreview(tip, appearance.lookPreview, sources), [tip, appearance.lookPreview, sources]);
+  const textCommands = useTextCommands({
+    tip: tipRef,
+    applyClips,
+    setClipSelection,
+    showUndoable,
+    showInfo,
+    addedText: translate('textPanel.added'),
+    addedEffect: (kind) => translate('effectsPanel.added', { effect: translate(`effectsPanel.kinds.${kind}.name`) }),
+    effectsNeedMedia: translate('effectsPanel.needMedia'),
+  });
+  const { textPreview } = textCommands;
+  const previewTip = useMemo(() => {
+    const looked = withLookPreview(tip, appearance.lookPreview, sources);
+    return textPreview ? { ...looked, liftedClips: patchTextStyle(looked.liftedClips, textPreview.clipId, textPreview.patch) } : looked;
+  }, [tip, appearance.lookPreview, sources, textPreview]);
   const transitions = useTransitionsController({
     storyline: tip.clips,
     lifted: tip.liftedClips,
@@ -544,6 +559,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   });
   const inspectorGroup = useStableRecord({
     ...appearance,
+    ...textCommands,
     previewClips: previewTip.clips,
     previewLifted: previewTip.liftedClips,
     transitions,

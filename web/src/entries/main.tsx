@@ -4,6 +4,7 @@
 import '../styles/shell.css';
 import '../styles/kit.css';
 import '../styles/app.css';
+import '@fontsource-variable/inter';
 import { StrictMode, type ComponentType } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';

@@ -6,12 +6,11 @@
 import { normalizeAnimationFlags } from '../../project/model/animationFlags';
 import type { CaptionCue } from '../../project/model/captionCues';
 import type { CaptionStyle } from '../../project/model/captionSettings';
-import { timelineLength } from '../../project/model/clipLook';
 import { isTextClip, type LiftedClip } from '../../project/model/clips';
 import type { TextStyle } from '../../project/model/textStyle';
 import { fadeFilters, fitToFrameFilter, seconds } from '../render/clipFilters';
 import { heldPicture, layerFades, type LayerPicture } from '../render/layerGraph';
-import { isStillText, textAnimationAt, type Ease, type FadeWindow, type TextAnimationState } from '../render/textAnimation';
+import { isStillText, textAnimationAt, textFadeWindow, type TextAnimationState } from '../render/textAnimation';
 import { captionBand, renderCaptionPicture, renderTextPicture, type CaptionCueWords } from '../render/textPictures';
 
 /** Draws the pictures; the page's canvas in the application. */
@@ -138,22 +137,6 @@ export async function captionLayer(cues: readonly CaptionCue[], style: CaptionSt
 
 // ---- texts ------------------------------------------------------------------------------------
 
-/** The timeline window of a text clip with its entrance and exit. */
-function fadeWindowOf(clip: LiftedClip): FadeWindow {
-  const start = clip.connectStartSec;
-  const end = start + timelineLength(clip);
-  const length = end - start;
-  const number = (value: unknown) => (typeof value === 'number' && value > 0 ? Math.min(value, length) : 0);
-  return {
-    start,
-    end,
-    fadeIn: number(clip.fadeInSec),
-    fadeOut: number(clip.fadeOutSec),
-    ...(clip.fadeInEase ? { inEase: clip.fadeInEase as Ease } : {}),
-    ...(clip.fadeOutEase ? { outEase: clip.fadeOutEase as Ease } : {}),
-  };
-}
-
 const stateKey = (state: TextAnimationState) => JSON.stringify(state, (_, value: unknown) => (typeof value === 'number' ? Math.round(value * 1e4) / 1e4 : value));
 
 /** The text clips on the upper tracks as pictures over their windows. */
@@ -162,7 +145,7 @@ export async function textLayers(lifted: readonly LiftedClip[], drawer: PictureD
   for (const clip of lifted) {
     if (!isTextClip(clip) || clip.videoEnabled === false || clip.videoTrack <= 0) continue;
     const style = clip.text as TextStyle;
-    const window = fadeWindowOf(clip);
+    const window = textFadeWindow(clip);
     const length = window.end - window.start;
     if (length <= 0) continue;
     job.signal.throwIfAborted();

@@ -31,6 +31,7 @@ import {
 import { keyframeClock, type KeyframeClock } from './keyframeClock';
 import { BlurredBackgroundSection, ColorSection, CropFlipSection, OpacitySection, TransformSection } from './LookSections';
 import { clipSpeedProps, FreezeFrameSection, SpeedSection } from './TimingSections';
+import { TextInspector } from './TextInspector';
 import { TransitionInspector } from './TransitionInspector';
 import { InspectorSection } from './fields/InspectorSection';
 import { NumberField } from './fields/NumberField';
@@ -125,7 +126,16 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
   if (isEffectClip(clip)) {
     return <EffectBody clip={clip as LiftedClip} lifted={ws.liftedClips} clock={clock} ops={ws} frameAspect={frameAspectOf(ws.output)} />;
   }
-  if (isTextClip(clip)) return <p className="inspectorNote">{t('inspector.textClip')}</p>;
+  if (isTextClip(clip)) {
+    const current = tab === 'animation' ? 'animation' : 'text';
+    return (
+      <div className="inspectorBody">
+        <Tabbed prefix={`inspector-${clip.id}`} tabs={['text', 'animation']} tab={current} setTab={setTab}>
+          <TextInspector clip={clip as LiftedClip} clock={clock} ops={ws} tab={current} />
+        </Tabbed>
+      </div>
+    );
+  }
   const source = ws.sources.find((s) => s.id === clip.sourceId);
   const facts = mediaClipFacts(clip, source, lane, lifted);
   const tabs = mediaClipTabs(facts);

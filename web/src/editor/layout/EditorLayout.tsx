@@ -5,6 +5,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
+import '../text/catalogueFonts';
 import {
   activityPanelPrefs,
   editorLayoutPrefs,

@@ -9,6 +9,8 @@ import { PreviewPane } from '../preview/PreviewPane';
 import { SpecialPanel } from '../silence/SpecialPanel';
 import { InspectorPanel } from '../inspector/InspectorPanel';
 import { AiPanel } from '../footage_review/AiPanel';
+import { EffectsPanel } from '../text/EffectsPanel';
+import { TextPanel } from '../text/TextPanel';
 import type { LeftView } from './layoutModel';
 
 export interface PaneProps {
@@ -24,6 +26,8 @@ export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = 
   timeline: TimelinePane,
   preview: PreviewPane,
   special: SpecialPanel,
+  text: TextPanel,
+  effects: EffectsPanel,
   inspector: InspectorPanel,
   ai: AiPanel,
 };

@@ -10,6 +10,8 @@ import { soundPiecesAt } from './trackLook';
 import { storylineOf, type Storyline } from './storyline';
 import { CanvasOverlay } from './CanvasOverlay';
 import { CaptionLayer } from './CaptionLayer';
+import { TextLayer, textClipsAt } from './TextLayer';
+import { videoTrackOf } from '../../project/model/tracks';
 import { baseCaptionOf, captionAt, captionStore, captionTrack } from './captionState';
 import { separateSounds, storylineCues, storylineSegments } from '../render/resolveStoryline';
 import { contentBox, poseTransform, type Pose } from './overlayModel';
@@ -235,6 +237,9 @@ export function PreviewPane(_: PaneProps) {
           {layers(false)}
           {spotlights.map((piece) => (
             <SpotlightLayer key={piece.clipId} piece={piece} frame={box} zIndex={2 * (piece.track - lowest) + 1} />
+          ))}
+          {textClipsAt(liftedClips, time).map((clip) => (
+            <TextLayer key={clip.id} clip={clip} time={time} width={output.width} height={output.height} zIndex={2 * (videoTrackOf(clip) - lowest) + 1} />
           ))}
           {sounds.map(({ clip, sourceTime, sound }) => {
             const url = followerUrl(clip.sourceId);

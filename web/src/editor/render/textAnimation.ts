@@ -2,8 +2,10 @@
 // its animation flags, its fade window, its text and the time. The text pictures of an export are
 // drawn from this state, frame by frame while it changes.
 
-import type { AnimationFlags } from '../../project/model/animationFlags';
-import { easeCubic, type Ease } from '../../project/model/clipLook';
+import { normalizeAnimationFlags, type AnimationFlags } from '../../project/model/animationFlags';
+import { easeCubic, timelineLength, type Ease } from '../../project/model/clipLook';
+import type { LiftedClip } from '../../project/model/clips';
+import type { TextStyle } from '../../project/model/textStyle';
 import type { AnimationFade } from './expressions';
 
 export type { Ease };
@@ -224,4 +226,26 @@ export function isStillText(flags: AnimationFlags, window: FadeWindow): boolean 
   const animated = Object.keys(flags).some((key) => key !== 'outMatchesIn' && key !== 'animateByIn' && key !== 'animateByOut');
   if (flags.loop) return false;
   return !animated || (window.fadeIn <= 0 && window.fadeOut <= 0);
+}
+
+/** The timeline window of a text clip with its entrance and exit. */
+export function textFadeWindow(clip: LiftedClip): FadeWindow {
+  const start = clip.connectStartSec;
+  const end = start + timelineLength(clip);
+  const length = end - start;
+  const number = (value: unknown) => (typeof value === 'number' && value > 0 ? Math.min(value, length) : 0);
+  return {
+    start,
+    end,
+    fadeIn: number(clip.fadeInSec),
+    fadeOut: number(clip.fadeOutSec),
+    ...(clip.fadeInEase ? { inEase: clip.fadeInEase as Ease } : {}),
+    ...(clip.fadeOutEase ? { outEase: clip.fadeOutEase as Ease } : {}),
+  };
+}
+
+/** A text clip's animation values at timeline time `t`. */
+export function textClipStateAt(clip: LiftedClip, t: number): TextAnimationState {
+  const style = clip.text as TextStyle;
+  return textAnimationAt(normalizeAnimationFlags(style), textFadeWindow(clip), style.content, style.fontSize, t);
 }

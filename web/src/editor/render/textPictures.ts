@@ -4,7 +4,8 @@
 
 import type { CaptionStyle } from '../../project/model/captionSettings';
 import { fontEntry, DEFAULT_FONT_FAMILY } from '../../project/model/fontCatalogue';
-import { DEFAULT_TEXT_WEIGHT, TEXT_LIMITS, type TextStyle } from '../../project/model/textStyle';
+import { TEXT_LIMITS, type TextStyle } from '../../project/model/textStyle';
+import { resolvedWeight } from '../../project/model/textRanges';
 import type { CustomFont } from '../../project/model/customFontRef';
 import { customFontFamily, loadCustomFont } from '../text/customFonts';
 import { neutralTextState, type TextAnimationState } from './textAnimation';
@@ -83,7 +84,7 @@ const faceFont = (face: Face, px: number) => `${face.weight} ${px}px '${face.fam
 function faceOf(fontFamily: string | undefined, weight: number | undefined, customFont: CustomFont | undefined): Face {
   const entry = fontEntry(fontFamily ?? DEFAULT_FONT_FAMILY) ?? fontEntry(DEFAULT_FONT_FAMILY)!;
   return {
-    weight: weight ?? DEFAULT_TEXT_WEIGHT,
+    weight: resolvedWeight({ fontFamily, fontWeight: weight, customFont }),
     family: customFont ? customFontFamily(customFont) : entry.family,
     fallback: entry.fallback,
     ...(customFont ? { customFont } : {}),
@@ -308,8 +309,16 @@ function revealMargin(style: TextStyle, layout: TextLayout, m: number): number {
   return base * unit(m);
 }
 
-/** A text with its animation state as a transparent W x H canvas. */
-export async function rasterizeText(style: TextStyle, W: number, H: number, state: TextAnimationState = neutralTextState()): Promise<HTMLCanvasElement> {
+const textFaces = (style: TextStyle, layout: TextLayout) =>
+  layout.lines.flatMap((line) => line.runs.map((run) => ({ face: run.face, px: (layout.fontPx * run.size) / style.fontSize })));
+
+/** Loads every face a text is drawn in at a frame size, so that drawing it needs no wait. */
+export async function loadTextFaces(style: TextStyle, W: number, H: number): Promise<void> {
+  await loadFaces(textFaces(style, textLayout(style, W, H)), style.content, '[text] font load failed; drawing with the fallback face');
+}
+
+/** A text with its animation state as a transparent W x H canvas, in the faces already loaded. */
+function rasterizeText(style: TextStyle, W: number, H: number, state: TextAnimationState): HTMLCanvasElement {
   const width = Math.max(2, Math.round(W));
   const height = Math.max(2, Math.round(H));
   const m = Math.min(width, height);
@@ -318,9 +327,6 @@ export async function rasterizeText(style: TextStyle, W: number, H: number, stat
   const outlinePx = style.outlineWidth * unit(m);
   const margin = blur === 0 ? 0 : Math.ceil(4 * blur) + (style.dropShadow ? Math.ceil(shadowExtent(layout.fontPx, outlinePx) + 2) : 0);
   const { canvas, ctx } = surface(width + 2 * margin, height + 2 * margin, NO_CANVAS_TEXT);
-  const faces = layout.lines.flatMap((line) => line.runs.map((run) => ({ face: run.face, px: (layout.fontPx * run.size) / style.fontSize })));
-  await loadFaces(faces, style.content, '[text] font load failed; drawing with the fallback face');
-
   ctx.translate(margin, margin);
   ctx.textAlign = 'left';
   ctx.textBaseline = 'alphabetic';
@@ -424,10 +430,14 @@ export async function rasterizeText(style: TextStyle, W: number, H: number, stat
   return out.canvas;
 }
 
-/** A text with its background box behind it, as PNG bytes of W x H. */
-export async function renderTextPicture(style: TextStyle, W: number, H: number, state: TextAnimationState = neutralTextState()): Promise<Uint8Array> {
-  const text = await rasterizeText(style, W, H, state);
-  if (!style.background || style.content.trim() === '') return pngBytes(text, NO_IMAGE_TEXT);
+/**
+ * A text with its background box behind it as a W x H canvas, drawn at once in the faces already
+ * loaded (`loadTextFaces`). The preview shows this canvas and the export encodes it, so both give
+ * the same pixels.
+ */
+export function drawTextPicture(style: TextStyle, W: number, H: number, state: TextAnimationState = neutralTextState()): HTMLCanvasElement {
+  const text = rasterizeText(style, W, H, state);
+  if (!style.background || style.content.trim() === '') return text;
   const { canvas, ctx } = surface(text.width, text.height, NO_CANVAS_BACKGROUND);
   const m = Math.min(text.width, text.height);
   const layout = textLayout(style, text.width, text.height);
@@ -449,5 +459,11 @@ export async function renderTextPicture(style: TextStyle, W: number, H: number, 
   ctx.fillStyle = withAlpha(style.backgroundColor ?? '#000000', ((style.backgroundOpacity ?? TEXT_LIMITS.backgroundOpacity.fallback) / 100) * state.opacity);
   ctx.fill();
   ctx.drawImage(text, 0, 0);
-  return pngBytes(canvas, NO_IMAGE_TEXT);
+  return canvas;
+}
+
+/** A text with its background box behind it, as PNG bytes of W x H. */
+export async function renderTextPicture(style: TextStyle, W: number, H: number, state: TextAnimationState = neutralTextState()): Promise<Uint8Array> {
+  await loadTextFaces(style, W, H);
+  return pngBytes(drawTextPicture(style, W, H, state), NO_IMAGE_TEXT);
 }

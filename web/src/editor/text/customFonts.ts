@@ -4,7 +4,7 @@
 // only; outside it the list is empty and reading or importing fails with a sentence.
 
 import { invoke, isDesktop } from '../../core';
-import type { CustomFont } from '../../project/model/customFontRef';
+import { customFontFamily, type CustomFont } from '../../project/model/customFontRef';
 
 export const CUSTOM_FONT_KINDS = ['ttf', 'otf', 'woff', 'woff2'] as const;
 /** The same limit as the core's font store. */
@@ -24,8 +24,7 @@ const desktopOnlyFont = (label: string) => `Open the desktop app to use the cust
 const unavailable = (label: string) =>
   `The custom font “${label}” is unavailable. Upload it again in the Text Inspector or choose another font.`;
 
-/** The face name that text drawn with this font names first. */
-export const customFontFamily = (font: CustomFont): string => `LumenquillFont-${font.id}`;
+export { customFontFamily };
 
 const SIGNATURES: Record<(typeof CUSTOM_FONT_KINDS)[number], readonly string[]> = {
   ttf: ['\u0000\u0001\u0000\u0000', 'OTTO', 'true'],

@@ -17,6 +17,7 @@ import type { TranscriptionGroup } from '../transcription/useTranscriptionContro
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import type { PlayheadTimeStore } from './playheadStore';
 import type { AppearanceCommands } from './useAppearanceCommands';
+import type { TextCommands } from './useTextCommands';
 import type { TransitionsController } from './useTransitionsController';
 import { useWorkspaceRecord } from './workspaceContext';
 
@@ -86,7 +87,8 @@ export type WorkspaceMembers = {
 };
 
 /** The inspector's edits, the clip lists the preview draws (with any live look preview) and the transitions. */
-export type InspectorGroup = AppearanceCommands & {
+export type InspectorGroup = AppearanceCommands &
+  TextCommands & {
   previewClips: ProjectClip[];
   previewLifted: LiftedClip[];
   transitions: TransitionsController;

@@ -291,10 +291,16 @@ function asNonMediaClip(clip: ProjectClip, sourceId: string, drops: readonly str
 function liftedText(clip: ProjectClip, raw: JsonRecord, text: TextStyle): void {
   asNonMediaClip(clip, TEXT_SOURCE_ID, TEXT_DROPS);
   const length = clip.out - clip.in;
+  // Keyframes are timed in the clip's own window: they move with it, so the animation stays.
+  const shift = TEXT_WINDOW_START - clip.in;
   clip.in = TEXT_WINDOW_START;
   clip.out = TEXT_WINDOW_START + length;
   clip.text = text;
-  put(clip, 'keyframes', normalizeKeyframes(raw.keyframes, 'text'));
+  const keyframes = normalizeKeyframes(raw.keyframes, 'text');
+  if (keyframes && shift !== 0) {
+    for (const name of Object.keys(keyframes)) keyframes[name] = keyframes[name]!.map((key) => ({ ...key, t: key.t + shift }));
+  }
+  put(clip, 'keyframes', keyframes);
 }
 
 function liftedEffect(clip: ProjectClip, raw: JsonRecord, effect: EffectKind): void {
@@ -420,10 +426,11 @@ export function newEffectClipLength(
 /** The track of a new text or effect clip: above every media track, and above overlapping text and effects. */
 export function newOverlayTrack(lifted: readonly LiftedClip[], start: number, end: number): number {
   const overlays = lifted.filter((c) => isTextClip(c) || isEffectClip(c));
-  const media = lifted.filter((c) => !overlays.includes(c));
-  let track = Math.max(1, ...media.map((c) => c.videoTrack + 1));
+  const pictures = lifted.filter((c) => !overlays.includes(c) && c.videoEnabled !== false);
+  let track = Math.max(1, ...pictures.map((c) => c.videoTrack + 1));
+  // Clips that only touch (within a microsecond) may share a track.
   const busy = (t: number) =>
-    overlays.some((c) => c.videoTrack === t && c.connectStartSec < end && clipEnd(c) > start);
+    overlays.some((c) => c.videoTrack === t && c.connectStartSec < end - 1e-6 && clipEnd(c) > start + 1e-6);
   while (busy(track)) track += 1;
   return track;
 }

@@ -8,6 +8,9 @@ export interface CustomFont {
   label: string;
 }
 
+/** The face name that text drawn with this font names first. */
+export const customFontFamily = (font: CustomFont): string => `LumenquillFont-${font.id}`;
+
 const LABEL_LIMIT = 160;
 const FALLBACK_LABEL = 'Custom font';
 const CONTROL = /[\u0000-\u001f\u007f]/g;

@@ -101,7 +101,7 @@ const limit = (value: unknown, key: keyof typeof TEXT_LIMITS) => {
  * Sets [start, end) to a value (or clears it when `value` is undefined): the span is cut out of every
  * range, the new range added, and neighbours that touch and hold the same value merged.
  */
-function setSpan<R extends TextRange>(
+export function setSpan<R extends TextRange>(
   ranges: readonly R[],
   start: number,
   end: number,
@@ -151,7 +151,11 @@ function readRanges<R extends TextRange>(
   return ranges;
 }
 
-const sameFont = (a: FontFamilyRange | TextStyle, b: FontFamilyRange | TextStyle) =>
+/** Two fonts are one when their custom font ids match, or, without custom fonts, their family ids. */
+export const sameFont = (
+  a: Pick<FontFamilyRange, 'fontFamily' | 'customFont'>,
+  b: Pick<FontFamilyRange, 'fontFamily' | 'customFont'>,
+) =>
   a.customFont || b.customFont
     ? a.customFont?.id === b.customFont?.id
     : (a.fontFamily ?? DEFAULT_FONT_FAMILY) === (b.fontFamily ?? DEFAULT_FONT_FAMILY);
