@@ -743,7 +743,7 @@ test('the assistant cuts words it read in the transcript, and the export it star
   const cancelled = await client.callTool({ name: 'cancel_transcription', arguments: { projectId: 'talk' } });
   assert.equal(text(cancelled), 'No transcription is running.');
   // The project's run as the transcript panel shows it: nothing running, words there. The fixture's
-  // words carry no coverage, so the stretch before, between and after its nine words are ten parts
+  // words carry no coverage, so the stretches before, between and after its nine words are ten parts
   // without words.
   const status = toolJson(await client.callTool({ name: 'transcription_status', arguments: { projectId: 'talk' } }));
   assert.deepEqual(
