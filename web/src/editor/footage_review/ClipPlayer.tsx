@@ -5,6 +5,7 @@
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { convertFileSrc } from '../../core/localFile';
+import { useVideoSource } from '../../media/useVideoSource';
 import type { ProjectSource } from '../../project/model/sources';
 import { formatClock } from '../../ui/format';
 import { directUrl, servedOnDemand } from '../preview/playableSources';
@@ -47,27 +48,10 @@ export function ClipPlayer({ clip, source, used, note, desktop }: ClipPlayerProp
   const [mode, setMode] = useState<PlayerMode>('whole');
   const [position, setPosition] = useState(0);
   const [playing, setPlaying] = useState(false);
-  const [failed, setFailed] = useState(false);
   const { url, needsCopy } = useMemo(() => (desktop ? mediaUrlOf(clip, source) : { url: null, needsCopy: false }), [clip, source, desktop]);
+  const [failed, setFailed] = useVideoSource(video, url, '[ai-analysis]');
   const modes = PLAYER_MODES.filter((m) => playerSpans(m, duration, used, note).length > 0);
   const spans = useMemo(() => playerSpans(mode, duration, used, note), [mode, duration, used, note]);
-
-  useEffect(() => {
-    const element = video.current;
-    if (!element || !url) return;
-    setFailed(false);
-    try {
-      element.src = url;
-    } catch (error) {
-      console.warn('[ai-analysis] could not attach the clip', error);
-      setFailed(true);
-    }
-    return () => {
-      element.pause();
-      element.removeAttribute('src');
-      element.load();
-    };
-  }, [url]);
 
   useEffect(() => {
     if (!playing) return;

@@ -6,6 +6,7 @@
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { convertFileSrc } from '../../core/localFile';
+import { useVideoSource } from '../../media/useVideoSource';
 import { needsPlayableCopy } from '../../media/mediaSources';
 import type { ProjectSource } from '../../project/model/sources';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
@@ -54,7 +55,6 @@ export function OriginalClipView({ sourceId, pieces, editorPlaying, pauseEditor,
   const [position, setPosition] = useState(0);
   const [playing, setPlaying] = useState(false);
   const [mode, setMode] = useState<Mode>('whole');
-  const [failed, setFailed] = useState(false);
   const notes = useFootageNotes(ws.sources, ws.isDesktop);
   const duration = source?.info.duration ?? 0;
   const byId = useMemo(() => new Map(ws.sources.map((s) => [s.id, s])), [ws.sources]);
@@ -67,6 +67,7 @@ export function OriginalClipView({ sourceId, pieces, editorPlaying, pauseEditor,
   const numbers = useMemo(() => partNumbers(parts, mine), [parts, mine]);
   const cuts = useMemo(() => cutRanges(parts, duration), [parts, duration]);
   const { url, needsCopy } = useMemo(() => (source ? mediaUrl(source, ws.isDesktop) : { url: null, needsCopy: false }), [source, ws.isDesktop]);
+  const [failed, setFailed] = useVideoSource(video, url, '[original-clip]');
   const entry = notes.get(sourceId) ?? notes.get(root);
   const note = entry?.note;
 
@@ -94,24 +95,6 @@ export function OriginalClipView({ sourceId, pieces, editorPlaying, pauseEditor,
       window.removeEventListener('pointerdown', onPress, true);
     };
   }, []);
-
-  useEffect(() => {
-    const element = video.current;
-    if (!element || !url) return;
-    setFailed(false);
-    try {
-      element.src = url;
-      element.currentTime = 0;
-    } catch (error) {
-      console.warn('[original-clip] could not attach the file', error);
-      setFailed(true);
-    }
-    return () => {
-      element.pause();
-      element.removeAttribute('src');
-      element.load();
-    };
-  }, [url]);
 
   useEffect(() => {
     if (!playing) return;

@@ -10,6 +10,7 @@ import { blurAfterClick } from '../../ui/interaction';
 import { undoHint } from '../historySteps';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { AUTO_SCAN_MAX_SEC } from './detect';
+import { MarkSwitches } from './MarkSwitches';
 import { SilenceSettings } from './SilenceSettings';
 import { formatSilenceStart, type Silence } from './silenceState';
 import './silence.css';
@@ -158,26 +159,18 @@ export function SilencePanel({ active }: { active: boolean }) {
     body = (
       <>
         <Navigator silences={activeSilences} current={currentIndex} go={go} />
-        <div className="lq-setting">
-          <label className="lq-switch">
-            <input type="checkbox" role="switch" checked={ws.silencePreviewOn} onChange={(event) => ws.setSilencePreviewOn(event.target.checked)} />
-            <span>{t('silencePanel.showOnTimeline')}</span>
-          </label>
-          <p className="lq-hint">{t(ws.silencePreviewOn ? 'silencePanel.markedHint' : 'silencePanel.untouchedHint')}</p>
-        </div>
-        <div className="lq-setting">
-          <label className="lq-switch">
-            <input
-              type="checkbox"
-              role="switch"
-              checked={ws.silenceSkipOn}
-              disabled={!ws.silencePreviewOn}
-              onChange={(event) => ws.setSilenceSkipOn(event.target.checked)}
-            />
-            <span>{t('silencePanel.skipDuringPlayback')}</span>
-          </label>
-          <p className="lq-hint">{t(ws.silenceSkipOn ? 'silencePanel.skippedHint' : 'silencePanel.playAllHint')}</p>
-        </div>
+        <MarkSwitches
+          marked={ws.silencePreviewOn}
+          skipped={ws.silenceSkipOn}
+          setMarked={ws.setSilencePreviewOn}
+          setSkipped={ws.setSilenceSkipOn}
+          texts={{
+            mark: t('silencePanel.showOnTimeline'),
+            markHint: t(ws.silencePreviewOn ? 'silencePanel.markedHint' : 'silencePanel.untouchedHint'),
+            skip: t('silencePanel.skipDuringPlayback'),
+            skipHint: t(ws.silenceSkipOn ? 'silencePanel.skippedHint' : 'silencePanel.playAllHint'),
+          }}
+        />
         <SilenceSettings
           settings={ws.silenceSettings}
           update={ws.updateSilenceSettings}

@@ -8,6 +8,7 @@ import { SILENCE_PREFS_LIMITS, type SilencePrefs } from '../../prefs/preferences
 import { undoKeys } from '../../shell/shortcuts/shortcutMap';
 import { undoHint } from '../historySteps';
 import { useWorkspace } from '../workspace/useWorkspace';
+import { MarkSwitches } from '../silence/MarkSwitches';
 
 interface SliderProps {
   field: keyof SilencePrefs;
@@ -81,26 +82,18 @@ export function WordGapBar() {
           onChange={(padOutSec) => ws.updateSilencePrefs({ padOutSec })}
         />
         <p className="lq-hint">{t('wordGapBar.breathingNote')}</p>
-        <div className="lq-setting">
-          <label className="lq-switch">
-            <input type="checkbox" role="switch" checked={ws.wordGapPreviewOn} onChange={(event) => ws.setWordGapPreviewOn(event.target.checked)} />
-            <span>{t('wordGapBar.showOnTimeline')}</span>
-          </label>
-          <p className="lq-hint">{t(ws.wordGapPreviewOn ? 'wordGapBar.markedHint' : 'wordGapBar.hiddenHint')}</p>
-        </div>
-        <div className="lq-setting">
-          <label className="lq-switch">
-            <input
-              type="checkbox"
-              role="switch"
-              checked={ws.wordGapSkipOn}
-              disabled={!ws.wordGapPreviewOn}
-              onChange={(event) => ws.setWordGapSkipOn(event.target.checked)}
-            />
-            <span>{t('wordGapBar.skip')}</span>
-          </label>
-          <p className="lq-hint">{t(ws.wordGapSkipOn ? 'wordGapBar.skippedHint' : 'wordGapBar.playAllHint')}</p>
-        </div>
+        <MarkSwitches
+          marked={ws.wordGapPreviewOn}
+          skipped={ws.wordGapSkipOn}
+          setMarked={ws.setWordGapPreviewOn}
+          setSkipped={ws.setWordGapSkipOn}
+          texts={{
+            mark: t('wordGapBar.showOnTimeline'),
+            markHint: t(ws.wordGapPreviewOn ? 'wordGapBar.markedHint' : 'wordGapBar.hiddenHint'),
+            skip: t('wordGapBar.skip'),
+            skipHint: t(ws.wordGapSkipOn ? 'wordGapBar.skippedHint' : 'wordGapBar.playAllHint'),
+          }}
+        />
       </details>
       <div className="silenceBar__footer">
         <span className="silenceBar__status" role="status">
