@@ -9,7 +9,7 @@ import { silenceToolPrefs, type SilencePrefs, type SilenceToolPrefs } from '../.
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { mergeContinuousClips } from '../clip_ops/joins';
-import { removeSourceRanges, type WordGapRemoval } from '../clip_ops/sourceRanges';
+import { removeSourceRanges, type RangeRemoval, type WordGapRemoval } from '../clip_ops/sourceRanges';
 import type { ClipEdit } from '../history';
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import { reseatTime } from '../transcript/reseat';
@@ -196,89 +196,93 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
   latest.current = { input, active };
   const busyNow = useRef(false);
 
-  const handleConfirmSilences = useCallback(() => {
-    if (busyNow.current || latest.current.input.busy) return;
-    busyNow.current = true;
-    setWorking(true);
-    setTimeout(() => {
-      try {
-        const { input: now, active: ranges } = latest.current;
-        const { clips: before, liftedClips, headGapSec: head, t } = now;
-        const rateOf = (id: string) => now.sources.find((s) => s.id === id)?.info.frameRate;
-        const result = removeSourceRanges(before, ranges, rateOf, liftedClips.map((c) => c.id));
-        if (result.noop) {
-          now.showInfo(t('workspaceFeedback.noSilenceInClip'));
-          return;
+  /**
+   * Lands a removal as one step, after the press has been drawn: `plan` works it out from the edit
+   * as it stands then (null when there is nothing to take out; it says so itself); the playhead and
+   * the selection follow the edit, and the notice counts what went under `countKey`.
+   */
+  const landRemoval = useCallback(
+    (plan: (now: SilenceToolInput) => { result: RangeRemoval; extra?: ClipEdit['extra'] } | null, usage: string, countKey: string) => {
+      if (busyNow.current || latest.current.input.busy) return;
+      busyNow.current = true;
+      setWorking(true);
+      setTimeout(() => {
+        try {
+          const now = latest.current.input;
+          const { clips: before, headGapSec: head, t } = now;
+          const planned = plan(now);
+          if (!planned) return;
+          const { result } = planned;
+          const after = mergeContinuousClips(result.clips);
+          now.applyClips({ clips: after, ...(planned.extra ? { extra: planned.extra } : {}) });
+          now.playhead.set(reseatTime({ clips: before, headGapSec: head }, { clips: after, headGapSec: head }, now.playhead.get()));
+          const still = new Set(after.map((c) => c.id));
+          now.setClipSelection(now.clipSelection.filter((entry) => still.has(entry.clipId)));
+          recordEditorUsage('silence_removed', { item: usage, value: result.appliedRanges.length });
+          now.showUndoable(
+            t('workspaceFeedback.removedSilentAudio', {
+              removed: t(countKey, { count: result.appliedRanges.length }),
+              duration: result.removedSec.toFixed(1),
+              clips: t('workspaceFeedback.clipCount', { count: after.length }),
+              skipped: result.skippedRanges > 0 ? t('workspaceFeedback.skippedTooShort', { count: result.skippedRanges }) : '',
+            }),
+          );
+        } finally {
+          busyNow.current = false;
+          setWorking(false);
         }
-        const after = mergeContinuousClips(result.clips);
-        now.applyClips({ clips: after });
-        const time = now.playhead.get();
-        now.playhead.set(reseatTime({ clips: before, headGapSec: head }, { clips: after, headGapSec: head }, time));
-        const still = new Set(after.map((c) => c.id));
-        now.setClipSelection(now.clipSelection.filter((entry) => still.has(entry.clipId)));
-        setSpared(new Set());
-        recordEditorUsage('silence_removed', { item: 'silences', value: result.appliedRanges.length });
-        now.showUndoable(
-          t('workspaceFeedback.removedSilentAudio', {
-            removed: t('workspaceFeedback.silenceCount', { count: result.appliedRanges.length }),
-            duration: result.removedSec.toFixed(1),
-            clips: t('workspaceFeedback.clipCount', { count: after.length }),
-            skipped: result.skippedRanges > 0 ? t('workspaceFeedback.skippedTooShort', { count: result.skippedRanges }) : '',
-          }),
-        );
-      } finally {
-        busyNow.current = false;
-        setWorking(false);
-      }
-    }, 0);
-  }, []);
+      }, 0);
+    },
+    [],
+  );
 
-  const handleRemoveWordGaps = useCallback((thresholdSec: number) => {
-    const { input: now } = latest.current;
-    const { t } = now;
-    const cut = wordGapCut(now, thresholdSec);
-    if (!cut) return;
-    if (cut.gaps.length === 0 || cut.offers.length === 0) {
-      now.showInfo(t('workspaceFeedback.noWordGapsAboveThreshold', { threshold: thresholdSec.toFixed(1) }));
-      return;
-    }
-    if (busyNow.current || now.busy) return;
-    busyNow.current = true;
-    setWorking(true);
-    setTimeout(() => {
-      try {
-        // The edit may have moved on since the press: the gaps are found again in the latest one.
-        const { input: latestInput } = latest.current;
-        const { clips: before, headGapSec: head } = latestInput;
-        const again = wordGapCut(latestInput, thresholdSec);
-        // The trimmed gaps are taken out with the long ones, so the trim list is emptied either way.
-        const clearTrims = latestInput.trimmedGapIds.length > 0 ? { extra: { trims: [] } } : {};
-        if (!again || again.result.noop) {
-          if (latestInput.trimmedGapIds.length > 0) latestInput.applyClips({ clips: before, ...clearTrims });
-          latestInput.showInfo(t('workspaceFeedback.noWordGapInClip'));
-          return;
-        }
-        const { result } = again;
-        const after = mergeContinuousClips(result.clips);
-        latestInput.applyClips({ clips: after, ...clearTrims });
-        latestInput.playhead.set(reseatTime({ clips: before, headGapSec: head }, { clips: after, headGapSec: head }, latestInput.playhead.get()));
-        const still = new Set(after.map((c) => c.id));
-        latestInput.setClipSelection(latestInput.clipSelection.filter((entry) => still.has(entry.clipId)));
-        recordEditorUsage('silence_removed', { item: 'word-gaps', value: result.appliedRanges.length });
-        latestInput.showUndoable(
-          t('workspaceFeedback.removedSilentAudio', {
-            removed: t('workspaceFeedback.wordGapCount', { count: result.appliedRanges.length }),
-            duration: result.removedSec.toFixed(1),
-            clips: t('workspaceFeedback.clipCount', { count: after.length }),
-            skipped: result.skippedRanges > 0 ? t('workspaceFeedback.skippedTooShort', { count: result.skippedRanges }) : '',
-          }),
-        );
-      } finally {
-        busyNow.current = false;
-        setWorking(false);
+  const handleConfirmSilences = useCallback(
+    () =>
+      landRemoval(
+        (now) => {
+          const rateOf = (id: string) => now.sources.find((s) => s.id === id)?.info.frameRate;
+          const result = removeSourceRanges(now.clips, latest.current.active, rateOf, now.liftedClips.map((c) => c.id));
+          if (result.noop) {
+            now.showInfo(now.t('workspaceFeedback.noSilenceInClip'));
+            return null;
+          }
+          setSpared(new Set());
+          return { result };
+        },
+        'silences',
+        'workspaceFeedback.silenceCount',
+      ),
+    [landRemoval],
+  );
+
+  const handleRemoveWordGaps = useCallback(
+    (thresholdSec: number) => {
+      const { input: now } = latest.current;
+      const cut = wordGapCut(now, thresholdSec);
+      if (!cut) return;
+      if (cut.gaps.length === 0 || cut.offers.length === 0) {
+        now.showInfo(now.t('workspaceFeedback.noWordGapsAboveThreshold', { threshold: thresholdSec.toFixed(1) }));
+        return;
       }
-    }, 0);
-  }, []);
+      landRemoval(
+        (latestInput) => {
+          // The edit may have moved on since the press: the gaps are found again in the latest one,
+          // and the trimmed gaps go with the long ones, so the trim list is emptied either way.
+          const again = wordGapCut(latestInput, thresholdSec);
+          const clearTrims = latestInput.trimmedGapIds.length > 0 ? { extra: { trims: [] } } : {};
+          if (!again || again.result.noop) {
+            if (latestInput.trimmedGapIds.length > 0) latestInput.applyClips({ clips: latestInput.clips, ...clearTrims });
+            latestInput.showInfo(latestInput.t('workspaceFeedback.noWordGapInClip'));
+            return null;
+          }
+          return { result: again.result, ...clearTrims };
+        },
+        'word-gaps',
+        'workspaceFeedback.wordGapCount',
+      );
+    },
+    [landRemoval],
+  );
 
   const seekToSilence = useCallback(
     (silence: Silence) => {
