@@ -267,10 +267,30 @@ export class Desktop {
     );
     this.env.DBUS_SESSION_BUS_ADDRESS = await readLine(bus.stdout, 'dbus-daemon');
 
-    this.start('openbox', ['--sm-disable']);
-    await waitFor('the window manager', () =>
-      /window id #/.test(this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])),
-    );
+    await this.startWindowManager();
+  }
+
+  /**
+   * Starts openbox and waits until it has claimed the screen. Now and then (twice in about a hundred
+   * starts here) it never did; it is then stopped and started once more, and a second failure says
+   * what its log holds.
+   */
+  async startWindowManager() {
+    const claimed = () => /window id #/.test(this.x('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']));
+    for (let attempt = 1; ; attempt += 1) {
+      const wm = this.start('openbox', ['--sm-disable']);
+      try {
+        await waitFor('the window manager', claimed, 15_000);
+        return;
+      } catch (error) {
+        if (wm.exitCode === null) process.kill(-wm.pid, 'SIGKILL');
+        if (attempt === 2) {
+          const log = readFileSync(path.join(this.root, 'openbox.log'), 'utf8').trim().slice(-2000);
+          throw new Error(`${error.message} (openbox ${wm.exitCode === null ? 'was running' : `exited with ${wm.exitCode}`}; its log: ${log || 'empty'})`);
+        }
+        console.warn(`[desktop] the window manager did not claim the screen in 15 s; starting it again`);
+      }
+    }
   }
 
   /**
