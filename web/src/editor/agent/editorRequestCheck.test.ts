@@ -61,8 +61,8 @@ describe('checkEditorRequest', () => {
     [{ ...envelope, command: 'timeline_edit', edit: [] }, { ok: false, error: 'edit must be an object.', requestId: 'r1' }],
     [{ ...envelope, command: 'timeline_edit', edit: { action: 'fly' } }, { ok: false, error: 'Unknown timeline action fly.', requestId: 'r1' }],
     [
-      { ...envelope, command: 'timeline_edit', edit: { action: 'add_text', at: 1, durationSec: 2 } },
-      { ok: false, error: 'timeline_edit add_text is not available in this version of Lumenquill.', requestId: 'r1' },
+      { ...envelope, command: 'timeline_edit', edit: { action: 'sync_audio', referenceClipId: 'c1', clipId: 'c2' } },
+      { ok: false, error: 'timeline_edit sync_audio is not available in this version of Lumenquill.', requestId: 'r1' },
     ],
     [
       { ...envelope, command: 'timeline_edit', edit: { action: 'set_effect', clipId: 'c1' } },

@@ -8,6 +8,11 @@ import { REQUEST_ID } from '../../assistant/bridgeFiles';
 import type { RequestCheck } from '../../assistant/bridgeLoop';
 import { MODE_RANGES } from '../render/loudness';
 import { SILENCE_SETTINGS } from './silenceCommands';
+import { at, clipId, inRange, isClipId, isRecord, oneOf, Refusal, refuse } from './argumentRules';
+import { checkSettingsEdit, keyframeList } from './settingsEditCheck';
+import { checkTextStyle } from './textStyleCheck';
+
+export type { KeyframeAsk } from './settingsEditCheck';
 
 export interface TimelineEdit {
   action: string;
@@ -26,8 +31,6 @@ export interface EditorRequest {
 }
 
 const REVISION = /^[a-zA-Z0-9_.-]{1,64}$/;
-const CLIP_ID = /^.{1,80}$/su;
-const inRange = (value: unknown, least: number, most: number) => typeof value === 'number' && Number.isFinite(value) && value >= least && value <= most;
 
 /** The commands whose reply carries the editor's revision. */
 export const READING_COMMANDS = new Set(['get_timeline', 'get_media', 'get_transcript', 'get_source_transcript', 'cut_runs', 'export_transcript']);
@@ -69,7 +72,7 @@ const EXPORT_SETTINGS_LATER = new Set([
 
 /** The timeline actions this version does not carry out yet. */
 const LATER_ACTIONS = new Set([
-  'sync_audio', 'clip_audio', 'clip_crop', 'chroma_key', 'text_animation', 'group_look', 'group_keyframes', 'group_reset_look', 'add_text', 'set_text',
+  'sync_audio',
 ]);
 
 /** The workspace operations this version does not carry out yet. */
@@ -85,25 +88,13 @@ const LATER_OPERATIONS = new Set([
 
 export const notInThisVersion = (what: string) => `${what} is not available in this version of Lumenquill.`;
 
-class Refusal extends Error {}
-const refuse = (sentence: string): never => {
-  throw new Refusal(sentence);
-};
-
-const clipId = (value: unknown): string => (typeof value === 'string' && CLIP_ID.test(value) ? value : refuse('clipId is required.'));
 const lane = (value: unknown): string => (value === 'video' || value === 'audio' ? value : refuse('lane must be "video" or "audio".'));
-const at = (value: unknown): number =>
-  typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : refuse('at must be seconds on the timeline.');
 
 const sourceTime = (value: unknown): number =>
   typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : refuse('sourceTime must be seconds in the clip’s own file.');
 
-function oneOf<T extends string>(value: unknown, choices: readonly T[], sentence: string): T {
-  return choices.includes(value as T) ? (value as T) : refuse(sentence);
-}
-
 function clipIds(value: unknown): string[] {
-  const ok = Array.isArray(value) && value.length >= 1 && value.length <= 500 && value.every((id) => typeof id === 'string' && CLIP_ID.test(id));
+  const ok = Array.isArray(value) && value.length >= 1 && value.length <= 500 && value.every((id) => isClipId(id));
   return ok ? (value as string[]) : refuse('clipIds must list clip ids from get_timeline.');
 }
 
@@ -118,25 +109,6 @@ export const LOOK_SETTINGS: Readonly<Record<string, string>> = {
       'textBackgroundPaddingX', 'textBackgroundPaddingY'].map((name) => [name, name]),
   ),
 };
-const KEYFRAME_LIMIT = 500;
-
-export interface KeyframeAsk {
-  at: number;
-  value: number;
-  ease?: string;
-}
-
-function keyframeList(value: unknown): KeyframeAsk[] {
-  if (!Array.isArray(value) || value.length > KEYFRAME_LIMIT) return refuse('keyframes must list at most 500 {at, value, ease}; an empty list removes them.');
-  return value.map((raw) => {
-    if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return refuse('keyframes[] must be {at, value, ease}.');
-    const { at: time, value: number, ease } = raw as Record<string, unknown>;
-    if (typeof number !== 'number' || !Number.isFinite(number)) refuse('keyframes[].value must be a number.');
-    if (ease !== undefined && !isEase(ease)) refuse('An Ease must be linear, easeIn, easeOut or easeInOut.');
-    return { at: at(time), value: number as number, ...(ease === undefined ? {} : { ease: ease as string }) };
-  });
-}
-
 const TRACK_LIMIT = 50;
 const MOST_OFFSET = 86_400;
 const EASE_SENTENCE = 'An Ease must be linear, easeIn, easeOut or easeInOut.';
@@ -148,8 +120,6 @@ function optionalEase(name: string, value: unknown): Record<string, string> {
 
 const PICTURE_KINDS = ['dissolve', 'push', 'wipe', 'zoom', 'whip', 'blur', 'lightLeak'] as const;
 const DIRECTIONS = ['left', 'right', 'up', 'down', 'in', 'out'] as const;
-
-const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** One effect's settings: the numbers it names, and its choices, each checked. */
 function effectGroup(
@@ -213,7 +183,7 @@ function checkPictureTransition(edit: Record<string, unknown>): TimelineEdit {
   const given = (name: string) => edit[name] !== undefined && edit[name] !== null;
   const checked: TimelineEdit = { action: 'picture_transition', clipId: clipId(edit.clipId) };
   if (given('partnerClipId')) {
-    if (!(typeof edit.partnerClipId === 'string' && CLIP_ID.test(edit.partnerClipId))) refuse('partnerClipId must be a clip id from get_timeline.');
+    if (!(isClipId(edit.partnerClipId))) refuse('partnerClipId must be a clip id from get_timeline.');
     checked.partnerClipId = edit.partnerClipId;
   }
   if (given('edge')) checked.edge = oneOf(edit.edge, ['in', 'out'], 'edge must be "in" or "out".');
@@ -264,7 +234,7 @@ export function checkTimelineEdit(raw: unknown): TimelineEdit {
       return { action };
     case 'close_gap': {
       const { afterClipId } = edit;
-      if (afterClipId !== null && !(typeof afterClipId === 'string' && CLIP_ID.test(afterClipId)))
+      if (afterClipId !== null && !(isClipId(afterClipId)))
         refuse('afterClipId must be the clip before the gap, or null for the space before the first clip.');
       return { action, afterClipId };
     }
@@ -390,7 +360,7 @@ export function checkTimelineEdit(raw: unknown): TimelineEdit {
     case 'redo':
       return { action };
     default:
-      return refuse(LATER_ACTIONS.has(action) ? notInThisVersion(`timeline_edit ${action}`) : `Unknown timeline action ${action}.`);
+      return checkSettingsEdit(action, edit) ?? refuse(LATER_ACTIONS.has(action) ? notInThisVersion(`timeline_edit ${action}`) : `Unknown timeline action ${action}.`);
   }
 }
 
@@ -683,7 +653,19 @@ function checkArguments(command: string, fields: Record<string, unknown>): Recor
     case 'cancel_transcription':
       return {};
     case 'list_custom_fonts':
+    case 'list_text_presets':
       return {};
+    case 'save_text_preset': {
+      const { name, style } = fields;
+      if (typeof name !== 'string' || name.trim() === '' || name.trim().length > 80) refuse('name must be from 1 to 80 characters.');
+      if (!isRecord(style)) refuse('style must be a text style object.');
+      return { name: (name as string).trim(), style: checkTextStyle(style as Record<string, unknown>) };
+    }
+    case 'delete_text_preset': {
+      const { presetId } = fields;
+      if (typeof presetId !== 'string' || presetId.length < 1 || presetId.length > 100) refuse('presetId must be a preset id from list_text_presets.');
+      return { presetId };
+    }
     case 'import_custom_font':
       return checkFontImport(fields);
     case 'restore_cut':

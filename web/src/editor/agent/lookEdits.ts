@@ -37,7 +37,7 @@ export function lookRefusal(clip: ProjectClip, setting: string): string | null {
 
 
 /** Where a clip lies: in the storyline or on a track, its list, and its timeline span. */
-function placeOf(state: TrackState, id: string) {
+export function placeOf(state: TrackState, id: string) {
   const index = state.clips.findIndex((c) => c.id === id);
   const onStoryline = index >= 0;
   const clip: ProjectClip | undefined = onStoryline ? state.clips[index] : state.lifted.find((c) => c.id === id);
@@ -46,10 +46,10 @@ function placeOf(state: TrackState, id: string) {
   return { clip, onStoryline, start, end: start + timelineLength(clip) };
 }
 
-type Place = NonNullable<ReturnType<typeof placeOf>>;
+export type Place = NonNullable<ReturnType<typeof placeOf>>;
 
 /** The state with the clip's list replaced by what `change` makes of it. */
-function withList(state: TrackState, place: Place, change: (clips: ProjectClip[]) => readonly ProjectClip[]): TrackState | null {
+export function withList(state: TrackState, place: Place, change: (clips: ProjectClip[]) => readonly ProjectClip[]): TrackState | null {
   if (place.onStoryline) {
     const next = change(state.clips);
     return next === state.clips ? null : withStoryline(state, [...next], state.headGapSec);
@@ -60,6 +60,19 @@ function withList(state: TrackState, place: Place, change: (clips: ProjectClip[]
 
 const keyed = (clip: ProjectClip, name: string) => ((clip.keyframes as Record<string, unknown[]> | undefined)?.[name]?.length ?? 0) > 0;
 
+/**
+ * The refusal of a value set at `time` (or, without one, as the static value) of a setting the
+ * clip may animate: an animated setting needs a time, and the time must lie over the clip.
+ */
+export function timedRefusal(place: Place, setting: string, key: string, time: number | undefined): string | null {
+  const id = place.clip.id;
+  if (time === undefined && keyed(place.clip, key))
+    return `${setting} is animated on ${id}. Pass at (a time over the clip) to set its keyframe there, or rewrite them with set_keyframes.`;
+  if (time !== undefined && (time < place.start - 1e-6 || time > place.end + 1e-6))
+    return `at ${time}s is not over ${id}. Pick a time between its start and end from get_timeline.`;
+  return null;
+}
+
 /** The look settings given, at a time when given; an animated setting takes a keyframe there. */
 export function lookOutcome(edit: TimelineEdit, ctx: CommandContext, slack: number): CommandOutcome {
   const id = edit.clipId as string;
@@ -68,12 +81,8 @@ export function lookOutcome(edit: TimelineEdit, ctx: CommandContext, slack: numb
   const values = edit.values as Record<string, number>;
   const time = edit.at as number | undefined;
   for (const setting of Object.keys(values)) {
-    const refusal = lookRefusal(place.clip, setting);
+    const refusal = lookRefusal(place.clip, setting) ?? timedRefusal(place, setting, LOOK_SETTINGS[setting]!, time);
     if (refusal !== null) return { refused: { reason: refusal } };
-    if (time === undefined && keyed(place.clip, LOOK_SETTINGS[setting]!))
-      return { refused: { reason: `${setting} is animated on ${id}. Pass at (a time over the clip) to set its keyframe there, or rewrite them with set_keyframes.` } };
-    if (time !== undefined && (time < place.start - 1e-6 || time > place.end + 1e-6))
-      return { refused: { reason: `at ${time}s is not over ${id}. Pick a time between its start and end from get_timeline.` } };
   }
   const patch = Object.fromEntries(Object.entries(values).map(([setting, value]) => [LOOK_SETTINGS[setting]!, value]));
   const at = time === undefined ? null : timelineToSource(place.clip, place.start, time);

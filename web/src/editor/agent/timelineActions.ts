@@ -15,6 +15,7 @@ import { minPieceOf } from '../clip_ops/pieces';
 import { addEffectOutcome, setEffectOutcome } from './effectEdits';
 import { framingOutcome, freezeOutcome, lookOutcome, lookRefusal, resetLookOutcome, speedOutcome } from './lookEdits';
 import { pictureTransitionEdit } from './pictureTransition';
+import { settingsOutcome } from './settingsEdits';
 import {
   closeAllGaps,
   closeGap,
@@ -256,7 +257,7 @@ export function timelineOutcome(edit: TimelineEdit, ctx: CommandContext, sources
     case 'set_effect':
       return setEffectOutcome(edit, ctx, KEYFRAME_SLACK);
     default:
-      return null;
+      return settingsOutcome(edit, ctx, sources, KEYFRAME_SLACK) ?? null;
   }
 }
 

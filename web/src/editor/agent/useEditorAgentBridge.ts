@@ -36,6 +36,7 @@ import { SILENCE_COMMANDS, silenceCommands, type SilenceInputs } from './silence
 import { CLEANUP_PROMPT, PROOFREAD_GUIDE } from '../ai_text/prompts';
 import { editorCursor } from './editorCursor';
 import { importFontCommand, listFontsCommand } from './fontCommands';
+import { TEXT_PRESET_COMMANDS, textPresetCommand } from './textPresetCommands';
 import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFrames';
 import { runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
 import type { FrameFormat } from '../preview/frameCapture';
@@ -103,6 +104,15 @@ const LABELS: Record<string, string> = {
   keyframes: 'Keyframes',
   undo: 'Undo',
   redo: 'Redo',
+  clip_audio: 'Change clip audio settings',
+  clip_crop: 'Crop or flip a clip',
+  chroma_key: 'Change chroma key',
+  text_animation: 'Set text animation',
+  group_look: 'Change a group’s look',
+  group_keyframes: 'Group keyframes',
+  group_reset_look: 'Reset a group’s look',
+  add_text: 'Add text',
+  set_text: 'Edit text',
 };
 
 /** The actions whose reply names the clips they made. */
@@ -320,6 +330,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         default:
           if (SILENCE_COMMANDS.has(request.command)) return silence.run(request.command, args);
           if (MEDIA_COMMANDS.has(request.command)) return media.run(request.command, args);
+          if (TEXT_PRESET_COMMANDS.has(request.command)) return textPresetCommand(request.command, args);
           return TRANSCRIPT_COMMANDS.has(request.command) ? transcript.run(request.command, args) : runTimelineEdit(request.edit!);
       }
     };

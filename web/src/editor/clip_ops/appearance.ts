@@ -330,6 +330,46 @@ export function setClipFraming(
   });
 }
 
+export interface CropChange {
+  crop?: Partial<Record<'left' | 'right' | 'top' | 'bottom', number>>;
+  flipH?: boolean;
+  flipV?: boolean;
+}
+
+export const CROP_SETTINGS = { left: 'cropLeft', right: 'cropRight', top: 'cropTop', bottom: 'cropBottom' } as const;
+
+/** Where a clip's edit lands: the source time of a keyframe (null for the static value) and its slack. */
+export type EditPlace = (id: string) => { atSource: number | null; slack: number };
+
+/**
+ * Crop sides and flips of the clips: the sides as look values (a keyframe at the clip's time once a
+ * side is animated), the flips as they are; a null change takes every crop and flip off.
+ */
+export function setClipCrop(clips: ProjectClip[], ids: readonly string[], change: CropChange | null, placeOf: EditPlace): ProjectClip[] {
+  const wanted = new Set(ids);
+  const flips = (clip: ProjectClip): ProjectClip => {
+    if (!wanted.has(clip.id)) return clip;
+    const next = { ...clip };
+    for (const key of ['flipH', 'flipV'] as const) {
+      const on = change === null ? false : (change[key] ?? clip[key] === true);
+      if (on) next[key] = true;
+      else delete next[key];
+    }
+    return next.flipH === clip.flipH && next.flipV === clip.flipV ? clip : next;
+  };
+  const flipped = clips.map(flips);
+  let list = flipped.some((c, i) => c !== clips[i]) ? flipped : clips;
+  for (const id of ids) {
+    if (change === null) list = resetClipProperties(list, id, Object.values(CROP_SETTINGS));
+    else if (change.crop) {
+      const patch = Object.fromEntries(Object.entries(change.crop).map(([side, v]) => [CROP_SETTINGS[side as keyof typeof CROP_SETTINGS], v as number]));
+      const { atSource, slack } = placeOf(id);
+      list = setClipProperties(list, id, patch, atSource, slack);
+    }
+  }
+  return list;
+}
+
 export interface AudioSettingsPatch {
   fadeIn?: number;
   fadeOut?: number;
@@ -376,7 +416,7 @@ export function setClipSound(
   clips: ProjectClip[],
   ids: readonly string[],
   patch: AudioSettingsPatch,
-  placeOf: (id: string) => { atSource: number | null; slack: number },
+  placeOf: EditPlace,
 ): ProjectClip[] {
   const timed: Record<string, number> = {};
   const plain: AudioSettingsPatch = {};

@@ -13,7 +13,9 @@ import type { ProjectSource } from '../../project/model/sources';
 import {
   resetClipAudio,
   resetClipProperties,
+  setClipCrop,
   setClipFraming,
+  type CropChange,
   setClipProperties,
   setClipSound,
   setKeyframeEase,
@@ -37,11 +39,6 @@ export interface LookPreview {
   atSource: number | null;
 }
 
-export interface CropChange {
-  crop?: Partial<Record<'left' | 'right' | 'top' | 'bottom', number>>;
-  flipH?: boolean;
-  flipV?: boolean;
-}
 
 
 export interface AppearanceCommands {
@@ -94,7 +91,6 @@ export interface AppearanceHost {
   showUndoable(text: string): void;
 }
 
-const CROP_SETTINGS = { left: 'cropLeft', right: 'cropRight', top: 'cropTop', bottom: 'cropBottom' } as const;
 const COLOR_SETTINGS = ['brightness', 'contrast', 'saturation', 'temperature', 'tint'];
 
 /** Whether a clip can show a speed strip: a media clip that is not a freeze frame. */
@@ -188,31 +184,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
   const handleSetClipCrop = useCallback(
     (ids: readonly string[], change: CropChange | null, atLane: number) => {
       setLookPreview(null);
-      const wanted = new Set(ids);
-      onBoth((clips) => {
-        let list = clips;
-        const flips = (clip: ProjectClip): ProjectClip => {
-          if (!wanted.has(clip.id)) return clip;
-          const next = { ...clip };
-          for (const key of ['flipH', 'flipV'] as const) {
-            const on = change === null ? false : (change[key] ?? clip[key] === true);
-            if (on) next[key] = true;
-            else delete next[key];
-          }
-          return next.flipH === clip.flipH && next.flipV === clip.flipV ? clip : next;
-        };
-        const flipped = list.map(flips);
-        if (flipped.some((c, i) => c !== list[i])) list = flipped;
-        for (const id of ids) {
-          if (change === null) list = resetClipProperties(list, id, Object.values(CROP_SETTINGS));
-          else if (change.crop) {
-            const patch = Object.fromEntries(Object.entries(change.crop).map(([side, v]) => [CROP_SETTINGS[side as keyof typeof CROP_SETTINGS], v as number]));
-            const { atSource, slack } = placeOf(id, atLane);
-            list = setClipProperties(list, id, patch, atSource, slack);
-          }
-        }
-        return list;
-      });
+      onBoth((clips) => setClipCrop(clips, ids, change, (id) => placeOf(id, atLane)));
     },
     [onBoth, placeOf],
   );
