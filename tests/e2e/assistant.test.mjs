@@ -722,6 +722,61 @@ test('the assistant groups clips, deletes an empty track but not one in use, sav
   assert.deepEqual(history, ['Add clips', 'Add a clip', 'Remove media']);
 });
 
+test("the assistant adds and styles titles from saved styles, and sets a clip's sound, crop, colour key and a group's look, each one step", async () => {
+  const call = (name, args) => client.callTool({ name, arguments: { projectId: 'walk', ...args } });
+  const done = async (name, args) => {
+    const answer = await call(name, args);
+    assert.notEqual(answer.isError, true, `${name}: ${text(answer)}`);
+    return toolJson(answer);
+  };
+  const walkFile = path.join(desktop.appDataDir, 'projects', 'walk.json');
+  const saved = () => readJson(walkFile).transcript;
+  const savedClip = (id) => [...saved().clips, ...(saved().liftedClips ?? [])].find((c) => c.id === id);
+
+  // Saved styles are the user's library: one saved here is offered by id and styles a new title.
+  const preset = (await done('save_text_preset', { name: '  Loud  ', style: { color: '#ff0000', fontSize: 140 } })).preset;
+  assert.equal(preset.name, 'Loud');
+  assert.ok((await done('list_text_presets', {})).presets.some((p) => p.id === preset.id));
+  const added = await done('add_text', { at: 0.5, durationSec: 1, presetId: preset.id, text: 'Hello' });
+  const [titleId] = added.newClipIds;
+  await waitFor('the title saved', () => savedClip(titleId)?.text?.content === 'Hello');
+  assert.deepEqual([savedClip(titleId).text.color, savedClip(titleId).text.fontSize], ['#ff0000', 140]);
+  await done('set_text', { clipId: titleId, color: '#00ff00', slideIn: 'up' });
+  await waitFor('the new colour saved', () => savedClip(titleId).text.color === '#00ff00');
+  const wrongColour = await call('set_text', { clipId: titleId, color: 'green' });
+  assert.deepEqual([wrongColour.isError, text(wrongColour)], [true, 'color must be a hex color like "#ffffff".']);
+  await done('set_text_animation', { clipId: titleId, edge: 'out', durationSec: 0.4, animation: { kind: 'pop' } });
+  await waitFor('the exit saved', () => savedClip(titleId).fadeOutSec === 0.4 && savedClip(titleId).text.popOut === true);
+  const gone = await call('delete_text_preset', { presetId: preset.id });
+  assert.equal(toolJson(gone).message, 'Deleted the text style preset.');
+  const again = await call('add_text', { at: 0, presetId: preset.id });
+  assert.deepEqual([again.isError, text(again)], [true, `No text preset ${preset.id}. Read available presets with list_text_presets.`]);
+
+  // A media clip's own settings, as the inspector's audio and crop sections and the colour key set them.
+  const [first, second] = (await done('get_timeline', {})).clips.filter((c) => c.videoTrack === undefined).map((c) => c.id);
+  await done('set_clip_audio', { clipId: first, settings: { compressor: true, pan: -40 } });
+  await done('set_clip_crop', { clipId: first, crop: { left: 10 }, flipH: true });
+  await done('set_chroma_key', { clipId: second, settings: { target: 'blue' } });
+  await waitFor('the settings saved', () => savedClip(first).audioSettings?.compressor === true && savedClip(first).flipH === true && savedClip(second).chromaKey?.target === 'blue');
+  assert.deepEqual([savedClip(first).audioSettings.pan, savedClip(first).cropLeft], [-40, 10]);
+  const textSound = await call('set_clip_audio', { clipId: titleId, settings: { muted: true } });
+  assert.deepEqual([textSound.isError, text(textSound)], [true, `${titleId} has no direct audio clip settings.`]);
+
+  // A group's shared look, then its reset.
+  await done('group_clips', { clipIds: [first, second] });
+  const groupId = (await done('get_timeline', {})).groups[0].id;
+  await done('set_group_look', { groupId, opacity: 50, fadeInSec: 0.25 });
+  await waitFor('the group look saved', () => savedClip(second).groupLook?.opacity === 50 && savedClip(first).groupLook?.fadeInSec === 0.25);
+  const late = await call('set_group_look', { groupId, at: 99, opacity: 20 });
+  assert.deepEqual([late.isError, text(late)], [true, `at 99s is not over group ${groupId}. Pick a time between its start and end from get_timeline.`]);
+  await done('reset_group_look', { groupId });
+  await waitFor('the group look reset', () => savedClip(first).groupLook?.opacity === undefined);
+  const labels = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-9);
+  assert.deepEqual(labels, ['Add text', 'Edit text', 'Set text animation', 'Change clip audio settings', 'Crop or flip a clip', 'Change chroma key', 'Group clips', 'Change a group’s look', 'Reset a group’s look']);
+  for (let i = 0; i < 9; i += 1) await done('undo', {});
+  await waitFor('the title undone', () => savedClip(titleId) === undefined);
+});
+
 test('the assistant cuts words it read in the transcript, and the export it starts is shorter by their time', async () => {
   const opened = await client.callTool({ name: 'open_project', arguments: { projectId: 'talk' } });
   assert.notEqual(opened.isError, true, text(opened));
@@ -843,8 +898,23 @@ test('the assistant cuts words it read in the transcript, and the export it star
   const all = await client.callTool({ name: 'restore_cut_words', arguments: { projectId: 'talk', marker: rest.revisionMarker, keys: rest.runs.map((r) => r.key) } });
   assert.match(text(all), /Restored 1 run, one undo step each\./);
   await waitFor('no cut words left in the panel', () => page.evaluate(`document.querySelectorAll('.docEditor .docRemoved').length === 0`), 15_000);
+
   assert.deepEqual((await cutWords()).runs, []);
   assert.deepEqual(readJson(historyFile).changes.map((c) => c.label), ['Cut words', 'Restore words', 'Restore words']);
+
+  // Words copied with their video and pasted before a later line play twice; the paste is one step.
+  const words = async (name, args) => client.callTool({ name, arguments: { projectId: 'talk', marker: (await read()).body.split('\n')[0], ...args } });
+  const empty = await words('paste_words', {});
+  assert.deepEqual([empty.isError, text(empty)], [true, 'Nothing is copied. Copy or cut words with copy_words first.']);
+  const copied = await words('copy_words', { from: { line: 1, word: 1 }, to: { line: 1, word: 2 } });
+  assert.equal(toolJson(copied).message, 'Copied those words with their video. Paste them with paste_words.');
+  const pasted = await words('paste_words', { before: { line: 2, word: 1 } });
+  assert.notEqual(pasted.isError, true, text(pasted));
+  assert.match(toolJson(pasted).message, /^Pasted the copied words with their video \(one undo step\)\./);
+  await waitFor('the pasted words in the transcript', async () => ((await read()).body.match(/Hello world/g) ?? []).length === 2);
+  assert.equal(readJson(historyFile).changes.at(-1).label, 'Paste words');
+  await client.callTool({ name: 'undo', arguments: { projectId: 'talk' } });
+  await waitFor('the paste undone', async () => ((await read()).body.match(/Hello world/g) ?? []).length === 1);
 
   // Text taken out while the video stays, and brought back.
   const hide = async (args) => client.callTool({ name: 'hide_words', arguments: { projectId: 'talk', marker: (await read()).body.split('\n')[0], ...args } });

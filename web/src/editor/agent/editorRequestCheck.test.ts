@@ -34,6 +34,10 @@ describe('checkEditorRequest', () => {
     [{ ...envelope, command: 'restore_cut', marker: 'm', parts: [7] }, { ok: false, error: 'parts[] must be {key, fromWord, toWord}.', requestId: 'r1' }],
     [{ ...envelope, command: 'hide_words', marker: 'm', from: { line: 1 } }, { ok: false, error: 'from.line and from.word must be whole numbers from 1.', requestId: 'r1' }],
     [{ ...envelope, command: 'hide_words', marker: 'm', from: 3 }, { ok: false, error: 'from must be {line, word} from get_transcript.', requestId: 'r1' }],
+    [{ ...envelope, command: 'copy_words', marker: 'm', from: { line: 1, word: 1 }, cut: 'yes' }, { ok: false, error: 'cut must be true or false.', requestId: 'r1' }],
+    [{ ...envelope, command: 'paste_words', marker: 'm', before: { line: 0, word: 1 } }, { ok: false, error: 'before.line and before.word must be whole numbers from 1.', requestId: 'r1' }],
+    [{ ...envelope, command: 'save_text_preset', name: ' ', style: {} }, { ok: false, error: 'name must be from 1 to 80 characters.', requestId: 'r1' }],
+    [{ ...envelope, command: 'save_text_preset', name: 'Big', style: { size: 3 } }, { ok: false, error: 'Unknown text setting size.', requestId: 'r1' }],
     [
       { ...envelope, command: 'hide_words', marker: 'm', from: { line: 2, word: 1 }, to: { line: 1, word: 5 } },
       { ok: false, error: 'to must not be before from.', requestId: 'r1' },

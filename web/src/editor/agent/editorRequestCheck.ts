@@ -59,7 +59,7 @@ export const isGuarded = (request: EditorRequest) =>
 /** The editor's commands that this version does not carry out yet; they answer so. */
 const LATER_COMMANDS = new Set([
   'caption_blocks', 'caption_sources',
-  'copy_words', 'paste_words', 'captions', 'caption_breaks', 'clip_captions',
+  'captions', 'caption_breaks', 'clip_captions',
   'export_settings',
 ]);
 
@@ -624,6 +624,18 @@ function checkWordRange(fields: Record<string, unknown>): Record<string, unknown
   return { marker: (marker as string).trim(), from, to };
 }
 
+function checkCopyWords(fields: Record<string, unknown>): Record<string, unknown> {
+  const { cut = false } = fields;
+  if (typeof cut !== 'boolean') refuse('cut must be true or false.');
+  return { ...checkWordRange(fields), cut };
+}
+
+function checkPasteWords(fields: Record<string, unknown>): Record<string, unknown> {
+  const { marker, before } = fields;
+  if (typeof marker !== 'string' || marker.trim() === '' || marker.length > MARKER_LIMIT) refuse('marker must be the revision marker line from get_transcript.');
+  return { marker: (marker as string).trim(), ...(before === undefined || before === null ? {} : { before: wordPosition('before', before) }) };
+}
+
 function checkHideWords(fields: Record<string, unknown>): Record<string, unknown> {
   const { hidden = true } = fields;
   if (typeof hidden !== 'boolean') refuse('hidden must be true or false.');
@@ -674,6 +686,10 @@ function checkArguments(command: string, fields: Record<string, unknown>): Recor
       return checkSourcePage(fields);
     case 'hide_words':
       return checkHideWords(fields);
+    case 'copy_words':
+      return checkCopyWords(fields);
+    case 'paste_words':
+      return checkPasteWords(fields);
     case 'export_transcript':
       return ['json', 'text', 'proofread-text'].includes(fields.format as string)
         ? { format: fields.format }

@@ -39,7 +39,7 @@ const clipAfter = (edit: Record<string, unknown>, id: string) => {
 };
 const refusedWith = (edit: Record<string, unknown>) => {
   const outcome = outcomeOf(edit);
-  return outcome && 'refused' in outcome ? outcome.refused.reason : outcome;
+  return outcome && 'refused' in outcome && 'reason' in outcome.refused ? outcome.refused.reason : outcome;
 };
 
 describe('checks of the clip settings and text actions', () => {

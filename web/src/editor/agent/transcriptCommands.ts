@@ -8,6 +8,7 @@ import type { BridgeReply } from '../../assistant/bridgeLoop';
 import { methodEntry, type MethodState } from '../../transcription/methods';
 import type { ProjectSource } from '../../project/model/sources';
 import { exportSession } from '../export/exportSession';
+import { timelineClipboard } from '../timeline/clipboard';
 import { checkCleanup, cleanupMask, parseMarkedReply } from '../transcript/cleanupCuts';
 import { retakesBlockedReason } from '../transcript/proofreadCommit';
 import { formatNumberedLines, formatPlainLines, parseNumberedReply } from '../transcript/transcriptForAi';
@@ -34,6 +35,8 @@ export const TRANSCRIPT_COMMANDS = new Set([
   'cut_runs',
   'restore_cut',
   'hide_words',
+  'copy_words',
+  'paste_words',
   'cancel_transcription',
   'transcription_status',
   'transcribe',
@@ -53,6 +56,9 @@ export interface TranscriptInputs {
     | 'handleRestoreRemoved'
     | 'handleRestoreRemovedWords'
     | 'setWordsHidden'
+    | 'copyWords'
+    | 'cutWords'
+    | 'pasteWords'
     | 'checkProofread'
     | 'applyProofread'
     | 'proofreadBlockedReason'
@@ -257,6 +263,53 @@ export function transcriptCommands(runner: CommandRunner) {
     };
   };
 
+  const newRevision = 'The transcript has a new revision now; call get_transcript before';
+
+  /** Copies the video of the marked words to the timeline clipboard, or cuts it as one step. */
+  const copyWords = async (args: Record<string, unknown>): Promise<BridgeReply> => {
+    const now = runner.inputs();
+    if (!now.edit.anchoredMode) return { ok: false, message: 'Copying words with their video needs a transcribed project.' };
+    const range = markedRange(args);
+    if ('ok' in range) return range;
+    const words = { start: range.start, end: range.end };
+    if (args.cut !== true) {
+      return now.transcript.copyWords(words, false)
+        ? { ok: true, message: 'Copied those words with their video. Paste them with paste_words.', data: { changed: false } }
+        : { ok: true, message: 'Nothing kept to copy there: those words are cut.', data: { changed: false } };
+    }
+    if (now.busy || exportSession.get().busy) return { ok: false, message: JOB_BUSY };
+    const before = runner.entryNow();
+    if (!now.transcript.cutWords(words)) return { ok: true, message: 'Nothing kept to cut there: those words are already cut.', data: { changed: false } };
+    const changed = await runner.committed(before);
+    return { ok: true, message: `Cut those words with their video (one undo step); paste them with paste_words. ${newRevision} pasting.`, data: { changed } };
+  };
+
+  /** Pastes the timeline clipboard before a word, or after the last one. */
+  const pasteWords = async (args: Record<string, unknown>): Promise<BridgeReply> => {
+    const now = runner.inputs();
+    const view = transcriptNow();
+    if (!now.edit.anchoredMode || !view) return { ok: false, message: 'Pasting words needs a transcribed project.' };
+    if (args.marker !== view.marker)
+      return { ok: false, message: 'The transcript changed since that marker. Read it again with get_transcript and use the new line numbers.' };
+    if (timelineClipboard.copiedClipCount() === 0) return { ok: false, message: 'Nothing is copied. Copy or cut words with copy_words first.' };
+    if (now.busy || exportSession.get().busy) return { ok: false, message: JOB_BUSY };
+    const shown = view.document.transcript.words;
+    let time: number;
+    if (args.before !== undefined) {
+      const index = wordIndex(view, args.before as WordPosition);
+      if (typeof index === 'string') return { ok: false, message: index };
+      time = shown[index]!.start;
+    } else {
+      const last = shown.at(-1);
+      if (!last) return { ok: false, message: 'There is nowhere to paste in this transcript.' };
+      time = last.end;
+    }
+    const before = runner.entryNow();
+    now.transcript.pasteWords(time);
+    if (!(await runner.committed(before))) return { ok: true, message: 'The paste did not change the edit.', data: { changed: false } };
+    return { ok: true, message: `Pasted the copied words with their video (one undo step). ${newRevision} any further edit.`, data: { changed: true } };
+  };
+
   const cutRuns = (): BridgeReply => {
     const view = transcriptNow();
     if (!view) return { ok: true, message: NO_CUT_WORDS, data: { runs: [] } };
@@ -310,6 +363,8 @@ export function transcriptCommands(runner: CommandRunner) {
     cut_runs: cutRuns,
     restore_cut: restoreCut,
     hide_words: hideWords,
+    copy_words: copyWords,
+    paste_words: pasteWords,
     transcription_status: () => {
       const now = runner.inputs();
       const run = now.transcriptionRun;

@@ -131,10 +131,13 @@ const COMMAND_LABELS: Record<string, string> = {
   remove_media: 'Remove media',
   add_to_timeline: 'Add clips',
   add_at_time: 'Add a clip',
+  paste_words: 'Paste words',
+  transcribe: 'Transcribe',
 };
 
 function labelOf(request: EditorRequest): string {
   if (request.command === 'hide_words') return request.args?.hidden === false ? 'Restore text' : 'Remove text, keep video';
+  if (request.command === 'copy_words') return request.args?.cut === true ? 'Cut words' : 'Copy words';
   if (request.command === 'workspace_control') return String(request.args?.operation).replaceAll('.', ' ');
   if (request.command !== 'timeline_edit') return COMMAND_LABELS[request.command] ?? 'AI edit';
   return (LABELS[request.edit?.action ?? ''] ?? 'AI edit').trim().slice(0, LABEL_LIMIT);
