@@ -771,9 +771,16 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   assert.deepEqual([late.isError, text(late)], [true, `at 99s is not over group ${groupId}. Pick a time between its start and end from get_timeline.`]);
   await done('reset_group_look', { groupId });
   await waitFor('the group look reset', () => savedClip(first).groupLook?.opacity === undefined);
-  const labels = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-9);
-  assert.deepEqual(labels, ['Add text', 'Edit text', 'Set text animation', 'Change clip audio settings', 'Crop or flip a clip', 'Change chroma key', 'Group clips', 'Change a group’s look', 'Reset a group’s look']);
-  for (let i = 0; i < 9; i += 1) await done('undo', {});
+
+  // The timeline clipboard: a clip copied and pasted at the start, as the timeline's paste lands it.
+  assert.equal((await done('copy_timeline_clips', { clipId: first })).copied, 1);
+  const both = await call('copy_timeline_clips', { clipId: first, clipIds: [first] });
+  assert.deepEqual([both.isError, text(both)], [true, 'payload is not a supported workspace control operation.']);
+  const { firstClipId } = await done('paste_timeline_clips', { at: 0 });
+  assert.equal((await done('get_timeline', {})).clips[0].id, firstClipId);
+  const labels = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-10);
+  assert.deepEqual(labels, ['Add text', 'Edit text', 'Set text animation', 'Change clip audio settings', 'Crop or flip a clip', 'Change chroma key', 'Group clips', 'Change a group’s look', 'Reset a group’s look', 'clipboard paste']);
+  for (let i = 0; i < 10; i += 1) await done('undo', {});
   await waitFor('the title undone', () => savedClip(titleId) === undefined);
 });
 
@@ -904,8 +911,6 @@ test('the assistant cuts words it read in the transcript, and the export it star
 
   // Words copied with their video and pasted before a later line play twice; the paste is one step.
   const words = async (name, args) => client.callTool({ name, arguments: { projectId: 'talk', marker: (await read()).body.split('\n')[0], ...args } });
-  const empty = await words('paste_words', {});
-  assert.deepEqual([empty.isError, text(empty)], [true, 'Nothing is copied. Copy or cut words with copy_words first.']);
   const copied = await words('copy_words', { from: { line: 1, word: 1 }, to: { line: 1, word: 2 } });
   assert.equal(toolJson(copied).message, 'Copied those words with their video. Paste them with paste_words.');
   const pasted = await words('paste_words', { before: { line: 2, word: 1 } });

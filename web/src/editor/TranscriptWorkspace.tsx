@@ -598,7 +598,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     projectName: props.projectName,
     hasPicture: opened.kind === 'video',
     changeCanvas: changeProjectSettings,
-    media: { importPaths: importMediaPaths, removeSources: handleRemovePoolSources, insertAt: handleInsertPoolSources },
+    media: { importPaths: importMediaPaths, removeSources: handleRemovePoolSources, insertAt: handleInsertPoolSources, addPastedSources },
   });
 
   // ---- the workspace context ----

@@ -43,7 +43,7 @@ const GUARDED_OPERATIONS = new Set(['fill.create', 'fill.set', 'graphics.insert'
 const GUARDED_COMMANDS = new Set(['remove_silences', 'normalize_clip_audio']);
 
 /** The workspace operations whose success carries the editor's revision. */
-const REVISION_OPERATIONS = new Set(['transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
+const REVISION_OPERATIONS = new Set(['clipboard.copy', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
   'selection.get', 'selection.set', 'magnet.get', 'magnet.set']);
 
 /** Whether a successful reply to the request carries the editor's revision. */
@@ -80,7 +80,7 @@ const LATER_OPERATIONS = new Set([
   'fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'preview.viewport.get',
   'preview.viewport.reset', 'timeline.viewport.get', 'timeline.viewport.reset', 'panels.get', 'group_view.get',
   'fill.create', 'fill.set',
-  'graphics.insert', 'graphics.look', 'clipboard.copy', 'clipboard.cut', 'clipboard.paste', 'timeline.viewport.set',
+  'graphics.insert', 'graphics.look', 'timeline.viewport.set',
   'panels.set', 'group_view.set', 'processing.background.start',
   'processing.audio.start', 'processing.background.status', 'processing.background.cancel', 'processing.audio.status',
   'processing.audio.cancel', 'processing.background.bypass', 'processing.audio.bypass', 'processing.audio.configure',
@@ -369,6 +369,7 @@ const WORKSPACE_TIME_LIMIT = 604_800;
 const GAP_LIMIT = 3600;
 const UNSUPPORTED_OPERATION = 'payload is not a supported workspace control operation.';
 const SELECTION_LIMIT = 1000;
+const CLIPBOARD_LIMIT = 100;
 const FRAME_FORMATS = ['png', 'jpg'] as const;
 const FRAME_EXTENSIONS: Record<(typeof FRAME_FORMATS)[number], string[]> = { png: ['png'], jpg: ['jpg', 'jpeg'] };
 const PATH_LIMIT = 260;
@@ -431,6 +432,21 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
       if (!isSafeFilePath(path) || !FRAME_EXTENSIONS[format].includes(extension ?? '') || typeof overwrite !== 'boolean') refuse(UNSUPPORTED_OPERATION);
       return { operation, path, format, overwrite };
     }
+    case 'clipboard.copy':
+    case 'clipboard.cut': {
+      const { clipId: one, clipIds: many } = payload;
+      if (one !== undefined && many !== undefined) refuse(UNSUPPORTED_OPERATION);
+      if (one !== undefined && !(typeof one === 'string' && WORKSPACE_ID.test(one))) refuse(UNSUPPORTED_OPERATION);
+      if (
+        many !== undefined &&
+        !(Array.isArray(many) && many.length >= 1 && many.length <= CLIPBOARD_LIMIT && many.every((id) => typeof id === 'string' && WORKSPACE_ID.test(id)) && new Set(many).size === many.length)
+      )
+        refuse(UNSUPPORTED_OPERATION);
+      return { operation, ...(one !== undefined ? { clipId: one } : {}), ...(many !== undefined ? { clipIds: many } : {}) };
+    }
+    case 'clipboard.paste':
+      if (!inRange(payload.at, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, at: payload.at };
     case 'source.relink':
       if (!(typeof payload.sourceId === 'string' && WORKSPACE_ID.test(payload.sourceId)) || !isSafeFilePath(payload.path)) refuse(UNSUPPORTED_OPERATION);
       return { operation, sourceId: payload.sourceId, path: payload.path };

@@ -17,6 +17,8 @@ export interface MediaActions {
   removeSources(ids: readonly string[]): void;
   /** Puts the pool media on the timeline at a time, as a card's insert at the playhead does. */
   insertAt(ids: readonly string[], at: number): void;
+  /** Adds the sources a paste from another project brought, as the timeline's paste does. */
+  addPastedSources(sources: readonly ProjectSource[]): void;
 }
 
 export interface MediaInputs {

@@ -59,6 +59,7 @@ export interface TranscriptInputs {
     | 'copyWords'
     | 'cutWords'
     | 'pasteWords'
+    | 'applyPastedClips'
     | 'checkProofread'
     | 'applyProofread'
     | 'proofreadBlockedReason'

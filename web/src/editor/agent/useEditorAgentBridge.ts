@@ -21,7 +21,7 @@ import { recordUsage } from '../../shell/usage';
 import { AgentActivity } from '../../ui/agentActivity';
 import type { ProjectDocument } from '../../project/model/document';
 import { agentCancelExport, agentExportStatus, startAgentExport } from '../export/agentExport';
-import type { CommandContext } from '../timeline/timelineCommands';
+import type { CommandContext, CommandOutcome } from '../timeline/timelineCommands';
 import { noticeText } from '../timeline/useTimelineCommands';
 import type { EditHistory } from '../useEditHistory';
 import { carriesRevision, checkEditorRequest, isGuarded, type EditorRequest, type TimelineEdit } from './editorRequestCheck';
@@ -38,6 +38,7 @@ import { editorCursor } from './editorCursor';
 import { importFontCommand, listFontsCommand } from './fontCommands';
 import { TEXT_PRESET_COMMANDS, textPresetCommand } from './textPresetCommands';
 import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFrames';
+import { clipboardOperation } from './workspaceClipboard';
 import { runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
 import type { FrameFormat } from '../preview/frameCapture';
 
@@ -176,6 +177,20 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       return check();
     };
 
+    /** Lands a timeline outcome as one step of the history, as a paste lands it when `pasted`; whether it did. */
+    const landStep = async (outcome: CommandOutcome, pasted: boolean): Promise<boolean> => {
+      if (outcome === null || 'refused' in outcome) return false;
+      const now = latest.current.inputs;
+      const before = entryNow();
+      if (outcome.addedSources && outcome.addedSources.length > 0) now.media.addPastedSources(outcome.addedSources);
+      now.edit.showUndoable(noticeText(latest.current.t, outcome.notice));
+      const step = { clips: outcome.edit.clips, headGapSec: outcome.edit.headGapSec, lifted: outcome.edit.lifted };
+      if (pasted) now.transcript.applyPastedClips(step, (outcome.selection ?? []).map((entry) => entry.clipId));
+      else now.edit.applyClips(step);
+      if (outcome.selection) now.setClipSelection(outcome.selection);
+      return committed(before);
+    };
+
     const runTimelineEdit = async (edit: TimelineEdit, busySentence = EDITOR_BUSY): Promise<BridgeReply> => {
       const { inputs: now, t: text } = latest.current;
       const before = entryNow();
@@ -209,10 +224,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       if ('unchanged' in outcome) return { ok: true, message: NOTHING_CHANGED, data: { changed: false, ...outcome.unchanged } };
       if ('refused' in outcome) return { ok: false, message: noticeText(text, outcome.refused) };
       const message = noticeText(text, outcome.notice);
-      now.edit.showUndoable(message);
-      now.edit.applyClips({ clips: outcome.edit.clips, headGapSec: outcome.edit.headGapSec, lifted: outcome.edit.lifted });
-      if (outcome.selection) now.setClipSelection(outcome.selection);
-      const changed = await committed(before);
+      const changed = await landStep(outcome, false);
       const after = latest.current.inputs.edit.tip;
       const report = timelineReport(after, now.sources, latest.current.inputs.edit.historyStatus);
       return {
@@ -313,6 +325,22 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
               const refusal = await latest.current.inputs.relinkSource(rest.sourceId as string, rest.path as string);
               return refusal === null ? { ok: true, message: 'Source relinked.' } : { ok: false, message: refusal };
             }
+            case 'clipboard.copy':
+            case 'clipboard.cut':
+            case 'clipboard.paste':
+              return clipboardOperation(String(operation), rest, {
+                projectId: () => latest.current.inputs.projectId,
+                sources: () => latest.current.inputs.sources,
+                context: () => {
+                  const { edit: history, magneticTimeline, clipSelection } = latest.current.inputs;
+                  const { tip } = history;
+                  return { state: { clips: tip.clips, lifted: tip.liftedClips, headGapSec: tip.headGapSec }, magnet: magneticTimeline, selection: clipSelection };
+                },
+                selectedIds: () => latest.current.inputs.clipSelection.map((entry) => entry.clipId),
+                knownIds: () => new Set([...latest.current.inputs.edit.tip.clips, ...latest.current.inputs.edit.tip.liftedClips].map((c) => c.id)),
+                select: selectClips,
+                land: landStep,
+              });
             case 'selection.get':
               return { ok: true, data: { clipIds: [...new Set(latest.current.inputs.clipSelection.map((e) => e.clipId))] } };
             case 'selection.set':
