@@ -758,7 +758,7 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   await done('set_clip_crop', { clipId: first, crop: { left: 10 }, flipH: true });
   await done('set_chroma_key', { clipId: second, settings: { target: 'blue' } });
   await waitFor('the settings saved', () => savedClip(first).audioSettings?.compressor === true && savedClip(first).flipH === true && savedClip(second).chromaKey?.target === 'blue');
-  assert.deepEqual([savedClip(first).audioSettings.pan, savedClip(first).cropLeft], [-40, 10]);
+  assert.deepEqual([savedClip(first).audioSettings.pan, savedClip(first).crop?.left], [-40, 10]);
   const textSound = await call('set_clip_audio', { clipId: titleId, settings: { muted: true } });
   assert.deepEqual([textSound.isError, text(textSound)], [true, `${titleId} has no direct audio clip settings.`]);
 
@@ -778,6 +778,18 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   assert.deepEqual([both.isError, text(both)], [true, 'payload is not a supported workspace control operation.']);
   const { firstClipId } = await done('paste_timeline_clips', { at: 0 });
   assert.equal((await done('get_timeline', {})).clips[0].id, firstClipId);
+  // The view, which is no edit: the timeline zoomed and scrolled, then fit again; the panels set and read back.
+  assert.equal((await done('get_timeline_viewport', {})).fit, true);
+  const zoomed = await done('set_timeline_viewport', { zoom: 1.5, startSec: 0.25 });
+  assert.ok(Math.abs(zoomed.zoom - 1.5) < 1e-6 && Math.abs(zoomed.startSec - 0.25) < 0.02 && zoomed.fit === false, JSON.stringify(zoomed));
+  const fitted = await done('reset_timeline_viewport', {});
+  assert.deepEqual([fitted.fit, fitted.startSec], [true, 0]);
+  const panels = await done('set_editor_panels', { view: 'text', inspectorCollapsed: true, mediaCardsPerRow: 3 });
+  assert.deepEqual([panels.left, panels.inspectorCollapsed, panels.mediaCardsPerRow], [{ view: 'text', collapsed: false }, true, 3]);
+  await waitFor('the text panel on screen', () => page.evaluate(`!!document.querySelector('.lq-left-view[data-view="text"]:not([hidden])')`));
+  const lane = await call('set_editor_panels', { captionLane: true });
+  assert.equal(lane.isError, true, text(lane));
+  assert.deepEqual((await done('set_editor_panels', { view: 'media', inspectorCollapsed: false })).left, { view: 'media', collapsed: false });
   const labels = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-10);
   assert.deepEqual(labels, ['Add text', 'Edit text', 'Set text animation', 'Change clip audio settings', 'Crop or flip a clip', 'Change chroma key', 'Group clips', 'Change a group’s look', 'Reset a group’s look', 'clipboard paste']);
   for (let i = 0; i < 10; i += 1) await done('undo', {});

@@ -7,6 +7,7 @@ import { isEase } from '../../project/model/clipLook';
 import { REQUEST_ID } from '../../assistant/bridgeFiles';
 import type { RequestCheck } from '../../assistant/bridgeLoop';
 import { MODE_RANGES } from '../render/loudness';
+import { LEFT_VIEWS } from '../layout/layoutModel';
 import { SILENCE_SETTINGS } from './silenceCommands';
 import { at, clipId, inRange, isClipId, isRecord, oneOf, Refusal, refuse } from './argumentRules';
 import { checkSettingsEdit, keyframeList } from './settingsEditCheck';
@@ -43,7 +44,7 @@ const GUARDED_OPERATIONS = new Set(['fill.create', 'fill.set', 'graphics.insert'
 const GUARDED_COMMANDS = new Set(['remove_silences', 'normalize_clip_audio']);
 
 /** The workspace operations whose success carries the editor's revision. */
-const REVISION_OPERATIONS = new Set(['clipboard.copy', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
+const REVISION_OPERATIONS = new Set(['clipboard.copy', 'panels.get', 'panels.set', 'timeline.viewport.get', 'timeline.viewport.reset', 'timeline.viewport.set', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
   'selection.get', 'selection.set', 'magnet.get', 'magnet.set']);
 
 /** Whether a successful reply to the request carries the editor's revision. */
@@ -78,10 +79,10 @@ const LATER_ACTIONS = new Set([
 /** The workspace operations this version does not carry out yet. */
 const LATER_OPERATIONS = new Set([
   'fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'preview.viewport.get',
-  'preview.viewport.reset', 'timeline.viewport.get', 'timeline.viewport.reset', 'panels.get', 'group_view.get',
+  'preview.viewport.reset', 'group_view.get',
   'fill.create', 'fill.set',
-  'graphics.insert', 'graphics.look', 'timeline.viewport.set',
-  'panels.set', 'group_view.set', 'processing.background.start',
+  'graphics.insert', 'graphics.look',
+  'group_view.set', 'processing.background.start',
   'processing.audio.start', 'processing.background.status', 'processing.background.cancel', 'processing.audio.status',
   'processing.audio.cancel', 'processing.background.bypass', 'processing.audio.bypass', 'processing.audio.configure',
 ]);
@@ -431,6 +432,34 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
       const extension = typeof path === 'string' ? /\.([^./\\]+)$/.exec(path)?.[1]?.toLowerCase() : undefined;
       if (!isSafeFilePath(path) || !FRAME_EXTENSIONS[format].includes(extension ?? '') || typeof overwrite !== 'boolean') refuse(UNSUPPORTED_OPERATION);
       return { operation, path, format, overwrite };
+    }
+    case 'panels.get':
+      return { operation };
+    case 'panels.set': {
+      const change: Record<string, unknown> = {};
+      if (payload.view !== undefined) change.view = oneOf(payload.view, LEFT_VIEWS, UNSUPPORTED_OPERATION);
+      for (const key of ['leftCollapsed', 'inspectorCollapsed', 'captionLane']) {
+        if (payload[key] === undefined) continue;
+        if (typeof payload[key] !== 'boolean') refuse(UNSUPPORTED_OPERATION);
+        change[key] = payload[key];
+      }
+      if (payload.mediaCardsPerRow !== undefined) {
+        if (!Number.isInteger(payload.mediaCardsPerRow) || !inRange(payload.mediaCardsPerRow, 1, 8)) refuse(UNSUPPORTED_OPERATION);
+        change.mediaCardsPerRow = payload.mediaCardsPerRow;
+      }
+      if (Object.keys(change).length === 0) refuse(UNSUPPORTED_OPERATION);
+      if (change.captionLane !== undefined) refuse(notInThisVersion('The timeline caption lane'));
+      return { operation, ...change };
+    }
+    case 'timeline.viewport.get':
+    case 'timeline.viewport.reset':
+      return { operation };
+    case 'timeline.viewport.set': {
+      const { zoom, startSec } = payload;
+      if (zoom === undefined && startSec === undefined) refuse(UNSUPPORTED_OPERATION);
+      if (zoom !== undefined && !inRange(zoom, 0.2, 120_960)) refuse(UNSUPPORTED_OPERATION);
+      if (startSec !== undefined && !inRange(startSec, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, ...(zoom !== undefined ? { zoom } : {}), ...(startSec !== undefined ? { startSec } : {}) };
     }
     case 'clipboard.copy':
     case 'clipboard.cut': {

@@ -39,6 +39,8 @@ import { importFontCommand, listFontsCommand } from './fontCommands';
 import { TEXT_PRESET_COMMANDS, textPresetCommand } from './textPresetCommands';
 import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFrames';
 import { clipboardOperation } from './workspaceClipboard';
+import { timelineViewport } from '../timeline/viewportAccessor';
+import { panelsOperation } from './workspacePanels';
 import { runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
 import type { FrameFormat } from '../preview/frameCapture';
 
@@ -70,6 +72,10 @@ export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs,
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** After the next paint (a zoom lands in the layout that follows it), or a quarter second where no frame comes. */
+const nextFrame = () =>
+  Promise.race([new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))), sleep(250)]);
 
 /** Up to 8 base-36 characters, made anew each time the editor opens a project. */
 const revisionToken = () => Math.random().toString(36).slice(2, 10) || '0';
@@ -341,6 +347,23 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
                 select: selectClips,
                 land: landStep,
               });
+            case 'panels.get':
+            case 'panels.set':
+              return panelsOperation(rest, String(operation) === 'panels.set', sleep);
+            case 'timeline.viewport.get':
+            case 'timeline.viewport.reset':
+            case 'timeline.viewport.set': {
+              const accessor = timelineViewport();
+              const notReady = { ok: false, message: 'The timeline viewport is not ready.' } as const;
+              if (!accessor) return notReady;
+              if (operation !== 'timeline.viewport.get') {
+                const change = operation === 'timeline.viewport.reset' ? { fit: true, startSec: 0 } : (rest as { zoom?: number; startSec?: number });
+                if (!accessor.set(change)) return notReady;
+                await nextFrame();
+              }
+              const state = timelineViewport()?.get();
+              return state ? { ok: true, data: { ...state } } : notReady;
+            }
             case 'selection.get':
               return { ok: true, data: { clipIds: [...new Set(latest.current.inputs.clipSelection.map((e) => e.clipId))] } };
             case 'selection.set':

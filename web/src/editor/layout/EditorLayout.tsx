@@ -31,6 +31,8 @@ import {
   NARROW_WINDOW,
   PANEL_SLIDE_SETTLED,
   registerLeftPanelGate,
+  registerPanels,
+  wantedPanels,
   startView,
   type LeftView,
   type Side,
@@ -89,7 +91,12 @@ function useActivity(isNewProject: boolean, startDocument: EditorLayoutProps['st
     },
     [setCollapsed],
   );
-  return { view, collapsed, setCollapsed, select, reveal };
+  // The assistant's choice of a view is stored as the user's would be, without folding on a repeat.
+  const choose = useCallback((next: LeftView) => {
+    activityPanelPrefs.save(next);
+    setView(next);
+  }, []);
+  return { view, collapsed, setCollapsed, select, reveal, choose };
 }
 
 export function EditorLayout({ workspace, isNewProject, startDocument, onExitToProjects, onOpenAppSettings }: EditorLayoutProps) {
@@ -153,6 +160,23 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
         });
       }),
     [foldLeft],
+  );
+
+  const panelsNow = useRef({ view: activity.view, leftCollapsed: activity.collapsed, inspectorCollapsed });
+  panelsNow.current = { view: activity.view, leftCollapsed: activity.collapsed, inspectorCollapsed };
+  const { choose } = activity;
+  useEffect(
+    () =>
+      registerPanels({
+        get: () => panelsNow.current,
+        set: (change) => {
+          const wanted = wantedPanels(panelsNow.current, change);
+          if (change.view !== undefined) choose(wanted.view);
+          if (wanted.leftCollapsed !== panelsNow.current.leftCollapsed) foldLeft(wanted.leftCollapsed);
+          if (wanted.inspectorCollapsed !== panelsNow.current.inspectorCollapsed) foldInspector(wanted.inspectorCollapsed);
+        },
+      }),
+    [choose, foldLeft, foldInspector],
   );
 
   const activityGroup: ActivityGroup = useMemo(

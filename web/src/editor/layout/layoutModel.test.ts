@@ -7,6 +7,7 @@ import {
   resetGlide,
   runLeftPanelGate,
   startView,
+  wantedPanels,
 } from './layoutModel';
 
 describe('the left view a project opens on', () => {
@@ -70,5 +71,16 @@ describe('the left panel gate', () => {
     removeSecond();
     await runLeftPanelGate();
     expect(calls).toEqual(['second']);
+  });
+});
+
+describe('the panels an assistant asks for', () => {
+  const now = { view: 'media' as const, leftCollapsed: true, inspectorCollapsed: false };
+  it.each([
+    ['a view alone unfolds the left panel', { view: 'text' as const }, { view: 'text', leftCollapsed: false, inspectorCollapsed: false }],
+    ['a view with a fold keeps the fold', { view: 'text' as const, leftCollapsed: true }, { view: 'text', leftCollapsed: true, inspectorCollapsed: false }],
+    ['a fold alone keeps the view', { inspectorCollapsed: true }, { view: 'media', leftCollapsed: true, inspectorCollapsed: true }],
+  ])('%s', (_name, change, wanted) => {
+    expect(wantedPanels(now, change)).toEqual(wanted);
   });
 });

@@ -113,3 +113,38 @@ export const runLeftPanelGate = (): Promise<void> => (gate ? gate() : Promise.re
 export function announceSettled(event: typeof PANEL_SLIDE_SETTLED | typeof LAYOUT_RESIZE_SETTLED, side?: Side): void {
   window.dispatchEvent(side ? new CustomEvent(event, { detail: { side } }) : new Event(event));
 }
+
+// ---- the panels as the rest of the editor reads and sets them --------------------------------
+
+export interface PanelState {
+  view: LeftView;
+  leftCollapsed: boolean;
+  inspectorCollapsed: boolean;
+}
+
+export interface PanelAccessor {
+  get(): PanelState;
+  /** A view is chosen as the user chooses it and unfolds the panel unless a fold is given too. */
+  set(change: Partial<PanelState>): void;
+}
+
+let panels: PanelAccessor | null = null;
+
+/** Registers the mounted layout's panels; the remover empties the slot only if it still holds them. */
+export function registerPanels(accessor: PanelAccessor): () => void {
+  panels = accessor;
+  return () => {
+    if (panels === accessor) panels = null;
+  };
+}
+
+export const editorPanels = (): PanelAccessor | null => panels;
+
+/** The panel state a change asks for, from the state as it is. */
+export function wantedPanels(now: PanelState, change: Partial<PanelState>): PanelState {
+  return {
+    view: change.view ?? now.view,
+    leftCollapsed: change.leftCollapsed ?? (change.view !== undefined ? false : now.leftCollapsed),
+    inspectorCollapsed: change.inspectorCollapsed ?? now.inspectorCollapsed,
+  };
+}

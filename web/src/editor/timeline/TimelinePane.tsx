@@ -74,6 +74,7 @@ import { useTimelineEditMenu } from './useTimelineEditMenu';
 import { useTimelineKeys } from './useTimelineKeys';
 import { useTimelineMedia } from './useTimelineMedia';
 import { TimelineViewportStore } from './viewportStore';
+import { registerTimelineViewport, viewportState, viewportTarget } from './viewportAccessor';
 import './timeline.css';
 
 const RULER_HEIGHT = 32;
@@ -192,6 +193,27 @@ export function TimelinePane({ active }: PaneProps) {
       setZoom(next === null ? null : target);
     },
     [ws.playhead],
+  );
+  // The editor reads and sets the visible range through one accessor while this timeline is mounted.
+  useEffect(
+    () =>
+      registerTimelineViewport({
+        get: () => viewportState(viewport.get(), live.current.limits, live.current.duration),
+        set: (change) => {
+          const element = scroller.current;
+          const { limits, zoom: current, pxPerSec: scale } = live.current;
+          const state = viewportState(viewport.get(), limits, live.current.duration);
+          if (!element || !state) return false;
+          const target = viewportTarget(change, state, limits.fit);
+          const wanted = target.pxPerSec === null ? limits.fit : clampZoom(target.pxPerSec, limits, current);
+          if ((target.pxPerSec === null) === (current === null) && Math.abs(wanted - scale) < 1e-4) {
+            element.scrollLeft = target.startSec * scale;
+            publish();
+          } else requestZoom(target.pxPerSec, { time: target.startSec, fraction: 0 });
+          return true;
+        },
+      }),
+    [viewport, publish, requestZoom],
   );
   useLayoutEffect(() => {
     const anchor = pendingAnchor.current;
