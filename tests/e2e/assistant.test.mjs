@@ -794,6 +794,32 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   assert.deepEqual(labels, ['Add text', 'Edit text', 'Set text animation', 'Change clip audio settings', 'Crop or flip a clip', 'Change chroma key', 'Group clips', 'Change a group’s look', 'Reset a group’s look', 'clipboard paste']);
   for (let i = 0; i < 10; i += 1) await done('undo', {});
   await waitFor('the title undone', () => savedClip(titleId) === undefined);
+
+  // Two takes of one sound, the second heard half a second later in its file: laid on a track, it
+  // moves into sync with the storyline's take by their waveforms.
+  const bursts = (file, shift) => {
+    const at = (t) => `between(t,${t + shift},${t + shift + 0.06})`;
+    execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=gray:s=320x180:r=25:d=4', '-f', 'lavfi', '-i',
+      `aevalsrc='if(${at(1)}+${at(1.9)}+${at(2.4)},sin(2*PI*880*t),0)':s=48000:d=4`, '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-shortest', file]);
+  };
+  const takes = [path.join(mediaFolder, 'take a.mp4'), path.join(mediaFolder, 'take b.mp4')];
+  bursts(takes[0], 0);
+  bursts(takes[1], 0.5);
+  const [takeA, takeB] = (await done('add_media', { paths: takes })).sourceIds;
+  await done('add_to_timeline', { sourceIds: [takeA], atIndex: 0 });
+  await done('add_to_timeline', { sourceIds: [takeB] });
+  const clipOf = async (sourceId) => (await done('get_timeline', {})).clips.find((c) => c.sourceId === sourceId);
+  const reference = await clipOf(takeA);
+  await done('set_video_track', { clipId: (await clipOf(takeB)).id, videoTrack: 1, at: 1 });
+  const moving = await clipOf(takeB);
+  assert.deepEqual([moving.videoTrack, moving.start], [1, 1]);
+  const same = await call('sync_audio', { referenceClipId: reference.id, clipId: reference.id });
+  assert.deepEqual([same.isError, text(same)], [true, 'referenceClipId and clipId must be two different clips.']);
+  await done('sync_audio', { referenceClipId: reference.id, clipId: moving.id });
+  const synced = await clipOf(takeB);
+  assert.ok(Math.abs(synced.start - (reference.start - 0.5)) < 0.03, `the take starts at ${synced.start}, the reference at ${reference.start}`);
+  assert.equal(readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.at(-1).label, 'Sync audio');
+  await done('remove_media', { sourceIds: [takeA, takeB] });
 });
 
 test('the assistant cuts words it read in the transcript, and the export it starts is shorter by their time', async () => {

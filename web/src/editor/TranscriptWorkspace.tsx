@@ -595,6 +595,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
       start: (everything) => transcription.startProjectTranscription(everything),
     },
     document,
+    missingSourceIds: missing,
     projectName: props.projectName,
     hasPicture: opened.kind === 'video',
     changeCanvas: changeProjectSettings,

@@ -65,8 +65,8 @@ describe('checkEditorRequest', () => {
     [{ ...envelope, command: 'timeline_edit', edit: [] }, { ok: false, error: 'edit must be an object.', requestId: 'r1' }],
     [{ ...envelope, command: 'timeline_edit', edit: { action: 'fly' } }, { ok: false, error: 'Unknown timeline action fly.', requestId: 'r1' }],
     [
-      { ...envelope, command: 'timeline_edit', edit: { action: 'sync_audio', referenceClipId: 'c1', clipId: 'c2' } },
-      { ok: false, error: 'timeline_edit sync_audio is not available in this version of Lumenquill.', requestId: 'r1' },
+      { ...envelope, command: 'timeline_edit', edit: { action: 'sync_audio', referenceClipId: 'c1', clipId: 'c1' } },
+      { ok: false, error: 'referenceClipId and clipId must be two different clips.', requestId: 'r1' },
     ],
     [
       { ...envelope, command: 'timeline_edit', edit: { action: 'set_effect', clipId: 'c1' } },

@@ -71,10 +71,6 @@ const EXPORT_SETTINGS_LATER = new Set([
   'proresProfile', 'targetSizeMb',
 ]);
 
-/** The timeline actions this version does not carry out yet. */
-const LATER_ACTIONS = new Set([
-  'sync_audio',
-]);
 
 /** The workspace operations this version does not carry out yet. */
 const LATER_OPERATIONS = new Set([
@@ -361,7 +357,7 @@ export function checkTimelineEdit(raw: unknown): TimelineEdit {
     case 'redo':
       return { action };
     default:
-      return checkSettingsEdit(action, edit) ?? refuse(LATER_ACTIONS.has(action) ? notInThisVersion(`timeline_edit ${action}`) : `Unknown timeline action ${action}.`);
+      return checkSettingsEdit(action, edit) ?? refuse(`Unknown timeline action ${action}.`);
   }
 }
 

@@ -4,7 +4,7 @@
 
 import { ANIMATION_KINDS } from '../../project/model/textAnimationModel';
 import { isEase } from '../../project/model/clipLook';
-import { at, bounded, clipId, flag, inRange, isHexColor, isRecord, oneOf, optionalAt, refuse } from './argumentRules';
+import { at, bounded, clipId, flag, inRange, isClipId, isHexColor, isRecord, oneOf, optionalAt, refuse } from './argumentRules';
 import { checkTextStyle } from './textStyleCheck';
 import type { TimelineEdit } from './editorRequestCheck';
 
@@ -182,6 +182,12 @@ export function checkSettingsEdit(action: string, edit: Record<string, unknown>)
       if (!Array.isArray(settings) || !settings.every((name) => typeof name === 'string' && Object.hasOwn(GROUP_SETTINGS, name)))
         refuse(`settings must list group settings: ${Object.keys(GROUP_SETTINGS).join(', ')}.`);
       return { action, groupId: groupId(edit.groupId), settings: [...new Set(settings as string[])] };
+    }
+    case 'sync_audio': {
+      const { referenceClipId, clipId: moving } = edit;
+      if (!isClipId(referenceClipId) || !isClipId(moving)) refuse('referenceClipId and clipId are required.');
+      if (referenceClipId === moving) refuse('referenceClipId and clipId must be two different clips.');
+      return { action, referenceClipId, clipId: moving };
     }
     case 'add_text': {
       const { durationSec = 5 } = edit;

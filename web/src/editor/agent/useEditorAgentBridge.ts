@@ -25,7 +25,7 @@ import type { CommandContext, CommandOutcome } from '../timeline/timelineCommand
 import { noticeText } from '../timeline/useTimelineCommands';
 import type { EditHistory } from '../useEditHistory';
 import { carriesRevision, checkEditorRequest, isGuarded, type EditorRequest, type TimelineEdit } from './editorRequestCheck';
-import { editRefusal, NOTHING_CHANGED, timelineOutcome } from './timelineActions';
+import { editRefusal, NOTHING_CHANGED, timelineOutcome, type ActionOutcome } from './timelineActions';
 import { mediaReport, timelineReport } from './timelineReport';
 import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcriptCommands, type TranscriptInputs } from './transcriptCommands';
 import { visualPlanChannel } from './visualPlanChannel';
@@ -41,6 +41,7 @@ import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFra
 import { clipboardOperation } from './workspaceClipboard';
 import { timelineViewport } from '../timeline/viewportAccessor';
 import { panelsOperation } from './workspacePanels';
+import { syncAudioOutcome } from './syncAudio';
 import { runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
 import type { FrameFormat } from '../preview/frameCapture';
 
@@ -68,6 +69,8 @@ export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs,
   relinkSource(sourceId: string, path: string): Promise<string | null>;
   /** The project as it is saved and exported now. */
   document: ProjectDocument;
+  /** Sources whose files are not where the project says. */
+  missingSourceIds: readonly string[];
   projectName: string;
 }
 
@@ -120,6 +123,7 @@ const LABELS: Record<string, string> = {
   group_reset_look: 'Reset a group’s look',
   add_text: 'Add text',
   set_text: 'Edit text',
+  sync_audio: 'Sync audio',
 };
 
 /** The actions whose reply names the clips they made. */
@@ -159,6 +163,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
 
   useEffect(() => {
     if (!enabled) return;
+    const aborts = new AbortController();
     const history = new AiHistoryLog(projectId);
     const unshareHistory = shareAiHistory(history);
     void history.load();
@@ -214,7 +219,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       const known = new Set([...tip.clips, ...tip.liftedClips].map((c) => c.id));
       const named = [
         ...((edit.clipIds as string[] | undefined) ?? []),
-        ...[edit.clipId, edit.partnerClipId].filter((id): id is string => typeof id === 'string'),
+        ...[edit.clipId, edit.partnerClipId, edit.referenceClipId].filter((id): id is string => typeof id === 'string'),
       ];
       const missing = [...new Set(named.filter((id) => !known.has(id)))];
       if (missing.length > 0) return { ok: false, message: `No clip ${missing.join(', ')} on the timeline. Read the ids with get_timeline.` };
@@ -225,7 +230,17 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       };
       const refusal = editRefusal(edit, ctx);
       if (refusal !== null) return { ok: false, message: refusal };
-      const outcome = timelineOutcome(edit, ctx, now.sources);
+      const outcome: ActionOutcome =
+        edit.action === 'sync_audio'
+          ? await syncAudioOutcome(edit.referenceClipId as string, edit.clipId as string, {
+              state: () => {
+                const { tip: current } = latest.current.inputs.edit;
+                return { clips: current.clips, lifted: current.liftedClips, headGapSec: current.headGapSec };
+              },
+              sources: now.sources,
+              missingSourceIds: now.missingSourceIds,
+            }, aborts.signal)
+          : timelineOutcome(edit, ctx, now.sources);
       if (outcome === null) return { ok: true, message: NOTHING_CHANGED, data: { changed: false } };
       if ('unchanged' in outcome) return { ok: true, message: NOTHING_CHANGED, data: { changed: false, ...outcome.unchanged } };
       if ('refused' in outcome) return { ok: false, message: noticeText(text, outcome.refused) };
@@ -240,7 +255,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           changed,
           clipCount: after.clips.length + after.liftedClips.length,
           durationSec: report.durationSec,
-          ...('data' in outcome ? outcome.data : {}),
+          ...('data' in outcome ? (outcome.data as Record<string, unknown>) : {}),
           ...(NEW_CLIP_ACTIONS.has(edit.action) ? { newClipIds: [...after.clips, ...after.liftedClips].map((c) => c.id).filter((id) => !known.has(id)) } : {}),
           ...(changed ? { note: 'Undo with the undo tool (one step).' } : {}),
         },
@@ -446,6 +461,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       if (times.length > 0) playhead.set(Math.min(...times));
     });
     return () => {
+      aborts.abort();
       unshareHistory();
       loudness.cancel();
       loop.stop();
