@@ -7,7 +7,8 @@
 // on the track below the storyline exports with it showing around the storyline picture, and a phone
 // video the user turned back exports landscape; a light leak between two clips lights up the
 // frame at their cut, and the first clip's compressor makes its sound quieter. A Title added from
-// the Text panel, retyped and with one word made red in the inspector, exports red. A part
+// the Text panel, retyped and with one word made red in the inspector, exports red. Captions
+// turned on in the Captions panel of a transcribed project are burnt in at its words. A part
 // file that an export never finished is swept when the pages start again.
 
 import assert from 'node:assert/strict';
@@ -167,6 +168,8 @@ before(async () => {
   writeProject(projectsDir, 'titled', 'Titled', dark, { width: 640, height: 360, fps: 30, quality: 'small' }, {
     liftedClips: [{ id: 'l1', sourceId: 'talk', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 3, videoTrack: 1, transform: { x: 30, y: 30, scale: 30 } }],
   });
+  // The same plain footage with its words and no captions yet: the user turns them on.
+  writeProject(projectsDir, 'captioned', 'Captioned', dark, { width: 640, height: 360, fps: 30, quality: 'small' });
   writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
   writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
@@ -427,6 +430,50 @@ test('a Title added from the Text panel lands above the pictures; "World" typed 
   assert.ok(middle.red > 300, `red text at the clip's middle: ${middle.red} pixels`);
   assert.ok(middle.white > 300, `white text at the clip's middle: ${middle.white} pixels`);
   assert.ok(redAndWhite(file, 5.5).red < 20, 'no title after its window');
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
+/** Pixels of the file's frame at a time, within rows [top, bottom), that are plainly white and that are the caption box's black. */
+function captionPixels(file, at, top, bottom) {
+  const rows = execFileSync('ffmpeg', ['-v', 'error', '-ss', String(at), '-i', file, '-frames:v', '1', '-vf', `format=rgb24,crop=iw:${bottom - top}:0:${top}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  let white = 0;
+  let box = 0;
+  for (let i = 0; i + 2 < rows.length; i += 3) {
+    const [r, g, b] = [rows[i], rows[i + 1], rows[i + 2]];
+    if (r > 200 && g > 200 && b > 200) white += 1;
+    if (r < 18 && g < 18 && b < 18) box += 1;
+  }
+  return { white, box };
+}
+
+test('captions turned on in the Captions panel of a transcribed project are burnt into the export', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Captioned');
+  await press('the Captions view', '.lq-activity-left .lq-activity-button', 'Captions');
+  // The file list names the footage and its captions' origin; the switch starts off.
+  await waitFor('the file in the captions panel', () => page.evaluate(`document.querySelector('.captionsPanel__file')?.dataset.kind === 'transcript'`));
+  assert.equal(await page.evaluate(`document.querySelector('.captionsPanel__show').checked`), false);
+  await press('the Show captions switch', '.captionsPanel__show');
+  await waitFor('the style editor', () => page.evaluate(`document.querySelector('.captionsPanel__show').checked && !!document.querySelector('[data-captions-style]')`));
+  await waitFor('the caption on the preview', () =>
+    page.evaluate(`/^\\s*word0\\b/i.test(document.querySelector('.lq-preview-stage .videoCaptionLayer .videoCaptionText')?.textContent ?? '')`));
+  const projectFile = path.join(projectFolders(desktop).projectsDir, 'captioned.json');
+  await waitFor('the captions saved on', () => JSON.parse(readFileSync(projectFile, 'utf8')).transcript.captions?.enabled === true);
+
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Captioned.mp4');
+  const file = path.join(exportsDir, 'Captioned.mp4');
+  // 360 rows: the captions' line centred at 85 % (row 306) in a black box at 80 % over the footage's
+  // even dark blue; the glyphs are white. Above the box the footage has neither.
+  const band = captionPixels(file, 0.5, 290, 322);
+  assert.ok(band.white > 40, `caption glyphs at a spoken word: ${band.white} pixels`);
+  assert.ok(band.box > 400, `the caption box at a spoken word: ${band.box} pixels`);
+  const above = captionPixels(file, 0.5, 100, 132);
+  assert.equal(above.white + above.box, 0, 'nothing of the caption above its box');
   await press('Close', '.lq-export-dialog button', 'Close');
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
