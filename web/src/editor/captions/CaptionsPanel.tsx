@@ -3,6 +3,7 @@
 
 import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { lastComponent } from '../../project/model/paths';
 import { isDefaultCaptionSettings, type CaptionStyle } from '../../project/model/captionSettings';
 import type { CaptionCue } from '../../project/model/captionCues';
 import { CaptionLayer } from '../preview/CaptionLayer';
@@ -13,8 +14,6 @@ import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
 import { applyCaptionPatch, captionFileRows, panelIsEmpty, visibilityOf, type CaptionFileRow } from './captionsModel';
 import { CaptionStyleEditor } from './CaptionStyleEditor';
 import './captionsPanel.css';
-
-const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
 
 const SAMPLE: CaptionCue = {
   start: 0,
@@ -126,7 +125,7 @@ function FileList({ ws, rows }: { ws: Workspace; rows: readonly CaptionFileRow[]
       <h3>{t('captionsPanel.filesTitle')}</h3>
       <ul>
         {rows.map((row) => {
-          const name = fileName(row.source.sourcePath);
+          const name = lastComponent(row.source.sourcePath);
           const what = row.name || t(`captionsPanel.kinds.${row.kind}`);
           return (
             <li key={row.source.id}>

@@ -3,18 +3,17 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { lastComponent } from '../../project/model/paths';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
 import { subtitleCodecKind } from '../../media/subtitleStreams';
 import type { ProjectClip } from '../../project/model/clips';
 import type { SubtitleStreamInfo } from '../../project/model/sourceInfo';
 import { InspectorSection } from '../inspector/fields/InspectorSection';
 import type { Workspace } from '../workspace/useWorkspace';
-import { captionFileRows, captionSourceOf, defaultTextTrack, languageName, trackName, inAllTargets } from './captionsModel';
+import { SUBTITLE_FILE_MAX_BYTES, captionFileRows, captionSourceOf, defaultTextTrack, languageName, trackName, inAllTargets } from './captionsModel';
 import { chooseSubtitleFile, entriesPatch, fileEntry, readTrackEntry, subtitleStreamsOf } from './captionTracks';
 
 type Choice = 'transcript' | 'subtitles' | 'none';
-
-const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
 
 function useStreams(ws: Workspace, sourceId: string | undefined): SubtitleStreamInfo[] {
   const source = sourceId ? ws.sources.find((s) => s.id === sourceId) : undefined;
@@ -62,9 +61,9 @@ export function ClipCaptionsSection({ ws, clip }: { ws: Workspace; clip: Project
       setReading(false);
     }
   };
-  const loadTrack = (stream: SubtitleStreamInfo) =>
+  const loadTrack = (stream: SubtitleStreamInfo, all: readonly SubtitleStreamInfo[] = streams) =>
     run(async () => {
-      const position = streams.indexOf(stream);
+      const position = all.indexOf(stream);
       const loaded = await readTrackEntry(await ffmpegRunner(), source.sourcePath, stream, label(stream, position));
       ws.handleChangeCaptions(entriesPatch(ws.captions, { [source.id]: loaded }));
     });
@@ -78,8 +77,12 @@ export function ClipCaptionsSection({ ws, clip }: { ws: Workspace; clip: Project
       ws.handleChangeCaptions(entriesPatch(captions, { [source.id]: { kind: 'none' } }));
     } else {
       setPickedSubtitles(true);
-      const track = ws.isDesktop ? defaultTextTrack(streams) : undefined;
-      if (track && !(entry && entry.kind !== 'none')) void loadTrack(track);
+      if (!ws.isDesktop || (entry && entry.kind !== 'none')) return;
+      // The file's streams may still be being probed: the choice waits for them.
+      void subtitleStreamsOf(source, ffmpegRunner).then((found) => {
+        const track = defaultTextTrack(found);
+        if (track) void loadTrack(track, found);
+      });
     }
   };
   const importFile = () => {
@@ -92,7 +95,7 @@ export function ClipCaptionsSection({ ws, clip }: { ws: Workspace; clip: Project
   const browserFile = (file: File) =>
     run(async () => {
       // The size is refused before the text is read.
-      const loaded = fileEntry(file.size > 2_000_000 ? '' : await file.text(), file.name, file.size);
+      const loaded = fileEntry(file.size > SUBTITLE_FILE_MAX_BYTES ? '' : await file.text(), file.name, file.size);
       ws.handleChangeCaptions(entriesPatch(ws.captions, { [source.id]: loaded }));
     });
 
@@ -122,7 +125,7 @@ export function ClipCaptionsSection({ ws, clip }: { ws: Workspace; clip: Project
             : (ws.speechDocument?.words.length ?? 0) > 0
               ? 'transcript'
               : 'transcribe';
-  const name = fileName(source.sourcePath);
+  const name = lastComponent(source.sourcePath);
   return (
     <InspectorSection label={t('clipCaptions.title')} usageId="captions" settingsDisabled={disabled}>
       <div className="inspectorField" role="group" aria-label={t('clipCaptions.from')} data-clip-captions-choice>

@@ -10,6 +10,7 @@ import { extractSubtitleStream, readExtractedSubtitles } from '../../media/subti
 import type { CaptionSettings, SourceCaptions } from '../../project/model/captionSettings';
 import type { SubtitleStreamInfo } from '../../project/model/sourceInfo';
 import type { ProjectSource } from '../../project/model/sources';
+import { lastComponent } from '../../project/model/paths';
 import { readSubtitleFile } from '../../project/model/subtitles';
 import { subtitleFileRefusal, withVideoEntries, type CaptionPatch } from './captionsModel';
 
@@ -30,7 +31,7 @@ export function subtitleStreamsOf(source: ProjectSource, probe: (() => Promise<F
     pending = probe()
       .then(async (runner) => parseProbe(await runner.probe(probeArgs(source.sourcePath))).subtitleStreams ?? [])
       .catch((error: unknown) => {
-        console.warn('[captions] could not read subtitle tracks:', source.sourcePath.split(/[\\/]/).pop(), error);
+        console.warn('[captions] could not read subtitle tracks:', lastComponent(source.sourcePath), error);
         return [];
       });
     probed.set(key, pending);

@@ -15,6 +15,7 @@ import {
 import { isTextClip, type ProjectClip } from '../../project/model/clips';
 import type { SubtitleStreamInfo } from '../../project/model/sourceInfo';
 import type { ProjectSource } from '../../project/model/sources';
+import { FILE_TOO_LARGE } from '../../project/model/subtitles';
 import { subtitleCodecKind } from '../../media/subtitleStreams';
 
 /** The largest subtitle file the user may import. */
@@ -75,7 +76,7 @@ export function withVideoEntries(current: CaptionSettings['videos'], entries: Re
 }
 
 /** The refusal of a picked subtitle file by its size, or null when it may be read. */
-export const subtitleFileRefusal = (bytes: number): string | null => (bytes > SUBTITLE_FILE_MAX_BYTES ? 'Subtitle files must be 2 MB or smaller.' : null);
+export const subtitleFileRefusal = (bytes: number): string | null => (bytes > SUBTITLE_FILE_MAX_BYTES ? FILE_TOO_LARGE : null);
 
 // ---- the panel's file list ------------------------------------------------------------------
 
