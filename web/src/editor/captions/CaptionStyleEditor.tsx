@@ -89,16 +89,16 @@ export function CaptionStyleEditor({ style, imported, disabled, onChange, onPrev
     },
   });
   const slider = (field: Slider['field'], off = false) => {
-    const spec = SLIDERS[field];
+    const range = SLIDERS[field];
     return (
       <SliderField
         id={`caption-${field}`}
         label={label(field)}
         value={Number(styleValue(style, field))}
-        min={spec.min}
-        max={spec.max}
-        step={spec.step}
-        suffix={spec.suffix}
+        min={range.min}
+        max={range.max}
+        step={range.step}
+        suffix={range.suffix}
         disabled={disabled || off}
         reset={reset(field)}
         onPreview={(value) => onPreview(value === null ? null : { [field]: value })}
