@@ -7,7 +7,9 @@
 // on the track below the storyline exports with it showing around the storyline picture, and a phone
 // video the user turned back exports landscape; a light leak between two clips lights up the
 // frame at their cut, and the first clip's compressor makes its sound quieter. A Title added from
-// the Text panel, retyped and with one word made red in the inspector, exports red. A part
+// the Text panel, retyped and with one word made red in the inspector, exports red. Captions
+// turned on in the Captions panel of a transcribed project are burnt in at its words, and an MKV's
+// own subtitle track chosen in the inspector takes the place of its transcript captions. A part
 // file that an export never finished is swept when the pages start again.
 
 import assert from 'node:assert/strict';
@@ -167,6 +169,19 @@ before(async () => {
   writeProject(projectsDir, 'titled', 'Titled', dark, { width: 640, height: 360, fps: 30, quality: 'small' }, {
     liftedClips: [{ id: 'l1', sourceId: 'talk', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 3, videoTrack: 1, transform: { x: 30, y: 30, scale: 30 } }],
   });
+  // The same plain footage with its words and no captions yet: the user turns them on.
+  writeProject(projectsDir, 'captioned', 'Captioned', dark, { width: 640, height: 360, fps: 30, quality: 'small' });
+  // Dark footage with sound and an English SRT stream in an MKV whose media info records no
+  // subtitle streams yet: the clip's Captions section probes it.
+  const subtitles = path.join(mediaDir, 'subs.srt');
+  writeFileSync(subtitles, '1\n00:00:01,000 --> 00:00:04,000\nFROM THE TRACK\n');
+  const subbed = { path: path.join(mediaDir, 'subbed.mkv'), seconds: 6 };
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x202830:s=320x180:r=30:d=6', '-f', 'lavfi', '-i', 'sine=f=440:d=6', '-i', subtitles,
+    '-map', '0:v', '-map', '1:a', '-map', '2:s', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-c:s', 'srt',
+    '-metadata:s:s:0', 'language=eng', subbed.path,
+  ]);
+  writeProject(projectsDir, 'subbed', 'Subbed', subbed, { width: 640, height: 360, fps: 30, quality: 'small' });
   writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
   writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
@@ -431,6 +446,95 @@ test('a Title added from the Text panel lands above the pictures; "World" typed 
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
 
+/** Shows the Captions view; the editor reopens on the view shown last, and pressing it again would fold it. */
+async function openCaptionsView() {
+  const shown = `document.querySelector('button[title="Captions panel"]')?.getAttribute('aria-pressed') === 'true'`;
+  await waitFor('the editor', () => page.evaluate(`!!document.querySelector('button[title="Captions panel"]')`));
+  if (!(await page.evaluate(shown))) await press('the Captions view', '.lq-activity-left .lq-activity-button', 'Captions');
+  await waitFor('the Captions view', () => page.evaluate(shown));
+}
+
+/** Pixels of the file's frame at a time, within rows [top, bottom), that are plainly white and that are the caption box's black. */
+function captionPixels(file, at, top, bottom) {
+  const rows = execFileSync('ffmpeg', ['-v', 'error', '-ss', String(at), '-i', file, '-frames:v', '1', '-vf', `format=rgb24,crop=iw:${bottom - top}:0:${top}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  let white = 0;
+  let box = 0;
+  for (let i = 0; i + 2 < rows.length; i += 3) {
+    const [r, g, b] = [rows[i], rows[i + 1], rows[i + 2]];
+    if (r > 200 && g > 200 && b > 200) white += 1;
+    if (r < 18 && g < 18 && b < 18) box += 1;
+  }
+  return { white, box };
+}
+
+test('captions turned on in the Captions panel of a transcribed project are burnt into the export', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Captioned');
+  await openCaptionsView();
+  // The file list names the footage and its captions' origin; the switch starts off.
+  await waitFor('the file in the captions panel', () => page.evaluate(`document.querySelector('.captionsPanel__file')?.dataset.kind === 'transcript'`));
+  assert.equal(await page.evaluate(`document.querySelector('.captionsPanel__show').checked`), false);
+  await press('the Show captions switch', '.captionsPanel__show');
+  await waitFor('the style editor', () => page.evaluate(`document.querySelector('.captionsPanel__show').checked && !!document.querySelector('[data-captions-style]')`));
+  await waitFor('the caption on the preview', () =>
+    page.evaluate(`/^\\s*word0\\b/i.test(document.querySelector('.lq-preview-stage .videoCaptionLayer .videoCaptionText')?.textContent ?? '')`));
+  const projectFile = path.join(projectFolders(desktop).projectsDir, 'captioned.json');
+  await waitFor('the captions saved on', () => JSON.parse(readFileSync(projectFile, 'utf8')).transcript.captions?.enabled === true);
+
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Captioned.mp4');
+  const file = path.join(exportsDir, 'Captioned.mp4');
+  // 360 rows: the captions' line centred at 85 % (row 306) in a black box at 80 % over the footage's
+  // even dark blue; the glyphs are white. Above the box the footage has neither.
+  const band = captionPixels(file, 0.5, 290, 322);
+  assert.ok(band.white > 40, `caption glyphs at a spoken word: ${band.white} pixels`);
+  assert.ok(band.box > 400, `the caption box at a spoken word: ${band.box} pixels`);
+  const above = captionPixels(file, 0.5, 100, 132);
+  assert.equal(above.white + above.box, 0, 'nothing of the caption above its box');
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
+test("a file's own subtitle track chosen in the inspector replaces its transcript captions in the export", async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Subbed');
+  await openCaptionsView();
+  await press('the file in the captions panel', '.captionsPanel__file');
+  // The inspector shows the clip's Captions section; Subtitles loads the file's English track.
+  await press('Subtitles', '[data-clip-captions-choice] button', 'Subtitles');
+  await waitFor('the track in the file list', () =>
+    page.evaluate(`(() => { const row = document.querySelector('.captionsPanel__file'); return row?.dataset.kind === 'track' && row.querySelector('.captionsPanel__fileKind').textContent === 'English'; })()`));
+  assert.equal(await page.evaluate(`document.querySelector('[data-clip-captions-track]').selectedOptions[0].textContent`), 'English');
+  const projectFile = path.join(projectFolders(desktop).projectsDir, 'subbed.json');
+  const captions = await waitFor('the track saved', () => {
+    const saved = JSON.parse(readFileSync(projectFile, 'utf8')).transcript.captions;
+    return saved?.videos?.talk ? saved : null;
+  });
+  assert.equal(captions.enabled, true);
+  const { cues, ...entry } = captions.videos.talk;
+  assert.deepEqual(entry, { kind: 'track', streamIndex: 2, name: 'English' });
+  // The cue keeps the file's own time, which starts where its first packet does (a few ms in).
+  assert.deepEqual(cues.map((cue) => cue.text), ['FROM THE TRACK']);
+  assert.ok(Math.abs(cues[0].start - 1) < 0.05 && Math.abs(cues[0].end - 4) < 0.05, JSON.stringify(cues));
+
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Subbed.mp4');
+  const file = path.join(exportsDir, 'Subbed.mp4');
+  // Before the track's cue the transcript's words no longer make captions; during it the track's line shows.
+  const before = captionPixels(file, 0.5, 290, 322);
+  assert.equal(before.white, 0, `no transcript caption before the track's cue: ${before.white} pixels`);
+  const during = captionPixels(file, 2, 290, 322);
+  assert.ok(during.white > 40 && during.box > 400, `the track's caption: ${JSON.stringify(during)}`);
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
 test('a part file left by an export that never ended is removed at the next start of the pages', async () => {
   const left = path.join(exportsDir, 'Crashed.0b7c2a4e-5d1f-4c8e-9a63-2f4d8e1b7c90.lumenquill-part.mp4');
   writeFileSync(left, 'half an export');
@@ -438,5 +542,5 @@ test('a part file left by an export that never ended is removed at the next star
   await page.evaluate('location.reload(), true');
   await waitFor('the part file swept', () => !readdirSync(exportsDir).includes(path.basename(left)), 30_000);
   await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
-  assert.deepEqual(readdirSync(exportsDir).sort(), ['Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
+  assert.deepEqual(readdirSync(exportsDir).sort(), ['Captioned.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Subbed.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
 });

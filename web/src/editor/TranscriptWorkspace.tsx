@@ -26,6 +26,7 @@ import { setClipProperties } from './clip_ops/appearance';
 import { addMediaClips } from './clip_ops/media';
 import { closeAllEmptySpace } from './clip_ops/emptySpace';
 import type { ClipEdit, HistoryRules, SourceBook } from './history';
+import { useCaptionCommands } from './captions/useCaptionCommands';
 import { EditorLayout } from './layout/EditorLayout';
 import { useEditHistory, type EditorNotice } from './useEditHistory';
 import { useEditorAgentBridge } from './agent/useEditorAgentBridge';
@@ -491,6 +492,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     t: translate,
   });
 
+  const captionGroup = useStableRecord(useCaptionCommands(edit, transcriptGroup.captions, tip.clips, tip.liftedClips, sources));
+
   // ---- the silence tool ----
 
   const silenceGroup = useStableRecord(
@@ -672,10 +675,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
           ...transcriptGroup,
           ...transcriptionGroup,
           ...silenceGroup,
+          ...captionGroup,
           domainVersion: 'nested' as const,
         },
       ),
-    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, inspectorGroup, transcriptGroup, transcriptionGroup, silenceGroup],
+    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, inspectorGroup, transcriptGroup, transcriptionGroup, silenceGroup, captionGroup],
   );
 
   return (

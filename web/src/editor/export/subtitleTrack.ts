@@ -16,6 +16,16 @@ export function vttTime(seconds: number, separator: '.' | ',' = '.'): string {
 const escapeVtt = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
 /**
+ * A cue's text as the lines of one block: an empty line would end the block early, so blank lines
+ * are dropped, and in SubRip an arrow inside the text would read as a new timing line.
+ */
+function blockText(text: string, format: 'srt' | 'vtt'): string {
+  const lines = text.split(/\r\n|\r|\n/).filter((line) => line.trim() !== '');
+  const body = lines.join('\n');
+  return format === 'srt' ? body.replace(/-->/g, '->') : escapeVtt(body);
+}
+
+/**
  * The cues as WebVTT; cues that round to no length or hold only blanks are left out. Angle brackets
  * become guillemet-like marks first, so that a subtitle track never shows markup.
  */
@@ -26,7 +36,7 @@ const writtenCues = (cues: readonly TimedText[]) =>
 
 export function subtitleTrackText(cues: readonly TimedText[]): string | undefined {
   const blocks = writtenCues(cues)
-    .map((cue) => `${vttTime(cue.start)} --> ${vttTime(cue.end)}\n${escapeVtt(cue.text.replace(/</g, '‹').replace(/>/g, '›'))}\n`);
+    .map((cue) => `${vttTime(cue.start)} --> ${vttTime(cue.end)}\n${blockText(cue.text.replace(/</g, '‹').replace(/>/g, '›'), 'vtt')}\n`);
   return blocks.length === 0 ? undefined : `WEBVTT\n\n${blocks.join('\n')}`;
 }
 
@@ -34,10 +44,10 @@ export function subtitleTrackText(cues: readonly TimedText[]): string | undefine
 export function subtitleFileText(cues: readonly TimedText[], format: 'srt' | 'vtt'): string {
   const written = writtenCues(cues);
   if (format === 'srt') {
-    return written.map((cue, n) => `${n + 1}\n${vttTime(cue.start, ',')} --> ${vttTime(cue.end, ',')}\n${cue.text}\n`).join('\n');
+    return written.map((cue, n) => `${n + 1}\n${vttTime(cue.start, ',')} --> ${vttTime(cue.end, ',')}\n${blockText(cue.text, 'srt')}\n`).join('\n');
   }
   if (written.length === 0) return 'WEBVTT\n';
-  return `WEBVTT\n\n${written.map((cue) => `${vttTime(cue.start)} --> ${vttTime(cue.end)}\n${escapeVtt(cue.text)}\n`).join('\n')}`;
+  return `WEBVTT\n\n${written.map((cue) => `${vttTime(cue.start)} --> ${vttTime(cue.end)}\n${blockText(cue.text, 'vtt')}\n`).join('\n')}`;
 }
 
 const BIBLIOGRAPHIC: Record<string, string> = {

@@ -3,6 +3,7 @@
 // through the keyframe clock; sliders preview while dragged and commit once through the workspace,
 // and the preview and the export both play what is stored.
 
+import { ClipCaptionsSection } from '../captions/ClipCaptionsSection';
 import { useTranslation } from 'react-i18next';
 import type { ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
@@ -53,6 +54,7 @@ export function AudioTab({ ws, clip, source, clock }: AudioTabProps) {
       <ToneSection {...look} ws={ws} />
       <DynamicsSection {...look} ws={ws} />
       <StereoSection {...look} ws={ws} />
+      {source && !source.info.isImage && <ClipCaptionsSection ws={ws} clip={clip} />}
     </>
   );
 }

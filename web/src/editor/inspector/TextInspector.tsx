@@ -39,7 +39,7 @@ import { SwitchRow } from './fields/SwitchRow';
 
 export const TEXT_COMMIT_MS = 600;
 const SIZE_PRESETS = [24, 32, 48, 56, 64, 72, 96, 120, 144, 192];
-const WEIGHT_NAMES: Record<number, string> = { 100: 'thin', 200: 'extraLight', 300: 'light', 400: 'regular', 500: 'medium', 600: 'semiBold', 700: 'bold', 800: 'extraBold', 900: 'black' };
+export const WEIGHT_NAMES: Record<number, string> = { 100: 'thin', 200: 'extraLight', 300: 'light', 400: 'regular', 500: 'medium', 600: 'semiBold', 700: 'bold', 800: 'extraBold', 900: 'black' };
 
 export type TextOps = Pick<TextCommands, 'handleSetTextStyle' | 'handlePreviewTextStyle' | 'handleSetTextAnimation' | 'handleSetTextLoop' | 'handleSetTextOutMatchesIn'>;
 

@@ -2,6 +2,7 @@
 // placeholder of the pane's size for an entry that is still empty.
 
 import type { ComponentType } from 'react';
+import { CaptionsPanel } from '../captions/CaptionsPanel';
 import { MediaPoolPanel } from '../media_pool/MediaPoolPanel';
 import { TranscriptPanel } from '../transcript_panel/TranscriptPanel';
 import { TimelinePane } from '../timeline/TimelinePane';
@@ -23,6 +24,7 @@ export type PaneName = LeftView | 'preview' | 'timeline' | 'inspector';
 export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = {
   media: MediaPoolPanel,
   transcript: TranscriptPanel,
+  captions: CaptionsPanel,
   timeline: TimelinePane,
   preview: PreviewPane,
   special: SpecialPanel,

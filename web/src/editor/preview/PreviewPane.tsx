@@ -9,6 +9,7 @@ import { FollowerAudio, TrackLayers, trackPiecesAt } from './TrackLayers';
 import { soundPiecesAt } from './trackLook';
 import { storylineOf, type Storyline } from './storyline';
 import { CanvasOverlay } from './CanvasOverlay';
+import { applyCaptionPatch } from '../captions/captionsModel';
 import { CaptionLayer } from './CaptionLayer';
 import { TextLayer, textClipsAt } from './TextLayer';
 import { videoTrackOf } from '../../project/model/tracks';
@@ -93,7 +94,12 @@ function activePicture(
 export function PreviewPane(_: PaneProps) {
   const workspace = useWorkspace();
   // The clip lists with any look a field is still previewing, so the picture follows the drag.
-  const { previewClips: clips, previewLifted: liftedClips, headGapSec, sources, output, storylineWords, captions } = workspace;
+  const { previewClips: clips, previewLifted: liftedClips, headGapSec, sources, output, storylineWords, captions: committedCaptions, captionStylePreview } = workspace;
+  // A style the user is trying out shows on the picture before it is committed.
+  const captions = useMemo(
+    () => (captionStylePreview ? applyCaptionPatch(committedCaptions, { style: captionStylePreview }) : committedCaptions),
+    [committedCaptions, captionStylePreview],
+  );
   const { playhead } = workspace;
   const time = useSyncExternalStore(playhead.subscribe, playhead.get);
   const videoA = useRef<HTMLVideoElement>(null);

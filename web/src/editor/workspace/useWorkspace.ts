@@ -5,6 +5,7 @@ import type { SilencePrefs } from '../../prefs/preferences';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectDocument } from '../../project/model/document';
 import type { ProjectSource } from '../../project/model/sources';
+import type { CaptionGroup } from '../captions/useCaptionCommands';
 import type { CanvasChange } from '../canvas/projectCanvas';
 import type { FileDrag } from '../TranscriptWorkspace';
 import type { ClipEdit } from '../history';
@@ -99,6 +100,7 @@ export type PageWorkspace = WorkspaceMembers &
   TranscriptGroup &
   SilenceGroup &
   TranscriptionGroup &
+  CaptionGroup &
   SelectionGroup &
   MediaCommandsGroup & { selection: SelectionGroup; mediaCommands: MediaCommandsGroup };
 
