@@ -772,8 +772,8 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   await done('reset_group_look', { groupId });
   await waitFor('the group look reset', () => savedClip(first).groupLook?.opacity === undefined);
 
-  // The timeline clipboard: a clip copied and pasted at the start, as the timeline's paste lands it.
-  assert.equal((await done('copy_timeline_clips', { clipId: first })).copied, 1);
+  // The timeline clipboard: the group's clips copied and pasted at the start, as the timeline's paste lands them.
+  assert.equal((await done('copy_timeline_clips', { clipIds: [first, second] })).copied, 2);
   const both = await call('copy_timeline_clips', { clipId: first, clipIds: [first] });
   assert.deepEqual([both.isError, text(both)], [true, 'payload is not a supported workspace control operation.']);
   const { firstClipId } = await done('paste_timeline_clips', { at: 0 });
