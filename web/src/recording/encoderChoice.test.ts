@@ -114,6 +114,7 @@ describe('trial output', () => {
     expect(readEncoderSpeed('speed=0x\n')).toBeUndefined();
     const log = ['[Eval @ 0x55d] 9090909.000000', '[Eval @ 0x55d] -31002.000000', 'noise -1', '[Eval @ 0x55d] -62003.000000', '-999'].join('\n');
     expect(countMissedFrames(log)).toBe(5);
+    expect(countMissedFrames('frame=    8 fps=0.0 speed=   0x    \r-4018.000000\n9090909.000000\n')).toBe(18);
   });
 });
 

@@ -193,7 +193,9 @@ export function readEncoderSpeed(text: string): number | undefined {
 /** Frames the stall probe reported missing: the last three digits of each negative print. */
 export function countMissedFrames(text: string): number {
   let missed = 0;
-  for (const line of text.split(/\r?\n/)) {
+  // Without "-nostats" the encoder's status line, ended by a carriage return, shares a line of the
+  // log with the next print.
+  for (const line of text.split(/\r\n|\r|\n/)) {
     const match = /(?:^|\])\s*-(\d+)(?:\.\d+)?\s*$/.exec(line);
     if (!match) continue;
     const n = Number(match[1]);
