@@ -64,20 +64,21 @@ std::vector<DisplayInfo> randr_displays(::Display* server, Window root, const st
     const std::unique_ptr<XRRCrtcInfo, CrtcFree> crtc(
         XRRGetCrtcInfo(server, resources.get(), output->crtc));
     if (!crtc || crtc->width == 0 || crtc->height == 0) continue;
-    displays.push_back(DisplayInfo{.handle = id,
-                               .vendor_id = vendor,
-                               .adapter = 0,
-                               .output = static_cast<std::uint32_t>(displays.size()),
-                               // x11grab reads the screen as the server shows it, already turned.
-                               .rotation = 0,
-                               .number = number,
-                               .width = crtc->width,
-                               .height = crtc->height,
-                               .refresh_hz = refresh_of(*resources, crtc->mode),
-                               .x = crtc->x,
-                               .y = crtc->y,
-                               .primary = id == primary,
-                               .x11 = x11});
+    displays.push_back(
+        DisplayInfo{.handle = id,
+                    .vendor_id = vendor,
+                    .adapter = 0,
+                    .output = static_cast<std::uint32_t>(displays.size()),
+                    // x11grab reads the screen as the server shows it, already turned.
+                    .rotation = 0,
+                    .number = number,
+                    .width = crtc->width,
+                    .height = crtc->height,
+                    .refresh_hz = refresh_of(*resources, crtc->mode),
+                    .x = crtc->x,
+                    .y = crtc->y,
+                    .primary = id == primary,
+                    .x11 = x11});
   }
   // A server that names no primary output (Xvfb, a bare X session) shows its first one as the
   // screen's origin, which is what users of it take for the main display.
@@ -109,12 +110,12 @@ std::vector<DisplayInfo> enumerate_displays() {
   const auto height = DisplayHeight(server.get(), screen);
   if (width <= 0 || height <= 0) return {};
   return {DisplayInfo{.handle = root,
-                  .vendor_id = adapter_vendor(),
-                  .number = 1,
-                  .width = static_cast<std::uint32_t>(width),
-                  .height = static_cast<std::uint32_t>(height),
-                  .primary = true,
-                  .x11 = x11}};
+                      .vendor_id = adapter_vendor(),
+                      .number = 1,
+                      .width = static_cast<std::uint32_t>(width),
+                      .height = static_cast<std::uint32_t>(height),
+                      .primary = true,
+                      .x11 = x11}};
 }
 
 }  // namespace lq::platform

@@ -4,9 +4,8 @@
 // the camera are "unmanaged" and border-free screen capture is "allowed".
 #pragma once
 
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "platform/displays.h"
 

@@ -165,7 +165,9 @@ test('the display list names the X screen, its size and origin, as the primary d
   assert.deepEqual(await invoke('screen_border_access', { request: true }), { ok: true, value: 'allowed' });
 });
 
-test('the encoder trials pick libx264, remember every verdict, and a take with the pick is written', async () => {
+let picked;
+
+test('the encoder trials pick libx264 and remember every verdict', async () => {
   await loadRecorderPages();
   const check = `(async () => {
     const R = window.__lqRecorder;
@@ -183,30 +185,36 @@ test('the encoder trials pick libx264, remember every verdict, and a take with t
     return { result, runs: [...window.__trialRuns], ends: window.__trialEnds.splice(0), stored: localStorage.getItem('ve_record_encoder_verdicts') };
   })()`;
   const first = await page.evaluate(check);
-  assert.equal(first.result.status, 'ready', JSON.stringify({ result: first.result, runs: first.ends }, null, 1));
-  assert.deepEqual(first.result.pipeline, { encoder: 'libx264', path: 'download' });
+  if (first.result.status === 'ready') picked = first.result.pipeline;
   const stored = JSON.parse(first.stored);
   assert.match(stored.ffmpeg, /^ffmpeg version /);
   const key = 'linux:0:0:0:1920x1080:720@30+e9';
-  assert.equal(stored.verdicts[`${key}:libx264:download`], true);
   // The hardware encoders this ffmpeg lists were tried here and failed; the failure is remembered.
   for (const encoder of ['hevc_nvenc', 'hevc_qsv', 'h264_nvenc', 'h264_qsv']) {
     assert.equal(stored.verdicts[`${key}:${encoder}:download`], false, encoder);
   }
   assert.ok(first.runs.some((run) => run.includes('-f x11grab') && run.includes('-c:v libx264')));
+  assert.equal(first.result.status, 'ready', JSON.stringify({ result: first.result, runs: first.ends }, null, 1));
+  assert.deepEqual(first.result.pipeline, { encoder: 'libx264', path: 'download' });
+  assert.equal(stored.verdicts[`${key}:libx264:download`], true);
   assert.ok(first.runs.some((run) => run.includes('testsrc2=size=1280x720:rate=30')));
 
   const second = await page.evaluate(check);
   assert.deepEqual(second.result.pipeline, { encoder: 'libx264', path: 'download' });
   // Only the encoder list is asked again: no trial, no probe, no speed test.
   assert.deepEqual(second.runs, ['-hide_banner -encoders']);
+});
 
+test('a take built by the pages for the display with the picked encoder is written whole', async () => {
+  // The trials' pick, as the recorder bar keeps it; libx264 on the download path when the trials
+  // above have failed (and said so).
+  const pipeline = picked ?? { encoder: 'libx264', path: 'download' };
   const started = (await events('recording-started')).length;
   const outputPath = await page.evaluate(`(async () => {
     const R = window.__lqRecorder;
     const [display] = await R.listDisplays();
     const prefs = R.normaliseRecorderSettings({ format: 'mkv', resolution: 720, folder: ${JSON.stringify(takes)}, mic: false, desktopAudio: false });
-    const source = { ...R.screenSourceOf(display, prefs, R.recordingPlatform()), pipeline: ${JSON.stringify(first.result.pipeline)} };
+    const source = { ...R.screenSourceOf(display, prefs, R.recordingPlatform()), pipeline: ${JSON.stringify(pipeline)} };
     const forms = await R.ffmpegForms(() => window.__trialRunner.run(['-hide_banner', '-version']));
     const request = await R.buildTakeRequest({
       take: { kind: 'screen', source }, prefs, prepared: {}, defaultFolder: '/nowhere', forms, at: new Date(2026, 11, 14, 18, 50, 34),
@@ -231,8 +239,9 @@ test('the encoder trials pick libx264, remember every verdict, and a take with t
 test('quitting during a take waits until its file is finished', async () => {
   const request = screenRequest('At exit.mkv');
   const earlier = (await events('recording-progress')).length;
+  const started = (await events('recording-started')).length;
   assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
-  await eventSeen('recording-started', 4);
+  await eventSeen('recording-started', started + 1);
   await waitFor('a second of the last take', async () =>
     (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 1) || undefined, 20_000);
   await invoke('quit_application');

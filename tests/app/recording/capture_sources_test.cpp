@@ -67,9 +67,8 @@ TEST(CaptureSources, LocalDisplayNames) {
     int screen;
     const char* expected;
   } cases[] = {
-      {":0", 0, ":0.0"},          {":99", 1, ":99.1"},     {":12.2", 0, ":12.2"},
-      {"unix:3", 0, ":3.0"},      {"host:10.0", 0, ":10.0"}, {"", 0, ""},
-      {"nonsense", 0, ""},        {":x", 0, ""},
+      {":0", 0, ":0.0"},         {":99", 1, ":99.1"}, {":12.2", 0, ":12.2"}, {"unix:3", 0, ":3.0"},
+      {"host:10.0", 0, ":10.0"}, {"", 0, ""},         {"nonsense", 0, ""},   {":x", 0, ""},
   };
   for (const auto& each : cases) {
     EXPECT_EQ(platform::local_display_name(each.name, each.screen), each.expected) << each.name;
@@ -110,7 +109,8 @@ TEST(CaptureSources, DisplayEntryCarriesTheCaptureFacts) {
 
 TEST(CaptureSources, AccessOfABuildWithoutPackageIdentity) {
   EXPECT_EQ(recording_access(false, false), json({{"microphone", nullptr}, {"camera", nullptr}}));
-  EXPECT_EQ(recording_access(true, false), json({{"microphone", "unmanaged"}, {"camera", nullptr}}));
+  EXPECT_EQ(recording_access(true, false),
+            json({{"microphone", "unmanaged"}, {"camera", nullptr}}));
   EXPECT_EQ(recording_access(true, true),
             json({{"microphone", "unmanaged"}, {"camera", "unmanaged"}}));
 }

@@ -10,7 +10,8 @@
 
 int main() {
   using nlohmann::json;
-  const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+  const std::string input{std::istreambuf_iterator<char>(std::cin),
+                          std::istreambuf_iterator<char>()};
   const json requests = json::parse(input, nullptr, false);
   if (!requests.is_array()) {
     std::cerr << "expected a JSON list of requests\n";

@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import {
   type TrialSource,
   countMissedFrames,
+  encoderLabel,
   pickEncoderPipeline,
   pipelineApplies,
   readEncoderSpeed,
@@ -104,6 +105,14 @@ describe('candidates', () => {
     expect(selected[0]).toEqual(p('libx265'));
     expect(selected.some((c) => c.encoder.startsWith('av1') || c.encoder === 'libsvtav1')).toBe(false);
     expect(scanCandidates(linux(), 'selected', 'h264', 'auto', 'mp4').map((c) => c.encoder)).toEqual(['h264_nvenc', 'h264_qsv', 'h264_amf', 'libx264']);
+  });
+});
+
+describe('labels', () => {
+  it('names the codec, the kind and the encoder', () => {
+    expect(encoderLabel(p('libx264'))).toBe('H.264 · Processor encoding · CPU (x264)');
+    expect(encoderLabel(p('av1_nvenc', 'zero-copy'))).toBe('AV1 · GPU encoding · NVIDIA NVENC');
+    expect(encoderLabel(p('hevc_qsv'))).toBe('HEVC (H.265) · GPU encoding · Intel Quick Sync (with copy)');
   });
 });
 

@@ -287,3 +287,28 @@ export function scanCandidates(
   });
   return [...fitting.filter((p) => p.encoder === encoder), ...fitting.filter((p) => p.encoder !== encoder)];
 }
+
+// ---- labels -----------------------------------------------------------------------------------
+
+const CODEC_LABELS: Readonly<Record<VideoCodec, string>> = { h264: 'H.264', hevc: 'HEVC (H.265)', av1: 'AV1' };
+const ENCODER_NAMES: Readonly<Record<string, string>> = {
+  nvenc: 'NVIDIA NVENC',
+  qsv: 'Intel Quick Sync',
+  amf: 'AMD AMF',
+  videotoolbox: 'Apple VideoToolbox',
+  libx264: 'CPU (x264)',
+  libx265: 'CPU (x265)',
+  libsvtav1: 'CPU (SVT-AV1)',
+  'libaom-av1': 'CPU (libaom)',
+};
+
+/** "<codec> · <kind>", as the settings card shows a pipeline and the recording log keeps it. */
+export function encoderLabel(pipeline: RecordingPipeline): string {
+  const family = encoderFamily(pipeline.encoder);
+  const name = ENCODER_NAMES[family === 'software' ? pipeline.encoder : family] ?? pipeline.encoder;
+  const kind =
+    family === 'software'
+      ? `Processor encoding · ${name}`
+      : `GPU encoding · ${name}${pipeline.path === 'download' ? ' (with copy)' : ''}`;
+  return `${CODEC_LABELS[codecOfEncoder(pipeline.encoder)]} · ${kind}`;
+}

@@ -11,6 +11,8 @@ import {
   countdownSeconds,
   defaultRecorderPrefs,
   normaliseRecorderSettings,
+  normaliseRecordingLog,
+  recordingLogSummary,
   validateRecorderPrefsPatch,
 } from './recorderPrefs';
 
@@ -105,5 +107,34 @@ describe('camera crop', () => {
       amount: 100, x: 25, y: 25, width: 50, height: 50,
     });
     expect(adjustCameraCrop(Number.NaN, 1080, 1, square, { x: 0 })).toBe(square);
+  });
+});
+
+describe('recording log', () => {
+  const entry = { at: 1, frames: 10, missedFrames: 12, fps: 30, width: 1920, height: 1080, encoder: 'libx264' };
+
+  it('keeps good entries, missed frames no more than the frames', () => {
+    expect(normaliseRecordingLog('x')).toEqual([]);
+    expect(normaliseRecordingLog([entry, { ...entry, fps: 0 }, { ...entry, missedFrames: undefined }, { ...entry, encoder: 'e'.repeat(200) }])).toEqual([
+      { ...entry, missedFrames: 10 },
+      { ...entry, encoder: 'e'.repeat(120), missedFrames: 10 },
+    ]);
+    expect(normaliseRecordingLog(Array.from({ length: 8 }, (_, i) => ({ ...entry, at: i })))).toHaveLength(5);
+  });
+
+  it('sums a take up', () => {
+    const cases: [number | null, number, ReturnType<typeof recordingLogSummary>][] = [
+      [null, 100, { key: 'recordingSaved' }],
+      [0, 100, { key: 'noCaptureStalls' }],
+      [10, 10, { key: 'estimatedCaptureStalls', count: 10, share: '100%' }],
+      [1, 2000, { key: 'estimatedCaptureStalls', count: 1, share: 'under 0.1%' }],
+      [25, 1000, { key: 'estimatedCaptureStalls', count: 25, share: '2.5%' }],
+      [30, 1000, { key: 'estimatedCaptureStalls', count: 30, share: '3%' }],
+      [123, 1000, { key: 'estimatedCaptureStalls', count: 123, share: '12%' }],
+    ];
+    for (const [missed, frames, summary] of cases) {
+      const [normalised] = normaliseRecordingLog([{ ...entry, frames, missedFrames: missed }]);
+      expect(recordingLogSummary(normalised)).toEqual(summary);
+    }
   });
 });

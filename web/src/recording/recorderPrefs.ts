@@ -324,3 +324,64 @@ export function saveRecorderPrefsPatch(patch: Partial<RecorderPrefs>): RecorderP
   notifyStoredChange(STORAGE_KEYS.recorderPrefs);
   return next;
 }
+
+// ---- the log of recent recordings -------------------------------------------------------------
+
+export interface RecordingLogEntry {
+  at: number;
+  frames: number;
+  /** Frames estimated lost to capture stalls; null when the take did not measure them. */
+  missedFrames: number | null;
+  fps: number;
+  width: number;
+  height: number;
+  encoder: string;
+}
+
+const RECORDING_LOG_SIZE = 5;
+const count = (v: unknown) => (finite(v) && v >= 0 ? Math.floor(v) : undefined);
+
+/** The stored log, newest first: good entries only, at most five. */
+export function normaliseRecordingLog(value: unknown): RecordingLogEntry[] {
+  if (!Array.isArray(value)) return [];
+  const log: RecordingLogEntry[] = [];
+  for (const item of value) {
+    if (log.length >= RECORDING_LOG_SIZE) break;
+    if (typeof item !== 'object' || item === null) continue;
+    const v = item as Record<string, unknown>;
+    const [at, frames, fps, width, height] = [v.at, v.frames, v.fps, v.width, v.height].map(count);
+    const missed = v.missedFrames === null ? null : count(v.missedFrames);
+    if (at === undefined || frames === undefined || !fps || !width || !height || missed === undefined) continue;
+    if (typeof v.encoder !== 'string') continue;
+    log.push({ at, frames, missedFrames: missed === null ? null : Math.min(missed, frames), fps, width, height, encoder: v.encoder.slice(0, 120) });
+  }
+  return log;
+}
+
+export const recordingLogStore = createPrefsStore<RecordingLogEntry[]>({
+  key: STORAGE_KEYS.recorderRecentRecordings,
+  parse: normaliseRecordingLog,
+  defaults: () => [],
+  tag: 'recording log',
+});
+
+/** Puts a finished take first and keeps the newest five. */
+export function addRecordingLogEntry(entry: RecordingLogEntry): RecordingLogEntry[] {
+  const log = normaliseRecordingLog([entry, ...recordingLogStore.load()]);
+  recordingLogStore.save(log);
+  return log;
+}
+
+export type RecordingLogSummary =
+  | { key: 'recordingSaved' }
+  | { key: 'noCaptureStalls' }
+  | { key: 'estimatedCaptureStalls'; count: number; share: string };
+
+/** The recorder's line about a take: saved, no stalls, or the stalls with their share. */
+export function recordingLogSummary(entry: RecordingLogEntry): RecordingLogSummary {
+  if (entry.missedFrames === null) return { key: 'recordingSaved' };
+  if (entry.missedFrames === 0) return { key: 'noCaptureStalls' };
+  const share = (100 * entry.missedFrames) / Math.max(1, entry.frames);
+  const text = share < 0.1 ? 'under 0.1%' : share < 10 ? `${Number(share.toFixed(1))}%` : `${Math.round(share)}%`;
+  return { key: 'estimatedCaptureStalls', count: entry.missedFrames, share: text };
+}
