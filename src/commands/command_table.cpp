@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/capture_source_commands.h"
 #include "commands/service_key_commands.h"
 #include "contract/data_folder.h"
 #include "fonts/custom_fonts.h"
@@ -291,6 +292,7 @@ void register_shell_commands(CommandRouter& router) {
   register_package_commands(router);
   register_custom_font_commands(router);
   register_service_key_commands(router);
+  register_capture_source_commands(router);
 }
 
 }  // namespace lq

@@ -355,6 +355,7 @@ const std::map<std::string_view, ValueCheck>& value_options() {
       {"-video_size", pattern(R"([0-9]{1,5}x[0-9]{1,5})")},
       {"-framerate", pattern(R"([0-9]{1,4}(\.[0-9]{1,6}|/[0-9]{1,6})?)")},
       {"-draw_mouse", one_of({"0", "1"})},
+      {"-capture_cursor", one_of({"0", "1"})},
       {"-init_hw_device",
        pattern(
            R"((d3d11va|vaapi|qsv|cuda)=[a-z]{1,16}(:([0-9]{0,2}|,vendor_id=0x[0-9a-f]{4}|/dev/dri/(renderD|card)[0-9]{1,3}))?)")},
@@ -362,8 +363,9 @@ const std::map<std::string_view, ValueCheck>& value_options() {
       {"-map", pattern(R"(\[[A-Za-z0-9_]{1,32}\]|[0-9]{1,2}(:[avs](:[0-9]{1,2})?)?)")},
       {"-metadata", pattern(R"(title=[^\n\r]{0,256})")},
       {"-max_muxing_queue_size", digits},
-      {"-c", name},
-      {"-codec", name},
+      // libaom's encoder is the one name with a hyphen.
+      {"-c", pattern(R"([a-z0-9_]{1,32}|libaom-av1)")},
+      {"-codec", pattern(R"([a-z0-9_]{1,32}|libaom-av1)")},
       {"-preset", pattern(R"([a-z0-9]{1,16})")},
       {"-tune", name},
       {"-rc", name},

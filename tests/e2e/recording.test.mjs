@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -102,11 +103,145 @@ test('a command line outside the recorder\'s forms is refused before anything ru
   assert.ok(!existsSync(request.outputPath));
 });
 
+// The recorder pages' own modules (the display list, the encoder trials, the take builders), built
+// from the pages' sources as the recorder windows use them and run in the main page, so that they
+// reach the core through the page's bridge and ffmpeg through its child-process facility.
+const webDir = process.env.LQ_WEB_DIR ?? path.resolve(import.meta.dirname, '../../web');
+async function loadRecorderPages() {
+  const esbuild = createRequire(path.join(webDir, 'package.json'))('esbuild');
+  const { outputFiles } = await esbuild.build({
+    stdin: {
+      contents: `export * from './src/recording/recorderCore';
+        export * from './src/recording/encoderScan';
+        export * from './src/recording/recordingTake';
+        export * from './src/recording/recorderPrefs';
+        export { SidecarFfmpegRunner } from './src/media/ffmpegRunner';
+        export { ffmpegForms } from './src/media/ffmpegForms';`,
+      resolveDir: webDir,
+      loader: 'ts',
+    },
+    bundle: true,
+    write: false,
+    format: 'iife',
+    globalName: '__lqRecorder',
+    target: 'chrome102',
+    logLevel: 'silent',
+  });
+  await page.evaluate(outputFiles[0].text);
+  // A runner that counts the ffmpeg and ffprobe processes it starts.
+  await page.evaluate(`(() => {
+    const R = window.__lqRecorder;
+    const runner = new R.SidecarFfmpegRunner();
+    window.__trialRuns = [];
+    window.__trialEnds = [];
+    const kept = (what, running) => running.then(
+      (text) => (window.__trialEnds.push(what + ' => ' + text.slice(-300)), text),
+      (error) => (window.__trialEnds.push(what + ' => ' + String(error).slice(-300)), Promise.reject(error)));
+    window.__trialRunner = {
+      run: (args, options) => (window.__trialRuns.push(args.join(' ')), kept(args.join(' '), runner.run(args, options))),
+      probe: (args, signal) => (window.__trialRuns.push('ffprobe ' + args.join(' ')), kept('ffprobe', runner.probe(args, signal))),
+      tempPath: (name) => runner.tempPath(name),
+      removeFile: (file) => runner.removeFile(file),
+    };
+  })()`);
+}
+
+test('the display list names the X screen, its size and origin, as the primary display', async () => {
+  const listed = await invoke('list_displays');
+  assert.equal(listed.ok, true);
+  assert.equal(listed.value.length, 1);
+  const [display] = listed.value;
+  assert.deepEqual(
+    { width: display.width, height: display.height, x: display.x, y: display.y, primary: display.primary, x11: display.x11 },
+    { width: 1920, height: 1080, x: 0, y: 0, primary: true, x11: `${desktop.env.DISPLAY}.0` },
+  );
+  assert.match(display.hmonitor, /^[1-9][0-9]*$/);
+  assert.equal(display.name, 'Display 1');
+  assert.deepEqual(display.fallbackName, { kind: 'display', number: 1 });
+  assert.deepEqual(await invoke('recording_access', { microphone: true, camera: false, request: false }), {
+    ok: true,
+    value: { microphone: 'unmanaged', camera: null },
+  });
+  assert.deepEqual(await invoke('screen_border_access', { request: true }), { ok: true, value: 'allowed' });
+});
+
+let picked;
+
+test('the encoder trials pick libx264 and remember every verdict', async () => {
+  await loadRecorderPages();
+  const check = `(async () => {
+    const R = window.__lqRecorder;
+    const [display] = await R.listDisplays();
+    // At 720 lines the take's encoder has less than half the pixels of the 1080-line screen.
+    const settings = { fps: 30, resolution: 720, captureCursor: true, quality: 'best' };
+    const source = { kind: 'screen', ...R.screenSourceOf(display, settings, R.recordingPlatform()) };
+    const store = new R.EncoderVerdicts();
+    store.load(await R.ffmpegIdentity(window.__trialRunner));
+    window.__trialRuns.length = 0;
+    const result = await R.checkEncoders({
+      source, runner: window.__trialRunner, store, codec: 'auto', encoder: 'auto', format: 'mkv', scope: 'selected',
+      prepare: () => R.screenBorderAccess(true),
+    });
+    return { result, runs: [...window.__trialRuns], ends: window.__trialEnds.splice(0), stored: localStorage.getItem('ve_record_encoder_verdicts') };
+  })()`;
+  const first = await page.evaluate(check);
+  if (first.result.status === 'ready') picked = first.result.pipeline;
+  const stored = JSON.parse(first.stored);
+  assert.match(stored.ffmpeg, /^ffmpeg version /);
+  const key = 'linux:0:0:0:1920x1080:720@30+e9';
+  // The hardware encoders this ffmpeg lists were tried here and failed; the failure is remembered.
+  for (const encoder of ['hevc_nvenc', 'hevc_qsv', 'h264_nvenc', 'h264_qsv']) {
+    assert.equal(stored.verdicts[`${key}:${encoder}:download`], false, encoder);
+  }
+  assert.ok(first.runs.some((run) => run.includes('-f x11grab') && run.includes('-c:v libx264')));
+  assert.equal(first.result.status, 'ready', JSON.stringify({ result: first.result, runs: first.ends }, null, 1));
+  assert.deepEqual(first.result.pipeline, { encoder: 'libx264', path: 'download' });
+  assert.equal(stored.verdicts[`${key}:libx264:download`], true);
+  assert.ok(first.runs.some((run) => run.includes('testsrc2=size=1280x720:rate=30')));
+
+  const second = await page.evaluate(check);
+  assert.deepEqual(second.result.pipeline, { encoder: 'libx264', path: 'download' });
+  // Only the encoder list is asked again: no trial, no probe, no speed test.
+  assert.deepEqual(second.runs, ['-hide_banner -encoders']);
+});
+
+test('a take built by the pages for the display with the picked encoder is written whole', async () => {
+  // The trials' pick, as the recorder bar keeps it; libx264 on the download path when the trials
+  // above have failed (and said so).
+  const pipeline = picked ?? { encoder: 'libx264', path: 'download' };
+  const started = (await events('recording-started')).length;
+  const outputPath = await page.evaluate(`(async () => {
+    const R = window.__lqRecorder;
+    const [display] = await R.listDisplays();
+    const prefs = R.normaliseRecorderSettings({ format: 'mkv', resolution: 720, folder: ${JSON.stringify(takes)}, mic: false, desktopAudio: false });
+    const source = { ...R.screenSourceOf(display, prefs, R.recordingPlatform()), pipeline: ${JSON.stringify(pipeline)} };
+    const forms = await R.ffmpegForms(() => window.__trialRunner.run(['-hide_banner', '-version']));
+    const request = await R.buildTakeRequest({
+      take: { kind: 'screen', source }, prefs, prepared: {}, defaultFolder: '/nowhere', forms, at: new Date(2026, 11, 14, 18, 50, 34),
+    });
+    await R.startRecording(request);
+    return request.outputPath;
+  })()`);
+  assert.equal(outputPath, path.join(takes, 'Recording 2026-12-14 18-50-34.mkv'));
+  await eventSeen('recording-started', started + 1);
+  const earlier = (await events('recording-progress')).length;
+  await waitFor('a second of the built take', async () =>
+    (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 1) || undefined, 20_000);
+  assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+  await waitFor('the built take finished', async () =>
+    (await events('recording-finished')).some((p) => p.path === outputPath) || undefined, 20_000);
+  const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+    'stream=codec_name,width,height,pix_fmt,color_primaries', '-of', 'json', outputPath], { encoding: 'utf8' })).streams[0];
+  assert.deepEqual(probed, { codec_name: 'h264', width: 1280, height: 720, pix_fmt: 'yuv420p', color_primaries: 'bt709' });
+  assert.ok(videoPackets(outputPath) >= 30);
+});
+
 test('quitting during a take waits until its file is finished', async () => {
   const request = screenRequest('At exit.mkv');
   const earlier = (await events('recording-progress')).length;
+  const started = (await events('recording-started')).length;
   assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
-  await eventSeen('recording-started', 3);
+  await eventSeen('recording-started', started + 1);
   await waitFor('a second of the last take', async () =>
     (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 1) || undefined, 20_000);
   await invoke('quit_application');

@@ -105,6 +105,26 @@ TEST(RecordingChecks, RequestsAreHeldToTheRecorderCommandLines) {
          return plain(before_output(screen_args(o), {"-map", "[v]", o}), o);
        },
        "Recording output does not match the requested file."},
+      {"libaom's encoder",
+       [](auto& o) {
+         return plain(before_output(screen_args(o), {"-c:v", "libaom-av1"}), o);
+       },
+       {}},
+      {"an encoder name with another hyphen",
+       [](auto& o) {
+         return plain(before_output(screen_args(o), {"-c:v", "lib-x264"}), o);
+       },
+       invalid},
+      {"the avfoundation pointer switch",
+       [](auto& o) {
+         return plain(before_output(screen_args(o), {"-capture_cursor", "1"}), o);
+       },
+       {}},
+      {"-capture_cursor 2",
+       [](auto& o) {
+         return plain(before_output(screen_args(o), {"-capture_cursor", "2"}), o);
+       },
+       invalid},
       {"-y", [](auto& o) { return plain(before_output(screen_args(o), {"-y"}), o); },
        "Recording arguments must not overwrite existing files."},
       {"a relative path", [](auto&) { return plain(screen_args("take.mkv"), "take.mkv"); },

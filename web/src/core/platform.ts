@@ -12,3 +12,8 @@ export function isDesktop(): boolean {
 export function currentWindowLabel(): string | null {
   return findIpc()?.label ?? null;
 }
+
+/** The desktop platform the shell reports ("linux"); null outside the desktop shell. */
+export function platformName(): string | null {
+  return findIpc()?.platform ?? null;
+}

@@ -17,6 +17,7 @@ export function formsOfVersion(banner: string): FfmpegForms {
 const LEGACY_OPTIONS: Record<string, string> = { '-/filter_complex': '-filter_complex_script' };
 const LEGACY_VALUES: Record<string, string> = {
   '+hybrid_fragmented': '+frag_keyframe+empty_moov+default_base_moof',
+  '+hybrid_fragmented+frag_keyframe': '+frag_keyframe+empty_moov+default_base_moof',
 };
 
 /** The arguments in the given forms; current forms pass unchanged. */

@@ -61,3 +61,37 @@ export function listenRecorder<K extends keyof RecorderEvents>(
 ): Promise<UnlistenFn> {
   return listen<RecorderEvents[K]>(event, handler);
 }
+
+// ---- capture sources ----------------------------------------------------------------------------
+
+/** One display of "list_displays"; `x11` is the capture input's display and screen (":N.S"). */
+export interface DisplayEntry {
+  vendorId: number;
+  hmonitor: string;
+  adapter: number;
+  output: number;
+  rotation: 0 | 90 | 180 | 270;
+  name: string;
+  fallbackName?: { kind: 'display'; number: number };
+  width: number;
+  height: number;
+  refreshHz: number;
+  x: number;
+  y: number;
+  primary: boolean;
+  x11?: string;
+}
+
+export type AccessState = 'allowed' | 'prompt' | 'blocked' | 'systemBlocked' | 'unavailable' | 'unmanaged';
+
+export const listDisplays = () => invoke<DisplayEntry[]>('list_displays');
+
+export const recordingAccess = (microphone: boolean, camera: boolean, request = false) =>
+  invoke<{ microphone: AccessState | null; camera: AccessState | null }>('recording_access', {
+    microphone,
+    camera,
+    request,
+  });
+
+export const screenBorderAccess = (request: boolean) =>
+  invoke<'allowed' | 'blocked' | 'unknown'>('screen_border_access', { request });
