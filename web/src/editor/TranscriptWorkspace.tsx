@@ -598,6 +598,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
       start: (everything) => transcription.startProjectTranscription(everything),
     },
     document,
+    changeCaptions: captionGroup.handleChangeCaptions,
     missingSourceIds: missing,
     projectName: props.projectName,
     hasPicture: opened.kind === 'video',

@@ -12,6 +12,7 @@ import { SILENCE_SETTINGS } from './silenceCommands';
 import { at, clipId, inRange, isClipId, isRecord, oneOf, Refusal, refuse } from './argumentRules';
 import { checkSettingsEdit, keyframeList } from './settingsEditCheck';
 import { checkTextStyle } from './textStyleCheck';
+import { checkCaptions, checkImportSubtitles, checkRemoveSubtitles } from './captionCommands';
 
 export type { KeyframeAsk } from './settingsEditCheck';
 
@@ -58,11 +59,7 @@ export const isGuarded = (request: EditorRequest) =>
   (request.command === 'word_gaps' && request.args?.apply === true) || (request.command === 'workspace_control' && GUARDED_OPERATIONS.has(String(request.args?.operation)));
 
 /** The editor's commands that this version does not carry out yet; they answer so. */
-const LATER_COMMANDS = new Set([
-  'caption_blocks', 'caption_sources',
-  'captions', 'caption_breaks', 'clip_captions',
-  'export_settings',
-]);
+const LATER_COMMANDS = new Set(['caption_blocks', 'caption_sources', 'caption_breaks', 'clip_captions', 'export_settings']);
 
 /** The export settings an assistant can give in this version. */
 const EXPORT_SETTINGS_LATER = new Set([
@@ -729,6 +726,14 @@ function checkArguments(command: string, fields: Record<string, unknown>): Recor
       return checkHideWords(fields);
     case 'copy_words':
       return checkCopyWords(fields);
+    case 'captions':
+      return checkCaptions(fields);
+    case 'subtitles':
+      return { format: oneOf(fields.format, ['srt', 'vtt'] as const, 'format must be "srt" or "vtt".') };
+    case 'import_subtitles':
+      return checkImportSubtitles(fields);
+    case 'remove_imported_subtitles':
+      return checkRemoveSubtitles(fields);
     case 'paste_words':
       return checkPasteWords(fields);
     case 'export_transcript':

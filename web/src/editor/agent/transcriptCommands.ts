@@ -60,6 +60,8 @@ export interface TranscriptInputs {
     | 'cutWords'
     | 'pasteWords'
     | 'applyPastedClips'
+    | 'captions'
+    | 'storylineWords'
     | 'checkProofread'
     | 'applyProofread'
     | 'proofreadBlockedReason'

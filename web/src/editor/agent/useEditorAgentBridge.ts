@@ -42,6 +42,8 @@ import { clipboardOperation } from './workspaceClipboard';
 import { timelineViewport } from '../timeline/viewportAccessor';
 import { panelsOperation } from './workspacePanels';
 import { syncAudioOutcome } from './syncAudio';
+import { CAPTION_COMMANDS, captionCommand } from './captionCommands';
+import type { CaptionPatch } from '../captions/captionsModel';
 import { runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
 import type { FrameFormat } from '../preview/frameCapture';
 
@@ -69,6 +71,8 @@ export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs,
   relinkSource(sourceId: string, path: string): Promise<string | null>;
   /** The project as it is saved and exported now. */
   document: ProjectDocument;
+  /** Changes the caption record as the Captions panel does, as one step. */
+  changeCaptions(patch: CaptionPatch): void;
   /** Sources whose files are not where the project says. */
   missingSourceIds: readonly string[];
   projectName: string;
@@ -138,6 +142,7 @@ const COMMAND_LABELS: Record<string, string> = {
   normalize_clip_audio: 'Normalize audio',
   proofread: 'Proofread',
   set_canvas: 'Change the canvas',
+  captions: 'Captions',
   add_media: 'Add media',
   remove_media: 'Remove media',
   add_to_timeline: 'Add clips',
@@ -400,6 +405,24 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           if (SILENCE_COMMANDS.has(request.command)) return silence.run(request.command, args);
           if (MEDIA_COMMANDS.has(request.command)) return media.run(request.command, args);
           if (TEXT_PRESET_COMMANDS.has(request.command)) return textPresetCommand(request.command, args);
+          if (CAPTION_COMMANDS.has(request.command))
+            return captionCommand(request.command, args, () => {
+              const now = latest.current.inputs;
+              const { tip } = now.edit;
+              return {
+                busy: now.busy,
+                sources: now.sources,
+                clips: tip.clips,
+                lifted: tip.liftedClips,
+                headGapSec: tip.headGapSec,
+                anchored: now.edit.anchoredMode,
+                speechDocument: now.transcript.speechDocument,
+                storylineWords: now.transcript.storylineWords,
+                captions: now.transcript.captions,
+                changeCaptions: now.changeCaptions,
+                projectName: now.projectName,
+              };
+            }, sleep);
           return TRANSCRIPT_COMMANDS.has(request.command) ? transcript.run(request.command, args) : runTimelineEdit(request.edit!);
       }
     };

@@ -1,0 +1,30 @@
+import { describe, expect, it } from 'vitest';
+import { checkEditorRequest } from './editorRequestCheck';
+
+const envelope = { version: 1 as const, requestId: 'r1', projectId: 'p' };
+const check = (fields: Record<string, unknown>) => checkEditorRequest({ ...envelope, ...fields }, 'p');
+
+describe('the caption commands an assistant sends', () => {
+  it.each([
+    [{ command: 'captions' }, 'Give enabled, a preset, or a style setting.'],
+    [{ command: 'captions', preset: 'huge' }, 'preset must be one of boxed, outline, highlight, large.'],
+    [{ command: 'captions', fontSize: 200 }, 'fontSize must be from 24 to 160.'],
+    [{ command: 'captions', style: { position: 'left' } }, 'position must be bottom, middle, top or a percentage from 0 to 100.'],
+    [{ command: 'captions', style: { glow: true } }, 'Unknown caption setting glow.'],
+    [{ command: 'captions', highlight: 'yellow' }, 'highlight must be a hex color or null.'],
+    [{ command: 'captions', imported: { cues: [] } }, 'imported must be parsed SRT, VTT or SBV captions with at least one valid cue.'],
+    [{ command: 'subtitles', format: 'ass' }, 'format must be "srt" or "vtt".'],
+    [{ command: 'import_subtitles', name: 'a.srt', content: '' }, 'clipId is required from get_timeline: subtitle files are timed to one video and added to it.'],
+    [{ command: 'import_subtitles', clipId: 'c1', name: 'a.txt', content: '' }, 'name must end in .srt, .vtt or .sbv.'],
+    [{ command: 'import_subtitles', clipId: 'c1', name: 'a.vtt', content: '00:00:01.000 --> 00:00:02.000\nhi' }, 'This VTT file is missing its WEBVTT header.'],
+  ])('refuses %j', (fields, error) => {
+    expect(check(fields)).toEqual({ ok: false, error, requestId: 'r1' });
+  });
+
+  it('reads the subtitle file at the check, and lays style keys beside "style" into one style', () => {
+    const imported = check({ command: 'import_subtitles', clipId: 'c1', name: 'talk.srt', content: '1\n00:00:01,000 --> 00:00:02,500\nHello\n' });
+    expect(imported.ok && imported.request.args).toEqual({ clipId: 'c1', name: 'talk.srt', cues: [{ start: 1, end: 2.5, text: 'Hello' }] });
+    const styled = check({ command: 'captions', enabled: true, preset: 'boxed', style: { color: '#ff0000' }, fontSize: 80 });
+    expect(styled.ok && styled.request.args).toEqual({ enabled: true, preset: 'boxed', style: { color: '#ff0000', fontSize: 80 } });
+  });
+});
