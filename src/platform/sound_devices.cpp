@@ -3,9 +3,11 @@
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
-#include <pulse/simple.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace lq::platform {
 namespace {
@@ -143,6 +145,51 @@ Result<std::string> resolve_default_device(SoundDirection direction) {
   return devices.front().id;
 }
 
+// A record stream on a connection of its own, run by the library's thread; the caller's thread
+// waits on it under its lock.
+struct SoundCapture::Connection {
+  pa_threaded_mainloop* loop = nullptr;
+  pa_context* context = nullptr;
+  pa_stream* stream = nullptr;
+  // The part of the server's current fragment not yet handed out.
+  const char* pending = nullptr;
+  std::size_t pending_bytes = 0;
+
+  ~Connection() {
+    if (loop == nullptr) return;
+    pa_threaded_mainloop_stop(loop);
+    if (stream != nullptr) {
+      pa_stream_disconnect(stream);
+      pa_stream_unref(stream);
+    }
+    if (context != nullptr) {
+      pa_context_disconnect(context);
+      pa_context_unref(context);
+    }
+    pa_threaded_mainloop_free(loop);
+  }
+
+  std::string error_text() const { return pulse_error_text(pa_context_errno(context)); }
+};
+
+namespace {
+
+// Every change of state and every arrival wakes the thread that waits on the stream.
+void on_context_state(pa_context*, void* loop) {
+  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+void on_stream_state(pa_stream*, void* loop) {
+  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+void on_stream_read(pa_stream*, std::size_t, void* loop) {
+  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
+}  // namespace
+
+SoundCapture::SoundCapture(std::unique_ptr<Connection> connection, std::size_t packet_frames)
+    : connection_(std::move(connection)), packet_frames_(packet_frames) {}
+
 Result<std::unique_ptr<SoundCapture>> SoundCapture::open(
     SoundDirection kind, const std::optional<std::string>& device_id, std::size_t packet_frames) {
   const std::string no_device =
@@ -162,37 +209,114 @@ Result<std::unique_ptr<SoundCapture>> SoundCapture::open(
                                       [&](const auto& pair) { return pair.first == source; });
     source = monitor != monitors.end() ? monitor->second : source + ".monitor";
   }
+
+  auto connection = std::make_unique<Connection>();
+  const auto refused = [](const std::string& text) { return Failure{"activate: " + text}; };
+  connection->loop = pa_threaded_mainloop_new();
+  if (connection->loop == nullptr) return refused(pulse_error_text(PA_ERR_INTERNAL));
+  connection->context =
+      pa_context_new(pa_threaded_mainloop_get_api(connection->loop), kClientName);
+  if (connection->context == nullptr) return refused(pulse_error_text(PA_ERR_INTERNAL));
+  pa_context_set_state_callback(connection->context, on_context_state, connection->loop);
+  if (pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    return refused(connection->error_text());
+  }
+  pa_threaded_mainloop_lock(connection->loop);
+  if (pa_threaded_mainloop_start(connection->loop) < 0) {
+    pa_threaded_mainloop_unlock(connection->loop);
+    return refused(pulse_error_text(PA_ERR_INTERNAL));
+  }
+  const auto fail_locked = [&](int code) {
+    pa_threaded_mainloop_unlock(connection->loop);
+    return refused(pulse_error_text(code));
+  };
+  for (;;) {
+    const pa_context_state_t state = pa_context_get_state(connection->context);
+    if (state == PA_CONTEXT_READY) break;
+    if (!PA_CONTEXT_IS_GOOD(state)) return fail_locked(pa_context_errno(connection->context));
+    pa_threaded_mainloop_wait(connection->loop);
+  }
   const pa_sample_spec spec{.format = PA_SAMPLE_FLOAT32LE,
                             .rate = kCaptureRate,
                             .channels = static_cast<std::uint8_t>(kCaptureChannels)};
+  connection->stream = pa_stream_new(connection->context, "Recording", &spec, nullptr);
+  if (connection->stream == nullptr) return fail_locked(pa_context_errno(connection->context));
+  pa_stream_set_state_callback(connection->stream, on_stream_state, connection->loop);
+  pa_stream_set_read_callback(connection->stream, on_stream_read, connection->loop);
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.fragsize = static_cast<std::uint32_t>(packet_frames * kCaptureFrameBytes);
-  int error = PA_OK;
-  pa_simple* stream =
-      pa_simple_new(nullptr, kClientName, PA_STREAM_RECORD, source.c_str(), "Recording", &spec,
-                    nullptr, &attributes, &error);
-  if (stream == nullptr) return Failure{"activate: " + pulse_error_text(error)};
-  return std::unique_ptr<SoundCapture>(new SoundCapture(stream, packet_frames));
+  const auto flags = static_cast<pa_stream_flags_t>(
+      PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+      PA_STREAM_AUTO_TIMING_UPDATE);
+  if (pa_stream_connect_record(connection->stream, source.c_str(), &attributes, flags) < 0) {
+    return fail_locked(pa_context_errno(connection->context));
+  }
+  for (;;) {
+    const pa_stream_state_t state = pa_stream_get_state(connection->stream);
+    if (state == PA_STREAM_READY) break;
+    if (!PA_STREAM_IS_GOOD(state)) return fail_locked(pa_context_errno(connection->context));
+    pa_threaded_mainloop_wait(connection->loop);
+  }
+  pa_threaded_mainloop_unlock(connection->loop);
+  return std::unique_ptr<SoundCapture>(new SoundCapture(std::move(connection), packet_frames));
 }
 
-SoundCapture::~SoundCapture() {
-  pa_simple_free(stream_);
-}
+SoundCapture::~SoundCapture() = default;
 
 Result<void> SoundCapture::read(std::span<float> packet) {
-  int error = PA_OK;
-  if (pa_simple_read(stream_, packet.data(), packet.size_bytes(), &error) < 0) {
-    return Failure{pulse_error_text(error)};
+  Connection& c = *connection_;
+  auto* out = reinterpret_cast<char*>(packet.data());
+  std::size_t wanted = packet.size_bytes();
+  pa_threaded_mainloop_lock(c.loop);
+  while (wanted > 0) {
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(c.stream)) ||
+        !PA_CONTEXT_IS_GOOD(pa_context_get_state(c.context))) {
+      const int code = pa_context_errno(c.context);
+      pa_threaded_mainloop_unlock(c.loop);
+      return Failure{pulse_error_text(code == PA_OK ? PA_ERR_KILLED : code)};
+    }
+    if (c.pending_bytes == 0) {
+      const void* data = nullptr;
+      std::size_t bytes = 0;
+      if (pa_stream_peek(c.stream, &data, &bytes) < 0) {
+        const int code = pa_context_errno(c.context);
+        pa_threaded_mainloop_unlock(c.loop);
+        return Failure{pulse_error_text(code)};
+      }
+      if (bytes == 0) {
+        pa_threaded_mainloop_wait(c.loop);
+        continue;
+      }
+      if (data == nullptr) {
+        // A hole in the server's buffer: nothing was recorded there.
+        pa_stream_drop(c.stream);
+        continue;
+      }
+      c.pending = static_cast<const char*>(data);
+      c.pending_bytes = bytes;
+    }
+    const std::size_t taken = std::min(wanted, c.pending_bytes);
+    std::memcpy(out, c.pending, taken);
+    out += taken;
+    wanted -= taken;
+    c.pending += taken;
+    c.pending_bytes -= taken;
+    if (c.pending_bytes == 0) pa_stream_drop(c.stream);
   }
+  pa_threaded_mainloop_unlock(c.loop);
   return {};
 }
 
 std::optional<std::uint64_t> SoundCapture::latency_us() {
-  int error = PA_OK;
-  const pa_usec_t latency = pa_simple_get_latency(stream_, &error);
-  if (latency == static_cast<pa_usec_t>(-1)) return std::nullopt;
-  return latency;
+  Connection& c = *connection_;
+  pa_threaded_mainloop_lock(c.loop);
+  pa_usec_t latency = 0;
+  int negative = 0;
+  const bool known = pa_stream_get_latency(c.stream, &latency, &negative) == 0;
+  pa_threaded_mainloop_unlock(c.loop);
+  if (!known) return std::nullopt;
+  return negative != 0 ? 0 : latency;
 }
 
 }  // namespace lq::platform

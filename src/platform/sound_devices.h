@@ -15,8 +15,6 @@
 
 #include "result.h"
 
-struct pa_simple;
-
 namespace lq::platform {
 
 enum class SoundDirection { kOutput, kInput };
@@ -43,7 +41,8 @@ class SoundCapture {
  public:
   // Records from the microphone `device_id`, or the monitor of the output `device_id`; an id that
   // names no device, or none, takes the default. "no input device: ..." / "no output device: ..."
-  // when there is none, "activate: ..." when the server refuses the stream.
+  // when there is none, "activate: ..." when the server refuses the stream. The stream stays on its
+  // device: when the device goes away the stream ends rather than moving to another one.
   static Result<std::unique_ptr<SoundCapture>> open(SoundDirection kind,
                                                     const std::optional<std::string>& device_id,
                                                     std::size_t packet_frames);
@@ -59,9 +58,9 @@ class SoundCapture {
   std::optional<std::uint64_t> latency_us();
 
  private:
-  SoundCapture(pa_simple* stream, std::size_t packet_frames)
-      : stream_(stream), packet_frames_(packet_frames) {}
-  pa_simple* stream_;
+  struct Connection;
+  SoundCapture(std::unique_ptr<Connection> connection, std::size_t packet_frames);
+  std::unique_ptr<Connection> connection_;
   std::size_t packet_frames_;
 };
 
