@@ -13,6 +13,8 @@ namespace {
 // 10 ms of sound per read.
 constexpr std::size_t kPacketFrames = 480;
 constexpr auto kFailureCadence = std::chrono::milliseconds(20);
+// One packet of the encoder's raw sound reader (1,024 frames).
+constexpr std::int64_t kPrimerFrames = 1024;
 // A write that waits this long means the encoder stopped reading.
 constexpr auto kSendTimeout = std::chrono::seconds(5);
 constexpr std::string_view kMicBlocked =
@@ -84,7 +86,8 @@ void run_audio_capture(AudioCaptureJob job) {
     return connection->write_all(bytes);
   });
   bool device_failed = false;
-  const auto captured = capture(job, timeline, device_failed);
+  auto captured = timeline.prime(kPrimerFrames);
+  if (captured) captured = capture(job, timeline, device_failed);
   // A take that is ending shuts its connections: what fails then is no news for the user.
   if (captured || job.stop->load()) return;
   job.warn("[recorder] " + std::string(source_log_name(job.source)) +

@@ -77,6 +77,13 @@ void AudioTimeline::hold(std::string_view packet, AudioClock::time_point heard_a
   }
 }
 
+Result<void> AudioTimeline::prime(std::int64_t frames) {
+  if (capture_start_) return {};
+  if (auto silence = write_silence_frames(sink_, frames); !silence) return silence;
+  written_ += frames;
+  return {};
+}
+
 Result<void> AudioTimeline::start_at(AudioClock::time_point capture_start) {
   if (capture_start_) return {};
   capture_start_ = capture_start;
@@ -84,10 +91,11 @@ Result<void> AudioTimeline::start_at(AudioClock::time_point capture_start) {
   const std::int64_t base = held_base_ - offset;
   const std::int64_t end = base + frames_in(held_);
   const std::string held = std::exchange(held_, {});
-  if (held.empty() || end <= 0) return {};
-  if (base < 0) return write(skip_frames(held, -base));
-  if (auto silence = write_silence_frames(sink_, base); !silence) return silence;
-  written_ += base;
+  // The stream already holds [0, written_): the held sound fills what follows.
+  if (held.empty() || end <= written_) return {};
+  if (base < written_) return write(skip_frames(held, written_ - base));
+  if (auto silence = write_silence_frames(sink_, base - written_); !silence) return silence;
+  written_ = base;
   return write(held);
 }
 

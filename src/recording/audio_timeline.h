@@ -43,8 +43,12 @@ class AudioTimeline {
   // One packet of whole frames whose first sample was heard at `heard_at`; `exact` when that moment
   // was measured rather than guessed from the packet's own length.
   Result<void> place(std::string_view packet, AudioClock::time_point heard_at, bool exact);
-  // The capture start became known: the held sound from that moment on is written, after silence
-  // when the sound began later.
+  // Silence at the very start of the stream, written before the capture start is known: an encoder
+  // reads a first packet of each input before it opens the next one, so without it the encoder
+  // would never reach its first picture. It stands for the first moments after the capture start.
+  Result<void> prime(std::int64_t frames);
+  // The capture start became known: the held sound from that moment on is written after what the
+  // stream already holds, after silence when the sound began later.
   Result<void> start_at(AudioClock::time_point capture_start);
   // After a device failure: silence up to `now`, at most one piece at a time.
   Result<void> keep_alive(AudioClock::time_point now);

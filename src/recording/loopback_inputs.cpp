@@ -35,7 +35,9 @@ void FeederSockets::add(std::shared_ptr<platform::LoopbackConnection> connection
 void FeederSockets::shut_down_all() {
   const std::lock_guard guard(lock_);
   closing_ = true;
-  for (const auto& connection : open_) connection->shut_down();
+  for (const auto& entry : open_) {
+    if (const auto connection = entry.lock()) connection->shut_down();
+  }
 }
 
 }  // namespace lq::recording

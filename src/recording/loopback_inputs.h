@@ -26,8 +26,9 @@ std::shared_ptr<platform::LoopbackConnection> accept_loopback_client(
     const std::function<void(std::string_view)>& warn,
     std::chrono::milliseconds deadline = kLoopbackDeadline);
 
-// The connections a take's feeders write to: the take's end shuts them all down before it joins
-// the feeders, so that none stays blocked on an encoder that no longer reads.
+// The connections a take's feeders write to: the take's end shuts those still open down before it
+// joins the feeders, so that none stays blocked on an encoder that no longer reads. A feeder that
+// ends closes its own connection, which ends the encoder's input.
 class FeederSockets {
  public:
   void add(std::shared_ptr<platform::LoopbackConnection> connection);
@@ -36,7 +37,7 @@ class FeederSockets {
  private:
   std::mutex lock_;
   bool closing_ = false;
-  std::vector<std::shared_ptr<platform::LoopbackConnection>> open_;
+  std::vector<std::weak_ptr<platform::LoopbackConnection>> open_;
 };
 
 }  // namespace lq::recording

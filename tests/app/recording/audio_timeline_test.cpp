@@ -58,6 +58,24 @@ TEST(AudioTimeline, AMicrophoneThatStartsLateIsPrecededBySilence) {
   EXPECT_EQ(f.timeline.written_frames(), 15'360);
 }
 
+TEST(AudioTimeline, ThePrimerStandsForTheFirstMomentsAfterTheStart) {
+  Fixture f;
+  ASSERT_TRUE(f.timeline.prime(1024));
+  // Sound from 100 ms before the start to 100 ms after it: the part the primer covers is dropped.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(f.timeline.place(packet(480, i < 10 ? 0.25f : 0.5f), f.t0 + i * 10ms, true));
+  }
+  ASSERT_TRUE(f.timeline.start_at(f.t0 + 100ms));
+  EXPECT_EQ(runs(f.stream), (std::vector<std::pair<float, std::int64_t>>{{0.0f, 1024}, {0.5f, 4800 - 1024}}));
+
+  // A microphone 300 ms late still begins 300 ms into the stream.
+  Fixture late;
+  ASSERT_TRUE(late.timeline.prime(1024));
+  ASSERT_TRUE(late.timeline.place(packet(480), late.t0 + 300ms, true));
+  ASSERT_TRUE(late.timeline.start_at(late.t0));
+  EXPECT_EQ(runs(late.stream), (std::vector<std::pair<float, std::int64_t>>{{0.0f, 14'400}, {0.5f, 480}}));
+}
+
 TEST(AudioTimeline, SoundHeardBeforeTheCaptureStartIsDropped) {
   Fixture f;
   // Two seconds of sound before the encoder's first picture, then 100 ms after it.
