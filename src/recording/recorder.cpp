@@ -548,9 +548,9 @@ void Recorder::expire_prepared_listeners() {
       prepared_changed_.wait(guard);
       continue;
     }
-    const auto expiry = prepared_.made_at + kPreparedListenerLife;
+    const auto expiry = prepared_.made_at + host_->prepared_listener_life;
     if (prepared_changed_.wait_until(guard, expiry) == std::cv_status::timeout &&
-        Clock::now() >= prepared_.made_at + kPreparedListenerLife) {
+        Clock::now() >= expiry) {
       prepared_.audio.clear();
       prepared_.dual_audio.clear();
       prepared_.preview.reset();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +41,9 @@ inline constexpr std::string_view kRecordingFailedEvent = "recording-failed";
 inline constexpr std::string_view kRecordingDiscardedEvent = "recording-discarded";
 inline constexpr std::string_view kRecordingUsageAttemptEvent = "recording-usage-attempt";
 
+// Listeners nobody started a take with are closed this long after they were made.
+inline constexpr std::chrono::milliseconds kPreparedListenerLife = std::chrono::seconds(60);
+
 // What the recorder needs of the application.
 struct RecorderHost {
   // To every window; a failed delivery is the event lost, nothing more.
@@ -52,6 +56,8 @@ struct RecorderHost {
   // Moves one file to the user's trash; the failure's text otherwise.
   std::function<Result<void>(const std::filesystem::path&)> move_to_trash;
   std::function<void(std::string_view line)> warn;
+  // How long listeners made by a prepare command wait for a take to use them.
+  std::chrono::milliseconds prepared_listener_life = kPreparedListenerLife;
 };
 
 struct FinishedOutput {
@@ -75,9 +81,6 @@ struct PreparedDualInputs {
   std::optional<std::string> camera_mic;
   std::optional<std::string> camera_preview;
 };
-
-// Listeners nobody started a take with are closed this long after they were made.
-inline constexpr auto kPreparedListenerLife = std::chrono::seconds(60);
 
 // The request's usage mode when it is one of the five, else "audio" or "screen" by "audioOnly".
 std::string usage_mode_of(const StartRequest& request);
