@@ -13,7 +13,7 @@ import { after, before, test } from 'node:test';
 import { invokeIn, startDesktop, waitFor } from './desktop.mjs';
 
 const EVENTS = ['recording-started', 'recording-progress', 'recording-finished', 'recording-failed', 'recording-discarded',
-  'recorder-levels', 'recording-warning', 'recorder-mic-access'];
+  'recorder-levels', 'recording-warning', 'recorder-mic-access', 'recording-waveform'];
 
 let desktop;
 let app;
@@ -187,8 +187,12 @@ test('a take carries the microphone and the computer sound, and a stranger on it
   const progress = (await events('recording-progress')).length;
   try {
     assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
+    const levelsBefore = (await events('recorder-levels')).length;
     await waitFor('ten seconds of recording', async () =>
       (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 10) || undefined, 30_000);
+    // The take meters what it records.
+    const levels = (await events('recorder-levels')).slice(levelsBefore);
+    assert.ok(levels.some((l) => Math.abs(l.desktop - 0.5) < 0.03 && Math.abs(l.mic - 0.25) < 0.03), JSON.stringify(levels.slice(-3)));
     assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
   } finally {
     for (const child of [stranger, ...tones]) child.kill();
@@ -204,6 +208,40 @@ test('a take carries the microphone and the computer sound, and a stranger on it
   const log = appLog();
   assert.match(log, new RegExp(`\\[recorder\\] refused a connection to ${micUrl.replace(/\./g, '\\.')} from a process other than the encoder`));
   assert.deepEqual(await events('recording-warning'), []);
+});
+
+test('a sound-only take streams its waveform to the pages', async () => {
+  const prepared = await invoke('prepare_recording', { desktop: true, mic: false });
+  assert.equal(prepared.value.mic, null);
+  const tone = desktop.playTone('desk', 0.5, 30);
+  const outputPath = path.join(takes, 'Voice.mka');
+  const earlier = (await events('recording-waveform')).length;
+  const finishedBefore = (await events('recording-finished')).length;
+  try {
+    const request = {
+      outputPath,
+      usageMode: 'audio',
+      audioOnly: true,
+      ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
+        '-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0',
+        '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', prepared.value.desktop,
+        '-map', '0:a', '-c:a', 'pcm_s16le', '-f', 'matroska', outputPath],
+    };
+    assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
+    // The tone's peak of 0.5 and its loudness (0.5 / sqrt 2) on the waveform.
+    const waves = await waitFor('the tone on the waveform', async () => {
+      const seen = (await events('recording-waveform')).slice(earlier);
+      return seen.some((w) => Math.abs(w.desktop - 0.5) < 0.03 && Math.abs(w.desktopRms - 0.354) < 0.03) ? seen : undefined;
+    }, 20_000);
+    assert.ok(waves.every((w) => w.mic === null && w.micRms === null));
+    assert.ok(waves.every((w, i) => i === 0 || w.atSec >= waves[i - 1].atSec));
+  } finally {
+    tone.kill();
+    assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+  }
+  const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  assert.equal(finished.path, outputPath);
+  assert.ok(Math.abs(peakDb(outputPath, 0) - -6) < 1);
 });
 
 test('the recorder shortcuts register and answer whether they are registered', async () => {
