@@ -11,8 +11,7 @@ namespace {
 
 constexpr std::string_view kNoPrivacySettings =
     "This system has no privacy settings for the microphone, camera or screen capture.";
-constexpr std::array<std::string_view, 3> kPrivacyPages = {"microphone", "camera",
-                                                           "screenBorder"};
+constexpr std::array<std::string_view, 3> kPrivacyPages = {"microphone", "camera", "screenBorder"};
 
 Json url_or_null(const std::optional<std::string>& url) {
   return url ? Json(*url) : Json(nullptr);
@@ -102,19 +101,20 @@ recording::ShortcutDef read_shortcut(const Args& args, std::string_view key) {
 
 void register_recorder_input_commands(CommandRouter& router,
                                       std::shared_ptr<recording::Recorder> recorder) {
-  router.add({.name = "prepare_recording", .arm = Arm::kAsync, .body = [recorder](const Args& args) {
-                const bool desktop = args.required<bool>("desktop");
-                const bool mic = args.required<bool>("mic");
-                const bool preview = args.optional<bool>("cameraPreview").value_or(false);
-                const bool camera_input = read_camera_input(args);
-                // Capture access is not managed on this system: nothing blocks a device here.
-                const auto urls = value_or_throw(
-                    recorder->prepare_recording(desktop, mic, preview, camera_input));
-                return Json{{"desktop", url_or_null(urls.desktop)},
-                            {"mic", url_or_null(urls.mic)},
-                            {"cameraPreview", url_or_null(urls.camera_preview)},
-                            {"cameraInput", url_or_null(urls.camera_input)}};
-              }});
+  router.add(
+      {.name = "prepare_recording", .arm = Arm::kAsync, .body = [recorder](const Args& args) {
+         const bool desktop = args.required<bool>("desktop");
+         const bool mic = args.required<bool>("mic");
+         const bool preview = args.optional<bool>("cameraPreview").value_or(false);
+         const bool camera_input = read_camera_input(args);
+         // Capture access is not managed on this system: nothing blocks a device here.
+         const auto urls =
+             value_or_throw(recorder->prepare_recording(desktop, mic, preview, camera_input));
+         return Json{{"desktop", url_or_null(urls.desktop)},
+                     {"mic", url_or_null(urls.mic)},
+                     {"cameraPreview", url_or_null(urls.camera_preview)},
+                     {"cameraInput", url_or_null(urls.camera_input)}};
+       }});
   router.add({.name = "prepare_dual_recording", .body = [recorder](const Args& args) {
                 const bool desktop = args.required<bool>("screenDesktop");
                 const bool mic = args.required<bool>("cameraMic");
@@ -125,16 +125,18 @@ void register_recorder_input_commands(CommandRouter& router,
                             {"cameraMic", url_or_null(urls.camera_mic)},
                             {"cameraPreview", url_or_null(urls.camera_preview)}};
               }});
-  router.add({.name = "start_level_monitor", .arm = Arm::kAsync, .body = [recorder](const Args& args) {
-                recorder->start_level_monitor(read_monitor_request(args));
-                return Json(nullptr);
-              }});
+  router.add(
+      {.name = "start_level_monitor", .arm = Arm::kAsync, .body = [recorder](const Args& args) {
+         recorder->start_level_monitor(read_monitor_request(args));
+         return Json(nullptr);
+       }});
   router.add({.name = "stop_level_monitor", .arm = Arm::kAsync, .body = [recorder](const Args&) {
                 recorder->stop_level_monitor();
                 return Json(nullptr);
               }});
   router.add({.name = "has_audio_output", .arm = Arm::kAsync, .body = [](const Args&) {
-                return Json(platform::resolve_default_device(platform::SoundDirection::kOutput).ok());
+                return Json(
+                    platform::resolve_default_device(platform::SoundDirection::kOutput).ok());
               }});
   router.add({.name = "list_audio_devices", .arm = Arm::kAsync, .body = [](const Args&) {
                 return device_list(platform::SoundDirection::kInput);

@@ -122,10 +122,9 @@ Result<Listed> list(SoundDirection direction) {
           : pa_context_get_source_info_list(query.context(), on_source, &listed);
   if (!query.finish(devices)) return Failure{query.last_error()};
   for (auto& device : listed.devices) device.is_default = device.id == listed.default_name;
-  std::stable_sort(listed.devices.begin(), listed.devices.end(),
-                   [](const SoundDevice& a, const SoundDevice& b) {
-                     return a.is_default && !b.is_default;
-                   });
+  std::stable_sort(
+      listed.devices.begin(), listed.devices.end(),
+      [](const SoundDevice& a, const SoundDevice& b) { return a.is_default && !b.is_default; });
   return listed;
 }
 
@@ -214,8 +213,7 @@ Result<std::unique_ptr<SoundCapture>> SoundCapture::open(
   const auto refused = [](const std::string& text) { return Failure{"activate: " + text}; };
   connection->loop = pa_threaded_mainloop_new();
   if (connection->loop == nullptr) return refused(pulse_error_text(PA_ERR_INTERNAL));
-  connection->context =
-      pa_context_new(pa_threaded_mainloop_get_api(connection->loop), kClientName);
+  connection->context = pa_context_new(pa_threaded_mainloop_get_api(connection->loop), kClientName);
   if (connection->context == nullptr) return refused(pulse_error_text(PA_ERR_INTERNAL));
   pa_context_set_state_callback(connection->context, on_context_state, connection->loop);
   if (pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -246,9 +244,9 @@ Result<std::unique_ptr<SoundCapture>> SoundCapture::open(
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.fragsize = static_cast<std::uint32_t>(packet_frames * kCaptureFrameBytes);
-  const auto flags = static_cast<pa_stream_flags_t>(
-      PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-      PA_STREAM_AUTO_TIMING_UPDATE);
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY |
+                                     PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
   if (pa_stream_connect_record(connection->stream, source.c_str(), &attributes, flags) < 0) {
     return fail_locked(pa_context_errno(connection->context));
   }

@@ -61,8 +61,8 @@ Result<void> capture(const AudioCaptureJob& job, AudioTimeline& timeline, bool& 
     const PacketLevels levels = measure_packet(packet.data(), packet.size());
     job.levels.peak->raise(levels.peak);
     if (levels.samples > 0) {
-      job.levels.loudness->raise(
-          static_cast<float>(std::sqrt(levels.sum_of_squares / static_cast<double>(levels.samples))));
+      job.levels.loudness->raise(static_cast<float>(
+          std::sqrt(levels.sum_of_squares / static_cast<double>(levels.samples))));
     }
     const std::string_view bytes(reinterpret_cast<const char*>(packet.data()),
                                  packet.size() * sizeof(float));
@@ -82,9 +82,8 @@ void run_audio_capture(AudioCaptureJob job) {
   if (!connection) return;
   connection->set_send_timeout(kSendTimeout);
   if (job.sockets) job.sockets->add(connection);
-  AudioTimeline timeline(Clock::now(), [&connection](std::string_view bytes) {
-    return connection->write_all(bytes);
-  });
+  AudioTimeline timeline(
+      Clock::now(), [&connection](std::string_view bytes) { return connection->write_all(bytes); });
   bool device_failed = false;
   auto captured = timeline.prime(kPrimerFrames);
   if (captured) captured = capture(job, timeline, device_failed);

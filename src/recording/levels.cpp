@@ -75,8 +75,8 @@ void run_levels_emitter(SendEvent send, StopFlag stop, std::vector<LevelSource> 
     const Reading m = take(mic);
     if (!waveform_start) {
       if (!emitted || !same(d.peak, last_desktop) || !same(m.peak, last_mic)) {
-        send(kRecorderLevelsEvent, json{{"desktop", level_or_null(d.peak)},
-                                        {"mic", level_or_null(m.peak)}});
+        send(kRecorderLevelsEvent,
+             json{{"desktop", level_or_null(d.peak)}, {"mic", level_or_null(m.peak)}});
         emitted = true;
         last_desktop = d.peak;
         last_mic = m.peak;
@@ -86,19 +86,16 @@ void run_levels_emitter(SendEvent send, StopFlag stop, std::vector<LevelSource> 
     window_desktop.raise(d.peak);
     window_mic.raise(m.peak);
     const auto now = AudioClock::now();
-    const double at = now > *waveform_start
-                          ? std::chrono::duration<double>(now - *waveform_start).count()
-                          : 0.0;
-    send(kRecordingWaveformEvent,
-         json{{"atSec", at},
-              {"desktop", level_or_null(d.peak)},
-              {"mic", level_or_null(m.peak)},
-              {"desktopRms", level_or_null(d.loudness)},
-              {"micRms", level_or_null(m.loudness)}});
+    const double at =
+        now > *waveform_start ? std::chrono::duration<double>(now - *waveform_start).count() : 0.0;
+    send(kRecordingWaveformEvent, json{{"atSec", at},
+                                       {"desktop", level_or_null(d.peak)},
+                                       {"mic", level_or_null(m.peak)},
+                                       {"desktopRms", level_or_null(d.loudness)},
+                                       {"micRms", level_or_null(m.loudness)}});
     if (now - window_start >= kLevelWindow) {
-      send(kRecorderLevelsEvent,
-           json{{"desktop", level_or_null(window_desktop.get())},
-                {"mic", level_or_null(window_mic.get())}});
+      send(kRecorderLevelsEvent, json{{"desktop", level_or_null(window_desktop.get())},
+                                      {"mic", level_or_null(window_mic.get())}});
       window_start = now;
       window_desktop = {};
       window_mic = {};
@@ -177,8 +174,8 @@ LevelMonitor start_monitor_threads(const MonitorRequest& request, SendEvent send
   if (request.desktop) sources.push_back({.kind = AudioSourceKind::Desktop});
   if (request.mic) sources.push_back({.kind = AudioSourceKind::Mic});
   for (const auto& source : sources) {
-    const auto& id = source.kind == AudioSourceKind::Mic ? request.mic_device_id
-                                                         : request.desktop_device_id;
+    const auto& id =
+        source.kind == AudioSourceKind::Mic ? request.mic_device_id : request.desktop_device_id;
     monitor.threads.emplace_back(run_level_meter, send, warn, source.peak, source.kind, id,
                                  monitor.stop);
   }

@@ -16,7 +16,8 @@ std::shared_ptr<platform::LoopbackConnection> accept_loopback_client(
   while (!stop.load() && std::chrono::steady_clock::now() < until) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());
-    auto accepted = listener.accept_within(std::clamp(left, std::chrono::milliseconds(1), kWaitSlice));
+    auto accepted =
+        listener.accept_within(std::clamp(left, std::chrono::milliseconds(1), kWaitSlice));
     if (!accepted) continue;
     if ((*accepted)->peer_is_process(encoder_pid)) return std::move(*accepted);
     // Dropping it closes it; the encoder may still come.

@@ -204,20 +204,19 @@ Result<void> Recorder::start_screen_take(const StartRequest& request, Clock::tim
   for (auto& entry : prepared.audio) {
     const LevelSource source{.kind = entry.source};
     levels.push_back(source);
-    take.take_threads.emplace_back(
-        run_audio_capture,
-        AudioCaptureJob{.send = send_event,
-                        .warn = log,
-                        .source = entry.source,
-                        .device_id = entry.source == AudioSourceKind::Mic
-                                         ? request.mic_device_id
-                                         : request.desktop_device_id,
-                        .listener = std::move(entry.listener),
-                        .stop = take.stop_requested,
-                        .levels = source,
-                        .capture_start = encoder.first_input_at,
-                        .encoder_pid = process->pid(),
-                        .sockets = take.feeder_sockets});
+    take.take_threads.emplace_back(run_audio_capture,
+                                   AudioCaptureJob{.send = send_event,
+                                                   .warn = log,
+                                                   .source = entry.source,
+                                                   .device_id = entry.source == AudioSourceKind::Mic
+                                                                    ? request.mic_device_id
+                                                                    : request.desktop_device_id,
+                                                   .listener = std::move(entry.listener),
+                                                   .stop = take.stop_requested,
+                                                   .levels = source,
+                                                   .capture_start = encoder.first_input_at,
+                                                   .encoder_pid = process->pid(),
+                                                   .sockets = take.feeder_sockets});
   }
   prepared.audio.clear();
   take.take_threads.push_back(
@@ -492,8 +491,8 @@ Result<PreparedInputs> Recorder::prepare_recording(bool desktop, bool mic, bool 
     urls.camera_preview = listener.value().url();
     prepared_.preview = std::move(listener).value();
   }
-  for (const auto& [wanted, kind] : {std::pair{desktop, AudioSourceKind::Desktop},
-                                     std::pair{mic, AudioSourceKind::Mic}}) {
+  for (const auto& [wanted, kind] :
+       {std::pair{desktop, AudioSourceKind::Desktop}, std::pair{mic, AudioSourceKind::Mic}}) {
     if (!wanted) continue;
     auto listener = platform::LoopbackListener::open();
     if (!listener) return Failure{listener.error()};
@@ -522,8 +521,7 @@ Result<PreparedDualInputs> Recorder::prepare_dual_recording(bool screen_desktop,
     if (!wanted) continue;
     auto listener = platform::LoopbackListener::open();
     if (!listener) return Failure{listener.error()};
-    (kind == AudioSourceKind::Mic ? urls.camera_mic : urls.screen_desktop) =
-        listener.value().url();
+    (kind == AudioSourceKind::Mic ? urls.camera_mic : urls.screen_desktop) = listener.value().url();
     prepared_.dual_audio.push_back({kind, std::move(listener).value()});
   }
   return urls;
@@ -542,8 +540,8 @@ Recorder::Prepared Recorder::take_prepared_inputs() {
 void Recorder::expire_prepared_listeners() {
   std::unique_lock guard(prepared_lock_);
   while (!closing_) {
-    const bool any = !prepared_.audio.empty() || !prepared_.dual_audio.empty() ||
-                     prepared_.preview.has_value();
+    const bool any =
+        !prepared_.audio.empty() || !prepared_.dual_audio.empty() || prepared_.preview.has_value();
     if (!any) {
       prepared_changed_.wait(guard);
       continue;

@@ -34,11 +34,14 @@ Result<platform::KeyCombo> shortcut_from_def(const ShortcutDef& def, std::string
   if (def.meta || (!def.ctrl && !def.alt)) return refusal();
   const auto keysym = keysym_of(def.code);
   if (!keysym) return refusal();
-  return platform::KeyCombo{.ctrl = def.ctrl, .alt = def.alt, .shift = def.shift, .keysym = *keysym};
+  return platform::KeyCombo{
+      .ctrl = def.ctrl, .alt = def.alt, .shift = def.shift, .keysym = *keysym};
 }
 
 RecorderShortcuts::RecorderShortcuts(ShortcutHost host)
-    : host_(std::move(host)), slots_{all_three(platform::kKeyReturn), all_three(platform::kKeyA + ('D' - 'A')), all_three(platform::kKeyA + ('C' - 'A'))} {}
+    : host_(std::move(host)),
+      slots_{all_three(platform::kKeyReturn), all_three(platform::kKeyA + ('D' - 'A')),
+             all_three(platform::kKeyA + ('C' - 'A'))} {}
 
 Result<void> RecorderShortcuts::set(const ShortcutDef& record, const ShortcutDef& draw,
                                     const ShortcutDef& clear) {

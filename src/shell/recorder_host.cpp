@@ -22,9 +22,10 @@ constexpr const char* kLoopGone = "the application is closing";
 void install_recorder_shortcuts(AppShell& shell) {
   const auto target = std::make_shared<std::weak_ptr<recording::RecorderShortcuts>>();
   recording::ShortcutHost host;
-  auto keys = platform::GlobalKeys::connect([target](const platform::KeyCombo& combo, bool pressed) {
-    if (const auto shortcuts = target->lock()) shortcuts->handle(combo, pressed);
-  });
+  auto keys =
+      platform::GlobalKeys::connect([target](const platform::KeyCombo& combo, bool pressed) {
+        if (const auto shortcuts = target->lock()) shortcuts->handle(combo, pressed);
+      });
   if (keys) {
     host.keys = std::move(keys).value();
   } else {

@@ -54,7 +54,8 @@ TEST(AudioTimeline, AMicrophoneThatStartsLateIsPrecededBySilence) {
   ASSERT_TRUE(f.timeline.place(packet(480), f.t0 + 300ms, true));
   ASSERT_TRUE(f.timeline.place(packet(480), f.t0 + 310ms, true));
   ASSERT_TRUE(f.timeline.start_at(f.t0));
-  EXPECT_EQ(runs(f.stream), (std::vector<std::pair<float, std::int64_t>>{{0.0f, 14'400}, {0.5f, 960}}));
+  EXPECT_EQ(runs(f.stream),
+            (std::vector<std::pair<float, std::int64_t>>{{0.0f, 14'400}, {0.5f, 960}}));
   EXPECT_EQ(f.timeline.written_frames(), 15'360);
 }
 
@@ -66,14 +67,16 @@ TEST(AudioTimeline, ThePrimerStandsForTheFirstMomentsAfterTheStart) {
     ASSERT_TRUE(f.timeline.place(packet(480, i < 10 ? 0.25f : 0.5f), f.t0 + i * 10ms, true));
   }
   ASSERT_TRUE(f.timeline.start_at(f.t0 + 100ms));
-  EXPECT_EQ(runs(f.stream), (std::vector<std::pair<float, std::int64_t>>{{0.0f, 1024}, {0.5f, 4800 - 1024}}));
+  EXPECT_EQ(runs(f.stream),
+            (std::vector<std::pair<float, std::int64_t>>{{0.0f, 1024}, {0.5f, 4800 - 1024}}));
 
   // A microphone 300 ms late still begins 300 ms into the stream.
   Fixture late;
   ASSERT_TRUE(late.timeline.prime(1024));
   ASSERT_TRUE(late.timeline.place(packet(480), late.t0 + 300ms, true));
   ASSERT_TRUE(late.timeline.start_at(late.t0));
-  EXPECT_EQ(runs(late.stream), (std::vector<std::pair<float, std::int64_t>>{{0.0f, 14'400}, {0.5f, 480}}));
+  EXPECT_EQ(runs(late.stream),
+            (std::vector<std::pair<float, std::int64_t>>{{0.0f, 14'400}, {0.5f, 480}}));
 }
 
 TEST(AudioTimeline, SoundHeardBeforeTheCaptureStartIsDropped) {
@@ -119,9 +122,9 @@ TEST(AudioTimeline, SteadyLagIsCorrectedOneFrameAtATime) {
   // average climbs above the dead band and frames are doubled until it is back inside.
   std::int64_t heard = 0;
   for (int i = 0; i < 200; ++i) {
-    ASSERT_TRUE(f.timeline.place(packet(480), f.t0 + std::chrono::microseconds(
-                                                          (heard + 1200) * 1'000'000 / kAudioRate),
-                                 true));
+    ASSERT_TRUE(f.timeline.place(
+        packet(480), f.t0 + std::chrono::microseconds((heard + 1200) * 1'000'000 / kAudioRate),
+        true));
     heard += 480;
   }
   const std::int64_t doubled = f.timeline.written_frames() - heard;

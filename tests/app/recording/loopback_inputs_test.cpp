@@ -61,8 +61,8 @@ TEST(LoopbackInputs, AStrangerConnectingFirstIsRefusedAndTheEncoderStillServed) 
   auto input = listener();
   // Another program on this machine reaches the port before the encoder does.
   auto stranger = os::start_supervised_program(
-      "/bin/bash",
-      {"-c", "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(input.port()) + " && echo in && sleep 10"});
+      "/bin/bash", {"-c", "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(input.port()) +
+                              " && echo in && sleep 10"});
   ASSERT_EQ(stranger.start_error, 0);
   char c = 0;
   ASSERT_EQ(::read(stranger.output.get(), &c, 1), 1) << "the stranger did not connect";

@@ -44,7 +44,8 @@ TEST(RecorderShortcutRules, WhatAShortcutMayBe) {
     const auto combo = shortcut_from_def(c.def, "Draw");
     EXPECT_EQ(combo.ok(), c.accepted) << c.def.code;
     if (!combo) {
-      EXPECT_EQ(combo.error(), "The Draw shortcut needs Ctrl or Alt plus a letter, digit or Enter.");
+      EXPECT_EQ(combo.error(),
+                "The Draw shortcut needs Ctrl or Alt plus a letter, digit or Enter.");
     }
   }
   // A small letter stands for its capital.
@@ -96,9 +97,10 @@ class RecorderShortcutKeys : public ::testing::Test {
 
     Holder() {
       auto target = std::make_shared<std::weak_ptr<RecorderShortcuts>>();
-      auto keys = platform::GlobalKeys::connect([target](const platform::KeyCombo& combo, bool pressed) {
-        if (const auto s = target->lock()) s->handle(combo, pressed);
-      });
+      auto keys =
+          platform::GlobalKeys::connect([target](const platform::KeyCombo& combo, bool pressed) {
+            if (const auto s = target->lock()) s->handle(combo, pressed);
+          });
       EXPECT_TRUE(keys) << keys.error();
       ShortcutHost host;
       host.keys = std::move(keys).value();
@@ -136,15 +138,15 @@ std::string RecorderShortcutKeys::display_;
 TEST_F(RecorderShortcutKeys, KeysAnotherProgramHoldsStayUnregistered) {
   Holder first;
   first.shortcuts->register_all();
-  for (const auto slot : {RecorderShortcuts::kRecord, RecorderShortcuts::kDraw,
-                          RecorderShortcuts::kClear}) {
+  for (const auto slot :
+       {RecorderShortcuts::kRecord, RecorderShortcuts::kDraw, RecorderShortcuts::kClear}) {
     EXPECT_TRUE(first.shortcuts->available(slot));
   }
   // A second program asks for the same three keys.
   Holder second;
   second.shortcuts->register_all();
-  for (const auto slot : {RecorderShortcuts::kRecord, RecorderShortcuts::kDraw,
-                          RecorderShortcuts::kClear}) {
+  for (const auto slot :
+       {RecorderShortcuts::kRecord, RecorderShortcuts::kDraw, RecorderShortcuts::kClear}) {
     EXPECT_FALSE(second.shortcuts->available(slot));
   }
   // New keys the first one holds: the command succeeds, and the slot keeps what it had.

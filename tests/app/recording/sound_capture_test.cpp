@@ -37,8 +37,8 @@ class SoundServer : public ::testing::Test {
     server_ = new os::SupervisedChild(os::start_supervised_program(
         "/usr/bin/env",
         {"HOME=" + dir_->path().string(), "XDG_RUNTIME_DIR=" + runtime.string(),
-         "/usr/bin/pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
-         "--use-pid-file=no", "--disable-shm=yes", "--load=module-native-protocol-unix",
+         "/usr/bin/pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
+         "--disable-shm=yes", "--load=module-native-protocol-unix",
          "--load=module-null-sink sink_name=desk format=float32le rate=48000 "
          "sink_properties=device.description=Desk",
          "--load=module-null-sink sink_name=micsink format=float32le rate=48000 "
@@ -142,27 +142,28 @@ TEST_F(SoundServer, AMicrophoneThatGoesAwayMidTakeLeavesSilenceAndOneWarning) {
   auto capture_start = std::make_shared<Guarded<std::optional<Clock::time_point>>>();
   capture_start->value = Clock::now();
   auto stop = std::make_shared<std::atomic<bool>>(false);
-  std::thread feeder(run_audio_capture,
-                     AudioCaptureJob{.send =
-                                         [&](std::string_view event, const nlohmann::json& payload) {
-                                           const std::lock_guard guard(lock);
-                                           if (event == kRecordingWarningEvent) {
-                                             warnings.push_back(payload);
-                                           }
-                                         },
-                                     .warn =
-                                         [&](std::string_view line) {
-                                           const std::lock_guard guard(lock);
-                                           log.emplace_back(line);
-                                         },
-                                     .source = AudioSourceKind::Mic,
-                                     .device_id = "mic",
-                                     .listener = std::move(listener).value(),
-                                     .stop = stop,
-                                     .capture_start = capture_start,
-                                     // This process plays the encoder.
-                                     .encoder_pid = getpid(),
-                                     .sockets = std::make_shared<FeederSockets>()});
+  std::thread feeder(
+      run_audio_capture,
+      AudioCaptureJob{.send =
+                          [&](std::string_view event, const nlohmann::json& payload) {
+                            const std::lock_guard guard(lock);
+                            if (event == kRecordingWarningEvent) {
+                              warnings.push_back(payload);
+                            }
+                          },
+                      .warn =
+                          [&](std::string_view line) {
+                            const std::lock_guard guard(lock);
+                            log.emplace_back(line);
+                          },
+                      .source = AudioSourceKind::Mic,
+                      .device_id = "mic",
+                      .listener = std::move(listener).value(),
+                      .stop = stop,
+                      .capture_start = capture_start,
+                      // This process plays the encoder.
+                      .encoder_pid = getpid(),
+                      .sockets = std::make_shared<FeederSockets>()});
   FileDescriptor encoder(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
