@@ -188,7 +188,13 @@ void end_level_monitor(std::optional<LevelMonitor> monitor) {
   if (!monitor) return;
   monitor->stop->store(true);
   for (auto& thread : monitor->threads) {
-    if (thread.joinable()) thread.join();
+    if (!thread.joinable()) continue;
+    // The last owner of the recorder may let go of it from one of the monitor's own threads.
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();
+    } else {
+      thread.join();
+    }
   }
 }
 

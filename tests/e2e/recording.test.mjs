@@ -145,6 +145,10 @@ test('the level monitor meters both inputs and sends a level only when it change
     for (const tone of tones) tone.kill();
     assert.deepEqual(await invoke('stop_level_monitor'), { ok: true, value: null });
   }
+  assert.deepEqual(await invoke('stop_level_monitor'), { ok: true, value: null });
+  const refused = await invoke('start_level_monitor', { req: { desktop: true } });
+  assert.equal(refused.ok, false);
+  assert.match(refused.error, /req.*mic/);
 });
 
 // The peak level in dB of audio stream `index` of `file`, by ffmpeg's astats (which reports on
@@ -234,6 +238,8 @@ test('a sound-only take streams its waveform to the pages', async () => {
       return seen.some((w) => Math.abs(w.desktop - 0.5) < 0.03 && Math.abs(w.desktopRms - 0.354) < 0.03) ? seen : undefined;
     }, 20_000);
     assert.ok(waves.every((w) => w.mic === null && w.micRms === null));
+    // The take has the devices: no monitor starts beside it.
+    assert.deepEqual(await invoke('start_level_monitor', { req: { desktop: true, mic: true } }), { ok: true, value: null });
     assert.ok(waves.every((w, i) => i === 0 || w.atSec >= waves[i - 1].atSec));
   } finally {
     tone.kill();
