@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "os/files.h"
+#include "recording/audio_capture.h"
 #include "recording/encoder_observer.h"
 #include "recording/encoder_process.h"
 
@@ -70,7 +71,18 @@ std::shared_ptr<Recorder> Recorder::create(std::shared_ptr<const RecorderHost> h
   return std::make_shared<Recorder>(std::move(host));
 }
 
-Recorder::Recorder(std::shared_ptr<const RecorderHost> host) : host_(std::move(host)) {}
+Recorder::Recorder(std::shared_ptr<const RecorderHost> host)
+    : host_(std::move(host)), listener_expiry_([this] { expire_prepared_listeners(); }) {}
+
+Recorder::~Recorder() {
+  {
+    const std::lock_guard guard(prepared_lock_);
+    closing_ = true;
+  }
+  prepared_changed_.notify_all();
+  listener_expiry_.join();
+  end_level_monitor(take_level_monitor());
+}
 
 // ---- Admission ---------------------------------------------------------------------------------
 
@@ -154,11 +166,15 @@ Result<void> Recorder::start_screen_take(const StartRequest& request, Clock::tim
   if (os::file_facts(request.output_path, os::Links::no_follow).ok()) {
     return Failure{"A recording with this name already exists. Please try again."};
   }
-  // The loopback inputs of a take are prepared by prepare_recording; a take without them reads
-  // only capture devices.
-  const std::vector<std::string> allowed;
+  // The encoder may read only the loopback streams prepared for this take; the listeners it does
+  // not read are closed with `prepared` when the start returns.
+  Prepared prepared = take_prepared_inputs();
+  std::vector<std::string> allowed;
+  for (const auto& entry : prepared.audio) allowed.push_back(entry.listener.url());
   if (auto checked = check_recording_request(request, allowed); !checked) return checked;
   if (auto current = check_take_current(generation); !current) return current;
+  // The devices are the take's alone from here on.
+  stop_level_monitor();
 
   const auto ffmpeg = host_->ffmpeg();
   if (!ffmpeg) return Failure{"the program binaries/ffmpeg was not found"};
@@ -170,8 +186,41 @@ Result<void> Recorder::start_screen_take(const StartRequest& request, Clock::tim
   take.usage_mode = mode;
   take.started_at = started_at;
   EncoderRecord encoder{.output_path = request.output_path};
-  if (request.audio_only) encoder.first_input_at->value = Clock::now();
+  std::optional<Clock::time_point> waveform_start;
+  if (request.audio_only) {
+    encoder.first_input_at->value = Clock::now();
+    waveform_start = encoder.first_input_at->value;
+  }
   take.encoder_processes->value.push_back(process);
+
+  const SendEvent send_event = [self = weak_from_this()](std::string_view event,
+                                                         const json& payload) {
+    if (const auto recorder = self.lock()) recorder->send(event, payload);
+  };
+  const auto log = [host = host_](std::string_view line) {
+    if (host->warn) host->warn(line);
+  };
+  std::vector<LevelSource> levels;
+  for (auto& entry : prepared.audio) {
+    const LevelSource source{.kind = entry.source};
+    levels.push_back(source);
+    take.take_threads.emplace_back(run_audio_capture,
+                                   AudioCaptureJob{.send = send_event,
+                                                   .warn = log,
+                                                   .source = entry.source,
+                                                   .device_id = entry.source == AudioSourceKind::Mic
+                                                                    ? request.mic_device_id
+                                                                    : request.desktop_device_id,
+                                                   .listener = std::move(entry.listener),
+                                                   .stop = take.stop_requested,
+                                                   .levels = source,
+                                                   .capture_start = encoder.first_input_at,
+                                                   .encoder_pid = process->pid(),
+                                                   .sockets = take.feeder_sockets});
+  }
+  prepared.audio.clear();
+  take.take_threads.push_back(
+      spawn_levels_emitter(send_event, take.stop_requested, std::move(levels), waveform_start));
 
   const std::weak_ptr<Recorder> self = weak_from_this();
   auto report_progress = [self](double elapsed) {
@@ -249,6 +298,7 @@ void Recorder::release_ended_take(std::uint64_t generation) {
     take = std::exchange(running_take_, std::nullopt);
   }
   if (!take) return;
+  take->feeder_sockets->shut_down_all();
   for (auto& thread : take->take_threads) {
     if (thread.joinable()) thread.join();
   }
@@ -279,6 +329,8 @@ TakeOutcome Recorder::finish_take(RunningTake& take) {
       }
     }
   }
+  // A feeder blocked on an encoder that no longer reads returns once its connection is shut.
+  take.feeder_sockets->shut_down_all();
   for (auto& thread : std::exchange(take.take_threads, {})) {
     if (thread.joinable()) thread.join();
   }
@@ -412,11 +464,136 @@ void Recorder::move_to_trash(const std::vector<std::string>& paths) {
 
 void Recorder::finish_for_exit() {
   std::optional<RunningTake> take = claim_running_take(false);
+  end_level_monitor(take_level_monitor());
   if (!take) return;
   const auto layout = snapshot_camera_layout(take->camera_file_path, published_overlay_layout_);
   const TakeOutcome outcome = finish_take(*take);
   write_camera_layout(layout, outcome);
   recording_active_->store(false);
+}
+
+// ---- Prepared inputs ---------------------------------------------------------------------------
+
+Result<PreparedInputs> Recorder::prepare_recording(bool desktop, bool mic, bool camera_preview,
+                                                   bool camera_input) {
+  const std::lock_guard guard(prepared_lock_);
+  prepared_.audio.clear();
+  prepared_.preview.reset();
+  prepared_.made_at = Clock::now();
+  prepared_changed_.notify_all();
+  PreparedInputs urls;
+  if (camera_input) {
+    return Failure{"The camera preview is not ready. Wait for a live picture, then try again."};
+  }
+  if (camera_preview) {
+    auto listener = platform::LoopbackListener::open();
+    if (!listener) return Failure{listener.error()};
+    urls.camera_preview = listener.value().url();
+    prepared_.preview = std::move(listener).value();
+  }
+  for (const auto& [wanted, kind] :
+       {std::pair{desktop, AudioSourceKind::Desktop}, std::pair{mic, AudioSourceKind::Mic}}) {
+    if (!wanted) continue;
+    auto listener = platform::LoopbackListener::open();
+    if (!listener) return Failure{listener.error()};
+    (kind == AudioSourceKind::Mic ? urls.mic : urls.desktop) = listener.value().url();
+    prepared_.audio.push_back({kind, std::move(listener).value()});
+  }
+  return urls;
+}
+
+Result<PreparedDualInputs> Recorder::prepare_dual_recording(bool screen_desktop, bool camera_mic,
+                                                            bool camera_preview) {
+  const std::lock_guard guard(prepared_lock_);
+  prepared_.dual_audio.clear();
+  prepared_.preview.reset();
+  prepared_.made_at = Clock::now();
+  prepared_changed_.notify_all();
+  PreparedDualInputs urls;
+  if (camera_preview) {
+    auto listener = platform::LoopbackListener::open();
+    if (!listener) return Failure{listener.error()};
+    urls.camera_preview = listener.value().url();
+    prepared_.preview = std::move(listener).value();
+  }
+  for (const auto& [wanted, kind] : {std::pair{screen_desktop, AudioSourceKind::Desktop},
+                                     std::pair{camera_mic, AudioSourceKind::Mic}}) {
+    if (!wanted) continue;
+    auto listener = platform::LoopbackListener::open();
+    if (!listener) return Failure{listener.error()};
+    (kind == AudioSourceKind::Mic ? urls.camera_mic : urls.screen_desktop) = listener.value().url();
+    prepared_.dual_audio.push_back({kind, std::move(listener).value()});
+  }
+  return urls;
+}
+
+Recorder::Prepared Recorder::take_prepared_inputs() {
+  const std::lock_guard guard(prepared_lock_);
+  Prepared taken;
+  taken.audio = std::move(prepared_.audio);
+  taken.preview = std::move(prepared_.preview);
+  prepared_.audio.clear();
+  prepared_.preview.reset();
+  return taken;
+}
+
+void Recorder::expire_prepared_listeners() {
+  std::unique_lock guard(prepared_lock_);
+  while (!closing_) {
+    const bool any =
+        !prepared_.audio.empty() || !prepared_.dual_audio.empty() || prepared_.preview.has_value();
+    if (!any) {
+      prepared_changed_.wait(guard);
+      continue;
+    }
+    const auto expiry = prepared_.made_at + host_->prepared_listener_life;
+    if (prepared_changed_.wait_until(guard, expiry) == std::cv_status::timeout &&
+        Clock::now() >= expiry) {
+      prepared_.audio.clear();
+      prepared_.dual_audio.clear();
+      prepared_.preview.reset();
+    }
+  }
+}
+
+// ---- Level monitor -----------------------------------------------------------------------------
+
+std::optional<LevelMonitor> Recorder::take_level_monitor() {
+  const std::lock_guard guard(monitor_lock_);
+  monitor_slot_.generation += 1;
+  return std::exchange(monitor_slot_.monitor, std::nullopt);
+}
+
+void Recorder::stop_level_monitor() {
+  end_level_monitor(take_level_monitor());
+}
+
+void Recorder::start_level_monitor(const MonitorRequest& request) {
+  std::uint64_t generation = 0;
+  std::optional<LevelMonitor> old;
+  {
+    const std::lock_guard guard(monitor_lock_);
+    if (recording_active_->load()) return;
+    generation = ++monitor_slot_.generation;
+    old = std::exchange(monitor_slot_.monitor, std::nullopt);
+  }
+  end_level_monitor(std::move(old));
+  const SendEvent send_event = [self = weak_from_this()](std::string_view event,
+                                                         const json& payload) {
+    if (const auto recorder = self.lock()) recorder->send(event, payload);
+  };
+  LevelMonitor fresh = start_monitor_threads(request, send_event, [host = host_](auto line) {
+    if (host->warn) host->warn(line);
+  });
+  {
+    const std::lock_guard guard(monitor_lock_);
+    if (monitor_slot_.generation == generation && !recording_active_->load()) {
+      monitor_slot_.monitor = std::move(fresh);
+      return;
+    }
+  }
+  // A stop, another start or a take came in between.
+  end_level_monitor(std::move(fresh));
 }
 
 // ---- Events ------------------------------------------------------------------------------------

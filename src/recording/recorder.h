@@ -8,6 +8,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,10 +19,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
+#include "platform/loopback_socket.h"
 #include "recording/camera_layout.h"
+#include "recording/levels.h"
 #include "recording/recording_checks.h"
 #include "recording/running_take.h"
 #include "result.h"
@@ -36,6 +41,9 @@ inline constexpr std::string_view kRecordingFailedEvent = "recording-failed";
 inline constexpr std::string_view kRecordingDiscardedEvent = "recording-discarded";
 inline constexpr std::string_view kRecordingUsageAttemptEvent = "recording-usage-attempt";
 
+// Listeners nobody started a take with are closed this long after they were made.
+inline constexpr std::chrono::milliseconds kPreparedListenerLife = std::chrono::seconds(60);
+
 // What the recorder needs of the application.
 struct RecorderHost {
   // To every window; a failed delivery is the event lost, nothing more.
@@ -48,6 +56,8 @@ struct RecorderHost {
   // Moves one file to the user's trash; the failure's text otherwise.
   std::function<Result<void>(const std::filesystem::path&)> move_to_trash;
   std::function<void(std::string_view line)> warn;
+  // How long listeners made by a prepare command wait for a take to use them.
+  std::chrono::milliseconds prepared_listener_life = kPreparedListenerLife;
 };
 
 struct FinishedOutput {
@@ -57,6 +67,20 @@ struct FinishedOutput {
 };
 // The finished files, one per encoder, or the failure sentence.
 using TakeOutcome = std::variant<std::vector<FinishedOutput>, std::string>;
+
+// The result of prepare_recording: the URL of each listener made, or none.
+struct PreparedInputs {
+  std::optional<std::string> desktop;
+  std::optional<std::string> mic;
+  std::optional<std::string> camera_preview;
+  std::optional<std::string> camera_input;
+};
+// The result of prepare_dual_recording.
+struct PreparedDualInputs {
+  std::optional<std::string> screen_desktop;
+  std::optional<std::string> camera_mic;
+  std::optional<std::string> camera_preview;
+};
 
 // The request's usage mode when it is one of the five, else "audio" or "screen" by "audioOnly".
 std::string usage_mode_of(const StartRequest& request);
@@ -76,9 +100,23 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
   // finished well; the failure sentence of a kept take that failed.
   Result<bool> stop_recording(bool discard);
 
-  // The application is exiting: the running take is finished (its file complete, its layout
-  // record written) before the exit goes on; no events.
+  // The application is exiting: the level monitor is ended and the running take is finished (its
+  // file complete, its layout record written) before the exit goes on; no events.
   void finish_for_exit();
+
+  // "prepare_recording": closes the listeners of the previous call and makes one per stream asked
+  // for. A camera input needs the core's own camera capture, which this build does not run, so it
+  // is never ready.
+  Result<PreparedInputs> prepare_recording(bool desktop, bool mic, bool camera_preview,
+                                           bool camera_input);
+  // "prepare_dual_recording".
+  Result<PreparedDualInputs> prepare_dual_recording(bool screen_desktop, bool camera_mic,
+                                                    bool camera_preview);
+
+  // "start_level_monitor": replaces the running monitor, unless a take is active.
+  void start_level_monitor(const MonitorRequest& request);
+  // "stop_level_monitor", also the first step of every take's start.
+  void stop_level_monitor();
 
   // The camera overlay's published geometry, read when a take with a camera file ends.
   PublishedOverlayLayout& published_overlay_layout() { return published_overlay_layout_; }
@@ -89,8 +127,27 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
   std::optional<RunningTake> claim_running_take(bool only_if_started_in_recorder_window);
 
   explicit Recorder(std::shared_ptr<const RecorderHost> host);
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
 
  private:
+  struct PreparedListener {
+    AudioSourceKind source;
+    platform::LoopbackListener listener;
+  };
+  // The listeners of the last prepare calls, until a start takes them or they expire.
+  struct Prepared {
+    std::vector<PreparedListener> audio;
+    std::vector<PreparedListener> dual_audio;
+    std::optional<platform::LoopbackListener> preview;
+    Clock::time_point made_at;
+  };
+  struct MonitorSlot {
+    std::optional<LevelMonitor> monitor;
+    std::uint64_t generation = 0;
+  };
+
   struct TakeControl {
     std::uint64_t generation = 0;
     bool started_in_recorder_window = false;
@@ -119,6 +176,9 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
   void emit_usage_attempt(std::string_view mode, std::string_view detail,
                           std::optional<double> value, std::optional<std::string_view> reason);
   void warn(std::string_view line) const;
+  std::optional<LevelMonitor> take_level_monitor();
+  Prepared take_prepared_inputs();
+  void expire_prepared_listeners();
 
   std::shared_ptr<const RecorderHost> host_;
   std::shared_ptr<std::atomic<bool>> recording_active_ = std::make_shared<std::atomic<bool>>(false);
@@ -127,6 +187,15 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
   std::mutex running_take_lock_;
   std::optional<RunningTake> running_take_;
   PublishedOverlayLayout published_overlay_layout_;
+
+  std::mutex prepared_lock_;
+  Prepared prepared_;
+  std::condition_variable prepared_changed_;
+  bool closing_ = false;
+  std::thread listener_expiry_;
+
+  std::mutex monitor_lock_;
+  MonitorSlot monitor_slot_;
 };
 
 }  // namespace lq::recording

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "recording/encoder_process.h"
+#include "recording/loopback_inputs.h"
 
 namespace lq::recording {
 
@@ -73,6 +74,7 @@ struct RunningTake {
   std::shared_ptr<std::atomic<bool>> stop_requested = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<EncoderProcesses> encoder_processes = std::make_shared<EncoderProcesses>();
   std::shared_ptr<std::atomic<bool>> attempt_reported = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<FeederSockets> feeder_sockets = std::make_shared<FeederSockets>();
 
   RunningTake() = default;
   RunningTake(RunningTake&&) = default;

@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "commands/recorder_input_commands.h"
 #include "commands/recording_commands.h"
+#include "platform/global_keys.h"
 #include "platform/trash.h"
 #include "shell/app_shell.h"
 #include "shell/child_process.h"
@@ -14,6 +16,43 @@ namespace lq::shell {
 namespace {
 
 constexpr const char* kLoopGone = "the application is closing";
+
+// The recorder's shortcuts live as long as the application; a press reaches the recorder bar only
+// while it is there and visible.
+void install_recorder_shortcuts(AppShell& shell) {
+  const auto target = std::make_shared<std::weak_ptr<recording::RecorderShortcuts>>();
+  recording::ShortcutHost host;
+  auto keys =
+      platform::GlobalKeys::connect([target](const platform::KeyCombo& combo, bool pressed) {
+        if (const auto shortcuts = target->lock()) shortcuts->handle(combo, pressed);
+      });
+  if (keys) {
+    host.keys = std::move(keys).value();
+  } else {
+    warn_whole_lines("[recorder] recorder shortcuts are unavailable: " + keys.error());
+  }
+  host.recorder_window_visible = [&shell] {
+    bool visible = false;
+    try {
+      run_on_main(
+          [&] {
+            const AppWindow* recorder = shell.window(recording::kRecorderWindowLabel);
+            visible = recorder != nullptr && recorder->isVisible();
+          },
+          kLoopGone);
+    } catch (const CommandError&) {
+      return false;
+    }
+    return visible;
+  };
+  host.send_to_recorder = [&shell](std::string_view event) {
+    shell.emit_to(std::string(recording::kRecorderWindowLabel), std::string(event), nullptr);
+  };
+  host.warn = warn_whole_lines;
+  auto shortcuts = std::make_shared<recording::RecorderShortcuts>(std::move(host));
+  *target = shortcuts;
+  register_recorder_shortcut_commands(shell.router(), shortcuts);
+}
 
 }  // namespace
 
@@ -55,6 +94,8 @@ std::shared_ptr<recording::Recorder> install_recorder(AppShell& shell) {
   host->warn = warn_whole_lines;
   auto recorder = recording::Recorder::create(std::move(host));
   register_recording_commands(shell.router(), recorder);
+  register_recorder_input_commands(shell.router(), recorder);
+  install_recorder_shortcuts(shell);
   return recorder;
 }
 

@@ -6,7 +6,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import net from 'node:net';
 import os from 'node:os';
@@ -319,6 +319,48 @@ export class Desktop {
       }
     });
     await Promise.race([isReady, sleep(10_000).then(() => Promise.reject(new Error('the tray host did not start')))]);
+  }
+
+  /**
+   * Starts this desktop's sound server (before the application, which finds it by the runtime
+   * folder): two null outputs, "desk" (the default, whose monitor is the computer's sound) and
+   * "micsink", and a microphone "mic" that replays what "micsink" plays. Tones played into them
+   * with playTone are what the recorder hears.
+   */
+  async startSound() {
+    this.start('pulseaudio', [
+      '--daemonize=no', '--exit-idle-time=-1', '-n', '--use-pid-file=no', '--disable-shm=yes',
+      '--load=module-native-protocol-unix',
+      '--load=module-null-sink sink_name=desk format=float32le rate=48000 sink_properties=device.description=Speakers',
+      '--load=module-null-sink sink_name=micsink format=float32le rate=48000 sink_properties=device.description=Line',
+      '--load=module-remap-source source_name=mic master=micsink.monitor source_properties=device.description=Microphone',
+    ]);
+    await waitFor('the sound server', () => {
+      try {
+        this.pactl('info');
+        return true;
+      } catch {
+        return undefined;
+      }
+    });
+    this.pactl('set-default-sink', 'desk');
+    this.pactl('set-default-source', 'mic');
+  }
+
+  /** pactl on this desktop's sound server; its output. */
+  pactl(...args) {
+    return execFileSync('pactl', args, { env: this.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }).trim();
+  }
+
+  /** Plays a 440 Hz tone of peak `amplitude` (full scale 1) into output `sink` for `seconds`; the player. */
+  playTone(sink, amplitude, seconds) {
+    const file = path.join(this.root, `tone-${sink}-${amplitude}-${seconds}.wav`);
+    if (!existsSync(file)) {
+      execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i',
+        `aevalsrc=${amplitude}*sin(2*PI*440*t)|${amplitude}*sin(2*PI*440*t):s=48000:d=${seconds}`,
+        '-c:a', 'pcm_f32le', file]);
+    }
+    return this.start('paplay', ['-d', sink, file], { name: `paplay-${sink}` });
   }
 
   /** Calls a D-Bus method on this desktop's session bus; gdbus's text of the reply. */

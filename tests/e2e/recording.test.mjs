@@ -1,17 +1,20 @@
 // The screen recorder from the running application: the pages' commands start a take of the
-// desktop's own display, hear its events, keep it or throw it into the Trash, and an exit in the
-// middle of a take waits for the file to be finished. The last test ends the application.
+// desktop's own display, hear its events, keep it or throw it into the Trash, record the desktop's
+// sound server (its microphone and its computer sound) through the loopback inputs with live
+// levels, and an exit in the middle of a take waits for the file to be finished. The last test
+// ends the application.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { invokeIn, startDesktop, waitFor } from './desktop.mjs';
 
-const EVENTS = ['recording-started', 'recording-progress', 'recording-finished', 'recording-failed', 'recording-discarded'];
+const EVENTS = ['recording-started', 'recording-progress', 'recording-finished', 'recording-failed', 'recording-discarded',
+  'recorder-levels', 'recording-warning', 'recorder-mic-access', 'recording-waveform'];
 
 let desktop;
 let app;
@@ -20,6 +23,7 @@ let takes;
 
 before(async () => {
   desktop = await startDesktop();
+  await desktop.startSound();
   app = await desktop.launch();
   page = await desktop.connect(app.port);
   takes = path.join(desktop.root, 'takes');
@@ -39,6 +43,12 @@ after(async () => {
 });
 
 const invoke = (command, args = {}) => invokeIn(page, command, args);
+
+// What the application has logged so far.
+const appLog = () => {
+  const [name] = readdirSync(desktop.root).filter((file) => /^lumen_quill-\d+\.log$/.test(file));
+  return readFileSync(path.join(desktop.root, name), 'utf8');
+};
 
 const events = (name) =>
   page.evaluate(`window.__recorderEvents.filter((e) => e.event === ${JSON.stringify(name)}).map((e) => e.payload)`);
@@ -238,6 +248,157 @@ test('a take built by the pages for the display with the picked encoder is writt
     'stream=codec_name,width,height,pix_fmt,color_primaries', '-of', 'json', outputPath], { encoding: 'utf8' })).streams[0];
   assert.deepEqual(probed, { codec_name: 'h264', width: 1280, height: 720, pix_fmt: 'yuv420p', color_primaries: 'bt709' });
   assert.ok(videoPackets(outputPath) >= 30);
+});
+
+test('the sound devices, access and privacy answers of this system', async () => {
+  assert.deepEqual(await invoke('list_audio_devices'), { ok: true, value: [{ id: 'mic', name: 'Microphone', isDefault: true }] });
+  const outputs = await invoke('list_output_devices');
+  assert.deepEqual(outputs.value.map((d) => [d.id, d.name, d.isDefault]), [['desk', 'Speakers', true], ['micsink', 'Line', false]]);
+  assert.deepEqual(await invoke('has_audio_output'), { ok: true, value: true });
+  assert.deepEqual(await invoke('recording_access', { microphone: true, camera: false, request: true }),
+    { ok: true, value: { microphone: 'unmanaged', camera: null } });
+  assert.deepEqual(await invoke('screen_border_access', {}), { ok: true, value: 'allowed' });
+  assert.deepEqual(await invoke('open_privacy_settings', { page: 'Camera' }), { ok: false, error: 'Unknown privacy page: Camera' });
+  const settings = await invoke('open_privacy_settings', { page: 'microphone' });
+  assert.equal(settings.ok, false);
+  assert.match(settings.error, /no privacy settings/);
+  const prepared = await invoke('prepare_recording', { desktop: false, mic: false, cameraInput: { id: 'cam', name: 'Cam', width: 640, height: 480, fps: 30 } });
+  assert.deepEqual(prepared, { ok: false, error: 'The camera preview is not ready. Wait for a live picture, then try again.' });
+});
+
+test('the level monitor meters both inputs and sends a level only when it changed', async () => {
+  const earlier = (await events('recorder-levels')).length;
+  const tones = [desktop.playTone('desk', 0.5, 30), desktop.playTone('micsink', 0.25, 30)];
+  try {
+    assert.deepEqual(await invoke('start_level_monitor', { req: { desktop: true, mic: true } }), { ok: true, value: null });
+    const levels = await waitFor('both tones on the meters', async () => {
+      const seen = (await events('recorder-levels')).slice(earlier);
+      return seen.some((l) => Math.abs(l.desktop - 0.5) < 0.03 && Math.abs(l.mic - 0.25) < 0.03) ? seen : undefined;
+    }, 20_000);
+    for (let i = 1; i < levels.length; i += 1) {
+      assert.notDeepEqual(levels[i], levels[i - 1], `levels ${i - 1} and ${i} repeat each other`);
+    }
+    assert.ok((await events('recorder-mic-access')).some((a) => a.blocked === false));
+  } finally {
+    for (const tone of tones) tone.kill();
+    assert.deepEqual(await invoke('stop_level_monitor'), { ok: true, value: null });
+  }
+  assert.deepEqual(await invoke('stop_level_monitor'), { ok: true, value: null });
+  const refused = await invoke('start_level_monitor', { req: { desktop: true } });
+  assert.equal(refused.ok, false);
+  assert.match(refused.error, /req.*mic/);
+});
+
+// The peak level in dB of audio stream `index` of `file`, by ffmpeg's astats (which reports on
+// standard error).
+const peakDb = (file, index) => {
+  const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-i', file, '-map', `0:a:${index}`,
+    '-af', 'astats=measure_perchannel=none', '-f', 'null', '-'], { encoding: 'utf8' });
+  const match = /Peak level dB:\s*(-?[\d.]+)/.exec(stderr);
+  assert.ok(match, `astats of stream ${index}: ${stderr.slice(-500)}`);
+  return Number(match[1]);
+};
+
+test('a take carries the microphone and the computer sound, and a stranger on its input is refused', async () => {
+  const prepared = await invoke('prepare_recording', { desktop: true, mic: true, cameraPreview: false });
+  assert.equal(prepared.ok, true);
+  const { desktop: desktopUrl, mic: micUrl, cameraPreview, cameraInput } = prepared.value;
+  assert.match(micUrl, /^tcp:\/\/127\.0\.0\.1:\d+$/);
+  assert.notEqual(micUrl, desktopUrl);
+  assert.equal(cameraPreview, null);
+  assert.equal(cameraInput, null);
+  // Another program reaches the microphone's input before the encoder does.
+  const stranger = desktop.start('bash', ['-c', `exec 3<>/dev/tcp/127.0.0.1/${new URL(micUrl).port} && sleep 60`], { name: 'stranger' });
+  const tones = [desktop.playTone('desk', 0.5, 30), desktop.playTone('micsink', 0.25, 30)];
+  const outputPath = path.join(takes, 'With sound.mkv');
+  // ffmpeg 5.1 reads a first packet of each input before it opens the next; without the small
+  // probe it would wait for seconds of sound that only flow once the picture has started.
+  const audioInput = (url) => ['-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0',
+    '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', url];
+  const request = {
+    outputPath,
+    usageMode: 'screen',
+    ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
+      ...audioInput(micUrl), ...audioInput(desktopUrl),
+      '-f', 'x11grab', '-framerate', '30', '-video_size', '320x240', '-i', `${desktop.env.DISPLAY}+0,0`,
+      '-filter_complex', '[2:v]setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0),fps=30,format=yuv420p[v]',
+      '-map', '[v]', '-map', '0:a', '-map', '1:a', '-c:v', 'libx264', '-preset', 'ultrafast', '-c:a', 'pcm_s24le',
+      '-f', 'matroska', outputPath],
+  };
+  const earlier = (await events('recording-finished')).length;
+  const progress = (await events('recording-progress')).length;
+  try {
+    assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
+    const levelsBefore = (await events('recorder-levels')).length;
+    await waitFor('ten seconds of recording', async () =>
+      (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 10) || undefined, 30_000);
+    // The take meters what it records.
+    const levels = (await events('recorder-levels')).slice(levelsBefore);
+    assert.ok(levels.some((l) => Math.abs(l.desktop - 0.5) < 0.03 && Math.abs(l.mic - 0.25) < 0.03), JSON.stringify(levels.slice(-3)));
+    assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+  } finally {
+    for (const child of [stranger, ...tones]) child.kill();
+  }
+  const [finished] = await eventSeen('recording-finished', earlier + 1).then((list) => list.slice(earlier));
+  assert.equal(finished.path, outputPath);
+  const streams = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_name', '-of', 'csv=p=0', outputPath], { encoding: 'utf8' })
+    .trim().split('\n');
+  assert.deepEqual(streams, ['h264', 'pcm_s24le', 'pcm_s24le']);
+  const [mic, computer] = [peakDb(outputPath, 0), peakDb(outputPath, 1)];
+  assert.ok(Math.abs(mic - -12) < 1, `the microphone peaks at ${mic} dB`);
+  assert.ok(Math.abs(computer - -6) < 1, `the computer sound peaks at ${computer} dB`);
+  const log = appLog();
+  assert.match(log, new RegExp(`\\[recorder\\] refused a connection to ${micUrl.replace(/\./g, '\\.')} from a process other than the encoder`));
+  assert.deepEqual(await events('recording-warning'), []);
+});
+
+test('a sound-only take streams its waveform to the pages', async () => {
+  const prepared = await invoke('prepare_recording', { desktop: true, mic: false });
+  assert.equal(prepared.value.mic, null);
+  const tone = desktop.playTone('desk', 0.5, 30);
+  const outputPath = path.join(takes, 'Voice.mka');
+  const earlier = (await events('recording-waveform')).length;
+  const finishedBefore = (await events('recording-finished')).length;
+  try {
+    const request = {
+      outputPath,
+      usageMode: 'audio',
+      audioOnly: true,
+      ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
+        '-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0',
+        '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', prepared.value.desktop,
+        '-map', '0:a', '-c:a', 'pcm_s16le', '-f', 'matroska', outputPath],
+    };
+    assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
+    // The tone's peak of 0.5 and its loudness (0.5 / sqrt 2) on the waveform.
+    const waves = await waitFor('the tone on the waveform', async () => {
+      const seen = (await events('recording-waveform')).slice(earlier);
+      return seen.some((w) => Math.abs(w.desktop - 0.5) < 0.03 && Math.abs(w.desktopRms - 0.354) < 0.03) ? seen : undefined;
+    }, 20_000);
+    assert.ok(waves.every((w) => w.mic === null && w.micRms === null));
+    // The take has the devices: no monitor starts beside it.
+    assert.deepEqual(await invoke('start_level_monitor', { req: { desktop: true, mic: true } }), { ok: true, value: null });
+    assert.ok(waves.every((w, i) => i === 0 || w.atSec >= waves[i - 1].atSec));
+  } finally {
+    tone.kill();
+    assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+  }
+  const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  assert.equal(finished.path, outputPath);
+  assert.ok(Math.abs(peakDb(outputPath, 0) - -6) < 1);
+});
+
+test('the recorder shortcuts register and answer whether they are registered', async () => {
+  const keys = (code) => ({ ctrl: true, alt: true, shift: false, code });
+  assert.deepEqual(await invoke('set_recorder_shortcuts', { record: keys('KeyR'), draw: keys('KeyD'), clear: keys('Digit3') }),
+    { ok: true, value: null });
+  for (const command of ['recorder_hotkey_available', 'draw_hotkey_available', 'clear_draw_hotkey_available']) {
+    assert.deepEqual(await invoke(command), { ok: true, value: true }, command);
+  }
+  assert.deepEqual(await invoke('set_recorder_shortcuts', { record: keys('KeyR'), draw: keys('keyD'), clear: keys('Digit3') }),
+    { ok: false, error: 'The Draw shortcut needs Ctrl or Alt plus a letter, digit or Enter.' });
+  assert.deepEqual(await invoke('set_recorder_shortcuts', { record: keys('KeyR'), draw: keys('Keyr'), clear: keys('Digit3') }),
+    { ok: false, error: 'Each recorder shortcut needs its own keys.' });
 });
 
 test('quitting during a take waits until its file is finished', async () => {

@@ -45,6 +45,18 @@ export interface RecordingUsageAttempt {
   reason?: 'startup_error' | 'recorder_error';
 }
 
+/** Linear peak levels from 0 to 1; null for a source not measured. */
+export interface RecorderLevels {
+  desktop: number | null;
+  mic: number | null;
+}
+
+export interface RecordingWaveform extends RecorderLevels {
+  atSec: number;
+  desktopRms: number | null;
+  micRms: number | null;
+}
+
 /** The recorder's events by name, with their payloads. */
 export interface RecorderEvents {
   'recording-started': null;
@@ -53,6 +65,13 @@ export interface RecorderEvents {
   'recording-failed': RecordingMessage;
   'recording-discarded': null;
   'recording-usage-attempt': RecordingUsageAttempt;
+  'recorder-levels': RecorderLevels;
+  'recording-waveform': RecordingWaveform;
+  'recording-warning': RecordingMessage;
+  'recorder-mic-access': { blocked: boolean };
+  'recorder-hotkey': null;
+  'recorder-draw-hotkey': null;
+  'recorder-clear-hotkey': null;
 }
 
 export function listenRecorder<K extends keyof RecorderEvents>(

@@ -1,0 +1,213 @@
+// Sound from a sound server of the suite's own (null outputs, one of them replayed as a
+// microphone): the device lists the pickers show, the fallback to the default device, and a take's
+// capture thread that goes on with silence when its microphone goes away.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os/process.h"
+#include "platform/sound_devices.h"
+#include "recording/audio_capture.h"
+#include "temp_dir.h"
+
+namespace lq::recording {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+class SoundServer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::TempDir("lq-sound-");
+    const fs::path runtime = dir_->path() / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    environment_ = "HOME=" + dir_->path().string() + " XDG_RUNTIME_DIR=" + runtime.string();
+    server_ = new os::SupervisedChild(os::start_supervised_program(
+        "/usr/bin/env",
+        {"HOME=" + dir_->path().string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+         "/usr/bin/pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
+         "--disable-shm=yes", "--load=module-native-protocol-unix",
+         "--load=module-null-sink sink_name=desk format=float32le rate=48000 "
+         "sink_properties=device.description=Desk",
+         "--load=module-null-sink sink_name=micsink format=float32le rate=48000 "
+         "sink_properties=device.description=MicFeed"}));
+    ASSERT_EQ(server_->start_error, 0);
+    // The clients of this process reach it by its socket and cookie.
+    ::setenv("PULSE_SERVER", ("unix:" + (runtime / "pulse" / "native").string()).c_str(), 1);
+    ::setenv("PULSE_COOKIE", (dir_->path() / ".config" / "pulse" / "cookie").c_str(), 1);
+    for (int i = 0; i < 100 && !platform::list_sound_devices(platform::SoundDirection::kOutput);
+         ++i) {
+      std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(platform::list_sound_devices(platform::SoundDirection::kOutput));
+  }
+  static void TearDownTestSuite() {
+    if (server_ != nullptr && server_->pid > 0) {
+      os::kill_process_group(server_->pid);
+      os::reap_child(server_->pid);
+    }
+    delete server_;
+    delete dir_;
+    ::unsetenv("PULSE_SERVER");
+    ::unsetenv("PULSE_COOKIE");
+  }
+
+  // pactl on the suite's server; its output.
+  static std::string pactl(const std::string& args) {
+    std::string output;
+    FILE* pipe = ::popen(("env " + environment_ + " pactl " + args).c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    ::pclose(pipe);
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+  }
+
+  // A microphone replaying the "micsink" output; the module's index.
+  static std::string load_microphone() {
+    return pactl(
+        "load-module module-remap-source source_name=mic master=micsink.monitor "
+        "source_properties=device.description=Mic");
+  }
+
+  static test::TempDir* dir_;
+  static os::SupervisedChild* server_;
+  static std::string environment_;
+};
+
+test::TempDir* SoundServer::dir_ = nullptr;
+os::SupervisedChild* SoundServer::server_ = nullptr;
+std::string SoundServer::environment_;
+
+TEST_F(SoundServer, ListsMicrophonesWithoutMonitorsAndOutputsWithTheirDefaultFirst) {
+  const std::string module = load_microphone();
+  pactl("set-default-sink micsink");
+  pactl("set-default-source mic");
+  const auto inputs = platform::list_sound_devices(platform::SoundDirection::kInput);
+  ASSERT_TRUE(inputs) << inputs.error();
+  ASSERT_EQ(inputs.value().size(), 1u);
+  EXPECT_EQ(inputs.value()[0].id, "mic");
+  EXPECT_EQ(inputs.value()[0].name, "Mic");
+  EXPECT_TRUE(inputs.value()[0].is_default);
+
+  const auto outputs = platform::list_sound_devices(platform::SoundDirection::kOutput);
+  ASSERT_TRUE(outputs) << outputs.error();
+  ASSERT_EQ(outputs.value().size(), 2u);
+  EXPECT_EQ(outputs.value()[0].id, "micsink");
+  EXPECT_TRUE(outputs.value()[0].is_default);
+  EXPECT_EQ(outputs.value()[1].id, "desk");
+  EXPECT_EQ(outputs.value()[1].name, "Desk");
+  EXPECT_FALSE(outputs.value()[1].is_default);
+  pactl("set-default-sink desk");
+  pactl("unload-module " + module);
+
+  // Without a microphone there is none to list and none to record.
+  EXPECT_TRUE(platform::list_sound_devices(platform::SoundDirection::kInput).value().empty());
+  const auto none = platform::SoundCapture::open(platform::SoundDirection::kInput, {}, 480);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "no input device: No such entity");
+}
+
+TEST_F(SoundServer, AnIdThatNamesNoDeviceRecordsTheDefault) {
+  for (const auto& id : {std::optional<std::string>("unplugged"), std::optional<std::string>(""),
+                         std::optional<std::string>()}) {
+    auto stream = platform::SoundCapture::open(platform::SoundDirection::kOutput, id, 480);
+    ASSERT_TRUE(stream) << stream.error();
+    std::vector<float> packet(480 * 2);
+    EXPECT_TRUE(stream.value()->read(packet));
+  }
+}
+
+TEST_F(SoundServer, AMicrophoneThatGoesAwayMidTakeLeavesSilenceAndOneWarning) {
+  const std::string module = load_microphone();
+  auto listener = platform::LoopbackListener::open();
+  ASSERT_TRUE(listener);
+  const std::uint16_t port = listener.value().port();
+  std::mutex lock;
+  std::vector<nlohmann::json> warnings;
+  std::vector<std::string> log;
+  auto capture_start = std::make_shared<Guarded<std::optional<Clock::time_point>>>();
+  capture_start->value = Clock::now();
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  std::thread feeder(
+      run_audio_capture,
+      AudioCaptureJob{.send =
+                          [&](std::string_view event, const nlohmann::json& payload) {
+                            const std::lock_guard guard(lock);
+                            if (event == kRecordingWarningEvent) {
+                              warnings.push_back(payload);
+                            }
+                          },
+                      .warn =
+                          [&](std::string_view line) {
+                            const std::lock_guard guard(lock);
+                            log.emplace_back(line);
+                          },
+                      .source = AudioSourceKind::Mic,
+                      .device_id = "mic",
+                      .listener = std::move(listener).value(),
+                      .stop = stop,
+                      .capture_start = capture_start,
+                      // This process plays the encoder.
+                      .encoder_pid = getpid(),
+                      .sockets = std::make_shared<FeederSockets>()});
+  FileDescriptor encoder(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  ASSERT_EQ(connect(encoder.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // Reads what arrives for `span`; the byte count.
+  const auto read_for = [&](std::chrono::milliseconds span) {
+    std::size_t total = 0;
+    const auto until = Clock::now() + span;
+    char buffer[65536];
+    while (Clock::now() < until) {
+      const ssize_t got = ::recv(encoder.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) total += static_cast<std::size_t>(got);
+      std::this_thread::sleep_for(5ms);
+    }
+    return total;
+  };
+  // An idle null output renders in blocks of up to 2 s, so the first sound may take that long.
+  EXPECT_GT(read_for(3000ms), 0u) << "the microphone's sound";
+  pactl("unload-module " + module);
+  const auto deadline = Clock::now() + 5s;
+  for (;;) {
+    read_for(50ms);
+    const std::lock_guard guard(lock);
+    if (!warnings.empty() || Clock::now() > deadline) break;
+  }
+  {
+    const std::lock_guard guard(lock);
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string message = warnings[0].at("message");
+    EXPECT_TRUE(message.starts_with("Microphone stopped recording: ")) << message;
+  }
+  // The stream keeps pace with the clock: about 48,000 frames of 8 bytes a second.
+  const std::size_t after = read_for(1000ms);
+  EXPECT_GT(after, 48000u * 8 / 2);
+  EXPECT_LT(after, 48000u * 8 * 2);
+  stop->store(true);
+  feeder.join();
+  const std::lock_guard guard(lock);
+  EXPECT_EQ(warnings.size(), 1u);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].starts_with("[recorder] Mic audio capture ended: ")) << log[0];
+}
+
+}  // namespace
+}  // namespace lq::recording
