@@ -20,8 +20,8 @@
 // the zoom; Ctrl+Z takes it back; held above the storyline row it goes onto a new video track 1,
 // taken back the same way. Last a dissolve between two clips: its halves drawn as blocks at the
 // join, a press selecting it and a double-click showing it in the inspector, its inner edge dragged
-// to lengthen it (the project file holds the new length) and Ctrl+Z taking that back, and its menu
-// deleting it. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// to lengthen it (the project file holds the new length) and Ctrl+Z taking that back, its menu
+// deleting it, Delete taking it (and not the clips) once it is back, and Ctrl+T adding a dip there. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -782,4 +782,31 @@ test('a dissolve shows as blocks at the join, is selected and shown in the inspe
   await choose('Delete transition');
   await waitFor('no block left', async () => (await blocks()).length === 0);
   await waitFor('the project file without the dissolve', () => saved() === undefined, 15_000);
+
+  // Back by Ctrl+Z and selected by a press, Delete takes the dissolve and leaves both clips.
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the dissolve back in the project file', () => saved()?.duration === 1, 15_000);
+  const again = await pointOn(block, 12);
+  await mouse('mouseMoved', again.x, again.y, 0);
+  await mouse('mousePressed', again.x, again.y, 1);
+  await mouse('mouseReleased', again.x, again.y, 0);
+  await waitFor('the dissolve selected again', async () => (await blocks()).every((b) => b.selected));
+  await key('Delete', 'Delete', 46);
+  await waitFor('no block left after Delete', async () => (await blocks()).length === 0);
+  const clipsSaved = () => JSON.parse(readFileSync(dissolveProject, 'utf8')).transcript.clips;
+  await waitFor('the project file with both clips and no dissolve', () => {
+    const clips = clipsSaved();
+    return clips.length === 2 && clips.every((c) => c.transition === undefined);
+  }, 15_000);
+
+  // Ctrl+T puts a dip of 2 s at the join: a second on each side.
+  await key('t', 'KeyT', 84, 2);
+  await waitFor('a dip drawn at the join', async () => {
+    const now = await blocks();
+    return now.length === 2 && now.every((b) => b.kind === 'dip');
+  });
+  await waitFor('the project file fading out of the first clip and into the second', () => {
+    const [a, b] = clipsSaved().map((c) => JSON.stringify(c));
+    return Number(/"fadeOutSec":([\d.]+)/.exec(a)?.[1] ?? 0) > 0 && Number(/"fadeInSec":([\d.]+)/.exec(b)?.[1] ?? 0) > 0;
+  }, 15_000);
 });
