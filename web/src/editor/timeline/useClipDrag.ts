@@ -3,7 +3,8 @@
 // to another one, or back into the storyline; a card's edge handle trims or restores that edge. The
 // drag shows the edit it would make, computed from the edit at the press, and commits one command
 // on release. A storyline clip's detached sound moves in time and between audio tracks. Escape, a
-// lost window or an edit arriving during a track or sound drag drop it.
+// lost window or an edit arriving during a track or sound drag drop it. A card's speed strip changes
+// the clip's speed by where its end is dragged.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ProjectSource } from '../../project/model/sources';
@@ -12,7 +13,8 @@ import type { SnapTarget } from '../clip_ops/blockMove';
 import { edgeLimit, edgeLimitsOf, edgeSnapTargets, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
 import type { Workspace } from '../workspace/useWorkspace';
 import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
-import { audioTrackAt, dragEdge, dragStarted, grownDwell, rowsOf, snapTargetsOf, snapTolerance, videoTrackAt, type RowBox } from './clipDrag';
+import { setClipSpeed } from '../clip_ops/speed';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, grownDwell, rowsOf, snapTargetsOf, snapTolerance, videoTrackAt, type RowBox } from './clipDrag';
 import { blockIdsOf, dropLiftedClip, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, trimEdge, type CommandContext } from './timelineCommands';
 import type { Lane, TimelineClipRange } from './timelineModel';
 import { contextOf, type TimelineCommands } from './useTimelineCommands';
@@ -23,10 +25,11 @@ type Commit =
   | { kind: 'drop'; start: number; tolerance: number }
   | { kind: 'lifted'; start: number; track: number }
   | { kind: 'sound'; offset: number; track: number }
-  | { kind: 'trim'; edge: ClipEdge; sourceTime: number; limits: EdgeLimits };
+  | { kind: 'trim'; edge: ClipEdge; sourceTime: number; limits: EdgeLimits }
+  | { kind: 'speed'; speed: number };
 
 interface Session {
-  kind: 'story' | 'lifted' | 'trim' | 'sound';
+  kind: 'story' | 'lifted' | 'trim' | 'sound' | 'speed';
   clipId: string;
   lane: Lane;
   edge?: ClipEdge;
@@ -64,6 +67,7 @@ export interface ClipDrag {
   dragging: boolean;
   press(event: React.PointerEvent, clipId: string, lane: Lane): void;
   pressEdge(event: React.PointerEvent, clipId: string, lane: Lane, edge: ClipEdge): void;
+  pressSpeed(event: React.PointerEvent, clipId: string, lane: Lane): void;
 }
 
 /** `geometry` is read at event time, so it may read values the caller works out after this hook. */
@@ -117,6 +121,25 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       commit = { kind: 'trim', edge, sourceTime, limits };
       const outcome = trimEdge(s.ctx, s.clipId, edge, sourceTime, limits);
       edit = outcome && 'edit' in outcome ? outcome.edit : null;
+    } else if (s.kind === 'speed') {
+      // The clip and whatever its new length would carry along are no targets.
+      const excluded = new Set([s.clipId]);
+      if (!range.lifted) {
+        for (const r of g.ranges) if ((r.lifted ? r.start > range.start : r.start >= range.end - 1e-9)) excluded.add(r.clipId);
+      }
+      const result = dragSpeed({
+        speed: range.speed ?? 100,
+        start: range.start,
+        length: range.end - range.start,
+        travel: time - s.pressTime,
+        targets: snapTargetsOf(g.ranges, excluded, playhead).map((target) => target.at),
+        tolerance,
+      });
+      commit = { kind: 'speed', speed: result.speed };
+      const { clips, lifted } = s.ctx.state;
+      edit = range.lifted
+        ? { ...s.ctx.state, lifted: setClipSpeed(lifted, s.clipId, result.speed) as typeof lifted }
+        : { ...s.ctx.state, clips: setClipSpeed(clips, s.clipId, result.speed) as typeof clips };
     } else if (s.kind === 'sound') {
       const track = audioTrackAt(s.lastY, s.audioRows) ?? range.audioTrack;
       const offset = time - s.grab - range.start;
@@ -220,7 +243,12 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       const current = contextOf(now).state;
       // A track drag was worked out on the edit of the press; another edit since then wins.
       const changed = current.clips !== ctx.state.clips || current.lifted !== ctx.state.lifted || current.headGapSec !== ctx.state.headGapSec;
-      if (changed && commit.kind !== 'move' && commit.kind !== 'trim') return;
+      if (changed && commit.kind !== 'move' && commit.kind !== 'trim' && commit.kind !== 'speed') return;
+      if (commit.kind === 'speed') {
+        const before = live.current.geometry().ranges.find((r) => r.clipId === clipId);
+        if (before && commit.speed !== (before.speed ?? 100)) now.handleSetClipSpeed(clipId, commit.speed);
+        return;
+      }
       if (commit.kind === 'move') c.handleMoveClipToTime(clipId, commit.blockStart, commit.tolerance, commit.dwell, commit.magnets);
       else if (commit.kind === 'lift') c.handleLiftClip(clipId, commit.start, commit.track);
       else if (commit.kind === 'drop') c.handleDropLiftedClip(clipId, commit.start, commit.tolerance);
@@ -244,7 +272,8 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       pxPerSec: g.pxPerSec,
       rows: rowsOf(element, 'video'),
       audioRows: rowsOf(element, 'audio'),
-      started: false,
+      // The strip follows the pointer from the press on.
+      started: kind === 'speed',
       dwell: 0,
       ctx: contextOf(w),
       commit: null,
@@ -281,5 +310,13 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
     },
     [begin],
   );
-  return { preview, dragging, press, pressEdge };
+  const pressSpeed = useCallback(
+    (event: React.PointerEvent, clipId: string, lane: Lane) => {
+      if (event.button !== 0) return;
+      begin(event, clipId, lane, 'speed');
+      if (session.current?.kind === 'speed') setDragging(true);
+    },
+    [begin],
+  );
+  return { preview, dragging, press, pressEdge, pressSpeed };
 }
