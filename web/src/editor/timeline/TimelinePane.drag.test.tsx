@@ -21,6 +21,7 @@ import '../../testing/pointerEvent';
 import { timelineClipboard } from './clipboard';
 import { useEditorMenus, type TimelineEditMenu } from '../../shell/editorMenus';
 import { startPoolItemDrag } from '../media_pool/poolDrag';
+import { setClipSpeed } from '../clip_ops/speed';
 
 const WIDTH = 1000;
 const rowTop = (track: number) => 100 - track * 60;
@@ -44,6 +45,7 @@ let pastes: string[][] = [];
 let outside: ((edit: ClipEdit) => void) | null = null;
 let selected: readonly ClipLaneRef[] = [];
 let notices: string[] = [];
+let speeds: [string, number][] = [];
 let playheadStore: ReturnType<typeof createPlayheadStore> | null = null;
 
 beforeAll(async () => {
@@ -56,6 +58,7 @@ beforeEach(() => {
   pastes = [];
   selected = [];
   notices = [];
+  speeds = [];
   vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'performance', 'setTimeout', 'clearTimeout', 'Date'] });
   vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
     return boxOf(this);
@@ -130,6 +133,10 @@ function Harness({ magnet, clips, sources }: { magnet: boolean; clips: ProjectCl
     },
     showUndoable: (text: string) => notices.push(text),
     showInfo: (text: string) => notices.push(text),
+    handleSetClipSpeed: (id: string, percent: number) => {
+      speeds.push([id, percent]);
+      applyClips({ clips: setClipSpeed(edit.clips, id, percent) as ProjectClip[] });
+    },
     output: { fps: 25 },
     pendingSilenceOverlay: [],
     blipOverlay: [],
@@ -832,5 +839,101 @@ describe('transition blocks on the timeline', () => {
     expect(commits).toHaveLength(1);
     expect(commits[0]!.clips[0]!.transition).toBeUndefined();
     expect(document.querySelector('.timelineTransitionBlock')).toBeNull();
+  });
+});
+
+describe('the speed strip', () => {
+  const strip = (id: string) => document.querySelector<HTMLElement>(`.timelineSpeedBar[data-clip-id="${id}"]`);
+  const shown = (clips: ProjectClip[]) => mount(true, clips);
+
+  it.each([
+    ['asked for', { speedBar: true }, 'Speed 100%'],
+    ['unasked on a sped clip', { speed: 150 }, 'Speed 150%'],
+    ['switched off on a sped clip', { speed: 150, speedBar: false }, null],
+    ['asked for inside a group', { speedBar: true, linkGroupId: 'g1' }, null],
+  ] as const)('shows %s: %s', async (_name, fields, label) => {
+    await shown([clip('c1'), { ...clip('c2'), ...fields }]);
+    expect(strip('c2')?.textContent ?? null).toBe(label);
+    expect(document.querySelector('.filmstripLane[data-video-track="0"]')!.hasAttribute('data-speed-row')).toBe(label !== null);
+  });
+
+  it('follows the dragged end with the label and the later clips, and commits the speed on release', async () => {
+    await shown([{ ...clip('c1'), speedBar: true }, clip('c2')]);
+    const s = scale();
+    await pointer('pointerdown', 1.5 * s, 10, strip('c1')!);
+    expect(selected).toEqual([{ clipId: 'c1', lane: null }]);
+    await pointer('pointermove', 3.5 * s, 10);
+    await frames(20);
+    expect(strip('c1')!.textContent).toBe('Speed 50%');
+    expect(shape()).toBe('c1@0:0.00 c2@0:4.00');
+    await pointer('pointerup', 3.5 * s, 10);
+    expect(speeds).toEqual([['c1', 50]]);
+  });
+
+  it.each([
+    ['far left stops at 400%', -40, 400],
+    ['far right stops at 25%', 40, 25],
+  ])('%s', async (_name, travel, speed) => {
+    await shown([{ ...clip('c1'), speedBar: true }, clip('c2')]);
+    const s = scale();
+    await pointer('pointerdown', 1 * s, 10, strip('c1')!);
+    await pointer('pointermove', (1 + travel) * s, 10);
+    await frames(20);
+    await pointer('pointerup', (1 + travel) * s, 10);
+    expect(speeds).toEqual([['c1', speed]]);
+  });
+
+  it('meets the playhead exactly, and drops the change on Escape', async () => {
+    await shown([{ ...clip('c1'), speedBar: true }, clip('c2')]);
+    const s = scale();
+    playheadStore!.set(2.5);
+    // 0.02 s short of the playhead: the end meets it, the 2 s clip lasting 2.5 s.
+    await pointer('pointerdown', 1 * s, 10, strip('c1')!);
+    await pointer('pointermove', 1.48 * s, 10);
+    await frames(20);
+    await pointer('pointerup', 1.48 * s, 10);
+    expect(speeds).toEqual([['c1', 80]]);
+    await pointer('pointerdown', 1 * s, 10, strip('c1')!);
+    await pointer('pointermove', 2 * s, 10);
+    await frames(20);
+    await press('Escape');
+    await pointer('pointerup', 2 * s, 10);
+    expect(speeds).toHaveLength(1);
+  });
+});
+
+describe('keys on a selected transition', () => {
+  const dissolved = () => [{ ...clip('c1'), transition: { kind: 'dissolve', duration: 1, partnerClipId: 'c2' } }, clip('c2')];
+  const block = (id: string) => card(id).querySelector<HTMLElement>('.timelineTransitionBlock');
+  const pressBlock = () => actAsync(() => block('c1')!.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, button: 0, buttons: 1, pointerId: 1 })));
+
+  it.each(['Delete', 'Backspace'])('%s removes only the transition, in one step', async (key) => {
+    await mount(true, dissolved());
+    await pressBlock();
+    await press(key);
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.clips.map((c) => [c.id, c.transition])).toEqual([
+      ['c1', undefined],
+      ['c2', undefined],
+    ]);
+    expect(block('c1')).toBeNull();
+  });
+
+  it('Escape drops the transition selection, and a second Escape has nothing to clear', async () => {
+    await mount(true, dissolved());
+    await pressBlock();
+    expect(block('c1')!.hasAttribute('data-selected')).toBe(true);
+    await press('Escape');
+    expect(block('c1')!.hasAttribute('data-selected')).toBe(false);
+    await press('Delete');
+    expect(commits).toEqual([]);
+  });
+
+  it('Ctrl+T puts a dip of 2 s at the join nearest the playhead', async () => {
+    await mount(true, [clip('c1'), clip('c2')]);
+    playheadStore!.set(1.5);
+    await press('t', { ctrlKey: true });
+    expect(commits).toHaveLength(1);
+    expect([commits[0]!.clips[0]!.fadeOutSec, commits[0]!.clips[1]!.fadeInSec]).toEqual([1, 1]);
   });
 });

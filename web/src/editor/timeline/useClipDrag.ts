@@ -131,7 +131,8 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         speed: range.speed ?? 100,
         start: range.start,
         length: range.end - range.start,
-        travel: time - s.pressTime,
+        // Unclamped: a pointer left of the lane still shortens the clip.
+        travel: (s.lastX - rect.left + element.scrollLeft) / s.pxPerSec - s.pressTime,
         targets: snapTargetsOf(g.ranges, excluded, playhead).map((target) => target.at),
         tolerance,
       });
