@@ -21,7 +21,9 @@
 // taken back the same way. Last a dissolve between two clips: its halves drawn as blocks at the
 // join, a press selecting it and a double-click showing it in the inspector, its inner edge dragged
 // to lengthen it (the project file holds the new length) and Ctrl+Z taking that back, its menu
-// deleting it, Delete taking it (and not the clips) once it is back, and Ctrl+T adding a dip there. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// deleting it, Delete taking it (and not the clips) once it is back, and Ctrl+T adding a dip there.
+// Then a clip's speed strip, above its card, dragged to make the clip half as long again: the strip
+// reads the slower speed while held, the project file holds it, and Ctrl+Z takes it back. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -36,6 +38,7 @@ let app;
 let page;
 let quietProject;
 let dissolveProject;
+let speedProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -132,6 +135,27 @@ before(async () => {
         sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
         clips: [
           { id: 'c1', sourceId: 's1', in: 0, out: 2, transition: { kind: 'dissolve', duration: 1, partnerClipId: 'c2' } },
+          { id: 'c2', sourceId: 's1', in: 0, out: 2 },
+        ],
+        output: {},
+      },
+    }),
+  );
+  // Two clips, the first showing its speed strip.
+  speedProject = path.join(projectsDir, 'speedy.json');
+  writeFileSync(
+    speedProject,
+    JSON.stringify({
+      id: 'speedy',
+      name: 'Speedy talk',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_700_000_000_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
+        clips: [
+          { id: 'c1', sourceId: 's1', in: 0, out: 2, speedBar: true },
           { id: 'c2', sourceId: 's1', in: 0, out: 2 },
         ],
         output: {},
@@ -355,7 +379,7 @@ test('clips are dragged onto track 1 and back, trimmed and deleted, and every ed
     lane.scrollLeft = 0;
   })`);
   const items = await openMenuOf('c2', '[role="menu"][aria-label^="Actions for Clip 2"]');
-  assert.deepEqual(items, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Delete clip']);
+  assert.deepEqual(items, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Open in Inspector', 'Change speed', 'Delete clip']);
   await press(page, 'Delete clip', '[role="menu"] [role="menuitem"]', 'Delete clip');
   await waitFor('the lifted clip deleted', async () => (await shape()) === 'c1@0');
   await key('z', 'KeyZ', 90, 2);
@@ -809,4 +833,40 @@ test('a dissolve shows as blocks at the join, is selected and shown in the inspe
     const [a, b] = clipsSaved().map((c) => JSON.stringify(c));
     return Number(/"fadeOutSec":([\d.]+)/.exec(a)?.[1] ?? 0) > 0 && Number(/"fadeInSec":([\d.]+)/.exec(b)?.[1] ?? 0) > 0;
   }, 15_000);
+});
+
+test('a clip\'s speed strip dragged to half as long again slows it to 67 % in the project file, and Ctrl+Z takes that back', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Speedy talk');
+  const stripSelector = '.timelineSpeedBar[data-clip-id="c1"]';
+  const strip = () => page.evaluate(`document.querySelector('${stripSelector}')?.textContent ?? null`);
+  await waitFor('the speed strip over the first clip', async () => (await strip()) === 'Speed 100%');
+  let stack;
+  await waitFor('the first card below the strip', async () => {
+    stack = await page.evaluate(`(() => {
+      const bar = document.querySelector('${stripSelector}')?.getBoundingClientRect();
+      const card = document.querySelector('${cardSelector('c1')}')?.getBoundingClientRect();
+      return bar && card ? { bar: [bar.top, bar.bottom], card: [card.top, card.bottom] } : null;
+    })()`);
+    return stack !== null && stack.card[0] >= stack.bar[1] - 1;
+  }).catch((error) => {
+    throw new Error(`${error.message} (strip and card stand at ${JSON.stringify(stack)})`);
+  });
+  const width = await page.evaluate(`document.querySelector('${cardSelector('c1')}').getBoundingClientRect().width`);
+  const from = await pointOn(stripSelector, 10);
+  await mouse('mouseMoved', from.x, from.y, 0);
+  await mouse('mousePressed', from.x, from.y, 1);
+  await mouse('mouseMoved', from.x + width / 4, from.y, 1);
+  await waitFor('the strip showing a slower speed while held', async () => /^Speed (\d+)%$/.test((await strip()) ?? '') && (await strip()) !== 'Speed 100%');
+  await mouse('mouseMoved', from.x + width / 2, from.y, 1);
+  await waitFor('the strip at 67 % while held', async () => (await strip()) === 'Speed 67%');
+  await mouse('mouseReleased', from.x + width / 2, from.y, 0);
+  const first = () => JSON.parse(readFileSync(speedProject, 'utf8')).transcript.clips[0];
+  await waitFor('the project file holding 67 %', () => first().speed === 67, 15_000);
+  await waitFor('the selected first clip', async () => (await selectedIds()) === 'c1');
+
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the speed taken back in the project file', () => (first().speed ?? 100) === 100, 15_000);
+  await waitFor('the strip at 100 % again', async () => (await strip()) === 'Speed 100%');
 });

@@ -46,6 +46,7 @@ let outside: ((edit: ClipEdit) => void) | null = null;
 let selected: readonly ClipLaneRef[] = [];
 let notices: string[] = [];
 let speeds: [string, number][] = [];
+let inspectorFolds: boolean[] = [];
 let playheadStore: ReturnType<typeof createPlayheadStore> | null = null;
 
 beforeAll(async () => {
@@ -59,6 +60,7 @@ beforeEach(() => {
   selected = [];
   notices = [];
   speeds = [];
+  inspectorFolds = [];
   vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'performance', 'setTimeout', 'clearTimeout', 'Date'] });
   vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
     return boxOf(this);
@@ -124,7 +126,6 @@ function Harness({ magnet, clips, sources }: { magnet: boolean; clips: ProjectCl
     playhead,
     clipSelection: selection,
     setClipSelection: setSelection,
-    setInspectorCollapsed: () => undefined,
     applyClips,
     applyPastedClips: (next: ClipEdit, newIds: readonly string[]) => {
       pastes.push([...newIds]);
@@ -133,6 +134,9 @@ function Harness({ magnet, clips, sources }: { magnet: boolean; clips: ProjectCl
     },
     showUndoable: (text: string) => notices.push(text),
     showInfo: (text: string) => notices.push(text),
+    setInspectorCollapsed: (folded: boolean) => inspectorFolds.push(folded),
+    handleSetSpeedBar: (ids: readonly string[], shown: boolean) =>
+      applyClips({ clips: edit.clips.map((c) => (ids.includes(c.id) ? { ...c, speedBar: shown } : c)) }),
     handleSetClipSpeed: (id: string, percent: number) => {
       speeds.push([id, percent]);
       applyClips({ clips: setClipSpeed(edit.clips, id, percent) as ProjectClip[] });
@@ -311,7 +315,7 @@ describe('the clip menu', () => {
     const sound = document.querySelector<HTMLElement>('.timelineClipCard[data-lane="audio"][data-clip-id="c2"]')!;
     await openMenu(sound);
     expect(document.querySelector('[role="menu"]')!.getAttribute('aria-label')).toMatch(/^Actions for Clip 2, /);
-    expect(menuItems()).toEqual(['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Delete audio']);
+    expect(menuItems()).toEqual(['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Open in Inspector', 'Change speed', 'Delete audio']);
     await actAsync(() => [...document.querySelectorAll<HTMLButtonElement>('[role="menuitem"]')].find((b) => b.textContent === 'Delete audio')!.click());
     expect(commits).toHaveLength(1);
     expect(commits[0]!.clips[1]).toMatchObject({ id: 'c2', audioEnabled: false });
@@ -321,8 +325,23 @@ describe('the clip menu', () => {
   });
 
   it.each([
-    [true, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Detach audio', 'Delete clip']],
-    [false, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Detach audio', 'Delete clip', 'Delete clip and close gap']],
+    ['Open in Inspector', false],
+    ['Change speed', true],
+  ])('%s opens the inspector; only Change speed shows the speed strip, and on a freeze frame it is absent', async (label, strip) => {
+    await mount(true, [clip('c1'), clip('c2'), { ...clip('c3'), freezeSec: 2 }]);
+    await openMenu(card('c2'));
+    await choose(label);
+    expect(inspectorFolds).toEqual([false]);
+    expect(document.querySelector('.timelineSpeedBar[data-clip-id="c2"]') !== null).toBe(strip);
+    expect(commits).toHaveLength(strip ? 1 : 0);
+    await openMenu(card('c3'));
+    expect(menuItems()).toContain('Open in Inspector');
+    expect(menuItems()).not.toContain('Change speed');
+  });
+
+  it.each([
+    [true, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Open in Inspector', 'Change speed', 'Detach audio', 'Delete clip']],
+    [false, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Open in Inspector', 'Change speed', 'Detach audio', 'Delete clip', 'Delete clip and close gap']],
   ])('offers Delete clip and close gap only with the magnet off (magnet %s)', async (magnet, items) => {
     await mount(magnet);
     await openMenu(card('c1'));

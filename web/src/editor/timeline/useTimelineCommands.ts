@@ -14,6 +14,8 @@ import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
 import { decodeSyncSamples } from './waveformLoader';
 import { syncByWaveform } from './waveformSync';
 import { timelineClipboard } from './clipboard';
+import { linkGroupOf } from '../clip_ops/detachedAudio';
+import { requestInspectorSection } from '../workspace/inspectorReveal';
 import { clipboardRecord } from '../clip_ops/timelineClipboard';
 import {
   closeAllGaps,
@@ -166,6 +168,14 @@ export function useTimelineCommands() {
       handleCloseAllEmptySpace: () => run(closeAllGaps),
       handleDuplicateClips: (clipId: string | null, lane?: Lane) => run((ctx) => duplicateClipsOf(ctx, clipId, lane)),
       handleToggleClipGroup: (clipId: string) => run((ctx) => toggleClipGroup(ctx, clipId)),
+      /** Shows the clip's speed strip (a grouped clip has none) and the inspector's speed section. */
+      handleChangeSpeed: (clipId: string) => {
+        const now = live.current;
+        const clip = [...now.clips, ...now.liftedClips].find((c) => c.id === clipId);
+        if (clip && !linkGroupOf(clip)) now.handleSetSpeedBar([clipId], true);
+        now.setInspectorCollapsed(false);
+        requestInspectorSection('speed');
+      },
       /** Copies the clicked clip (null: the selection) to the timeline clipboard. */
       handleCopyClips: (clipId: string | null, lane?: Lane): boolean => {
         if (!clipboardIdle()) return false;
