@@ -473,6 +473,27 @@ describe('deleting a selection of whole clips and halves', () => {
 });
 
 describe('selection and playhead keys', () => {
+  it('jumps to the next and previous keyframe with ] and [, among the selected clip once one is', async () => {
+    const keyed = (id: string, times: number[]) => ({ ...clip(id), keyframes: { opacity: times.map((t) => ({ t, v: 1 })) } });
+    await mount(true, [keyed('c1', [0.5, 1.5]), keyed('c2', [1])]);
+    playheadStore!.set(0);
+    await press(']');
+    expect(playheadStore!.get()).toBe(0.5);
+    await press(']');
+    await press(']');
+    expect(playheadStore!.get()).toBe(3);
+    await press(']');
+    expect(playheadStore!.get()).toBe(3);
+    await click(card('c1'));
+    await press('[');
+    expect(playheadStore!.get()).toBe(1.5);
+    playheadStore!.set(0);
+    await press(']');
+    await press(']');
+    await press(']');
+    expect(playheadStore!.get()).toBe(1.5);
+  });
+
   const ids = () => selected.map((e) => e.clipId).join(' ');
   it.each([
     ['Ctrl+A selects every clip', 0, [], ['a', { code: 'KeyA', ctrlKey: true }], 'c1 c2 c3', null],

@@ -1,14 +1,14 @@
 // The editor's keys that act on the timeline wherever no field, menu or dialog has the key: copy,
 // cut and paste of clips, a dip at the playhead, split, the selection keys, removing before or
 // after the playhead, zoom, nudge, Escape, delete (a selected transition before any clip), and the
-// playhead's jumps by clip edge, frame, second and to either end.
+// playhead's jumps by clip edge, keyframe, frame, second and to either end.
 
 import { useEffect, useRef } from 'react';
 import { matchesAnyShortcut, matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import type { Workspace } from '../workspace/useWorkspace';
 import { timelineClipboard } from './clipboard';
-import { allClipsSelection, clipEdgeFrom, frameAt, neighbourClip, playheadSideSelection } from './keySelection';
+import { allClipsSelection, clipEdgeFrom, frameAt, keyframeFrom, neighbourClip, playheadSideSelection } from './keySelection';
 import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
 import type { TimelineCommands } from './useTimelineCommands';
 
@@ -101,6 +101,9 @@ export function useTimelineKeys(input: TimelineKeyInput): void {
       } else if (matchesShortcut(event, 'clip-edge-prev') || matchesShortcut(event, 'clip-edge-next')) {
         const edge = clipEdgeFrom(ranges, playhead, matchesShortcut(event, 'clip-edge-next') ? 1 : -1);
         act(() => edge !== null && seek(edge));
+      } else if (matchesShortcut(event, 'keyframe-prev') || matchesShortcut(event, 'keyframe-next')) {
+        const key = keyframeFrom(ranges, selection, playhead, matchesShortcut(event, 'keyframe-next') ? 1 : -1);
+        act(() => key !== null && seek(key));
       } else if (matchesShortcut(event, 'timeline-start')) act(() => seek(0));
       else if (matchesShortcut(event, 'timeline-end')) act(() => seek(duration));
       else if ((event.ctrlKey || event.metaKey) && !event.altKey && PAGE_KEYS.has(event.key) && !matchesAnyShortcut(event)) event.preventDefault();
