@@ -977,3 +977,54 @@ describe('keys on a selected transition', () => {
     expect([commits[0]!.clips[0]!.fadeOutSec, commits[0]!.clips[1]!.fadeInSec]).toEqual([1, 1]);
   });
 });
+
+describe('moving detached sounds together', () => {
+  const sound = (id: string) => document.querySelector<HTMLElement>(`.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`)!;
+  const both = async () => {
+    await mount(false, [{ ...clip('c1'), linked: false }, { ...clip('c2'), linked: false }]);
+    await click(sound('c1'), { ctrlKey: true });
+    await click(sound('c2'), { ctrlKey: true });
+    expect(selected).toEqual([
+      { clipId: 'c1', lane: 'audio' },
+      { clipId: 'c2', lane: 'audio' },
+    ]);
+  };
+
+  it('shifts both by the drag of one, as one step that keeps the selection', async () => {
+    await both();
+    const s = scale();
+    await pointer('pointerdown', 2.5 * s, 200, sound('c2'));
+    await pointer('pointermove', 3.2 * s, 200);
+    await frames(20);
+    await pointer('pointerup', 3.2 * s, 200);
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.clips.map((c) => Number(c.audioOffsetSec).toFixed(2))).toEqual(['0.70', '0.70']);
+    expect(notices).toEqual(['Moved 2 clips']);
+    expect(selected).toHaveLength(2);
+  });
+
+  it('selects the pressed sound alone on a press without a drag', async () => {
+    await both();
+    await pointer('pointerdown', 2.5 * scale(), 200, sound('c2'));
+    await pointer('pointerup', 2.5 * scale(), 200);
+    expect(commits).toEqual([]);
+    expect(selected).toEqual([{ clipId: 'c2', lane: 'audio' }]);
+  });
+
+  it('moves nothing when an edit arrives during the drag, or after Escape', async () => {
+    await both();
+    const s = scale();
+    await pointer('pointerdown', 2.5 * s, 200, sound('c2'));
+    await pointer('pointermove', 3.2 * s, 200);
+    await frames(20);
+    await actAsync(() => outside!({ clips: [{ ...clip('c1'), linked: false }, { ...clip('c2'), linked: false }, clip('c3')] }));
+    await pointer('pointerup', 3.2 * s, 200);
+    expect(commits).toEqual([]);
+    await pointer('pointerdown', 2.5 * s, 200, sound('c2'));
+    await pointer('pointermove', 3.2 * s, 200);
+    await frames(20);
+    await press('Escape');
+    await pointer('pointerup', 3.2 * s, 200);
+    expect(commits).toEqual([]);
+  });
+});

@@ -382,7 +382,7 @@ export function TimelinePane({ active }: PaneProps) {
   const rangesRef = useRef(ranges);
   rangesRef.current = ranges;
   const { setClipSelection, setInspectorCollapsed } = ws;
-  const { press, pressEdge, pressSpeed } = drag;
+  const { press, pressEdge, pressSpeed, pressGroup } = drag;
   const [menu, setMenu] = useState<ClipMenuAt | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
   const [spaceMenu, setSpaceMenu] = useState<TimelineMenuAt | null>(null);
@@ -417,9 +417,15 @@ export function TimelinePane({ active }: PaneProps) {
         event.stopPropagation();
         const mode = event.ctrlKey || event.metaKey ? 'additive' : event.shiftKey ? 'range' : 'plain';
         const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, mode, rangesRef.current);
-        anchorRef.current = next.anchor;
-        setClipSelection(next.selection);
+        const choose = () => {
+          anchorRef.current = next.anchor;
+          setClipSelection(next.selection);
+        };
         (event.currentTarget as HTMLElement).blur();
+        // A member of a selection of detached sounds and lifted clips moves them all; the press
+        // selects it alone only when it ends without a drag.
+        if (mode === 'plain' && isSelected(selectionRef.current, clipId, lane) && pressGroup(event, clipId, lane, choose)) return;
+        choose();
         press(event, clipId, lane);
       },
       onTrimPointerDown(event, clipId, lane, edge) {
@@ -541,7 +547,7 @@ export function TimelinePane({ active }: PaneProps) {
         else nodes.current.delete(key);
       },
     }),
-    [setClipSelection, setInspectorCollapsed, press, pressEdge, pressSpeed],
+    [setClipSelection, setInspectorCollapsed, press, pressEdge, pressSpeed, pressGroup],
   );
 
   // Whether deleting every gap and empty track would change anything.

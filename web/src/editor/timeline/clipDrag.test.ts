@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { audioTrackAt, dragEdge, dragSpeed, dragStarted, grownDwell, videoTrackAt, type EdgeDragInput } from './clipDrag';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, videoTrackAt, type EdgeDragInput } from './clipDrag';
 
 describe('dragStarted', () => {
   it.each([
@@ -115,5 +115,22 @@ describe('dragSpeed', () => {
 
   it('starts from the clip speed: a 200% clip dragged to twice its length plays at 100%', () => {
     expect(dragSpeed({ ...base, speed: 200, travel: 10 }).speed).toBe(100);
+  });
+});
+
+describe('groupShift', () => {
+  // Two spans, 1-3 s and 5-6 s, with 0.1 s of tolerance.
+  const base = { starts: [1, 5], ends: [3, 6], tolerance: 0.1 };
+  it.each([
+    ['no target keeps the raw shift', 0.5, [], 0.5],
+    ['the end of the first span meets a target', 0.95, [4], 1],
+    ['the start of the second span meets a target', 0.95, [6.0], 1],
+    ['the snap nearest the raw shift wins', 0.95, [6.04, 4.02], 1.02],
+    ['a tie goes to the earlier span', 0.95, [4.0, 6.0], 1],
+    ['a target past the tolerance is not met', 0.5, [4], 0.5],
+    ['nothing starts before 0', -2, [], -1],
+    ['the first span meets 0', -0.95, [0], -1],
+  ] as const)('%s', (_name, raw, targets, want) => {
+    expect(groupShift({ ...base, raw, targets })).toBeCloseTo(want, 9);
   });
 });

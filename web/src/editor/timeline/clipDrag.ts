@@ -178,3 +178,36 @@ export function dragSpeed(input: SpeedDragInput): { speed: number; snapAt: numbe
   const landed = start + (length * speed) / snapped;
   return { speed: snapped, snapAt: Math.abs(landed - best) <= Math.max(tolerance * 0.1, 0.001) ? best : null };
 }
+
+export interface GroupShiftInput {
+  /** Pointer shift before snapping, seconds. */
+  raw: number;
+  /** Each member's span on the timeline. */
+  starts: readonly number[];
+  ends: readonly number[];
+  targets: readonly number[];
+  tolerance: number;
+}
+
+/**
+ * The shift of a group move: each span's start and end may meet a target within the tolerance, and
+ * the snapped shift nearest the raw one wins (the earlier span on a tie); no member starts before 0.
+ */
+export function groupShift(input: GroupShiftInput): number {
+  let shift = input.raw;
+  let best = Infinity;
+  input.starts.forEach((start, i) => {
+    for (const edge of [start, input.ends[i]!]) {
+      for (const target of input.targets) {
+        const snapped = target - edge;
+        const distance = Math.abs(snapped - input.raw);
+        if (Math.abs(edge + input.raw - target) <= input.tolerance && distance < best) {
+          best = distance;
+          shift = snapped;
+        }
+      }
+    }
+  });
+  const least = input.starts.length > 0 ? -Math.min(...input.starts) : 0;
+  return Math.max(least, shift);
+}
