@@ -23,7 +23,8 @@
 // to lengthen it (the project file holds the new length) and Ctrl+Z taking that back, its menu
 // deleting it, Delete taking it (and not the clips) once it is back, and Ctrl+T adding a dip there.
 // Then a clip's speed strip, above its card, dragged to make the clip half as long again: the strip
-// reads the slower speed while held, the project file holds it, and Ctrl+Z takes it back. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// reads the slower speed while held, the project file holds it, and Ctrl+Z takes it back. Last two
+// detached sounds selected together and moved by dragging one, and Ctrl+Z putting both back. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -39,6 +40,7 @@ let page;
 let quietProject;
 let dissolveProject;
 let speedProject;
+let soundsProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -157,6 +159,27 @@ before(async () => {
         clips: [
           { id: 'c1', sourceId: 's1', in: 0, out: 2, speedBar: true },
           { id: 'c2', sourceId: 's1', in: 0, out: 2 },
+        ],
+        output: {},
+      },
+    }),
+  );
+  // Two clips whose sound is detached from the picture, for moving both sounds at once.
+  soundsProject = path.join(projectsDir, 'sounds.json');
+  writeFileSync(
+    soundsProject,
+    JSON.stringify({
+      id: 'sounds',
+      name: 'Sounds talk',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_700_000_000_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
+        clips: [
+          { id: 'c1', sourceId: 's1', in: 0, out: 2, linked: false },
+          { id: 'c2', sourceId: 's1', in: 0, out: 2, linked: false },
         ],
         output: {},
       },
@@ -869,4 +892,36 @@ test('a clip\'s speed strip dragged to half as long again slows it to 67 % in th
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the speed taken back in the project file', () => (first().speed ?? 100) === 100, 15_000);
   await waitFor('the strip at 100 % again', async () => (await strip()) === 'Speed 100%');
+});
+
+test('two detached sounds selected together move by the drag of one, and Ctrl+Z puts both back', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Sounds talk');
+  const soundSelector = (id) => `.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`;
+  await waitFor('both sounds on the audio row', () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="audio"]').length === 2`));
+  for (const id of ['c1', 'c2']) {
+    const { x, y } = await pointOn(soundSelector(id));
+    await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x, y, buttons: 0, modifiers: 2 });
+    await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', x, y, button: 'left', buttons: 1, clickCount: 1, modifiers: 2 });
+    await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', x, y, button: 'left', buttons: 0, clickCount: 1, modifiers: 2 });
+  }
+  const soundsSelected = () => page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-lane="audio"][aria-pressed="true"]')].map((c) => c.dataset.clipId).sort().join(' ')`);
+  await waitFor('both sounds selected', async () => (await soundsSelected()) === 'c1 c2');
+  // A quarter of a 2 s card is half a second.
+  const width = await page.evaluate(`document.querySelector('${soundSelector('c2')}').getBoundingClientRect().width`);
+  const grab = await pointOn(soundSelector('c2'), 20);
+  await dragBy(grab, { x: grab.x + width / 4, y: grab.y });
+  const offsets = () => JSON.parse(readFileSync(soundsProject, 'utf8')).transcript.clips.map((c) => c.audioOffsetSec ?? 0);
+  let seen;
+  await waitFor('the project file with both sounds half a second later', () => {
+    seen = offsets();
+    return seen.every((o) => Math.abs(o - 0.5) < 0.08) && seen[0] === seen[1];
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message} (the offsets read ${JSON.stringify(seen)})`);
+  });
+  assert.equal(await soundsSelected(), 'c1 c2', 'the selection stays on both sounds');
+
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('both sounds back under their pictures in the project file', () => offsets().every((o) => o === 0), 15_000);
 });
