@@ -3,8 +3,8 @@
 // and while it plays the playhead, the file the visible video element plays and a pixel of the
 // picture on screen are read inside the red clip, inside the gap and inside the blue clip; playback
 // stops at the end. A small picture on the track above shows over the red clip. Then a frame is
-// saved into the remembered folder twice: each save writes a new PNG of the captured picture's
-// size, and the first file is never replaced. The picture is moved and scaled on the canvas, and
+// saved into the remembered folder twice, by the button and by Shift+E: each save writes a new PNG
+// of the captured picture's size, and the first file is never replaced. The picture is moved and scaled on the canvas, and
 // an .avi plays through sections that ffmpeg makes while it plays. Words the transcript marks as cut
 // while they still lie inside their clip are skipped as the edit plays, and so are their captions.
 // A clip's fade, colour grade and crop and a dissolve into the next clip show on the picture at a seek
@@ -276,7 +276,10 @@ test('saves the frame at the playhead into the remembered folder without replaci
   assert.deepEqual({ width: png.width, height: png.height }, size);
   assert.ok(isRed(png.pixel) || isBlack(png.pixel), JSON.stringify(png.pixel));
 
-  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  // The second one by its key, Shift+E.
+  for (const type of ['keyDown', 'keyUp']) {
+    await page.client.Input.dispatchKeyEvent({ type, key: 'E', code: 'KeyE', windowsVirtualKeyCode: 69, modifiers: 8, ...(type === 'keyDown' ? { text: 'E' } : {}) });
+  }
   await waitFor('the second frame beside it', () => imported(second), 30_000);
   assert.deepEqual(readFileSync(first), before);
   assert.deepEqual(readdirSync(framesDir).sort(), ['Colours-frame-00m01-00s-2.png', 'Colours-frame-00m01-00s.png']);

@@ -20,8 +20,11 @@
 // the zoom; Ctrl+Z takes it back; held above the storyline row it goes onto a new video track 1,
 // taken back the same way. Last a dissolve between two clips: its halves drawn as blocks at the
 // join, a press selecting it and a double-click showing it in the inspector, its inner edge dragged
-// to lengthen it (the project file holds the new length) and Ctrl+Z taking that back, and its menu
-// deleting it. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// to lengthen it (the project file holds the new length) and Ctrl+Z taking that back, its menu
+// deleting it, Delete taking it (and not the clips) once it is back, and Ctrl+T adding a dip there.
+// Then a clip's speed strip, above its card, dragged to make the clip half as long again: the strip
+// reads the slower speed while held, the project file holds it, and Ctrl+Z takes it back. Last two
+// detached sounds selected together and moved by dragging one, and Ctrl+Z putting both back. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -36,6 +39,8 @@ let app;
 let page;
 let quietProject;
 let dissolveProject;
+let speedProject;
+let soundsProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -133,6 +138,48 @@ before(async () => {
         clips: [
           { id: 'c1', sourceId: 's1', in: 0, out: 2, transition: { kind: 'dissolve', duration: 1, partnerClipId: 'c2' } },
           { id: 'c2', sourceId: 's1', in: 0, out: 2 },
+        ],
+        output: {},
+      },
+    }),
+  );
+  // Two clips, the first showing its speed strip.
+  speedProject = path.join(projectsDir, 'speedy.json');
+  writeFileSync(
+    speedProject,
+    JSON.stringify({
+      id: 'speedy',
+      name: 'Speedy talk',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_700_000_000_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
+        clips: [
+          { id: 'c1', sourceId: 's1', in: 0, out: 2, speedBar: true },
+          { id: 'c2', sourceId: 's1', in: 0, out: 2 },
+        ],
+        output: {},
+      },
+    }),
+  );
+  // Two clips whose sound is detached from the picture, for moving both sounds at once.
+  soundsProject = path.join(projectsDir, 'sounds.json');
+  writeFileSync(
+    soundsProject,
+    JSON.stringify({
+      id: 'sounds',
+      name: 'Sounds talk',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_700_000_000_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
+        clips: [
+          { id: 'c1', sourceId: 's1', in: 0, out: 2, linked: false },
+          { id: 'c2', sourceId: 's1', in: 0, out: 2, linked: false },
         ],
         output: {},
       },
@@ -355,7 +402,7 @@ test('clips are dragged onto track 1 and back, trimmed and deleted, and every ed
     lane.scrollLeft = 0;
   })`);
   const items = await openMenuOf('c2', '[role="menu"][aria-label^="Actions for Clip 2"]');
-  assert.deepEqual(items, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Delete clip']);
+  assert.deepEqual(items, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Open in Inspector', 'Change speed', 'Delete clip']);
   await press(page, 'Delete clip', '[role="menu"] [role="menuitem"]', 'Delete clip');
   await waitFor('the lifted clip deleted', async () => (await shape()) === 'c1@0');
   await key('z', 'KeyZ', 90, 2);
@@ -782,4 +829,99 @@ test('a dissolve shows as blocks at the join, is selected and shown in the inspe
   await choose('Delete transition');
   await waitFor('no block left', async () => (await blocks()).length === 0);
   await waitFor('the project file without the dissolve', () => saved() === undefined, 15_000);
+
+  // Back by Ctrl+Z and selected by a press, Delete takes the dissolve and leaves both clips.
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the dissolve back in the project file', () => saved()?.duration === 1, 15_000);
+  const again = await pointOn(block, 12);
+  await mouse('mouseMoved', again.x, again.y, 0);
+  await mouse('mousePressed', again.x, again.y, 1);
+  await mouse('mouseReleased', again.x, again.y, 0);
+  await waitFor('the dissolve selected again', async () => (await blocks()).every((b) => b.selected));
+  await key('Delete', 'Delete', 46);
+  await waitFor('no block left after Delete', async () => (await blocks()).length === 0);
+  const clipsSaved = () => JSON.parse(readFileSync(dissolveProject, 'utf8')).transcript.clips;
+  await waitFor('the project file with both clips and no dissolve', () => {
+    const clips = clipsSaved();
+    return clips.length === 2 && clips.every((c) => c.transition === undefined);
+  }, 15_000);
+
+  // Ctrl+T puts a dip of 2 s at the join: a second on each side.
+  await key('t', 'KeyT', 84, 2);
+  await waitFor('a dip drawn at the join', async () => {
+    const now = await blocks();
+    return now.length === 2 && now.every((b) => b.kind === 'dip');
+  });
+  await waitFor('the project file fading out of the first clip and into the second', () => {
+    const [a, b] = clipsSaved().map((c) => JSON.stringify(c));
+    return Number(/"fadeOutSec":([\d.]+)/.exec(a)?.[1] ?? 0) > 0 && Number(/"fadeInSec":([\d.]+)/.exec(b)?.[1] ?? 0) > 0;
+  }, 15_000);
+});
+
+test('a clip\'s speed strip dragged to half as long again slows it to 67 % in the project file, and Ctrl+Z takes that back', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Speedy talk');
+  const stripSelector = '.timelineSpeedBar[data-clip-id="c1"]';
+  const strip = () => page.evaluate(`document.querySelector('${stripSelector}')?.textContent ?? null`);
+  await waitFor('the speed strip over the first clip', async () => (await strip()) === 'Speed 100%');
+  let stack;
+  await waitFor('the first card below the strip', async () => {
+    stack = await page.evaluate(`(() => {
+      const bar = document.querySelector('${stripSelector}')?.getBoundingClientRect();
+      const card = document.querySelector('${cardSelector('c1')}')?.getBoundingClientRect();
+      return bar && card ? { bar: [bar.top, bar.bottom], card: [card.top, card.bottom] } : null;
+    })()`);
+    return stack !== null && stack.card[0] >= stack.bar[1] - 1;
+  }).catch((error) => {
+    throw new Error(`${error.message} (strip and card stand at ${JSON.stringify(stack)})`);
+  });
+  const width = await page.evaluate(`document.querySelector('${cardSelector('c1')}').getBoundingClientRect().width`);
+  const from = await pointOn(stripSelector, 10);
+  await mouse('mouseMoved', from.x, from.y, 0);
+  await mouse('mousePressed', from.x, from.y, 1);
+  await mouse('mouseMoved', from.x + width / 4, from.y, 1);
+  await waitFor('the strip showing a slower speed while held', async () => /^Speed (\d+)%$/.test((await strip()) ?? '') && (await strip()) !== 'Speed 100%');
+  await mouse('mouseMoved', from.x + width / 2, from.y, 1);
+  await waitFor('the strip at 67 % while held', async () => (await strip()) === 'Speed 67%');
+  await mouse('mouseReleased', from.x + width / 2, from.y, 0);
+  const first = () => JSON.parse(readFileSync(speedProject, 'utf8')).transcript.clips[0];
+  await waitFor('the project file holding 67 %', () => first().speed === 67, 15_000);
+  await waitFor('the selected first clip', async () => (await selectedIds()) === 'c1');
+
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the speed taken back in the project file', () => (first().speed ?? 100) === 100, 15_000);
+  await waitFor('the strip at 100 % again', async () => (await strip()) === 'Speed 100%');
+});
+
+test('two detached sounds selected together move by the drag of one, and Ctrl+Z puts both back', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Sounds talk');
+  const soundSelector = (id) => `.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`;
+  await waitFor('both sounds on the audio row', () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="audio"]').length === 2`));
+  for (const id of ['c1', 'c2']) {
+    const { x, y } = await pointOn(soundSelector(id));
+    await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x, y, buttons: 0, modifiers: 2 });
+    await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', x, y, button: 'left', buttons: 1, clickCount: 1, modifiers: 2 });
+    await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', x, y, button: 'left', buttons: 0, clickCount: 1, modifiers: 2 });
+  }
+  const soundsSelected = () => page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-lane="audio"][aria-pressed="true"]')].map((c) => c.dataset.clipId).sort().join(' ')`);
+  await waitFor('both sounds selected', async () => (await soundsSelected()) === 'c1 c2');
+  // A quarter of a 2 s card is half a second.
+  const width = await page.evaluate(`document.querySelector('${soundSelector('c2')}').getBoundingClientRect().width`);
+  const grab = await pointOn(soundSelector('c2'), 20);
+  await dragBy(grab, { x: grab.x + width / 4, y: grab.y });
+  const offsets = () => JSON.parse(readFileSync(soundsProject, 'utf8')).transcript.clips.map((c) => c.audioOffsetSec ?? 0);
+  let seen;
+  await waitFor('the project file with both sounds half a second later', () => {
+    seen = offsets();
+    return seen.every((o) => Math.abs(o - 0.5) < 0.08) && seen[0] === seen[1];
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message} (the offsets read ${JSON.stringify(seen)})`);
+  });
+  assert.equal(await soundsSelected(), 'c1 c2', 'the selection stays on both sounds');
+
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('both sounds back under their pictures in the project file', () => offsets().every((o) => o === 0), 15_000);
 });

@@ -2,6 +2,7 @@
 // freeze length, putting a freeze frame of the picture at the playhead, and exact frame rates.
 
 import {
+  clipSpeedPercent,
   isFreezeFrame,
   keepsPitch,
   normalizeFreezeSec,
@@ -11,7 +12,7 @@ import {
   type TimingInput,
 } from '../clipFields';
 import { DEFAULT_TRANSFORM, normalizeOpacity, normalizeTransform } from '../../project/model/clipLook';
-import type { ProjectClip } from '../../project/model/clips';
+import { isEffectClip, isTextClip, type ProjectClip } from '../../project/model/clips';
 import { keyframeValueAt, normalizeKeyframes, transformAt } from '../../project/model/keyframes';
 import { snapToFrame } from '../../project/model/timeline';
 import { MISSING_CLIP, OUTSIDE_CLIP } from '../../project/model/tracks';
@@ -23,6 +24,13 @@ import { EDGE_TOLERANCE, clipPiece } from './pieces';
 export const ALREADY_FROZEN = 'That is already a freeze frame.';
 export const FREEZE_HOLD_SEC = 2;
 export const FALLBACK_FRAME_SEC = 1 / 30;
+
+/** Whether a clip can show a speed strip: a media clip that is not a freeze frame. */
+export const canShowSpeedBar = (clip: ProjectClip) => !isTextClip(clip) && !isEffectClip(clip) && !isFreezeFrame(clip);
+
+/** Whether the clip's speed strip shows on the timeline: asked for, or unasked while it is sped. */
+export const speedBarShown = (clip: ProjectClip) =>
+  canShowSpeedBar(clip) && (clip.speedBar === true || (clip.speedBar === undefined && clipSpeedPercent(clip) !== 100));
 
 /** The picture settings a freeze frame takes over from its clip as they are. */
 const FREEZE_PICTURE_KEYS = [

@@ -4,7 +4,7 @@
 import { useTranslation } from 'react-i18next';
 import type { ProjectClip } from '../../project/model/clips';
 import { clipSpeedPercent, freezeSecLimits, isFreezeFrame, keepsPitch, speedPercentLimits } from '../clipFields';
-import { canShowSpeedBar } from '../workspace/useAppearanceCommands';
+import { canShowSpeedBar, speedBarShown } from '../clip_ops/speed';
 import { InspectorSection } from './fields/InspectorSection';
 import { NumberField } from './fields/NumberField';
 import { SwitchRow } from './fields/SwitchRow';
@@ -23,9 +23,6 @@ export interface SpeedSectionProps {
   onSetSpeedBar?: (ids: readonly string[], shown: boolean) => void;
 }
 
-/** Whether the clip's speed strip shows on the timeline. */
-export const speedBarShown = (clip: ProjectClip) =>
-  canShowSpeedBar(clip) && (clip.speedBar === true || (clip.speedBar === undefined && clipSpeedPercent(clip) !== 100));
 
 export function SpeedSection(props: SpeedSectionProps) {
   const { t } = useTranslation('editor');

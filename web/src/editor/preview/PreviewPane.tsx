@@ -31,7 +31,7 @@ import { TransportBar } from './TransportBar';
 import { OriginalClipView } from '../original_clip/OriginalClipView';
 import { useOriginalClipRequest } from '../original_clip/originalClipState';
 import { usePlaybackEngine } from './usePlaybackEngine';
-import { useFrameExport } from './useFrameExport';
+import { useFrameExport, type FrameExport } from './useFrameExport';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isControlSpace, isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import './preview.css';
@@ -193,12 +193,39 @@ export function PreviewPane(_: PaneProps) {
 
   // The play key works wherever the page has the focus, unless a field, menu, dialog or a control
   // reached by keyboard takes the key; inside the preview its own keys below answer first.
+  // The full-screen and frame keys follow the same rule; they act only when the edit has pictures.
   const { togglePlay } = engine;
+  const frameKeys = useRef({ frame: null as FrameExport | null, pictures: false });
+  frameKeys.current = { frame, pictures: workspace.hasVideo && workspace.clips.length + workspace.liftedClips.length > 0 };
   useEffect(() => {
     const onWindowKey = (event: KeyboardEvent) => {
       const target = event.target instanceof Element ? event.target : null;
-      if (event.defaultPrevented || !matchesShortcut(event, 'play-pause')) return;
-      if (isTextEntry(target) || isDialogOpen() || isMenuOrSelectOpen() || isControlSpace(event, target)) return;
+      if (event.defaultPrevented || isDialogOpen() || isMenuOrSelectOpen()) return;
+      const play = matchesShortcut(event, 'play-pause');
+      const fullscreen = !play && matchesShortcut(event, 'preview-fullscreen');
+      const saveFrame = !play && !fullscreen && matchesShortcut(event, 'export-frame');
+      if (!play && !fullscreen && !saveFrame) return;
+      // A slider keeps its arrows but not the full-screen key.
+      const slider = target instanceof HTMLInputElement && target.type === 'range';
+      if (isTextEntry(target) && !(fullscreen && slider)) return;
+      if (play && isControlSpace(event, target)) return;
+      const { frame, pictures } = frameKeys.current;
+      if (fullscreen) {
+        if (document.fullscreenElement) {
+          event.preventDefault();
+          void document.exitFullscreen().catch(() => {});
+        } else if (pictures) {
+          event.preventDefault();
+          void panel.current?.requestFullscreen().catch(() => {});
+        }
+        return;
+      }
+      if (saveFrame) {
+        if (!pictures || !frame?.available) return;
+        event.preventDefault();
+        frame.exportFrame(false);
+        return;
+      }
       event.preventDefault();
       togglePlay();
     };

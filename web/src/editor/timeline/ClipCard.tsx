@@ -19,6 +19,7 @@ import { canvasWindow, paintColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns
 export interface CardHandlers extends TransitionBlockHandlers {
   onPointerDown(event: React.PointerEvent, clipId: string, lane: Lane): void;
   onTrimPointerDown(event: React.PointerEvent, clipId: string, lane: Lane, edge: 'in' | 'out'): void;
+  onSpeedPointerDown(event: React.PointerEvent, clipId: string, lane: Lane): void;
   onContextMenu(event: React.MouseEvent, clipId: string, lane: Lane): void;
   onKeyboardClick(clipId: string, lane: Lane): void;
   onEscape(): void;
@@ -312,7 +313,7 @@ function ClipCardView(props: CardProps) {
             ❄
           </span>
         )}
-        {card.speed !== undefined && <span className="timelineClipBadge">{`${card.speed}%`}</span>}
+        {card.speed !== undefined && !(card.speedBar && (lane === 'video' || card.linked)) && <span className="timelineClipBadge">{`${card.speed}%`}</span>}
       </span>
     </button>
   );

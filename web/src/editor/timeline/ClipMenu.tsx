@@ -1,6 +1,6 @@
-// The right-click menu of a clip card: duplicate, copy, cut and paste, a gap at the playhead,
-// grouping, the sound detached or a deleted lane restored, and the deletes with the label of what
-// they take. A clip whose file is missing offers to locate it instead.
+// The right-click menu of a clip card: duplicate, copy, cut and paste, a gap at the playhead, the
+// inspector and its speed section, grouping, the sound detached or a deleted lane restored, and the
+// deletes with the label of what they take. A clip whose file is missing offers to locate it instead.
 
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -57,6 +57,10 @@ export function ClipMenu({ at, ws, commands, ranges, onClose }: Props) {
   items.push(item(t('timelineEdits.menu.insertGap'), () => commands.handleInsertGap(ws.playhead.get(), 1)));
   if (missing) items.push(item(t('timelineEdits.menu.locateFile'), () => void ws.handleRelinkSource(range.sourceId)));
   else {
+    items.push(item(t('timelineEdits.menu.openInInspector'), () => ws.setInspectorCollapsed(false)));
+    if (range.text === undefined && range.effect === undefined && !range.freeze) {
+      items.push(item(t('timelineEdits.menu.changeSpeed'), () => commands.handleChangeSpeed(at.clipId)));
+    }
     const distinct = [...new Set(entries.map((e) => e.clipId))];
     if (range.groupId) items.push(item(t('timelineEdits.menu.ungroup'), () => commands.handleToggleClipGroup(at.clipId)));
     else if (multi && distinct.length >= 2) {

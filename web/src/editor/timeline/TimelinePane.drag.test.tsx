@@ -21,6 +21,7 @@ import '../../testing/pointerEvent';
 import { timelineClipboard } from './clipboard';
 import { useEditorMenus, type TimelineEditMenu } from '../../shell/editorMenus';
 import { startPoolItemDrag } from '../media_pool/poolDrag';
+import { setClipSpeed } from '../clip_ops/speed';
 
 const WIDTH = 1000;
 const rowTop = (track: number) => 100 - track * 60;
@@ -44,6 +45,8 @@ let pastes: string[][] = [];
 let outside: ((edit: ClipEdit) => void) | null = null;
 let selected: readonly ClipLaneRef[] = [];
 let notices: string[] = [];
+let speeds: [string, number][] = [];
+let inspectorFolds: boolean[] = [];
 let playheadStore: ReturnType<typeof createPlayheadStore> | null = null;
 
 beforeAll(async () => {
@@ -56,6 +59,8 @@ beforeEach(() => {
   pastes = [];
   selected = [];
   notices = [];
+  speeds = [];
+  inspectorFolds = [];
   vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'performance', 'setTimeout', 'clearTimeout', 'Date'] });
   vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
     return boxOf(this);
@@ -121,7 +126,6 @@ function Harness({ magnet, clips, sources }: { magnet: boolean; clips: ProjectCl
     playhead,
     clipSelection: selection,
     setClipSelection: setSelection,
-    setInspectorCollapsed: () => undefined,
     applyClips,
     applyPastedClips: (next: ClipEdit, newIds: readonly string[]) => {
       pastes.push([...newIds]);
@@ -130,6 +134,13 @@ function Harness({ magnet, clips, sources }: { magnet: boolean; clips: ProjectCl
     },
     showUndoable: (text: string) => notices.push(text),
     showInfo: (text: string) => notices.push(text),
+    setInspectorCollapsed: (folded: boolean) => inspectorFolds.push(folded),
+    handleSetSpeedBar: (ids: readonly string[], shown: boolean) =>
+      applyClips({ clips: edit.clips.map((c) => (ids.includes(c.id) ? { ...c, speedBar: shown } : c)) }),
+    handleSetClipSpeed: (id: string, percent: number) => {
+      speeds.push([id, percent]);
+      applyClips({ clips: setClipSpeed(edit.clips, id, percent) as ProjectClip[] });
+    },
     output: { fps: 25 },
     pendingSilenceOverlay: [],
     blipOverlay: [],
@@ -304,7 +315,7 @@ describe('the clip menu', () => {
     const sound = document.querySelector<HTMLElement>('.timelineClipCard[data-lane="audio"][data-clip-id="c2"]')!;
     await openMenu(sound);
     expect(document.querySelector('[role="menu"]')!.getAttribute('aria-label')).toMatch(/^Actions for Clip 2, /);
-    expect(menuItems()).toEqual(['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Delete audio']);
+    expect(menuItems()).toEqual(['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Open in Inspector', 'Change speed', 'Delete audio']);
     await actAsync(() => [...document.querySelectorAll<HTMLButtonElement>('[role="menuitem"]')].find((b) => b.textContent === 'Delete audio')!.click());
     expect(commits).toHaveLength(1);
     expect(commits[0]!.clips[1]).toMatchObject({ id: 'c2', audioEnabled: false });
@@ -314,8 +325,23 @@ describe('the clip menu', () => {
   });
 
   it.each([
-    [true, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Detach audio', 'Delete clip']],
-    [false, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Detach audio', 'Delete clip', 'Delete clip and close gap']],
+    ['Open in Inspector', false],
+    ['Change speed', true],
+  ])('%s opens the inspector; only Change speed shows the speed strip, and on a freeze frame it is absent', async (label, strip) => {
+    await mount(true, [clip('c1'), clip('c2'), { ...clip('c3'), freezeSec: 2 }]);
+    await openMenu(card('c2'));
+    await choose(label);
+    expect(inspectorFolds).toEqual([false]);
+    expect(document.querySelector('.timelineSpeedBar[data-clip-id="c2"]') !== null).toBe(strip);
+    expect(commits).toHaveLength(strip ? 1 : 0);
+    await openMenu(card('c3'));
+    expect(menuItems()).toContain('Open in Inspector');
+    expect(menuItems()).not.toContain('Change speed');
+  });
+
+  it.each([
+    [true, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Open in Inspector', 'Change speed', 'Detach audio', 'Delete clip']],
+    [false, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Open in Inspector', 'Change speed', 'Detach audio', 'Delete clip', 'Delete clip and close gap']],
   ])('offers Delete clip and close gap only with the magnet off (magnet %s)', async (magnet, items) => {
     await mount(magnet);
     await openMenu(card('c1'));
@@ -447,6 +473,27 @@ describe('deleting a selection of whole clips and halves', () => {
 });
 
 describe('selection and playhead keys', () => {
+  it('jumps to the next and previous keyframe with ] and [, among the selected clip once one is', async () => {
+    const keyed = (id: string, times: number[]) => ({ ...clip(id), keyframes: { opacity: times.map((t) => ({ t, v: 1 })) } });
+    await mount(true, [keyed('c1', [0.5, 1.5]), keyed('c2', [1])]);
+    playheadStore!.set(0);
+    await press(']');
+    expect(playheadStore!.get()).toBe(0.5);
+    await press(']');
+    await press(']');
+    expect(playheadStore!.get()).toBe(3);
+    await press(']');
+    expect(playheadStore!.get()).toBe(3);
+    await click(card('c1'));
+    await press('[');
+    expect(playheadStore!.get()).toBe(1.5);
+    playheadStore!.set(0);
+    await press(']');
+    await press(']');
+    await press(']');
+    expect(playheadStore!.get()).toBe(1.5);
+  });
+
   const ids = () => selected.map((e) => e.clipId).join(' ');
   it.each([
     ['Ctrl+A selects every clip', 0, [], ['a', { code: 'KeyA', ctrlKey: true }], 'c1 c2 c3', null],
@@ -832,5 +879,152 @@ describe('transition blocks on the timeline', () => {
     expect(commits).toHaveLength(1);
     expect(commits[0]!.clips[0]!.transition).toBeUndefined();
     expect(document.querySelector('.timelineTransitionBlock')).toBeNull();
+  });
+});
+
+describe('the speed strip', () => {
+  const strip = (id: string) => document.querySelector<HTMLElement>(`.timelineSpeedBar[data-clip-id="${id}"]`);
+  const shown = (clips: ProjectClip[]) => mount(true, clips);
+
+  it.each([
+    ['asked for', { speedBar: true }, 'Speed 100%'],
+    ['unasked on a sped clip', { speed: 150 }, 'Speed 150%'],
+    ['switched off on a sped clip', { speed: 150, speedBar: false }, null],
+    ['asked for inside a group', { speedBar: true, linkGroupId: 'g1' }, null],
+  ] as const)('shows %s: %s', async (_name, fields, label) => {
+    await shown([clip('c1'), { ...clip('c2'), ...fields }]);
+    expect(strip('c2')?.textContent ?? null).toBe(label);
+    expect(document.querySelector('.filmstripLane[data-video-track="0"]')!.hasAttribute('data-speed-row')).toBe(label !== null);
+  });
+
+  it('follows the dragged end with the label and the later clips, and commits the speed on release', async () => {
+    await shown([{ ...clip('c1'), speedBar: true }, clip('c2')]);
+    const s = scale();
+    await pointer('pointerdown', 1.5 * s, 10, strip('c1')!);
+    expect(selected).toEqual([{ clipId: 'c1', lane: null }]);
+    await pointer('pointermove', 3.5 * s, 10);
+    await frames(20);
+    expect(strip('c1')!.textContent).toBe('Speed 50%');
+    expect(shape()).toBe('c1@0:0.00 c2@0:4.00');
+    await pointer('pointerup', 3.5 * s, 10);
+    expect(speeds).toEqual([['c1', 50]]);
+  });
+
+  it.each([
+    ['far left stops at 400%', -40, 400],
+    ['far right stops at 25%', 40, 25],
+  ])('%s', async (_name, travel, speed) => {
+    await shown([{ ...clip('c1'), speedBar: true }, clip('c2')]);
+    const s = scale();
+    await pointer('pointerdown', 1 * s, 10, strip('c1')!);
+    await pointer('pointermove', (1 + travel) * s, 10);
+    await frames(20);
+    await pointer('pointerup', (1 + travel) * s, 10);
+    expect(speeds).toEqual([['c1', speed]]);
+  });
+
+  it('meets the playhead exactly, and drops the change on Escape', async () => {
+    await shown([{ ...clip('c1'), speedBar: true }, clip('c2')]);
+    const s = scale();
+    playheadStore!.set(2.5);
+    // 0.02 s short of the playhead: the end meets it, the 2 s clip lasting 2.5 s.
+    await pointer('pointerdown', 1 * s, 10, strip('c1')!);
+    await pointer('pointermove', 1.48 * s, 10);
+    await frames(20);
+    await pointer('pointerup', 1.48 * s, 10);
+    expect(speeds).toEqual([['c1', 80]]);
+    await pointer('pointerdown', 1 * s, 10, strip('c1')!);
+    await pointer('pointermove', 2 * s, 10);
+    await frames(20);
+    await press('Escape');
+    await pointer('pointerup', 2 * s, 10);
+    expect(speeds).toHaveLength(1);
+  });
+});
+
+describe('keys on a selected transition', () => {
+  const dissolved = () => [{ ...clip('c1'), transition: { kind: 'dissolve', duration: 1, partnerClipId: 'c2' } }, clip('c2')];
+  const block = (id: string) => card(id).querySelector<HTMLElement>('.timelineTransitionBlock');
+  const pressBlock = () => actAsync(() => block('c1')!.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, button: 0, buttons: 1, pointerId: 1 })));
+
+  it.each(['Delete', 'Backspace'])('%s removes only the transition, in one step', async (key) => {
+    await mount(true, dissolved());
+    await pressBlock();
+    await press(key);
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.clips.map((c) => [c.id, c.transition])).toEqual([
+      ['c1', undefined],
+      ['c2', undefined],
+    ]);
+    expect(block('c1')).toBeNull();
+  });
+
+  it('Escape drops the transition selection, and a second Escape has nothing to clear', async () => {
+    await mount(true, dissolved());
+    await pressBlock();
+    expect(block('c1')!.hasAttribute('data-selected')).toBe(true);
+    await press('Escape');
+    expect(block('c1')!.hasAttribute('data-selected')).toBe(false);
+    await press('Delete');
+    expect(commits).toEqual([]);
+  });
+
+  it('Ctrl+T puts a dip of 2 s at the join nearest the playhead', async () => {
+    await mount(true, [clip('c1'), clip('c2')]);
+    playheadStore!.set(1.5);
+    await press('t', { ctrlKey: true });
+    expect(commits).toHaveLength(1);
+    expect([commits[0]!.clips[0]!.fadeOutSec, commits[0]!.clips[1]!.fadeInSec]).toEqual([1, 1]);
+  });
+});
+
+describe('moving detached sounds together', () => {
+  const sound = (id: string) => document.querySelector<HTMLElement>(`.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`)!;
+  const both = async () => {
+    await mount(false, [{ ...clip('c1'), linked: false }, { ...clip('c2'), linked: false }]);
+    await click(sound('c1'), { ctrlKey: true });
+    await click(sound('c2'), { ctrlKey: true });
+    expect(selected).toEqual([
+      { clipId: 'c1', lane: 'audio' },
+      { clipId: 'c2', lane: 'audio' },
+    ]);
+  };
+
+  it('shifts both by the drag of one, as one step that keeps the selection', async () => {
+    await both();
+    const s = scale();
+    await pointer('pointerdown', 2.5 * s, 200, sound('c2'));
+    await pointer('pointermove', 3.2 * s, 200);
+    await frames(20);
+    await pointer('pointerup', 3.2 * s, 200);
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.clips.map((c) => Number(c.audioOffsetSec).toFixed(2))).toEqual(['0.70', '0.70']);
+    expect(notices).toEqual(['Moved 2 clips']);
+    expect(selected).toHaveLength(2);
+  });
+
+  it('selects the pressed sound alone on a press without a drag', async () => {
+    await both();
+    await pointer('pointerdown', 2.5 * scale(), 200, sound('c2'));
+    await pointer('pointerup', 2.5 * scale(), 200);
+    expect(commits).toEqual([]);
+    expect(selected).toEqual([{ clipId: 'c2', lane: 'audio' }]);
+  });
+
+  it('moves nothing when an edit arrives during the drag, or after Escape', async () => {
+    await both();
+    const s = scale();
+    await pointer('pointerdown', 2.5 * s, 200, sound('c2'));
+    await pointer('pointermove', 3.2 * s, 200);
+    await frames(20);
+    await actAsync(() => outside!({ clips: [{ ...clip('c1'), linked: false }, { ...clip('c2'), linked: false }, clip('c3')] }));
+    await pointer('pointerup', 3.2 * s, 200);
+    expect(commits).toEqual([]);
+    await pointer('pointerdown', 2.5 * s, 200, sound('c2'));
+    await pointer('pointermove', 3.2 * s, 200);
+    await frames(20);
+    await press('Escape');
+    await pointer('pointerup', 3.2 * s, 200);
+    expect(commits).toEqual([]);
   });
 });

@@ -11,6 +11,7 @@ import { prefersReducedMotion } from '../../ui/motion';
 import type { PaneProps } from '../layout/viewSlots';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { TransitionsController } from '../workspace/useTransitionsController';
+import { SpeedBar } from './SpeedBar';
 import { ClipCard, type CardHandlers, type CardMark, type CardTransitions } from './ClipCard';
 import { ClipMenu, type ClipMenuAt } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
@@ -403,7 +404,7 @@ export function TimelinePane({ active }: PaneProps) {
   const rangesRef = useRef(ranges);
   rangesRef.current = ranges;
   const { setClipSelection, setInspectorCollapsed } = ws;
-  const { press, pressEdge } = drag;
+  const { press, pressEdge, pressSpeed, pressGroup } = drag;
   const [menu, setMenu] = useState<ClipMenuAt | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
   const [spaceMenu, setSpaceMenu] = useState<TimelineMenuAt | null>(null);
@@ -438,9 +439,15 @@ export function TimelinePane({ active }: PaneProps) {
         event.stopPropagation();
         const mode = event.ctrlKey || event.metaKey ? 'additive' : event.shiftKey ? 'range' : 'plain';
         const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, mode, rangesRef.current);
-        anchorRef.current = next.anchor;
-        setClipSelection(next.selection);
+        const choose = () => {
+          anchorRef.current = next.anchor;
+          setClipSelection(next.selection);
+        };
         (event.currentTarget as HTMLElement).blur();
+        // A member of a selection of detached sounds and lifted clips moves them all; the press
+        // selects it alone only when it ends without a drag.
+        if (mode === 'plain' && isSelected(selectionRef.current, clipId, lane) && pressGroup(event, clipId, lane, choose)) return;
+        choose();
         press(event, clipId, lane);
       },
       onTrimPointerDown(event, clipId, lane, edge) {
@@ -449,6 +456,13 @@ export function TimelinePane({ active }: PaneProps) {
         anchorRef.current = next.anchor;
         setClipSelection(next.selection);
         pressEdge(event, clipId, lane, edge);
+      },
+      onSpeedPointerDown(event, clipId, lane) {
+        if (event.button !== 0) return;
+        const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, 'plain', rangesRef.current);
+        anchorRef.current = next.anchor;
+        setClipSelection(next.selection);
+        pressSpeed(event, clipId, lane);
       },
       onContextMenu(event, clipId, lane) {
         event.preventDefault();
@@ -555,7 +569,7 @@ export function TimelinePane({ active }: PaneProps) {
         else nodes.current.delete(key);
       },
     }),
-    [setClipSelection, setInspectorCollapsed, press, pressEdge],
+    [setClipSelection, setInspectorCollapsed, press, pressEdge, pressSpeed, pressGroup],
   );
 
   // Whether deleting every gap and empty track would change anything.
@@ -883,6 +897,10 @@ export function TimelinePane({ active }: PaneProps) {
     );
   };
 
+  // On the audio lane only a clip without a picture shows its strip, and only while linked.
+  const speedBarFor = (c: TimelineClipCard, lane: Lane) =>
+    c.speedBar && (lane === 'video' || (!showsPicture(c) && c.linked)) ? <SpeedBar key={`speed:${lane}:${c.clipId}`} card={c} lane={lane} handlers={handlers} /> : null;
+
   const ghostsOn = (lane: Lane, track: number) =>
     ghosts
       .filter((g) => g.lane === lane && g.track === track)
@@ -975,12 +993,18 @@ export function TimelinePane({ active }: PaneProps) {
         cards: onRow,
         edges: trackEdges(onRow.map((c) => ({ id: c.clipId, start: c.start, end: c.end }))),
         attached: onRow.some((c) => isCombined(c, sets.inCard)),
+        speed: onRow.some((c) => c.speedBar),
         overlay: isOverlayRow(cards, track),
       };
     });
     const audio = audioRows(spans.audio).map((track) => {
       const onRow = cards.filter((c) => onAudioRow(c, sets) && c.audioTrack === track);
-      return { track, cards: onRow, edges: trackEdges(onRow.map((c) => ({ id: c.clipId, start: c.start + c.audioOffset, end: c.end + c.audioOffset }))) };
+      return {
+        track,
+        cards: onRow,
+        edges: trackEdges(onRow.map((c) => ({ id: c.clipId, start: c.start + c.audioOffset, end: c.end + c.audioOffset }))),
+        speed: onRow.some((c) => c.speedBar && !showsPicture(c) && c.linked),
+      };
     });
     return { video, audio, hasAudio: audio.some((row) => row.cards.length > 0) };
   }, [cards, spans, sets, showsPicture]);
@@ -1069,9 +1093,11 @@ export function TimelinePane({ active }: PaneProps) {
               data-video-track={row.track}
               data-attached-audio-row={row.attached || undefined}
               data-overlay-row={row.overlay || undefined}
+              data-speed-row={row.speed || undefined}
             >
               {row.track === 0 && gapRegions}
               {row.cards.filter((c) => mounted(c, 'video')).map((c) => cardFor(c, 'video', row.edges))}
+              {row.cards.filter((c) => mounted(c, 'video')).map((c) => speedBarFor(c, 'video'))}
               {ghostsOn('video', row.track)}
             </div>
           ))}
@@ -1082,9 +1108,11 @@ export function TimelinePane({ active }: PaneProps) {
                   key={`a${row.track}`}
                   className="timelineTrack"
                   data-audio-track={row.track}
+                  data-speed-row={row.speed || undefined}
                   {...(rows.audio.length > 1 ? { role: 'group', 'aria-label': rowLabel('audio', row.track) } : {})}
                 >
                   {row.cards.filter((c) => mounted(c, 'audio')).map((c) => cardFor(c, 'audio', row.edges))}
+                  {row.cards.filter((c) => mounted(c, 'audio')).map((c) => speedBarFor(c, 'audio'))}
                   {ghostsOn('audio', row.track)}
                 </div>
               ))}

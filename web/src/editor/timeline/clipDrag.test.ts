@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { audioTrackAt, dragEdge, dragStarted, grownDwell, videoTrackAt, type EdgeDragInput } from './clipDrag';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, videoTrackAt, type EdgeDragInput } from './clipDrag';
 
 describe('dragStarted', () => {
   it.each([
@@ -85,5 +85,52 @@ describe('dragEdge', () => {
     const result = dragEdge({ ...base, side: 'in', rate: 2, deltaSec: 0.5, targets: [10.6] });
     expect(result.sourceIn).toBeCloseTo(3.2, 9);
     expect(result.delta).toBeCloseTo(-0.6, 9);
+  });
+});
+
+describe('dragSpeed', () => {
+  // A 10 s clip at 100% from 2 s; 10 px of snap at 100 px/s.
+  const base = { speed: 100, start: 2, length: 10, targets: [] as number[], tolerance: 0.1 };
+  it.each([
+    ['no travel keeps the speed', 0, [], 100, null],
+    ['5 s longer slows to 67%', 5, [], 67, null],
+    ['5 s shorter doubles it', -5, [], 200, null],
+    ['far left stops at 400%', -50, [], 400, null],
+    ['far right stops at 25%', 100, [], 25, null],
+    ['an end 0.05 s from a target meets it at 0.1%', 2.95, [15], 76.9, 15],
+    ['a target exactly met shows its guide', 0, [12], 100, 12],
+    ['a target beyond the tolerance is not met', 3.2, [15], 76, null],
+    ['the nearer of two targets wins', 0.04, [12.09, 12.03], 99.7, 12.03],
+    ['a target leaving less than 1% of the clip is passed over', -9.95, [2.05], 400, null],
+  ] as const)('%s', (_name, travel, targets, speed, snapAt) => {
+    const result = dragSpeed({ ...base, travel, targets });
+    expect(result.speed).toBeCloseTo(speed, 6);
+    expect(result.snapAt).toBe(snapAt);
+  });
+
+  it('shows no guide where the 0.1% step leaves the end off its target', () => {
+    // 100 s made 130 s: 76.9% ends 0.04 s past the target.
+    expect(dragSpeed({ ...base, start: 0, length: 100, travel: 30, targets: [130] })).toEqual({ speed: 76.9, snapAt: null });
+  });
+
+  it('starts from the clip speed: a 200% clip dragged to twice its length plays at 100%', () => {
+    expect(dragSpeed({ ...base, speed: 200, travel: 10 }).speed).toBe(100);
+  });
+});
+
+describe('groupShift', () => {
+  // Two spans, 1-3 s and 5-6 s, with 0.1 s of tolerance.
+  const base = { starts: [1, 5], ends: [3, 6], tolerance: 0.1 };
+  it.each([
+    ['no target keeps the raw shift', 0.5, [], 0.5],
+    ['the end of the first span meets a target', 0.95, [4], 1],
+    ['the start of the second span meets a target', 0.95, [6.0], 1],
+    ['the snap nearest the raw shift wins', 0.95, [6.04, 4.02], 1.02],
+    ['a tie goes to the earlier span', 0.95, [4.0, 6.0], 1],
+    ['a target past the tolerance is not met', 0.5, [4], 0.5],
+    ['nothing starts before 0', -2, [], -1],
+    ['the first span meets 0', -0.95, [0], -1],
+  ] as const)('%s', (_name, raw, targets, want) => {
+    expect(groupShift({ ...base, raw, targets })).toBeCloseTo(want, 9);
   });
 });

@@ -3,6 +3,7 @@
 // pointer height means, and the snap targets of a layout.
 
 import type { TimelineClipRange } from './timelineModel';
+import { speedForLength } from '../clip_ops/groupSpeed';
 
 export const DRAG_START_PX = 6;
 export const SNAP_PX = 10;
@@ -141,4 +142,72 @@ export function dragEdge(input: EdgeDragInput): EdgeDragResult {
   const sourceIn = input.side === 'in' ? resolved : input.sourceIn;
   const sourceOut = input.side === 'out' ? resolved : input.sourceOut;
   return { sourceIn, sourceOut, delta: (sourceOut - sourceIn - (input.sourceOut - input.sourceIn)) / rate, snapAt };
+}
+
+export interface SpeedDragInput {
+  /** Percent at the press. */
+  speed: number;
+  /** Timeline start and length of the clip at the press. */
+  start: number;
+  length: number;
+  /** Pointer travel since the press, timeline seconds. */
+  travel: number;
+  targets: readonly number[];
+  tolerance: number;
+}
+
+/**
+ * The speed a dragged strip gives: the clip's end follows the pointer, never shorter than 1% of the
+ * clip, and meets a target within the tolerance exactly (at 0.1%); otherwise whole percents.
+ */
+export function dragSpeed(input: SpeedDragInput): { speed: number; snapAt: number | null } {
+  const { speed, start, length, travel, tolerance } = input;
+  const least = length * 0.01;
+  const end = start + length + travel;
+  let best: number | null = null;
+  let bestDistance = tolerance;
+  for (const target of input.targets) {
+    const distance = Math.abs(target - end);
+    if (distance <= bestDistance && target - start > least) {
+      best = target;
+      bestDistance = distance;
+    }
+  }
+  if (best === null) return { speed: speedForLength(speed, length, Math.max(least, length + travel)), snapAt: null };
+  const snapped = speedForLength(speed, length, best - start, 0.1);
+  const landed = start + (length * speed) / snapped;
+  return { speed: snapped, snapAt: Math.abs(landed - best) <= Math.max(tolerance * 0.1, 0.001) ? best : null };
+}
+
+export interface GroupShiftInput {
+  /** Pointer shift before snapping, seconds. */
+  raw: number;
+  /** Each member's span on the timeline. */
+  starts: readonly number[];
+  ends: readonly number[];
+  targets: readonly number[];
+  tolerance: number;
+}
+
+/**
+ * The shift of a group move: each span's start and end may meet a target within the tolerance, and
+ * the snapped shift nearest the raw one wins (the earlier span on a tie); no member starts before 0.
+ */
+export function groupShift(input: GroupShiftInput): number {
+  let shift = input.raw;
+  let best = Infinity;
+  input.starts.forEach((start, i) => {
+    for (const edge of [start, input.ends[i]!]) {
+      for (const target of input.targets) {
+        const snapped = target - edge;
+        const distance = Math.abs(snapped - input.raw);
+        if (Math.abs(edge + input.raw - target) <= input.tolerance && distance < best) {
+          best = distance;
+          shift = snapped;
+        }
+      }
+    }
+  });
+  const least = input.starts.length > 0 ? -Math.min(...input.starts) : 0;
+  return Math.max(least, shift);
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clipEdgeFrom, frameAt, neighbourClip, playheadSideSelection } from './keySelection';
+import { clipEdgeFrom, frameAt, keyframeFrom, neighbourClip, playheadSideSelection } from './keySelection';
 import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
 
 /** "id@start-end[/v<track>][/unlinked][/a<offset>]" cards; unlinked ones carry their sound on audio track 0. */
@@ -68,5 +68,30 @@ describe('playhead keys', () => {
     ['30 fps for a source without a rate', 'c1@0-2', 1, 1 / 30],
   ])('steps one frame of %s', (_, cards, time, step) => {
     expect(frameAt(ranges(cards), time, (id) => (id === 's25' ? 25 : undefined))).toBeCloseTo(step, 9);
+  });
+});
+
+describe('keyframeFrom', () => {
+  // a: 0-4 s, picture keys at 1 and 3 s; b: 4-8 s from source 2 s at 200%, a key at source 4 s (lane
+  // 5 s) and a volume key at source 2 s with its sound 0.5 s late (lane 4.5 s).
+  const lane = (): TimelineClipRange[] => {
+    const [a, b] = ranges('a@0-4 b@4-8/unlinked/a0.5');
+    return [
+      { ...a!, keyframeTimes: [1, 3] },
+      { ...b!, sourceIn: 2, sourceOut: 10, rate: 2, keyframeTimes: [4], volumeKeyframeTimes: [2] },
+    ];
+  };
+  const pick = (ids: string[]): ClipLaneRef[] => ids.map((clipId) => ({ clipId, lane: null }));
+  it.each([
+    ['next from 0 s', [], 0, 1, 1],
+    ['next from a keyframe skips it', [], 1, 1, 3],
+    ['next into the second clip meets its sound key first', [], 3, 1, 4.5],
+    ['next among the selected second clip only', ['b'], 0, 1, 4.5],
+    ['previous from 4.6 s', [], 4.6, -1, 4.5],
+    ['previous among the selected first clip', ['a'], 6, -1, 3],
+    ['nothing before the first', [], 1, -1, null],
+    ['nothing after the last', [], 5, 1, null],
+  ] as const)('%s', (_name, ids, time, direction, want) => {
+    expect(keyframeFrom(lane(), pick([...ids]), time, direction)).toBe(want);
   });
 });

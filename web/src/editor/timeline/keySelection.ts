@@ -71,3 +71,21 @@ export function frameAt(ranges: readonly TimelineClipRange[], time: number, fram
 /** Whether a clip lies under the time with room on both sides, so a split there would cut it. */
 export const splitPossibleAt = (ranges: readonly TimelineClipRange[], time: number): boolean =>
   ranges.some((r) => time > r.start + EDGE && time < r.end - EDGE);
+
+/**
+ * The nearest keyframe before or after a time, in timeline seconds, among the selected clips (all
+ * clips when none is selected); null when there is none that way.
+ */
+export function keyframeFrom(ranges: readonly TimelineClipRange[], selection: readonly ClipLaneRef[], time: number, direction: -1 | 1): number | null {
+  const chosen = new Set(selection.map((entry) => entry.clipId));
+  const times: number[] = [];
+  for (const r of ranges) {
+    if (chosen.size > 0 && !chosen.has(r.clipId)) continue;
+    const rate = r.rate > 0 ? r.rate : 1;
+    for (const t of r.keyframeTimes ?? []) times.push(r.start + (t - r.sourceIn) / rate);
+    for (const t of r.volumeKeyframeTimes ?? []) times.push(r.start + r.audioOffset + (t - r.sourceIn) / rate);
+  }
+  const ahead = direction === 1 ? times.filter((t) => t > time + EDGE) : times.filter((t) => t < time - EDGE);
+  if (ahead.length === 0) return null;
+  return direction === 1 ? Math.min(...ahead) : Math.max(...ahead);
+}

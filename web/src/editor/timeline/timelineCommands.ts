@@ -922,3 +922,45 @@ export function duplicateClipsOf(ctx: CommandContext, clipId: string | null, lan
   else notice = { key: 'duplicatedTheClip' };
   return { edit, notice, selection };
 }
+
+/**
+ * The members of a group move: the selected detached sounds and lifted clips, when the selection
+ * holds at least two of them and no storyline picture; null otherwise.
+ */
+export function groupMoveMembers(ctx: CommandContext): { soundIds: string[]; liftedIds: string[] } | null {
+  const { state } = ctx;
+  const soundIds = new Set<string>();
+  const liftedIds = new Set<string>();
+  for (const entry of ctx.selection) {
+    const onStory = state.clips.find((c) => c.id === entry.clipId);
+    if (onStory) {
+      const sound = onStory.linked === false && onStory.audioEnabled !== false && (entry.lane === 'audio' || (entry.lane === null && onStory.videoEnabled === false));
+      if (!sound) return null;
+      soundIds.add(entry.clipId);
+    } else if (state.lifted.some((c) => c.id === entry.clipId)) liftedIds.add(entry.clipId);
+  }
+  if (soundIds.size + liftedIds.size < 2) return null;
+  return { soundIds: [...soundIds], liftedIds: [...liftedIds] };
+}
+
+/** Moves the selected detached sounds and lifted clips together in time, each on its own track. */
+export function moveSelectionBy(ctx: CommandContext, shift: number): CommandOutcome {
+  const members = groupMoveMembers(ctx);
+  if (!members || !Number.isFinite(shift) || Math.abs(shift) < 1e-4) return null;
+  let state: TrackState = ctx.state;
+  for (const id of members.soundIds) {
+    const clip = state.clips.find((c) => c.id === id)!;
+    state = { ...state, clips: setDetachedAudio(state.clips, id, ((clip.audioOffsetSec as number | undefined) ?? 0) + shift, storylineSoundTrack(clip)) };
+  }
+  for (const id of members.liftedIds) {
+    const clip = state.lifted.find((c) => c.id === id)!;
+    const result = setLiftedPlacement(state, id, liftedStart(clip) + shift, clip.videoTrack || 1);
+    if ('refused' in result) return { refused: { reason: result.refused } };
+    state = result.state;
+  }
+  return {
+    edit: normalizeTracks(state),
+    notice: { key: 'movedClips', values: { count: members.soundIds.length + members.liftedIds.length } },
+    selection: [...ctx.selection],
+  };
+}

@@ -9,6 +9,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import { isAttached, liftedStart, soundTrackOf, storylineSoundTrack, storylineStarts, videoTrackOf } from '../../project/model/tracks';
 import { clipSpeedPercent, isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
 import { audioOffsetOf, linkGroupOf } from '../clip_ops/detachedAudio';
+import { speedBarShown } from '../clip_ops/speed';
 
 export type Lane = 'video' | 'audio';
 export const JOIN_TOLERANCE = 0.002;
@@ -31,6 +32,8 @@ export interface TimelineClipRange {
   /** Percent, only when not 100. */
   speed?: number;
   freeze?: true;
+  /** The clip shows the speed strip that changes its speed by dragging (never inside a group). */
+  speedBar?: true;
   /** Source seconds of picture keyframes and of volume keyframes, sorted, within the clip. */
   keyframeTimes?: number[];
   volumeKeyframeTimes?: number[];
@@ -107,6 +110,7 @@ function rangeOf(clip: ProjectClip, start: number, lifted: boolean): TimelineCli
   if (isEffectClip(clip)) range.effect = String(clip.effect);
   const group = linkGroupOf(clip);
   if (group) range.groupId = group;
+  else if (speedBarShown(clip)) range.speedBar = true;
   return range;
 }
 

@@ -3,7 +3,9 @@
 // to another one, or back into the storyline; a card's edge handle trims or restores that edge. The
 // drag shows the edit it would make, computed from the edit at the press, and commits one command
 // on release. A storyline clip's detached sound moves in time and between audio tracks. Escape, a
-// lost window or an edit arriving during a track or sound drag drop it.
+// lost window or an edit arriving during a track or sound drag drop it. A card's speed strip changes
+// the clip's speed by where its end is dragged. Selected detached sounds and lifted clips, pressed
+// together, move by one shift that lets one of them meet a clip edge or the playhead.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ProjectSource } from '../../project/model/sources';
@@ -12,8 +14,9 @@ import type { SnapTarget } from '../clip_ops/blockMove';
 import { edgeLimit, edgeLimitsOf, edgeSnapTargets, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
 import type { Workspace } from '../workspace/useWorkspace';
 import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
-import { audioTrackAt, dragEdge, dragStarted, grownDwell, rowsOf, snapTargetsOf, snapTolerance, videoTrackAt, type RowBox } from './clipDrag';
-import { blockIdsOf, dropLiftedClip, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, trimEdge, type CommandContext } from './timelineCommands';
+import { setClipSpeed } from '../clip_ops/speed';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, videoTrackAt, type RowBox } from './clipDrag';
+import { blockIdsOf, dropLiftedClip, groupMoveMembers, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, moveSelectionBy, trimEdge, type CommandContext } from './timelineCommands';
 import type { Lane, TimelineClipRange } from './timelineModel';
 import { contextOf, type TimelineCommands } from './useTimelineCommands';
 
@@ -23,10 +26,16 @@ type Commit =
   | { kind: 'drop'; start: number; tolerance: number }
   | { kind: 'lifted'; start: number; track: number }
   | { kind: 'sound'; offset: number; track: number }
-  | { kind: 'trim'; edge: ClipEdge; sourceTime: number; limits: EdgeLimits };
+  | { kind: 'trim'; edge: ClipEdge; sourceTime: number; limits: EdgeLimits }
+  | { kind: 'speed'; speed: number }
+  | { kind: 'group'; shift: number };
 
 interface Session {
-  kind: 'story' | 'lifted' | 'trim' | 'sound';
+  kind: 'story' | 'lifted' | 'trim' | 'sound' | 'speed' | 'group';
+  /** A group move's spans (pictures of lifted clips, detached sounds) and the pressed one's start. */
+  spans?: { ids: Set<string>; starts: number[]; ends: number[]; pressedStart: number };
+  /** What a press that never became a drag does. */
+  onClick?: () => void;
   clipId: string;
   lane: Lane;
   edge?: ClipEdge;
@@ -64,6 +73,12 @@ export interface ClipDrag {
   dragging: boolean;
   press(event: React.PointerEvent, clipId: string, lane: Lane): void;
   pressEdge(event: React.PointerEvent, clipId: string, lane: Lane, edge: ClipEdge): void;
+  pressSpeed(event: React.PointerEvent, clipId: string, lane: Lane): void;
+  /**
+   * Arms a group move when the press is on a member of a selection of detached sounds and lifted
+   * clips; false otherwise. `onClick` runs when the press ends without a drag.
+   */
+  pressGroup(event: React.PointerEvent, clipId: string, lane: Lane, onClick: () => void): boolean;
 }
 
 /** `geometry` is read at event time, so it may read values the caller works out after this hook. */
@@ -116,6 +131,32 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       const sourceTime = edge === 'in' ? result.sourceIn : result.sourceOut;
       commit = { kind: 'trim', edge, sourceTime, limits };
       const outcome = trimEdge(s.ctx, s.clipId, edge, sourceTime, limits);
+      edit = outcome && 'edit' in outcome ? outcome.edit : null;
+    } else if (s.kind === 'speed') {
+      // The clip and whatever its new length would carry along are no targets.
+      const excluded = new Set([s.clipId]);
+      if (!range.lifted) {
+        for (const r of g.ranges) if ((r.lifted ? r.start > range.start : r.start >= range.end - 1e-9)) excluded.add(r.clipId);
+      }
+      const result = dragSpeed({
+        speed: range.speed ?? 100,
+        start: range.start,
+        length: range.end - range.start,
+        // Unclamped: a pointer left of the lane still shortens the clip.
+        travel: (s.lastX - rect.left + element.scrollLeft) / s.pxPerSec - s.pressTime,
+        targets: snapTargetsOf(g.ranges, excluded, playhead).map((target) => target.at),
+        tolerance,
+      });
+      commit = { kind: 'speed', speed: result.speed };
+      const { clips, lifted } = s.ctx.state;
+      edit = range.lifted
+        ? { ...s.ctx.state, lifted: setClipSpeed(lifted, s.clipId, result.speed) as typeof lifted }
+        : { ...s.ctx.state, clips: setClipSpeed(clips, s.clipId, result.speed) as typeof clips };
+    } else if (s.kind === 'group') {
+      const { ids, starts, ends, pressedStart } = s.spans!;
+      const shift = groupShift({ raw: time - s.grab - pressedStart, starts, ends, targets: snapTargetsOf(g.ranges, ids, playhead).map((target) => target.at), tolerance });
+      commit = { kind: 'group', shift };
+      const outcome = moveSelectionBy(s.ctx, shift);
       edit = outcome && 'edit' in outcome ? outcome.edit : null;
     } else if (s.kind === 'sound') {
       const track = audioTrackAt(s.lastY, s.audioRows) ?? range.audioTrack;
@@ -196,7 +237,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       s.lastX = e.clientX;
       s.lastY = e.clientY;
       if (!s.started) {
-        if (!dragStarted(s.kind === 'trim' ? 'sideways' : 'free', e.clientX - s.startX, e.clientY - s.startY)) return;
+        if (!dragStarted(s.kind === 'trim' || s.kind === 'group' ? 'sideways' : 'free', e.clientX - s.startX, e.clientY - s.startY)) return;
         s.started = true;
         if (s.kind === 'trim') live.current.geometry().scroller?.setAttribute('data-trimming', '');
         setDragging(true);
@@ -215,12 +256,22 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       const commit = s.commit;
       const ctx = s.ctx;
       s.stop();
+      if (!started) s.onClick?.();
       if (!started || !commit) return;
       const { commands: c, ws: now } = live.current;
       const current = contextOf(now).state;
       // A track drag was worked out on the edit of the press; another edit since then wins.
       const changed = current.clips !== ctx.state.clips || current.lifted !== ctx.state.lifted || current.headGapSec !== ctx.state.headGapSec;
-      if (changed && commit.kind !== 'move' && commit.kind !== 'trim') return;
+      if (changed && commit.kind !== 'move' && commit.kind !== 'trim' && commit.kind !== 'speed') return;
+      if (commit.kind === 'group') {
+        if (Math.abs(commit.shift) >= 1e-4) c.handleMoveSelectionBy(commit.shift);
+        return;
+      }
+      if (commit.kind === 'speed') {
+        const before = live.current.geometry().ranges.find((r) => r.clipId === clipId);
+        if (before && commit.speed !== (before.speed ?? 100)) now.handleSetClipSpeed(clipId, commit.speed);
+        return;
+      }
       if (commit.kind === 'move') c.handleMoveClipToTime(clipId, commit.blockStart, commit.tolerance, commit.dwell, commit.magnets);
       else if (commit.kind === 'lift') c.handleLiftClip(clipId, commit.start, commit.track);
       else if (commit.kind === 'drop') c.handleDropLiftedClip(clipId, commit.start, commit.tolerance);
@@ -244,7 +295,8 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       pxPerSec: g.pxPerSec,
       rows: rowsOf(element, 'video'),
       audioRows: rowsOf(element, 'audio'),
-      started: false,
+      // The strip follows the pointer from the press on.
+      started: kind === 'speed',
       dwell: 0,
       ctx: contextOf(w),
       commit: null,
@@ -281,5 +333,44 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
     },
     [begin],
   );
-  return { preview, dragging, press, pressEdge };
+  const pressSpeed = useCallback(
+    (event: React.PointerEvent, clipId: string, lane: Lane) => {
+      if (event.button !== 0) return;
+      begin(event, clipId, lane, 'speed');
+      if (session.current?.kind === 'speed') setDragging(true);
+    },
+    [begin],
+  );
+  const pressGroup = useCallback(
+    (event: React.PointerEvent, clipId: string, lane: Lane, onClick: () => void) => {
+      if (event.button !== 0 || event.shiftKey || event.ctrlKey || event.metaKey || event.altKey) return false;
+      const { ws: w } = live.current;
+      const ctx = contextOf(w);
+      const members = groupMoveMembers(ctx);
+      if (!members) return false;
+      const { ranges } = live.current.geometry();
+      const pressedIsMember = lane === 'audio' ? members.soundIds.includes(clipId) : members.liftedIds.includes(clipId);
+      if (!pressedIsMember) return false;
+      const starts: number[] = [];
+      const ends: number[] = [];
+      let pressedStart = 0;
+      for (const id of [...members.liftedIds, ...members.soundIds]) {
+        const r = ranges.find((x) => x.clipId === id);
+        if (!r) return false;
+        const offset = r.lifted ? 0 : r.audioOffset;
+        starts.push(r.start + offset);
+        ends.push(r.end + offset);
+        if (id === clipId) pressedStart = r.start + offset;
+      }
+      begin(event, clipId, lane, 'group');
+      const s = session.current;
+      if (!s || s.kind !== 'group') return false;
+      s.spans = { ids: new Set([...members.soundIds, ...members.liftedIds]), starts, ends, pressedStart };
+      s.grab = s.pressTime - pressedStart;
+      s.onClick = onClick;
+      return true;
+    },
+    [begin],
+  );
+  return { preview, dragging, press, pressEdge, pressSpeed, pressGroup };
 }

@@ -14,6 +14,8 @@ import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
 import { decodeSyncSamples } from './waveformLoader';
 import { syncByWaveform } from './waveformSync';
 import { timelineClipboard } from './clipboard';
+import { linkGroupOf } from '../clip_ops/detachedAudio';
+import { requestInspectorSection } from '../workspace/inspectorReveal';
 import { clipboardRecord } from '../clip_ops/timelineClipboard';
 import {
   closeAllGaps,
@@ -31,6 +33,7 @@ import {
   moveClipAudio,
   moveClipToTime,
   moveLiftedClip,
+  moveSelectionBy,
   nudgeSelection,
   pasteClips,
   resizeGap,
@@ -139,6 +142,7 @@ export function useTimelineCommands() {
       handleMoveLiftedClip: (clipId: string, start: number, track: number) => run((ctx) => moveLiftedClip(ctx, clipId, start, track)),
       handleDropLiftedClip: (clipId: string, start: number, tolerance: number) => run((ctx) => dropLiftedClip(ctx, clipId, start, tolerance)),
       handleMoveClipAudio: (clipId: string, offset: number, track: number) => run((ctx) => moveClipAudio(ctx, clipId, offset, track)),
+      handleMoveSelectionBy: (shift: number) => run((ctx) => moveSelectionBy(ctx, shift)),
       handleTrimClipEdge: (clipId: string, edge: ClipEdge, sourceTime: number, limits: EdgeLimits) => run((ctx) => trimEdge(ctx, clipId, edge, sourceTime, limits)),
       handleDeleteSelection: (closeGap: boolean) => run((ctx) => deleteSelection(ctx, closeGap)),
       handleInsertGap: (time: number, seconds: number) => run((ctx) => insertGapAt(ctx, time, seconds)),
@@ -166,6 +170,14 @@ export function useTimelineCommands() {
       handleCloseAllEmptySpace: () => run(closeAllGaps),
       handleDuplicateClips: (clipId: string | null, lane?: Lane) => run((ctx) => duplicateClipsOf(ctx, clipId, lane)),
       handleToggleClipGroup: (clipId: string) => run((ctx) => toggleClipGroup(ctx, clipId)),
+      /** Shows the clip's speed strip (a grouped clip has none) and the inspector's speed section. */
+      handleChangeSpeed: (clipId: string) => {
+        const now = live.current;
+        const clip = [...now.clips, ...now.liftedClips].find((c) => c.id === clipId);
+        if (clip && !linkGroupOf(clip)) now.handleSetSpeedBar([clipId], true);
+        now.setInspectorCollapsed(false);
+        requestInspectorSection('speed');
+      },
       /** Copies the clicked clip (null: the selection) to the timeline clipboard. */
       handleCopyClips: (clipId: string | null, lane?: Lane): boolean => {
         if (!clipboardIdle()) return false;

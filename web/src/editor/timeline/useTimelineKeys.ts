@@ -1,13 +1,14 @@
 // The editor's keys that act on the timeline wherever no field, menu or dialog has the key: copy,
-// cut and paste of clips, split, the selection keys, removing before or after the playhead, zoom,
-// nudge, Escape, delete, and the playhead's jumps by clip edge, frame, second and to either end.
+// cut and paste of clips, a dip at the playhead, split, the selection keys, removing before or
+// after the playhead, zoom, nudge, Escape, delete (a selected transition before any clip), and the
+// playhead's jumps by clip edge, keyframe, frame, second and to either end.
 
 import { useEffect, useRef } from 'react';
-import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
+import { matchesAnyShortcut, matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import type { Workspace } from '../workspace/useWorkspace';
 import { timelineClipboard } from './clipboard';
-import { allClipsSelection, clipEdgeFrom, frameAt, neighbourClip, playheadSideSelection } from './keySelection';
+import { allClipsSelection, clipEdgeFrom, frameAt, keyframeFrom, neighbourClip, playheadSideSelection } from './keySelection';
 import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
 import type { TimelineCommands } from './useTimelineCommands';
 
@@ -49,6 +50,8 @@ export function useTimelineKeys(input: TimelineKeyInput): void {
         if (selection.length > 0 && idle) act(() => commands.handleCutClips(null));
       } else if (!inMediaPanel && matchesShortcut(event, 'paste-clips')) {
         if (timelineClipboard.copiedClipCount() > 0) act(() => commands.handlePasteClipsAtPlayhead(playhead));
+      } else if (matchesShortcut(event, 'add-transition')) {
+        if (idle) act(() => ws.transitions.addAtTime(playhead));
       } else if (matchesShortcut(event, 'split')) {
         // Only Ctrl or Cmd shortcuts take the key from the page; a plain S stays a typed letter elsewhere.
         if (event.ctrlKey || event.metaKey) event.preventDefault();
@@ -76,9 +79,18 @@ export function useTimelineKeys(input: TimelineKeyInput): void {
         const frames = matchesShortcut(event, 'nudge-left') ? -1 : 1;
         act(() => commands.handleNudgeSelection(event.shiftKey ? frames * 10 : frames));
       } else if (event.key === 'Escape' && !event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey) {
-        if (selection.length > 0) ws.setClipSelection([]);
+        if (document.fullscreenElement) return;
+        if (ws.transitions.selected) ws.transitions.select(null);
+        else if (selection.length > 0) ws.setClipSelection([]);
       } else if (matchesShortcut(event, 'delete-clip') || matchesShortcut(event, 'delete-close-gap')) {
-        if (selection.length === 0 || !idle) return;
+        if (!idle) return;
+        // A selected transition is what the key deletes, never the clips around it.
+        const transition = ws.transitions.selected;
+        if (transition) {
+          act(() => ws.transitions.remove(transition));
+          return;
+        }
+        if (selection.length === 0) return;
         const closeGap = matchesShortcut(event, 'delete-close-gap');
         act(() => commands.handleDeleteSelection(closeGap));
       } else if (matchesShortcut(event, 'second-back')) act(() => seek(playhead - 1));
@@ -89,9 +101,12 @@ export function useTimelineKeys(input: TimelineKeyInput): void {
       } else if (matchesShortcut(event, 'clip-edge-prev') || matchesShortcut(event, 'clip-edge-next')) {
         const edge = clipEdgeFrom(ranges, playhead, matchesShortcut(event, 'clip-edge-next') ? 1 : -1);
         act(() => edge !== null && seek(edge));
+      } else if (matchesShortcut(event, 'keyframe-prev') || matchesShortcut(event, 'keyframe-next')) {
+        const key = keyframeFrom(ranges, selection, playhead, matchesShortcut(event, 'keyframe-next') ? 1 : -1);
+        act(() => key !== null && seek(key));
       } else if (matchesShortcut(event, 'timeline-start')) act(() => seek(0));
       else if (matchesShortcut(event, 'timeline-end')) act(() => seek(duration));
-      else if ((event.ctrlKey || event.metaKey) && !event.altKey && PAGE_KEYS.has(event.key)) event.preventDefault();
+      else if ((event.ctrlKey || event.metaKey) && !event.altKey && PAGE_KEYS.has(event.key) && !matchesAnyShortcut(event)) event.preventDefault();
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);

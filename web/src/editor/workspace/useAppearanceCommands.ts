@@ -22,7 +22,7 @@ import {
   toggleKeyframe,
   toggleKeyframes,
 } from '../clip_ops/appearance';
-import { setClipSpeed, setFreezeLength } from '../clip_ops/speed';
+import { canShowSpeedBar, setClipSpeed, setFreezeLength } from '../clip_ops/speed';
 import { setGroupSpeed, type GroupMemberKind } from '../clip_ops/groupSpeed';
 import { setGroupLookValues, type GroupLookPatch } from '../clip_ops/groupLookEdits';
 import { setEffectZoom, trimZoomLength, type ZoomPatch } from '../clip_ops/zoomEdits';
@@ -93,8 +93,7 @@ export interface AppearanceHost {
 
 const COLOR_SETTINGS = ['brightness', 'contrast', 'saturation', 'temperature', 'tint'];
 
-/** Whether a clip can show a speed strip: a media clip that is not a freeze frame. */
-export const canShowSpeedBar = (clip: ProjectClip) => !isTextClip(clip) && !isEffectClip(clip) && !isFreezeFrame(clip);
+export { canShowSpeedBar };
 
 export function memberKindOf(sources: readonly ProjectSource[]) {
   return (clip: ProjectClip): GroupMemberKind => {

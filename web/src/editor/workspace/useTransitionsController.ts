@@ -11,6 +11,8 @@ import { setMarkEase, type MarkEase } from '../clip_ops/fades';
 import type { FadeMark } from '../clip_ops/fadeMarks';
 import type { TransitionPatch } from '../clip_ops/transitions';
 import type { ClipEdit } from '../history';
+import { timelineDuration } from '../clipFields';
+import { storylineStarts } from '../clip_ops/gaps';
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import * as ops from './transitionsController';
 import type { ClipLists, EdgeMark, MarkChange, PictureMark, TransitionMark } from './transitionsController';
@@ -59,6 +61,8 @@ export interface TransitionsController extends ops.MarkLists {
   updateEdgePicture(mark: EdgeMark, patch: TransitionPatch): void;
   setEase(mark: FadeMark, ease: MarkEase): void;
   add(mark: FadeMark, seconds?: number): void;
+  /** A dip at the storyline join nearest the time; false when none can go there. */
+  addAtTime(seconds: number): boolean;
   addPicture(clipId: string, partnerClipId: string, kind: TransitionKind): void;
   addEdgePicture(clipId: string, edge: 'in' | 'out', kind: TransitionKind): void;
   canAddFade(outClipId: string, inClipId: string): boolean;
@@ -78,6 +82,12 @@ export interface TransitionsHost {
   clipSelection: readonly ClipLaneRef[];
   setClipSelection(selection: readonly ClipLaneRef[]): void;
   blocked?: boolean;
+}
+
+/** The storyline's cards on the timeline, in order. */
+function storylineCards(storyline: readonly ProjectClip[], headGapSec: number): ops.Card[] {
+  const { starts } = storylineStarts(storyline, headGapSec);
+  return storyline.map((clip, i) => ({ clipId: clip.id, start: starts[i], end: starts[i] + timelineDuration(clip) }));
 }
 
 export const INVALID_DROP = 'Drag between two touching clips';
@@ -150,6 +160,12 @@ export function useTransitionsController(host: TransitionsHost): TransitionsCont
       updateEdgePicture: (mark, patch) => void apply(ops.updateEdgePicture(listsRef.current, mark, patch)),
       setEase: (mark, ease) => void apply(onClips(ops.markClipId(mark), (clips) => setMarkEase(clips, mark, ease))),
       add: (mark, seconds) => applyChange(ops.add(listsRef.current, mark, seconds)),
+      addAtTime: (seconds) => {
+        const now = listsRef.current;
+        const change = ops.addAtTime(now, storylineCards(now.storyline, live.current.headGapSec), seconds, live.current.sources);
+        applyChange(change);
+        return change !== undefined;
+      },
       addPicture: (clipId, partnerClipId, kind) => applyChange(ops.addPicture(listsRef.current, clipId, partnerClipId, kind)),
       addEdgePicture: (clipId, edge, kind) => applyChange(ops.addEdgePicture(listsRef.current, clipId, edge, kind)),
       canAddFade: (outClipId, inClipId) => ops.canAddFade(listsRef.current, outClipId, inClipId, live.current.sources),
