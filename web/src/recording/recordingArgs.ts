@@ -467,8 +467,10 @@ export interface AudioParts {
 export function audioParts(audio: AudioSetup, first: number): AudioParts {
   const inputs = audioInputsOf(audio);
   const parts: AudioParts = { inputs: [], graphs: [], maps: [], titles: [], streams: [] };
+  // Without the small probe ffmpeg waits for seconds of sound before it opens the next input, and
+  // the sound only flows once the picture has started: the take would never begin.
   for (const input of inputs) {
-    parts.inputs.push('-thread_queue_size', '4096', '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', input.url);
+    parts.inputs.push('-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0', '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', input.url);
   }
   const ref = (k: number) => `${k + first}:a`;
   if (inputs.length === 2 && audio.layout === 'mixed') {
