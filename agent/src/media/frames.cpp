@@ -390,29 +390,36 @@ Problem extract_nearest_keyframe_one_run(const std::string& path, double time,
       .front();
 }
 
-Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
-                            double interval, std::string_view base_filter,
-                            const fs::path& pattern) {
+Problem extract_frames_exact(const std::string& path, double interval, std::string_view base_filter,
+                             const std::vector<ExactSpan>& spans) {
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
   const std::string filter = "fps=" + fixed(1.0 / interval, 6) + ":round=near," +
                              frame_filter_chain(stream.value().info, base_filter);
-  if (!is_valid_utf8(pattern.string())) return "Temporary path is not Unicode";
-  std::vector<std::string> args{"-hide_banner", "-loglevel", "error", "-threads", "2"};
-  if (start > 0) {
-    args.push_back("-ss");
-    args.push_back(fixed(start, 3));
+  std::vector<std::string> args{"-hide_banner", "-loglevel", "error"};
+  std::vector<std::string> outputs;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const ExactSpan& span = spans[k];
+    if (!is_valid_utf8(span.pattern.string())) return "Temporary path is not Unicode";
+    args.insert(args.end(), {"-threads", "2"});
+    if (span.start > 0) args.insert(args.end(), {"-ss", fixed(span.start, 3)});
+    args.insert(args.end(), {"-i", ffmpeg_file_input(path)});
+    outputs.insert(outputs.end(),
+                   {"-map", std::to_string(k) + ":" + std::to_string(stream.value().index), "-an",
+                    "-vf", filter, "-frames:v", std::to_string(span.count), "-q:v", "4", "-y",
+                    span.pattern.string()});
   }
-  for (std::string arg :
-       {std::string("-i"), ffmpeg_file_input(path), std::string("-map"),
-        map_value(stream.value().index), std::string("-an"), std::string("-vf"), filter,
-        std::string("-frames:v"), std::to_string(count), std::string("-q:v"), std::string("4"),
-        std::string("-y"), pattern.string()}) {
-    args.push_back(std::move(arg));
-  }
+  args.insert(args.end(), std::make_move_iterator(outputs.begin()),
+              std::make_move_iterator(outputs.end()));
   const auto run = sidecar_tool("ffmpeg", args, run_limit_for(info_duration(stream.value().info)));
   if (!run) return run.error();
   return std::nullopt;
+}
+
+Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
+                            double interval, std::string_view base_filter,
+                            const fs::path& pattern) {
+  return extract_frames_exact(path, interval, base_filter, {ExactSpan{start, count, pattern}});
 }
 
 Result<std::vector<fs::path>> sorted_dir_files(const fs::path& folder, std::string_view prefix) {

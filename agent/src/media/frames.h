@@ -64,6 +64,15 @@ std::vector<Problem> extract_nearest_keyframes_one_run(const std::vector<Nearest
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,
                             const std::filesystem::path& pattern);
+struct ExactSpan {
+  double start = 0;
+  std::uint64_t count = 0;
+  std::filesystem::path pattern;
+};
+// The same for several spans of one clip in one ffmpeg run, one input and one output each, which
+// spares a program start per span; the pictures are those of the runs one by one.
+Problem extract_frames_exact(const std::string& path, double interval, std::string_view base_filter,
+                             const std::vector<ExactSpan>& spans);
 
 // The folder's "<prefix>*.jpg" files in name order, or the system's error text.
 Result<std::vector<std::filesystem::path>> sorted_dir_files(const std::filesystem::path& folder,
