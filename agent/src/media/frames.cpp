@@ -263,13 +263,10 @@ std::vector<std::string> keyframe_output_arguments(std::size_t input, const Vide
           frame_filter_chain(stream.info, base_filter)};
 }
 
-// The start of a run that decodes only keyframes, from the one at or before `seek`; with
-// `keep_times` the pictures keep the file's own timestamps.
+// The start of a run that decodes only keyframes, from the one at or before `seek`.
 std::vector<std::string> keyframe_run_arguments(const std::string& path, const VideoStream& stream,
-                                                double seek, std::string_view base_filter,
-                                                bool keep_times) {
+                                                double seek, std::string_view base_filter) {
   std::vector<std::string> args{"-hide_banner", "-loglevel", "error"};
-  if (keep_times) args.emplace_back("-copyts");
   for (auto part :
        {keyframe_input_arguments(path, seek), keyframe_output_arguments(0, stream, base_filter)}) {
     args.insert(args.end(), std::make_move_iterator(part.begin()),
@@ -286,8 +283,7 @@ Problem extract_frame_nearest_keyframe(const std::string& path, double time,
   if (!is_valid_utf8(output.string())) return "Temporary path is not Unicode";
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
-  std::vector<std::string> args =
-      keyframe_run_arguments(path, stream.value(), time, base_filter, false);
+  std::vector<std::string> args = keyframe_run_arguments(path, stream.value(), time, base_filter);
   for (std::string arg :
        {std::string("-frames:v"), std::string("1"), std::string("-q:v"),
         std::to_string(std::clamp(quality, 0, 9)), std::string("-y"), output.string()}) {
