@@ -2,10 +2,13 @@
 // sheet of 12 clips, and every filmstrip page of each of those clips, against the same frames
 // taken by one plain ffmpeg command per clip run one after another. The tool server (a fresh
 // process each round, so nothing is cached) and the baseline take turns round by round, and each
-// figure is the median of the rounds.
+// figure is the median of the rounds. Beside the wall times, the processor time of each whole
+// round (every process it started), which other work on a shared machine moves far less.
 //   footage_sheets <lumenquill_agent> [clip seconds] [rounds]
 // The clips are made here by ffmpeg (one minute each unless told otherwise). With CI=true it is a
 // smoke pass over three two-second clips that only checks the tools answer.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,12 +80,18 @@ class Client {
 struct Timings {
   double contact_sheet = 0;
   double filmstrips = 0;
+  double processor = 0;
 };
 
-Timings measure_agent(const fs::path& program, const fs::path& folder) {
-  lq::test::TempDir data;
-  Client client(program, data.path());
-  Timings t;
+// User and system seconds of every child process ended and waited for so far.
+double children_processor_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void measure_agent_calls(Client& client, const fs::path& folder, Timings& t) {
   auto started = Clock::now();
   client.call("contact_sheet", {{"folder", folder.string()}});
   t.contact_sheet = seconds_since(started);
@@ -97,12 +106,24 @@ Timings measure_agent(const fs::path& program, const fs::path& folder) {
     }
   }
   t.filmstrips = seconds_since(started);
+}
+
+Timings measure_agent(const fs::path& program, const fs::path& folder) {
+  lq::test::TempDir data;
+  Timings t;
+  const double processor_before = children_processor_seconds();
+  {
+    Client client(program, data.path());
+    measure_agent_calls(client, folder, t);
+  }
+  t.processor = children_processor_seconds() - processor_before;
   return t;
 }
 
 Timings measure_plain_ffmpeg(const fs::path& folder, int seconds) {
   lq::test::TempDir out;
   Timings t;
+  const double processor_before = children_processor_seconds();
   const std::string box =
       "scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2";
   auto started = Clock::now();
@@ -119,6 +140,7 @@ Timings measure_plain_ffmpeg(const fs::path& folder, int seconds) {
         (out.path() / ("strip" + std::to_string(i) + "-%03d.jpg")).string() + "'");
   }
   t.filmstrips = seconds_since(started);
+  t.processor = children_processor_seconds() - processor_before;
   return t;
 }
 
@@ -162,6 +184,7 @@ int main(int argc, char** argv) {
     row("filmstrips of " + std::to_string(clip_count) + " clips of " + std::to_string(seconds) +
             " s",
         &Timings::filmstrips);
+    row("processor time of a whole round", &Timings::processor);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "footage_sheets: %s\n", e.what());
     return 1;

@@ -241,19 +241,36 @@ Result<std::vector<fs::path>> extract_keyframe_picks(const std::string& path,
 
 namespace {
 
-// The start of a run that decodes only keyframes, from the one at or before `seek`; with
-// `keep_times` the pictures keep the file's own timestamps.
+// The input of a run that decodes only keyframes, from the one at or before `seek`.
+std::vector<std::string> keyframe_input_arguments(const std::string& path, double seek) {
+  return {"-threads",
+          "1",
+          "-skip_frame",
+          "nokey",
+          "-skip_loop_filter",
+          "all",
+          "-noaccurate_seek",
+          "-ss",
+          fixed(seek > 0 ? seek : 0, 3),
+          "-i",
+          ffmpeg_file_input(path)};
+}
+
+// The picture stream of the run's input at `input` position, through the filter.
+std::vector<std::string> keyframe_output_arguments(std::size_t input, const VideoStream& stream,
+                                                   std::string_view base_filter) {
+  return {"-map", std::to_string(input) + ":" + std::to_string(stream.index), "-vf",
+          frame_filter_chain(stream.info, base_filter)};
+}
+
+// The start of a run that decodes only keyframes, from the one at or before `seek`.
 std::vector<std::string> keyframe_run_arguments(const std::string& path, const VideoStream& stream,
-                                                double seek, std::string_view base_filter,
-                                                bool keep_times) {
-  std::vector<std::string> args{
-      "-hide_banner", "-loglevel",         "error", "-threads",        "1", "-skip_frame",
-      "nokey",        "-skip_loop_filter", "all",   "-noaccurate_seek"};
-  if (keep_times) args.emplace_back("-copyts");
-  for (std::string arg : {std::string("-ss"), fixed(seek > 0 ? seek : 0, 3), std::string("-i"),
-                          ffmpeg_file_input(path), std::string("-map"), map_value(stream.index),
-                          std::string("-vf"), frame_filter_chain(stream.info, base_filter)}) {
-    args.push_back(std::move(arg));
+                                                double seek, std::string_view base_filter) {
+  std::vector<std::string> args{"-hide_banner", "-loglevel", "error"};
+  for (auto part :
+       {keyframe_input_arguments(path, seek), keyframe_output_arguments(0, stream, base_filter)}) {
+    args.insert(args.end(), std::make_move_iterator(part.begin()),
+                std::make_move_iterator(part.end()));
   }
   return args;
 }
@@ -266,8 +283,7 @@ Problem extract_frame_nearest_keyframe(const std::string& path, double time,
   if (!is_valid_utf8(output.string())) return "Temporary path is not Unicode";
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
-  std::vector<std::string> args =
-      keyframe_run_arguments(path, stream.value(), time, base_filter, false);
+  std::vector<std::string> args = keyframe_run_arguments(path, stream.value(), time, base_filter);
   for (std::string arg :
        {std::string("-frames:v"), std::string("1"), std::string("-q:v"),
         std::to_string(std::clamp(quality, 0, 9)), std::string("-y"), output.string()}) {
@@ -280,72 +296,126 @@ Problem extract_frame_nearest_keyframe(const std::string& path, double time,
   return std::nullopt;
 }
 
+std::vector<Problem> extract_nearest_keyframes_one_run(
+    const std::vector<NearestKeyframeAsk>& asks) {
+  std::vector<Problem> problems(asks.size());
+  struct Planned {
+    std::size_t ask = 0;
+    std::string prefix;
+  };
+  std::vector<Planned> planned;
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+  for (std::size_t a = 0; a < asks.size(); ++a) {
+    const NearestKeyframeAsk& ask = asks[a];
+    const auto stream = probe_video_stream_index(ask.path);
+    if (!stream) {
+      problems[a] = stream.error();
+      continue;
+    }
+    const std::string prefix = ask.output.stem().string() + "-k";
+    const fs::path pattern = ask.output.parent_path() / (prefix + "%d.jpg");
+    if (!is_valid_utf8(pattern.string())) {
+      problems[a] = "Temporary path is not Unicode";
+      continue;
+    }
+    for (std::string& arg : keyframe_input_arguments(ask.path, ask.time)) {
+      inputs.push_back(std::move(arg));
+    }
+    for (std::string& arg :
+         keyframe_output_arguments(planned.size(), stream.value(), ask.base_filter)) {
+      outputs.push_back(std::move(arg));
+    }
+    // Each picture is named by its time in ten-thousandths of a second, which the encoder's time
+    // base gives and which stays inside the muxer's int numbering for clips of up to 59 hours.
+    for (const char* arg : {"-fps_mode", "passthrough", "-enc_time_base", "1:10000", "-frame_pts",
+                            "1", "-frames:v", "2", "-q:v", "4", "-y"}) {
+      outputs.emplace_back(arg);
+    }
+    outputs.push_back(pattern.string());
+    planned.push_back({a, prefix});
+  }
+  if (planned.empty()) return problems;
+  std::vector<std::string> args{"-hide_banner", "-loglevel", "error", "-copyts"};
+  args.insert(args.end(), std::make_move_iterator(inputs.begin()),
+              std::make_move_iterator(inputs.end()));
+  args.insert(args.end(), std::make_move_iterator(outputs.begin()),
+              std::make_move_iterator(outputs.end()));
+  const auto run = sidecar_tool("ffmpeg", args, kDefaultRunLimit);
+  for (const Planned& plan : planned) {
+    const NearestKeyframeAsk& ask = asks[plan.ask];
+    Problem& problem = problems[plan.ask];
+    const fs::path folder = ask.output.parent_path();
+    const auto written = sorted_dir_files(folder, plan.prefix);
+    if (!written) {
+      problem = written.error();
+      continue;
+    }
+    std::vector<double> times;
+    std::vector<fs::path> files;
+    for (const auto& file : written.value()) {
+      const std::string name = file.stem().string().substr(plan.prefix.size());
+      std::uint32_t ticks = 0;
+      const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), ticks);
+      if (ec != std::errc() || end != name.data() + name.size()) continue;
+      times.push_back(static_cast<double>(ticks) / 10000);
+      files.push_back(file);
+    }
+    std::error_code ec;
+    if (!run) {
+      problem = run.error();
+    } else if (files.empty()) {
+      problem = "Could not extract frames from this video";
+    } else {
+      std::vector<double> sorted = times;
+      std::sort(sorted.begin(), sorted.end());
+      const double nearest = nearest_keyframes(sorted, {ask.time}).front();
+      const auto kept = std::find(times.begin(), times.end(), nearest) - times.begin();
+      fs::rename(files[static_cast<std::size_t>(kept)], ask.output, ec);
+      if (ec) problem = error_text(ec);
+    }
+    for (const auto& file : files) fs::remove(file, ec);
+  }
+  return problems;
+}
+
 Problem extract_nearest_keyframe_one_run(const std::string& path, double time,
                                          std::string_view base_filter, const fs::path& output) {
+  return extract_nearest_keyframes_one_run(
+             {NearestKeyframeAsk{path, time, std::string(base_filter), output}})
+      .front();
+}
+
+Problem extract_frames_exact(const std::string& path, double interval, std::string_view base_filter,
+                             const std::vector<ExactSpan>& spans) {
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
-  const fs::path folder = output.parent_path();
-  const std::string prefix = output.stem().string() + "-k";
-  const fs::path pattern = folder / (prefix + "%d.jpg");
-  if (!is_valid_utf8(pattern.string())) return "Temporary path is not Unicode";
-  std::vector<std::string> args =
-      keyframe_run_arguments(path, stream.value(), time, base_filter, true);
-  // Each picture is named by its time in ten-thousandths of a second, which the encoder's time
-  // base gives and which stays inside the muxer's int numbering for clips of up to 59 hours.
-  for (const char* arg : {"-fps_mode", "passthrough", "-enc_time_base", "1:10000", "-frame_pts",
-                          "1", "-frames:v", "2", "-q:v", "4", "-y"}) {
-    args.emplace_back(arg);
+  const std::string filter = "fps=" + fixed(1.0 / interval, 6) + ":round=near," +
+                             frame_filter_chain(stream.value().info, base_filter);
+  std::vector<std::string> args{"-hide_banner", "-loglevel", "error"};
+  std::vector<std::string> outputs;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const ExactSpan& span = spans[k];
+    if (!is_valid_utf8(span.pattern.string())) return "Temporary path is not Unicode";
+    args.insert(args.end(), {"-threads", "2"});
+    if (span.start > 0) args.insert(args.end(), {"-ss", fixed(span.start, 3)});
+    args.insert(args.end(), {"-i", ffmpeg_file_input(path)});
+    outputs.insert(outputs.end(),
+                   {"-map", std::to_string(k) + ":" + std::to_string(stream.value().index), "-an",
+                    "-vf", filter, "-frames:v", std::to_string(span.count), "-q:v", "4", "-y",
+                    span.pattern.string()});
   }
-  args.push_back(pattern.string());
-  const auto run = sidecar_tool("ffmpeg", args, kDefaultRunLimit);
+  args.insert(args.end(), std::make_move_iterator(outputs.begin()),
+              std::make_move_iterator(outputs.end()));
+  const auto run = sidecar_tool("ffmpeg", args, run_limit_for(info_duration(stream.value().info)));
   if (!run) return run.error();
-  const auto written = sorted_dir_files(folder, prefix);
-  if (!written) return written.error();
-  std::vector<double> times;
-  std::vector<fs::path> files;
-  for (const auto& file : written.value()) {
-    const std::string name = file.stem().string().substr(prefix.size());
-    std::uint32_t ticks = 0;
-    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), ticks);
-    if (ec != std::errc() || end != name.data() + name.size()) continue;
-    times.push_back(static_cast<double>(ticks) / 10000);
-    files.push_back(file);
-  }
-  if (files.empty()) return "Could not extract frames from this video";
-  std::vector<double> sorted = times;
-  std::sort(sorted.begin(), sorted.end());
-  const double nearest = nearest_keyframes(sorted, {time}).front();
-  const auto kept = std::find(times.begin(), times.end(), nearest) - times.begin();
-  std::error_code ec;
-  fs::rename(files[static_cast<std::size_t>(kept)], output, ec);
-  if (ec) return error_text(ec);
-  for (const auto& file : files) fs::remove(file, ec);
   return std::nullopt;
 }
 
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,
                             const fs::path& pattern) {
-  const auto stream = probe_video_stream_index(path);
-  if (!stream) return stream.error();
-  const std::string filter = "fps=" + fixed(1.0 / interval, 6) + ":round=near," +
-                             frame_filter_chain(stream.value().info, base_filter);
-  if (!is_valid_utf8(pattern.string())) return "Temporary path is not Unicode";
-  std::vector<std::string> args{"-hide_banner", "-loglevel", "error", "-threads", "2"};
-  if (start > 0) {
-    args.push_back("-ss");
-    args.push_back(fixed(start, 3));
-  }
-  for (std::string arg :
-       {std::string("-i"), ffmpeg_file_input(path), std::string("-map"),
-        map_value(stream.value().index), std::string("-an"), std::string("-vf"), filter,
-        std::string("-frames:v"), std::to_string(count), std::string("-q:v"), std::string("4"),
-        std::string("-y"), pattern.string()}) {
-    args.push_back(std::move(arg));
-  }
-  const auto run = sidecar_tool("ffmpeg", args, run_limit_for(info_duration(stream.value().info)));
-  if (!run) return run.error();
-  return std::nullopt;
+  return extract_frames_exact(path, interval, base_filter, {ExactSpan{start, count, pattern}});
 }
 
 Result<std::vector<fs::path>> sorted_dir_files(const fs::path& folder, std::string_view prefix) {
@@ -523,8 +593,15 @@ std::uint64_t now_unix_ns() {
 
 // --- workers -----------------------------------------------------------------------------------
 
-Result<std::string> thumbnail_worker(std::size_t position, const Json& clip, const fs::path& folder,
-                                     std::uint64_t first_number) {
+namespace {
+
+struct Thumbnail {
+  std::string label;
+  NearestKeyframeAsk ask;
+};
+
+Result<Thumbnail> thumbnail_of(std::size_t position, const Json& clip, const fs::path& folder,
+                               std::uint64_t first_number) {
   const Json& id = json_member(clip, "id");
   if (!id.is_string()) return Failure{"Missing source ID"};
   const Json& source = json_member(clip, "sourcePath");
@@ -534,29 +611,68 @@ Result<std::string> thumbnail_worker(std::size_t position, const Json& clip, con
   char name[32];
   std::snprintf(name, sizeof name, "%04zu.jpg", position + 1);
   const std::int64_t turn = saved_orientation_check(clip);
-  const std::string filter =
-      turn_filter_prefix(turn) +
-      "scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2";
-  const std::string path = source.get<std::string>();
-  double time = duration.get<double>() * 0.5;
-  const auto identity = media_file_identity(path);
-  const KeyframeTimes known = identity ? cached_keyframe_times(*identity) : nullptr;
-  // Without a keyframe list at hand, one run finds the nearest keyframe and decodes it; listing
-  // the keyframes first would cost a second program start per clip.
-  if (known || extract_nearest_keyframe_one_run(path, time, filter, folder / name)) {
-    // Seek to the keyframe nearest the middle itself (to the millisecond below it): a seek past
-    // a clip's last keyframe would give no picture at all.
-    if (const auto keyframes = keyframe_times_cached(path);
-        keyframes && !keyframes.value()->empty()) {
-      time = std::floor(nearest_keyframes(*keyframes.value(), {time}).front() * 1000) / 1000;
-    }
-    if (auto problem = extract_frame_nearest_keyframe(path, time, filter, 4, folder / name)) {
-      return Failure{*problem};
-    }
-  }
   std::string label = std::to_string(first_number + position + 1) + "=" + id.get<std::string>();
   if (turn != 0) label += " (turned " + std::to_string(turn) + "\u00b0)";
-  return label;
+  return Thumbnail{
+      std::move(label),
+      {source.get<std::string>(), duration.get<double>() * 0.5,
+       turn_filter_prefix(turn) +
+           "scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2",
+       folder / name}};
+}
+
+bool keyframes_known(const std::string& path) {
+  const auto identity = media_file_identity(path);
+  return identity && cached_keyframe_times(*identity);
+}
+
+// Seeks to the keyframe nearest the middle itself (to the millisecond below it): a seek past a
+// clip's last keyframe would give no picture at all.
+Problem thumbnail_from_keyframe_list(const NearestKeyframeAsk& ask) {
+  double time = ask.time;
+  if (const auto keyframes = keyframe_times_cached(ask.path);
+      keyframes && !keyframes.value()->empty()) {
+    time = std::floor(nearest_keyframes(*keyframes.value(), {time}).front() * 1000) / 1000;
+  }
+  return extract_frame_nearest_keyframe(ask.path, time, ask.base_filter, 4, ask.output);
+}
+
+}  // namespace
+
+std::vector<Result<std::string>> thumbnail_worker(const std::vector<std::size_t>& positions,
+                                                  const std::vector<Json>& clips,
+                                                  const fs::path& folder,
+                                                  std::uint64_t first_number) {
+  std::vector<Result<Thumbnail>> thumbnails;
+  // Without a keyframe list at hand, one run finds the nearest keyframe and decodes it; listing
+  // the keyframes first would cost a second program start per clip.
+  std::vector<NearestKeyframeAsk> asks;
+  std::vector<std::size_t> asked;
+  for (const std::size_t position : positions) {
+    thumbnails.push_back(thumbnail_of(position, clips[position], folder, first_number));
+    if (thumbnails.back() && !keyframes_known(thumbnails.back().value().ask.path)) {
+      asks.push_back(thumbnails.back().value().ask);
+      asked.push_back(thumbnails.size() - 1);
+    }
+  }
+  std::vector<bool> done(thumbnails.size(), false);
+  const std::vector<Problem> problems = extract_nearest_keyframes_one_run(asks);
+  for (std::size_t a = 0; a < asks.size(); ++a) done[asked[a]] = !problems[a];
+  std::vector<Result<std::string>> labels;
+  for (std::size_t k = 0; k < thumbnails.size(); ++k) {
+    if (!thumbnails[k]) {
+      labels.push_back(Failure{thumbnails[k].error()});
+      continue;
+    }
+    if (!done[k]) {
+      if (auto problem = thumbnail_from_keyframe_list(thumbnails[k].value().ask)) {
+        labels.push_back(Failure{*problem});
+        continue;
+      }
+    }
+    labels.push_back(thumbnails[k].value().label);
+  }
+  return labels;
 }
 
 std::optional<FrameFingerprint> fingerprint_frame(const unsigned char* rgb) {
@@ -783,9 +899,24 @@ Json image_part(std::string_view jpeg) {
 
 Result<Json> tile_frames(const std::vector<Json>& clips, const fs::path& folder,
                          std::uint64_t first_number) {
-  const auto labels = run_worker_pool<std::string>(clips, [&](std::size_t i, const Json& clip) {
-    return thumbnail_worker(i, clip, folder, first_number);
-  });
+  // A program start costs about as much as opening a few more clips in a running one, so each
+  // worker takes up to four clips in one run.
+  constexpr std::size_t kClipsPerRun = 4;
+  std::vector<std::vector<std::size_t>> groups((clips.size() + kClipsPerRun - 1) / kClipsPerRun);
+  for (std::size_t i = 0; i < clips.size(); ++i) groups[i % groups.size()].push_back(i);
+  const auto grouped = run_worker_pool<std::vector<Result<std::string>>>(
+      groups, [&](std::size_t, const std::vector<std::size_t>& positions) {
+        return thumbnail_worker(positions, clips, folder, first_number);
+      });
+  std::vector<std::optional<Result<std::string>>> slots(clips.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (std::size_t k = 0; k < groups[g].size(); ++k) {
+      slots[groups[g][k]].emplace(grouped[g] ? grouped[g].value()[k]
+                                             : Result<std::string>(Failure{grouped[g].error()}));
+    }
+  }
+  std::vector<Result<std::string>> labels;
+  for (auto& slot : slots) labels.push_back(std::move(*slot));
   std::string caption;
   std::vector<fs::path> cells;
   for (std::size_t i = 0; i < labels.size(); ++i) {

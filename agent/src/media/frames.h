@@ -51,9 +51,28 @@ Problem extract_frame_nearest_keyframe(const std::string& path, double time,
 Problem extract_nearest_keyframe_one_run(const std::string& path, double time,
                                          std::string_view base_filter,
                                          const std::filesystem::path& output);
+struct NearestKeyframeAsk {
+  std::string path;
+  double time = 0;
+  std::string base_filter;
+  std::filesystem::path output;  // each ask's own name
+};
+// The same for several clips in one ffmpeg run, one input and one output each, which spares a
+// program start per clip (the pictures are those of the runs one by one); a problem or nothing
+// by ask. A failed run fails every ask it held.
+std::vector<Problem> extract_nearest_keyframes_one_run(const std::vector<NearestKeyframeAsk>& asks);
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,
                             const std::filesystem::path& pattern);
+struct ExactSpan {
+  double start = 0;
+  std::uint64_t count = 0;
+  std::filesystem::path pattern;
+};
+// The same for several spans of one clip in one ffmpeg run, one input and one output each, which
+// spares a program start per span; the pictures are those of the runs one by one.
+Problem extract_frames_exact(const std::string& path, double interval, std::string_view base_filter,
+                             const std::vector<ExactSpan>& spans);
 
 // The folder's "<prefix>*.jpg" files in name order, or the system's error text.
 Result<std::vector<std::filesystem::path>> sorted_dir_files(const std::filesystem::path& folder,
@@ -131,12 +150,14 @@ std::vector<Result<Out>> run_worker_pool(const std::vector<Job>& jobs, const Wor
 
 // --- workers ---------------------------------------------------------------------------------
 
-// The thumbnail of the clip at page position i: the keyframe nearest its middle, fitted into
-// 320x180 on black and turned by its saved check, written as <i+1 in four digits>.jpg; returns the
-// cell label "<n>=<id>" (with " (turned <t>°)").
-Result<std::string> thumbnail_worker(std::size_t position, const Json& clip,
-                                     const std::filesystem::path& folder,
-                                     std::uint64_t first_number);
+// The thumbnails of the clips at the given page positions: for clip i, the keyframe nearest its
+// middle, fitted into 320x180 on black and turned by its saved check, written as <i+1 in four
+// digits>.jpg; returns by position the cell label "<n>=<id>" (with " (turned <t>°)"). Clips whose
+// keyframes are not known yet share one ffmpeg run.
+std::vector<Result<std::string>> thumbnail_worker(const std::vector<std::size_t>& positions,
+                                                  const std::vector<Json>& clips,
+                                                  const std::filesystem::path& folder,
+                                                  std::uint64_t first_number);
 
 struct FrameFingerprint {
   std::array<double, 48> values{};

@@ -267,6 +267,55 @@ TEST_F(RealClips, OneRunFindsTheSameKeyframePictureAsTheKeyframeList) {
       << "the other candidate picture goes";
 }
 
+TEST_F(RealClips, OneRunForSeveralClipsGivesEachTheSamePictureAsItsOwnRun) {
+  const fs::path even = dir_.path() / "even.mp4";
+  const fs::path sparse = dir_.path() / "sparse.mkv";
+  const fs::path sound = dir_.path() / "sound.m4a";
+  make_clip(even,
+            "-f lavfi -i testsrc2=size=160x90:rate=30:duration=6 -c:v libx264 -preset ultrafast "
+            "-g 45 -pix_fmt yuv420p");
+  make_clip(sparse,
+            "-f lavfi -i testsrc2=size=96x54:rate=25:duration=3 -c:v libx264 -preset ultrafast "
+            "-g 30 -pix_fmt yuv420p");
+  make_clip(sound, "-f lavfi -i sine=duration=0.5 -c:a aac");
+  struct Case {
+    fs::path clip;
+    double time;
+    std::string filter;
+  };
+  // Clips of other sizes, rates and turns in one run; a tie between two keyframes, and a time
+  // past the last keyframe.
+  const std::vector<Case> cases{{even, 2.25, "scale=80:45"},
+                                {sparse, 2.9, "transpose=1,scale=27:48"},
+                                {even, 0.0, "scale=80:45"},
+                                {sparse, 1.3, "scale=48:27"}};
+  std::vector<agent::NearestKeyframeAsk> asks;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    asks.push_back({cases[k].clip.string(), cases[k].time, cases[k].filter,
+                    dir_.path() / ("together-" + std::to_string(k) + ".jpg")});
+  }
+  // A file without pictures fails alone, and the others still come out of the run.
+  asks.insert(asks.begin() + 1, {sound.string(), 0.2, "scale=80:45", dir_.path() / "sound.jpg"});
+  const std::vector<agent::Problem> problems = agent::extract_nearest_keyframes_one_run(asks);
+  ASSERT_EQ(problems.size(), asks.size());
+  EXPECT_TRUE(problems[1].has_value());
+  EXPECT_FALSE(fs::exists(dir_.path() / "sound.jpg"));
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const std::size_t at = k == 0 ? 0 : k + 1;
+    ASSERT_EQ(problems[at], std::nullopt) << "case " << k;
+    const fs::path alone = dir_.path() / "alone.jpg";
+    ASSERT_EQ(agent::extract_nearest_keyframe_one_run(cases[k].clip.string(), cases[k].time,
+                                                      cases[k].filter, alone),
+              std::nullopt);
+    EXPECT_EQ(read_bytes(asks[at].output), read_bytes(alone)) << "case " << k;
+  }
+  std::size_t left = 0;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    left += entry.path().filename().string().find("-k") != std::string::npos;
+  }
+  EXPECT_EQ(left, 0u) << "the other candidate pictures go";
+}
+
 TEST_F(RealClips, ASeekPastTheLastKeyframeIsAFailureNotAMissingPicture) {
   const fs::path clip = dir_.path() / "sparse.mp4";
   make_clip(clip,

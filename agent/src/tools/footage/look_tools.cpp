@@ -190,6 +190,40 @@ std::optional<std::string> filmstrip_page_key(const FilmstripPlan& plan, std::ui
          numbers;
 }
 
+struct PageJob {
+  std::uint64_t start = 0;
+  std::uint64_t count = 0;
+  fs::path folder;
+};
+
+// Pages of exact frames all come from one ffmpeg run, one input and one output each (a program
+// start costs about as much as decoding a page), with each page's pictures those of its own run;
+// when that run fails, each page is decoded by its own run as before.
+std::vector<Result<FilmstripPage>> exact_pages_one_run(const FilmstripPlan& plan,
+                                                       const std::vector<PageJob>& jobs) {
+  std::vector<ExactSpan> spans;
+  for (const PageJob& job : jobs) {
+    spans.push_back(
+        {static_cast<double>(job.start) * plan.interval, job.count, job.folder / "frame-%03d.jpg"});
+  }
+  if (jobs.size() > 1 &&
+      !extract_frames_exact(plan.source_path, plan.interval,
+                            box_filter(plan.turn, plan.width, plan.height), spans)) {
+    return std::vector<Result<FilmstripPage>>(jobs.size(), FilmstripPage{});
+  }
+  // What a failed run left would otherwise pass for a page's frames.
+  for (const PageJob& job : jobs) {
+    const auto left = sorted_dir_files(job.folder, "frame-");
+    for (const auto& file : left ? left.value() : std::vector<fs::path>()) {
+      std::error_code ignored;
+      fs::remove(file, ignored);
+    }
+  }
+  return run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {
+    return extract_filmstrip_page(plan, job.start, job.count, job.folder);
+  });
+}
+
 // The asked page, decoded with up to five following pages side by side (each by the same run
 // it would get when asked for alone, so its pictures are the same), unless an earlier call
 // decoded it ahead.
@@ -205,11 +239,6 @@ Result<FilmstripPage> filmstrip_page(const FilmstripPlan& plan) {
       return std::move(*page);
     }
   }
-  struct PageJob {
-    std::uint64_t start = 0;
-    std::uint64_t count = 0;
-    fs::path folder;
-  };
   std::vector<PageJob> jobs{{plan.start_index, plan.count, plan.folder}};
   for (std::uint64_t next = plan.start_index + plan.count;
        key && plan.count > 0 && next < plan.frame_count && jobs.size() < kMaxWorkers;
@@ -219,9 +248,11 @@ Result<FilmstripPage> filmstrip_page(const FilmstripPlan& plan) {
     if (!fs::create_directory(ahead, ec)) break;
     jobs.push_back({next, std::min(plan.frame_count - next, plan.page_size), ahead});
   }
-  auto pages = run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {
-    return extract_filmstrip_page(plan, job.start, job.count, job.folder);
-  });
+  auto pages = plan.exact
+                   ? exact_pages_one_run(plan, jobs)
+                   : run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {
+                       return extract_filmstrip_page(plan, job.start, job.count, job.folder);
+                     });
   for (std::size_t k = 1; k < jobs.size(); ++k) {
     const auto page_key = filmstrip_page_key(plan, jobs[k].start, jobs[k].count);
     const auto files = sorted_dir_files(jobs[k].folder, "frame-");
