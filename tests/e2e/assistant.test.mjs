@@ -772,8 +772,9 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   await done('reset_group_look', { groupId });
   await waitFor('the group look reset', () => savedClip(first).groupLook?.opacity === undefined);
 
-  // The timeline clipboard: the group's clips copied and pasted at the start, as the timeline's paste lands them.
-  assert.equal((await done('copy_timeline_clips', { clipIds: [first, second] })).copied, 2);
+  // The timeline clipboard: the group's clips copied with the title over them, as the timeline's
+  // Copy takes them, and pasted at the start as its paste lands them.
+  assert.equal((await done('copy_timeline_clips', { clipIds: [first, second] })).copied, 3);
   const both = await call('copy_timeline_clips', { clipId: first, clipIds: [first] });
   assert.deepEqual([both.isError, text(both)], [true, 'payload is not a supported workspace control operation.']);
   const { firstClipId } = await done('paste_timeline_clips', { at: 0 });

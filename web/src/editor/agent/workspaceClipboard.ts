@@ -28,7 +28,8 @@ function wantedIds(args: Record<string, unknown>, host: ClipboardHost): string[]
   return one !== undefined && !listed.includes(one) ? [one] : listed;
 }
 
-const sameIds = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((id) => b.includes(id));
+/** Copying takes the clips over the named ones with them, as the timeline's Copy does. */
+const holdsAll = (held: readonly string[], asked: readonly string[]) => asked.every((id) => held.includes(id));
 
 export async function clipboardOperation(operation: string, args: Record<string, unknown>, host: ClipboardHost): Promise<BridgeReply> {
   if (operation === 'clipboard.paste') {
@@ -57,7 +58,7 @@ export async function clipboardOperation(operation: string, args: Record<string,
   const stored = timelineClipboard.read();
   if (!stored) return { ok: false, message: 'The timeline clipboard could not be read.' };
   const held = [...new Set(stored.entries.map((entry) => entry.originalId.split('#')[0]!))];
-  if (verb === 'copy' && !sameIds(held, ids)) return { ok: false, message: 'The clipboard does not contain the requested timeline clips.' };
+  if (verb === 'copy' && !holdsAll(held, ids)) return { ok: false, message: 'The clipboard does not contain the requested timeline clips.' };
   if (verb === 'copy') return { ok: true, data: { copied: stored.entries.length } };
   if (!(await host.land(cut!.outcome, false))) return { ok: false, message: 'Clips were copied but the cut did not complete.' };
   return { ok: true, data: { cut: stored.entries.length, copied: stored.entries.length } };
