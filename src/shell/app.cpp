@@ -26,6 +26,7 @@
 #include "shell/bridge.h"
 #include "shell/export_mini.h"
 #include "shell/local_engine_host.h"
+#include "shell/local_models_host.h"
 #include "shell/local_file_protocol.h"
 #include "shell/logging.h"
 #include "shell/page_server.h"
@@ -179,6 +180,7 @@ int run(int argc, char** argv) {
   const auto update_cache = std::make_shared<UpdateCache>();
   install_updater(*shell, context, update_cache);
   install_speech_engine(*shell);
+  install_local_models(*shell);
   // The recorder's `recording_active`: set while a take runs, read before an update installs.
   const auto recorder = install_recorder(*shell);
   register_recording_status_command(shell->router(), recorder->recording_active());
