@@ -8,12 +8,13 @@
 // selected clip's speed section. In the Audio tab a volume of -6 dB and a 0.5 s fade-in land in the
 // project file and one Ctrl+Z takes each back; the level meter reads the playing tone near -18 dBFS
 // and, with the compressor switched on at -50 dB and 12:1, far lower; normalising the clip's sine tone stores the volume
-// that ffmpeg's own loudness measurement of the clip's span asks for, as one undoable step. The Effects
+// that ffmpeg's own loudness measurement of the clip's span asks for, as one undoable step; the AI Audio
+// Enhancer cleans it through the worker's noise removal into a verified stereo WAV. The Effects
 // panel adds a Blur that the inspector then shows.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -303,6 +304,31 @@ test('normalising a clip of a sine tone stores the volume its measured loudness 
   );
   await undo();
   await waitFor('the volume back after one undo', () => clipById('c2').volume === undefined);
+});
+
+test('the AI Audio Enhancer cleans the clip through the worker's noise removal into a verified stereo WAV; Original bypasses it', async () => {
+  await clickCard('c2');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown('the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');
+  await pressShown('AI Audio Enhancer', '#inspector-enhance-c2-run', 'AI Audio Enhancer');
+  const enhancement = await waitFor('the enhancement in the project file', () => clipById('c2').audioEnhancement ?? null, 120_000);
+  // The build's noise removal ran, so its denoised sound is kept for a later strength change.
+  assert.match(enhancement.path, /\/enhanced-audio\/speech-[0-9a-f-]{36}\.wav$/);
+  assert.match(enhancement.denoisedPath, /\/enhanced-audio\/speech-[0-9a-f-]{36}\.denoised\.flac$/);
+  const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-show_format', '-of', 'json', enhancement.path], { encoding: 'utf8' }));
+  const audio = probed.streams.find((s) => s.codec_type === 'audio');
+  assert.equal(audio.channels, 2);
+  assert.equal(audio.sample_rate, '48000');
+  assert.ok(Math.abs(Number(probed.format.duration) - 4) <= 0.1, probed.format.duration);
+  await waitFor('the success note', () =>
+    page.evaluate(`document.querySelector('[data-enhance-message]')?.textContent === 'Speech enhanced. Compare with Original below.'`),
+  );
+  const work = path.join(desktop.cacheHome, 'com.harrowmint.lumenquill', 'work');
+  assert.deepEqual(readdirSync(work).filter((name) => name.startsWith('speech-')), []);
+  await pressShown('Original', '#inspector-enhance-c2-original', 'Original');
+  await waitFor('the bypass in the project file', () => clipById('c2').audioEnhancement?.bypassed === true);
+  await pressShown('Remove enhancement', '#inspector-enhance-c2-remove', 'Remove enhancement');
+  await waitFor('the enhancement removed', () => clipById('c2').audioEnhancement === undefined);
 });
 
 test('the Effects panel adds a Blur at the playhead above the media; the inspector shows it', async () => {
