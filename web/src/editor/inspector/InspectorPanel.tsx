@@ -17,6 +17,7 @@ import { memberKindOf } from '../workspace/useAppearanceCommands';
 import { sectionTab, subscribeReveal, takeReveal, type RevealRequest } from '../workspace/inspectorReveal';
 import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
 import { AudioTab } from './AudioSections';
+import { GreenScreenSection } from './GreenScreenSection';
 import { EffectBody } from './EffectInspectors';
 import {
   classifyInspectorSelection,
@@ -168,7 +169,14 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
           </>
         )}
         {current === 'audio' && <AudioTab ws={ws} clip={clip} source={source} clock={clock} />}
-        {current === 'effects' && <BlurredBackgroundSection clip={clip} ops={ws} />}
+        {current === 'effects' && (
+          <>
+            <BlurredBackgroundSection clip={clip} ops={ws} />
+            {facts.hasVideo && !source?.info.isImage && (
+              <GreenScreenSection clip={clip} source={source} isDesktop={ws.isDesktop} onSetChromaKey={(settings) => ws.handleSetClipChromaKey([clip.id], settings)} />
+            )}
+          </>
+        )}
       </Tabbed>
     </div>
   );

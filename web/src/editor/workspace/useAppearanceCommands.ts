@@ -13,6 +13,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import {
   resetClipAudio,
   resetClipProperties,
+  setClipChromaKey,
   setClipFraming,
   setClipProperties,
   setClipSound,
@@ -70,6 +71,8 @@ export interface AppearanceCommands {
   handleSetZoomLength(clipId: string, seconds: number): void;
   handleSetGroupLook(groupId: string, patch: GroupLookPatch): void;
   handleSetEffectRecord(clipId: string, key: EffectRecordKey, patch: Readonly<Record<string, unknown>>): void;
+  /** The green screen key of the clips; null removes it. */
+  handleSetClipChromaKey(ids: readonly string[], settings: unknown): void;
 }
 
 export type EffectRecordKey = 'blur' | 'spotlight' | 'colorGrade';
@@ -345,6 +348,14 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
     [onBoth],
   );
 
+  const handleSetClipChromaKey = useCallback(
+    (ids: readonly string[], settings: unknown) => {
+      setLookPreview(null);
+      onBoth((clips) => setClipChromaKey(clips, ids, settings));
+    },
+    [onBoth],
+  );
+
   const handleSetEffectRecord = useCallback(
     (clipId: string, key: EffectRecordKey, patch: Readonly<Record<string, unknown>>) => {
       const record = EFFECT_RECORDS[key];
@@ -386,6 +397,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetZoomLength,
       handleSetGroupLook,
       handleSetEffectRecord,
+      handleSetClipChromaKey,
     }),
     [
       lookPreview,
@@ -407,6 +419,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetZoomLength,
       handleSetGroupLook,
       handleSetEffectRecord,
+      handleSetClipChromaKey,
     ],
   );
 }
