@@ -306,7 +306,7 @@ test('normalising a clip of a sine tone stores the volume its measured loudness 
   await waitFor('the volume back after one undo', () => clipById('c2').volume === undefined);
 });
 
-test('the AI Audio Enhancer cleans the clip through the worker's noise removal into a verified stereo WAV; Original bypasses it', async () => {
+test('the AI Audio Enhancer cleans the clip through the noise removal of our worker into a verified stereo WAV; Original bypasses it', async () => {
   await clickCard('c2');
   await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
   await pressShown('the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');

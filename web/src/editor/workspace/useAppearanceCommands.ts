@@ -13,6 +13,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import {
   resetClipAudio,
   resetClipProperties,
+  setClipBackgroundRemoval,
   setClipChromaKey,
   setClipFraming,
   setClipProperties,
@@ -71,6 +72,8 @@ export interface AppearanceCommands {
   handleSetZoomLength(clipId: string, seconds: number): void;
   handleSetGroupLook(groupId: string, patch: GroupLookPatch): void;
   handleSetEffectRecord(clipId: string, key: EffectRecordKey, patch: Readonly<Record<string, unknown>>): void;
+  /** A cut-out picture of the clips (its file made by background removal); null removes it. */
+  handleSetClipBackground(ids: readonly string[], record: unknown): void;
   /** The green screen key of the clips; null removes it. */
   handleSetClipChromaKey(ids: readonly string[], settings: unknown): void;
 }
@@ -348,6 +351,14 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
     [onBoth],
   );
 
+  const handleSetClipBackground = useCallback(
+    (ids: readonly string[], record: unknown) => {
+      setLookPreview(null);
+      onBoth((clips) => setClipBackgroundRemoval(clips, ids, record));
+    },
+    [onBoth],
+  );
+
   const handleSetClipChromaKey = useCallback(
     (ids: readonly string[], settings: unknown) => {
       setLookPreview(null);
@@ -398,6 +409,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetGroupLook,
       handleSetEffectRecord,
       handleSetClipChromaKey,
+      handleSetClipBackground,
     }),
     [
       lookPreview,
@@ -420,6 +432,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetGroupLook,
       handleSetEffectRecord,
       handleSetClipChromaKey,
+      handleSetClipBackground,
     ],
   );
 }
