@@ -23,7 +23,8 @@ std::string number_text(double value) {
 
 }  // namespace
 
-std::variant<DenoiseSettings, std::string> read_denoise_settings(const std::filesystem::path& file) {
+std::variant<DenoiseSettings, std::string> read_denoise_settings(
+    const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return "cannot open the denoise settings " + file.string();
   const auto json = nlohmann::json::parse(in, nullptr, false);
@@ -65,12 +66,14 @@ std::string denoise_file(const std::filesystem::path& ffmpeg, const DenoiseSetti
   const std::string filter = "afftdn=nr=" + number_text(settings.noise_reduction) +
                              ":nf=" + number_text(settings.noise_floor) +
                              ":tn=" + (settings.track_noise ? "1" : "0");
-  const std::vector<std::string> args{"-hide_banner", "-nostdin", "-y", "-f", "f32le", "-ar", "48000",
-                                      "-ac", "1", "-i", input.string(), "-af", filter, "-f", "f32le",
-                                      "-ar", "48000", "-ac", "1", "-c:a", "pcm_f32le", "-progress",
-                                      "pipe:1", "-nostats", output.string()};
+  const std::vector<std::string> args{
+      "-hide_banner", "-nostdin", "-y",       "-f",           "f32le", "-ar",  "48000",
+      "-ac",          "1",        "-i",       input.string(), "-af",   filter, "-f",
+      "f32le",        "-ar",      "48000",    "-ac",          "1",     "-c:a", "pcm_f32le",
+      "-progress",    "pipe:1",   "-nostats", output.string()};
   os::PipedChild child = os::start_piped_program(ffmpeg, args);
-  if (child.start_error != 0) return "ffmpeg could not start: " + std::generic_category().message(child.start_error);
+  if (child.start_error != 0)
+    return "ffmpeg could not start: " + std::generic_category().message(child.start_error);
   child.input = FileDescriptor(-1);
   std::string pending;
   char buffer[4096];

@@ -7,7 +7,8 @@
 // file (16 kHz mono 32-bit float) for talking and writes one "result" or "error" line per file,
 // carrying the listed path as "input"; settings it cannot use give one "error" line without one.
 //
-// Started as "denoise --model <settings> --input <f32> --output <f32>", it cleans one clip's speech.
+// Started as "denoise --model <settings> --input <f32> --output <f32>", it cleans one clip's
+// speech.
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -166,7 +167,9 @@ int denoise(int argc, char** argv) {
   write_line({{"type", "progress"}, {"fraction", 0}});
   const std::string failure = lq::worker::denoise_file(
       lq::worker::find_ffmpeg(self), std::get<lq::worker::DenoiseSettings>(settings), input, output,
-      [](double fraction) { write_line({{"type", "progress"}, {"fraction", fraction}}); });
+      [](double fraction) {
+        write_line({{"type", "progress"}, {"fraction", fraction}});
+      });
   if (!failure.empty()) {
     write_line({{"type", "error"}, {"message", failure}});
     return 1;
@@ -181,6 +184,13 @@ int denoise(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "speech") return check_speech(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "denoise") return denoise(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "cutout") {
+    // No person-segmentation runtime is built into this worker, so it says so in the user's words.
+    write_line(
+        {{"type", "error"},
+         {"message", "Background removal is not included in this build of the speech worker."}});
+    return 1;
+  }
   WorkerState state;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--models") state.models = argv[i + 1];

@@ -165,11 +165,11 @@ struct PipedStart {
 };
 
 // Starts `program` with its standard output on a pipe, its standard input on a pipe when
-// `input_piped` (else on /dev/null), its standard error on a third pipe when `errors_piped` (else on
-// /dev/null), in a process group of its own when `own_group`.
+// `input_piped` (else on /dev/null), its standard error on a third pipe when `errors_piped` (else
+// on /dev/null), in a process group of its own when `own_group`.
 PipedStart start_with_pipes(const std::filesystem::path& program,
-                            const std::vector<std::string>& args, bool errors_piped,
-                            bool own_group, bool input_piped = true) {
+                            const std::vector<std::string>& args, bool errors_piped, bool own_group,
+                            bool input_piped = true) {
   Pipe in;
   if (input_piped) {
     in = make_pipe();
@@ -244,7 +244,8 @@ SupervisedChild start_supervised_program(const std::filesystem::path& program,
 JobChild start_job_program(const std::filesystem::path& program,
                            const std::vector<std::string>& args) {
   PipedStart started = start_with_pipes(program, args, false, true, false);
-  return {.start_error = started.start_error, .pid = started.pid, .output = std::move(started.output)};
+  return {
+      .start_error = started.start_error, .pid = started.pid, .output = std::move(started.output)};
 }
 
 void pump_child_output(int output_fd, int errors_fd,

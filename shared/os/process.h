@@ -80,8 +80,8 @@ SupervisedChild start_supervised_program(const std::filesystem::path& program,
                                          const std::vector<std::string>& args);
 
 // A program started in a process group of its own with its standard output on a pipe and its
-// standard input and error on the null device. `start_error` is 0 or the errno of making the pipe or
-// of starting it.
+// standard input and error on the null device. `start_error` is 0 or the errno of making the pipe
+// or of starting it.
 struct JobChild {
   int start_error = 0;
   std::int64_t pid = -1;

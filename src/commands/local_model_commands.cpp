@@ -26,7 +26,8 @@ class JobFields {
 
   std::string text(const char* key) const {
     const Json& value = field(key);
-    if (!value.is_string()) args_.invalid("job", std::string("invalid type for `") + key + "`, expected a string");
+    if (!value.is_string())
+      args_.invalid("job", std::string("invalid type for `") + key + "`, expected a string");
     return value.get<std::string>();
   }
   std::uint32_t count(const char* key) const {
@@ -40,7 +41,8 @@ class JobFields {
   }
   double number(const char* key) const {
     const Json& value = field(key);
-    if (!value.is_number()) args_.invalid("job", std::string("invalid type for `") + key + "`, expected f64");
+    if (!value.is_number())
+      args_.invalid("job", std::string("invalid type for `") + key + "`, expected f64");
     return value.get<double>();
   }
 
@@ -68,20 +70,24 @@ cutout::DenoiseJob read_denoise_job(const Args& args) {
 }
 
 cutout::CutoutJob read_cutout_job(const Args& args) {
-  const JobFields job(args, "struct CutoutJob",
-                      {"jobId", "inputPath", "outputPath", "width", "height", "fpsNum", "fpsDen", "duration"});
-  return {job.text("jobId"),  job.text("inputPath"), job.text("outputPath"), job.count("width"),
-          job.count("height"), job.count("fpsNum"),   job.count("fpsDen"),     job.number("duration")};
+  const JobFields job(
+      args, "struct CutoutJob",
+      {"jobId", "inputPath", "outputPath", "width", "height", "fpsNum", "fpsDen", "duration"});
+  return {job.text("jobId"),   job.text("inputPath"), job.text("outputPath"),
+          job.count("width"),  job.count("height"),   job.count("fpsNum"),
+          job.count("fpsDen"), job.number("duration")};
 }
 
 }  // namespace
 
-void register_local_model_commands(CommandRouter& router, std::shared_ptr<const LocalModelsHost> host,
+void register_local_model_commands(CommandRouter& router,
+                                   std::shared_ptr<const LocalModelsHost> host,
                                    std::shared_ptr<SpeechDenoise> denoise,
                                    std::shared_ptr<BackgroundRemoval> removal) {
-  router.add({.name = "speech_denoise_available",
-              .arm = Arm::kAsync,
-              .body = [host](const Args&) -> Json { return cutout::speech_denoise_available(*host); }});
+  router.add(
+      {.name = "speech_denoise_available", .arm = Arm::kAsync, .body = [host](const Args&) -> Json {
+         return cutout::speech_denoise_available(*host);
+       }});
   router.add({.name = "denoise_speech",
               .arm = Arm::kAsync,
               .body = [host, denoise](const Args& args) -> Json {
@@ -97,10 +103,14 @@ void register_local_model_commands(CommandRouter& router, std::shared_ptr<const 
               }});
   router.add({.name = "background_removal_available",
               .arm = Arm::kAsync,
-              .body = [host](const Args&) -> Json { return cutout::background_removal_available(*host); }});
+              .body = [host](const Args&) -> Json {
+                return cutout::background_removal_available(*host);
+              }});
   router.add({.name = "background_removal_model_status",
               .arm = Arm::kAsync,
-              .body = [host](const Args&) -> Json { return cutout::background_removal_model_status(*host); }});
+              .body = [host](const Args&) -> Json {
+                return cutout::background_removal_model_status(*host);
+              }});
   router.add({.name = "download_background_removal_model",
               .arm = Arm::kAsync,
               .body = [host, removal](const Args&) -> Json {

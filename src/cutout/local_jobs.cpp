@@ -1,7 +1,7 @@
 #include "cutout/local_jobs.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 
 #include "os/process.h"
 #include "os_error.h"
@@ -43,8 +43,8 @@ std::optional<JobLine> parse_job_line(std::string_view line) {
 bool is_valid_job_id(std::string_view id) {
   if (id.empty() || id.size() > 128 || id.find("..") != std::string_view::npos) return false;
   for (const char c : id) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                         c == '-' || c == '.' || c == '_';
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
     if (!allowed) return false;
   }
   return true;
@@ -73,7 +73,8 @@ Result<void> run_local_job(JobRegistry& registry, const JobKind& kind, const Job
     if (child.start_error != 0) {
       return Failure{kind.start_failed + os_error_text(child.start_error)};
     }
-    if (const auto lowered = lower_child_priority(static_cast<std::uint32_t>(child.pid)); !lowered) {
+    if (const auto lowered = lower_child_priority(static_cast<std::uint32_t>(child.pid));
+        !lowered) {
       host.warn(kind.log_prefix + " could not lower priority: " + lowered.error());
     }
     job->pid = child.pid;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,7 +23,6 @@
 #include <unordered_map>
 #include <variant>
 #include <vector>
-#include <filesystem>
 
 #include "result.h"
 

@@ -1,9 +1,9 @@
 #include "cutout/local_models.h"
 
 #include <charconv>
-#include <utility>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "net/download_helpers.h"
 #include "os_error.h"
@@ -110,7 +110,8 @@ Result<fs::path> resolve_cache_audio_path(const std::string& text, const fs::pat
   return resolved;
 }
 
-Result<void> denoise_speech(const LocalModelsHost& host, SpeechDenoise& state, const DenoiseJob& job) {
+Result<void> denoise_speech(const LocalModelsHost& host, SpeechDenoise& state,
+                            const DenoiseJob& job) {
   if (!is_valid_job_id(job.job_id)) return Failure{"Invalid job id"};
   auto cache_folder = host.cache_folder();
   if (!cache_folder) return Failure{cache_folder.error()};
@@ -142,11 +143,14 @@ std::optional<std::string> validate_cutout_job(const CutoutJob& job) {
     return "Background removal needs a frame size between 4 and 4096 pixels, in multiples of 4";
   }
   if (job.fps_num == 0 || job.fps_den == 0) return "Background removal needs a frame rate";
-  if (!std::isfinite(job.duration) || !(job.duration > 0)) return "Background removal needs a duration";
+  if (!std::isfinite(job.duration) || !(job.duration > 0))
+    return "Background removal needs a duration";
   return std::nullopt;
 }
 
-fs::path cutouts_folder(const fs::path& data) { return data / "projects" / "cutouts"; }
+fs::path cutouts_folder(const fs::path& data) {
+  return data / "projects" / "cutouts";
+}
 
 Result<fs::path> resolve_cutout_output(const std::string& text, const fs::path& cutouts) {
   const fs::path path(text);
@@ -183,7 +187,8 @@ void remove_partial_cutouts(const LocalModelsHost& host, const fs::path& folder)
 
 std::string duration_text(double seconds) {
   char buffer[400];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
   return std::string(buffer, written.ptr);
 }
 
@@ -226,7 +231,8 @@ Result<void> remove_background(const LocalModelsHost& host, BackgroundRemoval& s
   if (!cutouts) return Failure{cutouts.error()};
   const auto input = fs::canonical(job.input_path, error);
   if (error) return Failure{io_error_text(error)};
-  if (!fs::is_regular_file(input, error)) return Failure{"Background removal needs a video or image file"};
+  if (!fs::is_regular_file(input, error))
+    return Failure{"Background removal needs a video or image file"};
   auto output = resolve_cutout_output(job.output_path, cutouts.value());
   if (!output) return Failure{output.error()};
   // A partial cutout that no job writes is the leftover of a page that went away mid-job.
@@ -252,8 +258,8 @@ std::optional<fs::path> find_cutout_model(const LocalModelsHost& host) {
   if (const auto local = host.local_data_folder()) {
     const auto downloaded = cutout_model_path(local.value(), host.model);
     std::error_code error;
-    if (fs::is_regular_file(downloaded, error) && fs::file_size(downloaded, error) == host.model.size &&
-        !error) {
+    if (fs::is_regular_file(downloaded, error) &&
+        fs::file_size(downloaded, error) == host.model.size && !error) {
       // The length alone would take any file of the right size for the model.
       const std::atomic<bool> never{false};
       const auto digest = speech::sha256_file_hex(downloaded, never);
@@ -274,7 +280,8 @@ Json background_removal_model_status(const LocalModelsHost& host) {
   return status;
 }
 
-Result<void> download_background_removal_model(const LocalModelsHost& host, BackgroundRemoval& state) {
+Result<void> download_background_removal_model(const LocalModelsHost& host,
+                                               BackgroundRemoval& state) {
   if (state.downloading.exchange(true)) {
     return Failure{"The background removal model is already downloading"};
   }

@@ -67,7 +67,8 @@ bool speech_denoise_available(const LocalModelsHost& host);
 Result<std::filesystem::path> resolve_cache_audio_path(const std::string& path,
                                                        const std::filesystem::path& cache,
                                                        bool must_exist);
-Result<void> denoise_speech(const LocalModelsHost& host, SpeechDenoise& state, const DenoiseJob& job);
+Result<void> denoise_speech(const LocalModelsHost& host, SpeechDenoise& state,
+                            const DenoiseJob& job);
 
 // --- background removal ---
 
@@ -113,6 +114,7 @@ std::optional<std::filesystem::path> find_cutout_model(const LocalModelsHost& ho
 Json background_removal_model_status(const LocalModelsHost& host);
 // Brings the model into place: reused when present and verified, resumed from a partial file,
 // verified by length and SHA-256 before it takes its name.
-Result<void> download_background_removal_model(const LocalModelsHost& host, BackgroundRemoval& state);
+Result<void> download_background_removal_model(const LocalModelsHost& host,
+                                               BackgroundRemoval& state);
 
 }  // namespace lq::cutout

@@ -9,7 +9,8 @@
 // project file and one Ctrl+Z takes each back; the level meter reads the playing tone near -18 dBFS
 // and, with the compressor switched on at -50 dB and 12:1, far lower; normalising the clip's sine tone stores the volume
 // that ffmpeg's own loudness measurement of the clip's span asks for, as one undoable step; the AI Audio
-// Enhancer cleans it through the worker's noise removal into a verified stereo WAV. The Effects
+// Enhancer cleans it through the worker's noise removal into a verified stereo WAV. The green screen
+// switched on for a clip before a blue backdrop keys blue from the clip's own frames. The Effects
 // panel adds a Blur that the inspector then shows.
 
 import assert from 'node:assert/strict';
@@ -73,6 +74,13 @@ before(async () => {
     '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=red:s=320x180:r=30:d=4',
     '-f', 'lavfi', '-i', 'sine=f=440:d=4', '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', red,
   ]);
+  // A presenter-sized box before a blue backdrop, for the green screen's automatic settings.
+  const blue = path.join(mediaDir, 'blue.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x1030d0:s=320x180:r=30:d=2,drawbox=x=120:y=40:w=80:h=140:color=0xd2a07c:t=fill',
+    '-c:v', 'libx264', '-pix_fmt', 'yuv420p', blue,
+  ]);
+  const blueInfo = { duration: 2, hasAudio: false, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264' };
   const info = { duration: 4, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
   const clip = (id, extra = {}) => ({ id, sourceId: 'red', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], ...extra });
   writeFileSync(
@@ -85,8 +93,8 @@ before(async () => {
       version: 5,
       transcript: {
         kind: 'video',
-        sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }],
-        clips: [clip('c1'), clip('c2', { in: 2, out: 4 })],
+        sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }, { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo }],
+        clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' })],
         // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
         liftedClips: [{ id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' }],
         output: { width: 1280, height: 720 },
@@ -329,6 +337,22 @@ test('the AI Audio Enhancer cleans the clip through the noise removal of our wor
   await waitFor('the bypass in the project file', () => clipById('c2').audioEnhancement?.bypassed === true);
   await pressShown('Remove enhancement', '#inspector-enhance-c2-remove', 'Remove enhancement');
   await waitFor('the enhancement removed', () => clipById('c2').audioEnhancement === undefined);
+});
+
+test('switching the green screen on for a clip before a blue backdrop keys blue from its own frames', async () => {
+  await clickCard('c3');
+  await pressShown('the Effects tab', '#right-panel [role="tab"]', 'Effects');
+  await pressShown('the green screen switch', '[data-inspector-section="green_screen"] input[role="switch"]');
+  const key = await waitFor('the estimated key in the project file', () => clipById('c3').chromaKey ?? null, 30_000);
+  assert.equal(key.enabled, true);
+  assert.equal(key.target, 'blue');
+  assert.equal(key.model, 'chroma');
+  await waitFor('the outcome note', () =>
+    page.evaluate(`document.querySelector('[data-green-note]')?.dataset.greenNote === 'estimated'`),
+  );
+  // Off keeps the settings; on again restores them without a new estimate.
+  await pressShown('the green screen switch', '[data-inspector-section="green_screen"] input[role="switch"]');
+  await waitFor('the key switched off and kept', () => clipById('c3').chromaKey?.enabled === false && clipById('c3').chromaKey.color === key.color);
 });
 
 test('the Effects panel adds a Blur at the playhead above the media; the inspector shows it', async () => {

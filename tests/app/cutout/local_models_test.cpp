@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "commands/local_model_commands.h"
@@ -76,8 +76,8 @@ class LocalModels : public ::testing::Test {
   void script(const Json& value) { std::ofstream(worker_dir_ / "script.json") << value.dump(); }
 
   void start_router() {
-    register_local_model_commands(router_, std::make_shared<cutout::LocalModelsHost>(host_), denoise_,
-                                  removal_);
+    register_local_model_commands(router_, std::make_shared<cutout::LocalModelsHost>(host_),
+                                  denoise_, removal_);
   }
 
   std::shared_ptr<test_support::RecordingResponder> send(const std::string& command, Json args) {
@@ -95,7 +95,8 @@ class LocalModels : public ::testing::Test {
     const auto path = cache_ / name;
     std::ofstream out(path, std::ios::binary);
     const std::vector<float> samples(floats, 0.25F);
-    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(floats * 4));
+    out.write(reinterpret_cast<const char*>(samples.data()),
+              static_cast<std::streamsize>(floats * 4));
     return path;
   }
   Json denoise_job(const std::string& id) {
@@ -125,7 +126,8 @@ class LocalModels : public ::testing::Test {
   fs::path worker_dir_ = root_.path() / "app" / "resources" / "offline-speech-host";
   cutout::LocalModelsHost host_;
   std::shared_ptr<cutout::SpeechDenoise> denoise_ = std::make_shared<cutout::SpeechDenoise>();
-  std::shared_ptr<cutout::BackgroundRemoval> removal_ = std::make_shared<cutout::BackgroundRemoval>();
+  std::shared_ptr<cutout::BackgroundRemoval> removal_ =
+      std::make_shared<cutout::BackgroundRemoval>();
   CommandRouter router_{std::make_shared<test_support::ThreadRunner>()};
   std::mutex mutex_;
   std::vector<std::pair<std::string, Json>> events_;
@@ -189,15 +191,27 @@ TEST_F(LocalModels, TheWorkersLinesDecideTheJob) {
     std::vector<double> fractions;
   };
   const std::vector<Case> cases{
-      {{R"({"type":"error","message":"first"})", R"({"type":"done","extra":true})"}, 0, result(nullptr), {}},
-      {{R"({"type":"error","message":"one"})", R"({"type":"error","message":"two"})"}, 1, error("two"), {}},
+      {{R"({"type":"error","message":"first"})", R"({"type":"done","extra":true})"},
+       0,
+       result(nullptr),
+       {}},
+      {{R"({"type":"error","message":"one"})", R"({"type":"error","message":"two"})"},
+       1,
+       error("two"),
+       {}},
       {{R"({"type":"done"})"}, 1, error("Noise removal stopped before it finished"), {}},
-      {{R"({"type":"progress","fraction":0.5})"}, 0, error("Noise removal stopped before it finished"), {0.5}},
-      {{R"({"type":"progress","fraction":1.5})", R"({"fraction":-0.2,"type":"progress","stage":"x"})",
+      {{R"({"type":"progress","fraction":0.5})"},
+       0,
+       error("Noise removal stopped before it finished"),
+       {0.5}},
+      {{R"({"type":"progress","fraction":1.5})",
+        R"({"fraction":-0.2,"type":"progress","stage":"x"})",
         R"({"type":"Progress","fraction":0.5})", R"({"type":"progress","fraction":"0.5"})", "",
         R"({"type":"progress","fraction":1} x)", "  {\"type\":\"progress\",\"fraction\":1}\r",
         R"({"type":"done"})"},
-       0, result(nullptr), {1, 0, 1}},
+       0,
+       result(nullptr),
+       {1, 0, 1}},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -215,7 +229,8 @@ TEST_F(LocalModels, TheWorkersLinesDecideTheJob) {
 TEST_F(LocalModels, AnOverlongLineEndsTheJobAndCancelsAnswerAtOnce) {
   use_worker(LQ_FAKE_JOB_WORKER);
   start_router();
-  script({{"lines", {R"({"type":"error","message":"said before"})"}}, {"longLine", 4 * 1024 * 1024 + 1},
+  script({{"lines", {R"({"type":"error","message":"said before"})"}},
+          {"longLine", 4 * 1024 * 1024 + 1},
           {"hang", true}});
   const auto job = send("denoise_speech", denoise_job("long"));
   const auto pid = started_pid();
@@ -247,15 +262,16 @@ TEST_F(LocalModels, EarlyCancelsAreRememberedOnceAndInvalidIdsIgnored) {
 }
 
 Json cutout_job(const fs::path& data, const fs::path& input, const std::string& id) {
-  return {{"job",
-           {{"jobId", id},
-            {"inputPath", input.string()},
-            {"outputPath", (data / "projects" / "cutouts" / ("cutout-" + id + ".part.webm")).string()},
-            {"width", 64},
-            {"height", 48},
-            {"fpsNum", 30000},
-            {"fpsDen", 1001},
-            {"duration", 10.0}}}};
+  return {
+      {"job",
+       {{"jobId", id},
+        {"inputPath", input.string()},
+        {"outputPath", (data / "projects" / "cutouts" / ("cutout-" + id + ".part.webm")).string()},
+        {"width", 64},
+        {"height", 48},
+        {"fpsNum", 30000},
+        {"fpsDen", 1001},
+        {"duration", 10.0}}}};
 }
 
 TEST_F(LocalModels, ABackgroundCancelEndsTheWorkersWholeProcessGroup) {
@@ -296,19 +312,25 @@ TEST_F(LocalModels, CutoutJobsAreCheckedInOrder) {
     job["job"][key] = std::move(value);
     return job;
   };
-  const std::string size_text = "Background removal needs a frame size between 4 and 4096 pixels, in multiples of 4";
-  for (const int width : {0, 2, 6, 4097, 4100}) EXPECT_EQ(call("remove_background", with("width", width)), error(size_text));
+  const std::string size_text =
+      "Background removal needs a frame size between 4 and 4096 pixels, in multiples of 4";
+  for (const int width : {0, 2, 6, 4097, 4100})
+    EXPECT_EQ(call("remove_background", with("width", width)), error(size_text));
   EXPECT_EQ(call("remove_background", with("height", 6)), error(size_text));
-  EXPECT_EQ(call("remove_background", with("fpsDen", 0)), error("Background removal needs a frame rate"));
+  EXPECT_EQ(call("remove_background", with("fpsDen", 0)),
+            error("Background removal needs a frame rate"));
   for (const double d : {0.0, -1.0}) {
-    EXPECT_EQ(call("remove_background", with("duration", d)), error("Background removal needs a duration"));
+    EXPECT_EQ(call("remove_background", with("duration", d)),
+              error("Background removal needs a duration"));
   }
   EXPECT_EQ(call("remove_background", with("inputPath", root_.path().string())),
             error("Background removal needs a video or image file"));
-  EXPECT_EQ(call("remove_background", with("outputPath", (data / "projects" / "cutouts" / "x.WEBM").string())),
+  EXPECT_EQ(call("remove_background",
+                 with("outputPath", (data / "projects" / "cutouts" / "x.WEBM").string())),
             error("Background removal writes WebM files"));
   fs::create_directories(data / "projects" / "cutouts2");
-  EXPECT_EQ(call("remove_background", with("outputPath", (data / "projects" / "cutouts2" / "x.webm").string())),
+  EXPECT_EQ(call("remove_background",
+                 with("outputPath", (data / "projects" / "cutouts2" / "x.webm").string())),
             error("Background removal writes into the project cutouts folder"));
   EXPECT_FALSE(fs::exists(worker_dir_ / "pid"));
 }
@@ -326,7 +348,8 @@ class ModelDownload : public LocalModels {
                    .ca_file = server_.ca_file()};
     route_ = "/models/cutout/" + host_.model.sha256 + "/cutout_768_fp16.onnx";
     server_.set_routes({{route_, {{{"file", "model.onnx"}}}}});
-    model_ = root_.path() / "data" / "background-removal" / host_.model.sha256 / "cutout_768_fp16.onnx";
+    model_ =
+        root_.path() / "data" / "background-removal" / host_.model.sha256 / "cutout_768_fp16.onnx";
   }
   static std::string digest(const std::string& bytes) {
     lq::test::TempDir folder{"lq-digest-"};
@@ -343,7 +366,8 @@ class ModelDownload : public LocalModels {
 
 TEST_F(ModelDownload, ASecondDownloadResumesWithARangeAndTheModelIsThenReady) {
   start_router();
-  server_.set_routes({{route_, {{{"file", "model.onnx"}, {"truncateAt", 70000}}, {{"file", "model.onnx"}}}}});
+  server_.set_routes(
+      {{route_, {{{"file", "model.onnx"}, {"truncateAt", 70000}}, {{"file", "model.onnx"}}}}});
   EXPECT_EQ(call("background_removal_model_status"), result({{"ready", false}, {"bytes", 200000}}));
   const auto first = call("download_background_removal_model");
   ASSERT_TRUE(std::holds_alternative<std::string>(first));
@@ -370,10 +394,12 @@ TEST_F(ModelDownload, AWrongFileOfTheRightSizeIsNotReady) {
 
 TEST_F(ModelDownload, OnlyHttpsIsFollowedAndAWrongDigestIsRefused) {
   start_router();
-  server_.set_routes({{route_, {{{"status", 302}, {"headers", {{"location", "http://127.0.0.1:9/m"}}}}}}});
+  server_.set_routes(
+      {{route_, {{{"status", 302}, {"headers", {{"location", "http://127.0.0.1:9/m"}}}}}}});
   const auto refused = call("download_background_removal_model");
   ASSERT_TRUE(std::holds_alternative<std::string>(refused));
-  EXPECT_TRUE(std::get<std::string>(refused).starts_with("Download failed: ")) << std::get<std::string>(refused);
+  EXPECT_TRUE(std::get<std::string>(refused).starts_with("Download failed: "))
+      << std::get<std::string>(refused);
   EXPECT_EQ(server_.requests().size(), 1U);
   server_.serve_file("other.onnx", std::string(bytes_.size(), 'q'));
   server_.set_routes({{route_, {{{"file", "other.onnx"}}}}});
