@@ -290,6 +290,11 @@ Result<void> download_background_removal_model(const LocalModelsHost& host,
     std::atomic<bool>& flag;
     ~Clear() { flag.store(false); }
   } clear{state.downloading};
+  // A build that names no published model has nothing to fetch; asking some server for an empty
+  // digest would only fail later and less plainly.
+  if (host.model.sha256.size() != 64 || host.model.size == 0) {
+    return Failure{"The background removal model is not published for this build"};
+  }
   auto local = host.local_data_folder();
   if (!local) return Failure{local.error()};
   const auto target = cutout_model_path(local.value(), host.model);

@@ -178,9 +178,8 @@ int run(int argc, char** argv) {
   register_assistant_commands(
       shell->router(), [] { return app_data_dir(); }, warn_whole_lines);
   const auto update_cache = std::make_shared<UpdateCache>();
-  install_updater(*shell, context, update_cache);
+  install_updater(*shell, context, update_cache, install_local_models(*shell));
   install_speech_engine(*shell);
-  install_local_models(*shell);
   // The recorder's `recording_active`: set while a take runs, read before an update installs.
   const auto recorder = install_recorder(*shell);
   register_recording_status_command(shell->router(), recorder->recording_active());

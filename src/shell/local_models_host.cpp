@@ -43,7 +43,7 @@ cutout::ModelSource model_source() {
 
 }  // namespace
 
-void install_local_models(AppShell& shell) {
+std::vector<std::function<bool()>> install_local_models(AppShell& shell) {
   auto host = std::make_shared<cutout::LocalModelsHost>();
   host->jobs.send_event = [&shell](const std::string& event, const Json& payload) -> Result<void> {
     shell.emit_all(event, payload);
@@ -61,9 +61,11 @@ void install_local_models(AppShell& shell) {
     return Failure{"ffmpeg is missing from this build"};
   };
   host->model = model_source();
-  register_local_model_commands(shell.router(), std::move(host),
-                                std::make_shared<cutout::SpeechDenoise>(),
-                                std::make_shared<cutout::BackgroundRemoval>());
+  auto denoise = std::make_shared<cutout::SpeechDenoise>();
+  auto removal = std::make_shared<cutout::BackgroundRemoval>();
+  register_local_model_commands(shell.router(), std::move(host), denoise, removal);
+  return {[denoise] { return cutout::has_running_jobs(denoise->registry); },
+          [removal] { return removal->downloading.load() || cutout::has_running_jobs(removal->registry); }};
 }
 
 }  // namespace lq::shell

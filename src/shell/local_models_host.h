@@ -6,10 +6,15 @@
 // certificates), as the update endpoint may be.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 namespace lq::shell {
 
 class AppShell;
 
-void install_local_models(AppShell& shell);
+// Registers the commands; returns the busy checks of noise removal and background removal (a job
+// runs, or the model downloads) for the updater.
+std::vector<std::function<bool()>> install_local_models(AppShell& shell);
 
 }  // namespace lq::shell

@@ -10,20 +10,26 @@
 // and, with the compressor switched on at -50 dB and 12:1, far lower; normalising the clip's sine tone stores the volume
 // that ffmpeg's own loudness measurement of the clip's span asks for, as one undoable step; the AI Audio
 // Enhancer cleans it through the worker's noise removal into a verified stereo WAV. The green screen
-// switched on for a clip before a blue backdrop keys blue from the clip's own frames. The Effects
+// switched on for a clip before a blue backdrop keys blue from the clip's own frames; AI background
+// removal downloads the model from a local HTTPS server and runs the worker, which says it cannot. The Effects
 // panel adds a Blur that the inspector then shows.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, openMenu, press, pressKey, stagePixel as stagePixelOf, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, makeCertificates, openMenu, press, pressKey, stagePixel as stagePixelOf, startDesktop, startHttpsServer, uncoveredPoint, waitFor } from './desktop.mjs';
 
 let desktop;
 let page;
 let projectsDir;
+let server;
+// The background-removal model the application downloads from the suite's own HTTPS server.
+const model = Buffer.from(Array.from({ length: 300_000 }, (_, i) => (i * 13) % 251));
+const modelDigest = createHash('sha256').update(model).digest('hex');
 
 const card = (id) => `.timelineClipCard[data-lane="video"][data-clip-id="${id}"]`;
 
@@ -101,13 +107,26 @@ before(async () => {
       },
     }),
   );
-  const app = await desktop.launch();
+  const serverDir = path.join(desktop.root, 'model-server');
+  mkdirSync(path.join(serverDir, 'www', 'models', 'cutout', modelDigest), { recursive: true });
+  writeFileSync(path.join(serverDir, 'www', 'models', 'cutout', modelDigest, 'cutout_768_fp16.onnx'), model);
+  makeCertificates(serverDir);
+  server = await startHttpsServer(serverDir);
+  const app = await desktop.launch({
+    env: {
+      LUMENQUILL_CUTOUT_MODEL_SERVER: `127.0.0.1:${server.port}`,
+      LUMENQUILL_CUTOUT_MODEL_SHA256: modelDigest,
+      LUMENQUILL_CUTOUT_MODEL_SIZE: String(model.length),
+      LUMENQUILL_CUTOUT_MODEL_CA_FILE: path.join(serverDir, 'ca.pem'),
+    },
+  });
   page = await desktop.connect(app.port);
   await press(page, 'the project card', 'button.lq-project-name', 'Open Inspect');
   await waitFor('the red picture', async () => isRed(await stagePixel(0.5, 0.5)), 30_000);
 });
 
 after(async () => {
+  server?.child.kill();
   await desktop?.stop();
 });
 
@@ -353,6 +372,21 @@ test('switching the green screen on for a clip before a blue backdrop keys blue 
   // Off keeps the settings; on again restores them without a new estimate.
   await pressShown('the green screen switch', '[data-inspector-section="green_screen"] input[role="switch"]');
   await waitFor('the key switched off and kept', () => clipById('c3').chromaKey?.enabled === false && clipById('c3').chromaKey.color === key.color);
+});
+
+test('AI background removal downloads and verifies the model, runs the worker, and shows why it stopped without leaving a file', async () => {
+  await clickCard('c3');
+  await pressShown('the Effects tab', '#right-panel [role="tab"]', 'Effects');
+  await pressShown('the AI background removal section', '[data-inspector-section="ai_background_removal"] .inspectorSection__title', 'AI background removal');
+  await pressShown('AI Background Removal', '#inspector-background-c3-run', 'AI Background Removal');
+  const modelPath = path.join(desktop.appDataDir, 'background-removal', modelDigest, 'cutout_768_fp16.onnx');
+  await waitFor('the verified model in place', () => existsSync(modelPath) && readFileSync(modelPath).equals(model), 60_000);
+  // This build's worker has no segmentation runtime: the job ends with its own sentence.
+  await waitFor('the worker\'s sentence for the clip', () =>
+    page.evaluate(`document.querySelector('[data-inspector-section="ai_background_removal"] [role="alert"]')?.textContent === 'Background removal is not included in this build of the speech worker.'`),
+  60_000);
+  assert.deepEqual(readdirSync(path.join(projectsDir, 'cutouts')), []);
+  assert.equal(clipById('c3').backgroundRemoval, undefined);
 });
 
 test('the Effects panel adds a Blur at the playhead above the media; the inspector shows it', async () => {

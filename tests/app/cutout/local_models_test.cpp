@@ -261,6 +261,15 @@ TEST_F(LocalModels, EarlyCancelsAreRememberedOnceAndInvalidIdsIgnored) {
   EXPECT_EQ(denoise_->registry.canceled.count("bad id"), 0U);
 }
 
+TEST_F(LocalModels, ABuildWithoutAPublishedModelAsksNoServer) {
+  start_router();
+  EXPECT_EQ(call("download_background_removal_model"),
+            error("The background removal model is not published for this build"));
+  EXPECT_EQ(call("background_removal_model_status"), result({{"ready", false}, {"bytes", 0}}));
+  // The refusal leaves the next download free to run.
+  EXPECT_FALSE(removal_->downloading.load());
+}
+
 Json cutout_job(const fs::path& data, const fs::path& input, const std::string& id) {
   return {
       {"job",
