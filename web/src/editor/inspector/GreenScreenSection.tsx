@@ -22,6 +22,14 @@ export interface GreenScreenSectionProps {
   onSetChromaKey(settings: ChromaKey): void;
 }
 
+/** The edge controls: key, range and unit. */
+const EDGE_SLIDERS = [
+  ['feather', 0, 5, ' px'],
+  ['edgeShift', -4, 4, ' px'],
+  ['cleanBackground', 0, 100, '%'],
+  ['restoreSubject', 0, 100, '%'],
+] as const;
+
 type Note = { key: 'fallback'; detail: string } | { key: 'estimated' | 'manual' | 'customHint' | 'failed' };
 
 function sourceUrl(source: ProjectSource | undefined, desktop: boolean): string | null {
@@ -162,6 +170,20 @@ export function GreenScreenSection({ clip, source, isDesktop, onSetChromaKey }: 
         disabled={off || settings.target === 'custom'}
         onCommit={(spill) => commit({ ...settings, spill, enabled: true })}
       />
+      {EDGE_SLIDERS.map(([key, min, max, suffix]) => (
+        <SliderField
+          key={key}
+          id={`${base}-${key}`}
+          label={t(`inspector.greenScreen.${key}`)}
+          value={settings[key] ?? 0}
+          min={min}
+          max={max}
+          step={0.1}
+          suffix={suffix}
+          disabled={off}
+          onCommit={(value) => commit({ ...settings, [key]: value, enabled: true })}
+        />
+      ))}
       <div className="inspectorActions">
         <button
           type="button"
