@@ -54,7 +54,9 @@ const JobKind& denoise_kind() {
                             .unfinished = "Noise removal stopped before it finished",
                             .progress_event = "speech-denoise-progress",
                             .log_prefix = "[speech-denoise]",
-                            .stop_group = false};
+                            // Our worker cleans the sound with ffmpeg, which it starts in its own
+                            // group: ending the worker alone would leave ffmpeg writing on.
+                            .stop_group = true};
   return kind;
 }
 

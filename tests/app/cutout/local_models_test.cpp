@@ -238,7 +238,7 @@ TEST_F(LocalModels, AnOverlongLineEndsTheJobAndCancelsAnswerAtOnce) {
   EXPECT_EQ(call("cancel_speech_denoise", {{"jobId", "long"}}), result(nullptr));
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
   EXPECT_EQ(job->wait(std::chrono::seconds(20)), std::optional<Answer>(error("said before")));
-  EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+  EXPECT_TRUE(running_in_group(pid).empty());
 }
 
 TEST_F(LocalModels, AnOverlongLineAloneEndsAHangingWorker) {
