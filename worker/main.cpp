@@ -6,6 +6,9 @@
 // Started as "speech --model <settings> --list <inputs.txt>", it checks instead each listed sound
 // file (16 kHz mono 32-bit float) for talking and writes one "result" or "error" line per file,
 // carrying the listed path as "input"; settings it cannot use give one "error" line without one.
+//
+// Started as "denoise --model <settings> --input <f32> --output <f32>", it cleans one clip's
+// speech.
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -18,6 +21,8 @@
 #include <variant>
 
 #include "contract/speech_pack.h"
+#include "denoise.h"
+#include "os/process.h"
 #include "recogniser.h"
 #include "voice_activity.h"
 #include "wav_span.h"
@@ -136,10 +141,56 @@ int check_speech(int argc, char** argv) {
   return 0;
 }
 
+// "denoise --model <settings> --input <f32> --output <f32>": "progress" lines, then "done" (exit 0)
+// or one "error" line (exit 1).
+int denoise(int argc, char** argv) {
+  std::filesystem::path model;
+  std::filesystem::path input;
+  std::filesystem::path output;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--model") model = argv[i + 1];
+    if (flag == "--input") input = argv[i + 1];
+    if (flag == "--output") output = argv[i + 1];
+  }
+  if (model.empty() || input.empty() || output.empty()) {
+    write_line({{"type", "error"}, {"message", "Noise removal was started without its files."}});
+    return 2;
+  }
+  const auto settings = lq::worker::read_denoise_settings(model);
+  if (const auto* error = std::get_if<std::string>(&settings)) {
+    write_line({{"type", "error"}, {"message", *error}});
+    return 1;
+  }
+  std::error_code error;
+  const auto self = lq::os::own_executable(error);
+  write_line({{"type", "progress"}, {"fraction", 0}});
+  const std::string failure = lq::worker::denoise_file(
+      lq::worker::find_ffmpeg(self), std::get<lq::worker::DenoiseSettings>(settings), input, output,
+      [](double fraction) {
+        write_line({{"type", "progress"}, {"fraction", fraction}});
+      });
+  if (!failure.empty()) {
+    write_line({{"type", "error"}, {"message", failure}});
+    return 1;
+  }
+  write_line({{"type", "progress"}, {"fraction", 1}});
+  write_line({{"type", "done"}});
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "speech") return check_speech(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "denoise") return denoise(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "cutout") {
+    // No person-segmentation runtime is built into this worker, so it says so in the user's words.
+    write_line(
+        {{"type", "error"},
+         {"message", "Background removal is not included in this build of the speech worker."}});
+    return 1;
+  }
   WorkerState state;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--models") state.models = argv[i + 1];

@@ -164,13 +164,17 @@ struct PipedStart {
   FileDescriptor errors{-1};
 };
 
-// Starts `program` with its standard input and output on pipes, its standard error on a third pipe
-// when `errors_piped` (else on /dev/null), in a process group of its own when `own_group`.
+// Starts `program` with its standard output on a pipe, its standard input on a pipe when
+// `input_piped` (else on /dev/null), its standard error on a third pipe when `errors_piped` (else
+// on /dev/null), in a process group of its own when `own_group`.
 PipedStart start_with_pipes(const std::filesystem::path& program,
-                            const std::vector<std::string>& args, bool errors_piped,
-                            bool own_group) {
-  Pipe in = make_pipe();
-  if (in.error != 0) return {.start_error = in.error};
+                            const std::vector<std::string>& args, bool errors_piped, bool own_group,
+                            bool input_piped = true) {
+  Pipe in;
+  if (input_piped) {
+    in = make_pipe();
+    if (in.error != 0) return {.start_error = in.error};
+  }
   Pipe out = make_pipe();
   if (out.error != 0) return {.start_error = out.error};
   Pipe err;
@@ -181,7 +185,10 @@ PipedStart start_with_pipes(const std::filesystem::path& program,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.read.get(), 0);
+  if (input_piped)
+    posix_spawn_file_actions_adddup2(&actions, in.read.get(), 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
   if (errors_piped)
     posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
@@ -234,6 +241,13 @@ SupervisedChild start_supervised_program(const std::filesystem::path& program,
   return child;
 }
 
+JobChild start_job_program(const std::filesystem::path& program,
+                           const std::vector<std::string>& args) {
+  PipedStart started = start_with_pipes(program, args, false, true, false);
+  return {
+      .start_error = started.start_error, .pid = started.pid, .output = std::move(started.output)};
+}
+
 void pump_child_output(int output_fd, int errors_fd,
                        const std::function<void(std::string_view)>& on_output,
                        const std::function<void(std::string_view)>& on_errors) {
@@ -282,6 +296,15 @@ std::optional<ChildExit> poll_child_exit(std::int64_t pid) {
   if (reaped < 0) return ChildExit{.wait_error = errno};
   return ChildExit{.exited = WIFEXITED(status),
                    .exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 0};
+}
+
+ChildExit wait_for_child_exit(std::int64_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
+    if (errno != EINTR) return ChildExit{.wait_error = errno};
+  }
+  return ChildExit{.exited = info.si_code == CLD_EXITED,
+                   .exit_code = info.si_code == CLD_EXITED ? info.si_status : 0};
 }
 
 void reap_child(std::int64_t pid) {

@@ -79,6 +79,17 @@ struct SupervisedChild {
 SupervisedChild start_supervised_program(const std::filesystem::path& program,
                                          const std::vector<std::string>& args);
 
+// A program started in a process group of its own with its standard output on a pipe and its
+// standard input and error on the null device. `start_error` is 0 or the errno of making the pipe
+// or of starting it.
+struct JobChild {
+  int start_error = 0;
+  std::int64_t pid = -1;
+  FileDescriptor output{-1};  // the read end of the child's standard output
+};
+JobChild start_job_program(const std::filesystem::path& program,
+                           const std::vector<std::string>& args);
+
 // Reads a child's standard output and error as they come, handing each chunk to its callback in
 // arrival order, until both pipes have reached their end (or a read fails). Blocks its thread.
 void pump_child_output(int output_fd, int errors_fd,
@@ -98,6 +109,9 @@ struct ChildExit {
   int exit_code = 0;
 };
 std::optional<ChildExit> poll_child_exit(std::int64_t pid);
+// Waits as long as it takes for the child to end, without reaping it: its id stays its own (and
+// its process group reachable) until reap_child, so another thread may still signal it safely.
+ChildExit wait_for_child_exit(std::int64_t pid);
 // Waits as long as it takes for the child to end and reaps it; returns at once for one reaped.
 void reap_child(std::int64_t pid);
 

@@ -26,6 +26,7 @@
 #include "shell/bridge.h"
 #include "shell/export_mini.h"
 #include "shell/local_engine_host.h"
+#include "shell/local_models_host.h"
 #include "shell/local_file_protocol.h"
 #include "shell/logging.h"
 #include "shell/page_server.h"
@@ -177,7 +178,7 @@ int run(int argc, char** argv) {
   register_assistant_commands(
       shell->router(), [] { return app_data_dir(); }, warn_whole_lines);
   const auto update_cache = std::make_shared<UpdateCache>();
-  install_updater(*shell, context, update_cache);
+  install_updater(*shell, context, update_cache, install_local_models(*shell));
   install_speech_engine(*shell);
   // The recorder's `recording_active`: set while a take runs, read before an update installs.
   const auto recorder = install_recorder(*shell);

@@ -140,8 +140,10 @@ class UpdaterFacility final : public Facility {
 }  // namespace
 
 void install_updater(AppShell& shell, const AppContext& context,
-                     std::shared_ptr<UpdateCache> cache) {
+                     std::shared_ptr<UpdateCache> cache,
+                     std::vector<std::function<bool()>> background_work) {
   auto env = std::make_shared<UpdateEnvironment>();
+  env->background_work = std::move(background_work);
   env->cache = std::move(cache);
   env->pubkey = context.updater.pubkey;
   env->check = [&context] {

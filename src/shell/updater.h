@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "shell/facility.h"
+#include <functional>
+#include <vector>
+
 #include "updates/update_cache.h"
 
 namespace lq::shell {
@@ -15,8 +18,10 @@ class AppShell;
 struct AppContext;
 
 // Adds the facility and registers the update commands on `shell`; `context` outlives both.
+// `background_work` holds one busy check per kind of local AI job, asked before an install.
 void install_updater(AppShell& shell, const AppContext& context,
-                     std::shared_ptr<UpdateCache> cache);
+                     std::shared_ptr<UpdateCache> cache,
+                     std::vector<std::function<bool()>> background_work = {});
 
 // Cleans or keeps what an earlier run left in the update cache, on a detached thread.
 void start_update_cache_check(const AppContext& context, std::shared_ptr<UpdateCache> cache);

@@ -8,20 +8,28 @@
 // selected clip's speed section. In the Audio tab a volume of -6 dB and a 0.5 s fade-in land in the
 // project file and one Ctrl+Z takes each back; the level meter reads the playing tone near -18 dBFS
 // and, with the compressor switched on at -50 dB and 12:1, far lower; normalising the clip's sine tone stores the volume
-// that ffmpeg's own loudness measurement of the clip's span asks for, as one undoable step. The Effects
+// that ffmpeg's own loudness measurement of the clip's span asks for, as one undoable step; the AI Audio
+// Enhancer cleans it through the worker's noise removal into a verified stereo WAV. The green screen
+// switched on for a clip before a blue backdrop keys blue from the clip's own frames; AI background
+// removal downloads the model from a local HTTPS server and runs the worker, which says it cannot. The Effects
 // panel adds a Blur that the inspector then shows.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, openMenu, press, pressKey, stagePixel as stagePixelOf, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, makeCertificates, openMenu, press, pressKey, stagePixel as stagePixelOf, startDesktop, startHttpsServer, uncoveredPoint, waitFor } from './desktop.mjs';
 
 let desktop;
 let page;
 let projectsDir;
+let server;
+// The background-removal model the application downloads from the suite's own HTTPS server.
+const model = Buffer.from(Array.from({ length: 300_000 }, (_, i) => (i * 13) % 251));
+const modelDigest = createHash('sha256').update(model).digest('hex');
 
 const card = (id) => `.timelineClipCard[data-lane="video"][data-clip-id="${id}"]`;
 
@@ -72,6 +80,13 @@ before(async () => {
     '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=red:s=320x180:r=30:d=4',
     '-f', 'lavfi', '-i', 'sine=f=440:d=4', '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', red,
   ]);
+  // A presenter-sized box before a blue backdrop, for the green screen's automatic settings.
+  const blue = path.join(mediaDir, 'blue.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=0x1030d0:s=320x180:r=30:d=2,drawbox=x=120:y=40:w=80:h=140:color=0xd2a07c:t=fill',
+    '-c:v', 'libx264', '-pix_fmt', 'yuv420p', blue,
+  ]);
+  const blueInfo = { duration: 2, hasAudio: false, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264' };
   const info = { duration: 4, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
   const clip = (id, extra = {}) => ({ id, sourceId: 'red', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], ...extra });
   writeFileSync(
@@ -84,21 +99,34 @@ before(async () => {
       version: 5,
       transcript: {
         kind: 'video',
-        sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }],
-        clips: [clip('c1'), clip('c2', { in: 2, out: 4 })],
+        sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }, { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo }],
+        clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' })],
         // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
         liftedClips: [{ id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' }],
         output: { width: 1280, height: 720 },
       },
     }),
   );
-  const app = await desktop.launch();
+  const serverDir = path.join(desktop.root, 'model-server');
+  mkdirSync(path.join(serverDir, 'www', 'models', 'cutout', modelDigest), { recursive: true });
+  writeFileSync(path.join(serverDir, 'www', 'models', 'cutout', modelDigest, 'cutout_768_fp16.onnx'), model);
+  makeCertificates(serverDir);
+  server = await startHttpsServer(serverDir);
+  const app = await desktop.launch({
+    env: {
+      LUMENQUILL_CUTOUT_MODEL_SERVER: `127.0.0.1:${server.port}`,
+      LUMENQUILL_CUTOUT_MODEL_SHA256: modelDigest,
+      LUMENQUILL_CUTOUT_MODEL_SIZE: String(model.length),
+      LUMENQUILL_CUTOUT_MODEL_CA_FILE: path.join(serverDir, 'ca.pem'),
+    },
+  });
   page = await desktop.connect(app.port);
   await press(page, 'the project card', 'button.lq-project-name', 'Open Inspect');
   await waitFor('the red picture', async () => isRed(await stagePixel(0.5, 0.5)), 30_000);
 });
 
 after(async () => {
+  server?.child.kill();
   await desktop?.stop();
 });
 
@@ -303,6 +331,62 @@ test('normalising a clip of a sine tone stores the volume its measured loudness 
   );
   await undo();
   await waitFor('the volume back after one undo', () => clipById('c2').volume === undefined);
+});
+
+test('the AI Audio Enhancer cleans the clip through the noise removal of our worker into a verified stereo WAV; Original bypasses it', async () => {
+  await clickCard('c2');
+  await pressShown('the Audio tab', '#right-panel [role="tab"]', 'Audio');
+  await pressShown('the AI Audio Enhancer section', '[data-inspector-section="ai_audio_enhancer"] .inspectorSection__title', 'AI Audio Enhancer');
+  await pressShown('AI Audio Enhancer', '#inspector-enhance-c2-run', 'AI Audio Enhancer');
+  const enhancement = await waitFor('the enhancement in the project file', () => clipById('c2').audioEnhancement ?? null, 120_000);
+  // The build's noise removal ran, so its denoised sound is kept for a later strength change.
+  assert.match(enhancement.path, /\/enhanced-audio\/speech-[0-9a-f-]{36}\.wav$/);
+  assert.match(enhancement.denoisedPath, /\/enhanced-audio\/speech-[0-9a-f-]{36}\.denoised\.flac$/);
+  const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-show_format', '-of', 'json', enhancement.path], { encoding: 'utf8' }));
+  const audio = probed.streams.find((s) => s.codec_type === 'audio');
+  assert.equal(audio.channels, 2);
+  assert.equal(audio.sample_rate, '48000');
+  assert.ok(Math.abs(Number(probed.format.duration) - 4) <= 0.1, probed.format.duration);
+  await waitFor('the success note', () =>
+    page.evaluate(`document.querySelector('[data-enhance-message]')?.textContent === 'Speech enhanced. Compare with Original below.'`),
+  );
+  const work = path.join(desktop.cacheHome, 'com.harrowmint.lumenquill', 'work');
+  assert.deepEqual(readdirSync(work).filter((name) => name.startsWith('speech-')), []);
+  await pressShown('Original', '#inspector-enhance-c2-original', 'Original');
+  await waitFor('the bypass in the project file', () => clipById('c2').audioEnhancement?.bypassed === true);
+  await pressShown('Remove enhancement', '#inspector-enhance-c2-remove', 'Remove enhancement');
+  await waitFor('the enhancement removed', () => clipById('c2').audioEnhancement === undefined);
+});
+
+test('switching the green screen on for a clip before a blue backdrop keys blue from its own frames', async () => {
+  await clickCard('c3');
+  await pressShown('the Effects tab', '#right-panel [role="tab"]', 'Effects');
+  await pressShown('the green screen switch', '[data-inspector-section="green_screen"] input[role="switch"]');
+  const key = await waitFor('the estimated key in the project file', () => clipById('c3').chromaKey ?? null, 30_000);
+  assert.equal(key.enabled, true);
+  assert.equal(key.target, 'blue');
+  assert.equal(key.model, 'chroma');
+  await waitFor('the outcome note', () =>
+    page.evaluate(`document.querySelector('[data-green-note]')?.dataset.greenNote === 'estimated'`),
+  );
+  // Off keeps the settings; on again restores them without a new estimate.
+  await pressShown('the green screen switch', '[data-inspector-section="green_screen"] input[role="switch"]');
+  await waitFor('the key switched off and kept', () => clipById('c3').chromaKey?.enabled === false && clipById('c3').chromaKey.color === key.color);
+});
+
+test('AI background removal downloads and verifies the model, runs the worker, and shows why it stopped without leaving a file', async () => {
+  await clickCard('c3');
+  await pressShown('the Effects tab', '#right-panel [role="tab"]', 'Effects');
+  await pressShown('the AI background removal section', '[data-inspector-section="ai_background_removal"] .inspectorSection__title', 'AI background removal');
+  await pressShown('AI Background Removal', '#inspector-background-c3-run', 'AI Background Removal');
+  const modelPath = path.join(desktop.appDataDir, 'background-removal', modelDigest, 'cutout_768_fp16.onnx');
+  await waitFor('the verified model in place', () => existsSync(modelPath) && readFileSync(modelPath).equals(model), 60_000);
+  // This build's worker has no segmentation runtime: the job ends with its own sentence.
+  await waitFor('the worker\'s sentence for the clip', () =>
+    page.evaluate(`document.querySelector('[data-inspector-section="ai_background_removal"] [role="alert"]')?.textContent === 'Background removal is not included in this build of the speech worker.'`),
+  60_000);
+  assert.deepEqual(readdirSync(path.join(projectsDir, 'cutouts')), []);
+  assert.equal(clipById('c3').backgroundRemoval, undefined);
 });
 
 test('the Effects panel adds a Blur at the playhead above the media; the inspector shows it', async () => {

@@ -9,7 +9,7 @@ import { makeTextClip, type TextStyleWithSettings } from '../../project/model/te
 import { setTextAnimation, type AnimationChoice, type AnimationPart } from '../../project/model/textAnimationModel';
 import { liftedStart, storylineStarts, type TrackState } from '../../project/model/tracks';
 import { LOOK_VALUES } from '../../project/model/lookValues';
-import { setClipCrop, setClipProperties, setClipSound, type CropChange } from '../clip_ops/appearance';
+import { setClipChromaKey, setClipCrop, setClipProperties, setClipSound, type CropChange } from '../clip_ops/appearance';
 import { resetGroupLook, setGroupFades, setGroupKeyframeAt, setGroupKeyframes, setGroupLookValues } from '../clip_ops/groupLookEdits';
 import { groupLookOf, setGroupSpeed } from '../clip_ops/groupSpeed';
 import { readSavedTextStyles } from '../text/savedTextStyles';
@@ -76,15 +76,7 @@ function chromaKeyOutcome(edit: TimelineEdit, ctx: CommandContext): CommandOutco
   const key = asked === null ? undefined : normalizeChromaKey({ ...(current ?? { enabled: true }), ...asked });
   if (asked !== null && key === undefined) return refused('settings does not contain valid chroma key settings.');
   if (JSON.stringify(key) === JSON.stringify(current)) return null;
-  const edited = withList(ctx.state, place, (clips) =>
-    clips.map((clip) => {
-      if (clip.id !== place.clip.id) return clip;
-      const next: ProjectClip = { ...clip };
-      if (key) next.chromaKey = key;
-      else delete next.chromaKey;
-      return next;
-    }),
-  );
+  const edited = withList(ctx.state, place, (clips) => setClipChromaKey(clips, [place.clip.id], key ?? null));
   return edited ? { edit: edited, notice: { reason: key ? `Set the colour key of ${place.clip.id}` : `Removed the colour key of ${place.clip.id}` } } : null;
 }
 

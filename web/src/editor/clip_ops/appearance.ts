@@ -8,6 +8,7 @@ import {
   normalizeAudioFade,
   normalizeAudioSettings,
   normalizeBackgroundRemoval,
+  normalizeChromaKey,
   normalizeOpacity,
   normalizeTransform,
   normalizeVolume,
@@ -473,6 +474,17 @@ export function setClipBackgroundRemoval(
     if (removal && !removal.bypassed && isPlainObject(key) && key.enabled !== false) {
       next.chromaKey = { ...key, enabled: false };
     }
+    return next;
+  });
+}
+
+/** The colour key of the selected media clips; null removes it. */
+export function setClipChromaKey(clips: ProjectClip[], ids: readonly string[], setting: unknown): ProjectClip[] {
+  const key = setting === null ? undefined : normalizeChromaKey(setting);
+  return editClips(clips, ids, (clip) => {
+    if (!isPlainMedia(clip)) return clip;
+    const next = { ...clip };
+    storeOrDelete(next, 'chromaKey', key);
     return next;
   });
 }

@@ -25,6 +25,7 @@ import {
 import type { KeyframeClock } from './keyframeClock';
 import { AudioMeter } from './AudioMeter';
 import { KeyframeEaseField, LookSlider, type LookSectionProps } from './LookSections';
+import { AudioEnhanceSection } from './AudioEnhanceSection';
 import { NormalizeGroup } from './NormalizeGroup';
 import { InspectorSection } from './fields/InspectorSection';
 import { ResetButton as SectionResetButton } from './fields/KeyframeControl';
@@ -51,6 +52,12 @@ export function AudioTab({ ws, clip, source, clock }: AudioTabProps) {
       <VolumeSection ws={ws} clip={clip} clock={clock} onSetVolume={setVolume} />
       <FadesSection ws={ws} clip={clip} clock={clock} />
       <NormalizeGroup clip={clip} source={source} isDesktop={ws.isDesktop} onSetVolume={setVolume} />
+      <AudioEnhanceSection
+        clip={clip}
+        source={source}
+        isDesktop={ws.isDesktop}
+        onSetEnhancement={(enhancement) => ws.handleSetClipAudio([clip.id], { enhancement }, clock.atLane)}
+      />
       <ToneSection {...look} ws={ws} />
       <DynamicsSection {...look} ws={ws} />
       <StereoSection {...look} ws={ws} />

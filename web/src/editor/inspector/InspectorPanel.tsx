@@ -17,6 +17,9 @@ import { memberKindOf } from '../workspace/useAppearanceCommands';
 import { sectionTab, subscribeReveal, takeReveal, type RevealRequest } from '../workspace/inspectorReveal';
 import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
 import { AudioTab } from './AudioSections';
+import { BackgroundJobsContext, BackgroundRemovalSection } from './BackgroundRemovalSection';
+import { GreenScreenSection } from './GreenScreenSection';
+import { BackgroundJobs } from '../background_removal/backgroundJobs';
 import { EffectBody } from './EffectInspectors';
 import {
   classifyInspectorSelection,
@@ -168,7 +171,15 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
           </>
         )}
         {current === 'audio' && <AudioTab ws={ws} clip={clip} source={source} clock={clock} />}
-        {current === 'effects' && <BlurredBackgroundSection clip={clip} ops={ws} />}
+        {current === 'effects' && (
+          <>
+            <BlurredBackgroundSection clip={clip} ops={ws} />
+            <BackgroundRemovalSection clip={clip} source={source} isDesktop={ws.isDesktop} onSetBackground={(record) => ws.handleSetClipBackground([clip.id], record)} />
+            {facts.hasVideo && !source?.info.isImage && (
+              <GreenScreenSection clip={clip} source={source} isDesktop={ws.isDesktop} onSetChromaKey={(settings) => ws.handleSetClipChromaKey([clip.id], settings)} />
+            )}
+          </>
+        )}
       </Tabbed>
     </div>
   );
@@ -411,6 +422,7 @@ export function InspectorPanel({ active }: PaneProps) {
   );
   const pickTab = useCallback((next: InspectorTab) => setTab(next), []);
   const transition = ws.transitions.selected;
+  const backgroundJobs = useBackgroundJobs(ws);
   let body;
   // A folded inspector draws nothing, so playback does not redraw it on every frame.
   if (!active) body = null;
@@ -429,8 +441,27 @@ export function InspectorPanel({ active }: PaneProps) {
     );
   } else body = <ProjectDetails ws={ws} />;
   return (
-    <div className="inspectorPanel" ref={panel}>
-      <div className="inspectorPanel__scroll">{body}</div>
-    </div>
+    <BackgroundJobsContext.Provider value={backgroundJobs}>
+      <div className="inspectorPanel" ref={panel}>
+        <div className="inspectorPanel__scroll">{body}</div>
+      </div>
+    </BackgroundJobsContext.Provider>
   );
+}
+
+/** The editor's background-removal jobs, kept current with its clips; they stop with the editor. */
+function useBackgroundJobs(ws: Workspace): BackgroundJobs {
+  const live = useRef(ws);
+  live.current = ws;
+  const [jobs] = useState(
+    () =>
+      new BackgroundJobs({
+        inDesktopApp: ws.isDesktop,
+        clips: () => [...live.current.clips, ...live.current.liftedClips],
+        setBackground: (ids, record) => live.current.handleSetClipBackground(ids, record),
+        notify: (text) => live.current.notify(text),
+      }),
+  );
+  useEffect(() => () => jobs.dispose(), [jobs]);
+  return jobs;
 }

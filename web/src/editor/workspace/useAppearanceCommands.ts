@@ -13,6 +13,8 @@ import type { ProjectSource } from '../../project/model/sources';
 import {
   resetClipAudio,
   resetClipProperties,
+  setClipBackgroundRemoval,
+  setClipChromaKey,
   setClipCrop,
   setClipFraming,
   type CropChange,
@@ -67,6 +69,10 @@ export interface AppearanceCommands {
   handleSetZoomLength(clipId: string, seconds: number): void;
   handleSetGroupLook(groupId: string, patch: GroupLookPatch): void;
   handleSetEffectRecord(clipId: string, key: EffectRecordKey, patch: Readonly<Record<string, unknown>>): void;
+  /** A cut-out picture of the clips (its file made by background removal); null removes it. */
+  handleSetClipBackground(ids: readonly string[], record: unknown): void;
+  /** The green screen key of the clips; null removes it. */
+  handleSetClipChromaKey(ids: readonly string[], settings: unknown): void;
 }
 
 export type EffectRecordKey = 'blur' | 'spotlight' | 'colorGrade';
@@ -316,6 +322,22 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
     [onBoth],
   );
 
+  const handleSetClipBackground = useCallback(
+    (ids: readonly string[], record: unknown) => {
+      setLookPreview(null);
+      onBoth((clips) => setClipBackgroundRemoval(clips, ids, record));
+    },
+    [onBoth],
+  );
+
+  const handleSetClipChromaKey = useCallback(
+    (ids: readonly string[], settings: unknown) => {
+      setLookPreview(null);
+      onBoth((clips) => setClipChromaKey(clips, ids, settings));
+    },
+    [onBoth],
+  );
+
   const handleSetEffectRecord = useCallback(
     (clipId: string, key: EffectRecordKey, patch: Readonly<Record<string, unknown>>) => {
       const record = EFFECT_RECORDS[key];
@@ -357,6 +379,8 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetZoomLength,
       handleSetGroupLook,
       handleSetEffectRecord,
+      handleSetClipChromaKey,
+      handleSetClipBackground,
     }),
     [
       lookPreview,
@@ -378,6 +402,8 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       handleSetZoomLength,
       handleSetGroupLook,
       handleSetEffectRecord,
+      handleSetClipChromaKey,
+      handleSetClipBackground,
     ],
   );
 }

@@ -1,0 +1,101 @@
+#include "denoise.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "os/process.h"
+
+namespace lq::worker {
+namespace {
+
+constexpr double kSampleRate = 48000;
+
+std::string number_text(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+}  // namespace
+
+std::variant<DenoiseSettings, std::string> read_denoise_settings(
+    const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "cannot open the denoise settings " + file.string();
+  const auto json = nlohmann::json::parse(in, nullptr, false);
+  if (!json.is_object()) return "the denoise settings are not a JSON object";
+  DenoiseSettings settings;
+  settings.noise_reduction = json.value("noiseReductionDb", settings.noise_reduction);
+  settings.noise_floor = json.value("noiseFloorDb", settings.noise_floor);
+  settings.track_noise = json.value("trackNoise", settings.track_noise);
+  if (settings.noise_reduction < 0.01 || settings.noise_reduction > 97 ||
+      settings.noise_floor < -80 || settings.noise_floor > -20) {
+    return "the denoise settings are out of range";
+  }
+  return settings;
+}
+
+std::filesystem::path find_ffmpeg(const std::filesystem::path& worker) {
+  const auto app = worker.parent_path().parent_path().parent_path();
+  for (const auto& candidate : {app / "binaries" / "ffmpeg", app / "ffmpeg"}) {
+    if (os::is_executable(candidate)) return candidate;
+  }
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path == nullptr ? "" : path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (folder.empty()) continue;
+    const auto candidate = std::filesystem::path(folder) / "ffmpeg";
+    if (os::is_executable(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::string denoise_file(const std::filesystem::path& ffmpeg, const DenoiseSettings& settings,
+                         const std::filesystem::path& input, const std::filesystem::path& output,
+                         const std::function<void(double)>& progress) {
+  if (ffmpeg.empty()) return "Noise removal needs ffmpeg, which was not found.";
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(input, error);
+  if (error) return "The sound to clean could not be read: " + error.message();
+  const double duration = static_cast<double>(bytes / 4) / kSampleRate;
+  const std::string filter = "afftdn=nr=" + number_text(settings.noise_reduction) +
+                             ":nf=" + number_text(settings.noise_floor) +
+                             ":tn=" + (settings.track_noise ? "1" : "0");
+  const std::vector<std::string> args{
+      "-hide_banner", "-nostdin", "-y",       "-f",           "f32le", "-ar",  "48000",
+      "-ac",          "1",        "-i",       input.string(), "-af",   filter, "-f",
+      "f32le",        "-ar",      "48000",    "-ac",          "1",     "-c:a", "pcm_f32le",
+      "-progress",    "pipe:1",   "-nostats", output.string()};
+  os::PipedChild child = os::start_piped_program(ffmpeg, args);
+  if (child.start_error != 0)
+    return "ffmpeg could not start: " + std::generic_category().message(child.start_error);
+  child.input = FileDescriptor(-1);
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(child.output.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+      const std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      constexpr std::string_view kTime = "out_time_us=";
+      if (line.starts_with(kTime) && duration > 0) {
+        const double seconds = std::strtod(line.c_str() + kTime.size(), nullptr) / 1e6;
+        if (seconds >= 0) progress(std::min(1.0, seconds / duration));
+      }
+    }
+  }
+  const auto exit = os::wait_for_child_exit(child.pid);
+  os::reap_child(child.pid);
+  if (!exit.exited || exit.exit_code != 0) return "Noise removal failed while cleaning the sound.";
+  return {};
+}
+
+}  // namespace lq::worker
