@@ -788,8 +788,8 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   const panels = await done('set_editor_panels', { view: 'text', inspectorCollapsed: true, mediaCardsPerRow: 3 });
   assert.deepEqual([panels.left, panels.inspectorCollapsed, panels.mediaCardsPerRow], [{ view: 'text', collapsed: false }, true, 3]);
   await waitFor('the text panel on screen', () => page.evaluate(`!!document.querySelector('.lq-left-view[data-view="text"]:not([hidden])')`));
-  const lane = await call('set_editor_panels', { captionLane: true });
-  assert.equal(lane.isError, true, text(lane));
+  assert.equal((await done('set_editor_panels', { captionLane: false })).captionLane, false);
+  assert.equal((await done('set_editor_panels', { captionLane: true })).captionLane, true);
   assert.deepEqual((await done('set_editor_panels', { view: 'media', inspectorCollapsed: false })).left, { view: 'media', collapsed: false });
   const labels = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-10);
   assert.deepEqual(labels, ['Add text', 'Edit text', 'Set text animation', 'Change clip audio settings', 'Crop or flip a clip', 'Change chroma key', 'Group clips', 'Change a group’s look', 'Reset a group’s look', 'clipboard paste']);

@@ -65,6 +65,14 @@ export const projectViewPrefs = createPrefsStore<ProjectViewPrefs>({
   parse: (raw) => ({ layout: choiceField(asRecord(raw).layout, ['thumbnails', 'list'] as const, 'thumbnails') }),
 });
 
+/** Whether the timeline shows its caption lane: anything but an object whose "show" is false reads as shown. */
+export const captionLanePrefs = createPrefsStore<{ show: boolean }>({
+  key: K.captionLanePrefs,
+  tag: 'caption lane',
+  defaults: () => ({ show: true }),
+  parse: (raw) => ({ show: asRecord(raw).show !== false }),
+});
+
 export const mediaPoolHintPrefs = createPrefsStore<{ dismissed: boolean }>({
   key: K.mediaPoolHintDismissed,
   tag: 'media pool hint',

@@ -441,7 +441,6 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
         change.mediaCardsPerRow = payload.mediaCardsPerRow;
       }
       if (Object.keys(change).length === 0) refuse(UNSUPPORTED_OPERATION);
-      if (change.captionLane !== undefined) refuse(notInThisVersion('The timeline caption lane'));
       return { operation, ...change };
     }
     case 'timeline.viewport.get':

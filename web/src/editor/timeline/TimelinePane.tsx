@@ -76,6 +76,10 @@ import { useTimelineKeys } from './useTimelineKeys';
 import { useTimelineMedia } from './useTimelineMedia';
 import { TimelineViewportStore } from './viewportStore';
 import { registerTimelineViewport, viewportState, viewportTarget } from './viewportAccessor';
+import { CaptionLane } from './CaptionLane';
+import { captionLaneBlocks } from './captionLaneBlocks';
+import { captionStore } from '../preview/captionState';
+import { captionLanePrefs } from '../../prefs/preferences';
 import './timeline.css';
 
 const RULER_HEIGHT = 32;
@@ -135,6 +139,11 @@ export function TimelinePane({ active }: PaneProps) {
       c.videoEnabled && (c.text !== undefined || c.effect !== undefined || (sourceById.get(c.sourceId)?.info.hasVideo ?? true)),
     [sourceById],
   );
+
+  // ---- the caption lane ----
+  const baseCaption = useSyncExternalStore(captionStore.subscribe, captionStore.getSnapshot).baseCaption;
+  const captionBlocks = useMemo(() => captionLaneBlocks(baseCaption), [baseCaption]);
+  const [captionLane, updateCaptionLane] = captionLanePrefs.usePrefs();
 
   // ---- scale ----
   const [baseWidth, setBaseWidth] = useState(initialBase);
@@ -967,6 +976,8 @@ export function TimelinePane({ active }: PaneProps) {
       onPrevious={() => jumpEdge(-1)}
       canNext={playheadFlags[2] === '1'}
       onNext={() => jumpEdge(1)}
+      {...(captionBlocks.length > 0 ? { captionLaneShown: captionLane.show } : {})}
+      onToggleCaptionLane={() => updateCaptionLane({ show: !captionLane.show })}
     />
   );
 
@@ -1084,6 +1095,15 @@ export function TimelinePane({ active }: PaneProps) {
               </span>
             ))}
           </div>
+          {captionLane.show && (
+            <CaptionLane
+              blocks={captionBlocks}
+              pxPerSec={pxPerSec}
+              docSelection={ws.docSelection}
+              onSeek={(time) => ws.playhead.set(time)}
+              onSelectWords={(range) => ws.setDocSelection(range)}
+            />
+          )}
           {rows.video.map((row) => (
             <div
               key={`v${row.track}`}

@@ -1,6 +1,6 @@
 // The timeline's toolbar: the magnet, undo and redo, split at the playhead, delete the selection and
-// the jumps to the previous and next clip on the left; zoom out, zoom in and fit on the right,
-// titled with their first shortcut. Buttons drop focus after a pointer click.
+// the jumps to the previous and next clip on the left; the caption lane's switch, zoom out, zoom in
+// and fit on the right, titled with their first shortcut. Buttons drop focus after a pointer click.
 
 import { useTranslation } from 'react-i18next';
 import { bindingText } from '../../shell/shortcuts/binding';
@@ -29,6 +29,9 @@ export interface ToolbarProps {
   onPrevious(): void;
   canNext: boolean;
   onNext(): void;
+  /** Whether the lane is shown; undefined when there are no captions to show on it. */
+  captionLaneShown?: boolean;
+  onToggleCaptionLane(): void;
 }
 
 const dropFocus = (event: React.MouseEvent<HTMLButtonElement>) => {
@@ -72,6 +75,21 @@ export function TimelineToolbar(props: ToolbarProps) {
         {button(t('timeline.nextClip'), t('timeline.nextClip'), on && props.canNext, props.onNext)}
       </div>
       <div className="timelineToolGroup">
+        {props.captionLaneShown !== undefined && (
+          <button
+            type="button"
+            className="lq-icon-button timelineToolButton"
+            title={t(props.captionLaneShown ? 'timeline.captionLane.hide' : 'timeline.captionLane.show')}
+            aria-label={t('timeline.captionLane.name')}
+            aria-pressed={props.captionLaneShown}
+            onClick={(event) => {
+              dropFocus(event);
+              props.onToggleCaptionLane();
+            }}
+          >
+            {t('timeline.captionLane.name')}
+          </button>
+        )}
         {button(t('timeline.zoomOut'), withShortcut(t('timeline.zoomOut'), 'zoom-out'), on && props.zoomOutTo !== null, () =>
           props.onZoomRequest(props.zoomOutTo),
         )}
