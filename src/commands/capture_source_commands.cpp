@@ -16,7 +16,7 @@ void register_capture_source_commands(CommandRouter& router) {
                 return recording::recording_access(microphone, camera);
               }});
   router.add({.name = "screen_border_access", .arm = Arm::kAsync, .body = [](const Args& args) {
-                args.required<bool>("request");
+                args.optional<bool>("request");
                 return Json(recording::kBorderAccessAllowed);
               }});
 }

@@ -146,17 +146,6 @@ void register_recorder_input_commands(CommandRouter& router,
               }});
   // No package identity here: the system keeps no per-application consent, so every device the
   // pages ask about is "unmanaged" and capture without a border is allowed.
-  router.add({.name = "recording_access", .arm = Arm::kAsync, .body = [](const Args& args) {
-                const bool microphone = args.required<bool>("microphone");
-                const bool camera = args.required<bool>("camera");
-                args.required<bool>("request");
-                return Json{{"microphone", microphone ? Json("unmanaged") : Json(nullptr)},
-                            {"camera", camera ? Json("unmanaged") : Json(nullptr)}};
-              }});
-  router.add({.name = "screen_border_access", .arm = Arm::kAsync, .body = [](const Args& args) {
-                args.optional<bool>("request");
-                return Json("allowed");
-              }});
   router.add({.name = "open_privacy_settings", .body = [](const Args& args) -> Json {
                 const auto page = args.required<std::string>("page");
                 if (std::find(kPrivacyPages.begin(), kPrivacyPages.end(), page) ==

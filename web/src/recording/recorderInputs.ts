@@ -53,11 +53,6 @@ export const hasAudioOutput = () => invoke<boolean>('has_audio_output');
 export const listAudioDevices = () => invoke<AudioDeviceEntry[]>('list_audio_devices');
 export const listOutputDevices = () => invoke<AudioDeviceEntry[]>('list_output_devices');
 
-export type CaptureAccessState = 'allowed' | 'prompt' | 'blocked' | 'systemBlocked' | 'unavailable' | 'unmanaged';
-
-export const recordingAccess = (args: { microphone: boolean; camera: boolean; request: boolean }) =>
-  invoke<{ microphone: CaptureAccessState | null; camera: CaptureAccessState | null }>('recording_access', { ...args });
-export const screenBorderAccess = (request = false) => invoke<'allowed' | 'blocked' | 'unknown'>('screen_border_access', { request });
 export const openPrivacySettings = (page: 'microphone' | 'camera' | 'screenBorder') => invoke<null>('open_privacy_settings', { page });
 
 /** A shortcut by its modifiers and the UI Events `code` of its key. */
