@@ -28,7 +28,7 @@ export function exportTarget(output: ExportSettings, footageEdge?: number): { wi
 }
 
 /** The seconds each source shows and sounds on the resolved timeline, with the sources' sizes. */
-function documentFootage(document: ProjectDocument, storyline: ReturnType<typeof resolveStoryline>) {
+export function documentFootage(document: ProjectDocument, storyline: ReturnType<typeof resolveStoryline>) {
   const sources = Object.fromEntries(
     document.sources.map((source) => [source.id, { hasVideo: source.info.hasVideo, width: source.info.width, height: source.info.height }]),
   );
