@@ -1,6 +1,6 @@
 // The export dialog: where the file goes and in which format, size, quality, loudness and subtitle
-// track; then the
-// running export's progress with its cancel, and the finished file or the failure.
+// track, with the quality cards matched to the footage and the size each gives; then the running
+// export's progress with its cancel, and the finished file or the failure.
 
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -15,7 +15,10 @@ import { pickFolder } from '../../project/store/files';
 import { Modal } from '../../ui/modal';
 import './exportDialog.css';
 import { lastComponent } from '../../project/model/paths';
-import { renderSettings } from '../render/encoderArgs';
+import { renderSettings, type RenderSettings } from '../render/encoderArgs';
+import { chosenPreset, DEFAULT_TARGET_MB, documentEstimate, documentPresets, type DocumentPresets } from '../render/exportPresets';
+import type { SizeEstimate } from '../render/exportEstimates';
+import { formatBytes } from '../../transcription/localEngineHelpers';
 import { documentExportTarget } from '../render/exportCommand';
 import { timeLeft, type ExportProgress } from './exportSteps';
 import { cancelExport, clearExportResult, closeExportDialog, startExport, useExportSession } from './exportSession';
@@ -23,7 +26,8 @@ import { cancelExport, clearExportResult, closeExportDialog, startExport, useExp
 const VIDEO_CONTAINERS = ['mp4', 'mov', 'mkv', 'webm'] as const;
 const AUDIO_CONTAINERS = ['mp3', 'wav', 'm4a', 'flac', 'opus'] as const;
 const LOUDNESS = ['off', 'streaming', 'podcast', 'broadcast'] as const;
-const QUALITIES = ['high', 'balanced', 'small'] as const;
+type Preset = DocumentPresets['preset'];
+const SOUND_LABELS: Record<string, string> = { aac: 'AAC', mp3: 'MP3', opus: 'Opus', flac: 'FLAC', pcm: 'PCM' };
 const SHORT_EDGES = [2160, 1440, 1080, 720, 480, 360] as const;
 
 interface Choices {
@@ -33,7 +37,9 @@ interface Choices {
   container: string;
   loudness: (typeof LOUDNESS)[number];
   subtitleTrack: boolean;
-  quality: (typeof QUALITIES)[number];
+  preset: Preset;
+  /** The maximum file size of the "size" preset, in MB. */
+  targetMb: number;
   /** The picture's short edge; null follows the project canvas. */
   shortEdge: number | null;
 }
@@ -58,7 +64,8 @@ function initialChoices(document: ProjectDocument, projectName: string, hasPictu
     container: kind === 'audio' ? (format?.audioContainer ?? 'm4a') : (format?.videoContainer ?? 'mp4'),
     loudness: (output.loudness as Choices['loudness'] | undefined) ?? 'off',
     subtitleTrack: output.subtitleTrack === true,
-    quality: output.quality,
+    preset: chosenPreset(output),
+    targetMb: output.exportTargetMb ?? DEFAULT_TARGET_MB,
     shortEdge: output.exportShortEdge ?? null,
   };
 }
@@ -70,7 +77,8 @@ export function chosenOutput(output: ExportSettings, choices: Choices): ExportSe
     format: { ...output.format, kind: choices.kind, [choices.kind === 'audio' ? 'audioContainer' : 'videoContainer']: choices.container },
     loudness: choices.loudness === 'off' ? undefined : choices.loudness,
     subtitleTrack: choices.subtitleTrack || undefined,
-    quality: choices.quality,
+    exportPreset: choices.preset,
+    exportTargetMb: choices.preset === 'size' ? choices.targetMb : output.exportTargetMb,
     exportShortEdge: choices.shortEdge ?? undefined,
     fileName: choices.fileName,
     saveFolder: choices.folder,
@@ -119,6 +127,59 @@ interface ChoiceRowProps<T extends string> {
   onChange: (value: T) => void;
 }
 
+/** "~12 MB" for an estimate, "12 MB" for an exact size. */
+function sizeText(estimate: SizeEstimate | undefined, language: string): string | null {
+  if (!estimate) return null;
+  return `${estimate.approximate ? '~' : ''}${formatBytes(estimate.bytes, language)}`;
+}
+
+function soundText(settings: RenderSettings, output: ExportSettings): string {
+  const codec = settings.options.audioCodec ?? 'aac';
+  const label = SOUND_LABELS[codec] ?? codec;
+  if (codec === 'flac' || codec === 'pcm') return label;
+  return `${label} ${output.encoding?.audioBitrateKbps ?? Number.parseInt(settings.options.audioBitrate, 10)} kbps`;
+}
+
+interface PresetCardsProps {
+  presets: DocumentPresets;
+  choices: Choices;
+  /** The user's own encoding is offered when the export came with one. */
+  offerCustom: boolean;
+  video: boolean;
+  onChange: (patch: Partial<Choices>) => void;
+}
+
+/** The quality cards, each with the size it gives, and the maximum file size with its field. */
+function PresetCards({ presets, choices, offerCustom, video, onChange }: PresetCardsProps) {
+  const { t, i18n } = useTranslation('export');
+  const cards: { id: Preset; size: string | null }[] = presets.recommendation.presets.map((preset) => ({ id: preset.id, size: sizeText(preset.estimate, i18n.language) }));
+  // A card merged into an earlier one selects that one.
+  const selected = cards.some((card) => card.id === choices.preset) || choices.preset === 'size' || choices.preset === 'custom' ? choices.preset : 'recommended';
+  if (video) cards.push({ id: 'size', size: null });
+  if (offerCustom) cards.push({ id: 'custom', size: null });
+  return (
+    <div className="lq-export-row lq-export-quality">
+      <span>{t('quality.label')}</span>
+      <div role="radiogroup" aria-label={t('quality.label')} className="lq-export-presets">
+        {cards.map((card) => (
+          <button
+            key={card.id}
+            type="button"
+            role="radio"
+            aria-checked={selected === card.id}
+            className="lq-export-preset"
+            data-preset={card.id}
+            onClick={() => onChange({ preset: card.id })}
+          >
+            <span className="lq-export-preset-name">{t(`quality.${card.id}`)}</span>
+            {card.size && <span className="lq-export-preset-size">{card.size}</span>}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
 /** One labelled choice of the settings. */
 function ChoiceRow<T extends string>({ label, className, value, options, onChange }: ChoiceRowProps<T>) {
   return (
@@ -141,19 +202,24 @@ export interface ExportDialogProps {
 }
 
 export function ExportDialog({ document, projectName }: ExportDialogProps) {
-  const { t } = useTranslation('export');
+  const { t, i18n } = useTranslation('export');
   const session = useExportSession();
   const hasPictures = document.sources.some((source) => source.info.hasVideo);
   const [choices, setChoices] = useState(() => initialChoices(document, projectName, hasPictures));
   const [confirmCancel, setConfirmCancel] = useState(false);
   const [cancelled, setCancelled] = useState(false);
-  const output = chosenOutput(document.output, choices);
+  const output = useMemo(() => chosenOutput(document.output, choices), [document.output, choices]);
   // What "Match footage" gives: the export's short edge when none is chosen.
   const footageEdge = useMemo(() => {
     const matched = documentExportTarget({ ...document, output: { ...document.output, exportShortEdge: undefined } });
     return Math.min(matched.width, matched.height);
   }, [document]);
-  const settings = renderSettings(output, hasPictures);
+  // What the chosen card gives: the pipeline applies the same function when the export starts.
+  const presets = useMemo(() => documentPresets({ ...document, output }), [document, output]);
+  const [offerCustom] = useState(() => chosenPreset(document.output) === 'custom');
+  const estimate = useMemo(() => sizeText(documentEstimate(presets, { ...document, output }), i18n.language), [presets, document, output, i18n.language]);
+  const tooSmall = presets.fit?.verdict === 'tooSmall';
+  const settings = renderSettings(presets.output, hasPictures);
   const name = cleanExportFileName(choices.fileName);
   const target = name !== '' && choices.folder !== '' ? `${choices.folder.replace(/[\\/]+$/, '')}/${name}.${settings.extension}` : null;
   const exists = useExistingTarget(target);
@@ -251,13 +317,29 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
               onChange={(value) => change({ shortEdge: value === 'match' ? null : Number(value) })}
             />
           )}
-          <ChoiceRow
-            label={t('quality.label')}
-            className="lq-export-quality"
-            value={choices.quality}
-            options={QUALITIES.map((quality) => ({ value: quality, label: t(`quality.${quality}`) }))}
-            onChange={(quality) => change({ quality })}
-          />
+          <PresetCards presets={presets} choices={choices} offerCustom={offerCustom} video={settings.kind === 'video'} onChange={change} />
+          {choices.preset === 'size' && settings.kind === 'video' && (
+            <label className="lq-export-row">
+              <span>{t('quality.targetMb')}</span>
+              <input
+                type="number"
+                min={1}
+                step={1}
+                className="lq-export-target-mb"
+                value={choices.targetMb}
+                onChange={(event) => {
+                  const value = Number(event.target.value);
+                  if (Number.isFinite(value) && value > 0) change({ targetMb: value });
+                }}
+              />
+              <span>MB</span>
+            </label>
+          )}
+          {tooSmall && presets.fit && (
+            <p className="lq-export-size-note" role="alert">
+              {t('quality.tooSmall', { size: choices.targetMb, least: presets.fit.leastMb })}
+            </p>
+          )}
           <ChoiceRow
             label={t('loudness.label')}
             className="lq-export-loudness"
@@ -333,10 +415,13 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
       <footer className="lq-dialog-footer">
         {view === 'settings' && (
           <>
+            <p className="lq-export-summary">
+              {[settings.container.toUpperCase(), t(`quality.${choices.preset}`), soundText(settings, presets.output), estimate].filter(Boolean).join(' · ')}
+            </p>
             <button type="button" onClick={closeExportDialog}>
               {t('actions.cancel')}
             </button>
-            <button type="button" className="lq-primary lq-export-start" disabled={!desktop || target === null} onClick={() => void start()}>
+            <button type="button" className="lq-primary lq-export-start" disabled={!desktop || target === null || tooSmall} onClick={() => void start()}>
               {t('actions.export', { format: settings.container.toUpperCase() })}
             </button>
           </>

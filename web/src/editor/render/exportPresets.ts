@@ -216,7 +216,8 @@ export function recommendPresets(inputs: PresetInputs): Recommendation {
     const encoding: ExportEncoding = { mode: 'quality', quality: 0, videoBitrateMbps: output.encoding?.videoBitrateMbps ?? 8, audioBitrateKbps: kbps };
     if (output.encoding?.speed) encoding.speed = output.encoding.speed;
     const format: ExportFormat = { ...base, ...shape };
-    if (codec === 'prores') {
+    if (settings.kind === 'audio') encoding.quality = QUALITY_TIERS.h264.balanced;
+    else if (codec === 'prores') {
       encoding.quality = QUALITY_TIERS.h264.balanced;
       format.proresProfile = id === 'recommended' ? (intra ? 'hq' : 'standard') : id === 'high' ? 'standard' : id === 'smaller' ? 'lt' : 'proxy';
     } else {
