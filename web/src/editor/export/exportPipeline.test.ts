@@ -351,6 +351,47 @@ describe('an export that does not finish', () => {
   });
 });
 
+describe('a maximum file size', () => {
+  it('refuses a size that cannot hold the picture before anything runs, naming the least size that can', async () => {
+    const result = await exportOf(project({ output: { exportPreset: 'size', exportTargetMb: 0.05 } })).run();
+    expect(result).toEqual({ status: 'failed', message: '0.05 MB is too small for this much video. Try at least 1 MB.' });
+    expect(node.spawned).toEqual([]);
+    expect(leftovers()).toEqual(nothingLeft);
+  });
+
+  it('an export that comes out over its size is made again with less room and lands under it; the earlier file waits for the one that fits', async () => {
+    // Noise is what a bitrate target misses most: the encoder overshoots a 2 s clip of it by a tenth to a third.
+    const noise = join(media, 'noise.mp4');
+    await runTool('ffmpeg', [
+      '-v', 'error', '-y', '-f', 'lavfi', '-i', "nullsrc=s=320x180:r=30:d=2,geq=lum='random(1)*255':cb=128:cr=128", '-f', 'lavfi', '-i', 'sine=d=2',
+      '-c:v', 'libx264', '-preset', 'ultrafast', '-qp', '10', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-shortest', noise,
+    ]);
+    writeFileSync(`${out}/Talk.mp4`, 'the earlier export');
+    const base = project({});
+    const document = {
+      ...base,
+      sources: [{ ...base.sources[0]!, sourcePath: noise, proxyPath: noise, info: { ...base.sources[0]!.info, duration: 2 } }],
+      clips: [clip('c1', 0, 2, {}, 's1')],
+      output: { ...base.output, exportPreset: 'size', exportTargetMb: 0.128 },
+    };
+    const seen: string[] = [];
+    const { reports, run } = exportOf(document, {
+      onProgress: (p) => {
+        reports.push(p);
+        if (p.stage !== 'done') seen.push(readFileSync(`${out}/Talk.mp4`, 'utf8'));
+      },
+    });
+    const result = await run();
+    expect(result).toMatchObject({ status: 'done' });
+    expect((result as { bytes: number }).bytes).toBeLessThanOrEqual(128_000);
+    const attempts = reports.filter((r) => r.exportMessage === '@export:preparingExport').length;
+    expect(attempts).toBeGreaterThan(1);
+    expect(new Set(seen)).toEqual(new Set(['the earlier export']));
+    expect(usage.filter(([name]) => name === 'export_start')).toHaveLength(1);
+    expect(leftovers()).toEqual(nothingLeft);
+  }, REAL_RUN_LIMIT_MS);
+});
+
 describe("an assistant's export commands", () => {
   const start = (document: ProjectDocument, extra: Partial<AgentExportStart> = {}) =>
     startAgentExport({ document, overwrite: false, paused: false, editorBusy: false, projectName: 'Talk', ...extra });
