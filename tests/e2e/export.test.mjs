@@ -7,12 +7,13 @@
 // on the track below the storyline exports with it showing around the storyline picture, and a phone
 // video the user turned back exports landscape; a light leak between two clips lights up the
 // frame at their cut, and the first clip's compressor makes its sound quieter. A Title added from
-// the Text panel, retyped and with one word made red in the inspector, exports red. A part
+// the Text panel, retyped and with one word made red in the inspector, exports red. The Small
+// quality card tells a size the file comes out near, and a maximum file size is kept. A part
 // file that an export never finished is swept when the pages start again.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -42,8 +43,8 @@ const words = (count) => ({
 });
 
 function writeProject(projectsDir, id, name, source, output, extra = {}) {
-  const { sources = [], storylineLook = {}, turn = {}, ...rest } = extra;
-  const info = { duration: source.seconds, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', ...turn };
+  const { sources = [], storylineLook = {}, turn = {}, facts = {}, ...rest } = extra;
+  const info = { duration: source.seconds, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', ...turn, ...facts };
   const clip = (clipId, more) => ({ id: clipId, sourceId: 'talk', in: 0, out: source.seconds, transcript: null, mask: null, trimmedGaps: [], ...more });
   writeFileSync(
     path.join(projectsDir, `${id}.json`),
@@ -166,6 +167,12 @@ before(async () => {
   ]);
   writeProject(projectsDir, 'titled', 'Titled', dark, { width: 640, height: 360, fps: 30, quality: 'small' }, {
     liftedClips: [{ id: 'l1', sourceId: 'talk', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 3, videoTrack: 1, transform: { x: 30, y: 30, scale: 30 } }],
+  });
+  // The plain talk with the bitrates its file really has, from which the quality cards tell sizes.
+  const rates = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,bit_rate', '-of', 'json', short.path], { encoding: 'utf8' })).streams;
+  const rate = (type) => Number(rates.find((s) => s.codec_type === type).bit_rate);
+  writeProject(projectsDir, 'sized', 'Sized', short, { width: 320, height: 180, fps: 30 }, {
+    facts: { videoBitrate: rate('video'), audioBitrate: rate('audio'), audioSampleRate: 44100, audioChannels: 1 },
   });
   writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
@@ -431,6 +438,50 @@ test('a Title added from the Text panel lands above the pictures; "World" typed 
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
 
+/** The megabytes a card or the summary line tells, "~0.4 MB" read as 0.4. */
+const megabytes = (label) => Number(/~?([\d.]+) MB/.exec(label ?? '')?.[1]);
+
+test('the Small card tells its size and the file comes out near it; a maximum file size is kept, and one too small is refused', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Sized');
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  const card = (id) => `.lq-export-preset[data-preset="${id}"]`;
+  const full = megabytes(await waitFor('the full-quality size', () => text(`${card('recommended')} .lq-export-preset-size`)));
+  const small = megabytes(await text(`${card('small')} .lq-export-preset-size`));
+  assert.ok(small > 0 && small < full, `Small ${small} MB under Full quality ${full} MB`);
+  await press('the Small card', card('small'));
+  await waitFor('Small chosen', () => page.evaluate(`document.querySelector('${card('small')}').getAttribute('aria-checked') === 'true'`));
+  assert.equal(megabytes(await text('.lq-export-summary')), small);
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Sized.mp4');
+  const file = path.join(exportsDir, 'Sized.mp4');
+  const bytes = statSync(file).size;
+  assert.ok(bytes > (small * 1e6) / 3 && bytes < small * 1e6 * 3, `${bytes} bytes against the ~${small} MB told`);
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await press('the maximum file size', card('size'));
+  await waitFor('the size field', () => page.evaluate(`!!document.querySelector('.lq-export-target-mb')`));
+  await setField('.lq-export-target-mb', '0.05');
+  assert.equal(
+    await waitFor('the refusal', () => text('.lq-export-size-note')),
+    '0.05 MB is too small for this much video. Try at least 1 MB.',
+  );
+  assert.equal(await page.evaluate(`document.querySelector('button.lq-export-start').disabled`), true);
+  await setField('.lq-export-target-mb', '0.3');
+  await waitFor('the refusal gone', async () => (await text('.lq-export-size-note')) === null);
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000);
+  const sized = statSync(file).size;
+  assert.ok(sized <= 300_000 && sized > 100_000, `${sized} bytes under a 0.3 MB maximum`);
+  assert.ok(Math.abs(Number(probe(file).format.duration) - 6) < 0.2);
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
 test('a part file left by an export that never ended is removed at the next start of the pages', async () => {
   const left = path.join(exportsDir, 'Crashed.0b7c2a4e-5d1f-4c8e-9a63-2f4d8e1b7c90.lumenquill-part.mp4');
   writeFileSync(left, 'half an export');
@@ -438,5 +489,5 @@ test('a part file left by an export that never ended is removed at the next star
   await page.evaluate('location.reload(), true');
   await waitFor('the part file swept', () => !readdirSync(exportsDir).includes(path.basename(left)), 30_000);
   await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
-  assert.deepEqual(readdirSync(exportsDir).sort(), ['Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
+  assert.deepEqual(readdirSync(exportsDir).sort(), ['Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
 });
