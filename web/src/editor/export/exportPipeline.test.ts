@@ -351,6 +351,31 @@ describe('an export that does not finish', () => {
   });
 });
 
+describe('HDR footage', () => {
+  it.each([
+    ['tagged when it was imported', { colorTransfer: 'smpte2084', colorPrimaries: 'bt2020', colorSpace: 'bt2020nc' }],
+    ['whose colour was never read, from its file', {}],
+  ])('is tone-mapped into a BT.709 file: footage %s', async (_name, tags) => {
+    // Mid grey coded in PQ: drawn as BT.709 without tone mapping it would stay at 128.
+    const pq = join(media, 'pq.mp4');
+    await runTool('ffmpeg', [
+      '-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=0x808080:s=320x180:r=30:d=1', '-f', 'lavfi', '-i', 'sine=d=1', '-shortest',
+      '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-color_trc', 'smpte2084', '-color_primaries', 'bt2020', '-colorspace', 'bt2020nc', '-c:a', 'aac', pq,
+    ]);
+    const base = project({});
+    const document = {
+      ...base,
+      sources: [{ ...base.sources[0]!, sourcePath: pq, proxyPath: pq, info: { ...base.sources[0]!.info, duration: 1, ...tags } }],
+      clips: [clip('c1', 0, 1, {}, 's1')],
+    };
+    expect(await exportOf(document).run()).toMatchObject({ status: 'done' });
+    const [r, g, b] = await framePixel(`${out}/Talk.mp4`, 0.5, 160, 90);
+    expect(Math.min(r!, g!, b!)).toBeGreaterThan(145);
+    const tagsOut = JSON.parse(await runTool('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=color_transfer,color_primaries,color_space', '-of', 'json', `${out}/Talk.mp4`]));
+    expect(tagsOut.streams[0]).toEqual({ color_space: 'bt709', color_transfer: 'bt709', color_primaries: 'bt709' });
+  }, REAL_RUN_LIMIT_MS);
+});
+
 describe('a maximum file size', () => {
   it('refuses a size that cannot hold the picture before anything runs, naming the least size that can', async () => {
     const result = await exportOf(project({ output: { exportPreset: 'size', exportTargetMb: 0.05 } })).run();

@@ -28,6 +28,9 @@ import { canvasPictures, captionLayer, textLayers, type PictureDrawer } from './
 import { documentExportTarget } from '../render/exportCommand';
 import { renderGroups, type LayerPicture } from '../render/layerGraph';
 import { DEFAULT_TARGET_MB, documentPresets } from '../render/exportPresets';
+import { hasToneMapFilters, readColourTags } from '../../media/probe';
+import type { ProjectSource } from '../../project/model/sources';
+import type { SourceInfo } from '../../project/model/sourceInfo';
 
 // ---- errors the user sees -----------------------------------------------------------------
 
@@ -42,7 +45,8 @@ export type ExportUserErrorCode =
   | 'outputCouldNotBeReplaced'
   | 'diskFull'
   | 'sizeTooSmall'
-  | 'sizeLimitMissed';
+  | 'sizeLimitMissed'
+  | 'hdrSupportUnavailable';
 
 const USER_TEXTS: Record<ExportUserErrorCode, string> = {
   timelineEmpty: 'Timeline is empty.',
@@ -56,6 +60,7 @@ const USER_TEXTS: Record<ExportUserErrorCode, string> = {
     'The export finished, but {{outputPath}} could not be replaced (is it open in another app?). The new file was saved as {{partPath}}. {{reason}}',
   sizeTooSmall: '{{size}} MB is too small for this much video. Try at least {{least}} MB.',
   sizeLimitMissed: 'The export could not fit under {{size}} MB. Try a larger maximum file size.',
+  hdrSupportUnavailable: 'HDR export requires FFmpeg with zscale and tonemap support.',
   diskFull: 'There is not enough free space to finish the export. Free up some space or choose another folder, then export again.',
 };
 
@@ -282,6 +287,12 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       }
       job.signal.throwIfAborted();
 
+      // Footage whose colour was never read could be HDR, which has to be tone-mapped to BT.709.
+      if (video) document.sources = await withColourFacts(document.sources, used, env.runner, job.signal);
+      const toneMapHdr = video && document.sources.some((source) => used.has(source.id) && source.info.hasVideo && isHdrSource(source.info));
+      if (toneMapHdr && !(await hasToneMapFilters(env.runner))) throw new ExportUserError('hdrSupportUnavailable');
+      job.signal.throwIfAborted();
+
       const tempDir = await env.runner.ensureWorkDir();
       const tempPrefix = `render_${Math.random().toString(36).slice(2, 8).padEnd(6, '0')}`;
       const scratch = (suffix: string) => {
@@ -315,6 +326,7 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
         pcmSound: loudness !== undefined || mixing,
         pictureLayers,
         losslessPicture: overlayAfter,
+        toneMapHdr,
         threads: exportThreads(browserProcessorCount()),
       };
       const built: ExportCommand = batched ? buildBatchedExport(document, request) : buildExportCommand(document, request);
@@ -455,6 +467,35 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
     if (attempt) await cleanUp(attempt, env);
     release?.();
   }
+}
+
+const COLOUR_PROBES = 4;
+const isHdrSource = (info: SourceInfo) => info.colorTransfer === 'smpte2084' || info.colorTransfer === 'arib-std-b67';
+
+/** The sources with the colour tags of used video whose tags were never read, up to 4 probes at a time. */
+async function withColourFacts(sources: ProjectSource[], used: ReadonlySet<string>, runner: FfmpegRunner, signal: AbortSignal): Promise<ProjectSource[]> {
+  const unread = (source: ProjectSource) =>
+    used.has(source.id) && source.info.hasVideo && !source.info.isImage &&
+    source.info.colorTransfer === undefined && source.info.colorPrimaries === undefined && source.info.colorSpace === undefined;
+  const result = [...sources];
+  const queue = result.map((source, index) => ({ source, index })).filter(({ source }) => unread(source));
+  const worker = async () => {
+    for (let next = queue.shift(); next; next = queue.shift()) {
+      const { source, index } = next;
+      try {
+        const text = await runner.probe([
+          '-v', 'error', '-select_streams', String(source.info.videoStreamIndex ?? 'V:0'),
+          '-show_entries', 'stream=color_transfer,color_primaries,color_space,color_range', '-print_format', 'json', source.sourcePath,
+        ], signal);
+        result[index] = { ...source, info: { ...source.info, ...readColourTags(text) } };
+      } catch (error) {
+        if (isAbortError(error) || signal.aborted) throw error;
+        console.warn("[render] could not read a source's colour; exporting it as recorded", error);
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(COLOUR_PROBES, queue.length) }, worker));
+  return result;
 }
 
 /** The texts and burnt-in captions drawn as pictures for the layer graph. */
