@@ -441,13 +441,15 @@ test('a Title added from the Text panel lands above the pictures; "World" typed 
 /** The megabytes a card or the summary line tells, "~0.4 MB" read as 0.4. */
 const megabytes = (label) => Number(/~?([\d.]+) MB/.exec(label ?? '')?.[1]);
 
-test('the Small card tells its size and the file comes out near it; a maximum file size is kept, and one too small is refused', async () => {
+test('at 25 fps the Small card tells its size and the file comes out near it; a maximum file size is kept, and one too small is refused', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
   await press('the project card', 'button.lq-project-name', 'Open Sized');
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   const card = (id) => `.lq-export-preset[data-preset="${id}"]`;
+  await setField('.lq-export-fps', '25');
+  await setField('.lq-export-speed', 'faster');
   const full = megabytes(await waitFor('the full-quality size', () => text(`${card('recommended')} .lq-export-preset-size`)));
   const small = megabytes(await text(`${card('small')} .lq-export-preset-size`));
   assert.ok(small > 0 && small < full, `Small ${small} MB under Full quality ${full} MB`);
@@ -459,6 +461,8 @@ test('the Small card tells its size and the file comes out near it; a maximum fi
   const file = path.join(exportsDir, 'Sized.mp4');
   const bytes = statSync(file).size;
   assert.ok(bytes > (small * 1e6) / 3 && bytes < small * 1e6 * 3, `${bytes} bytes against the ~${small} MB told`);
+  const rate = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=r_frame_rate', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim();
+  assert.equal(rate, '25/1');
   await press('Close', '.lq-export-dialog button', 'Close');
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 

@@ -19,6 +19,8 @@ import { renderSettings, type RenderSettings } from '../render/encoderArgs';
 import { chosenPreset, DEFAULT_TARGET_MB, documentEstimate, documentPresets, type DocumentPresets } from '../render/exportPresets';
 import type { SizeEstimate } from '../render/exportEstimates';
 import { formatBytes } from '../../transcription/localEngineHelpers';
+import { ffmpegRunner } from '../../media/ffmpegRunner';
+import { useMeasuredRates } from './bitrateScans';
 import { documentExportTarget } from '../render/exportCommand';
 import { timeLeft, type ExportProgress } from './exportSteps';
 import { cancelExport, clearExportResult, closeExportDialog, startExport, useExportSession } from './exportSession';
@@ -27,8 +29,12 @@ const VIDEO_CONTAINERS = ['mp4', 'mov', 'mkv', 'webm'] as const;
 const AUDIO_CONTAINERS = ['mp3', 'wav', 'm4a', 'flac', 'opus'] as const;
 const LOUDNESS = ['off', 'streaming', 'podcast', 'broadcast'] as const;
 type Preset = DocumentPresets['preset'];
+// Packet scans run only where ffmpeg does.
+const scanRunner = () => (isDesktop() ? ffmpegRunner() : undefined);
 const SOUND_LABELS: Record<string, string> = { aac: 'AAC', mp3: 'MP3', opus: 'Opus', flac: 'FLAC', pcm: 'PCM' };
 const SHORT_EDGES = [2160, 1440, 1080, 720, 480, 360] as const;
+const FRAME_RATES = [23.976, 24, 25, 29.97, 30, 50, 59.94, 60] as const;
+const SPEEDS = ['faster', 'balanced', 'smaller'] as const;
 
 interface Choices {
   fileName: string;
@@ -42,6 +48,10 @@ interface Choices {
   targetMb: number;
   /** The picture's short edge; null follows the project canvas. */
   shortEdge: number | null;
+  fps: number;
+  /** The frame rate is typed in rather than picked. */
+  customFps: boolean;
+  speed: (typeof SPEEDS)[number];
 }
 
 function rememberedFolder(): string | null {
@@ -67,13 +77,29 @@ function initialChoices(document: ProjectDocument, projectName: string, hasPictu
     preset: chosenPreset(output),
     targetMb: output.exportTargetMb ?? DEFAULT_TARGET_MB,
     shortEdge: output.exportShortEdge ?? null,
+    fps: output.fps,
+    customFps: !(FRAME_RATES as readonly number[]).includes(output.fps),
+    speed: output.encoding?.speed ?? 'balanced',
   };
+}
+
+function withoutSpeed(encoding: ExportSettings['encoding']): ExportSettings['encoding'] {
+  if (!encoding) return undefined;
+  const { speed: _speed, ...rest } = encoding;
+  return rest;
 }
 
 /** The document's export settings with the dialog's choices applied. */
 export function chosenOutput(output: ExportSettings, choices: Choices): ExportSettings {
+  // A frame rate picked here is the export's own: it no longer follows the footage.
+  const { matchFootageFps, ...rest } = output;
+  const keepsFootageFps = matchFootageFps && choices.fps === output.fps;
+  const encoding = choices.speed === 'balanced' ? withoutSpeed(output.encoding) : { mode: 'quality', ...output.encoding, speed: choices.speed };
   return normalizeExportSettings({
-    ...output,
+    ...rest,
+    ...(keepsFootageFps ? { matchFootageFps } : {}),
+    fps: choices.fps,
+    encoding,
     format: { ...output.format, kind: choices.kind, [choices.kind === 'audio' ? 'audioContainer' : 'videoContainer']: choices.container },
     loudness: choices.loudness === 'off' ? undefined : choices.loudness,
     subtitleTrack: choices.subtitleTrack || undefined,
@@ -215,7 +241,8 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
     return Math.min(matched.width, matched.height);
   }, [document]);
   // What the chosen card gives: the pipeline applies the same function when the export starts.
-  const presets = useMemo(() => documentPresets({ ...document, output }), [document, output]);
+  const measured = useMeasuredRates(document, scanRunner);
+  const presets = useMemo(() => documentPresets({ ...document, output }, measured ? { measured } : {}), [document, output, measured]);
   const [offerCustom] = useState(() => chosenPreset(document.output) === 'custom');
   const estimate = useMemo(() => sizeText(documentEstimate(presets, { ...document, output }), i18n.language), [presets, document, output, i18n.language]);
   const tooSmall = presets.fit?.verdict === 'tooSmall';
@@ -315,6 +342,50 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
               value={choices.shortEdge === null ? 'match' : String(choices.shortEdge)}
               options={[{ value: 'match', label: `${t('resolution.match')} · ${t('resolution.lines', { n: footageEdge })}` }, ...shortEdges(choices.shortEdge).map((edge) => ({ value: String(edge), label: t('resolution.lines', { n: edge }) }))]}
               onChange={(value) => change({ shortEdge: value === 'match' ? null : Number(value) })}
+            />
+          )}
+          {settings.kind === 'video' && (
+            <div className="lq-export-row">
+              <span>{t('frameRate.label')}</span>
+              <select
+                className="lq-export-fps"
+                value={choices.customFps ? 'custom' : String(choices.fps)}
+                onChange={(event) => {
+                  const value = event.target.value;
+                  change(value === 'custom' ? { customFps: true } : { customFps: false, fps: Number(value) });
+                }}
+              >
+                {FRAME_RATES.map((rate) => (
+                  <option key={rate} value={String(rate)}>
+                    {rate}
+                  </option>
+                ))}
+                <option value="custom">{t('frameRate.custom')}</option>
+              </select>
+              {choices.customFps && (
+                <input
+                  type="number"
+                  min={1}
+                  max={480}
+                  step="any"
+                  className="lq-export-fps-custom"
+                  aria-label={t('frameRate.custom')}
+                  value={choices.fps}
+                  onChange={(event) => {
+                    const value = Number(event.target.value);
+                    if (Number.isFinite(value) && value >= 1 && value <= 480) change({ fps: value });
+                  }}
+                />
+              )}
+            </div>
+          )}
+          {settings.kind === 'video' && settings.videoCodec !== 'prores' && (
+            <ChoiceRow
+              label={t('speed.label')}
+              className="lq-export-speed"
+              value={choices.speed}
+              options={SPEEDS.map((speed) => ({ value: speed, label: t(`speed.${speed}`) }))}
+              onChange={(speed) => change({ speed })}
             />
           )}
           <PresetCards presets={presets} choices={choices} offerCustom={offerCustom} video={settings.kind === 'video'} onChange={change} />

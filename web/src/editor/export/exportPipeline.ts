@@ -28,6 +28,7 @@ import { canvasPictures, captionLayer, textLayers, type PictureDrawer } from './
 import { documentExportTarget } from '../render/exportCommand';
 import { renderGroups, type LayerPicture } from '../render/layerGraph';
 import { DEFAULT_TARGET_MB, documentPresets } from '../render/exportPresets';
+import { measuredRates } from './bitrateScans';
 import { hasToneMapFilters, readColourTags } from '../../media/probe';
 import type { ProjectSource } from '../../project/model/sources';
 import type { SourceInfo } from '../../project/model/sourceInfo';
@@ -257,7 +258,8 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
     release = await (env.jobs ?? mediaJobs).acquireExclusive(job.signal);
     const once = async (sizeScale: number): Promise<ExportResult> => {
       progress.step('@export:preparingExport', 0);
-      const presets = documentPresets(job.document, { sizeScale });
+      const measured = measuredRates(job.document);
+      const presets = documentPresets(job.document, { sizeScale, ...(measured ? { measured } : {}) });
       if (presets.fit?.verdict === 'tooSmall') {
         throw new ExportUserError('sizeTooSmall', { size: String(job.document.output.exportTargetMb ?? DEFAULT_TARGET_MB), least: String(presets.fit.leastMb) });
       }

@@ -158,3 +158,15 @@ describe('a document with its chosen preset', () => {
     expect(sound.output.encoding?.mode).toBe('quality');
   });
 });
+
+describe('measured bitrates', () => {
+  it('a scanned mean replaces the probed bitrate and a measured peak lowers the limit, not below its floor', () => {
+    const base = inputs(undefined, { cam: camera }, [['video:cam', 60]]);
+    const measured = recommendPresets({ ...base, measured: { means: { cam: 4_000_000 }, peak: 6_000_000 } });
+    expect(measured.typicalBps).toBe(4_000_000);
+    expect(measured.capBps).toBe(9_000_000);
+    // A still talk peaking at 100 kbps keeps 0.05 bit per pixel.
+    expect(recommendPresets({ ...base, measured: { peak: 100_000 } }).capBps).toBeCloseTo(0.05 * 1920 * 1080 * 30);
+    expect(recommendPresets({ ...base, measured: { peak: 1e9 } }).capBps).toBeCloseTo(0.3 * 1920 * 1080 * 30 * 1.5);
+  });
+});

@@ -207,7 +207,8 @@ export function recommendPresets(inputs: PresetInputs): Recommendation {
   let capBps: number | undefined;
   if (settings.kind === 'video' && codec !== 'prores') {
     capBps = (INTRA_BITS_PER_PIXEL * rate * PEAK_HEADROOM) / factor;
-    if (inputs.measured?.peak !== undefined) capBps = Math.max((PEAK_BPP_FLOOR * rate) / factor, PEAK_HEADROOM * inputs.measured.peak);
+    // A measured peak lowers the limit to what the footage reaches, never below a floor of its own.
+    if (inputs.measured?.peak !== undefined) capBps = Math.min(capBps, Math.max((PEAK_BPP_FLOOR * rate) / factor, PEAK_HEADROOM * inputs.measured.peak));
   }
   const base = defaultFormat(output);
   const intra = codec === 'prores' && intraFootage(inputs);
