@@ -460,6 +460,8 @@ test('at 25 fps the Small card tells its size and the file comes out near it; a 
   assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Sized.mp4');
   const file = path.join(exportsDir, 'Sized.mp4');
   const bytes = statSync(file).size;
+  // The done view tells the file's own size and length.
+  assert.equal(await text('.lq-export-done-facts'), `${(bytes / 1e6).toFixed(1)} MB · 0:06`);
   assert.ok(bytes > (small * 1e6) / 3 && bytes < small * 1e6 * 3, `${bytes} bytes against the ~${small} MB told`);
   const rate = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=r_frame_rate', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim();
   assert.equal(rate, '25/1');

@@ -18,7 +18,7 @@ import { lastComponent } from '../../project/model/paths';
 import { renderSettings, type RenderSettings } from '../render/encoderArgs';
 import { chosenPreset, DEFAULT_TARGET_MB, documentEstimate, documentPresets, type DocumentPresets } from '../render/exportPresets';
 import type { SizeEstimate } from '../render/exportEstimates';
-import { formatBytes } from '../../transcription/localEngineHelpers';
+import { formatClock, formatMegabytes } from '../../ui/format';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
 import { useMeasuredRates } from './bitrateScans';
 import { documentExportTarget } from '../render/exportCommand';
@@ -154,10 +154,13 @@ interface ChoiceRowProps<T extends string> {
 }
 
 /** "~12 MB" for an estimate, "12 MB" for an exact size. */
-function sizeText(estimate: SizeEstimate | undefined, language: string): string | null {
+function sizeText(estimate: SizeEstimate | undefined): string | null {
   if (!estimate) return null;
-  return `${estimate.approximate ? '~' : ''}${formatBytes(estimate.bytes, language)}`;
+  return `${estimate.approximate ? '~' : ''}${formatMegabytes(estimate.bytes)}`;
 }
+
+/** "12×" from 10 up, else "1.5×". */
+const speedText = (speed: number) => `${speed >= 10 ? Math.round(speed) : speed.toFixed(1)}×`;
 
 function soundText(settings: RenderSettings, output: ExportSettings): string {
   const codec = settings.options.audioCodec ?? 'aac';
@@ -177,8 +180,8 @@ interface PresetCardsProps {
 
 /** The quality cards, each with the size it gives, and the maximum file size with its field. */
 function PresetCards({ presets, choices, offerCustom, video, onChange }: PresetCardsProps) {
-  const { t, i18n } = useTranslation('export');
-  const cards: { id: Preset; size: string | null }[] = presets.recommendation.presets.map((preset) => ({ id: preset.id, size: sizeText(preset.estimate, i18n.language) }));
+  const { t } = useTranslation('export');
+  const cards: { id: Preset; size: string | null }[] = presets.recommendation.presets.map((preset) => ({ id: preset.id, size: sizeText(preset.estimate) }));
   // A card merged into an earlier one selects that one.
   const selected = cards.some((card) => card.id === choices.preset) || choices.preset === 'size' || choices.preset === 'custom' ? choices.preset : 'recommended';
   if (video) cards.push({ id: 'size', size: null });
@@ -228,7 +231,7 @@ export interface ExportDialogProps {
 }
 
 export function ExportDialog({ document, projectName }: ExportDialogProps) {
-  const { t, i18n } = useTranslation('export');
+  const { t } = useTranslation('export');
   const session = useExportSession();
   const hasPictures = document.sources.some((source) => source.info.hasVideo);
   const [choices, setChoices] = useState(() => initialChoices(document, projectName, hasPictures));
@@ -244,7 +247,7 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
   const measured = useMeasuredRates(document, scanRunner);
   const presets = useMemo(() => documentPresets({ ...document, output }, measured ? { measured } : {}), [document, output, measured]);
   const [offerCustom] = useState(() => chosenPreset(document.output) === 'custom');
-  const estimate = useMemo(() => sizeText(documentEstimate(presets, { ...document, output }), i18n.language), [presets, document, output, i18n.language]);
+  const estimate = useMemo(() => sizeText(documentEstimate(presets, { ...document, output })), [presets, document, output]);
   const tooSmall = presets.fit?.verdict === 'tooSmall';
   const settings = renderSettings(presets.output, hasPictures);
   const name = cleanExportFileName(choices.fileName);
@@ -447,6 +450,12 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
           </p>
           {left && <p className="lq-export-left">{left}</p>}
           <progress max={100} value={percent} />
+          {session.progress?.totalSec !== undefined && session.progress.processedSec !== undefined && (
+            <p className="lq-export-times">
+              {formatClock(session.progress.processedSec)} / {formatClock(session.progress.totalSec)}
+              {session.progress.speed !== undefined && session.progress.speed > 0 && ` · ${speedText(session.progress.speed)}`}
+            </p>
+          )}
           {confirmCancel && (
             <div role="alertdialog" className="lq-export-confirm">
               <p>{t('rendering.confirmCancel')}</p>
@@ -471,6 +480,9 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
         <div className="lq-export-body lq-export-done">
           <p className="lq-export-done-name">{lastComponent(result.outputPath)}</p>
           {result.replacedExisting && <p>{t('done.replaced')}</p>}
+          <p className="lq-export-done-facts">
+            {formatMegabytes(result.bytes)} · {formatClock(result.totalDuration)}
+          </p>
           <p className="lq-export-done-path">{result.outputPath}</p>
           <button type="button" onClick={() => void revealItemInDir(result.outputPath).catch(() => undefined)}>
             {t('done.openFolder')}
