@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import { join } from 'node:path';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { formsOfVersion, type FfmpegForms } from '../../media/ffmpegForms';
-import { SidecarFfmpegRunner } from '../../media/ffmpegRunner';
+import { SidecarFfmpegRunner, type FfmpegRunner } from '../../media/ffmpegRunner';
 import { installNodeCore, runTool, type NodeCore } from '../../media/testing/nodeCore';
 import { normalizeDocument, type ProjectDocument } from '../../project/model/document';
 import { framePixel, REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
@@ -206,6 +206,46 @@ describe('pictures the page draws', () => {
 });
 
 describe('a storyline rendered in slices', () => {
+  it('runs its slices side by side on a machine with the processors for it, and joins them in order', async () => {
+    // Twelve logical processors leave nine threads: two picture processes of four threads each.
+    const processors = Object.getOwnPropertyDescriptor(Navigator.prototype, 'hardwareConcurrency')!;
+    Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', { configurable: true, get: () => 12 });
+    try {
+      // 120 tenths of a second from apart places of the footage: they join into no longer piece.
+      const clips = Array.from({ length: 120 }, (_, i) => clip(`c${i}`, (i % 25) * 0.2, (i % 25) * 0.2 + 0.1, {}, 's1'));
+      const runner = new SidecarFfmpegRunner();
+      let inFlight = 0;
+      let most = 0;
+      const counting: FfmpegRunner = {
+        run: async (args, options) => {
+          inFlight += 1;
+          most = Math.max(most, inFlight);
+          try {
+            return await runner.run(args, options);
+          } finally {
+            inFlight -= 1;
+          }
+        },
+        probe: (args, signal) => runner.probe(args, signal),
+        tempPath: (name) => runner.tempPath(name),
+        ensureWorkDir: () => runner.ensureWorkDir(),
+        readFile: (path) => runner.readFile(path),
+        writeFile: (path, data) => runner.writeFile(path, data),
+        writeTextFile: (path, text) => runner.writeTextFile(path, text),
+        removeFile: (path) => runner.removeFile(path),
+      };
+      const { reports, run } = exportOf(project({ clips }), {}, { runner: counting });
+      expect(await run()).toMatchObject({ status: 'done' });
+      expect(most).toBe(2);
+      const codes = reports.map((r) => r.exportMessage);
+      expect(codes.filter((c) => c?.startsWith('@export:parts:'))).toEqual(['@export:parts:0:2:libx264:2', '@export:parts:1:2:libx264:2', '@export:parts:2:2:libx264:2']);
+      expect(Number((await probe(`${out}/Talk.mp4`)).format.duration)).toBeCloseTo(12, 0);
+      expect(leftovers()).toEqual(nothingLeft);
+    } finally {
+      Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', processors);
+    }
+  }, REAL_RUN_LIMIT_MS);
+
   it('draws the tracks\' texts over the joined slices in a pass of its own and removes the slices', async () => {
     // 97 clips of a tenth of a second: more than one slice holds.
     const clips = Array.from({ length: 97 }, (_, i) => clip(`c${i}`, (i % 50) * 0.1, (i % 50) * 0.1 + 0.1, {}, 's1'));

@@ -13,9 +13,9 @@ import { errorText, isNotFoundError } from '../../project/store/files';
 import { recordUsage } from '../../shell/usage';
 import { FfmpegExitError, isAbortError, type FfmpegRunner, type ProgressSnapshot } from '../../media/ffmpegRunner';
 import { adaptArguments, type FfmpegForms } from '../../media/ffmpegForms';
-import { buildBatchedExport, buildExportCommand, drawsTrackLayers, EDGE_FADE_SEC, exportThreads, overlayPassCommand, pcmSoundOptions, type ExportCommand } from '../render/exportCommand';
+import { buildBatchedExport, buildExportCommand, drawsTrackLayers, EDGE_FADE_SEC, exportThreads, overlayPassCommand, pcmSoundOptions, pieceProcesses, type ExportCommand } from '../render/exportCommand';
 import { browserProcessorCount, mediaJobs, type MediaJobScheduler } from '../../media/scheduler';
-import { audioArguments, containerArguments, renderSettings, type RenderSettings } from '../render/encoderArgs';
+import { audioArguments, containerArguments, isHardwareEncoder, renderSettings, type RenderSettings } from '../render/encoderArgs';
 import { BATCHED_ROUTE_MAX_ITEMS } from '../render/batches';
 import { resolveStoryline, storylineCues } from '../render/resolveStoryline';
 import { needsSoundMix, soundMixCommand } from '../render/soundMix';
@@ -331,7 +331,14 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
         toneMapHdr,
         threads: exportThreads(browserProcessorCount()),
       };
-      const built: ExportCommand = batched ? buildBatchedExport(document, request) : buildExportCommand(document, request);
+      const build = (threads: number) => {
+        const pieceRequest = { ...request, threads };
+        return batched ? buildBatchedExport(document, pieceRequest) : buildExportCommand(document, pieceRequest);
+      };
+      let built: ExportCommand = build(request.threads);
+      // Pieces that run side by side share the threads; a single pass has them all.
+      const processes = built.plan.commands.length > 1 ? pieceProcesses(browserProcessorCount(), settings.kind, built.encoder !== undefined && isHardwareEncoder(built.encoder)) : 1;
+      if (processes > 1) built = build(Math.max(1, Math.floor(request.threads / processes)));
       route = built.plan.strategy === 'batches' ? 'batched' : video && layered ? 'composed' : 'sequence';
       if (sizeScale === 1) recordUsage('export_start', { item: route, detail: built.encoder ?? 'audio' });
       const total = built.duration;
@@ -345,15 +352,41 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
           progress.running('@export:rendering', within(renderShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
         );
       } else {
-        // Pieces, then the join: each piece's share is equal, the join takes the last one.
+        // Pieces, then the join: each piece's share is equal, the join takes the last one. The
+        // first piece that fails stops the others, and its error is the export's.
         const pieces = commands.slice(0, -1);
         const n = pieces.length;
-        for (const [index, command] of pieces.entries()) {
-          // Each piece's file is scratch: the join reads it and it goes with the rest.
-          attempt.scratch.add(command.args.at(-1)!);
-          progress.step(`@export:parts:${index}:${n}`, within(renderShare, index / (n + 1)));
-          await runCommand(env, attempt, command, job, 0, undefined);
+        const running = Math.min(n, processes);
+        const tail = running > 1 ? `:${encoder}:${running}` : '';
+        const pool = new AbortController();
+        const stop = () => pool.abort();
+        job.signal.addEventListener('abort', stop);
+        const queue = [...pieces];
+        let finished = 0;
+        let failure: { error: unknown } | undefined;
+        progress.step(`@export:parts:0:${n}${tail}`, renderShare.from);
+        const worker = async () => {
+          for (let command = queue.shift(); command && !pool.signal.aborted; command = queue.shift()) {
+            // Each piece's file is scratch: the join reads it and it goes with the rest.
+            attempt!.scratch.add(command.args.at(-1)!);
+            try {
+              await runCommand(env, attempt!, command, { ...job, signal: pool.signal }, 0, undefined);
+            } catch (error) {
+              failure ??= { error };
+              pool.abort();
+              return;
+            }
+            finished += 1;
+            progress.step(`@export:parts:${finished}:${n}${tail}`, within(renderShare, finished / (n + 1)));
+          }
+        };
+        try {
+          await Promise.all(Array.from({ length: running }, worker));
+        } finally {
+          job.signal.removeEventListener('abort', stop);
         }
+        job.signal.throwIfAborted();
+        if (failure) throw failure.error;
         progress.step('@export:concatenating', within(renderShare, n / (n + 1)));
         await runCommand(env, attempt, commands[n]!, job, total, undefined);
         progress.step('@export:rendering', renderShare.to);

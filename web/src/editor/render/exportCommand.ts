@@ -89,6 +89,16 @@ export function exportThreads(processors: number | undefined): number {
   return count > 4 ? count - Math.floor(count / 4) : count;
 }
 
+/**
+ * How many pieces of a sliced export run at once on a machine's logical processors: one with a
+ * hardware encoder, which has a single engine; else a quarter of the usable threads, at most 3
+ * picture processes or 4 sound-only ones.
+ */
+export function pieceProcesses(processors: number | undefined, kind: 'video' | 'audio', hardwareEncoder: boolean): number {
+  if (kind === 'video' && hardwareEncoder) return 1;
+  return Math.min(kind === 'video' ? 3 : 4, Math.max(1, Math.floor(exportThreads(processors) / 4)));
+}
+
 /** The commands of an export, run in order; with segments or batches the last one joins the pieces. */
 export interface RenderPlan {
   strategy: 'filter' | 'segments' | 'batches';
