@@ -110,7 +110,12 @@ export function useMeasuredRates(document: ProjectDocument, runner: () => Promis
     if (!started) return undefined;
     void started
       .then((r) => scanSources(r, document.sources))
-      .then(() => live && setMeasured(measuredRates(document)))
+      .then(() => {
+        if (!live) return;
+        // A new reading only when the numbers changed, so the cards are not worked out again for nothing.
+        const next = measuredRates(document);
+        setMeasured((current) => (JSON.stringify(current) === JSON.stringify(next) ? current : next));
+      })
       .catch((error: unknown) => console.warn('[export] could not scan a source; using the safety limit', error));
     return () => {
       live = false;
