@@ -9,12 +9,13 @@
 // frame at their cut, and the first clip's compressor makes its sound quieter. A Title added from
 // the Text panel, retyped and with one word made red in the inspector, exports red. Captions
 // turned on in the Captions panel of a transcribed project are burnt in at its words, and an MKV's
-// own subtitle track chosen in the inspector takes the place of its transcript captions. A part
+// own subtitle track chosen in the inspector takes the place of its transcript captions. The Small
+// quality card tells a size the file comes out near, and a maximum file size is kept. A part
 // file that an export never finished is swept when the pages start again.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -44,8 +45,8 @@ const words = (count) => ({
 });
 
 function writeProject(projectsDir, id, name, source, output, extra = {}) {
-  const { sources = [], storylineLook = {}, turn = {}, ...rest } = extra;
-  const info = { duration: source.seconds, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', ...turn };
+  const { sources = [], storylineLook = {}, turn = {}, facts = {}, ...rest } = extra;
+  const info = { duration: source.seconds, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', ...turn, ...facts };
   const clip = (clipId, more) => ({ id: clipId, sourceId: 'talk', in: 0, out: source.seconds, transcript: null, mask: null, trimmedGaps: [], ...more });
   writeFileSync(
     path.join(projectsDir, `${id}.json`),
@@ -182,6 +183,12 @@ before(async () => {
     '-metadata:s:s:0', 'language=eng', subbed.path,
   ]);
   writeProject(projectsDir, 'subbed', 'Subbed', subbed, { width: 640, height: 360, fps: 30, quality: 'small' });
+  // The plain talk with the bitrates its file really has, from which the quality cards tell sizes.
+  const rates = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,bit_rate', '-of', 'json', short.path], { encoding: 'utf8' })).streams;
+  const rate = (type) => Number(rates.find((s) => s.codec_type === type).bit_rate);
+  writeProject(projectsDir, 'sized', 'Sized', short, { width: 320, height: 180, fps: 30 }, {
+    facts: { videoBitrate: rate('video'), audioBitrate: rate('audio'), audioSampleRate: 44100, audioChannels: 1 },
+  });
   writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
   writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
@@ -535,6 +542,56 @@ test("a file's own subtitle track chosen in the inspector replaces its transcrip
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
 
+/** The megabytes a card or the summary line tells, "~0.4 MB" read as 0.4. */
+const megabytes = (label) => Number(/~?([\d.]+) MB/.exec(label ?? '')?.[1]);
+
+test('at 25 fps the Small card tells its size and the file comes out near it; a maximum file size is kept, and one too small is refused', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Sized');
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  const card = (id) => `.lq-export-preset[data-preset="${id}"]`;
+  await setField('.lq-export-fps', '25');
+  await setField('.lq-export-speed', 'faster');
+  const full = megabytes(await waitFor('the full-quality size', () => text(`${card('recommended')} .lq-export-preset-size`)));
+  const small = megabytes(await text(`${card('small')} .lq-export-preset-size`));
+  assert.ok(small > 0 && small < full, `Small ${small} MB under Full quality ${full} MB`);
+  await press('the Small card', card('small'));
+  await waitFor('Small chosen', () => page.evaluate(`document.querySelector('${card('small')}').getAttribute('aria-checked') === 'true'`));
+  assert.equal(megabytes(await text('.lq-export-summary')), small);
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Sized.mp4');
+  const file = path.join(exportsDir, 'Sized.mp4');
+  const bytes = statSync(file).size;
+  // The done view tells the file's own size and length.
+  assert.equal(await text('.lq-export-done-facts'), `${(bytes / 1e6).toFixed(1)} MB · 0:06`);
+  assert.ok(bytes > (small * 1e6) / 3 && bytes < small * 1e6 * 3, `${bytes} bytes against the ~${small} MB told`);
+  const rate = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=r_frame_rate', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim();
+  assert.equal(rate, '25/1');
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await press('the maximum file size', card('size'));
+  await waitFor('the size field', () => page.evaluate(`!!document.querySelector('.lq-export-target-mb')`));
+  await setField('.lq-export-target-mb', '0.05');
+  assert.equal(
+    await waitFor('the refusal', () => text('.lq-export-size-note')),
+    '0.05 MB is too small for this much video. Try at least 1 MB.',
+  );
+  assert.equal(await page.evaluate(`document.querySelector('button.lq-export-start').disabled`), true);
+  await setField('.lq-export-target-mb', '0.3');
+  await waitFor('the refusal gone', async () => (await text('.lq-export-size-note')) === null);
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000);
+  const sized = statSync(file).size;
+  assert.ok(sized <= 300_000 && sized > 100_000, `${sized} bytes under a 0.3 MB maximum`);
+  assert.ok(Math.abs(Number(probe(file).format.duration) - 6) < 0.2);
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
 test('a part file left by an export that never ended is removed at the next start of the pages', async () => {
   const left = path.join(exportsDir, 'Crashed.0b7c2a4e-5d1f-4c8e-9a63-2f4d8e1b7c90.lumenquill-part.mp4');
   writeFileSync(left, 'half an export');
@@ -543,4 +600,5 @@ test('a part file left by an export that never ended is removed at the next star
   await waitFor('the part file swept', () => !readdirSync(exportsDir).includes(path.basename(left)), 30_000);
   await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
   assert.deepEqual(readdirSync(exportsDir).sort(), ['Captioned.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Subbed.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
+  assert.deepEqual(readdirSync(exportsDir).sort(), ['Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
 });

@@ -1,6 +1,6 @@
 // The export dialog: where the file goes and in which format, size, quality, loudness and subtitle
-// track; then the
-// running export's progress with its cancel, and the finished file or the failure.
+// track, with the quality cards matched to the footage and the size each gives; then the running
+// export's progress with its cancel, and the finished file or the failure.
 
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -15,7 +15,12 @@ import { pickFolder } from '../../project/store/files';
 import { Modal } from '../../ui/modal';
 import './exportDialog.css';
 import { lastComponent } from '../../project/model/paths';
-import { renderSettings } from '../render/encoderArgs';
+import { renderSettings, type RenderSettings } from '../render/encoderArgs';
+import { chosenPreset, DEFAULT_TARGET_MB, documentEstimate, documentPresets, type DocumentPresets } from '../render/exportPresets';
+import type { SizeEstimate } from '../render/exportEstimates';
+import { formatClock, formatMegabytes } from '../../ui/format';
+import { ffmpegRunner } from '../../media/ffmpegRunner';
+import { useMeasuredRates } from './bitrateScans';
 import { documentExportTarget } from '../render/exportCommand';
 import { timeLeft, type ExportProgress } from './exportSteps';
 import { cancelExport, clearExportResult, closeExportDialog, startExport, useExportSession } from './exportSession';
@@ -23,8 +28,13 @@ import { cancelExport, clearExportResult, closeExportDialog, startExport, useExp
 const VIDEO_CONTAINERS = ['mp4', 'mov', 'mkv', 'webm'] as const;
 const AUDIO_CONTAINERS = ['mp3', 'wav', 'm4a', 'flac', 'opus'] as const;
 const LOUDNESS = ['off', 'streaming', 'podcast', 'broadcast'] as const;
-const QUALITIES = ['high', 'balanced', 'small'] as const;
+type Preset = DocumentPresets['preset'];
+// Packet scans run only where ffmpeg does.
+const scanRunner = () => (isDesktop() ? ffmpegRunner() : undefined);
+const SOUND_LABELS: Record<string, string> = { aac: 'AAC', mp3: 'MP3', opus: 'Opus', flac: 'FLAC', pcm: 'PCM' };
 const SHORT_EDGES = [2160, 1440, 1080, 720, 480, 360] as const;
+const FRAME_RATES = [23.976, 24, 25, 29.97, 30, 50, 59.94, 60] as const;
+const SPEEDS = ['faster', 'balanced', 'smaller'] as const;
 
 interface Choices {
   fileName: string;
@@ -33,9 +43,15 @@ interface Choices {
   container: string;
   loudness: (typeof LOUDNESS)[number];
   subtitleTrack: boolean;
-  quality: (typeof QUALITIES)[number];
+  preset: Preset;
+  /** The maximum file size of the "size" preset, in MB. */
+  targetMb: number;
   /** The picture's short edge; null follows the project canvas. */
   shortEdge: number | null;
+  fps: number;
+  /** The frame rate is typed in rather than picked. */
+  customFps: boolean;
+  speed: (typeof SPEEDS)[number];
 }
 
 function rememberedFolder(): string | null {
@@ -58,19 +74,37 @@ function initialChoices(document: ProjectDocument, projectName: string, hasPictu
     container: kind === 'audio' ? (format?.audioContainer ?? 'm4a') : (format?.videoContainer ?? 'mp4'),
     loudness: (output.loudness as Choices['loudness'] | undefined) ?? 'off',
     subtitleTrack: output.subtitleTrack === true,
-    quality: output.quality,
+    preset: chosenPreset(output),
+    targetMb: output.exportTargetMb ?? DEFAULT_TARGET_MB,
     shortEdge: output.exportShortEdge ?? null,
+    fps: output.fps,
+    customFps: !(FRAME_RATES as readonly number[]).includes(output.fps),
+    speed: output.encoding?.speed ?? 'balanced',
   };
+}
+
+function withoutSpeed(encoding: ExportSettings['encoding']): ExportSettings['encoding'] {
+  if (!encoding) return undefined;
+  const { speed: _speed, ...rest } = encoding;
+  return rest;
 }
 
 /** The document's export settings with the dialog's choices applied. */
 export function chosenOutput(output: ExportSettings, choices: Choices): ExportSettings {
+  // A frame rate picked here is the export's own: it no longer follows the footage.
+  const { matchFootageFps, ...rest } = output;
+  const keepsFootageFps = matchFootageFps && choices.fps === output.fps;
+  const encoding = choices.speed === 'balanced' ? withoutSpeed(output.encoding) : { mode: 'quality', ...output.encoding, speed: choices.speed };
   return normalizeExportSettings({
-    ...output,
+    ...rest,
+    ...(keepsFootageFps ? { matchFootageFps } : {}),
+    fps: choices.fps,
+    encoding,
     format: { ...output.format, kind: choices.kind, [choices.kind === 'audio' ? 'audioContainer' : 'videoContainer']: choices.container },
     loudness: choices.loudness === 'off' ? undefined : choices.loudness,
     subtitleTrack: choices.subtitleTrack || undefined,
-    quality: choices.quality,
+    exportPreset: choices.preset,
+    exportTargetMb: choices.preset === 'size' ? choices.targetMb : output.exportTargetMb,
     exportShortEdge: choices.shortEdge ?? undefined,
     fileName: choices.fileName,
     saveFolder: choices.folder,
@@ -119,6 +153,62 @@ interface ChoiceRowProps<T extends string> {
   onChange: (value: T) => void;
 }
 
+/** "~12 MB" for an estimate, "12 MB" for an exact size. */
+function sizeText(estimate: SizeEstimate | undefined): string | null {
+  if (!estimate) return null;
+  return `${estimate.approximate ? '~' : ''}${formatMegabytes(estimate.bytes)}`;
+}
+
+/** "12×" from 10 up, else "1.5×". */
+const speedText = (speed: number) => `${speed >= 10 ? Math.round(speed) : speed.toFixed(1)}×`;
+
+function soundText(settings: RenderSettings, output: ExportSettings): string {
+  const codec = settings.options.audioCodec ?? 'aac';
+  const label = SOUND_LABELS[codec] ?? codec;
+  if (codec === 'flac' || codec === 'pcm') return label;
+  return `${label} ${output.encoding?.audioBitrateKbps ?? Number.parseInt(settings.options.audioBitrate, 10)} kbps`;
+}
+
+interface PresetCardsProps {
+  presets: DocumentPresets;
+  choices: Choices;
+  /** The user's own encoding is offered when the export came with one. */
+  offerCustom: boolean;
+  video: boolean;
+  onChange: (patch: Partial<Choices>) => void;
+}
+
+/** The quality cards, each with the size it gives, and the maximum file size with its field. */
+function PresetCards({ presets, choices, offerCustom, video, onChange }: PresetCardsProps) {
+  const { t } = useTranslation('export');
+  const cards: { id: Preset; size: string | null }[] = presets.recommendation.presets.map((preset) => ({ id: preset.id, size: sizeText(preset.estimate) }));
+  // A card merged into an earlier one selects that one.
+  const selected = cards.some((card) => card.id === choices.preset) || choices.preset === 'size' || choices.preset === 'custom' ? choices.preset : 'recommended';
+  if (video) cards.push({ id: 'size', size: null });
+  if (offerCustom) cards.push({ id: 'custom', size: null });
+  return (
+    <div className="lq-export-row lq-export-quality">
+      <span>{t('quality.label')}</span>
+      <div role="radiogroup" aria-label={t('quality.label')} className="lq-export-presets">
+        {cards.map((card) => (
+          <button
+            key={card.id}
+            type="button"
+            role="radio"
+            aria-checked={selected === card.id}
+            className="lq-export-preset"
+            data-preset={card.id}
+            onClick={() => onChange({ preset: card.id })}
+          >
+            <span className="lq-export-preset-name">{t(`quality.${card.id}`)}</span>
+            {card.size && <span className="lq-export-preset-size">{card.size}</span>}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
 /** One labelled choice of the settings. */
 function ChoiceRow<T extends string>({ label, className, value, options, onChange }: ChoiceRowProps<T>) {
   return (
@@ -147,13 +237,19 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
   const [choices, setChoices] = useState(() => initialChoices(document, projectName, hasPictures));
   const [confirmCancel, setConfirmCancel] = useState(false);
   const [cancelled, setCancelled] = useState(false);
-  const output = chosenOutput(document.output, choices);
+  const output = useMemo(() => chosenOutput(document.output, choices), [document.output, choices]);
   // What "Match footage" gives: the export's short edge when none is chosen.
   const footageEdge = useMemo(() => {
     const matched = documentExportTarget({ ...document, output: { ...document.output, exportShortEdge: undefined } });
     return Math.min(matched.width, matched.height);
   }, [document]);
-  const settings = renderSettings(output, hasPictures);
+  // What the chosen card gives: the pipeline applies the same function when the export starts.
+  const measured = useMeasuredRates(document, scanRunner);
+  const presets = useMemo(() => documentPresets({ ...document, output }, measured ? { measured } : {}), [document, output, measured]);
+  const [offerCustom] = useState(() => chosenPreset(document.output) === 'custom');
+  const estimate = useMemo(() => sizeText(documentEstimate(presets, { ...document, output })), [presets, document, output]);
+  const tooSmall = presets.fit?.verdict === 'tooSmall';
+  const settings = renderSettings(presets.output, hasPictures);
   const name = cleanExportFileName(choices.fileName);
   const target = name !== '' && choices.folder !== '' ? `${choices.folder.replace(/[\\/]+$/, '')}/${name}.${settings.extension}` : null;
   const exists = useExistingTarget(target);
@@ -251,13 +347,73 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
               onChange={(value) => change({ shortEdge: value === 'match' ? null : Number(value) })}
             />
           )}
-          <ChoiceRow
-            label={t('quality.label')}
-            className="lq-export-quality"
-            value={choices.quality}
-            options={QUALITIES.map((quality) => ({ value: quality, label: t(`quality.${quality}`) }))}
-            onChange={(quality) => change({ quality })}
-          />
+          {settings.kind === 'video' && (
+            <div className="lq-export-row">
+              <span>{t('frameRate.label')}</span>
+              <select
+                className="lq-export-fps"
+                value={choices.customFps ? 'custom' : String(choices.fps)}
+                onChange={(event) => {
+                  const value = event.target.value;
+                  change(value === 'custom' ? { customFps: true } : { customFps: false, fps: Number(value) });
+                }}
+              >
+                {FRAME_RATES.map((rate) => (
+                  <option key={rate} value={String(rate)}>
+                    {rate}
+                  </option>
+                ))}
+                <option value="custom">{t('frameRate.custom')}</option>
+              </select>
+              {choices.customFps && (
+                <input
+                  type="number"
+                  min={1}
+                  max={480}
+                  step="any"
+                  className="lq-export-fps-custom"
+                  aria-label={t('frameRate.custom')}
+                  value={choices.fps}
+                  onChange={(event) => {
+                    const value = Number(event.target.value);
+                    if (Number.isFinite(value) && value >= 1 && value <= 480) change({ fps: value });
+                  }}
+                />
+              )}
+            </div>
+          )}
+          {settings.kind === 'video' && settings.videoCodec !== 'prores' && (
+            <ChoiceRow
+              label={t('speed.label')}
+              className="lq-export-speed"
+              value={choices.speed}
+              options={SPEEDS.map((speed) => ({ value: speed, label: t(`speed.${speed}`) }))}
+              onChange={(speed) => change({ speed })}
+            />
+          )}
+          <PresetCards presets={presets} choices={choices} offerCustom={offerCustom} video={settings.kind === 'video'} onChange={change} />
+          {choices.preset === 'size' && settings.kind === 'video' && (
+            <label className="lq-export-row">
+              <span>{t('quality.targetMb')}</span>
+              <input
+                type="number"
+                min={1}
+                step={1}
+                className="lq-export-target-mb"
+                value={choices.targetMb}
+                onChange={(event) => {
+                  const value = Number(event.target.value);
+                  if (Number.isFinite(value) && value > 0) change({ targetMb: value });
+                }}
+              />
+              <span>MB</span>
+            </label>
+          )}
+          {tooSmall && presets.fit && (
+            <p className="lq-export-size-note" role="alert">
+              {t('quality.tooSmall', { size: choices.targetMb, least: presets.fit.leastMb })}
+            </p>
+          )}
           <ChoiceRow
             label={t('loudness.label')}
             className="lq-export-loudness"
@@ -294,6 +450,12 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
           </p>
           {left && <p className="lq-export-left">{left}</p>}
           <progress max={100} value={percent} />
+          {session.progress?.totalSec !== undefined && session.progress.processedSec !== undefined && (
+            <p className="lq-export-times">
+              {formatClock(session.progress.processedSec)} / {formatClock(session.progress.totalSec)}
+              {session.progress.speed !== undefined && session.progress.speed > 0 && ` · ${speedText(session.progress.speed)}`}
+            </p>
+          )}
           {confirmCancel && (
             <div role="alertdialog" className="lq-export-confirm">
               <p>{t('rendering.confirmCancel')}</p>
@@ -318,6 +480,9 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
         <div className="lq-export-body lq-export-done">
           <p className="lq-export-done-name">{lastComponent(result.outputPath)}</p>
           {result.replacedExisting && <p>{t('done.replaced')}</p>}
+          <p className="lq-export-done-facts">
+            {formatMegabytes(result.bytes)} · {formatClock(result.totalDuration)}
+          </p>
           <p className="lq-export-done-path">{result.outputPath}</p>
           <button type="button" onClick={() => void revealItemInDir(result.outputPath).catch(() => undefined)}>
             {t('done.openFolder')}
@@ -333,10 +498,13 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
       <footer className="lq-dialog-footer">
         {view === 'settings' && (
           <>
+            <p className="lq-export-summary">
+              {[settings.container.toUpperCase(), t(`quality.${choices.preset}`), soundText(settings, presets.output), estimate].filter(Boolean).join(' · ')}
+            </p>
             <button type="button" onClick={closeExportDialog}>
               {t('actions.cancel')}
             </button>
-            <button type="button" className="lq-primary lq-export-start" disabled={!desktop || target === null} onClick={() => void start()}>
+            <button type="button" className="lq-primary lq-export-start" disabled={!desktop || target === null || tooSmall} onClick={() => void start()}>
               {t('actions.export', { format: settings.container.toUpperCase() })}
             </button>
           </>

@@ -5,6 +5,8 @@
 import * as fs from '../../core/fs';
 import type { ProjectDocument } from '../../project/model/document';
 import { errorText } from '../../project/store/files';
+import { documentEstimate, documentPresets } from '../render/exportPresets';
+import { measuredRates } from './bitrateScans';
 import { exportDestination } from './exportPipeline';
 import { cancelExport, exportSession, openExportDialog, startExport } from './exportSession';
 
@@ -52,7 +54,11 @@ export async function startAgentExport(request: AgentExportStart, now = Date.now
   openExportDialog();
   started = { at: now, outputPath };
   void startExport({ document: request.document, folder: output.saveFolder, fileName: output.fileName ?? request.projectName });
-  return { ok: true, message: `Export started: ${outputPath}. Follow it with export_status.`, data: { outputPath } };
+  const measured = measuredRates(request.document);
+  const estimatedBytes = documentEstimate(documentPresets(request.document, measured ? { measured } : {}), request.document)?.bytes;
+  const data: Record<string, unknown> = { outputPath };
+  if (estimatedBytes !== undefined) data.estimatedBytes = Math.round(estimatedBytes);
+  return { ok: true, message: `Export started: ${outputPath}. Follow it with export_status.`, data };
 }
 
 const round = (value: number | undefined, digits: number) => (value === undefined ? undefined : Number(value.toFixed(digits)));

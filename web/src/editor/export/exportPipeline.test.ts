@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import { join } from 'node:path';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { formsOfVersion, type FfmpegForms } from '../../media/ffmpegForms';
-import { SidecarFfmpegRunner } from '../../media/ffmpegRunner';
+import { SidecarFfmpegRunner, type FfmpegRunner } from '../../media/ffmpegRunner';
 import { installNodeCore, runTool, type NodeCore } from '../../media/testing/nodeCore';
 import { normalizeDocument, type ProjectDocument } from '../../project/model/document';
 import { framePixel, REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
@@ -206,6 +206,46 @@ describe('pictures the page draws', () => {
 });
 
 describe('a storyline rendered in slices', () => {
+  it('runs its slices side by side on a machine with the processors for it, and joins them in order', async () => {
+    // Twelve logical processors leave nine threads: two picture processes of four threads each.
+    const processors = Object.getOwnPropertyDescriptor(Navigator.prototype, 'hardwareConcurrency')!;
+    Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', { configurable: true, get: () => 12 });
+    try {
+      // 120 tenths of a second from apart places of the footage: they join into no longer piece.
+      const clips = Array.from({ length: 120 }, (_, i) => clip(`c${i}`, (i % 25) * 0.2, (i % 25) * 0.2 + 0.1, {}, 's1'));
+      const runner = new SidecarFfmpegRunner();
+      let inFlight = 0;
+      let most = 0;
+      const counting: FfmpegRunner = {
+        run: async (args, options) => {
+          inFlight += 1;
+          most = Math.max(most, inFlight);
+          try {
+            return await runner.run(args, options);
+          } finally {
+            inFlight -= 1;
+          }
+        },
+        probe: (args, signal) => runner.probe(args, signal),
+        tempPath: (name) => runner.tempPath(name),
+        ensureWorkDir: () => runner.ensureWorkDir(),
+        readFile: (path) => runner.readFile(path),
+        writeFile: (path, data) => runner.writeFile(path, data),
+        writeTextFile: (path, text) => runner.writeTextFile(path, text),
+        removeFile: (path) => runner.removeFile(path),
+      };
+      const { reports, run } = exportOf(project({ clips }), {}, { runner: counting });
+      expect(await run()).toMatchObject({ status: 'done' });
+      expect(most).toBe(2);
+      const codes = reports.map((r) => r.exportMessage);
+      expect(codes.filter((c) => c?.startsWith('@export:parts:'))).toEqual(['@export:parts:0:2:libx264:2', '@export:parts:1:2:libx264:2', '@export:parts:2:2:libx264:2']);
+      expect(Number((await probe(`${out}/Talk.mp4`)).format.duration)).toBeCloseTo(12, 0);
+      expect(leftovers()).toEqual(nothingLeft);
+    } finally {
+      Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', processors);
+    }
+  }, REAL_RUN_LIMIT_MS);
+
   it('draws the tracks\' texts over the joined slices in a pass of its own and removes the slices', async () => {
     // 97 clips of a tenth of a second: more than one slice holds.
     const clips = Array.from({ length: 97 }, (_, i) => clip(`c${i}`, (i % 50) * 0.1, (i % 50) * 0.1 + 0.1, {}, 's1'));
@@ -349,6 +389,72 @@ describe('an export that does not finish', () => {
     expect(node.spawned).toEqual([]);
     expect(leftovers()).toEqual(nothingLeft);
   });
+});
+
+describe('HDR footage', () => {
+  it.each([
+    ['tagged when it was imported', { colorTransfer: 'smpte2084', colorPrimaries: 'bt2020', colorSpace: 'bt2020nc' }],
+    ['whose colour was never read, from its file', {}],
+  ])('is tone-mapped into a BT.709 file: footage %s', async (_name, tags) => {
+    // Mid grey coded in PQ: drawn as BT.709 without tone mapping it would stay at 128.
+    const pq = join(media, 'pq.mp4');
+    await runTool('ffmpeg', [
+      '-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=0x808080:s=320x180:r=30:d=1', '-f', 'lavfi', '-i', 'sine=d=1', '-shortest',
+      '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-color_trc', 'smpte2084', '-color_primaries', 'bt2020', '-colorspace', 'bt2020nc', '-c:a', 'aac', pq,
+    ]);
+    const base = project({});
+    const document = {
+      ...base,
+      sources: [{ ...base.sources[0]!, sourcePath: pq, proxyPath: pq, info: { ...base.sources[0]!.info, duration: 1, ...tags } }],
+      clips: [clip('c1', 0, 1, {}, 's1')],
+    };
+    expect(await exportOf(document).run()).toMatchObject({ status: 'done' });
+    const [r, g, b] = await framePixel(`${out}/Talk.mp4`, 0.5, 160, 90);
+    expect(Math.min(r!, g!, b!)).toBeGreaterThan(145);
+    const tagsOut = JSON.parse(await runTool('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=color_transfer,color_primaries,color_space', '-of', 'json', `${out}/Talk.mp4`]));
+    expect(tagsOut.streams[0]).toEqual({ color_space: 'bt709', color_transfer: 'bt709', color_primaries: 'bt709' });
+  }, REAL_RUN_LIMIT_MS);
+});
+
+describe('a maximum file size', () => {
+  it('refuses a size that cannot hold the picture before anything runs, naming the least size that can', async () => {
+    const result = await exportOf(project({ output: { exportPreset: 'size', exportTargetMb: 0.05 } })).run();
+    expect(result).toEqual({ status: 'failed', message: '0.05 MB is too small for this much video. Try at least 1 MB.' });
+    expect(node.spawned).toEqual([]);
+    expect(leftovers()).toEqual(nothingLeft);
+  });
+
+  it('an export that comes out over its size is made again with less room and lands under it; the earlier file waits for the one that fits', async () => {
+    // Noise is what a bitrate target misses most: the encoder overshoots a 2 s clip of it by a tenth to a third.
+    const noise = join(media, 'noise.mp4');
+    await runTool('ffmpeg', [
+      '-v', 'error', '-y', '-f', 'lavfi', '-i', "nullsrc=s=320x180:r=30:d=2,geq=lum='random(1)*255':cb=128:cr=128", '-f', 'lavfi', '-i', 'sine=d=2',
+      '-c:v', 'libx264', '-preset', 'ultrafast', '-qp', '10', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-shortest', noise,
+    ]);
+    writeFileSync(`${out}/Talk.mp4`, 'the earlier export');
+    const base = project({});
+    const document = {
+      ...base,
+      sources: [{ ...base.sources[0]!, sourcePath: noise, proxyPath: noise, info: { ...base.sources[0]!.info, duration: 2 } }],
+      clips: [clip('c1', 0, 2, {}, 's1')],
+      output: { ...base.output, exportPreset: 'size', exportTargetMb: 0.128 },
+    };
+    const seen: string[] = [];
+    const { reports, run } = exportOf(document, {
+      onProgress: (p) => {
+        reports.push(p);
+        if (p.stage !== 'done') seen.push(readFileSync(`${out}/Talk.mp4`, 'utf8'));
+      },
+    });
+    const result = await run();
+    expect(result).toMatchObject({ status: 'done' });
+    expect((result as { bytes: number }).bytes).toBeLessThanOrEqual(128_000);
+    const attempts = reports.filter((r) => r.exportMessage === '@export:preparingExport').length;
+    expect(attempts).toBeGreaterThan(1);
+    expect(new Set(seen)).toEqual(new Set(['the earlier export']));
+    expect(usage.filter(([name]) => name === 'export_start')).toHaveLength(1);
+    expect(leftovers()).toEqual(nothingLeft);
+  }, REAL_RUN_LIMIT_MS);
 });
 
 describe("an assistant's export commands", () => {

@@ -13,9 +13,9 @@ import { errorText, isNotFoundError } from '../../project/store/files';
 import { recordUsage } from '../../shell/usage';
 import { FfmpegExitError, isAbortError, type FfmpegRunner, type ProgressSnapshot } from '../../media/ffmpegRunner';
 import { adaptArguments, type FfmpegForms } from '../../media/ffmpegForms';
-import { buildBatchedExport, buildExportCommand, drawsTrackLayers, EDGE_FADE_SEC, exportThreads, overlayPassCommand, pcmSoundOptions, type ExportCommand } from '../render/exportCommand';
+import { buildBatchedExport, buildExportCommand, drawsTrackLayers, EDGE_FADE_SEC, exportThreads, overlayPassCommand, pcmSoundOptions, pieceProcesses, type ExportCommand } from '../render/exportCommand';
 import { browserProcessorCount, mediaJobs, type MediaJobScheduler } from '../../media/scheduler';
-import { audioArguments, containerArguments, renderSettings, type RenderSettings } from '../render/encoderArgs';
+import { audioArguments, containerArguments, isHardwareEncoder, renderSettings, type RenderSettings } from '../render/encoderArgs';
 import { BATCHED_ROUTE_MAX_ITEMS } from '../render/batches';
 import { resolveStoryline, storylineCues } from '../render/resolveStoryline';
 import { needsSoundMix, soundMixCommand } from '../render/soundMix';
@@ -27,6 +27,11 @@ import { subtitleCodec, subtitleLanguage, subtitleTrackText } from './subtitleTr
 import { canvasPictures, captionLayer, textLayers, type PictureDrawer } from './exportPictures';
 import { documentExportTarget } from '../render/exportCommand';
 import { renderGroups, type LayerPicture } from '../render/layerGraph';
+import { DEFAULT_TARGET_MB, documentPresets } from '../render/exportPresets';
+import { measuredRates } from './bitrateScans';
+import { hasToneMapFilters, readColourTags } from '../../media/probe';
+import type { ProjectSource } from '../../project/model/sources';
+import type { SourceInfo } from '../../project/model/sourceInfo';
 
 // ---- errors the user sees -----------------------------------------------------------------
 
@@ -39,7 +44,10 @@ export type ExportUserErrorCode =
   | 'outputCouldNotBeInspected'
   | 'outputEmpty'
   | 'outputCouldNotBeReplaced'
-  | 'diskFull';
+  | 'diskFull'
+  | 'sizeTooSmall'
+  | 'sizeLimitMissed'
+  | 'hdrSupportUnavailable';
 
 const USER_TEXTS: Record<ExportUserErrorCode, string> = {
   timelineEmpty: 'Timeline is empty.',
@@ -51,6 +59,9 @@ const USER_TEXTS: Record<ExportUserErrorCode, string> = {
   outputEmpty: 'The export produced an empty output file: {{path}}.',
   outputCouldNotBeReplaced:
     'The export finished, but {{outputPath}} could not be replaced (is it open in another app?). The new file was saved as {{partPath}}. {{reason}}',
+  sizeTooSmall: '{{size}} MB is too small for this much video. Try at least {{least}} MB.',
+  sizeLimitMissed: 'The export could not fit under {{size}} MB. Try a larger maximum file size.',
+  hdrSupportUnavailable: 'HDR export requires FFmpeg with zscale and tonemap support.',
   diskFull: 'There is not enough free space to finish the export. Free up some space or choose another folder, then export again.',
 };
 
@@ -66,6 +77,17 @@ export class ExportUserError extends Error {
     this.name = 'ExportUserError';
   }
 }
+
+/** A finished export larger than its size target; it is made again with less room. */
+export class ExportOverSize extends Error {
+  constructor(readonly bytes: number) {
+    super('export over its size target');
+    this.name = 'ExportOverSize';
+  }
+}
+
+/** Tries at a size target before the export gives up. */
+const SIZE_ATTEMPTS = 3;
 
 // ---- request and result -------------------------------------------------------------------
 
@@ -133,6 +155,11 @@ class ProgressReporter {
     this.send?.(progressOf(code, this.#floor, extra));
   }
 
+  /** A new attempt starts from nothing again. */
+  reset(): void {
+    this.#floor = 0;
+  }
+
   running(code: string, fraction: number, extra: Partial<ExportProgress>, last: boolean): void {
     if (!last && Date.now() - this.#last < REPORT_EVERY_MS) return;
     this.step(code, fraction, extra);
@@ -192,7 +219,7 @@ async function removeUntilGone(path: string, retryMs: number): Promise<boolean> 
   return false;
 }
 
-async function publish(partPath: string, outputPath: string): Promise<number> {
+async function publish(partPath: string, outputPath: string, targetMb?: number): Promise<number> {
   let size: number;
   try {
     if (!(await fs.exists(partPath))) throw new ExportUserError('outputMissing', { path: outputPath });
@@ -202,6 +229,7 @@ async function publish(partPath: string, outputPath: string): Promise<number> {
     throw new ExportUserError('outputCouldNotBeInspected', { path: outputPath });
   }
   if (!(size > 0)) throw new ExportUserError('outputEmpty', { path: outputPath });
+  if (targetMb !== undefined && size > targetMb * 1_000_000) throw new ExportOverSize(size);
   for (let attempt = 0; ; attempt += 1) {
     try {
       await fs.rename(partPath, outputPath);
@@ -228,172 +256,236 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
     // Background media work (proxies, waveforms) pauses until the export ends.
     progress.step('@export:waiting', 0);
     release = await (env.jobs ?? mediaJobs).acquireExclusive(job.signal);
-    progress.step('@export:preparingExport', 0);
-    const { document } = job;
-    const { settings, outputPath, partPath } = exportDestination(document, job.folder, job.fileName);
-    const hasClips = document.clips.length > 0 || (document.liftedClips ?? []).length > 0;
-    if (!hasClips) throw new ExportUserError('timelineEmpty');
-    const used = new Set([...document.clips, ...(document.liftedClips ?? [])].map((clip) => clip.sourceId));
-    const sourcePaths = document.sources.filter((source) => used.has(source.id)).map((source) => source.sourcePath);
-    if (sourcePaths.some((path) => samePath(path, outputPath) || samePath(path, partPath))) {
-      throw new ExportUserError('outputPathAliasesSource');
-    }
-    const replacedExisting = await fs.exists(outputPath).catch(() => false);
-    attempt = { scratch: new Set(), partPath, published: false };
-    rememberPartFile(partPath);
-
-    const video = settings.kind === 'video';
-    let encoders: readonly string[] = [];
-    if (video) {
-      progress.step('@export:checkingEncoders', 0);
-      try {
-        encoders = await env.encoders();
-      } catch (error) {
-        if (isAbortError(error)) throw error;
-        console.warn('[render] encoder probe failed, falling back to libx264', error);
+    const once = async (sizeScale: number): Promise<ExportResult> => {
+      progress.step('@export:preparingExport', 0);
+      const measured = measuredRates(job.document);
+      const presets = documentPresets(job.document, { sizeScale, ...(measured ? { measured } : {}) });
+      if (presets.fit?.verdict === 'tooSmall') {
+        throw new ExportUserError('sizeTooSmall', { size: String(job.document.output.exportTargetMb ?? DEFAULT_TARGET_MB), least: String(presets.fit.leastMb) });
       }
-    }
-    job.signal.throwIfAborted();
-
-    const tempDir = await env.runner.ensureWorkDir();
-    const tempPrefix = `render_${Math.random().toString(36).slice(2, 8).padEnd(6, '0')}`;
-    const scratch = (suffix: string) => {
-      const path = `${tempDir}/${tempPrefix}${suffix}`;
-      attempt!.scratch.add(path);
-      return path;
-    };
-    const vtt = video && settings.subtitleTrack && subtitleCodec(settings.container) ? subtitleTrackText(exportCues(document)) : undefined;
-    const loudness = settings.loudness;
-    const finishing = loudness !== undefined || vtt !== undefined;
-    const pcmExt = video ? 'mkv' : 'wav';
-    const mainPath = finishing ? scratch(`_before_finish.${loudness ? pcmExt : settings.extension}`) : partPath;
-    const storyline = resolveStoryline(document);
-    const sounds = storyline.sounds;
-    const groups = renderGroups(storyline.clips, [...storyline.layers, ...sounds]);
-    const mixing = needsSoundMix(sounds, groups);
-    const picturePath = mixing ? scratch(`_main_before_mix.${pcmExt}`) : mainPath;
-    const pictureLayers = video ? await drawnPictures(document, storyline.totalDuration, env.pictures ?? canvasPictures, job, scratch, env, progress) : [];
-
-    // A long storyline renders in slices whose graphs stay small; what lies above the storyline is
-    // then drawn over the joined slices in a pass of its own.
-    const batched = video && document.clips.length > BATCHED_ROUTE_MAX_ITEMS;
-    const layered = pictureLayers.length > 0 || drawsTrackLayers(document, storyline);
-    const overlayAfter = batched && layered;
-    const beforeOverlay = overlayAfter ? scratch(`_main_before_overlay.${picturePath.slice(picturePath.lastIndexOf('.') + 1)}`) : picturePath;
-    const request = {
-      outputPath: beforeOverlay,
-      tempDir,
-      tempPrefix,
-      availableEncoders: encoders,
-      pcmSound: loudness !== undefined || mixing,
-      pictureLayers,
-      losslessPicture: overlayAfter,
-      threads: exportThreads(browserProcessorCount()),
-    };
-    const built: ExportCommand = batched ? buildBatchedExport(document, request) : buildExportCommand(document, request);
-    route = built.plan.strategy === 'batches' ? 'batched' : video && layered ? 'composed' : 'sequence';
-    recordUsage('export_start', { item: route, detail: built.encoder ?? 'audio' });
-    const total = built.duration;
-    const scale = finishing ? (loudness ? 0.9 : 0.97) : 1;
-    const renderShare: Share = { from: 0, to: (overlayAfter ? 0.8 : mixing ? 0.9 : 0.99) * scale };
-    const encoder = built.encoder ?? 'audio';
-    const commands = built.plan.commands;
-    if (commands.length === 1) {
-      progress.step(`@export:singlePass:${encoder}`, 0, { totalSec: total });
-      await runCommand(env, attempt, commands[0]!, job, total, (snapshot) =>
-        progress.running('@export:rendering', within(renderShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
-      );
-    } else {
-      // Pieces, then the join: each piece's share is equal, the join takes the last one.
-      const pieces = commands.slice(0, -1);
-      const n = pieces.length;
-      for (const [index, command] of pieces.entries()) {
-        // Each piece's file is scratch: the join reads it and it goes with the rest.
-        attempt.scratch.add(command.args.at(-1)!);
-        progress.step(`@export:parts:${index}:${n}`, within(renderShare, index / (n + 1)));
-        await runCommand(env, attempt, command, job, 0, undefined);
+      const document: ProjectDocument = { ...job.document, output: presets.output };
+      const { settings, outputPath, partPath } = exportDestination(document, job.folder, job.fileName);
+      const hasClips = document.clips.length > 0 || (document.liftedClips ?? []).length > 0;
+      if (!hasClips) throw new ExportUserError('timelineEmpty');
+      const used = new Set([...document.clips, ...(document.liftedClips ?? [])].map((clip) => clip.sourceId));
+      const sourcePaths = document.sources.filter((source) => used.has(source.id)).map((source) => source.sourcePath);
+      if (sourcePaths.some((path) => samePath(path, outputPath) || samePath(path, partPath))) {
+        throw new ExportUserError('outputPathAliasesSource');
       }
-      progress.step('@export:concatenating', within(renderShare, n / (n + 1)));
-      await runCommand(env, attempt, commands[n]!, job, total, undefined);
-      progress.step('@export:rendering', renderShare.to);
-    }
+      const replacedExisting = await fs.exists(outputPath).catch(() => false);
+      attempt = { scratch: new Set(), partPath, published: false };
+      rememberPartFile(partPath);
 
-    if (overlayAfter) {
-      const overlayShare: Share = { from: 0.8 * scale, to: (mixing ? 0.9 : 0.99) * scale };
-      progress.step('@export:drawingVideoTracks', overlayShare.from);
-      const overlay = overlayPassCommand(document, beforeOverlay, { ...request, outputPath: picturePath, encoder });
-      await runCommand(env, attempt, overlay, job, total, (snapshot) =>
-        progress.running('@export:drawingVideoTracks', within(overlayShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
-      );
-    }
-
-    if (mixing) {
-      const mixShare: Share = { from: 0.9 * scale, to: 0.99 * scale };
-      progress.step('@export:mixingAudio', mixShare.from);
-      const mix = soundMixCommand(picturePath, sounds, document.sources, {
-        kind: settings.kind,
-        groups,
-        encoderOptions: loudness ? pcmSoundOptions(settings.options, video) : settings.options,
-        audioFade: EDGE_FADE_SEC,
-        faststart: true,
-        outputPath: mainPath,
-      });
-      await runCommand(env, attempt, mix, job, total, (snapshot) =>
-        progress.running('@export:mixingAudio', within(mixShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
-      );
-    }
-
-    if (finishing) {
-      const finishArgs: string[] = ['-hide_banner', '-y', '-i', mainPath];
-      let soundArgs = ['-c:a', 'copy'];
-      if (loudness) {
-        progress.step('@export:measuringLoudness', 0.9);
-        const measure = await env.runner.run(loudnormMeasureArgs(mainPath, loudness), { signal: job.signal, background: true });
-        const reading = parseLoudnormMeasurement(measure);
-        const { options } = settings;
-        if (reading) {
-          soundArgs = [
-            '-af',
-            loudnormApplyFilter(loudness, reading),
-            ...(reading.sampleRate ? ['-ar', String(reading.sampleRate)] : []),
-            ...audioArguments(options),
-          ];
-        } else {
-          console.warn('[render] loudness could not be measured (silent sound?); exporting it as mixed');
-          soundArgs = audioArguments(options);
+      const video = settings.kind === 'video';
+      let encoders: readonly string[] = [];
+      if (video) {
+        progress.step('@export:checkingEncoders', 0);
+        try {
+          encoders = await env.encoders();
+        } catch (error) {
+          if (isAbortError(error)) throw error;
+          console.warn('[render] encoder probe failed, falling back to libx264', error);
         }
       }
-      let subtitleArgs: string[] = [];
-      if (vtt !== undefined) {
-        const vttPath = scratch('_subtitles.vtt');
-        await env.runner.writeTextFile(vttPath, vtt);
-        finishArgs.push('-i', vttPath);
-        const language = subtitleLanguage(document.clips.find((clip) => clip.transcript?.languages?.length)?.transcript?.languages?.[0]);
-        subtitleArgs = [
-          '-map', '1:0', '-c:s', subtitleCodec(settings.container)!,
-          '-metadata:s:s:0', `language=${language}`, '-metadata:s:s:0', 'title=Subtitles', '-disposition:s:0', '0',
-        ];
-      }
-      const hevcTag = video && settings.videoCodec === 'hevc' && ['mp4', 'mov'].includes(settings.container) ? ['-tag:v', 'hvc1'] : [];
-      const pictureArgs = video ? ['-map', '0:v:0', '-c:v', 'copy', ...hevcTag] : ['-vn'];
-      const finishShare: Share = loudness ? { from: 0.94, to: 0.99 } : { from: 0.97, to: 0.99 };
-      const code = loudness ? '@export:normalizingLoudness' : '@export:addingSubtitles';
-      progress.step(code, finishShare.from);
-      const args = [
-        ...finishArgs, ...pictureArgs, '-map', '0:a:0', ...soundArgs, ...subtitleArgs,
-        ...containerArguments(settings.container, true), ...progressArgs, partPath,
-      ];
-      await runCommand(env, attempt, { args, files: [] }, job, total, (snapshot) =>
-        progress.running(code, within(finishShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
-      );
-    }
+      job.signal.throwIfAborted();
 
-    job.signal.throwIfAborted();
-    const bytes = await publish(partPath, outputPath);
-    attempt.published = true;
-    progress.step('@export:done', 1, { processedSec: total, totalSec: total });
-    recordUsage('export_done', { item: route, value: Math.round((Date.now() - startedAt) / 1000) });
-    return { status: 'done', outputPath, bytes, totalDuration: total, replacedExisting, settings };
+      // Footage whose colour was never read could be HDR, which has to be tone-mapped to BT.709.
+      if (video) document.sources = await withColourFacts(document.sources, used, env.runner, job.signal);
+      const toneMapHdr = video && document.sources.some((source) => used.has(source.id) && source.info.hasVideo && isHdrSource(source.info));
+      if (toneMapHdr && !(await hasToneMapFilters(env.runner))) throw new ExportUserError('hdrSupportUnavailable');
+      job.signal.throwIfAborted();
+
+      const tempDir = await env.runner.ensureWorkDir();
+      const tempPrefix = `render_${Math.random().toString(36).slice(2, 8).padEnd(6, '0')}`;
+      const scratch = (suffix: string) => {
+        const path = `${tempDir}/${tempPrefix}${suffix}`;
+        attempt!.scratch.add(path);
+        return path;
+      };
+      const vtt = video && settings.subtitleTrack && subtitleCodec(settings.container) ? subtitleTrackText(exportCues(document)) : undefined;
+      const loudness = settings.loudness;
+      const finishing = loudness !== undefined || vtt !== undefined;
+      const pcmExt = video ? 'mkv' : 'wav';
+      const mainPath = finishing ? scratch(`_before_finish.${loudness ? pcmExt : settings.extension}`) : partPath;
+      const storyline = resolveStoryline(document);
+      const sounds = storyline.sounds;
+      const groups = renderGroups(storyline.clips, [...storyline.layers, ...sounds]);
+      const mixing = needsSoundMix(sounds, groups);
+      const picturePath = mixing ? scratch(`_main_before_mix.${pcmExt}`) : mainPath;
+      const pictureLayers = video ? await drawnPictures(document, storyline.totalDuration, env.pictures ?? canvasPictures, job, scratch, env, progress) : [];
+
+      // A long storyline renders in slices whose graphs stay small; what lies above the storyline is
+      // then drawn over the joined slices in a pass of its own.
+      const batched = video && document.clips.length > BATCHED_ROUTE_MAX_ITEMS;
+      const layered = pictureLayers.length > 0 || drawsTrackLayers(document, storyline);
+      const overlayAfter = batched && layered;
+      const beforeOverlay = overlayAfter ? scratch(`_main_before_overlay.${picturePath.slice(picturePath.lastIndexOf('.') + 1)}`) : picturePath;
+      const request = {
+        outputPath: beforeOverlay,
+        tempDir,
+        tempPrefix,
+        availableEncoders: encoders,
+        pcmSound: loudness !== undefined || mixing,
+        pictureLayers,
+        losslessPicture: overlayAfter,
+        toneMapHdr,
+        threads: exportThreads(browserProcessorCount()),
+      };
+      const build = (threads: number) => {
+        const pieceRequest = { ...request, threads };
+        return batched ? buildBatchedExport(document, pieceRequest) : buildExportCommand(document, pieceRequest);
+      };
+      let built: ExportCommand = build(request.threads);
+      // Pieces that run side by side share the threads; a single pass has them all.
+      const processes = built.plan.commands.length > 1 ? pieceProcesses(browserProcessorCount(), settings.kind, built.encoder !== undefined && isHardwareEncoder(built.encoder)) : 1;
+      if (processes > 1) built = build(Math.max(1, Math.floor(request.threads / processes)));
+      route = built.plan.strategy === 'batches' ? 'batched' : video && layered ? 'composed' : 'sequence';
+      if (sizeScale === 1) recordUsage('export_start', { item: route, detail: built.encoder ?? 'audio' });
+      const total = built.duration;
+      const scale = finishing ? (loudness ? 0.9 : 0.97) : 1;
+      const renderShare: Share = { from: 0, to: (overlayAfter ? 0.8 : mixing ? 0.9 : 0.99) * scale };
+      const encoder = built.encoder ?? 'audio';
+      const commands = built.plan.commands;
+      if (commands.length === 1) {
+        progress.step(`@export:singlePass:${encoder}`, 0, { totalSec: total });
+        await runCommand(env, attempt, commands[0]!, job, total, (snapshot) =>
+          progress.running('@export:rendering', within(renderShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
+        );
+      } else {
+        // Pieces, then the join: each piece's share is equal, the join takes the last one. The
+        // first piece that fails stops the others, and its error is the export's.
+        const pieces = commands.slice(0, -1);
+        const n = pieces.length;
+        const running = Math.min(n, processes);
+        const tail = running > 1 ? `:${encoder}:${running}` : '';
+        const pool = new AbortController();
+        const stop = () => pool.abort();
+        job.signal.addEventListener('abort', stop);
+        const queue = [...pieces];
+        let finished = 0;
+        let failure: { error: unknown } | undefined;
+        progress.step(`@export:parts:0:${n}${tail}`, renderShare.from);
+        const worker = async () => {
+          for (let command = queue.shift(); command && !pool.signal.aborted; command = queue.shift()) {
+            // Each piece's file is scratch: the join reads it and it goes with the rest.
+            attempt!.scratch.add(command.args.at(-1)!);
+            try {
+              await runCommand(env, attempt!, command, { ...job, signal: pool.signal }, 0, undefined);
+            } catch (error) {
+              failure ??= { error };
+              pool.abort();
+              return;
+            }
+            finished += 1;
+            progress.step(`@export:parts:${finished}:${n}${tail}`, within(renderShare, finished / (n + 1)));
+          }
+        };
+        try {
+          await Promise.all(Array.from({ length: running }, worker));
+        } finally {
+          job.signal.removeEventListener('abort', stop);
+        }
+        job.signal.throwIfAborted();
+        if (failure) throw failure.error;
+        progress.step('@export:concatenating', within(renderShare, n / (n + 1)));
+        await runCommand(env, attempt, commands[n]!, job, total, undefined);
+        progress.step('@export:rendering', renderShare.to);
+      }
+
+      if (overlayAfter) {
+        const overlayShare: Share = { from: 0.8 * scale, to: (mixing ? 0.9 : 0.99) * scale };
+        progress.step('@export:drawingVideoTracks', overlayShare.from);
+        const overlay = overlayPassCommand(document, beforeOverlay, { ...request, outputPath: picturePath, encoder });
+        await runCommand(env, attempt, overlay, job, total, (snapshot) =>
+          progress.running('@export:drawingVideoTracks', within(overlayShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
+        );
+      }
+
+      if (mixing) {
+        const mixShare: Share = { from: 0.9 * scale, to: 0.99 * scale };
+        progress.step('@export:mixingAudio', mixShare.from);
+        const mix = soundMixCommand(picturePath, sounds, document.sources, {
+          kind: settings.kind,
+          groups,
+          encoderOptions: loudness ? pcmSoundOptions(settings.options, video) : settings.options,
+          audioFade: EDGE_FADE_SEC,
+          faststart: true,
+          outputPath: mainPath,
+        });
+        await runCommand(env, attempt, mix, job, total, (snapshot) =>
+          progress.running('@export:mixingAudio', within(mixShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
+        );
+      }
+
+      if (finishing) {
+        const finishArgs: string[] = ['-hide_banner', '-y', '-i', mainPath];
+        let soundArgs = ['-c:a', 'copy'];
+        if (loudness) {
+          progress.step('@export:measuringLoudness', 0.9);
+          const measure = await env.runner.run(loudnormMeasureArgs(mainPath, loudness), { signal: job.signal, background: true });
+          const reading = parseLoudnormMeasurement(measure);
+          const { options } = settings;
+          if (reading) {
+            soundArgs = [
+              '-af',
+              loudnormApplyFilter(loudness, reading),
+              ...(reading.sampleRate ? ['-ar', String(reading.sampleRate)] : []),
+              ...audioArguments(options),
+            ];
+          } else {
+            console.warn('[render] loudness could not be measured (silent sound?); exporting it as mixed');
+            soundArgs = audioArguments(options);
+          }
+        }
+        let subtitleArgs: string[] = [];
+        if (vtt !== undefined) {
+          const vttPath = scratch('_subtitles.vtt');
+          await env.runner.writeTextFile(vttPath, vtt);
+          finishArgs.push('-i', vttPath);
+          const language = subtitleLanguage(document.clips.find((clip) => clip.transcript?.languages?.length)?.transcript?.languages?.[0]);
+          subtitleArgs = [
+            '-map', '1:0', '-c:s', subtitleCodec(settings.container)!,
+            '-metadata:s:s:0', `language=${language}`, '-metadata:s:s:0', 'title=Subtitles', '-disposition:s:0', '0',
+          ];
+        }
+        const hevcTag = video && settings.videoCodec === 'hevc' && ['mp4', 'mov'].includes(settings.container) ? ['-tag:v', 'hvc1'] : [];
+        const pictureArgs = video ? ['-map', '0:v:0', '-c:v', 'copy', ...hevcTag] : ['-vn'];
+        const finishShare: Share = loudness ? { from: 0.94, to: 0.99 } : { from: 0.97, to: 0.99 };
+        const code = loudness ? '@export:normalizingLoudness' : '@export:addingSubtitles';
+        progress.step(code, finishShare.from);
+        const args = [
+          ...finishArgs, ...pictureArgs, '-map', '0:a:0', ...soundArgs, ...subtitleArgs,
+          ...containerArguments(settings.container, true), ...progressArgs, partPath,
+        ];
+        await runCommand(env, attempt, { args, files: [] }, job, total, (snapshot) =>
+          progress.running(code, within(finishShare, snapshot.fraction ?? 0), snapshotExtra(snapshot, total), snapshot.done),
+        );
+      }
+
+      job.signal.throwIfAborted();
+      const targetMb = presets.preset === 'size' && presets.fit ? (document.output.exportTargetMb ?? DEFAULT_TARGET_MB) : undefined;
+      const bytes = await publish(partPath, outputPath, targetMb);
+      attempt.published = true;
+      progress.step('@export:done', 1, { processedSec: total, totalSec: total });
+      recordUsage('export_done', { item: route, value: Math.round((Date.now() - startedAt) / 1000) });
+      return { status: 'done', outputPath, bytes, totalDuration: total, replacedExisting, settings };
+    };
+    // An export over its size target is made again with less room, at most twice.
+    let sizeScale = 1;
+    for (let tries = 1; ; tries += 1) {
+      try {
+        return await once(sizeScale);
+      } catch (error) {
+        if (!(error instanceof ExportOverSize)) throw error;
+        const targetMb = job.document.output.exportTargetMb ?? DEFAULT_TARGET_MB;
+        console.warn(`[export] the export came out at ${error.bytes} bytes, over ${targetMb} MB; making it again smaller`);
+        if (attempt) await cleanUp(attempt, env);
+        attempt = undefined;
+        if (tries >= SIZE_ATTEMPTS) throw new ExportUserError('sizeLimitMissed', { size: String(targetMb) });
+        sizeScale *= ((targetMb * 1_000_000) / error.bytes) * 0.97;
+        progress.reset();
+      }
+    }
   } catch (error) {
     if (job.signal.aborted || isAbortError(error)) {
       recordUsage('export_cancelled', route ? { item: route } : {});
@@ -410,6 +502,35 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
     if (attempt) await cleanUp(attempt, env);
     release?.();
   }
+}
+
+const COLOUR_PROBES = 4;
+const isHdrSource = (info: SourceInfo) => info.colorTransfer === 'smpte2084' || info.colorTransfer === 'arib-std-b67';
+
+/** The sources with the colour tags of used video whose tags were never read, up to 4 probes at a time. */
+async function withColourFacts(sources: ProjectSource[], used: ReadonlySet<string>, runner: FfmpegRunner, signal: AbortSignal): Promise<ProjectSource[]> {
+  const unread = (source: ProjectSource) =>
+    used.has(source.id) && source.info.hasVideo && !source.info.isImage &&
+    source.info.colorTransfer === undefined && source.info.colorPrimaries === undefined && source.info.colorSpace === undefined;
+  const result = [...sources];
+  const queue = result.map((source, index) => ({ source, index })).filter(({ source }) => unread(source));
+  const worker = async () => {
+    for (let next = queue.shift(); next; next = queue.shift()) {
+      const { source, index } = next;
+      try {
+        const text = await runner.probe([
+          '-v', 'error', '-select_streams', String(source.info.videoStreamIndex ?? 'V:0'),
+          '-show_entries', 'stream=color_transfer,color_primaries,color_space,color_range', '-print_format', 'json', source.sourcePath,
+        ], signal);
+        result[index] = { ...source, info: { ...source.info, ...readColourTags(text) } };
+      } catch (error) {
+        if (isAbortError(error) || signal.aborted) throw error;
+        console.warn("[render] could not read a source's colour; exporting it as recorded", error);
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(COLOUR_PROBES, queue.length) }, worker));
+  return result;
 }
 
 /** The texts and burnt-in captions drawn as pictures for the layer graph. */

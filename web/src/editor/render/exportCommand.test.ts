@@ -3,7 +3,7 @@
 
 import { describe, expect, it } from 'vitest';
 import { normalizeExportSettings } from '../../project/model/output';
-import { buildExportCommand, documentExportTarget, exportTarget, exportThreads } from './exportCommand';
+import { buildExportCommand, documentExportTarget, exportTarget, exportThreads, pieceProcesses } from './exportCommand';
 import { exportProjects } from './__fixtures__/exportProjects';
 
 const request = { outputPath: '/out/export.mp4', tempDir: '/tmp/run', availableEncoders: ['libx264'] };
@@ -457,5 +457,18 @@ describe('export threads', () => {
     const { plan } = buildExportCommand(projects['cut storyline']!.document, { ...request, threads: 6 });
     const args = plan.commands[0]!.args;
     expect(args.slice(0, 8)).toEqual(['-hide_banner', '-y', '-filter_threads', '6', '-filter_complex_threads', '6', '-threads', '6']);
+  });
+});
+
+describe('pieces side by side', () => {
+  it.each([
+    ['4 processors: one picture process', 4, 'video', false, 1],
+    ['12 processors leave 9 threads: two', 12, 'video', false, 2],
+    ['64 processors: at most three picture processes', 64, 'video', false, 3],
+    ['a hardware encoder has one engine', 64, 'video', true, 1],
+    ['sound-only pieces: at most four', 64, 'audio', false, 4],
+    ['an unknown count counts as 4', undefined, 'audio', false, 1],
+  ] as const)('%s', (_name, processors, kind, hardware, expected) => {
+    expect(pieceProcesses(processors, kind, hardware)).toBe(expected);
   });
 });

@@ -7,7 +7,7 @@ import type { ExportSettings } from '../../project/model/output';
 import { containerArguments, encoderForCodec, LOSSLESS_INTERMEDIATE, renderSettings, videoArguments, type EncoderOptions, type RenderSettings } from './encoderArgs';
 import { drawLayers, effectLayers, effectMoveLayers, groupFadeLayers, layerCompositing, redrawWindows, renderGroups, storylineRedraws, type Layer, type LayerPicture } from './layerGraph';
 import type { StorylinePiece } from '../../project/model/timeline';
-import { footageCensus, footageShortEdge, type FootagePiece } from './exportEstimates';
+import { footageCensus, footageShortEdge, type FootagePiece, type FootageSummary } from './exportEstimates';
 import { resolveStoryline, type RenderLayer } from './resolveStoryline';
 import { BATCHED_ROUTE_MAX_ITEMS, batchedCommands } from './batches';
 import { soundSegmentCommands } from './segments';
@@ -27,8 +27,8 @@ export function exportTarget(output: ExportSettings, footageEdge?: number): { wi
   return { width: even(output.width * scale), height: even(output.height * scale), fps: output.fps };
 }
 
-/** The seconds each source shows and sounds on the resolved timeline, with the sources' sizes. */
-function documentFootage(document: ProjectDocument, storyline: ReturnType<typeof resolveStoryline>) {
+/** The pieces of the resolved timeline as the footage census and the read ranges take them. */
+export function documentFootageSummary(document: ProjectDocument, storyline = resolveStoryline(document)): FootageSummary {
   const sources = Object.fromEntries(
     document.sources.map((source) => [source.id, { hasVideo: source.info.hasVideo, width: source.info.width, height: source.info.height }]),
   );
@@ -43,8 +43,13 @@ function documentFootage(document: ProjectDocument, storyline: ReturnType<typeof
     animated: l.clip.keyframes !== undefined,
   });
   const canvas = { width: document.output.width, height: document.output.height };
-  const summary = { clips: storyline.clips.map((c) => piece(c, c.look)), sound: storyline.sounds.map(layer), pictures: storyline.layers.map(layer), canvas, sources };
-  return { census: footageCensus(summary), sources, canvas };
+  return { clips: storyline.clips.map((c) => piece(c, c.look)), sound: storyline.sounds.map(layer), pictures: storyline.layers.map(layer), canvas, sources };
+}
+
+/** The seconds each source shows and sounds on the resolved timeline, with the sources' sizes. */
+export function documentFootage(document: ProjectDocument, storyline: ReturnType<typeof resolveStoryline>) {
+  const summary = documentFootageSummary(document, storyline);
+  return { census: footageCensus(summary), sources: summary.sources, canvas: summary.canvas };
 }
 
 /** The export's picture: the chosen short edge, else the one that matches the footage. */
@@ -82,6 +87,16 @@ export interface ExportRequest {
 export function exportThreads(processors: number | undefined): number {
   const count = Math.min(64, Math.max(1, Math.floor(processors ?? 4)));
   return count > 4 ? count - Math.floor(count / 4) : count;
+}
+
+/**
+ * How many pieces of a sliced export run at once on a machine's logical processors: one with a
+ * hardware encoder, which has a single engine; else a quarter of the usable threads, at most 3
+ * picture processes or 4 sound-only ones.
+ */
+export function pieceProcesses(processors: number | undefined, kind: 'video' | 'audio', hardwareEncoder: boolean): number {
+  if (kind === 'video' && hardwareEncoder) return 1;
+  return Math.min(kind === 'video' ? 3 : 4, Math.max(1, Math.floor(exportThreads(processors) / 4)));
 }
 
 /** The commands of an export, run in order; with segments or batches the last one joins the pieces. */
