@@ -43,6 +43,7 @@ import { createPlayheadStore } from './workspace/playheadStore';
 import { useAppearanceCommands, withLookPreview } from './workspace/useAppearanceCommands';
 import { patchTextStyle, useTextCommands } from './workspace/useTextCommands';
 import { useTransitionsController } from './workspace/useTransitionsController';
+import { useElementCommands } from './elements/useElementCommands';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
 
@@ -374,12 +375,13 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
         const result = dropOnStoryline({ clips, headGapSec, lifted: liftedClips }, chosen, at, 0, [], magnetOn.current);
         placed = 'edit' in result ? { ...result.edit, newIds: result.newIds } : { clips, newIds: [] };
       }
-      if (placed.newIds.length === 0) return;
+      if (placed.newIds.length === 0) return placed.newIds;
       const { newIds, ...step } = placed;
       applyClips(step);
       const index = step.clips.findIndex((c) => c.id === newIds[0]);
       const start = storylineStarts(step.clips, step.headGapSec ?? headGapSec)[index];
       if (start !== undefined) requestAnimationFrame(() => revealTimelineTime(start));
+      return newIds;
     },
     [applyClips],
   );
@@ -557,6 +559,23 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     clipSelection,
     setClipSelection,
   });
+  const elementGroup = useStableRecord(
+    useElementCommands({
+      isDesktop,
+      sources,
+      removedSourceIds,
+      canvas: output,
+      tip: tipRef,
+      applyClips,
+      addSources: addPastedSources,
+      insertOnStoryline: handleInsertPoolSources,
+      setClipSelection,
+      showUndoable,
+      showError: setError,
+      t: translate,
+      busy: busy || addingMedia || importer.busy,
+    }),
+  );
   const inspectorGroup = useStableRecord({
     ...appearance,
     ...textCommands,
@@ -671,10 +690,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
           ...transcriptGroup,
           ...transcriptionGroup,
           ...silenceGroup,
+          ...elementGroup,
           domainVersion: 'nested' as const,
         },
       ),
-    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, inspectorGroup, transcriptGroup, transcriptionGroup, silenceGroup],
+    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, inspectorGroup, transcriptGroup, transcriptionGroup, silenceGroup, elementGroup],
   );
 
   return (

@@ -1,7 +1,9 @@
 // The look of a still picture redrawn with an outline and a drop shadow, as a project source stores
 // it under `stillLook`.
 
-import { isFiniteNumber, isPlainObject } from './values';
+import { fnv1a32, isFiniteNumber, isPlainObject, roundTo, type JsonRecord } from './values';
+import { shadowReach } from './graphicsCatalogue';
+import { pictureSize } from './graphicSvg';
 import {
   normalizeLookOutline,
   normalizeLookShadow,
@@ -41,4 +43,56 @@ export function sameStillLook(a: unknown, b: unknown): boolean {
     x.shadow?.color === y.shadow?.color &&
     x.shadow?.intensity === y.shadow?.intensity
   );
+}
+
+// ---- pictures -----------------------------------------------------------------------------------
+
+/** Outline reach at the widest outline, as a share of the picture's geometric mean side. */
+const OUTLINE_SHARE = 0.028;
+const SHADOW_SHARE = 0.11;
+
+/**
+ * The room a still look adds around a picture: always enough for the widest outline and a shadow,
+ * so switching either on or off keeps the picture's size.
+ */
+export function stillLookPadding(width: number, height: number): { paddingScale: number; width: number; height: number } {
+  const n = Math.sqrt(width * height);
+  const reach = OUTLINE_SHARE * n + shadowReach(SHADOW_SHARE * n);
+  const paddingScale = roundTo(1 + (2 * reach) / Math.min(width, height), 4);
+  return { paddingScale, ...pictureSize(width * paddingScale, height * paddingScale) };
+}
+
+/** The outline radius in pixels of a still look's outline thickness. */
+export const stillOutlineRadius = (width: number, height: number, thickness: number) => (thickness / 100) * OUTLINE_SHARE * Math.sqrt(width * height);
+export const stillShadowSize = (width: number, height: number) => SHADOW_SHARE * Math.sqrt(width * height);
+
+export function stillFileName(of: string, look: Pick<StillLook, 'outline' | 'shadow'>): string {
+  let name = `lumenquill-still-${fnv1a32(of)}`;
+  if (look.outline) name += `-o${look.outline.color.slice(1)}-${look.outline.thickness}`;
+  if (look.shadow) name += `-s${look.shadow.color.slice(1)}-${look.shadow.intensity}`;
+  return `${name}.png`;
+}
+
+/**
+ * A clip on a padded picture (a still look or a graphic with room for its outline and shadow) keeps
+ * its visible size: a cropped or flipped clip crops the padding away, any other is scaled up.
+ */
+export function compensatePadding<T extends JsonRecord>(clip: T, paddingScale: number): T {
+  const s = paddingScale;
+  if (!(s > 1)) return clip;
+  const crop = isPlainObject(clip.crop) ? (clip.crop as Record<string, number>) : undefined;
+  if (crop || clip.flipH === true || clip.flipV === true) {
+    const r = ((s - 1) / 2) * 100;
+    const sides: Record<string, number> = {};
+    for (const side of ['left', 'right', 'top', 'bottom']) sides[side] = roundTo((r + (isFiniteNumber(crop?.[side]) ? crop![side]! : 0)) / s, 4);
+    return { ...clip, crop: sides };
+  }
+  const transform = isPlainObject(clip.transform) ? clip.transform : {};
+  const scale = isFiniteNumber(transform.scale) ? transform.scale : 100;
+  const next: JsonRecord = { ...clip, transform: { ...transform, scale: roundTo(scale * s, 3) } };
+  const keyframes = isPlainObject(clip.keyframes) ? clip.keyframes : undefined;
+  if (keyframes && Array.isArray(keyframes.scale)) {
+    next.keyframes = { ...keyframes, scale: (keyframes.scale as { v: number }[]).map((k) => ({ ...k, v: roundTo(k.v * s, 3) })) };
+  }
+  return next as T;
 }
