@@ -7,8 +7,9 @@
 // on the track below the storyline exports with it showing around the storyline picture, and a phone
 // video the user turned back exports landscape; a light leak between two clips lights up the
 // frame at their cut, and the first clip's compressor makes its sound quieter. A Title added from
-// the Text panel, retyped and with one word made red in the inspector, exports red. A part
-// file that an export never finished is swept when the pages start again.
+// the Text panel, retyped and with one word made red in the inspector, exports red. A gradient and
+// a callout added from the Elements panel show in the preview and the export. A part file that an
+// export never finished is swept when the pages start again.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -167,6 +168,8 @@ before(async () => {
   writeProject(projectsDir, 'titled', 'Titled', dark, { width: 640, height: 360, fps: 30, quality: 'small' }, {
     liftedClips: [{ id: 'l1', sourceId: 'talk', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 3, videoTrack: 1, transform: { x: 30, y: 30, scale: 30 } }],
   });
+  // The same dark footage alone, for a gradient and a callout added from the Elements panel.
+  writeProject(projectsDir, 'elements', 'Elements', dark, { width: 640, height: 360, fps: 30, quality: 'small' });
   writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
   writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
@@ -431,6 +434,66 @@ test('a Title added from the Text panel lands above the pictures; "World" typed 
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
 
+test('a Sunset gradient and a red callout rectangle added from the Elements panel show in the preview and in the export', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Elements');
+  await press('the Elements view', '.lq-activity-left .lq-activity-button', 'Elements');
+  await press('the Sunset tile', '.elementsPanel__tile', 'Add a sunset gradient clip at the playhead, or drag onto the timeline');
+  const projectFile = path.join(projectFolders(desktop).projectsDir, 'elements.json');
+  const saved = () => JSON.parse(readFileSync(projectFile, 'utf8')).transcript;
+  const fill = await waitFor('the gradient clip saved', () => {
+    const doc = saved();
+    const source = doc.sources.find((s) => s.gradient);
+    return source && doc.clips.some((c) => c.sourceId === source.id) ? source : null;
+  }, 30_000);
+  assert.equal(fill.id, 's2');
+  assert.deepEqual([fill.info.width, fill.info.height, fill.info.isImage], [640, 360, true]);
+  assert.match(path.basename(fill.sourcePath), /^lumenquill-gradient-[0-9a-f]{16}-640x360\.png$/);
+  // The playhead was at 0, so the gradient leads the storyline for its 5 seconds.
+  assert.deepEqual(saved().clips.map((c) => [c.sourceId, c.out - c.in]), [[fill.id, 5], ['talk', 6]]);
+
+  // The same callout twice: one made picture, two clips on the tracks above.
+  const callout = '.elementsPanel__tile[data-element-graphic="callout-rectangle"]';
+  for (let i = 0; i < 2; i += 1) {
+    await page.evaluate(`document.querySelector('${callout}').click(), true`);
+    await waitFor('the callout clip saved', () => (saved().liftedClips ?? []).length === i + 1, 30_000);
+  }
+  const doc = saved();
+  const graphics = doc.sources.filter((s) => s.elementGraphic);
+  assert.equal(graphics.length, 1);
+  assert.deepEqual([graphics[0].id, graphics[0].elementGraphic, graphics[0].info.width, graphics[0].info.height], ['eg1', { id: 'callout-rectangle', version: 3 }, 1200, 720]);
+  assert.deepEqual(doc.liftedClips.map((c) => [c.sourceId, c.videoTrack, c.transform?.scale]), [['eg1', 1, 25], ['eg1', 2, 25]]);
+
+  const shown = await waitFor('both pictures in the preview', () =>
+    page.evaluate(`(() => {
+      const still = document.querySelector('.videoStorylineFrame img.lq-preview-still');
+      const layer = document.querySelector('img.lq-preview-layer');
+      const size = (img) => (img && img.complete && img.naturalWidth > 0 ? [img.naturalWidth, img.naturalHeight] : null);
+      return size(still) && size(layer) ? { still: size(still), layer: size(layer) } : null;
+    })()`),
+  );
+  assert.deepEqual(shown, { still: [640, 360], layer: [1200, 720] });
+
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Elements.mp4');
+  const file = path.join(exportsDir, 'Elements.mp4');
+  // The 135-degree gradient starts pink in the top left corner and ends amber in the bottom right.
+  assert.ok(pixelsOf(file, 1, 4, [247, 37, 133]) > 20, 'pink in the top left');
+  assert.ok(pixelsOf(file, 1, 355, [252, 191, 73]) > 20, 'amber in the bottom right');
+  // The callout's frame at a quarter of the fitted 600 x 360 is 150 x 90 around the centre: its
+  // red top edge lies a few rows below row 135.
+  const red = [255, 66, 69];
+  const topEdge = Math.max(...[136, 137, 138, 139, 140].map((row) => pixelsOf(file, 1, row, red)));
+  assert.ok(topEdge > 100, `the callout's top edge: ${topEdge} red pixels`);
+  assert.ok(pixelsOf(file, 1, 180, red) < 20, 'the callout is a frame, open in the middle');
+  assert.ok(pixelsOf(file, 5.5, 4, [247, 37, 133]) < 5, 'the footage after the gradient');
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
 test('a part file left by an export that never ended is removed at the next start of the pages', async () => {
   const left = path.join(exportsDir, 'Crashed.0b7c2a4e-5d1f-4c8e-9a63-2f4d8e1b7c90.lumenquill-part.mp4');
   writeFileSync(left, 'half an export');
@@ -438,5 +501,5 @@ test('a part file left by an export that never ended is removed at the next star
   await page.evaluate('location.reload(), true');
   await waitFor('the part file swept', () => !readdirSync(exportsDir).includes(path.basename(left)), 30_000);
   await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
-  assert.deepEqual(readdirSync(exportsDir).sort(), ['Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
+  assert.deepEqual(readdirSync(exportsDir).sort(), ['Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
 });
