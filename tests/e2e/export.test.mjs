@@ -447,9 +447,10 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
     const source = doc.sources.find((s) => s.gradient);
     return source && doc.clips.some((c) => c.sourceId === source.id) ? source : null;
   }, 30_000);
+  // The fill is drawn at the project's canvas size (the 640 x 360 output, 1080 rows high).
   assert.equal(fill.id, 's2');
-  assert.deepEqual([fill.info.width, fill.info.height, fill.info.isImage], [640, 360, true]);
-  assert.match(path.basename(fill.sourcePath), /^lumenquill-gradient-[0-9a-f]{16}-640x360\.png$/);
+  assert.deepEqual([fill.info.width, fill.info.height, fill.info.isImage], [1920, 1080, true]);
+  assert.match(path.basename(fill.sourcePath), /^lumenquill-gradient-[0-9a-f]{16}-1920x1080\.png$/);
   // The playhead was at 0, so the gradient leads the storyline for its 5 seconds.
   assert.deepEqual(saved().clips.map((c) => [c.sourceId, c.out - c.in]), [[fill.id, 5], ['talk', 6]]);
 
@@ -480,16 +481,19 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
   await press('Export MP4', 'button.lq-export-start', 'Export MP4');
   assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Elements.mp4');
   const file = path.join(exportsDir, 'Elements.mp4');
+  const [width, height] = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim().split(',').map(Number);
   // The 135-degree gradient starts pink in the top left corner and ends amber in the bottom right.
-  assert.ok(pixelsOf(file, 1, 4, [247, 37, 133]) > 20, 'pink in the top left');
-  assert.ok(pixelsOf(file, 1, 355, [252, 191, 73]) > 20, 'amber in the bottom right');
-  // The callout's frame at a quarter of the fitted 600 x 360 is 150 x 90 around the centre: its
-  // red top edge lies a few rows below row 135.
+  const pink = [247, 37, 133];
+  assert.ok(pixelsOf(file, 1, 2, pink) > width / 32, 'pink in the top left');
+  assert.ok(pixelsOf(file, 1, height - 3, [252, 191, 73]) > width / 32, 'amber in the bottom right');
+  // The callout's frame, the fitted picture's full height at a quarter scale, spans the middle
+  // quarter of the rows; its red top edge lies just below three eighths of the height.
   const red = [255, 66, 69];
-  const topEdge = Math.max(...[136, 137, 138, 139, 140].map((row) => pixelsOf(file, 1, row, red)));
-  assert.ok(topEdge > 100, `the callout's top edge: ${topEdge} red pixels`);
-  assert.ok(pixelsOf(file, 1, 180, red) < 20, 'the callout is a frame, open in the middle');
-  assert.ok(pixelsOf(file, 5.5, 4, [247, 37, 133]) < 5, 'the footage after the gradient');
+  const rows = [0.38, 0.384, 0.388, 0.392].map((f) => Math.round(f * height));
+  const topEdge = Math.max(...rows.map((row) => pixelsOf(file, 1, row, red)));
+  assert.ok(topEdge > width * 0.15, `the callout's top edge: ${topEdge} red pixels`);
+  assert.ok(pixelsOf(file, 1, height / 2, red) < width * 0.05, 'the callout is a frame, open in the middle');
+  assert.ok(pixelsOf(file, 5.5, 2, pink) < 5, 'the footage after the gradient');
   await press('Close', '.lq-export-dialog button', 'Close');
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });

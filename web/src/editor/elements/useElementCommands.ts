@@ -9,9 +9,9 @@ import { readMediaInfo } from '../../media/probe';
 import { rasteriseSvg } from '../../media/svgPicture';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { newOverlayTrack } from '../../project/model/clips';
-import { fillFileName, fillPictureSize, findFillSource, normalizeFill, type FillSpec } from '../../project/model/fills';
-import { sameGraphicLook, type ElementGraphicLook } from '../../project/model/graphicLook';
-import { graphicAssetUrl, graphicInitialTransform, graphicLookForStore, graphicPresetById, isVectorGraphic, renderedGraphicFileName, type ElementGraphicPreset } from '../../project/model/graphicsCatalogue';
+import { fillFileName, fillPictureSize, findFillSource, normalizeFill, replaceClipSource, type FillSpec } from '../../project/model/fills';
+import { normalizeGraphicLook, sameGraphicLook, type ElementGraphicLook } from '../../project/model/graphicLook';
+import { graphicAssetUrl, graphicInitialTransform, graphicLookForStore, graphicOfSource, graphicPresetById, isVectorGraphic, renderedGraphicFileName, type ElementGraphicPreset } from '../../project/model/graphicsCatalogue';
 import { measureGraphic, rewriteGraphicSvg } from '../../project/model/graphicSvg';
 import { newSourceFromProbe, type ElementGraphicRef, type ProjectSource } from '../../project/model/sources';
 import { newClipIds } from '../../project/model/tracks';
@@ -53,6 +53,10 @@ export type ElementCommands = {
   handleAddGraphic(presetId: string, seconds: number): void;
   handlePrepareGraphic(presetId: string): void;
   handleDropGraphic(presetId: string, place: PlaceSource): void;
+  /** Gives a fill clip another fill, as one undoable step once its picture is made. */
+  handleSetFill(clipId: string, fill: FillSpec): void;
+  /** Gives a vector graphic's clip another look; the newest request for a clip wins. */
+  handleSetGraphicLook(clipId: string, look: ElementGraphicLook): void;
 };
 
 type Placement = { sourceId: string; run(): void };
@@ -80,6 +84,12 @@ export function placeGraphicClip(
   const start = Number.isFinite(seconds) ? Math.max(0, seconds) : 0;
   const clip = { ...base, connectStartSec: start, videoTrack: newOverlayTrack(state.liftedClips, start, start + CLIP_SECONDS) } as LiftedClip;
   return { edit: { clips: state.clips, lifted: [...state.liftedClips, clip] }, newId: newId!, onStoryline: false };
+}
+
+/** The clip's scale for a picture of another drawn box, so the drawing keeps its size on screen. */
+export function rescaledForBox(scale: number, from: { box: readonly number[]; paddingScale: number }, to: { box: readonly number[]; paddingScale: number }): number {
+  const ratio = (to.box[2]! * to.paddingScale) / (from.box[2]! * from.paddingScale);
+  return Number.isFinite(ratio) && ratio > 0 ? Math.round(Math.min(1000, Math.max(1, scale * ratio)) * 1000) / 1000 : scale;
 }
 
 export function useElementCommands(host: ElementHost): ElementCommands {
@@ -277,8 +287,59 @@ export function useElementCommands(host: ElementHost): ElementCommands {
     [graphicSource, whenPersisted],
   );
 
+  // ---- changing a clip's fill or look ----
+
+  const latest = useRef(new Map<string, number>());
+  /** Swaps a clip onto a made source once it is persisted, when this is still the clip's newest request. */
+  const swapWhenMade = useCallback(
+    (clipId: string, made: Promise<string | null>, adjust?: (clip: ProjectClip, sourceId: string) => ProjectClip) => {
+      const ticket = (latest.current.get(clipId) ?? 0) + 1;
+      latest.current.set(clipId, ticket);
+      void made.then((id) => {
+        if (!id) return;
+        whenPersisted(id, () => {
+          if (latest.current.get(clipId) !== ticket) return;
+          const { clips, liftedClips } = live.current.tip.current;
+          const swapped = replaceClipSource(clips, liftedClips, clipId, id);
+          if (!swapped.changed) return;
+          const fix = <T extends ProjectClip>(list: T[]) => (adjust ? list.map((c) => (c.id === clipId ? (adjust(c, id) as T) : c)) : list);
+          live.current.applyClips({ clips: fix(swapped.clips), lifted: fix(swapped.lifted) });
+          live.current.showUndoable(live.current.t('elements.changed'));
+        });
+      });
+    },
+    [whenPersisted],
+  );
+
+  const handleSetFill = useCallback(
+    (clipId: string, value: FillSpec) => {
+      const fill = normalizeFill(value);
+      if (!fill || live.current.busy) return;
+      swapWhenMade(clipId, fillSource(fill));
+    },
+    [fillSource, swapWhenMade],
+  );
+
+  const handleSetGraphicLook = useCallback(
+    (clipId: string, value: ElementGraphicLook) => {
+      const look = normalizeGraphicLook(value);
+      if (!look || live.current.busy) return;
+      const { clips, liftedClips } = live.current.tip.current;
+      const clip = [...clips, ...liftedClips].find((c) => c.id === clipId);
+      const before = graphicOfSource(live.current.sources.find((s) => s.id === clip?.sourceId));
+      if (!clip || !before) return;
+      swapWhenMade(clipId, graphicSource(before.graphic.id, look), (current, sourceId) => {
+        const after = graphicOfSource(live.current.sources.find((s) => s.id === sourceId));
+        const transform = (current as { transform?: { scale?: number } }).transform;
+        if (!after || !transform || typeof transform.scale !== 'number') return current;
+        return { ...current, transform: { ...transform, scale: rescaledForBox(transform.scale, before, after) } } as ProjectClip;
+      });
+    },
+    [graphicSource, swapWhenMade],
+  );
+
   return useMemo(
-    () => ({ handleAddFill, handlePrepareFill, handleDropFill, handleAddGraphic, handlePrepareGraphic, handleDropGraphic }),
-    [handleAddFill, handlePrepareFill, handleDropFill, handleAddGraphic, handlePrepareGraphic, handleDropGraphic],
+    () => ({ handleAddFill, handlePrepareFill, handleDropFill, handleAddGraphic, handlePrepareGraphic, handleDropGraphic, handleSetFill, handleSetGraphicLook }),
+    [handleAddFill, handlePrepareFill, handleDropFill, handleAddGraphic, handlePrepareGraphic, handleDropGraphic, handleSetFill, handleSetGraphicLook],
   );
 }

@@ -208,3 +208,19 @@ export function reverseGradient(gradient: SourceGradient): SourceGradient {
   stops.sort((a, b) => a.position - b.position);
   return { ...gradient, stops };
 }
+
+// ---- clips --------------------------------------------------------------------------------------
+
+/** Both clip lists with one clip pointed at another source, and whether anything changed. */
+export function replaceClipSource<C extends { id: string; sourceId: string }, L extends { id: string; sourceId: string }>(
+  clips: readonly C[],
+  lifted: readonly L[],
+  clipId: string,
+  sourceId: string,
+): { clips: C[]; lifted: L[]; changed: boolean } {
+  const swap = <T extends { id: string; sourceId: string }>(list: readonly T[]) => list.map((c) => (c.id === clipId && c.sourceId !== sourceId ? { ...c, sourceId } : c));
+  const nextClips = swap(clips);
+  const nextLifted = swap(lifted);
+  const changed = nextClips.some((c, i) => c !== clips[i]) || nextLifted.some((c, i) => c !== lifted[i]);
+  return { clips: nextClips, lifted: nextLifted, changed };
+}
