@@ -4,8 +4,8 @@
 // a neutral glyph.
 
 import { deflateSync } from 'node:zlib';
-import { arrowFile, bundledFile } from '../../project/model/graphicShapes';
-import { GRAPHIC_PRESETS, strokeWidth, type ElementGraphicPreset, type SkinTone } from '../../project/model/graphicsCatalogue';
+import { GRAPHIC_PRESETS, type ElementGraphicPreset, type SkinTone } from '../../project/model/graphicsCatalogue';
+import { vectorArtworkText } from '../../project/model/graphicSvg';
 
 type Rgba = readonly [number, number, number, number];
 
@@ -438,18 +438,11 @@ function drawPicture(entry: ElementGraphicPreset): Uint8Array {
   return picture.png();
 }
 
-function drawVector(entry: ElementGraphicPreset): Uint8Array {
-  const spec = entry.look!;
-  const stroke = strokeWidth(spec, 50);
-  const text = spec.family === 'arrow' ? arrowFile(spec.color, stroke) : bundledFile(spec.family, { color: spec.color, stroke: spec.maxStroke === 0 ? 0 : stroke }, spec.box);
-  return new TextEncoder().encode(text);
-}
-
 /** Every artwork file of the catalogue by file name, each drawn once. */
 export function elementArtwork(): Map<string, Uint8Array> {
   const files = new Map<string, Uint8Array>();
   for (const entry of GRAPHIC_PRESETS) {
-    if (!files.has(entry.fileName)) files.set(entry.fileName, entry.look ? drawVector(entry) : drawPicture(entry));
+    if (!files.has(entry.fileName)) files.set(entry.fileName, entry.look ? new TextEncoder().encode(vectorArtworkText(entry)) : drawPicture(entry));
   }
   return files;
 }

@@ -11,15 +11,20 @@ import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { newOverlayTrack } from '../../project/model/clips';
 import { fillFileName, fillPictureSize, findFillSource, normalizeFill, replaceClipSource, type FillSpec } from '../../project/model/fills';
 import { normalizeGraphicLook, sameGraphicLook, type ElementGraphicLook } from '../../project/model/graphicLook';
-import { graphicAssetUrl, graphicInitialTransform, graphicLookForStore, graphicOfSource, graphicPresetById, isVectorGraphic, renderedGraphicFileName, type ElementGraphicPreset } from '../../project/model/graphicsCatalogue';
-import { measureGraphic, rewriteGraphicSvg } from '../../project/model/graphicSvg';
+import { graphicAssetUrl, graphicInitialTransform, graphicLookForStore, graphicOfSource, graphicPresetById, renderedGraphicFileName, type ElementGraphicPreset } from '../../project/model/graphicsCatalogue';
+import { measureGraphic, rewriteGraphicSvg, vectorArtworkText } from '../../project/model/graphicSvg';
 import { newSourceFromProbe, type ElementGraphicRef, type ProjectSource } from '../../project/model/sources';
 import { newClipIds } from '../../project/model/tracks';
+import { compensatePadding, normalizeStillLook, removePadding, sameStillLook, stillFileName, stillLookPadding, type StillLook } from '../../project/model/stillLook';
+import type { JsonRecord } from '../../project/model/values';
+import * as fs from '../../core/fs';
+import { fileBaseName } from '../../project/model/paths';
 import { errorText } from '../../project/store/files';
 import { saveGraphicFile } from '../clip_ops/pictureFiles';
 import type { ClipEdit } from '../history';
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import { fillPng } from './fillPicture';
+import { canvasPng, drawStillLook } from './stillPicture';
 import { graphicItemById } from './graphicItems';
 
 const CLIP_SECONDS = 5;
@@ -57,6 +62,10 @@ export type ElementCommands = {
   handleSetFill(clipId: string, fill: FillSpec): void;
   /** Gives a vector graphic's clip another look; the newest request for a clip wins. */
   handleSetGraphicLook(clipId: string, look: ElementGraphicLook): void;
+  /** Redraws a still picture's clip with an outline and a shadow; an empty look puts the plain picture back. */
+  handleSetStillLook(clipId: string, look: Pick<StillLook, 'outline' | 'shadow'>): void;
+  /** The decoded picture a still look redraws; one load per source is shared. */
+  loadStillImage(sourceId: string): Promise<ImageBitmap>;
 };
 
 type Placement = { sourceId: string; run(): void };
@@ -69,7 +78,24 @@ export function freeSourceId(prefix: string, taken: ReadonlySet<string>, from = 
 }
 
 export const GRAPHIC_MISSING = 'The bundled image is missing from the catalog.';
+export const STILL_GONE = 'The image is no longer in this project.';
 export const GRAPHIC_SIZE_CHANGED = 'The bundled image dimensions do not match the Elements catalog.';
+
+/** The PNG bytes of a bundled picture, read through an image as the page's own assets allow. */
+async function bundledPicture(url: string): Promise<Uint8Array> {
+  const image = new Image();
+  image.src = url;
+  try {
+    await image.decode();
+  } catch {
+    throw new Error(GRAPHIC_MISSING);
+  }
+  const canvas = document.createElement('canvas');
+  canvas.width = image.naturalWidth;
+  canvas.height = image.naturalHeight;
+  canvas.getContext('2d')?.drawImage(image, 0, 0);
+  return canvasPng(canvas);
+}
 
 /** A new clip of a graphic: on an empty storyline its first clip, else on a free track above at the time. */
 export function placeGraphicClip(
@@ -233,14 +259,11 @@ export function useElementCommands(host: ElementHost): ElementCommands {
   );
 
   const makeGraphic = async (id: string, entry: ElementGraphicPreset, look: ElementGraphicLook | undefined, fileName: string) => {
-    const url = graphicAssetUrl(entry.id)!;
-    const response = await fetch(url).catch(() => undefined);
-    if (!response?.ok) throw new Error(GRAPHIC_MISSING);
     const ref: ElementGraphicRef = { id: entry.id, version: entry.version };
     let bytes: Uint8Array;
     let size = { width: entry.width, height: entry.height };
-    if (isVectorGraphic(entry)) {
-      const svg = await response.text();
+    const svg = vectorArtworkText(entry);
+    if (svg !== undefined) {
       const measure = look ? measureGraphic(svg, entry, look) : undefined;
       if (look) ref.look = look;
       if (look && measure) {
@@ -250,7 +273,7 @@ export function useElementCommands(host: ElementHost): ElementCommands {
       }
       bytes = await rasteriseSvg(rewriteGraphicSvg(svg, entry, look), size.width, size.height);
     } else {
-      bytes = new Uint8Array(await response.arrayBuffer());
+      bytes = await bundledPicture(graphicAssetUrl(entry.id)!);
     }
     return storePicture(id, fileName, bytes, { elementGraphic: ref }, size);
   };
@@ -338,8 +361,64 @@ export function useElementCommands(host: ElementHost): ElementCommands {
     [graphicSource, swapWhenMade],
   );
 
+  // ---- still looks ----
+
+  const images = useRef(new Map<string, Promise<ImageBitmap>>());
+  const loadStillImage = useCallback((sourceId: string) => {
+    const loading = images.current.get(sourceId);
+    if (loading) return loading;
+    const load = (async () => {
+      const source = live.current.sources.find((s) => s.id === sourceId);
+      if (!source) throw new Error(STILL_GONE);
+      return createImageBitmap(new Blob([new Uint8Array(await fs.readFile(source.sourcePath))]));
+    })();
+    images.current.set(sourceId, load);
+    // A failed load is forgotten so that the next request tries again.
+    load.catch(() => images.current.get(sourceId) === load && images.current.delete(sourceId));
+    return load;
+  }, []);
+
+  const handleSetStillLook = useCallback(
+    (clipId: string, value: Pick<StillLook, 'outline' | 'shadow'>) => {
+      if (live.current.busy) return;
+      const { clips, liftedClips } = live.current.tip.current;
+      const clip = [...clips, ...liftedClips].find((c) => c.id === clipId);
+      const source = live.current.sources.find((s) => s.id === clip?.sourceId);
+      if (!clip || !source) return;
+      const base = source.stillLook ? live.current.sources.find((s) => s.id === source.stillLook!.of) : source;
+      if (!base) {
+        live.current.showError(live.current.t('elements.stillMissing', { name: fileBaseName(source.sourcePath) }));
+        return;
+      }
+      const from = source.stillLook?.paddingScale ?? 1;
+      const width = base.info.width ?? 0;
+      const height = base.info.height ?? 0;
+      const padding = stillLookPadding(width, height);
+      const look = normalizeStillLook({ ...value, of: base.id, paddingScale: padding.paddingScale });
+      const repad = (to: number) => (c: ProjectClip) => compensatePadding(removePadding(c as unknown as JsonRecord, from), to) as unknown as ProjectClip;
+      if (!look) {
+        swapWhenMade(clipId, Promise.resolve(base.id), repad(1));
+        return;
+      }
+      const fileName = stillFileName(`${base.id}:${base.sourcePath}:${base.info.sourceVersion ?? ''}`, look);
+      const made = makeSource(
+        fileName,
+        () => live.current.sources.find((s) => s.stillLook?.of === base.id && sameStillLook(s.stillLook, look)),
+        async (id) => {
+          const image = await loadStillImage(base.id);
+          const bytes = await canvasPng(drawStillLook(image, width, height, look));
+          return storePicture(id, fileName, bytes, { stillLook: look });
+        },
+        'sl',
+        (error) => live.current.t('elements.stillFailed', { error }),
+      );
+      swapWhenMade(clipId, made, repad(look.paddingScale));
+    },
+    [makeSource, swapWhenMade, loadStillImage],
+  );
+
   return useMemo(
-    () => ({ handleAddFill, handlePrepareFill, handleDropFill, handleAddGraphic, handlePrepareGraphic, handleDropGraphic, handleSetFill, handleSetGraphicLook }),
-    [handleAddFill, handlePrepareFill, handleDropFill, handleAddGraphic, handlePrepareGraphic, handleDropGraphic, handleSetFill, handleSetGraphicLook],
+    () => ({ handleAddFill, handlePrepareFill, handleDropFill, handleAddGraphic, handlePrepareGraphic, handleDropGraphic, handleSetFill, handleSetGraphicLook, handleSetStillLook, loadStillImage }),
+    [handleAddFill, handlePrepareFill, handleDropFill, handleAddGraphic, handlePrepareGraphic, handleDropGraphic, handleSetFill, handleSetGraphicLook, handleSetStillLook, loadStillImage],
   );
 }

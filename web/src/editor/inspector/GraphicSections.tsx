@@ -1,5 +1,6 @@
 // The inspector's sections for pictures whose look lives on their source: a fill clip's colour or
-// gradient, and a vector graphic's colour, line thickness, shape and outline. Each change makes a
+// gradient, a vector graphic's colour, line thickness, shape, outline and shadow, and a still
+// picture's outline and shadow. Each change makes a
 // new picture, so a colour commits when its picker closes and a slider when it is let go.
 
 import { useRef, useState } from 'react';
@@ -13,7 +14,7 @@ import {
   reverseGradient,
   type FillSpec,
 } from '../../project/model/fills';
-import type { ElementGraphicLook, LookOutline } from '../../project/model/graphicLook';
+import type { ElementGraphicLook, LookOutline, LookShadow } from '../../project/model/graphicLook';
 import { setShapeValue, shapeValues } from '../../project/model/graphicShapes';
 import { shapeControlsOf, type SourceGraphic } from '../../project/model/graphicsCatalogue';
 import { normalizeGradient, type SourceGradient } from '../../project/model/sources';
@@ -202,6 +203,58 @@ export function GraphicOutlineSection({ id, usageId, outline, disabled, onCommit
   );
 }
 
+const DEFAULT_SHADOW: LookShadow = { color: '#000000', intensity: 100 };
+
+export interface LookShadowSectionProps {
+  id: string;
+  shadow: LookShadow | undefined;
+  disabled: boolean;
+  onCommit(shadow: LookShadow | undefined): void;
+}
+
+/** The drop shadow switch, colour and intensity; switching on brings back the last shadow that was on. */
+export function LookShadowSection({ id, shadow, disabled, onCommit }: LookShadowSectionProps) {
+  const { t } = useTranslation('editor');
+  const remembered = useRef<LookShadow>(shadow ?? DEFAULT_SHADOW);
+  if (shadow) remembered.current = shadow;
+  const shown = shadow ?? remembered.current;
+  const change = (next: Partial<LookShadow>) => {
+    remembered.current = { ...remembered.current, ...next, intensity: Math.round(next.intensity ?? remembered.current.intensity) };
+    if (shadow) onCommit(remembered.current);
+  };
+  return (
+    <InspectorSection
+      label={t('inspector.textStyle.shadows')}
+      usageId="drop_shadows"
+      defaultOpen={false}
+      toggle={{ checked: shadow !== undefined, disabled, onChange: (on) => onCommit(on ? remembered.current : undefined) }}
+    >
+      <div className="inspectorField">
+        <span>{t('inspector.textStyle.shadowColor')}</span>
+        <HexField label={t('inspector.textStyle.shadowColor')} value={shown.color} onChange={(color) => change({ color })} />
+      </div>
+      <SliderField id={`${id}-intensity`} label={t('inspector.textStyle.intensity')} value={shown.intensity} min={0} max={200} suffix="%" disabled={disabled || !shadow} onCommit={(intensity) => change({ intensity })} />
+    </InspectorSection>
+  );
+}
+
+export interface StillLookSectionProps {
+  clipId: string;
+  look: { outline?: LookOutline; shadow?: LookShadow };
+  disabled: boolean;
+  onSetLook(clipId: string, look: { outline?: LookOutline; shadow?: LookShadow }): void;
+}
+
+/** A still picture's outline around its opaque shape and its drop shadow. */
+export function StillLookSection({ clipId, look, disabled, onSetLook }: StillLookSectionProps) {
+  return (
+    <>
+      <GraphicOutlineSection id={`inspector-still-outline-${clipId}`} usageId="still_outline" outline={look.outline} disabled={disabled} onCommit={(outline) => onSetLook(clipId, { ...look, outline })} />
+      <LookShadowSection id={`inspector-still-shadow-${clipId}`} shadow={look.shadow} disabled={disabled} onCommit={(shadow) => onSetLook(clipId, { ...look, shadow })} />
+    </>
+  );
+}
+
 export interface GraphicSectionProps {
   clipId: string;
   graphic: SourceGraphic;
@@ -247,6 +300,7 @@ export function GraphicSection({ clipId, graphic, disabled, onSetLook }: Graphic
         ))}
       </InspectorSection>
       <GraphicOutlineSection id={`inspector-graphic-outline-${clipId}`} usageId="outline" outline={look.outline} disabled={disabled} onCommit={(outline) => set({ outline })} />
+      <LookShadowSection id={`inspector-graphic-shadow-${clipId}`} shadow={look.shadow} disabled={disabled} onCommit={(shadow) => set({ shadow })} />
     </>
   );
 }

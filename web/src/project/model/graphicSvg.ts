@@ -3,7 +3,7 @@
 // hold all of it, and the picture size that view box is rendered at.
 
 import type { ElementGraphicLook } from './graphicLook';
-import { familyPath, type Box } from './graphicShapes';
+import { arrowFile, bundledFile, familyPath, type Box } from './graphicShapes';
 import { reshapesOnThickness, SHADOW_LAYERS, shadowReach, strokeWidth, type ElementGraphicPreset } from './graphicsCatalogue';
 import { normalizeColor, roundTo } from './values';
 
@@ -126,4 +126,12 @@ export function rewriteGraphicSvg(svg: string, entry: ElementGraphicPreset, look
     body = `${shadowFilter(box, look.shadow.color, look.shadow.intensity, entry.look.shadowSize)}<g filter="url(#drop-shadow)">${body}</g>`;
   }
   return head + rest.slice(0, first) + body + rest.slice(close);
+}
+
+/** The text of a vector graphic's artwork file: its family's drawing at the default look. */
+export function vectorArtworkText(entry: ElementGraphicPreset): string | undefined {
+  const spec = entry.look;
+  if (!spec) return undefined;
+  const stroke = strokeWidth(spec, 50);
+  return spec.family === 'arrow' ? arrowFile(spec.color, stroke) : bundledFile(spec.family, { color: spec.color, stroke: spec.maxStroke === 0 ? 0 : stroke }, spec.box);
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { compensatePadding, stillFileName, stillLookPadding } from './stillLook';
+import { alphaDistanceField, compensatePadding, outlineCoverage, removePadding, stillFileName, stillLookPadding } from './stillLook';
 
 describe('still pictures', () => {
   it.each([
@@ -27,5 +27,30 @@ describe('still pictures', () => {
   it('leaves an unpadded clip alone', () => {
     const clip = { transform: { scale: 50 } };
     expect(compensatePadding(clip, 1)).toBe(clip);
+  });
+});
+
+describe('outlines', () => {
+  it('measures the distance to the nearest opaque pixel', () => {
+    // A 5 x 3 picture with one opaque pixel in the middle of the top row.
+    const alpha = [0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 127, 0, 0];
+    const field = alphaDistanceField(alpha, 5, 3);
+    expect([...field.slice(0, 5)]).toEqual([2, 1, 0, 1, 2]);
+    expect(field[12]).toBe(2);
+    expect(field[14]).toBeCloseTo(Math.hypot(2, 2));
+  });
+
+  it('reads every fourth byte of RGBA data', () => {
+    const rgba = [0, 0, 0, 0, 9, 9, 9, 200, 0, 0, 0, 0];
+    expect([...alphaDistanceField(rgba.slice(3), 3, 1, 4)]).toEqual([1, 0, 1]);
+  });
+
+  it('smooths the outline edge over one pixel', () => {
+    expect([outlineCoverage(0, 2), outlineCoverage(2.5, 2), outlineCoverage(2.25, 2), outlineCoverage(3, 2)]).toEqual([1, 0, 0.25, 0]);
+  });
+
+  it('takes a padding away again', () => {
+    expect(removePadding(compensatePadding({ transform: { scale: 80 } }, 1.25), 1.25)).toEqual({ transform: { scale: 80 } });
+    expect(removePadding(compensatePadding({ crop: { left: 10 } }, 1.25), 1.25)).toEqual({ crop: { left: 10 } });
   });
 });
