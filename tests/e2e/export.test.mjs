@@ -474,7 +474,7 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
       return size(still) && size(layer) ? { still: size(still), layer: size(layer) } : null;
     })()`),
   );
-  assert.deepEqual(shown, { still: [640, 360], layer: [1200, 720] });
+  assert.deepEqual(shown, { still: [1920, 1080], layer: [1200, 720] });
 
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));

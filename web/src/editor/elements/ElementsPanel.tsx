@@ -8,6 +8,7 @@ import { GRADIENT_PRESETS, gradientCss, PALETTE_IN_PANEL_ORDER, type FillSpec } 
 import { GRAPHIC_CATEGORIES, graphicAssetUrl, SKIN_TONES, type SkinTone } from '../../project/model/graphicsCatalogue';
 import { ColorPickerPopover } from '../inspector/fields/ColorPickerPopover';
 import type { PaneProps } from '../layout/viewSlots';
+import { startPoolItemDrag } from '../media_pool/poolDrag';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { addCustomColor, onCustomColorsChanged, readCustomColors, removeCustomColor } from './customColors';
 import { categoryItems, searchItems, tilesPerRow, type ElementsGraphicItem } from './graphicItems';
@@ -59,9 +60,19 @@ interface TileProps {
   data: Record<string, string>;
   children: ReactNode;
   extra?: ReactNode;
+  /** Makes the element's source ahead of a drag onto the timeline. */
+  prepare(): Promise<string | null>;
+  dragLabel: string;
 }
 
-function Tile({ label, tooltip, quickAdd, disabled, onAdd, className, data, children, extra }: TileProps) {
+function Tile({ label, tooltip, quickAdd, disabled, onAdd, className, data, children, extra, prepare, dragLabel }: TileProps) {
+  const prepared = useRef<string | null>(null);
+  const ready = () => {
+    if (disabled || prepared.current !== null) return;
+    void prepare().then((id) => {
+      prepared.current = id;
+    });
+  };
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.target !== event.currentTarget || event.key !== 'Enter') return;
     event.preventDefault();
@@ -82,6 +93,16 @@ function Tile({ label, tooltip, quickAdd, disabled, onAdd, className, data, chil
         blurAfterClick(event);
       }}
       onKeyDown={onKeyDown}
+      onPointerDown={(event) => {
+        // Presses on the tile's own buttons stay clicks.
+        if (disabled || (event.target as Element).closest('button')) return;
+        ready();
+        const tile = event.currentTarget;
+        startPoolItemDrag(event, () => {
+          const id = prepared.current;
+          return id ? { ids: [id], pressedId: id, label: dragLabel, cardOf: () => tile } : null;
+        });
+      }}
     >
       {children}
       <span className="elementsPanel__tools">
@@ -143,6 +164,8 @@ export function ElementsPanel(_: PaneProps) {
         quickAdd={t('elements.quickAdd', { name: item.shown })}
         disabled={fillsOff}
         onAdd={() => ws.handleAddFill(item.fill, playheadAt())}
+        prepare={() => ws.handlePrepareFill(item.fill)}
+        dragLabel={item.name}
         data={{ 'data-element-fill': item.name }}
         extra={
           item.saved ? (
@@ -178,6 +201,8 @@ export function ElementsPanel(_: PaneProps) {
         quickAdd={t('elements.quickAdd', { name })}
         disabled={graphicsOff}
         onAdd={() => ws.handleAddGraphic(item.id, playheadAt())}
+        prepare={() => ws.handlePrepareGraphic(item.id)}
+        dragLabel={item.name}
         data={{ 'data-element-graphic': item.id }}
       >
         <span className="elementsPanel__art">

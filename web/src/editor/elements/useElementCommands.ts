@@ -53,10 +53,11 @@ export type PlaceSource = (sourceId: string) => void;
 
 export type ElementCommands = {
   handleAddFill(fill: FillSpec, seconds: number): void;
-  handlePrepareFill(fill: FillSpec): void;
+  /** Makes the fill's source ahead of a drag; answers its id, or null after a shown failure. */
+  handlePrepareFill(fill: FillSpec): Promise<string | null>;
   handleDropFill(fill: FillSpec, place: PlaceSource): void;
   handleAddGraphic(presetId: string, seconds: number): void;
-  handlePrepareGraphic(presetId: string): void;
+  handlePrepareGraphic(presetId: string): Promise<string | null>;
   handleDropGraphic(presetId: string, place: PlaceSource): void;
   /** Gives a fill clip another fill, as one undoable step once its picture is made. */
   handleSetFill(clipId: string, fill: FillSpec): void;
@@ -226,7 +227,12 @@ export function useElementCommands(host: ElementHost): ElementCommands {
     [fillSource, whenPersisted],
   );
 
-  const handlePrepareFill = useCallback((fill: FillSpec) => void fillSource(fill), [fillSource]);
+  // A prepared source is handed out once persisted, so a drop never places a clip on a source the document lacks.
+  const persistedId = useCallback(
+    (made: Promise<string | null>) => made.then((id) => (id ? new Promise<string>((resolve) => whenPersisted(id, () => resolve(id))) : null)),
+    [whenPersisted],
+  );
+  const handlePrepareFill = useCallback((fill: FillSpec) => persistedId(fillSource(fill)), [fillSource, persistedId]);
   const handleDropFill = useCallback(
     (fill: FillSpec, place: PlaceSource) => {
       void fillSource(fill).then((id) => id && whenPersisted(id, () => place(id)));
@@ -298,10 +304,13 @@ export function useElementCommands(host: ElementHost): ElementCommands {
     [graphicSource, whenPersisted],
   );
 
-  const handlePrepareGraphic = useCallback((itemId: string) => {
-    const item = graphicItemById(itemId);
-    if (item) void graphicSource(item.assetId);
-  }, [graphicSource]);
+  const handlePrepareGraphic = useCallback(
+    (itemId: string) => {
+      const item = graphicItemById(itemId);
+      return item ? persistedId(graphicSource(item.assetId)) : Promise.resolve(null);
+    },
+    [graphicSource, persistedId],
+  );
   const handleDropGraphic = useCallback(
     (itemId: string, place: PlaceSource) => {
       const item = graphicItemById(itemId);
