@@ -482,18 +482,27 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
   assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Elements.mp4');
   const file = path.join(exportsDir, 'Elements.mp4');
   const [width, height] = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim().split(',').map(Number);
-  // The 135-degree gradient starts pink in the top left corner and ends amber in the bottom right.
-  const pink = [247, 37, 133];
-  assert.ok(pixelsOf(file, 1, 2, pink) > width / 32, 'pink in the top left');
-  assert.ok(pixelsOf(file, 1, height - 3, [252, 191, 73]) > width / 32, 'amber in the bottom right');
+  const rowOf = (at, row) => execFileSync('ffmpeg', ['-v', 'error', '-ss', String(at), '-i', file, '-frames:v', '1', '-vf', `format=rgb24,crop=iw:1:0:${Math.round(row)}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  const colourAt = (at, x, y) => [...rowOf(at, y).subarray(3 * x, 3 * x + 3)];
+  // The 135-degree gradient runs from pink in the top left corner to amber in the bottom right (the
+  // encoder's colour conversion moves saturated colours a little, so their family is checked).
+  const [topLeft, bottomRight, after] = [colourAt(1, 1, 2), colourAt(1, width - 2, height - 3), colourAt(5.5, 1, 2)];
+  assert.ok(topLeft[0] > 200 && topLeft[1] < 100 && topLeft[2] > 100, `pink in the top left: ${topLeft}`);
+  assert.ok(bottomRight[0] > 200 && bottomRight[1] > 150 && bottomRight[2] < 110, `amber in the bottom right: ${bottomRight}`);
+  assert.ok(after.every((v) => v < 80), `the dark footage after the gradient: ${after}`);
   // The callout's frame, the fitted picture's full height at a quarter scale, spans the middle
-  // quarter of the rows; its red top edge lies just below three eighths of the height.
-  const red = [255, 66, 69];
-  const rows = [0.38, 0.384, 0.388, 0.392].map((f) => Math.round(f * height));
-  const topEdge = Math.max(...rows.map((row) => pixelsOf(file, 1, row, red)));
+  // quarter of the rows; its red top edge lies just below three eighths of the height. Against the
+  // gradient a little above it, the edge's pixels are as red and far less green.
+  const redder = (row) => {
+    const line = rowOf(1, row);
+    const above = rowOf(1, 0.34 * height);
+    let count = 0;
+    for (let i = 0; i + 2 < line.length; i += 3) if (line[i] > 200 && above[i + 1] - line[i + 1] > 25) count += 1;
+    return count;
+  };
+  const topEdge = Math.max(...[0.38, 0.384, 0.388, 0.392].map((f) => redder(f * height)));
   assert.ok(topEdge > width * 0.15, `the callout's top edge: ${topEdge} red pixels`);
-  assert.ok(pixelsOf(file, 1, height / 2, red) < width * 0.05, 'the callout is a frame, open in the middle');
-  assert.ok(pixelsOf(file, 5.5, 2, pink) < 5, 'the footage after the gradient');
+  assert.ok(redder(height / 2) < width * 0.05, 'the callout is a frame, open in the middle');
   await press('Close', '.lq-export-dialog button', 'Close');
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
