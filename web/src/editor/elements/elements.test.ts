@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { addCustomColor, CUSTOM_COLORS_CHANGED, CUSTOM_COLORS_KEY, readCustomColors, removeCustomColor } from './customColors';
 import { categoryItems, graphicItemById, GRAPHIC_ITEMS, searchItems, tilesPerRow } from './graphicItems';
-import { freeSourceId, placeGraphicClip } from './useElementCommands';
+import { freeSourceId, placeGraphicClip, rescaledForBox } from './useElementCommands';
 import { GRAPHIC_CATEGORIES } from '../../project/model/graphicsCatalogue';
 
 const categoryName = (id: string) => GRAPHIC_CATEGORIES.find((c) => c.id === id)!.name;
@@ -84,5 +84,15 @@ describe('placing made sources', () => {
     expect(above.onStoryline).toBe(false);
     expect(above.edit.lifted).toMatchObject([{ sourceId: 'eg1', connectStartSec: 0, videoTrack: 1, audioEnabled: false }]);
     expect(above.newId).not.toBe(first.newId);
+  });
+});
+
+describe('a graphic in another look', () => {
+  it('keeps the drawing its size on screen when the picture grows around it', () => {
+    const plain = { box: [-600, -360, 1200, 720], paddingScale: 1 };
+    const shadowed = { box: [-600, -360, 1200, 720], paddingScale: 1.5866 };
+    expect(rescaledForBox(25, plain, shadowed)).toBe(39.665);
+    expect(rescaledForBox(rescaledForBox(25, plain, shadowed), shadowed, plain)).toBeCloseTo(25, 2);
+    expect(rescaledForBox(900, plain, { box: [0, 0, 2400, 720], paddingScale: 1 })).toBe(1000);
   });
 });
