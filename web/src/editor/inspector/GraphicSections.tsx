@@ -264,14 +264,14 @@ export interface GraphicSectionProps {
 
 export function GraphicSection({ clipId, graphic, disabled, onSetLook }: GraphicSectionProps) {
   const { t } = useTranslation('editor');
-  const spec = graphic.graphic.look!;
+  const rules = graphic.graphic.look!;
   const look = graphic.look;
-  const controls = shapeControlsOf(spec);
-  const values = shapeValues(spec.family, look.shape);
-  const filled = spec.maxStroke === 0;
-  const help = spec.family === 'arrow' ? 'help' : spec.family === 'underline' ? 'underlineHelp' : spec.family === 'rectangleFrame' ? 'rectangleHelp' : filled ? 'filledHelp' : 'reshapeHelp';
+  const controls = shapeControlsOf(rules);
+  const values = shapeValues(rules.family, look.shape);
+  const filled = rules.maxStroke === 0;
+  const help = rules.family === 'arrow' ? 'help' : rules.family === 'underline' ? 'underlineHelp' : rules.family === 'rectangleFrame' ? 'rectangleHelp' : filled ? 'filledHelp' : 'reshapeHelp';
   const set = (next: Partial<ElementGraphicLook>) => onSetLook(clipId, { ...look, ...next });
-  const isDefault = look.color === spec.color && look.thickness === spec.thickness && !look.shape;
+  const isDefault = look.color === rules.color && look.thickness === rules.thickness && !look.shape;
   return (
     <>
       <InspectorSection
@@ -279,7 +279,7 @@ export function GraphicSection({ clipId, graphic, disabled, onSetLook }: Graphic
         usageId="graphic"
         help={t(`inspector.graphic.${help}`)}
         actions={
-          <button type="button" className="lq-ghost-button" disabled={disabled || isDefault} onClick={() => onSetLook(clipId, { color: spec.color, thickness: spec.thickness, outline: look.outline, shadow: look.shadow })}>
+          <button type="button" className="lq-ghost-button" disabled={disabled || isDefault} onClick={() => onSetLook(clipId, { color: rules.color, thickness: rules.thickness, outline: look.outline, shadow: look.shadow })}>
             {t('inspector.graphic.reset')}
           </button>
         }

@@ -34,18 +34,18 @@ export function pictureSize(width: number, height: number): { width: number; hei
 }
 
 function reshaped(svg: string, entry: ElementGraphicPreset, look: ElementGraphicLook): string {
-  const spec = entry.look!;
-  if (!look.shape && !reshapesOnThickness(spec)) return svg;
-  const d = familyPath(spec.family, look.shape, strokeWidth(spec, look.thickness));
+  const rules = entry.look!;
+  if (!look.shape && !reshapesOnThickness(rules)) return svg;
+  const d = familyPath(rules.family, look.shape, strokeWidth(rules, look.thickness));
   if (d === undefined) return svg;
   return svg.replace(/(<path\b[^>]*?\sd=")[^"]*(")/, `$1${d}$2`);
 }
 
 /** How far the outline and the shadow reach beyond the drawing. */
 function extraReach(entry: ElementGraphicPreset, look: ElementGraphicLook): number {
-  const spec = entry.look!;
-  const outline = look.outline ? (look.outline.thickness / 100) * spec.maxOutline : 0;
-  return outline + (look.shadow ? shadowReach(spec.shadowSize) : 0);
+  const rules = entry.look!;
+  const outline = look.outline ? (look.outline.thickness / 100) * rules.maxOutline : 0;
+  return outline + (look.shadow ? shadowReach(rules.shadowSize) : 0);
 }
 
 /** The drawing's box with the line's half width around it, and the padding its outline and shadow need. */
@@ -130,8 +130,8 @@ export function rewriteGraphicSvg(svg: string, entry: ElementGraphicPreset, look
 
 /** The text of a vector graphic's artwork file: its family's drawing at the default look. */
 export function vectorArtworkText(entry: ElementGraphicPreset): string | undefined {
-  const spec = entry.look;
-  if (!spec) return undefined;
-  const stroke = strokeWidth(spec, 50);
-  return spec.family === 'arrow' ? arrowFile(spec.color, stroke) : bundledFile(spec.family, { color: spec.color, stroke: spec.maxStroke === 0 ? 0 : stroke }, spec.box);
+  const rules = entry.look;
+  if (!rules) return undefined;
+  const stroke = strokeWidth(rules, 50);
+  return rules.family === 'arrow' ? arrowFile(rules.color, stroke) : bundledFile(rules.family, { color: rules.color, stroke: rules.maxStroke === 0 ? 0 : stroke }, rules.box);
 }

@@ -65,9 +65,9 @@ describe('catalogue', () => {
 
 describe('shapes', () => {
   it('draws the callout rectangle at the usual values and stroke 53 from its outer edge and its hole', () => {
-    const spec = entry('callout-rectangle').look!;
-    expect(strokeWidth(spec, 50)).toBe(53);
-    const file = bundledFile('rectangleFrame', { color: '#ff4245', stroke: 53 }, spec.box);
+    const rules = entry('callout-rectangle').look!;
+    expect(strokeWidth(rules, 50)).toBe(53);
+    const file = bundledFile('rectangleFrame', { color: '#ff4245', stroke: 53 }, rules.box);
     expect(subpathStarts(paths(file)[0]!)).toEqual([
       [-573.5, -333.5],
       [-561.5, -321.5],

@@ -28,7 +28,7 @@ export const GRAPHIC_CATEGORIES: readonly GraphicCategory[] = [
 export const SKIN_TONES = ['light', 'medium-light', 'medium-dark', 'dark'] as const;
 export type SkinTone = (typeof SKIN_TONES)[number];
 
-export interface VectorLookSpec {
+export interface VectorRules {
   color: string;
   thickness: number;
   maxStroke: number;
@@ -51,7 +51,7 @@ export interface ElementGraphicPreset {
   skinTone?: SkinTone;
   backplate?: true;
   defaultScale?: number;
-  look?: VectorLookSpec;
+  look?: VectorRules;
 }
 
 type Seed = Omit<ElementGraphicPreset, 'version' | 'fileName' | 'width' | 'height'> & Partial<Pick<ElementGraphicPreset, 'version' | 'fileName' | 'width' | 'height'>>;
@@ -169,7 +169,7 @@ export function graphicAssetUrl(id: string, base = '/'): string | undefined {
 // ---- looks ------------------------------------------------------------------------------------
 
 /** The line width a look draws with: thickness / 100 of the graphic's widest line. */
-export const strokeWidth = (spec: VectorLookSpec, thickness: number) => roundTo((thickness / 100) * spec.maxStroke, 2);
+export const strokeWidth = (rules: VectorRules, thickness: number) => roundTo((thickness / 100) * rules.maxStroke, 2);
 
 export const defaultLook = (entry: ElementGraphicPreset): ElementGraphicLook | undefined => (entry.look ? { color: entry.look.color, thickness: entry.look.thickness } : undefined);
 
@@ -198,8 +198,8 @@ export function renderedGraphicFileName(entry: ElementGraphicPreset, look?: Elem
   return `${name}.png`;
 }
 
-export const reshapesOnThickness = (spec: VectorLookSpec) => RESHAPED_ON_THICKNESS.has(spec.family);
-export const shapeControlsOf = (spec: VectorLookSpec) => SHAPE_CONTROLS[spec.family];
+export const reshapesOnThickness = (rules: VectorRules) => RESHAPED_ON_THICKNESS.has(rules.family);
+export const shapeControlsOf = (rules: VectorRules) => SHAPE_CONTROLS[rules.family];
 
 // ---- soft shadow ------------------------------------------------------------------------------
 
