@@ -5,6 +5,7 @@ import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { defineConfig, type Plugin } from 'vite';
+import { elementArtwork } from './src/editor/elements/artwork';
 
 const engineTarget = 'chrome102';
 
@@ -22,9 +23,31 @@ const brandVersions = (): Plugin => ({
     }),
 });
 
+// The element catalogue's artwork is drawn here rather than kept as files: served under /elements/
+// while developing, written into the build's "elements" folder.
+const elementFiles = (): Plugin => {
+  let files: Map<string, Uint8Array> | undefined;
+  const all = () => (files ??= elementArtwork());
+  return {
+    name: 'lq-element-artwork',
+    configureServer(server) {
+      server.middlewares.use('/elements/', (req, res, next) => {
+        const name = decodeURIComponent((req.url ?? '').replace(/^\//, '').split('?')[0]!);
+        const bytes = all().get(name);
+        if (!bytes) return next();
+        res.setHeader('Content-Type', name.endsWith('.svg') ? 'image/svg+xml' : 'image/png');
+        res.end(bytes);
+      });
+    },
+    generateBundle() {
+      for (const [name, bytes] of all()) this.emitFile({ type: 'asset', fileName: `elements/${name}`, source: bytes });
+    },
+  };
+};
+
 export default defineConfig({
   base: '/',
-  plugins: [react(), brandVersions()],
+  plugins: [react(), brandVersions(), elementFiles()],
   define: {
     'import.meta.env.VITE_LQ_APP_VERSION': JSON.stringify(version),
   },

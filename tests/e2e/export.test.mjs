@@ -10,8 +10,9 @@
 // the Text panel, retyped and with one word made red in the inspector, exports red. Captions
 // turned on in the Captions panel of a transcribed project are burnt in at its words, and an MKV's
 // own subtitle track chosen in the inspector takes the place of its transcript captions. The Small
-// quality card tells a size the file comes out near, and a maximum file size is kept. A part
-// file that an export never finished is swept when the pages start again.
+// quality card tells a size the file comes out near, and a maximum file size is kept. A gradient and
+// a callout added from the Elements panel show in the preview and the export. A part file that an
+// export never finished is swept when the pages start again.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -189,6 +190,8 @@ before(async () => {
   writeProject(projectsDir, 'sized', 'Sized', short, { width: 320, height: 180, fps: 30 }, {
     facts: { videoBitrate: rate('video'), audioBitrate: rate('audio'), audioSampleRate: 44100, audioChannels: 1 },
   });
+  // The same dark footage alone, for a gradient and a callout added from the Elements panel.
+  writeProject(projectsDir, 'elements', 'Elements', dark, { width: 640, height: 360, fps: 30, quality: 'small' });
   writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
   writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
@@ -592,6 +595,79 @@ test('at 25 fps the Small card tells its size and the file comes out near it; a 
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
 
+test('a Sunset gradient and a red callout rectangle added from the Elements panel show in the preview and in the export', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Elements');
+  await press('the Elements view', '.lq-activity-left .lq-activity-button', 'Elements');
+  await press('the Sunset tile', '.elementsPanel__tile', 'Add a sunset gradient clip at the playhead, or drag onto the timeline');
+  const projectFile = path.join(projectFolders(desktop).projectsDir, 'elements.json');
+  const saved = () => JSON.parse(readFileSync(projectFile, 'utf8')).transcript;
+  const fill = await waitFor('the gradient clip saved', () => {
+    const doc = saved();
+    const source = doc.sources.find((s) => s.gradient);
+    return source && doc.clips.some((c) => c.sourceId === source.id) ? source : null;
+  }, 30_000);
+  // The fill is drawn at the project's canvas size (the 640 x 360 output, 1080 rows high).
+  assert.equal(fill.id, 's2');
+  assert.deepEqual([fill.info.width, fill.info.height, fill.info.isImage], [1920, 1080, true]);
+  assert.match(path.basename(fill.sourcePath), /^lumenquill-gradient-[0-9a-f]{16}-1920x1080\.png$/);
+  // The playhead was at 0, so the gradient leads the storyline for its 5 seconds.
+  assert.deepEqual(saved().clips.map((c) => [c.sourceId, c.out - c.in]), [[fill.id, 5], ['talk', 6]]);
+
+  // The same callout twice: one made picture, two clips on the tracks above.
+  const callout = '.elementsPanel__tile[data-element-graphic="callout-rectangle"]';
+  for (let i = 0; i < 2; i += 1) {
+    await page.evaluate(`document.querySelector('${callout}').click(), true`);
+    await waitFor('the callout clip saved', () => (saved().liftedClips ?? []).length === i + 1, 30_000);
+  }
+  const doc = saved();
+  const graphics = doc.sources.filter((s) => s.elementGraphic);
+  assert.equal(graphics.length, 1);
+  assert.deepEqual([graphics[0].id, graphics[0].elementGraphic, graphics[0].info.width, graphics[0].info.height], ['eg1', { id: 'callout-rectangle', version: 3 }, 1200, 720]);
+  assert.deepEqual(doc.liftedClips.map((c) => [c.sourceId, c.videoTrack, c.transform?.scale]), [['eg1', 1, 25], ['eg1', 2, 25]]);
+
+  const shown = await waitFor('both pictures in the preview', () =>
+    page.evaluate(`(() => {
+      const still = document.querySelector('.videoStorylineFrame img.lq-preview-still');
+      const layer = document.querySelector('img.lq-preview-layer');
+      const size = (img) => (img && img.complete && img.naturalWidth > 0 ? [img.naturalWidth, img.naturalHeight] : null);
+      return size(still) && size(layer) ? { still: size(still), layer: size(layer) } : null;
+    })()`),
+  );
+  assert.deepEqual(shown, { still: [1920, 1080], layer: [1200, 720] });
+
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Elements.mp4');
+  const file = path.join(exportsDir, 'Elements.mp4');
+  const [width, height] = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim().split(',').map(Number);
+  const rowOf = (at, row) => execFileSync('ffmpeg', ['-v', 'error', '-ss', String(at), '-i', file, '-frames:v', '1', '-vf', `format=rgb24,crop=iw:1:0:${Math.round(row)}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  const colourAt = (at, x, y) => [...rowOf(at, y).subarray(3 * x, 3 * x + 3)];
+  // The 135-degree gradient runs from pink in the top left corner to amber in the bottom right (the
+  // encoder's colour conversion moves saturated colours a little, so their family is checked).
+  const [topLeft, bottomRight, after] = [colourAt(1, 1, 2), colourAt(1, width - 2, height - 3), colourAt(5.5, 1, 2)];
+  assert.ok(topLeft[0] > 200 && topLeft[1] < 100 && topLeft[2] > 100, `pink in the top left: ${topLeft}`);
+  assert.ok(bottomRight[0] > 200 && bottomRight[1] > 150 && bottomRight[2] < 110, `amber in the bottom right: ${bottomRight}`);
+  assert.ok(after.every((v) => v < 80), `the dark footage after the gradient: ${after}`);
+  // The callout's frame, the fitted picture's full height at a quarter scale, spans the middle
+  // quarter of the rows; its red top edge lies just below three eighths of the height. Against the
+  // gradient a little above it, the edge's pixels are as red and far less green.
+  const redder = (row) => {
+    const line = rowOf(1, row);
+    const above = rowOf(1, 0.34 * height);
+    let count = 0;
+    for (let i = 0; i + 2 < line.length; i += 3) if (line[i] > 200 && above[i + 1] - line[i + 1] > 25) count += 1;
+    return count;
+  };
+  const topEdge = Math.max(...[0.38, 0.384, 0.388, 0.392].map((f) => redder(f * height)));
+  assert.ok(topEdge > width * 0.15, `the callout's top edge: ${topEdge} red pixels`);
+  assert.ok(redder(height / 2) < width * 0.05, 'the callout is a frame, open in the middle');
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
 test('a part file left by an export that never ended is removed at the next start of the pages', async () => {
   const left = path.join(exportsDir, 'Crashed.0b7c2a4e-5d1f-4c8e-9a63-2f4d8e1b7c90.lumenquill-part.mp4');
   writeFileSync(left, 'half an export');
@@ -601,4 +677,5 @@ test('a part file left by an export that never ended is removed at the next star
   await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
   assert.deepEqual(readdirSync(exportsDir).sort(), ['Captioned.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Subbed.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
   assert.deepEqual(readdirSync(exportsDir).sort(), ['Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
+  assert.deepEqual(readdirSync(exportsDir).sort(), ['Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
 });

@@ -44,6 +44,7 @@ import { createPlayheadStore } from './workspace/playheadStore';
 import { useAppearanceCommands, withLookPreview } from './workspace/useAppearanceCommands';
 import { patchTextStyle, useTextCommands } from './workspace/useTextCommands';
 import { useTransitionsController } from './workspace/useTransitionsController';
+import { useElementCommands } from './elements/useElementCommands';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
 
@@ -375,12 +376,13 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
         const result = dropOnStoryline({ clips, headGapSec, lifted: liftedClips }, chosen, at, 0, [], magnetOn.current);
         placed = 'edit' in result ? { ...result.edit, newIds: result.newIds } : { clips, newIds: [] };
       }
-      if (placed.newIds.length === 0) return;
+      if (placed.newIds.length === 0) return placed.newIds;
       const { newIds, ...step } = placed;
       applyClips(step);
       const index = step.clips.findIndex((c) => c.id === newIds[0]);
       const start = storylineStarts(step.clips, step.headGapSec ?? headGapSec)[index];
       if (start !== undefined) requestAnimationFrame(() => revealTimelineTime(start));
+      return newIds;
     },
     [applyClips],
   );
@@ -560,6 +562,23 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     clipSelection,
     setClipSelection,
   });
+  const elementGroup = useStableRecord(
+    useElementCommands({
+      isDesktop,
+      sources,
+      removedSourceIds,
+      canvas: output,
+      tip: tipRef,
+      applyClips,
+      addSources: addPastedSources,
+      insertOnStoryline: handleInsertPoolSources,
+      setClipSelection,
+      showUndoable,
+      showError: setError,
+      t: translate,
+      busy: busy || addingMedia || importer.busy,
+    }),
+  );
   const inspectorGroup = useStableRecord({
     ...appearance,
     ...textCommands,
@@ -677,10 +696,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
           ...transcriptionGroup,
           ...silenceGroup,
           ...captionGroup,
+          ...elementGroup,
           domainVersion: 'nested' as const,
         },
       ),
-    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, inspectorGroup, transcriptGroup, transcriptionGroup, silenceGroup, captionGroup],
+    [selection, mediaCommands, previewGroup, documentGroup, editingGroup, projectGroup, noticeGroup, inspectorGroup, transcriptGroup, transcriptionGroup, silenceGroup, captionGroup, elementGroup],
   );
 
   return (

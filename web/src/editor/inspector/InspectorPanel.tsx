@@ -33,6 +33,9 @@ import {
 } from './inspectorModel';
 import { keyframeClock, type KeyframeClock } from './keyframeClock';
 import { BlurredBackgroundSection, ColorSection, CropFlipSection, OpacitySection, TransformSection } from './LookSections';
+import { FillSection, GraphicSection, StillLookSection } from './GraphicSections';
+import { fillOfSource } from '../../project/model/fills';
+import { graphicOfSource } from '../../project/model/graphicsCatalogue';
 import { clipSpeedProps, FreezeFrameSection, SpeedSection } from './TimingSections';
 import { TextInspector } from './TextInspector';
 import { TransitionInspector } from './TransitionInspector';
@@ -158,11 +161,18 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
     );
   }
   const look = { clip, clock, ops: ws };
+  const fill = fillOfSource(source);
+  const graphic = graphicOfSource(source);
+  // Any other still picture can be redrawn with an outline and a shadow, unless its background is removed.
+  const still = source?.info.isImage === true && !fill && !source.elementGraphic && !(clip as { backgroundRemoval?: unknown }).backgroundRemoval;
   return (
     <div className="inspectorBody">
       <Tabbed prefix={`inspector-${clip.id}`} tabs={tabs} tab={current} setTab={setTab}>
         {current === 'video' && (
           <>
+            {fill && <FillSection clipId={clip.id} fill={fill} disabled={ws.busy} onSetFill={ws.handleSetFill} />}
+            {graphic && <GraphicSection clipId={clip.id} graphic={graphic} disabled={ws.busy} onSetLook={ws.handleSetGraphicLook} />}
+            {still && <StillLookSection clipId={clip.id} look={source?.stillLook ?? {}} disabled={ws.busy} onSetLook={ws.handleSetStillLook} />}
             <TransformSection {...look} help={t('inspector.transform.help')} />
             <OpacitySection {...look} lifted={lifted} />
             <CropFlipSection {...look} />

@@ -12,6 +12,7 @@ import { InspectorPanel } from '../inspector/InspectorPanel';
 import { AiPanel } from '../footage_review/AiPanel';
 import { EffectsPanel } from '../text/EffectsPanel';
 import { TextPanel } from '../text/TextPanel';
+import { ElementsPanel } from '../elements/ElementsPanel';
 import type { LeftView } from './layoutModel';
 
 export interface PaneProps {
@@ -29,6 +30,7 @@ export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = 
   preview: PreviewPane,
   special: SpecialPanel,
   text: TextPanel,
+  elements: ElementsPanel,
   effects: EffectsPanel,
   inspector: InspectorPanel,
   ai: AiPanel,

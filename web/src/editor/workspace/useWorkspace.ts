@@ -20,6 +20,7 @@ import type { PlayheadTimeStore } from './playheadStore';
 import type { AppearanceCommands } from './useAppearanceCommands';
 import type { TextCommands } from './useTextCommands';
 import type { TransitionsController } from './useTransitionsController';
+import type { ElementCommands } from '../elements/useElementCommands';
 import { useWorkspaceRecord } from './workspaceContext';
 
 export type SelectionGroup = {
@@ -35,7 +36,7 @@ export type MediaCommandsGroup = {
   importMediaPaths(paths: readonly string[]): Promise<string[]>;
   handleAddMedia(): Promise<void>;
   /** Puts the sources on the storyline: at the end, or as one block starting at a time. */
-  handleInsertPoolSources(ids: readonly string[], at?: number): void;
+  handleInsertPoolSources(ids: readonly string[], at?: number): readonly string[];
   handleRemovePoolSources(ids: readonly string[]): void;
   /** Takes in the sources that pasted clips brought from another project. */
   addPastedSources(sources: readonly ProjectSource[]): void;
@@ -97,6 +98,7 @@ export type InspectorGroup = AppearanceCommands &
 
 export type PageWorkspace = WorkspaceMembers &
   InspectorGroup &
+  ElementCommands &
   TranscriptGroup &
   SilenceGroup &
   TranscriptionGroup &
