@@ -492,6 +492,17 @@ test('captions turned on in the Captions panel of a transcribed project are burn
   const projectFile = path.join(projectFolders(desktop).projectsDir, 'captioned.json');
   await waitFor('the captions saved on', () => JSON.parse(readFileSync(projectFile, 'utf8')).transcript.captions?.enabled === true);
 
+  // The timeline's caption lane: a block per caption; a click selects its words in the transcript,
+  // and the toolbar's switch hides and shows the lane.
+  await waitFor('the caption lane', () => page.evaluate(`/^word0\b/.test(document.querySelector('.timelineCaptionLane .timelineCaptionBlock')?.textContent ?? '')`));
+  await press('the first caption block', '.timelineCaptionLane .timelineCaptionBlock');
+  await waitFor('the block selected with its words', () => page.evaluate(`document.querySelector('.timelineCaptionBlock')?.getAttribute('aria-pressed') === 'true'`));
+  const laneSwitch = `[...document.querySelectorAll('.timelineToolButton')].find((b) => b.getAttribute('aria-label') === 'Caption lane')`;
+  await page.evaluate(`${laneSwitch}.click()`);
+  await waitFor('the lane hidden', () => page.evaluate(`!document.querySelector('.timelineCaptionLane') && ${laneSwitch}.getAttribute('aria-pressed') === 'false'`));
+  await page.evaluate(`${laneSwitch}.click()`);
+  await waitFor('the lane shown again', () => page.evaluate(`!!document.querySelector('.timelineCaptionLane')`));
+
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   await press('Export MP4', 'button.lq-export-start', 'Export MP4');
