@@ -113,7 +113,15 @@ export function CaptionStyleEditor({ style, imported, disabled, onChange, onPrev
   const outline = outlineOn(style);
   const highlightOn = style.highlight !== null;
   const font = style.customFont ? { customFont: style.customFont } : { fontFamily: style.fontFamily ?? 'inter' };
-  const section = (key: string, group: string) => ({ label: t(`captionsPanel.sections.${key}`), sectionLabel: t(`captionsPanel.groups.${group}`), usageId: `caption_${key}` });
+  const section = (key: string, group: string) => {
+    const label = t(`captionsPanel.sections.${key}`);
+    return {
+      label,
+      sectionLabel: t(`captionsPanel.groups.${group}`),
+      usageId: `caption_${key}`,
+      disclosureTitles: { collapse: t('captionsPanel.collapse', { label }), expand: t('captionsPanel.expand', { label }) },
+    };
+  };
   return (
     <div className="captionsPanel__style" data-captions-style>
       <InspectorSection {...section('text', 'text')}>

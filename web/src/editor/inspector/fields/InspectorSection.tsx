@@ -25,6 +25,8 @@ export interface InspectorSectionProps {
   hint?: string;
   hintActive?: boolean;
   settingsDisabled?: boolean;
+  /** Titles of the disclosure that say what a click does ("Collapse …" / "Expand …"). */
+  disclosureTitles?: { collapse: string; expand: string };
   children?: ReactNode;
 }
 
@@ -62,7 +64,7 @@ export function InspectorSection(props: InspectorSectionProps) {
           setOpen(now);
         }}
       >
-        <summary className="inspectorSection__summary">
+        <summary className="inspectorSection__summary" title={props.disclosureTitles ? (open ? props.disclosureTitles.collapse : props.disclosureTitles.expand) : undefined}>
           <span className="inspectorSection__chevron" aria-hidden="true" />
           <span className="inspectorSection__title">{props.label}</span>
           {props.hint !== undefined && (
