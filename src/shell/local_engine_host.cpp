@@ -1,30 +1,25 @@
 #include "shell/local_engine_host.h"
 
 #include <QCoreApplication>
-#include <cstdlib>
 #include <exception>
 
 #include "commands/speech_commands.h"
 #include "localization/native_localization.h"
 #include "platform/app_paths.h"
+#include "platform/environment.h"
 #include "shell/app_shell.h"
 #include "shell/logging.h"
 
 namespace lq::shell {
 namespace {
 
-std::optional<std::string> setting(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
-}
-
 speech::PackSource pack_source() {
   speech::PackSource source;
-  source.base_url = setting("LUMENQUILL_SPEECH_MODEL_URL");
-  if (const auto ca = setting("LUMENQUILL_SPEECH_MODEL_CA_FILE")) source.ca_file = *ca;
-  source.system_folder =
-      setting("LUMENQUILL_SPEECH_MODEL_DIR").value_or("/usr/share/pocketsphinx/model/en-us");
+  source.base_url = platform::environment_setting("LUMENQUILL_SPEECH_MODEL_URL");
+  if (const auto ca = platform::environment_setting("LUMENQUILL_SPEECH_MODEL_CA_FILE"))
+    source.ca_file = *ca;
+  source.system_folder = platform::environment_setting("LUMENQUILL_SPEECH_MODEL_DIR")
+                             .value_or("/usr/share/pocketsphinx/model/en-us");
   return source;
 }
 

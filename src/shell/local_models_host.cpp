@@ -6,18 +6,13 @@
 
 #include "commands/local_model_commands.h"
 #include "platform/app_paths.h"
+#include "platform/environment.h"
 #include "shell/app_shell.h"
 #include "shell/child_process.h"
 #include "shell/logging.h"
 
 namespace lq::shell {
 namespace {
-
-std::optional<std::string> setting(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
-}
 
 template <typename Folder>
 Result<std::filesystem::path> folder(Folder find) {
@@ -32,12 +27,15 @@ cutout::ModelSource model_source() {
   cutout::ModelSource model{.server = LQ_CUTOUT_MODEL_SERVER,
                             .sha256 = LQ_CUTOUT_MODEL_SHA256,
                             .size = LQ_CUTOUT_MODEL_SIZE};
-  if (const auto server = setting("LUMENQUILL_CUTOUT_MODEL_SERVER")) model.server = *server;
-  if (const auto digest = setting("LUMENQUILL_CUTOUT_MODEL_SHA256")) model.sha256 = *digest;
-  if (const auto size = setting("LUMENQUILL_CUTOUT_MODEL_SIZE")) {
+  if (const auto server = platform::environment_setting("LUMENQUILL_CUTOUT_MODEL_SERVER"))
+    model.server = *server;
+  if (const auto digest = platform::environment_setting("LUMENQUILL_CUTOUT_MODEL_SHA256"))
+    model.sha256 = *digest;
+  if (const auto size = platform::environment_setting("LUMENQUILL_CUTOUT_MODEL_SIZE")) {
     model.size = std::strtoull(size->c_str(), nullptr, 10);
   }
-  if (const auto ca = setting("LUMENQUILL_CUTOUT_MODEL_CA_FILE")) model.ca_file = *ca;
+  if (const auto ca = platform::environment_setting("LUMENQUILL_CUTOUT_MODEL_CA_FILE"))
+    model.ca_file = *ca;
   return model;
 }
 
@@ -65,7 +63,9 @@ std::vector<std::function<bool()>> install_local_models(AppShell& shell) {
   auto removal = std::make_shared<cutout::BackgroundRemoval>();
   register_local_model_commands(shell.router(), std::move(host), denoise, removal);
   return {[denoise] { return cutout::has_running_jobs(denoise->registry); },
-          [removal] { return removal->downloading.load() || cutout::has_running_jobs(removal->registry); }};
+          [removal] {
+            return removal->downloading.load() || cutout::has_running_jobs(removal->registry);
+          }};
 }
 
 }  // namespace lq::shell

@@ -6,3 +6,4 @@ export { emit, emitTo, listen, once, type CoreEvent, type EventCallback, type Un
 export { Channel, type ChannelRef } from './channel';
 export { currentWindowLabel, isDesktop } from './platform';
 export { installMainCloseGuard, MAIN_CLOSE_REQUESTED } from './mainCloseGuard';
+export { askedOnce } from './capability';

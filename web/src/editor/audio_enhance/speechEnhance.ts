@@ -3,7 +3,7 @@
 // model's denoised sound is kept as FLAC, so a new strength remixes it without running the model
 // again. The result is aligned to the whole source, so the clip's in and out points apply unchanged.
 
-import { invoke, isDesktop, listen } from '../../core';
+import { askedOnce, invoke, isDesktop, listen } from '../../core';
 import { abortError, FFMPEG_CANCELLED, type FfmpegRunner } from '../../media/ffmpegRunner';
 import type { ProjectClip } from '../../project/model/clips';
 import type { AudioEnhancement } from '../../project/model/clipLook';
@@ -69,20 +69,8 @@ export function originalShare(strength: unknown): number {
 
 // ---- speech denoise jobs of the core ----
 
-let denoiseAvailable: Promise<boolean> | undefined;
-
 /** Whether the build can remove noise with its model; asked once per page. */
-export function speechDenoiseAvailable(): Promise<boolean> {
-  if (!isDesktop()) return Promise.resolve(false);
-  denoiseAvailable ??= invoke<boolean>('speech_denoise_available').then(
-    (answer) => answer === true,
-    (error: unknown) => {
-      console.warn('[speech-denoise] availability check failed', error);
-      return false;
-    },
-  );
-  return denoiseAvailable;
-}
+export const speechDenoiseAvailable = askedOnce('speech_denoise_available', 'speech-denoise');
 
 export async function runSpeechDenoise(
   inputPath: string,

@@ -3,7 +3,7 @@
 // and timing before it takes its final name. The background-removal model is downloaded first
 // when the core does not have it.
 
-import { invoke, isDesktop, listen } from '../../core';
+import { askedOnce, invoke, isDesktop, listen } from '../../core';
 import type { FfmpegRunner } from '../../media/ffmpegRunner';
 import type { ProjectClip } from '../../project/model/clips';
 import type { BackgroundRemoval } from '../../project/model/clipLook';
@@ -44,18 +44,7 @@ export function cutoutFrameSize(width: number, height: number): { width: number;
 
 export const cutoutFileName = (id: string, partial: boolean) => `cutout-${id}${partial ? '.part' : ''}.webm`;
 
-let available: Promise<boolean> | undefined;
-export function backgroundRemovalAvailable(): Promise<boolean> {
-  if (!isDesktop()) return Promise.resolve(false);
-  available ??= invoke<boolean>('background_removal_available').then(
-    (answer) => answer === true,
-    (error: unknown) => {
-      console.warn('[background-removal] availability check failed', error);
-      return false;
-    },
-  );
-  return available;
-}
+export const backgroundRemovalAvailable = askedOnce('background_removal_available', 'background-removal');
 
 export async function backgroundModelStatus(): Promise<{ ready: boolean; bytes: number }> {
   if (!isDesktop()) return { ready: false, bytes: 0 };
