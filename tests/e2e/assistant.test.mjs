@@ -1028,7 +1028,7 @@ test("the assistant finds the footage's silence, normalizes the clip and removes
     const changes = existsSync(historyFile) ? readJson(historyFile).changes.map((c) => c.label) : [];
     return changes.length === 3 && changes;
   });
-  assert.deepEqual(labels, ['Normalize audio', 'Remove silences', 'Undo']);
+  assert.deepEqual(labels, ['Normalize clip audio', 'Remove silences', 'Undo']);
 });
 
 test('a copy of the application shipped with a broken tool server reports it in its self-check', async () => {

@@ -139,7 +139,7 @@ const COMMAND_LABELS: Record<string, string> = {
   export_transcript: 'Save transcript',
   remove_silences: 'Remove silences',
   word_gaps: 'Remove word gaps',
-  normalize_clip_audio: 'Normalize audio',
+  normalize_clip_audio: 'Normalize clip audio',
   proofread: 'Proofread',
   set_canvas: 'Change the canvas',
   captions: 'Captions',
