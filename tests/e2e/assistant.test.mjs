@@ -785,19 +785,21 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   assert.ok(Math.abs(zoomed.zoom - 1.5) < 1e-6 && Math.abs(zoomed.startSec - 0.25) < 0.02 && zoomed.fit === false, JSON.stringify(zoomed));
   const fitted = await done('reset_timeline_viewport', {});
   assert.deepEqual([fitted.fit, fitted.startSec], [true, 0]);
+  const shownBefore = await done('get_editor_panels', {});
   const panels = await done('set_editor_panels', { view: 'text', inspectorCollapsed: true, mediaCardsPerRow: 3 });
   assert.deepEqual([panels.left, panels.inspectorCollapsed, panels.mediaCardsPerRow], [{ view: 'text', collapsed: false }, true, 3]);
   await waitFor('the text panel on screen', () => page.evaluate(`!!document.querySelector('.lq-left-view[data-view="text"]:not([hidden])')`));
   assert.equal((await done('set_editor_panels', { captionLane: false })).captionLane, false);
   assert.equal((await done('set_editor_panels', { captionLane: true })).captionLane, true);
-  assert.deepEqual((await done('set_editor_panels', { view: 'media', inspectorCollapsed: false })).left, { view: 'media', collapsed: false });
+  const restored = await done('set_editor_panels', { view: shownBefore.left.view, leftCollapsed: shownBefore.left.collapsed, inspectorCollapsed: shownBefore.inspectorCollapsed });
+  assert.deepEqual(restored.left, shownBefore.left);
   const labels = readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.map((c) => c.label).slice(-10);
   assert.deepEqual(labels, ['Add text', 'Edit text', 'Set text animation', 'Change clip audio settings', 'Crop or flip a clip', 'Change chroma key', 'Group clips', 'Change a group’s look', 'Reset a group’s look', 'clipboard paste']);
   for (let i = 0; i < 10; i += 1) await done('undo', {});
   await waitFor('the title undone', () => savedClip(titleId) === undefined);
 
-  // Two takes of one sound, the second heard half a second later in its file: laid on a track, it
-  // moves into sync with the storyline's take by their waveforms.
+  // Two takes of one sound, the second heard half a second earlier in its file: laid on a track, it
+  // moves into sync with the storyline's take by their waveforms, half a second after it.
   const bursts = (file, shift) => {
     const at = (t) => `between(t,${t + shift},${t + shift + 0.06})`;
     execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=gray:s=320x180:r=25:d=4', '-f', 'lavfi', '-i',
@@ -805,7 +807,7 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   };
   const takes = [path.join(mediaFolder, 'take a.mp4'), path.join(mediaFolder, 'take b.mp4')];
   bursts(takes[0], 0);
-  bursts(takes[1], 0.5);
+  bursts(takes[1], -0.5);
   const [takeA, takeB] = (await done('add_media', { paths: takes })).sourceIds;
   await done('add_to_timeline', { sourceIds: [takeA], atIndex: 0 });
   await done('add_to_timeline', { sourceIds: [takeB] });
@@ -818,7 +820,7 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   assert.deepEqual([same.isError, text(same)], [true, 'referenceClipId and clipId must be two different clips.']);
   await done('sync_audio', { referenceClipId: reference.id, clipId: moving.id });
   const synced = await clipOf(takeB);
-  assert.ok(Math.abs(synced.start - (reference.start - 0.5)) < 0.03, `the take starts at ${synced.start}, the reference at ${reference.start}`);
+  assert.ok(Math.abs(synced.start - (reference.start + 0.5)) < 0.03, `the take starts at ${synced.start}, the reference at ${reference.start}`);
   assert.equal(readJson(path.join(desktop.appDataDir, 'projects', 'walk.ai-history')).changes.at(-1).label, 'Sync audio');
   await done('remove_media', { sourceIds: [takeA, takeB] });
 });
