@@ -494,7 +494,7 @@ test('captions turned on in the Captions panel of a transcribed project are burn
 
   // The timeline's caption lane: a block per caption; a click selects its words in the transcript,
   // and the toolbar's switch hides and shows the lane.
-  await waitFor('the caption lane', () => page.evaluate(`/^word0\b/.test(document.querySelector('.timelineCaptionLane .timelineCaptionBlock')?.textContent ?? '')`));
+  await waitFor('the caption lane', () => page.evaluate(`/^word0\\b/.test(document.querySelector('.timelineCaptionLane .timelineCaptionBlock')?.textContent ?? '')`));
   await press('the first caption block', '.timelineCaptionLane .timelineCaptionBlock');
   await waitFor('the block selected with its words', () => page.evaluate(`document.querySelector('.timelineCaptionBlock')?.getAttribute('aria-pressed') === 'true'`));
   const laneSwitch = `[...document.querySelectorAll('.timelineToolButton')].find((b) => b.getAttribute('aria-label') === 'Caption lane')`;
@@ -686,7 +686,7 @@ test('a part file left by an export that never ended is removed at the next star
   await page.evaluate('location.reload(), true');
   await waitFor('the part file swept', () => !readdirSync(exportsDir).includes(path.basename(left)), 30_000);
   await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
-  assert.deepEqual(readdirSync(exportsDir).sort(), ['Captioned.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Subbed.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
-  assert.deepEqual(readdirSync(exportsDir).sort(), ['Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
-  assert.deepEqual(readdirSync(exportsDir).sort(), ['Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4']);
+  assert.deepEqual(readdirSync(exportsDir).sort(), [
+    'Captioned.mp4', 'Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Subbed.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4',
+  ]);
 });
