@@ -908,7 +908,9 @@ test('the assistant cuts words it read in the transcript, and the export it star
   const started = await client.callTool({ name: 'export_video', arguments: { projectId: 'talk', settings: { folder: mediaFolder, fileName: 'talk cut' } } });
   assert.notEqual(started.isError, true, text(started));
   const output = path.join(mediaFolder, 'talk cut.mp4');
-  assert.deepEqual(toolJson(started), { outputPath: output, message: `Export started: ${output}. Follow it with export_status.` });
+  const { estimatedBytes, ...answer } = toolJson(started);
+  assert.deepEqual(answer, { outputPath: output, message: `Export started: ${output}. Follow it with export_status.` });
+  assert.ok(estimatedBytes > 0, `the told size ${estimatedBytes}`);
   const done = await waitFor('the export to finish', async () => {
     const status = toolJson(await client.callTool({ name: 'export_status', arguments: { projectId: 'talk', waitSec: 20 } }, undefined, { timeout: 60_000 }));
     assert.notEqual(status.status, 'failed', JSON.stringify(status));
