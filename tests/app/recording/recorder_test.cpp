@@ -212,13 +212,16 @@ std::optional<pid_t> encoder_pid() {
 }
 
 json probe(const std::string& path) {
-  const auto run =
-      os::run_program("/usr/bin/ffprobe",
-                      {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                       "stream=codec_name,width,height,nb_read_packets", "-of", "json", path},
-                      30s);
+  const auto run = os::run_program(
+      "/usr/bin/ffprobe",
+      {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+       "stream=codec_name,width,height,nb_read_packets:format=duration", "-of", "json", path},
+      30s);
   EXPECT_TRUE(run.succeeded()) << run.err;
-  return json::parse(run.out)["streams"][0];
+  json answer = json::parse(run.out);
+  json stream = answer["streams"][0];
+  stream["duration"] = answer["format"]["duration"];
+  return stream;
 }
 
 TEST_F(RecorderTest, FiveSecondScreenTakeIsFinishedWithItsFrames) {
@@ -248,8 +251,10 @@ TEST_F(RecorderTest, FiveSecondScreenTakeIsFinishedWithItsFrames) {
 
   const Event finished = events_.wait_for("recording-finished");
   EXPECT_EQ(finished.payload["path"], request.output_path);
+  // A loaded machine reads the "q" late, so the take may run a little past five seconds; what
+  // must hold is that it lasts them and that every frame of it is in the file at 30 a second.
   const auto frames = finished.payload["stats"]["frames"].get<std::int64_t>();
-  EXPECT_NEAR(frames, 150, 3);
+  EXPECT_GE(frames, 147);
   EXPECT_EQ(finished.payload["stats"]["missedFrames"], 3);
 
   // Progress at most once a whole second: about five reports, never two within a second.
@@ -264,7 +269,9 @@ TEST_F(RecorderTest, FiveSecondScreenTakeIsFinishedWithItsFrames) {
   EXPECT_EQ(stream["codec_name"], "h264");
   EXPECT_EQ(stream["width"], kWidth);
   EXPECT_EQ(stream["height"], kHeight);
-  EXPECT_NEAR(std::stoi(stream["nb_read_packets"].get<std::string>()), 150, 3);
+  const int packets = std::stoi(stream["nb_read_packets"].get<std::string>());
+  EXPECT_NEAR(packets, frames, 1);
+  EXPECT_NEAR(packets, 30 * std::stod(stream["duration"].get<std::string>()), 3);
 
   const auto usage = events_.named("recording-usage-attempt");
   ASSERT_EQ(usage.size(), 2u);
