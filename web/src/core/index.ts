@@ -7,3 +7,4 @@ export { Channel, type ChannelRef } from './channel';
 export { currentWindowLabel, isDesktop } from './platform';
 export { installMainCloseGuard, MAIN_CLOSE_REQUESTED } from './mainCloseGuard';
 export { askedOnce } from './capability';
+export { runCoreJob, type CoreJob } from './coreJob';

@@ -3,7 +3,7 @@
 // model's denoised sound is kept as FLAC, so a new strength remixes it without running the model
 // again. The result is aligned to the whole source, so the clip's in and out points apply unchanged.
 
-import { askedOnce, invoke, isDesktop, listen } from '../../core';
+import { askedOnce, runCoreJob } from '../../core';
 import { abortError, FFMPEG_CANCELLED, type FfmpegRunner } from '../../media/ffmpegRunner';
 import type { ProjectClip } from '../../project/model/clips';
 import type { AudioEnhancement } from '../../project/model/clipLook';
@@ -77,25 +77,20 @@ export async function runSpeechDenoise(
   outputPath: string,
   { signal, onProgress }: { signal?: AbortSignal; onProgress?: (fraction: number) => void } = {},
 ): Promise<void> {
-  if (signal?.aborted) throw signal.reason;
   const jobId = crypto.randomUUID();
-  const unlisten = await listen<{ jobId?: string; fraction?: number }>('speech-denoise-progress', (event) => {
-    if (event.payload?.jobId === jobId && typeof event.payload.fraction === 'number') onProgress?.(event.payload.fraction);
-  });
-  const onAbort = () => {
-    invoke('cancel_speech_denoise', { jobId }).catch((error: unknown) => console.warn('[speech-denoise] cancel failed', error));
-  };
-  signal?.addEventListener('abort', onAbort, { once: true });
-  try {
-    await invoke('denoise_speech', { job: { jobId, inputPath, outputPath } });
-  } catch (error) {
-    if (signal?.aborted) throw signal.reason;
-    throw error instanceof Error ? error : new Error(String(error));
-  } finally {
-    signal?.removeEventListener('abort', onAbort);
-    unlisten();
-  }
-  if (signal?.aborted) throw signal.reason;
+  await runCoreJob<{ jobId?: string; fraction?: number }>(
+    {
+      event: 'speech-denoise-progress',
+      command: 'denoise_speech',
+      args: { job: { jobId, inputPath, outputPath } },
+      cancel: 'cancel_speech_denoise',
+      cancelArgs: { jobId },
+      cancelWarning: '[speech-denoise] cancel failed',
+      progress: (payload) => (payload?.jobId === jobId && typeof payload.fraction === 'number' ? payload.fraction : undefined),
+    },
+    signal,
+    onProgress,
+  );
 }
 
 // ---- ffmpeg arguments ----

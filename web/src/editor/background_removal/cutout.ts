@@ -3,7 +3,7 @@
 // and timing before it takes its final name. The background-removal model is downloaded first
 // when the core does not have it.
 
-import { askedOnce, invoke, isDesktop, listen } from '../../core';
+import { askedOnce, invoke, isDesktop, runCoreJob } from '../../core';
 import type { FfmpegRunner } from '../../media/ffmpegRunner';
 import type { ProjectClip } from '../../project/model/clips';
 import type { BackgroundRemoval } from '../../project/model/clipLook';
@@ -49,39 +49,6 @@ export const backgroundRemovalAvailable = askedOnce('background_removal_availabl
 export async function backgroundModelStatus(): Promise<{ ready: boolean; bytes: number }> {
   if (!isDesktop()) return { ready: false, bytes: 0 };
   return invoke<{ ready: boolean; bytes: number }>('background_removal_model_status');
-}
-
-interface CoreJob<T> {
-  event: string;
-  command: string;
-  args: Record<string, unknown>;
-  cancel: string;
-  cancelArgs: Record<string, unknown>;
-  cancelWarning: string;
-  progress: (payload: T) => number | undefined;
-}
-
-/** One long core command with its progress events and its cancel, sent once on abort. */
-async function runCoreJob<T>(job: CoreJob<T>, signal: AbortSignal | undefined, onProgress: ((fraction: number) => void) | undefined) {
-  if (signal?.aborted) throw signal.reason;
-  const unlisten = await listen<T>(job.event, (event) => {
-    const fraction = job.progress(event.payload);
-    if (fraction !== undefined) onProgress?.(fraction);
-  });
-  const onAbort = () => {
-    invoke(job.cancel, job.cancelArgs).catch((error: unknown) => console.warn(job.cancelWarning, error));
-  };
-  signal?.addEventListener('abort', onAbort, { once: true });
-  try {
-    await invoke(job.command, job.args);
-  } catch (error) {
-    if (signal?.aborted) throw signal.reason;
-    throw error instanceof Error ? error : new Error(String(error));
-  } finally {
-    signal?.removeEventListener('abort', onAbort);
-    unlisten();
-  }
-  if (signal?.aborted) throw signal.reason;
 }
 
 export interface CutoutJob {
