@@ -629,11 +629,17 @@ test('a pool card dragged onto the storyline lands between the clips, the lane k
   if (!(await page.evaluate(`document.querySelector('${poolCard}') !== null`))) await press(page, 'the Media view', '.lq-activity-left .lq-activity-button', 'Media');
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
   await page.evaluate(`document.getElementById('waveform-track').scrollLeft = 0`);
-  await waitFor('both clips on the storyline, fitted', async () => {
+  // The cards may still slide from the last case's undo, or with the panels as the Media view
+  // opens: the fitted layout is read once nothing animates and two reads agree.
+  let settling = null;
+  const fitted = await waitFor('both clips on the storyline, fitted and settled', async () => {
     const now = await layout();
-    return (await shape()) === 'c1@0 c2@0' && now.cards[1].right - now.cards[0].left > now.rows[0].width * 0.75;
+    const still = await page.evaluate(`document.getAnimations().every((a) => a.effect?.getComputedTiming().endTime === Infinity) && document.querySelector('[data-panel-animating]') === null`);
+    const same = settling !== null && JSON.stringify(settling) === JSON.stringify(now);
+    settling = now;
+    const placed = (await shape()) === 'c1@0 c2@0' && now.cards[1].right - now.cards[0].left > now.rows[0].width * 0.75;
+    return still && same && placed ? now : null;
   });
-  const fitted = await layout();
   const row = fitted.rows.find((r) => r.track === 0);
   const firstWidth = (cards) => cards[0].right - cards[0].left;
   // A height of the storyline row where the timeline itself is under the point (no notice over it).

@@ -230,12 +230,18 @@ export function TimelinePane({ active }: PaneProps) {
     const element = scroller.current;
     if (!anchor || !element) return;
     pendingAnchor.current = null;
+    let placed = 0;
     const apply = () => {
       element.scrollLeft = anchorScroll(anchor, width, duration, element.clientWidth);
+      placed = element.scrollLeft;
       publish();
     };
     apply();
-    const frame = requestAnimationFrame(apply);
+    // The next frame places it again once the view has its final width, unless the user or a
+    // caller has scrolled since: their scroll is newer than the zoom's anchor.
+    const frame = requestAnimationFrame(() => {
+      if (element.scrollLeft === placed) apply();
+    });
     return () => cancelAnimationFrame(frame);
   }, [width, duration, publish]);
 
