@@ -10,6 +10,7 @@
 // A clip's fade, colour grade and crop and a dissolve into the next clip show on the picture at a seek
 // and while playing, and the clips' levels go through the page's audio graph; a frame saved of the
 // cropped clip is cropped as the screen shows it, and a spotlight clip darkens what lies below it.
+// A push slides the outgoing picture out and the incoming one in, as the export moves them.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -176,6 +177,26 @@ before(async () => {
         ],
         // A sharp spotlight from 5.5 s on: black outside a circle-like spot in the middle.
         liftedClips: [clip('s1', 'effect', { out: 2.5, connectStartSec: 5.5, videoTrack: 1, effect: 'spotlight', spotlight: { strength: 100, shape: 'ellipse', x: 50, y: 50, w: 40, h: 40, feather: 0 } })],
+        output: { width: 1280, height: 720 },
+      },
+    }),
+  );
+  // A linear two-second push to the left from the red clip into the blue one, 3 s to 5 s.
+  writeFileSync(
+    path.join(projectsDir, 'push.json'),
+    JSON.stringify({
+      id: 'push',
+      name: 'Push',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_300_000_000_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [
+          { id: 'red', sourcePath: red, proxyPath: red, info },
+          { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+        ],
+        clips: [clip('p1', 'red', { transition: { kind: 'push', duration: 2, ease: 'linear', partnerClipId: 'p2' } }), clip('p2', 'blue')],
         output: { width: 1280, height: 720 },
       },
     }),
@@ -527,4 +548,25 @@ test('shows the clip\'s fade, grade, crop and dissolve as the export makes them,
   assert.deepEqual(await heapValues('AudioContext.prototype', '(context) => context.state'), ['running']);
   const mixed = readings.filter((r) => r.time > 3.3 && r.time < 4.6 && r.pixel.r > 15 && r.pixel.b > r.pixel.r + 30 && r.pixel.b < 245);
   assert.ok(mixed.length > 0, JSON.stringify(readings));
+});
+
+test('slides a push from the red clip into the blue one as the export does, at a seek', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Push');
+  await waitFor('the preview with the push edit', async () => (await state()).max === 8, 30_000);
+  // The red picture leaves to the left by the push's progress and the blue one follows it in.
+  const sides = async (t, what, left, right) => {
+    await seekTo(t);
+    let last;
+    await waitFor(what, async () => {
+      last = { time: (await state()).time, left: await stagePixel(left.at, 0.5), right: await stagePixel(right.at, 0.5) };
+      return last.time === t && left.ok(last.left) && right.ok(last.right);
+    }, 15_000).catch((error) => {
+      throw new Error(`${error.message}; last reading ${JSON.stringify(last)}`);
+    });
+  };
+  await sides(2, 'the red clip alone before the push', { at: 0.1, ok: isRed }, { at: 0.9, ok: isRed });
+  await sides(3.5, 'a quarter into the push: red over three quarters, blue in the last', { at: 0.6, ok: isRed }, { at: 0.9, ok: isBlue });
+  await sides(4.5, 'three quarters into the push: red in the first quarter, blue after it', { at: 0.1, ok: isRed }, { at: 0.4, ok: isBlue });
+  await sides(6, 'the blue clip alone after the push', { at: 0.1, ok: isBlue }, { at: 0.9, ok: isBlue });
 });

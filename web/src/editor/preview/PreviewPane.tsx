@@ -261,7 +261,7 @@ export function PreviewPane(_: PaneProps) {
       <div className="lq-preview-area" ref={area.ref}>
         <div className="videoPictureViewport lq-preview-stage" ref={viewport} style={{ width: box.width, height: box.height }} data-blank={picture.blank || undefined}>
           {layers(true)}
-          <div className="videoStorylineFrame" ref={storylineFrame} style={{ zIndex: 1 - 2 * lowest }}>
+          <div className="videoStorylineFrame" ref={storylineFrame} style={{ zIndex: 1 - 2 * lowest, transform: transition?.liveTransform || undefined }}>
             <video ref={videoA} {...videoProps('a')} />
             <video ref={videoB} {...videoProps('b')} />
             {still && <img className="lq-preview-still" src={still} alt="" crossOrigin="anonymous" />}

@@ -1,5 +1,6 @@
 // The held frame of a storyline transition's other clip, laid over the storyline picture with the
-// weight or the wipe edge the transition gives it at the playhead, in that clip's own look.
+// weight, the wipe edge or the push's place and the zoom's scale the transition gives it at the
+// playhead, in that clip's own look.
 
 import { useLayoutEffect, useRef } from 'react';
 import { normalizeTransform } from '../../project/model/clipLook';
@@ -51,7 +52,7 @@ export function TransitionLayer({ overlay, urlFor, zIndex }: TransitionLayerProp
     return url ? [{ side, held, url }] : [];
   });
   return (
-    <div className="videoLiftedLayers videoTransitionLayers" style={{ zIndex, opacity: overlay.opacity, clipPath: overlay.clip || undefined }}>
+    <div className="videoLiftedLayers videoTransitionLayers" style={{ zIndex, opacity: overlay.opacity, clipPath: overlay.clip || undefined, transform: overlay.heldTransform || undefined }}>
       {sides.map(({ side, held, url }) => (
         <Held key={side} held={held} url={url} shown={side === overlay.shown} />
       ))}

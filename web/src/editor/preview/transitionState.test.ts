@@ -37,10 +37,30 @@ describe('the transition over the storyline picture', () => {
     expect(got && { ...got, at: Math.round(got.at * 1e6) / 1e6, opacity: Math.round(got.opacity * 1e6) / 1e6 }).toEqual(expected);
   });
 
-  it('a wipe gives each clip its side of the edge, and kinds the preview cannot draw give nothing', () => {
+  it('a wipe gives each clip its side of the edge', () => {
     const wipe = joined({ kind: 'wipe', direction: 'right', ease: 'linear' });
     expect(seen(wipe, 3.5)).toMatchObject({ clip: 'c2', opacity: 1, path: 'inset(0 75% 0 0)' });
     expect(seen(wipe, 4.5)).toMatchObject({ clip: 'c1', opacity: 1, path: 'inset(0 0 0 75%)' });
-    expect(seen(joined({ kind: 'push' }), 3.5)).toBeNull();
+  });
+
+  // Before the cut the storyline plays c1 (A) under the held c2 (B); after it c2 under the held c1.
+  // A linear quarter in: A is a quarter of the way out, B three quarters from its place.
+  it.each([
+    ['push', 'left', 3.5, 1, 'translateX(-25%)', 'translateX(75%)'],
+    ['push', 'left', 4.5, 1, 'translateX(25%)', 'translateX(-75%)'],
+    ['push', 'right', 3.5, 1, 'translateX(25%)', 'translateX(-75%)'],
+    ['push', 'up', 3.5, 1, 'translateY(-25%)', 'translateY(75%)'],
+    ['push', 'down', 4.5, 1, 'translateY(-25%)', 'translateY(75%)'],
+    ['zoom', 'in', 3.5, 0.25, 'scale(1.05)', 'scale(1.15)'],
+    ['zoom', 'in', 4.5, 0.25, 'scale(1.05)', 'scale(1.15)'],
+    ['zoom', 'out', 3.5, 0.25, 'scale(0.95)', 'scale(0.85)'],
+  ])('a %s %s at %s s moves both pictures as the export does', (kind, direction, t, opacity, live, held) => {
+    const overlay = transitionOverlayAt(joined({ kind, direction, ease: 'linear' }), t);
+    expect(overlay).toMatchObject({ opacity, liveTransform: live, heldTransform: held, clip: '' });
+  });
+
+  it('a pair made ready before a push starts moves nothing yet, and a dissolve moves nothing at all', () => {
+    expect(transitionOverlayAt(joined({ kind: 'push', ease: 'linear' }), 2.8)).toMatchObject({ opacity: 0, liveTransform: '', heldTransform: '' });
+    expect(transitionOverlayAt(joined({ kind: 'dissolve' }), 3.5)).toMatchObject({ liveTransform: '', heldTransform: '' });
   });
 });

@@ -1,10 +1,11 @@
 // The storyline transition at the playhead, as the preview draws it over the storyline picture.
 // The export blends the outgoing clip, holding its last frame after the cut, with the incoming
 // one, holding its first frame before it: A × (1 − r) + B × r for a dissolve (and for the kinds it
-// blends as one), a moving edge for a wipe. The storyline element always plays the clip whose
-// stretch it is, so the preview only has to lay the other clip's held frame over it: the incoming
-// first frame at weight r before the cut, the outgoing last frame at 1 − r after it, or the part of
-// the frame the wipe gives that clip.
+// blends as one), a moving edge for a wipe, both pictures sliding for a push, both scaling while
+// they blend for a zoom. The storyline element always plays the clip whose stretch it is, so the
+// preview only has to lay the other clip's held frame over it (the incoming first frame at weight r
+// before the cut, the outgoing last frame at 1 − r after it, or the part of the frame the wipe gives
+// that clip) and, for a push or a zoom, move or scale each picture as the export does.
 
 import { easeCubic } from '../../project/model/clipLook';
 import type { TimelineSegment } from '../../project/model/timeline';
@@ -31,6 +32,9 @@ export interface TransitionOverlay {
   opacity: number;
   /** A clip path in frame percentages for a wipe, else "". */
   clip: string;
+  /** The CSS transforms of the held picture and of the storyline picture: "" where neither moves. */
+  heldTransform: string;
+  liveTransform: string;
 }
 
 const percent = (v: number) => `${Math.round(v * 1e4) / 100}%`;
@@ -51,15 +55,37 @@ function wipeClip(direction: FittedTransition['direction'], r: number, incoming:
   }
 }
 
-/** Kinds the preview draws: those the export blends as a dissolve, and the wipe. */
-export const drawnKind = (kind: FittedTransition['kind']) => kind !== 'push' && kind !== 'zoom';
+/**
+ * Where a push puts the outgoing (A) and the incoming (B) picture at progress r: A leaves by r of
+ * the frame in the push's direction and B follows it in from the other side.
+ */
+function pushTransforms(direction: FittedTransition['direction'], r: number): { a: string; b: string } {
+  const shift = (axis: 'X' | 'Y', v: number) => `translate${axis}(${percent(v)})`;
+  switch (direction) {
+    case 'right':
+      return { a: shift('X', r), b: shift('X', -(1 - r)) };
+    case 'up':
+      return { a: shift('Y', -r), b: shift('Y', 1 - r) };
+    case 'down':
+      return { a: shift('Y', r), b: shift('Y', -(1 - r)) };
+    default:
+      return { a: shift('X', -r), b: shift('X', 1 - r) };
+  }
+}
+
+/** A zoom's scales: the outgoing picture grows (or shrinks, zooming out) by a fifth as r goes to 1, the incoming one settles from there. */
+function zoomTransforms(direction: FittedTransition['direction'], r: number): { a: string; b: string } {
+  const z = direction === 'out' ? -0.2 : 0.2;
+  const scale = (v: number) => `scale(${Math.round(v * 1e4) / 1e4})`;
+  return { a: scale(1 + z * r), b: scale(1 + z * (1 - r)) };
+}
 
 /** The partner picture to lay over the storyline at timeline time t, or null. */
 export function transitionOverlayAt(segments: readonly TimelineSegment[], t: number): TransitionOverlay | null {
   for (let i = 0; i < segments.length; i += 1) {
     const from = segments[i]!;
     const transition = from.transitionOut;
-    if (!transition || !drawnKind(transition.kind)) continue;
+    if (!transition) continue;
     if (!(t >= transition.start - WARM_SECONDS && t < transition.end)) continue;
     const to = segments.slice(i + 1).find((s) => s.clipId === transition.toClipId && s.timelineIn >= from.timelineOut - MEET);
     if (!to) continue;
@@ -68,8 +94,10 @@ export function transitionOverlayAt(segments: readonly TimelineSegment[], t: num
     const incoming = t < to.timelineIn;
     const warming = t < transition.start;
     const wipe = transition.kind === 'wipe';
-    const opacity = warming ? 0 : wipe ? 1 : incoming ? r : 1 - r;
+    const push = transition.kind === 'push';
+    const opacity = warming ? 0 : wipe || push ? 1 : incoming ? r : 1 - r;
     const clip = wipe && !warming ? wipeClip(transition.direction, r, incoming) : '';
+    const moves = warming ? null : push ? pushTransforms(transition.direction, r) : transition.kind === 'zoom' ? zoomTransforms(transition.direction, r) : null;
     const frame = 1 / (transition.fromFrameRate && transition.fromFrameRate > 0 ? transition.fromFrameRate : 30);
     return {
       incoming: { segment: to, sourceTime: to.sourceIn, lookTime: to.timelineIn },
@@ -77,6 +105,8 @@ export function transitionOverlayAt(segments: readonly TimelineSegment[], t: num
       shown: incoming ? 'incoming' : 'outgoing',
       opacity,
       clip,
+      heldTransform: moves ? (incoming ? moves.b : moves.a) : '',
+      liveTransform: moves ? (incoming ? moves.a : moves.b) : '',
     };
   }
   return null;
