@@ -10,7 +10,8 @@
 // A clip's fade, colour grade and crop and a dissolve into the next clip show on the picture at a seek
 // and while playing, and the clips' levels go through the page's audio graph; a frame saved of the
 // cropped clip is cropped as the screen shows it, and a spotlight clip darkens what lies below it.
-// A push slides the outgoing picture out and the incoming one in, as the export moves them.
+// A push slides the outgoing picture out and the incoming one in, as the export moves them, on the
+// screen and in a saved frame.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -567,6 +568,11 @@ test('slides a push from the red clip into the blue one as the export does, at a
   };
   await sides(2, 'the red clip alone before the push', { at: 0.1, ok: isRed }, { at: 0.9, ok: isRed });
   await sides(3.5, 'a quarter into the push: red over three quarters, blue in the last', { at: 0.6, ok: isRed }, { at: 0.9, ok: isBlue });
+  // A frame saved here is the screen's: both pictures where the push has moved them.
+  const saved = path.join(framesDir, 'Push-frame-00m03-50s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const frame = await waitFor('the saved frame inside the push', () => existsSync(saved) && readPng(readFileSync(saved)), 30_000);
+  assert.ok(isRed(frame.at(0.6, 0.5)) && isBlue(frame.at(0.9, 0.5)), JSON.stringify([frame.at(0.6, 0.5), frame.at(0.9, 0.5)]));
   await sides(4.5, 'three quarters into the push: red in the first quarter, blue after it', { at: 0.1, ok: isRed }, { at: 0.4, ok: isBlue });
   await sides(6, 'the blue clip alone after the push', { at: 0.1, ok: isBlue }, { at: 0.9, ok: isBlue });
 });

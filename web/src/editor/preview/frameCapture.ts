@@ -171,27 +171,39 @@ function layoutBox(element: HTMLElement, viewport: HTMLElement) {
   return { left: here.left - there.left, top: here.top - there.top, width: element.offsetWidth, height: element.offsetHeight };
 }
 
-/** Draws one layer as the screen shows it: pose, crop, flips and colour look. */
-function drawLayer(context: CanvasRenderingContext2D, element: Drawable, viewport: HTMLElement, ratio: number) {
-  const size = naturalSize(element);
-  if (!size) return false;
+function styleOf(element: HTMLElement, viewport: HTMLElement, fit: string): LayerStyle {
   const style = getComputedStyle(element);
-  const plan = layerPlan(
-    {
-      ...layoutBox(element, viewport),
-      transform: style.transform,
-      origin: style.transformOrigin,
-      clipPath: style.clipPath,
-      fit: element instanceof HTMLCanvasElement ? 'fill' : style.objectFit || 'contain',
-    },
-    size,
-  );
-  context.save();
-  context.scale(ratio, ratio);
+  return { ...layoutBox(element, viewport), transform: style.transform, origin: style.transformOrigin, clipPath: style.clipPath, fit };
+}
+
+/** Moves the context into a plan's element coordinates and clips it to what shows of that element. */
+function enter(context: CanvasRenderingContext2D, plan: LayerPlan) {
   context.transform(...plan.matrix);
   context.beginPath();
   context.rect(plan.clip.x, plan.clip.y, plan.clip.width, plan.clip.height);
   context.clip();
+}
+
+/**
+ * Draws one layer as the screen shows it: pose, crop, flips and colour look, inside the moves and
+ * clips of the boxes around it (a transition's slide, scale or wipe edge).
+ */
+function drawLayer(context: CanvasRenderingContext2D, element: Drawable, viewport: HTMLElement, ratio: number) {
+  const size = naturalSize(element);
+  if (!size) return false;
+  const style = getComputedStyle(element);
+  const plan = layerPlan(styleOf(element, viewport, element instanceof HTMLCanvasElement ? 'fill' : style.objectFit || 'contain'), size);
+  const around: HTMLElement[] = [];
+  for (let node = element.parentElement; node && node !== viewport; node = node.parentElement) around.unshift(node);
+  context.save();
+  context.scale(ratio, ratio);
+  for (const box of around) {
+    const outer = styleOf(box, viewport, 'fill');
+    enter(context, layerPlan(outer, outer));
+    // Back to viewport coordinates, which the inner boxes' layout is measured in.
+    context.translate(-outer.left, -outer.top);
+  }
+  enter(context, plan);
   if (style.filter && style.filter !== 'none') context.filter = style.filter;
   context.drawImage(element, plan.image.x, plan.image.y, plan.image.width, plan.image.height);
   context.restore();
