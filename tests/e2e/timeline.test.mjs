@@ -24,7 +24,10 @@
 // deleting it, Delete taking it (and not the clips) once it is back, and Ctrl+T adding a dip there.
 // Then a clip's speed strip, above its card, dragged to make the clip half as long again: the strip
 // reads the slower speed while held, the project file holds it, and Ctrl+Z takes it back. Last two
-// detached sounds selected together and moved by dragging one, and Ctrl+Z putting both back. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// detached sounds selected together and moved by dragging one, and Ctrl+Z putting both back. Then a
+// dissolve carried from the Transitions view onto the join of two touching clips: shown there while
+// held, added by the release, taken back by Ctrl+Z; a push held there and let go after Escape, and a
+// fade dropped in the middle of a clip, add nothing, the second telling where transitions go. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -41,6 +44,7 @@ let quietProject;
 let dissolveProject;
 let speedProject;
 let soundsProject;
+let joinsProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -180,6 +184,27 @@ before(async () => {
         clips: [
           { id: 'c1', sourceId: 's1', in: 0, out: 2, linked: false },
           { id: 'c2', sourceId: 's1', in: 0, out: 2, linked: false },
+        ],
+        output: {},
+      },
+    }),
+  );
+  // Two touching clips, for transitions carried from the Transitions view.
+  joinsProject = path.join(projectsDir, 'joins.json');
+  writeFileSync(
+    joinsProject,
+    JSON.stringify({
+      id: 'joins',
+      name: 'Joins talk',
+      createdAt: 1_700_000_000_000,
+      updatedAt: 1_600_000_000_000,
+      version: 5,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
+        clips: [
+          { id: 'c1', sourceId: 's1', in: 0, out: 2 },
+          { id: 'c2', sourceId: 's1', in: 0, out: 2 },
         ],
         output: {},
       },
@@ -930,4 +955,64 @@ test('two detached sounds selected together move by the drag of one, and Ctrl+Z 
 
   await key('z', 'KeyZ', 90, 2);
   await waitFor('both sounds back under their pictures in the project file', () => offsets().every((o) => o === 0), 15_000);
+});
+
+test('a dissolve dragged from the Transitions view onto a join is added there, a drop in a clip\'s middle or after Escape adds nothing, and Ctrl+Z takes it back', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Joins talk');
+  await waitFor('both clips on the storyline', async () => (await shape()) === 'c1@0 c2@0', 30_000);
+  await press(page, 'the Transitions view', '.lq-activity-left .lq-activity-button', 'Transitions');
+  const tile = (kind) => `[data-transition-tile="${kind}"]`;
+  await waitFor('the transition tiles enabled', () => page.evaluate(`document.querySelector('${tile('dissolve')}')?.disabled === false`), 30_000);
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const clips = () => JSON.parse(readFileSync(joinsProject, 'utf8')).transcript.clips;
+  const ghost = () => page.evaluate(`(() => { const g = document.querySelector('.timelineTransitionDropGhost'); return g && { kind: g.dataset.kind, out: g.dataset.outClip, in: g.dataset.inClip }; })()`);
+  // Carries the tile to a point in small steps, holding the button.
+  const carry = async (kind, to) => {
+    const from = await pointOn(tile(kind));
+    await mouse('mouseMoved', from.x, from.y, 0);
+    await mouse('mousePressed', from.x, from.y, 1);
+    for (let i = 1; i <= 12; i += 1) {
+      await mouse('mouseMoved', from.x + ((to.x - from.x) * i) / 12, from.y + ((to.y - from.y) * i) / 12, 1);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  };
+  const settled = await waitFor('the fitted clips', async () => {
+    const now = await layout();
+    return now.cards.length === 2 && Math.abs(now.cards[0].right - now.cards[1].left) < 1 && now;
+  });
+  const [first] = settled.cards;
+  const rowY = (first.top + first.bottom) / 2;
+  // 8 px into the second clip, within reach of the join.
+  const join = { x: first.right + 8, y: rowY };
+  await carry('dissolve', join);
+  await waitFor('the dissolve shown between the clips while held', async () => JSON.stringify(await ghost()) === JSON.stringify({ kind: 'dissolve', out: 'c1', in: 'c2' }));
+  await mouse('mouseReleased', join.x, join.y, 0);
+  await waitFor('the project file with a dissolve from c1 into c2', () => {
+    const t = clips()[0].transition;
+    return t?.kind === 'dissolve' && t.partnerClipId === 'c2';
+  }, 15_000);
+  assert.equal(await ghost(), null, 'the preview is gone after the drop');
+  await waitFor('the dissolve drawn as blocks at the join', () => page.evaluate(`document.querySelectorAll('.timelineTransitionBlock[data-kind="dissolve"]').length === 2`));
+
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the dissolve taken back', () => clips()[0].transition === undefined, 15_000);
+
+  // Escape while held: the release over the join adds nothing.
+  await carry('push', join);
+  await waitFor('the push shown while held', async () => (await ghost())?.kind === 'push');
+  await key('Escape', 'Escape', 27);
+  await waitFor('the preview gone on Escape', async () => (await ghost()) === null);
+  await mouse('mouseReleased', join.x, join.y, 0);
+
+  // In the middle of the first clip there is no join: the drop tells why and adds nothing.
+  const middle = { x: (first.left + first.right) / 2, y: rowY };
+  await carry('fade', middle);
+  assert.equal(await ghost(), null);
+  await mouse('mouseReleased', middle.x, middle.y, 0);
+  await waitFor('the notice naming where a transition goes', () => page.evaluate(`document.body.innerText.includes('Drag between two touching clips')`));
+  // Neither the release after Escape nor this one added anything.
+  assert.equal(await page.evaluate(`document.querySelectorAll('.timelineTransitionBlock').length`), 0);
+  assert.deepEqual(clips().map((c) => [c.transition ?? null, c.fadeOutSec ?? 0, c.fadeInSec ?? 0]), [[null, 0, 0], [null, 0, 0]]);
 });

@@ -13,6 +13,7 @@ import { AiPanel } from '../footage_review/AiPanel';
 import { EffectsPanel } from '../text/EffectsPanel';
 import { TextPanel } from '../text/TextPanel';
 import { ElementsPanel } from '../elements/ElementsPanel';
+import { TransitionsPanel } from '../transitions/TransitionsPanel';
 import type { LeftView } from './layoutModel';
 
 export interface PaneProps {
@@ -31,6 +32,7 @@ export const editorPanes: Partial<Record<PaneName, ComponentType<PaneProps>>> = 
   special: SpecialPanel,
   text: TextPanel,
   elements: ElementsPanel,
+  transitions: TransitionsPanel,
   effects: EffectsPanel,
   inspector: InspectorPanel,
   ai: AiPanel,

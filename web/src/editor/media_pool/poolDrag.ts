@@ -3,7 +3,7 @@
 // what a release there would do. Escape, a cancelled pointer or a lost window drop nothing.
 
 import { poolDropTargetAt, type PoolDropTarget } from '../timeline/dropTargets';
-import { followPointer } from '../timeline/gestures';
+import { followPointer, swallowNextClick } from '../timeline/gestures';
 import { poolDragStarted } from '../timeline/poolDrop';
 import './poolDrag.css';
 
@@ -118,13 +118,7 @@ export function startPoolItemDrag(press: { button: number; pointerId: number; cl
     const landing = poolDropTargetAt(event.clientX, event.clientY);
     if (landing !== target) target?.leave();
     const ids = dragged.ids;
-    // The release ends the drag; the click the browser makes of it selects nothing.
-    const swallow = (click: MouseEvent) => {
-      click.stopPropagation();
-      click.preventDefault();
-    };
-    window.addEventListener('click', swallow, { capture: true, once: true });
-    setTimeout(() => window.removeEventListener('click', swallow, { capture: true }), 0);
+    swallowNextClick();
     target = null;
     end();
     landing?.drop(ids, event.clientX, event.clientY);

@@ -76,6 +76,8 @@ import { useTimelineKeys } from './useTimelineKeys';
 import { useTimelineMedia } from './useTimelineMedia';
 import { TimelineViewportStore } from './viewportStore';
 import { registerTimelineViewport, viewportState, viewportTarget } from './viewportAccessor';
+import { TransitionDropGhost } from './TransitionDropGhost';
+import { useTransitionDrop } from './useTransitionDrop';
 import { CaptionLane } from './CaptionLane';
 import { captionLaneBlocks } from './captionLaneBlocks';
 import { captionStore } from '../preview/captionState';
@@ -129,6 +131,15 @@ export function TimelinePane({ active }: PaneProps) {
     [ws.sources],
   );
   const cards = useMemo(() => timelineCards(ranges, duration), [ranges, duration]);
+  const transitionDrop = useTransitionDrop(() => ({
+    root: root.current,
+    scroller: scroller.current,
+    pxPerSec: live.current.pxPerSec,
+    cards,
+    transitions: ws.transitions as TransitionsController | undefined,
+    busy: ws.busy || drag.dragging,
+  }));
+  const transitionGhostTrack = transitionDrop && cards.find((c) => c.clipId === transitionDrop.outClipId)?.videoTrack;
   const spans = useMemo(() => trackSpans(ranges, sets), [ranges, sets]);
   const overlaps = useMemo(() => overlappingAudio(ranges, sets), [ranges, sets]);
   const usedIds = useMemo(() => new Set(ranges.map((r) => r.sourceId)), [ranges]);
@@ -1125,6 +1136,7 @@ export function TimelinePane({ active }: PaneProps) {
               {row.cards.filter((c) => mounted(c, 'video')).map((c) => cardFor(c, 'video', row.edges))}
               {row.cards.filter((c) => mounted(c, 'video')).map((c) => speedBarFor(c, 'video'))}
               {ghostsOn('video', row.track)}
+              {transitionDrop && transitionGhostTrack === row.track && <TransitionDropGhost plan={transitionDrop} pxPerSec={pxPerSec} />}
             </div>
           ))}
           <div className="timelineAudioRows" data-collapsed={!rows.hasAudio || undefined}>

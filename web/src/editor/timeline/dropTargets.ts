@@ -1,28 +1,45 @@
-// Where media carried out of a side panel can land: the timeline registers itself while it is
-// mounted, and the panel's drag asks for the target under the pointer on every move.
+// Where things carried out of a side panel can land: the timeline registers itself while it is
+// mounted, and the panel's drag asks for the target under the pointer on every move. Media and
+// transitions have registries of their own, so a panel only ever finds the targets of its kind.
 
-export interface PoolDropTarget {
+import type { TransitionKind } from '../../project/model/transitions';
+
+export interface DropTarget<Payload> {
   /** The element that receives drops. */
   element(): Element | null;
   /** Whether a drop at the point would be taken; the target shows its own preview. */
-  over(x: number, y: number, ids: readonly string[]): boolean;
+  over(x: number, y: number, payload: Payload): boolean;
   leave(): void;
-  drop(ids: readonly string[], x: number, y: number): void;
+  drop(payload: Payload, x: number, y: number): void;
 }
 
-const poolTargets: PoolDropTarget[] = [];
-
-export function registerPoolDropTarget(target: PoolDropTarget): () => void {
-  poolTargets.push(target);
-  return () => {
-    const index = poolTargets.indexOf(target);
-    if (index >= 0) poolTargets.splice(index, 1);
+function dropRegistry<Payload>() {
+  const targets: DropTarget<Payload>[] = [];
+  return {
+    register(target: DropTarget<Payload>): () => void {
+      targets.push(target);
+      return () => {
+        const index = targets.indexOf(target);
+        if (index >= 0) targets.splice(index, 1);
+      };
+    },
+    /** The first registered target whose element holds the element under the point. */
+    at(x: number, y: number): DropTarget<Payload> | null {
+      const hit = typeof document.elementFromPoint === 'function' ? document.elementFromPoint(x, y) : null;
+      if (!hit) return null;
+      return targets.find((target) => target.element()?.contains(hit) === true) ?? null;
+    },
   };
 }
 
-/** The first registered target whose element holds the element under the point. */
-export function poolDropTargetAt(x: number, y: number): PoolDropTarget | null {
-  const hit = typeof document.elementFromPoint === 'function' ? document.elementFromPoint(x, y) : null;
-  if (!hit) return null;
-  return poolTargets.find((target) => target.element()?.contains(hit) === true) ?? null;
-}
+export type PoolDropTarget = DropTarget<readonly string[]>;
+const pool = dropRegistry<readonly string[]>();
+export const registerPoolDropTarget = pool.register;
+export const poolDropTargetAt = pool.at;
+
+/** A fade to black, or one of the picture transitions between two clips. */
+export type DroppedTransition = 'fade' | TransitionKind;
+export type TransitionDropTarget = DropTarget<DroppedTransition>;
+const transitions = dropRegistry<DroppedTransition>();
+export const registerTransitionDropTarget = transitions.register;
+export const transitionDropTargetAt = transitions.at;

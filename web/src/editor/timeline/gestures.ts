@@ -233,3 +233,13 @@ export function followPointer(follow: PointerFollow): () => void {
     window.removeEventListener('blur', cancel);
   };
 }
+
+/** Swallows the click the browser makes of a release that ended a drag, so it selects nothing. */
+export function swallowNextClick(): void {
+  const swallow = (click: MouseEvent) => {
+    click.stopPropagation();
+    click.preventDefault();
+  };
+  window.addEventListener('click', swallow, { capture: true, once: true });
+  setTimeout(() => window.removeEventListener('click', swallow, { capture: true }), 0);
+}
