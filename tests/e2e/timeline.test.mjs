@@ -27,7 +27,8 @@
 // detached sounds selected together and moved by dragging one, and Ctrl+Z putting both back. Then a
 // dissolve carried from the Transitions view onto the join of two touching clips: shown there while
 // held, added by the release, taken back by Ctrl+Z; a push held there and let go after Escape, and a
-// fade dropped in the middle of a clip, add nothing, the second telling where transitions go. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// fade dropped in the middle of a clip, add nothing, the second telling where transitions go; a blur
+// effect let go just after a clip's end starts there, and a text style adds its text where let go. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -1015,4 +1016,44 @@ test('a dissolve dragged from the Transitions view onto a join is added there, a
   // Neither the release after Escape nor this one added anything.
   assert.equal(await page.evaluate(`document.querySelectorAll('.timelineTransitionBlock').length`), 0);
   assert.deepEqual(clips().map((c) => [c.transition ?? null, c.fadeOutSec ?? 0, c.fadeInSec ?? 0]), [[null, 0, 0], [null, 0, 0]]);
+});
+
+test('an effect and a text dragged from their views onto the timeline are added where they are let go, the effect snapping to a clip\'s end', async () => {
+  const lifted = () => JSON.parse(readFileSync(joinsProject, 'utf8')).transcript.liftedClips ?? [];
+  const carry = async (selector, to) => {
+    const from = await pointOn(selector);
+    await mouse('mouseMoved', from.x, from.y, 0);
+    await mouse('mousePressed', from.x, from.y, 1);
+    for (let i = 1; i <= 12; i += 1) {
+      await mouse('mouseMoved', from.x + ((to.x - from.x) * i) / 12, from.y + ((to.y - from.y) * i) / 12, 1);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  };
+  const [first] = (await layout()).cards;
+  const rowY = (first.top + first.bottom) / 2;
+  const pxPerSec = (first.right - first.left) / 2;
+  // 5 px after the first clip's end (2 s): the blur starts exactly there.
+  await press(page, 'the Effects view', '.lq-activity-left .lq-activity-button', 'Effects');
+  await waitFor('the effect tiles', () => page.evaluate(`document.querySelector('[data-effect-tile="blur"]') !== null`), 30_000);
+  const nearEnd = { x: first.right + 5, y: rowY };
+  await carry('[data-effect-tile="blur"]', nearEnd);
+  await waitFor('the blur held with a guide at the clip\'s end', () => page.evaluate(`document.querySelector('.timelineBlockDropGhost[data-kind="effect"]') !== null && document.querySelectorAll('.timelineSnapGuide').length > 0`));
+  await mouse('mouseReleased', nearEnd.x, nearEnd.y, 0);
+  await waitFor('the project file with a blur clip from 2 s', () => lifted().some((c) => c.effect === 'blur' && Math.abs(c.connectStartSec - 2) < 1e-6), 15_000);
+  assert.equal(await page.evaluate(`document.querySelector('.timelineBlockDropGhost')`), null, 'the held block is gone after the drop');
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the blur taken back', () => !lifted().some((c) => c.effect === 'blur'), 15_000);
+
+  // A text style let go a second into the first clip, away from every edge and the playhead.
+  await press(page, 'the Text view', '.lq-activity-left .lq-activity-button', 'Text');
+  await waitFor('the text tiles', () => page.evaluate(`document.querySelector('.textPanel__tile[data-text-tile]') !== null`), 30_000);
+  const playhead = await page.evaluate(`Number(document.querySelector('.timelinePlayheadCaret').getAttribute('aria-valuenow'))`);
+  const at = Math.abs(playhead - 1.2) < 0.3 ? 0.6 : 1.2;
+  const inside = { x: first.left + at * pxPerSec, y: rowY };
+  await carry('.textPanel__tile[data-text-tile]', inside);
+  await waitFor('the text held over the lanes', () => page.evaluate(`document.querySelector('.timelineBlockDropGhost[data-kind="text"]') !== null`));
+  await mouse('mouseReleased', inside.x, inside.y, 0);
+  await waitFor(`the project file with a text clip at about ${at} s`, () => lifted().some((c) => c.text && Math.abs(c.connectStartSec - at) < 0.05), 15_000);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the text taken back', () => !lifted().some((c) => c.text), 15_000);
 });

@@ -1,10 +1,13 @@
 // The "Effects" left view: the motion and picture effects as tiles that add an effect clip at the
-// playhead, above the media it acts on. A double-click, Enter or the tile's "+" adds it.
+// playhead, above the media it acts on. A double-click, Enter or the tile's "+" adds it; a tile
+// dragged onto the timeline adds it where it is let go.
 
 import { useSyncExternalStore, type KeyboardEvent, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { EffectKind } from '../../project/model/clips';
 import type { PaneProps } from '../layout/viewSlots';
+import { effectDropTargetAt } from '../timeline/dropTargets';
+import { startLabelDrag } from '../timeline/labelDrag';
 import { useWorkspace } from '../workspace/useWorkspace';
 import './textPanel.css';
 
@@ -54,6 +57,7 @@ export function EffectsPanel(_: PaneProps) {
                     title={[t(`effectsPanel.kinds.${kind}.description`), help, t('effectsPanel.tileHint')].join('\n')}
                     data-effect-tile={kind}
                     onDoubleClick={() => !disabled && add(kind)}
+                    onPointerDown={(event) => !disabled && startLabelDrag(event, name, kind, effectDropTargetAt)}
                     onKeyDown={onKeyDown}
                   >
                     <span className="textPanel__sample">{name}</span>

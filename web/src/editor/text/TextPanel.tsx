@@ -1,5 +1,6 @@
 // The "Text" left view: adds a plain text, one of the title presets or a saved text style at the
-// playhead as a new text clip above the pictures, and removes saved styles.
+// playhead as a new text clip above the pictures, and removes saved styles; a tile dragged onto the
+// timeline adds its text where it is let go.
 
 import { useEffect, useState, useSyncExternalStore, type KeyboardEvent, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -9,6 +10,8 @@ import { normalizeTextStyle } from '../../project/model/textStyle';
 import { useSnackbar } from '../../ui/snackbar';
 import type { PaneProps } from '../layout/viewSlots';
 import { recordEditorUsage } from '../usage';
+import { textDropTargetAt } from '../timeline/dropTargets';
+import { startLabelDrag } from '../timeline/labelDrag';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { loadCustomFont } from './customFonts';
 import { onSavedTextStylesChanged, readSavedTextStyles, removeSavedTextStyle, type SavedTextStyle } from './savedTextStyles';
@@ -62,6 +65,7 @@ function TextTile({ label, style, disabled, onAdd, onRemove }: TileProps) {
         if (!disabled) onAdd();
         blurAfterClick(event);
       }}
+      onPointerDown={(event) => !disabled && startLabelDrag(event, label, style, textDropTargetAt)}
       onKeyDown={onKeyDown}
     >
       <span

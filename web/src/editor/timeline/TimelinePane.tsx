@@ -78,6 +78,7 @@ import { TimelineViewportStore } from './viewportStore';
 import { registerTimelineViewport, viewportState, viewportTarget } from './viewportAccessor';
 import { TransitionDropGhost } from './TransitionDropGhost';
 import { useTransitionDrop } from './useTransitionDrop';
+import { useBlockDrops } from './useBlockDrops';
 import { CaptionLane } from './CaptionLane';
 import { captionLaneBlocks } from './captionLaneBlocks';
 import { captionStore } from '../preview/captionState';
@@ -140,6 +141,17 @@ export function TimelinePane({ active }: PaneProps) {
     busy: ws.busy || drag.dragging,
   }));
   const transitionGhostTrack = transitionDrop && cards.find((c) => c.clipId === transitionDrop.outClipId)?.videoTrack;
+  const heldBlock = useBlockDrops(() => ({
+    root: root.current,
+    scroller: scroller.current,
+    pxPerSec: live.current.pxPerSec,
+    ranges: committedRanges,
+    lifted: ws.liftedClips,
+    playhead: ws.playhead.get(),
+    busy: ws.busy || ws.addingMedia || drag.dragging,
+    addEffect: ws.handleAddEffect,
+    addText: ws.handleAddText,
+  }));
   const spans = useMemo(() => trackSpans(ranges, sets), [ranges, sets]);
   const overlaps = useMemo(() => overlappingAudio(ranges, sets), [ranges, sets]);
   const usedIds = useMemo(() => new Set(ranges.map((r) => r.sourceId)), [ranges]);
@@ -1137,6 +1149,14 @@ export function TimelinePane({ active }: PaneProps) {
               {row.cards.filter((c) => mounted(c, 'video')).map((c) => speedBarFor(c, 'video'))}
               {ghostsOn('video', row.track)}
               {transitionDrop && transitionGhostTrack === row.track && <TransitionDropGhost plan={transitionDrop} pxPerSec={pxPerSec} />}
+              {heldBlock && row === rows.video[0] && (
+                <div
+                  className="timelineBlockDropGhost"
+                  data-kind={heldBlock.label}
+                  aria-hidden="true"
+                  style={{ left: heldBlock.start * pxPerSec, width: Math.max(3, heldBlock.length * pxPerSec) }}
+                />
+              )}
             </div>
           ))}
           <div className="timelineAudioRows" data-collapsed={!rows.hasAudio || undefined}>
@@ -1155,7 +1175,7 @@ export function TimelinePane({ active }: PaneProps) {
                 </div>
               ))}
           </div>
-          {pool.guides.map((time) => (
+          {[...pool.guides, ...(heldBlock?.guides ?? [])].map((time) => (
             <div key={time} className="timelineSnapGuide" style={{ left: devicePixel(time * pxPerSec - 1, dpr) }} />
           ))}
           {band && (

@@ -2,7 +2,9 @@
 // mounted, and the panel's drag asks for the target under the pointer on every move. Media and
 // transitions have registries of their own, so a panel only ever finds the targets of its kind.
 
+import type { EffectKind } from '../../project/model/clips';
 import type { TransitionKind } from '../../project/model/transitions';
+import type { TextStyleWithSettings } from '../../project/model/textClips';
 
 export interface DropTarget<Payload> {
   /** The element that receives drops. */
@@ -43,3 +45,15 @@ export type TransitionDropTarget = DropTarget<DroppedTransition>;
 const transitions = dropRegistry<DroppedTransition>();
 export const registerTransitionDropTarget = transitions.register;
 export const transitionDropTargetAt = transitions.at;
+
+export type EffectDropTarget = DropTarget<EffectKind>;
+const effects = dropRegistry<EffectKind>();
+export const registerEffectDropTarget = effects.register;
+export const effectDropTargetAt = effects.at;
+
+/** A text style of the text panel; none is the plain text. */
+export type DroppedText = TextStyleWithSettings | undefined;
+export type TextDropTarget = DropTarget<DroppedText>;
+const texts = dropRegistry<DroppedText>();
+export const registerTextDropTarget = texts.register;
+export const textDropTargetAt = texts.at;
