@@ -349,7 +349,18 @@ constexpr std::string_view kTestCameraName = "Lumenquill Test Camera";
 std::optional<std::string> test_camera_program() {
   const char* value = std::getenv(std::string(kTestCameraVariable).c_str());
   if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string_view(value) == "1" ? std::string("ffmpeg") : std::string(value);
+  if (std::string_view(value) != "1") return std::string(value);
+  // The ffmpeg on the search path: the child is started without a search of its own.
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "/usr/bin";
+  while (!folders.empty()) {
+    const auto end = std::min(folders.find(':'), folders.size());
+    const std::filesystem::path candidate =
+        std::filesystem::path(folders.substr(0, end)) / "ffmpeg";
+    if (end > 0 && os::is_executable(candidate)) return candidate.string();
+    folders.remove_prefix(std::min(end + 1, folders.size()));
+  }
+  return std::string("/usr/bin/ffmpeg");
 }
 
 CameraMode test_mode(std::uint32_t index, std::uint32_t width, std::uint32_t height,
@@ -369,7 +380,8 @@ std::vector<CameraMode> test_camera_modes() {
           test_mode(1, 1280, 720, 30, V4L2_PIX_FMT_MJPEG),
           test_mode(2, 1280, 720, 30, V4L2_PIX_FMT_YUYV),
           test_mode(3, 1920, 1080, 60, V4L2_PIX_FMT_MJPEG),
-          test_mode(4, 1920, 1080, 15, V4L2_PIX_FMT_YUYV)};
+          test_mode(4, 1920, 1080, 15, V4L2_PIX_FMT_YUYV),
+          test_mode(5, 640, 360, 60, V4L2_PIX_FMT_YUYV)};
 }
 
 // Pictures of the test pattern at the mode's size and rate, paced by ffmpeg in real time.

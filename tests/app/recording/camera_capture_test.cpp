@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -97,7 +98,10 @@ TEST_F(CameraCaptureTest, ASessionGoesLiveSendsFramesAndReportsOffWhenStopped) {
   EXPECT_EQ(camera_->set_camera_capture(kTestCamera), id);
   EXPECT_EQ(statuses_.all().size(), reported);
 
-  std::this_thread::sleep_for(2s);
+  for (int i = 0; i < 2000; ++i) {
+    if (const std::lock_guard guard(lock); frames.size() >= 20) break;
+    std::this_thread::sleep_for(10ms);
+  }
   // The subscriber is dropped once its send says its page is gone.
   camera_->subscribers()->add(4, [](std::string_view) { return false; });
   EXPECT_EQ(camera_->set_camera_capture(std::nullopt), 0u);
@@ -113,17 +117,34 @@ TEST_F(CameraCaptureTest, ASessionGoesLiveSendsFramesAndReportsOffWhenStopped) {
 
   const std::lock_guard guard(lock);
   ASSERT_GE(frames.size(), 20u);
-  // At most about 30 a second, whatever the camera delivers.
-  const double seconds =
-      std::chrono::duration<double>(frames.back().first - frames.front().first).count();
-  EXPECT_LE(static_cast<double>(frames.size() - 1), seconds * 30.5 + 1);
-  for (std::size_t i = 1; i < frames.size(); ++i) {
-    EXPECT_GE(frames[i].first - frames[i - 1].first, 33ms);
-  }
   const auto decoded = decode_camera_jpeg(frames.back().second);
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(decoded.value().width, 960u);
   EXPECT_EQ(decoded.value().height, 540u);
+}
+
+TEST_F(CameraCaptureTest, ACameraFasterThanThirtyASecondGivesAtMostThirtyJpegsASecond) {
+  std::atomic<int> published = 0;
+  camera_->pictures()->set_picture_listener([&] { ++published; });
+  std::mutex lock;
+  std::vector<std::chrono::steady_clock::time_point> frames;
+  camera_->subscribers()->add(5, [&](std::string_view) {
+    const std::lock_guard guard(lock);
+    frames.push_back(std::chrono::steady_clock::now());
+    return true;
+  });
+  const CaptureRequest fast{
+      .id = "testsrc2", .name = "Lumenquill Test Camera", .width = 640, .height = 360, .fps = 60};
+  const auto id = camera_->set_camera_capture(fast);
+  ASSERT_TRUE(statuses_.wait_for(id, "live"));
+  std::this_thread::sleep_for(3s);
+  camera_->set_camera_capture(std::nullopt);
+  camera_->pictures()->set_picture_listener(nullptr);
+  const std::lock_guard guard(lock);
+  ASSERT_GE(frames.size(), 10u);
+  const double seconds = std::chrono::duration<double>(frames.back() - frames.front()).count();
+  EXPECT_LE(static_cast<double>(frames.size() - 1), seconds * 30 + 1)
+      << frames.size() << " JPEGs of " << published.load() << " pictures in " << seconds << " s";
 }
 
 TEST_F(CameraCaptureTest, ACameraThatCannotBeOpenedIsUnavailableAndANewRequestStartsAgain) {

@@ -11,6 +11,7 @@
 
 #include "camera/camera_image_codec.h"
 #include "file_io.h"
+#include "loopback_client.h"
 #include "os/process.h"
 #include "recording/camera_feeders.h"
 
@@ -156,15 +157,6 @@ TEST(PreviewStream, OnlyTheNewestCompletePictureOfARead) {
                                                        "q\xFF\xD9"));
 }
 
-FileDescriptor connect_to(std::uint16_t port) {
-  FileDescriptor fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  EXPECT_EQ(connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  return fd;
-}
 
 TEST(PreviewFeeder, ACraftedHugeJpegIsSkippedWithOneLogLineAndTheRestShown) {
   auto listener = platform::LoopbackListener::open();

@@ -168,39 +168,27 @@ class RecorderTest : public ::testing::Test {
   // the start marker for the first picture and one stall report of 3 frames for the second.
   StartRequest screen_request(const std::string& name) {
     const std::string output = (dir_.path() / "takes" / name).string();
-    return {.ffmpeg_args = {"-hide_banner",
-                            "-nostats",
-                            "-loglevel",
-                            "info",
-                            "-progress",
-                            "pipe:1",
-                            "-n",
-                            "-f",
-                            "x11grab",
-                            "-framerate",
-                            "30",
-                            "-video_size",
-                            std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                            "-i",
-                            display_ + "+0,0",
-                            "-filter_complex",
-                            "[0:v]setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0)+0*if(eq(N\\,1)\\,"
-                            "print(-12003)\\,0),fps=30,format=yuv420p[v]",
-                            "-map",
-                            "[v]",
-                            "-c:v",
-                            "libx264",
-                            "-preset",
-                            "ultrafast",
-                            "-tune",
-                            "zerolatency",
-                            "-g",
-                            "30",
-                            "-f",
-                            "matroska",
-                            output},
+    return {.ffmpeg_args = mkv_take_args(
+                {"-f", "x11grab", "-framerate", "30", "-video_size",
+                 std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i", display_ + "+0,0",
+                 "-filter_complex",
+                 "[0:v]setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0)+0*if(eq(N\\,1)\\,"
+                 "print(-12003)\\,0),fps=30,format=yuv420p[v]"},
+                output),
             .output_path = output,
             .usage_mode = "screen"};
+  }
+
+  // An encoder's arguments around its input and graph: progress on standard output, no
+  // overwriting, and the graph's [v] as H.264 into the Matroska file `output`.
+  static std::vector<std::string> mkv_take_args(std::vector<std::string> input,
+                                                const std::string& output) {
+    std::vector<std::string> args = {"-hide_banner", "-nostats", "-loglevel", "info",
+                                     "-progress",    "pipe:1",   "-n"};
+    args.insert(args.end(), input.begin(), input.end());
+    args.insert(args.end(), {"-map", "[v]", "-c:v", "libx264", "-preset", "ultrafast", "-tune",
+                             "zerolatency", "-g", "30", "-f", "matroska", output});
+    return args;
   }
 
   fs::path trash_files() const { return dir_.path() / "data" / "Trash" / "files"; }
@@ -218,44 +206,12 @@ class RecorderTest : public ::testing::Test {
   // The camera's raw pictures from the prepared input into an MKV.
   StartRequest camera_request(const std::string& name, const std::string& input) {
     const std::string output = (dir_.path() / "takes" / name).string();
-    return {.ffmpeg_args = {"-hide_banner",
-                            "-nostats",
-                            "-loglevel",
-                            "info",
-                            "-progress",
-                            "pipe:1",
-                            "-n",
-                            "-thread_queue_size",
-                            "8",
-                            "-probesize",
-                            "32",
-                            "-analyzeduration",
-                            "0",
-                            "-f",
-                            "rawvideo",
-                            "-pixel_format",
-                            "bgra",
-                            "-video_size",
-                            "640x480",
-                            "-framerate",
-                            "30",
-                            "-i",
-                            input,
-                            "-filter_complex",
-                            "[0:v]format=yuv420p[v]",
-                            "-map",
-                            "[v]",
-                            "-c:v",
-                            "libx264",
-                            "-preset",
-                            "ultrafast",
-                            "-tune",
-                            "zerolatency",
-                            "-g",
-                            "30",
-                            "-f",
-                            "matroska",
-                            output},
+    return {.ffmpeg_args = mkv_take_args({"-thread_queue_size", "8", "-probesize", "32",
+                                          "-analyzeduration", "0", "-f", "rawvideo",
+                                          "-pixel_format", "bgra", "-video_size", "640x480",
+                                          "-framerate", "30", "-i", input, "-filter_complex",
+                                          "[0:v]format=yuv420p[v]"},
+                                         output),
             .output_path = output,
             .usage_mode = "camera"};
   }
@@ -329,20 +285,10 @@ TEST_F(RecorderTest, FiveSecondScreenTakeIsFinishedWithItsFrames) {
   events_.wait_for("recording-started");
   EXPECT_TRUE(recorder_->recording_active()->load());
 
-  // Capture began where a report places the encoder's clock at zero; a busy machine only delays
-  // reports, so the earliest such origin is the best (reports before the first picture say 0).
-  // The take is stopped 5 seconds after it, less the 100 ms in which ffmpeg looks at its
-  // keyboard commands once, so that the "q" is read about when the fifth second ends.
-  std::optional<std::chrono::steady_clock::time_point> origin;
-  for (std::size_t i = 0; !origin || std::chrono::steady_clock::now() < *origin + 4s; ++i) {
-    const Event report = events_.wait_for("recording-progress", i);
-    const double elapsed = report.payload["elapsedSec"].get<double>();
-    if (elapsed <= 0) continue;
-    const auto seen = report.at - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                      std::chrono::duration<double>(elapsed));
-    origin = origin ? std::min(*origin, seen) : seen;
-  }
-  std::this_thread::sleep_until(*origin + 5s - 100ms);
+  // The take is stopped 5 seconds after capture began, less the 100 ms in which ffmpeg looks at
+  // its keyboard commands once, so that the "q" is read about when the fifth second ends.
+  const auto origin = progress_origin(4s);
+  std::this_thread::sleep_until(origin + 5s - 100ms);
   const auto stopped = recorder_->stop_recording(false);
   ASSERT_TRUE(stopped) << stopped.error();
   EXPECT_TRUE(stopped.value());
