@@ -691,11 +691,15 @@ void Recorder::move_to_trash(const std::vector<std::string>& paths) {
 void Recorder::finish_for_exit() {
   std::optional<RunningTake> take = claim_running_take(false);
   end_level_monitor(take_level_monitor());
-  if (!take) return;
-  const auto layout = snapshot_camera_layout(take->camera_file_path, published_overlay_layout_);
-  const TakeOutcome outcome = finish_take(*take);
-  write_camera_layout(layout, outcome);
-  recording_active_->store(false);
+  if (take) {
+    const auto layout = snapshot_camera_layout(take->camera_file_path, published_overlay_layout_);
+    const TakeOutcome outcome = finish_take(*take);
+    write_camera_layout(layout, outcome);
+    recording_active_->store(false);
+  }
+  // The camera is let go once no take reads it, while the application can still hear its last
+  // status.
+  if (host_->camera) host_->camera->set_camera_capture(std::nullopt);
 }
 
 // ---- Prepared inputs ---------------------------------------------------------------------------

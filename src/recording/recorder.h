@@ -113,8 +113,9 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
   // finished well; the failure sentence of a kept take that failed.
   Result<bool> stop_recording(bool discard);
 
-  // The application is exiting: the level monitor is ended and the running take is finished (its
-  // file complete, its layout record written) before the exit goes on; no events.
+  // The application is exiting: the level monitor and the camera capture are ended and the
+  // running take is finished (its file complete, its layout record written) before the exit goes
+  // on; no take events.
   void finish_for_exit();
 
   // "prepare_recording": closes the listeners of the previous call and makes one per stream asked

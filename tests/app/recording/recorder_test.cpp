@@ -149,7 +149,6 @@ class RecorderTest : public ::testing::Test {
   void TearDown() override {
     // A take a failed test left running is finished, not left behind.
     recorder_->finish_for_exit();
-    host_->camera->set_camera_capture(std::nullopt);
     const std::lock_guard guard(warnings_lock_);
     for (const auto& line : warnings_) {
       const bool expected =
