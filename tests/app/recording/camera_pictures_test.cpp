@@ -157,7 +157,6 @@ TEST(PreviewStream, OnlyTheNewestCompletePictureOfARead) {
                                                        "q\xFF\xD9"));
 }
 
-
 TEST(PreviewFeeder, ACraftedHugeJpegIsSkippedWithOneLogLineAndTheRestShown) {
   auto listener = platform::LoopbackListener::open();
   ASSERT_TRUE(listener);

@@ -24,7 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 platform::LoopbackListener listener() {
   auto opened = platform::LoopbackListener::open();
   EXPECT_TRUE(opened) << opened.error();

@@ -205,12 +205,11 @@ class RecorderTest : public ::testing::Test {
   // The camera's raw pictures from the prepared input into an MKV.
   StartRequest camera_request(const std::string& name, const std::string& input) {
     const std::string output = (dir_.path() / "takes" / name).string();
-    return {.ffmpeg_args = mkv_take_args({"-thread_queue_size", "8", "-probesize", "32",
-                                          "-analyzeduration", "0", "-f", "rawvideo",
-                                          "-pixel_format", "bgra", "-video_size", "640x480",
-                                          "-framerate", "30", "-i", input, "-filter_complex",
-                                          "[0:v]format=yuv420p[v]"},
-                                         output),
+    return {.ffmpeg_args = mkv_take_args(
+                {"-thread_queue_size", "8", "-probesize", "32", "-analyzeduration", "0", "-f",
+                 "rawvideo", "-pixel_format", "bgra", "-video_size", "640x480", "-framerate", "30",
+                 "-i", input, "-filter_complex", "[0:v]format=yuv420p[v]"},
+                output),
             .output_path = output,
             .usage_mode = "camera"};
   }
