@@ -11,7 +11,7 @@ std::uint32_t u32_member(const Args& args, std::string_view key, const Json& val
                          const char* member) {
   const auto it = value.find(member);
   if (it == value.end()) args.invalid(key, std::string("missing field `") + member + "`");
-  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > 0xFFFFFFFFu) {
+  if (!it->is_number() || !detail::check_number<std::uint32_t>(*it)) {
     args.invalid(key, std::string("`") + member + "` must be an unsigned 32-bit number");
   }
   return it->get<std::uint32_t>();
@@ -29,7 +29,7 @@ std::string text_member(const Args& args, std::string_view key, const Json& valu
 std::uint32_t channel_id(const Args& args, std::string_view key) {
   const Json value = args.required<Json>(key);
   const auto id = value.is_object() ? value.find("__lqChannel") : value.end();
-  if (id == value.end() || !id->is_number_unsigned() || id->get<std::uint64_t>() > 0xFFFFFFFFu) {
+  if (id == value.end() || !id->is_number_integer() || !detail::check_number<std::uint32_t>(*id)) {
     args.invalid(key, "expected a channel");
   }
   return id->get<std::uint32_t>();
