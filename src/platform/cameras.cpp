@@ -345,6 +345,9 @@ class V4l2Camera final : public OpenCamera {
 
 constexpr std::string_view kTestCameraId = "testsrc2";
 constexpr std::string_view kTestCameraName = "Lumenquill Test Camera";
+// The test camera's mode whose every sample is unusable, as a camera's whose buffers are too small.
+constexpr std::uint32_t kBrokenTestWidth = 160;
+constexpr std::uint32_t kBrokenTestHeight = 120;
 
 std::optional<std::string> test_camera_program() {
   const char* value = std::getenv(std::string(kTestCameraVariable).c_str());
@@ -381,7 +384,8 @@ std::vector<CameraMode> test_camera_modes() {
           test_mode(2, 1280, 720, 30, V4L2_PIX_FMT_YUYV),
           test_mode(3, 1920, 1080, 60, V4L2_PIX_FMT_MJPEG),
           test_mode(4, 1920, 1080, 15, V4L2_PIX_FMT_YUYV),
-          test_mode(5, 640, 360, 60, V4L2_PIX_FMT_YUYV)};
+          test_mode(5, 640, 360, 60, V4L2_PIX_FMT_YUYV),
+          test_mode(6, kBrokenTestWidth, kBrokenTestHeight, 30, V4L2_PIX_FMT_YUYV)};
 }
 
 // Pictures of the test pattern at the mode's size and rate, paced by ffmpeg in real time.
@@ -434,6 +438,10 @@ class TestCamera final : public OpenCamera {
       if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
         return Failure{std::string(kStoppedSending)};
       }
+    }
+    if (width_ == kBrokenTestWidth && height_ == kBrokenTestHeight) {
+      pending_.clear();
+      return CameraRead{.kind = CameraRead::Kind::kUnusable, .picture = {}};
     }
     CameraRead result{.kind = CameraRead::Kind::kPicture, .picture = {}};
     result.picture.width = width_;

@@ -4,7 +4,8 @@
 //
 // Tests have no camera device: when LQ_TEST_CAMERA is set in the environment, which only tests do,
 // the list holds one test camera instead, whose pictures an ffmpeg testsrc2 child makes (the ffmpeg
-// named by that variable's value, or "ffmpeg" on the search path when the value is "1").
+// named by that variable's value, or "ffmpeg" on the search path when the value is "1"). Its
+// 160 x 120 mode delivers only unusable samples.
 #pragma once
 
 #include <chrono>

@@ -3,11 +3,16 @@
 #include "camera/camera_capture.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "camera/camera_image_codec.h"
@@ -175,6 +180,51 @@ TEST_F(CameraCaptureTest, ACameraThatCannotBeOpenedIsUnavailableAndANewRequestSt
   }
   EXPECT_GT(old_end, 0u);
   EXPECT_LT(old_end, new_start);
+}
+
+// The test camera's ffmpeg, a child of this process.
+std::optional<pid_t> test_camera_pid() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos || text.find("(ffmpeg)") == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid()) return static_cast<pid_t>(std::stoi(name));
+  }
+  return std::nullopt;
+}
+
+TEST_F(CameraCaptureTest, ACameraThatFailsAfterItsPicturesIsUnavailableAtOnce) {
+  const auto id = camera_->set_camera_capture(kTestCamera);
+  ASSERT_TRUE(statuses_.wait_for(id, "live"));
+  const auto pid = test_camera_pid();
+  ASSERT_TRUE(pid);
+  ASSERT_EQ(::kill(*pid, SIGKILL), 0);
+  ASSERT_TRUE(statuses_.wait_for(id, "unavailable", 5s));
+  const auto all = statuses_.all();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[2]["message"], "The camera stopped sending pictures.");
+  EXPECT_FALSE(camera_->session_active(id));
+  EXPECT_EQ(camera_->pictures()->read(), nullptr);
+}
+
+TEST_F(CameraCaptureTest, UnusableSamplesFailEachOfThreePassesBeforeTheCameraIsUnavailable) {
+  const CaptureRequest broken{
+      .id = "testsrc2", .name = "Lumenquill Test Camera", .width = 160, .height = 120, .fps = 30};
+  const auto started = std::chrono::steady_clock::now();
+  const auto id = camera_->set_camera_capture(broken);
+  ASSERT_TRUE(statuses_.wait_for(id, "unavailable", 60s));
+  // Three passes of 90 samples at 30 a second, 500 ms apart, and never live.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 8s);
+  const auto all = statuses_.all();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1]["message"], "The camera stopped sending pictures.");
 }
 
 }  // namespace
