@@ -38,6 +38,13 @@ class Channel {
  public:
   virtual ~Channel() = default;
   virtual void send(Json message) = 0;
+  // One binary message, as a JSON binary value; the bridge's channel hands it to the page as
+  // base64 text.
+  virtual void send_bytes(std::string_view bytes) {
+    send(Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+  }
+  // True once the page that made the channel is gone, so nothing sent reaches it any more.
+  virtual bool closed() const { return false; }
 };
 
 // Runs blocking work off the calling thread. The shell supplies a thread pool; tests supply their

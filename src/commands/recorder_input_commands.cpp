@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "commands/camera_commands.h"
 #include "platform/sound_devices.h"
 
 namespace lq {
@@ -15,31 +16,6 @@ constexpr std::array<std::string_view, 3> kPrivacyPages = {"microphone", "camera
 
 Json url_or_null(const std::optional<std::string>& url) {
   return url ? Json(*url) : Json(nullptr);
-}
-
-// The argument "cameraInput": absent or null is none; otherwise one camera entry with its five
-// members.
-bool read_camera_input(const Args& args) {
-  const auto value = args.optional<Json>("cameraInput");
-  if (!value) return false;
-  if (!value->is_object()) {
-    args.invalid("cameraInput", std::string("expected a map, but is ") + value->type_name());
-  }
-  for (const char* key : {"id", "name"}) {
-    const auto it = value->find(key);
-    if (it == value->end()) args.invalid("cameraInput", std::string("missing field `") + key + "`");
-    if (!it->is_string()) {
-      args.invalid("cameraInput", std::string("`") + key + "` must be a string");
-    }
-  }
-  for (const char* key : {"width", "height", "fps"}) {
-    const auto it = value->find(key);
-    if (it == value->end()) args.invalid("cameraInput", std::string("missing field `") + key + "`");
-    if (!it->is_number_unsigned() || it->get<std::uint64_t>() > 0xFFFFFFFFu) {
-      args.invalid("cameraInput", std::string("`") + key + "` must be an unsigned 32-bit number");
-    }
-  }
-  return true;
 }
 
 std::optional<std::string> optional_text_member(const Args& args, const Json& request,
@@ -106,7 +82,7 @@ void register_recorder_input_commands(CommandRouter& router,
          const bool desktop = args.required<bool>("desktop");
          const bool mic = args.required<bool>("mic");
          const bool preview = args.optional<bool>("cameraPreview").value_or(false);
-         const bool camera_input = read_camera_input(args);
+         const auto camera_input = parse_capture_request(args, "cameraInput");
          // Capture access is not managed on this system: nothing blocks a device here.
          const auto urls =
              value_or_throw(recorder->prepare_recording(desktop, mic, preview, camera_input));

@@ -26,8 +26,7 @@ std::optional<std::string> optional_text(const Args& args, const Json& request, 
 
 }  // namespace
 
-recording::StartRequest read_start_request(const Args& args) {
-  const Json request = args.required<Json>(kRequestKey);
+recording::StartRequest read_start_request(const Args& args, const Json& request) {
   if (!request.is_object()) {
     args.invalid(kRequestKey, std::string("expected a map, but is ") + request.type_name());
   }
@@ -57,10 +56,12 @@ recording::StartRequest read_start_request(const Args& args) {
 
 void register_recording_commands(CommandRouter& router,
                                  std::shared_ptr<recording::Recorder> recorder) {
-  router.add({.name = "start_recording", .arm = Arm::kAsync, .body = [recorder](const Args& args) {
-                throw_if(recorder->start_recording(read_start_request(args), args.window_label()));
-                return Json(nullptr);
-              }});
+  router.add(
+      {.name = "start_recording", .arm = Arm::kAsync, .body = [recorder](const Args& args) {
+         throw_if(recorder->start_recording(
+             read_start_request(args, args.required<Json>(kRequestKey)), args.window_label()));
+         return Json(nullptr);
+       }});
   router.add({.name = "stop_recording", .arm = Arm::kAsync, .body = [recorder](const Args& args) {
                 const bool discard = args.optional<bool>("discard").value_or(false);
                 return Json(value_or_throw(recorder->stop_recording(discard)));

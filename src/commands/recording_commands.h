@@ -13,8 +13,8 @@ namespace lq {
 void register_recording_commands(CommandRouter& router,
                                  std::shared_ptr<recording::Recorder> recorder);
 
-// The argument "request" of start_recording as a request record; throws the shell's invalid
-// arguments error for the key when it is not one.
-recording::StartRequest read_start_request(const Args& args);
+// The argument "request" of start_recording (or one take of start_dual_recording's) as a request
+// record; throws the shell's invalid arguments error for the key "request" when it is not one.
+recording::StartRequest read_start_request(const Args& args, const Json& request);
 
 }  // namespace lq

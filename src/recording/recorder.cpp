@@ -8,6 +8,7 @@
 
 #include "os/files.h"
 #include "recording/audio_capture.h"
+#include "recording/camera_feeders.h"
 #include "recording/encoder_observer.h"
 #include "recording/encoder_process.h"
 
@@ -125,13 +126,26 @@ bool Recorder::is_take_current(std::uint64_t generation, const std::atomic<bool>
 
 // ---- Starting ----------------------------------------------------------------------------------
 
-Result<void> Recorder::start_recording(StartRequest request, const std::string& window_label) {
+Result<void> Recorder::run_start(
+    const std::string& window_label, const std::string& mode,
+    const std::function<Result<void>(Clock::time_point, std::uint64_t)>& start) {
   const bool from_recorder_window = window_label == kRecorderWindowLabel;
   const auto generation = begin_take(from_recorder_window);
   if (!generation) return Failure{generation.error()};
+  const auto job = [&]() -> Result<void> {
+    if (from_recorder_window && !host_->window_exists(kRecorderWindowLabel)) {
+      return Failure{std::string(kWindowClosedBeforeCapture)};
+    }
+    if (auto current = check_take_current(generation.value()); !current) return current;
+    const auto started_at = Clock::now();
+    emit_usage_attempt(mode, "started", std::nullopt, std::nullopt);
+    auto started = start(started_at, generation.value());
+    if (!started) emit_usage_attempt(mode, "failed", seconds_since(started_at), "startup_error");
+    return started;
+  };
   Result<void> started = Failure{"The recording could not start."};
   try {
-    started = start_recording_job(request, generation.value(), from_recorder_window);
+    started = job();
   } catch (const std::exception& error) {
     started = Failure{error.what()};
   }
@@ -142,21 +156,72 @@ Result<void> Recorder::start_recording(StartRequest request, const std::string& 
   return started;
 }
 
-Result<void> Recorder::start_recording_job(const StartRequest& request, std::uint64_t generation,
-                                           bool started_in_recorder_window) {
-  if (started_in_recorder_window && !host_->window_exists(kRecorderWindowLabel)) {
-    return Failure{std::string(kWindowClosedBeforeCapture)};
-  }
-  if (auto current = check_take_current(generation); !current) return current;
-  if (auto current = check_take_current(generation); !current) return current;
-  const auto started_at = Clock::now();
-  const std::string mode = usage_mode_of(request);
-  emit_usage_attempt(mode, "started", std::nullopt, std::nullopt);
-  auto started = start_screen_take(request, started_at, generation);
-  if (!started) {
-    emit_usage_attempt(mode, "failed", seconds_since(started_at), "startup_error");
-  }
-  return started;
+Result<void> Recorder::start_recording(StartRequest request, const std::string& window_label) {
+  return run_start(window_label, usage_mode_of(request),
+                   [&](Clock::time_point started_at, std::uint64_t generation) {
+                     return start_screen_take(request, started_at, generation);
+                   });
+}
+
+Result<void> Recorder::start_dual_recording(DualStartRequest request,
+                                            const std::string& window_label) {
+  return run_start(window_label, "screen_camera",
+                   [&](Clock::time_point started_at, std::uint64_t generation) {
+                     return start_dual_take(request, started_at, generation);
+                   });
+}
+
+SendEvent Recorder::event_sender() {
+  return [self = weak_from_this()](std::string_view event, const json& payload) {
+    if (const auto recorder = self.lock()) recorder->send(event, payload);
+  };
+}
+
+std::function<void(std::string_view)> Recorder::logger() const {
+  return [host = host_](std::string_view line) {
+    if (host->warn) host->warn(line);
+  };
+}
+
+void Recorder::spawn_audio_capture(RunningTake& take, PreparedListener entry,
+                                   const std::optional<std::string>& device_id,
+                                   const EncoderRecord& encoder, std::int64_t encoder_pid,
+                                   const LevelSource& levels) {
+  take.take_threads.emplace_back(run_audio_capture,
+                                 AudioCaptureJob{.send = event_sender(),
+                                                 .warn = logger(),
+                                                 .source = entry.source,
+                                                 .device_id = device_id,
+                                                 .listener = std::move(entry.listener),
+                                                 .stop = take.stop_requested,
+                                                 .levels = levels,
+                                                 .capture_start = encoder.first_input_at,
+                                                 .encoder_pid = encoder_pid,
+                                                 .sockets = take.feeder_sockets});
+}
+
+void Recorder::spawn_preview_feeder(RunningTake& take, platform::LoopbackListener listener,
+                                    std::int64_t encoder_pid) {
+  const auto& camera = host_->camera;
+  if (!camera) return;  // the listener closes here; the encoder's preview output then fails
+  take.take_threads.emplace_back(run_recording_preview_feeder,
+                                 PreviewFeederJob{.pictures = camera->pictures(),
+                                                  .subscribers = camera->subscribers(),
+                                                  .warn = logger(),
+                                                  .listener = std::move(listener),
+                                                  .stop = take.stop_requested,
+                                                  .encoder_pid = encoder_pid,
+                                                  .sockets = take.feeder_sockets});
+}
+
+std::function<void(const std::string&)> Recorder::end_report_for(const RunningTake& take,
+                                                                 std::uint64_t generation) {
+  return [self = weak_from_this(), mode = take.usage_mode, started_at = take.started_at,
+          attempt_reported = take.attempt_reported, generation](const std::string& text) {
+    if (const auto recorder = self.lock()) {
+      recorder->report_encoder_end(mode, started_at, attempt_reported, generation, text);
+    }
+  };
 }
 
 Result<void> Recorder::start_screen_take(const StartRequest& request, Clock::time_point started_at,
@@ -171,6 +236,20 @@ Result<void> Recorder::start_screen_take(const StartRequest& request, Clock::tim
   Prepared prepared = take_prepared_inputs();
   std::vector<std::string> allowed;
   for (const auto& entry : prepared.audio) allowed.push_back(entry.listener.url());
+  if (prepared.preview) allowed.push_back(prepared.preview->url());
+  if (prepared.camera_input) {
+    if (!host_->camera || !host_->camera->session_active(prepared.camera_input->session_id)) {
+      return Failure{"The camera stopped before recording could start."};
+    }
+    const std::string url = prepared.camera_input->listener.url();
+    const auto& args = request.ffmpeg_args;
+    std::size_t reads = 0;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == "-i" && args[i + 1] == url) ++reads;
+    }
+    if (reads != 1) return Failure{"Recording must read the prepared camera input once."};
+    allowed.push_back(url);
+  }
   if (auto checked = check_recording_request(request, allowed); !checked) return checked;
   if (auto current = check_take_current(generation); !current) return current;
   // The devices are the take's alone from here on.
@@ -193,52 +272,199 @@ Result<void> Recorder::start_screen_take(const StartRequest& request, Clock::tim
   }
   take.encoder_processes->value.push_back(process);
 
-  const SendEvent send_event = [self = weak_from_this()](std::string_view event,
-                                                         const json& payload) {
-    if (const auto recorder = self.lock()) recorder->send(event, payload);
-  };
-  const auto log = [host = host_](std::string_view line) {
-    if (host->warn) host->warn(line);
-  };
+  if (prepared.camera_input) {
+    auto& input = *prepared.camera_input;
+    take.take_threads.emplace_back(run_camera_recording_feeder,
+                                   CameraFeederJob{.camera = host_->camera,
+                                                   .warn = logger(),
+                                                   .listener = std::move(input.listener),
+                                                   .stop = take.stop_requested,
+                                                   .start_slot = encoder.first_input_at,
+                                                   .session_id = input.session_id,
+                                                   .width = input.width,
+                                                   .height = input.height,
+                                                   .rate = input.rate,
+                                                   .encoder_pid = process->pid(),
+                                                   .sockets = take.feeder_sockets});
+    prepared.camera_input.reset();
+  }
   std::vector<LevelSource> levels;
   for (auto& entry : prepared.audio) {
     const LevelSource source{.kind = entry.source};
     levels.push_back(source);
-    take.take_threads.emplace_back(run_audio_capture,
-                                   AudioCaptureJob{.send = send_event,
-                                                   .warn = log,
-                                                   .source = entry.source,
-                                                   .device_id = entry.source == AudioSourceKind::Mic
-                                                                    ? request.mic_device_id
-                                                                    : request.desktop_device_id,
-                                                   .listener = std::move(entry.listener),
-                                                   .stop = take.stop_requested,
-                                                   .levels = source,
-                                                   .capture_start = encoder.first_input_at,
-                                                   .encoder_pid = process->pid(),
-                                                   .sockets = take.feeder_sockets});
+    const auto& device =
+        entry.source == AudioSourceKind::Mic ? request.mic_device_id : request.desktop_device_id;
+    spawn_audio_capture(take, std::move(entry), device, encoder, process->pid(), source);
   }
   prepared.audio.clear();
   take.take_threads.push_back(
-      spawn_levels_emitter(send_event, take.stop_requested, std::move(levels), waveform_start));
+      spawn_levels_emitter(event_sender(), take.stop_requested, std::move(levels), waveform_start));
+  if (prepared.preview) {
+    spawn_preview_feeder(take, std::move(*prepared.preview), process->pid());
+    prepared.preview.reset();
+  }
 
-  const std::weak_ptr<Recorder> self = weak_from_this();
-  auto report_progress = [self](double elapsed) {
+  auto report_progress = [self = weak_from_this()](double elapsed) {
     if (const auto recorder = self.lock()) {
       recorder->send(kRecordingProgressEvent, json{{"elapsedSec", real_or_null(elapsed)}});
     }
   };
-  auto end_report = [self, mode, started_at, attempt_reported = take.attempt_reported,
-                     generation](const std::string& text) {
-    if (const auto recorder = self.lock()) {
-      recorder->report_encoder_end(mode, started_at, attempt_reported, generation, text);
-    }
-  };
   std::thread(observe_encoder, process, ObserverCells::of(encoder), take.stop_requested,
-              std::move(report_progress), std::move(end_report))
+              std::move(report_progress), end_report_for(take, generation))
       .detach();
 
   take.encoders.push_back(std::move(encoder));
+  supervise_take(generation, std::move(take));
+  return {};
+}
+
+namespace {
+
+// The two encoders of a screen-and-camera take report as one: at most one progress event a whole
+// second, whichever reports, carrying the larger of their elapsed times.
+struct DualProgress {
+  std::mutex lock;
+  ProgressGate gate;
+  std::array<double, 2> elapsed = {0.0, 0.0};
+
+  std::optional<double> report(std::size_t index, double seconds) {
+    const std::lock_guard guard(lock);
+    if (!gate.ask(Clock::now())) return std::nullopt;
+    elapsed[index] = seconds;
+    double largest = 0.0;
+    for (const double value : elapsed) {
+      if (!std::isnan(value)) largest = std::max(largest, value);
+    }
+    return largest;
+  }
+};
+
+std::string lowered_ascii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+Result<void> Recorder::start_dual_take(const DualStartRequest& request,
+                                       Clock::time_point started_at, std::uint64_t generation) {
+  for (const auto* take : {&request.screen, &request.camera}) {
+    if (auto checked = check_recording_output_path(take->output_path); !checked) return checked;
+  }
+  if (lowered_ascii(request.screen.output_path) == lowered_ascii(request.camera.output_path)) {
+    return Failure{"Invalid recording output path."};
+  }
+  for (const auto* take : {&request.screen, &request.camera}) {
+    if (os::file_facts(take->output_path, os::Links::no_follow).ok()) {
+      return Failure{"A recording with this name already exists. Please try again."};
+    }
+  }
+  Prepared prepared = take_prepared_dual_inputs();
+  // Computer sound goes only into the screen file and the microphone only into the camera file;
+  // any further entry is closed with `prepared`.
+  std::optional<PreparedListener> desktop, mic;
+  for (auto& entry : prepared.dual_audio) {
+    auto& slot = entry.source == AudioSourceKind::Desktop ? desktop : mic;
+    if (!slot) slot = std::move(entry);
+  }
+  prepared.dual_audio.clear();
+  std::vector<std::string> screen_allowed, camera_allowed;
+  if (desktop) screen_allowed.push_back(desktop->listener.url());
+  if (mic) camera_allowed.push_back(mic->listener.url());
+  if (prepared.preview) {
+    screen_allowed.push_back(prepared.preview->url());
+    camera_allowed.push_back(prepared.preview->url());
+  }
+  if (auto checked = check_recording_request(request.screen, screen_allowed); !checked) {
+    return checked;
+  }
+  if (auto checked = check_recording_request(request.camera, camera_allowed); !checked) {
+    return checked;
+  }
+  if (auto current = check_take_current(generation); !current) return current;
+  stop_level_monitor();
+
+  const auto ffmpeg = host_->ffmpeg();
+  if (!ffmpeg) return Failure{"the program binaries/ffmpeg was not found"};
+  const auto start_encoder =
+      [&](const StartRequest& take,
+          std::string_view label) -> Result<std::shared_ptr<EncoderProcess>> {
+    auto started = EncoderProcess::start(*ffmpeg, take.ffmpeg_args);
+    if (started) return started;
+    std::string reason = started.error();
+    constexpr std::string_view kPrefix = "Could not start ffmpeg: ";
+    if (reason.rfind(kPrefix, 0) == 0) reason.erase(0, kPrefix.size());
+    return Failure{"Could not start the " + std::string(label) + " recording: " + reason};
+  };
+  auto screen = start_encoder(request.screen, "screen");
+  if (!screen) return Failure{screen.error()};
+  const auto screen_process = std::move(screen).value();
+  if (auto current = check_take_current(generation); !current) {
+    screen_process->kill();
+    return current;
+  }
+  auto camera = start_encoder(request.camera, "webcam");
+  if (!camera) {
+    screen_process->kill();
+    return Failure{camera.error()};
+  }
+  const auto camera_process = std::move(camera).value();
+
+  RunningTake take;
+  take.usage_mode = "screen_camera";
+  take.started_at = started_at;
+  take.camera_file_path = request.camera.output_path;
+  take.encoder_processes->value = {screen_process, camera_process};
+  take.encoders.push_back(EncoderRecord{.output_path = request.screen.output_path});
+  take.encoders.push_back(EncoderRecord{.output_path = request.camera.output_path});
+
+  std::vector<LevelSource> levels;
+  if (desktop) {
+    const LevelSource source{.kind = AudioSourceKind::Desktop};
+    levels.push_back(source);
+    spawn_audio_capture(take, std::move(*desktop), request.screen.desktop_device_id,
+                        take.encoders[0], screen_process->pid(), source);
+  }
+  if (mic) {
+    const LevelSource source{.kind = AudioSourceKind::Mic};
+    levels.push_back(source);
+    spawn_audio_capture(take, std::move(*mic), request.camera.mic_device_id, take.encoders[1],
+                        camera_process->pid(), source);
+  }
+  take.take_threads.push_back(
+      spawn_levels_emitter(event_sender(), take.stop_requested, std::move(levels), std::nullopt));
+  if (prepared.preview) {
+    // The camera encoder writes the preview.
+    spawn_preview_feeder(take, std::move(*prepared.preview), camera_process->pid());
+    prepared.preview.reset();
+  }
+
+  const auto progress = std::make_shared<DualProgress>();
+  for (std::size_t index = 0; index < 2; ++index) {
+    auto report_progress = [self = weak_from_this(), progress, index](double elapsed) {
+      const auto merged = progress->report(index, elapsed);
+      if (const auto recorder = self.lock(); recorder && merged) {
+        recorder->send(kRecordingProgressEvent, json{{"elapsedSec", real_or_null(*merged)}});
+      }
+    };
+    // One encoder that ends on its own ends the take: the other one is killed, and the failure
+    // names the file it was writing.
+    auto end_report = [report = end_report_for(take, generation),
+                       processes = take.encoder_processes, index](const std::string& text) {
+      {
+        const std::lock_guard guard(processes->lock);
+        if (auto& other = processes->value[1 - index]) other->kill();
+      }
+      report(std::string(encoder_label(index)) + " recording failed: " +
+             (text.empty() ? std::string(kEncoderStoppedUnexpectedly) : text));
+    };
+    std::thread(observe_encoder, take.encoder_processes->value[index],
+                ObserverCells::of(take.encoders[index]), take.stop_requested,
+                std::move(report_progress), std::move(end_report))
+        .detach();
+  }
   supervise_take(generation, std::move(take));
   return {};
 }
@@ -465,25 +691,44 @@ void Recorder::move_to_trash(const std::vector<std::string>& paths) {
 void Recorder::finish_for_exit() {
   std::optional<RunningTake> take = claim_running_take(false);
   end_level_monitor(take_level_monitor());
-  if (!take) return;
-  const auto layout = snapshot_camera_layout(take->camera_file_path, published_overlay_layout_);
-  const TakeOutcome outcome = finish_take(*take);
-  write_camera_layout(layout, outcome);
-  recording_active_->store(false);
+  if (take) {
+    const auto layout = snapshot_camera_layout(take->camera_file_path, published_overlay_layout_);
+    const TakeOutcome outcome = finish_take(*take);
+    write_camera_layout(layout, outcome);
+    recording_active_->store(false);
+  }
+  // The camera is let go once no take reads it, while the application can still hear its last
+  // status.
+  if (host_->camera) host_->camera->set_camera_capture(std::nullopt);
 }
 
 // ---- Prepared inputs ---------------------------------------------------------------------------
 
-Result<PreparedInputs> Recorder::prepare_recording(bool desktop, bool mic, bool camera_preview,
-                                                   bool camera_input) {
+Result<PreparedInputs> Recorder::prepare_recording(
+    bool desktop, bool mic, bool camera_preview,
+    const std::optional<camera::CaptureRequest>& camera_input) {
   const std::lock_guard guard(prepared_lock_);
   prepared_.audio.clear();
   prepared_.preview.reset();
+  prepared_.camera_input.reset();
   prepared_.made_at = Clock::now();
   prepared_changed_.notify_all();
   PreparedInputs urls;
   if (camera_input) {
-    return Failure{"The camera preview is not ready. Wait for a live picture, then try again."};
+    const auto session =
+        host_->camera ? host_->camera->ready_session_for(*camera_input) : std::nullopt;
+    if (!session) {
+      return Failure{"The camera preview is not ready. Wait for a live picture, then try again."};
+    }
+    auto listener = platform::LoopbackListener::open();
+    if (!listener) return Failure{listener.error()};
+    urls.camera_input = listener.value().url();
+    prepared_.camera_input =
+        PreparedCameraInput{.listener = std::move(listener).value(),
+                            .session_id = *session,
+                            .width = camera_input->width,
+                            .height = camera_input->height,
+                            .rate = camera_input->fps == 0 ? 30 : std::min(camera_input->fps, 60u)};
   }
   if (camera_preview) {
     auto listener = platform::LoopbackListener::open();
@@ -530,18 +775,25 @@ Result<PreparedDualInputs> Recorder::prepare_dual_recording(bool screen_desktop,
 Recorder::Prepared Recorder::take_prepared_inputs() {
   const std::lock_guard guard(prepared_lock_);
   Prepared taken;
-  taken.audio = std::move(prepared_.audio);
-  taken.preview = std::move(prepared_.preview);
-  prepared_.audio.clear();
-  prepared_.preview.reset();
+  taken.audio = std::exchange(prepared_.audio, {});
+  taken.preview = std::exchange(prepared_.preview, std::nullopt);
+  taken.camera_input = std::exchange(prepared_.camera_input, std::nullopt);
+  return taken;
+}
+
+Recorder::Prepared Recorder::take_prepared_dual_inputs() {
+  const std::lock_guard guard(prepared_lock_);
+  Prepared taken;
+  taken.dual_audio = std::exchange(prepared_.dual_audio, {});
+  taken.preview = std::exchange(prepared_.preview, std::nullopt);
   return taken;
 }
 
 void Recorder::expire_prepared_listeners() {
   std::unique_lock guard(prepared_lock_);
   while (!closing_) {
-    const bool any =
-        !prepared_.audio.empty() || !prepared_.dual_audio.empty() || prepared_.preview.has_value();
+    const bool any = !prepared_.audio.empty() || !prepared_.dual_audio.empty() ||
+                     prepared_.preview.has_value() || prepared_.camera_input.has_value();
     if (!any) {
       prepared_changed_.wait(guard);
       continue;
@@ -552,6 +804,7 @@ void Recorder::expire_prepared_listeners() {
       prepared_.audio.clear();
       prepared_.dual_audio.clear();
       prepared_.preview.reset();
+      prepared_.camera_input.reset();
     }
   }
 }

@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "camera/camera_capture.h"
 #include "platform/loopback_socket.h"
 #include "recording/camera_layout.h"
 #include "recording/levels.h"
@@ -58,6 +59,15 @@ struct RecorderHost {
   std::function<void(std::string_view line)> warn;
   // How long listeners made by a prepare command wait for a take to use them.
   std::chrono::milliseconds prepared_listener_life = kPreparedListenerLife;
+  // The application's camera, whose pictures a take's camera input records and whose frame
+  // subscribers get a take's camera preview; none where no camera is wanted.
+  std::shared_ptr<camera::CameraCapture> camera;
+};
+
+// The two takes of a screen-and-camera recording.
+struct DualStartRequest {
+  StartRequest screen;
+  StartRequest camera;
 };
 
 struct FinishedOutput {
@@ -96,19 +106,24 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
   // sentence of the step that refused or failed. `window_label` is the calling window's.
   Result<void> start_recording(StartRequest request, const std::string& window_label);
 
+  // "start_dual_recording": the screen take and the camera take, two encoders supervised as one.
+  Result<void> start_dual_recording(DualStartRequest request, const std::string& window_label);
+
   // "stop_recording": false when no take runs; true once the take was discarded or kept and
   // finished well; the failure sentence of a kept take that failed.
   Result<bool> stop_recording(bool discard);
 
-  // The application is exiting: the level monitor is ended and the running take is finished (its
-  // file complete, its layout record written) before the exit goes on; no events.
+  // The application is exiting: the level monitor and the camera capture are ended and the
+  // running take is finished (its file complete, its layout record written) before the exit goes
+  // on; no take events.
   void finish_for_exit();
 
   // "prepare_recording": closes the listeners of the previous call and makes one per stream asked
-  // for. A camera input needs the core's own camera capture, which this build does not run, so it
-  // is never ready.
-  Result<PreparedInputs> prepare_recording(bool desktop, bool mic, bool camera_preview,
-                                           bool camera_input);
+  // for. A camera input is ready only while the core captures exactly that camera and mode and a
+  // picture of its size has arrived.
+  Result<PreparedInputs> prepare_recording(
+      bool desktop, bool mic, bool camera_preview,
+      const std::optional<camera::CaptureRequest>& camera_input);
   // "prepare_dual_recording".
   Result<PreparedDualInputs> prepare_dual_recording(bool screen_desktop, bool camera_mic,
                                                     bool camera_preview);
@@ -136,11 +151,19 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
     AudioSourceKind source;
     platform::LoopbackListener listener;
   };
+  struct PreparedCameraInput {
+    platform::LoopbackListener listener;
+    std::uint64_t session_id = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t rate = 0;
+  };
   // The listeners of the last prepare calls, until a start takes them or they expire.
   struct Prepared {
     std::vector<PreparedListener> audio;
     std::vector<PreparedListener> dual_audio;
     std::optional<platform::LoopbackListener> preview;
+    std::optional<PreparedCameraInput> camera_input;
     Clock::time_point made_at;
   };
   struct MonitorSlot {
@@ -154,10 +177,26 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
     bool stop_claimed = false;
   };
 
-  Result<void> start_recording_job(const StartRequest& request, std::uint64_t generation,
-                                   bool started_in_recorder_window);
   Result<void> start_screen_take(const StartRequest& request, Clock::time_point started_at,
                                  std::uint64_t generation);
+  Result<void> start_dual_take(const DualStartRequest& request, Clock::time_point started_at,
+                               std::uint64_t generation);
+  // The take's start after its admission: the window and claim checks, the usage attempts
+  // around `start`, and `recording_active` cleared when it fails.
+  Result<void> run_start(
+      const std::string& window_label, const std::string& mode,
+      const std::function<Result<void>(Clock::time_point, std::uint64_t)>& start);
+  SendEvent event_sender();
+  std::function<void(std::string_view)> logger() const;
+  // An audio capture thread of `take` for one prepared source, feeding `encoder_pid`.
+  void spawn_audio_capture(RunningTake& take, PreparedListener entry,
+                           const std::optional<std::string>& device_id,
+                           const EncoderRecord& encoder, std::int64_t encoder_pid,
+                           const LevelSource& levels);
+  void spawn_preview_feeder(RunningTake& take, platform::LoopbackListener listener,
+                            std::int64_t encoder_pid);
+  std::function<void(const std::string&)> end_report_for(const RunningTake& take,
+                                                         std::uint64_t generation);
   void supervise_take(std::uint64_t generation, RunningTake take);
   bool is_take_current(std::uint64_t generation, const std::atomic<bool>* stop_requested);
   void report_encoder_end(const std::string& usage_mode, Clock::time_point started_at,
@@ -178,6 +217,7 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
   void warn(std::string_view line) const;
   std::optional<LevelMonitor> take_level_monitor();
   Prepared take_prepared_inputs();
+  Prepared take_prepared_dual_inputs();
   void expire_prepared_listeners();
 
   std::shared_ptr<const RecorderHost> host_;

@@ -47,9 +47,25 @@ class BridgeChannel final : public Channel {
 
   void send(Json message) override { call_page_callback(page_, callback_id_, message); }
 
+  void send_bytes(std::string_view bytes) override {
+    QByteArray text = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
+    post_to_main([page = page_, id = callback_id_, gone = gone_, text = std::move(text)] {
+      // A page that reloaded or closed has a new document or no bridge: the channel is dead.
+      if (!page.bridge || !page.bridge->is_current(page)) {
+        gone->store(true);
+        return;
+      }
+      page.bridge->call_back(
+          page, id, QStringLiteral("\"") + QString::fromLatin1(text) + QStringLiteral("\""));
+    });
+  }
+
+  bool closed() const override { return gone_->load(); }
+
  private:
   PageRef page_;
   int callback_id_;
+  std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace
@@ -83,6 +99,10 @@ void Bridge::invoke(int callId, const QString& command, const QString& argsJson)
 
 void Bridge::answer(const PageRef& page, int call_id, bool ok, const QString& json) {
   if (page.document == document_) emit answered(call_id, ok, json);
+}
+
+bool Bridge::is_current(const PageRef& page) const {
+  return page.document == document_;
 }
 
 void Bridge::call_back(const PageRef& page, int callback_id, const QString& json) {

@@ -49,6 +49,8 @@ class Bridge : public QObject {
   // Main thread only; dropped unless `page` is still the current document.
   void answer(const PageRef& page, int call_id, bool ok, const QString& json);
   void call_back(const PageRef& page, int callback_id, const QString& json);
+  // Main thread only: whether `page` is still the document this bridge serves.
+  bool is_current(const PageRef& page) const;
 
  signals:
   void answered(int callId, bool ok, const QString& json);

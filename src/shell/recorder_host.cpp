@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "commands/camera_commands.h"
 #include "commands/recorder_input_commands.h"
 #include "commands/recording_commands.h"
 #include "platform/global_keys.h"
@@ -92,9 +93,14 @@ std::shared_ptr<recording::Recorder> install_recorder(AppShell& shell) {
     return platform::move_to_trash(path);
   };
   host->warn = warn_whole_lines;
+  host->camera = std::make_shared<camera::CameraCapture>([&shell](const Json& status) {
+    shell.emit_all(std::string(camera::kCameraCaptureStatusEvent), status);
+  });
+  auto camera = host->camera;
   auto recorder = recording::Recorder::create(std::move(host));
   register_recording_commands(shell.router(), recorder);
   register_recorder_input_commands(shell.router(), recorder);
+  register_camera_commands(shell.router(), std::move(camera), recorder);
   install_recorder_shortcuts(shell);
   return recorder;
 }

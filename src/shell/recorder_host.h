@@ -11,7 +11,8 @@ namespace lq::shell {
 
 class AppShell;
 
-// Registers "start_recording" and "stop_recording" on `shell` with one recorder, and returns it.
+// Registers the recording and camera commands on `shell` with one recorder and one camera, and
+// returns the recorder.
 std::shared_ptr<recording::Recorder> install_recorder(AppShell& shell);
 
 }  // namespace lq::shell

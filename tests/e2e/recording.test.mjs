@@ -14,7 +14,7 @@ import { after, before, test } from 'node:test';
 import { invokeIn, startDesktop, waitFor } from './desktop.mjs';
 
 const EVENTS = ['recording-started', 'recording-progress', 'recording-finished', 'recording-failed', 'recording-discarded',
-  'recorder-levels', 'recording-warning', 'recorder-mic-access', 'recording-waveform'];
+  'recorder-levels', 'recording-warning', 'recorder-mic-access', 'recording-waveform', 'camera-capture-status'];
 
 let desktop;
 let app;
@@ -24,7 +24,8 @@ let takes;
 before(async () => {
   desktop = await startDesktop();
   await desktop.startSound();
-  app = await desktop.launch();
+  // The test camera stands in for a camera device: an ffmpeg test pattern.
+  app = await desktop.launch({ env: { LQ_TEST_CAMERA: '1' } });
   page = await desktop.connect(app.port);
   takes = path.join(desktop.root, 'takes');
   mkdirSync(takes);
@@ -113,6 +114,39 @@ test('a command line outside the recorder\'s forms is refused before anything ru
   assert.ok(!existsSync(request.outputPath));
 });
 
+// The camera's pictures as a subscribed page gets them: each frame's arrival and its decoded size.
+const startFrameLog = () => page.evaluate(`(async () => {
+  window.__frames = [];
+  window.__stopFrames = await window.__lqRecorder.subscribeCameraFrames((jpeg) => {
+    const at = performance.now();
+    createImageBitmap(new Blob([jpeg], { type: 'image/jpeg' })).then(
+      (picture) => window.__frames.push({ at, width: picture.width, height: picture.height }),
+      () => window.__frames.push({ at, width: 0, height: 0 }));
+  });
+})()`);
+const frames = () => page.evaluate('window.__frames');
+const stopFrameLog = () => page.evaluate('window.__stopFrames()');
+
+const statuses = async (session) => (await events('camera-capture-status')).filter((s) => s.session === session);
+
+// The camera's raw pictures from the prepared input into an MKV, as the camera dialog's take reads
+// the core's camera.
+const cameraRequest = (name, input, size) => {
+  const outputPath = path.join(takes, name);
+  return {
+    outputPath,
+    usageMode: 'camera',
+    ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
+      '-thread_queue_size', '8', '-probesize', '32', '-analyzeduration', '0', '-f', 'rawvideo',
+      '-pixel_format', 'bgra', '-video_size', size, '-framerate', '30', '-i', input,
+      '-filter_complex', '[0:v]format=yuv420p[v]', '-map', '[v]', '-c:v', 'libx264', '-preset', 'ultrafast',
+      '-f', 'matroska', outputPath],
+  };
+};
+
+const probeVideo = (file) => JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-count_packets', '-select_streams', 'v:0',
+  '-show_entries', 'stream=codec_name,width,height,nb_read_packets:format=duration', '-of', 'json', file], { encoding: 'utf8' }));
+
 // The recorder pages' own modules (the display list, the encoder trials, the take builders), built
 // from the pages' sources as the recorder windows use them and run in the main page, so that they
 // reach the core through the page's bridge and ffmpeg through its child-process facility.
@@ -125,6 +159,7 @@ async function loadRecorderPages() {
         export * from './src/recording/encoderScan';
         export * from './src/recording/recordingTake';
         export * from './src/recording/recorderPrefs';
+        export * from './src/recording/cameraCore';
         export { SidecarFfmpegRunner } from './src/media/ffmpegRunner';
         export { ffmpegForms } from './src/media/ffmpegForms';`,
       resolveDir: webDir,
@@ -399,6 +434,99 @@ test('the recorder shortcuts register and answer whether they are registered', a
     { ok: false, error: 'The Draw shortcut needs Ctrl or Alt plus a letter, digit or Enter.' });
   assert.deepEqual(await invoke('set_recorder_shortcuts', { record: keys('KeyR'), draw: keys('Keyr'), clear: keys('Digit3') }),
     { ok: false, error: 'Each recorder shortcut needs its own keys.' });
+});
+
+test('the test camera is listed, goes live and reaches a subscribed page as 960x540 JPEGs at most 30 a second', async () => {
+  if (!(await page.evaluate('!!window.__lqRecorder'))) await loadRecorderPages();
+  const listed = await invoke('list_cameras');
+  assert.deepEqual(listed, { ok: true, value: [{ id: 'testsrc2', name: 'Lumenquill Test Camera', isDefault: true, width: 1280, height: 720, fps: 30 }] });
+  await startFrameLog();
+  const [camera] = listed.value;
+  assert.equal(await page.evaluate(`window.__lqRecorder.setCameraCapture(${JSON.stringify(camera)})`), 1);
+  await waitFor('the camera live', async () => (await statuses(1)).some((s) => s.status === 'live') || undefined, 20_000);
+  assert.deepEqual((await statuses(1)).map((s) => s.status), ['starting', 'live']);
+  // The same request again is the same session.
+  assert.deepEqual(await invoke('set_camera_capture', { camera }), { ok: true, value: 1 });
+  const first = await waitFor('three seconds of frames', async () => {
+    const got = await frames();
+    return got.length > 0 && got.at(-1).at - got[0].at >= 3000 ? got : undefined;
+  }, 30_000);
+  await stopFrameLog();
+  for (const frame of first) assert.deepEqual([frame.width, frame.height], [960, 540]);
+  const seconds = (first.at(-1).at - first[0].at) / 1000;
+  assert.ok(first.length - 1 <= seconds * 30 + 2, `${first.length} frames in ${seconds} s`);
+  // Unsubscribed: no further frame arrives.
+  const count = (await frames()).length;
+  await page.evaluate('new Promise((resolve) => setTimeout(resolve, 500))');
+  assert.ok((await frames()).length <= count + 3);
+  assert.deepEqual(await invoke('set_camera_capture', { camera: { id: 'testsrc2' } }).then((r) => r.ok), false);
+});
+
+test('a camera take records the core\'s camera at 30 a second, and a camera that stops ends its input with the reason', async () => {
+  const camera = { id: 'testsrc2', name: 'Lumenquill Test Camera', width: 640, height: 480, fps: 30 };
+  const session = (await invoke('set_camera_capture', { camera })).value;
+  assert.equal(session, 2);
+  await waitFor('the camera live at 640x480', async () => {
+    const prepared = await invoke('prepare_recording', { desktop: false, mic: false, cameraInput: camera });
+    return prepared.ok ? prepared.value : undefined;
+  }, 20_000).then(async (prepared) => {
+    assert.equal(prepared.desktop, null);
+    const request = cameraRequest('Camera take.mkv', prepared.cameraInput, '640x480');
+    const started = (await events('recording-started')).length;
+    assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
+    await eventSeen('recording-started', started + 1);
+    const earlier = (await events('recording-progress')).length;
+    await waitFor('three seconds of the camera take', async () =>
+      (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
+    assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+    await waitFor('the camera take finished', async () =>
+      (await events('recording-finished')).some((p) => p.path === request.outputPath) || undefined, 20_000);
+    const probed = probeVideo(request.outputPath);
+    const packets = Number(probed.streams[0].nb_read_packets);
+    assert.deepEqual([probed.streams[0].width, probed.streams[0].height], [640, 480]);
+    assert.ok(packets >= 90, `${packets} packets`);
+    assert.ok(Math.abs(packets - 30 * Number(probed.format.duration)) <= 3, `${packets} packets in ${probed.format.duration} s`);
+  });
+
+  const prepared = (await invoke('prepare_recording', { desktop: false, mic: false, cameraInput: camera })).value;
+  const request = cameraRequest('Camera stops.mkv', prepared.cameraInput, '640x480');
+  const started = (await events('recording-started')).length;
+  assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
+  await eventSeen('recording-started', started + 1);
+  const earlier = (await events('recording-progress')).length;
+  await waitFor('a second of the camera take', async () =>
+    (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 1) || undefined, 30_000);
+  assert.deepEqual(await invoke('set_camera_capture', { camera: null }), { ok: true, value: 0 });
+  await waitFor('the camera off', async () => (await statuses(session)).some((s) => s.status === 'off') || undefined);
+  await waitFor('the camera input ended', () =>
+    appLog().includes('[recorder] native camera input ended: The camera stopped sending frames.') || undefined, 20_000);
+  await waitFor('the recorder free again', async () => (await invoke('recording_status')).value === false || undefined, 30_000);
+});
+
+test('a screen-and-camera take gives "<name>.mkv" and "<name> Camera.mkv" with two finished events', async () => {
+  const prepared = await invoke('prepare_dual_recording', { screenDesktop: false, cameraMic: false, cameraPreview: true });
+  assert.equal(prepared.ok, true);
+  const screen = screenRequest('Both.mkv');
+  const cameraPath = await page.evaluate(`window.__lqRecorder.cameraFilePath(${JSON.stringify(screen.outputPath)})`);
+  assert.equal(cameraPath, path.join(takes, 'Both Camera.mkv'));
+  // No camera device here: the camera encoder grabs the display as its camera and sends its
+  // preview back to the core.
+  const camera = screenRequest('Both Camera.mkv');
+  const graph = camera.ffmpegArgs.indexOf('-filter_complex') + 1;
+  camera.ffmpegArgs[graph] = '[0:v]fps=30,split=2[rec][pv0];[pv0]fps=30,scale=640:-2:flags=fast_bilinear,format=yuvj420p[pv];[rec]format=yuv420p[v]';
+  camera.ffmpegArgs.push('-map', '[pv]', '-c:v', 'mjpeg', '-q:v', '5', '-f', 'image2pipe', prepared.value.cameraPreview);
+  await startFrameLog();
+  const finishedBefore = (await events('recording-finished')).length;
+  const started = (await events('recording-started')).length;
+  assert.deepEqual(await invoke('start_dual_recording', { request: { screen, camera } }), { ok: true, value: null });
+  await eventSeen('recording-started', started + 1);
+  await waitFor('preview pictures of the take', async () => (await frames()).length >= 10 || undefined, 30_000);
+  assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+  const finished = (await eventSeen('recording-finished', finishedBefore + 2)).slice(finishedBefore);
+  assert.deepEqual(finished.map((f) => f.path), [screen.outputPath, camera.outputPath]);
+  for (const file of [screen.outputPath, camera.outputPath]) assert.equal(probeVideo(file).streams[0].codec_name, 'h264');
+  for (const frame of await frames()) assert.deepEqual([frame.width, frame.height], [640, 480]);
+  await stopFrameLog();
 });
 
 test('quitting during a take waits until its file is finished', async () => {

@@ -16,22 +16,13 @@
 #include <vector>
 
 #include "file_io.h"
+#include "loopback_client.h"
 #include "os/process.h"
 
 namespace lq::recording {
 namespace {
 
 using namespace std::chrono_literals;
-
-FileDescriptor connect_to(std::uint16_t port) {
-  FileDescriptor fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  EXPECT_EQ(connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  return fd;
-}
 
 platform::LoopbackListener listener() {
   auto opened = platform::LoopbackListener::open();

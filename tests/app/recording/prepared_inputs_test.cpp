@@ -35,7 +35,7 @@ std::shared_ptr<Recorder> recorder(std::chrono::milliseconds life = kPreparedLis
 
 TEST(PreparedInputs, EachStreamGetsItsOwnListenerUntilTheNextPrepare) {
   const auto r = recorder();
-  const auto first = r->prepare_recording(true, true, true, false);
+  const auto first = r->prepare_recording(true, true, true, std::nullopt);
   ASSERT_TRUE(first) << first.error();
   const PreparedInputs& urls = first.value();
   ASSERT_TRUE(urls.desktop && urls.mic && urls.camera_preview);
@@ -46,7 +46,7 @@ TEST(PreparedInputs, EachStreamGetsItsOwnListenerUntilTheNextPrepare) {
     EXPECT_TRUE(listening(url)) << url;
   }
   // A prepare with nothing asked for closes what the last one left.
-  const auto none = r->prepare_recording(false, false, false, false);
+  const auto none = r->prepare_recording(false, false, false, std::nullopt);
   ASSERT_TRUE(none);
   EXPECT_FALSE(none.value().desktop || none.value().mic || none.value().camera_preview);
   for (const auto& url : {*urls.desktop, *urls.mic, *urls.camera_preview}) {
@@ -56,15 +56,18 @@ TEST(PreparedInputs, EachStreamGetsItsOwnListenerUntilTheNextPrepare) {
   const auto dual = r->prepare_dual_recording(true, true, true);
   ASSERT_TRUE(dual);
   ASSERT_TRUE(dual.value().camera_preview && dual.value().screen_desktop);
-  ASSERT_TRUE(r->prepare_recording(false, false, false, false));
+  ASSERT_TRUE(r->prepare_recording(false, false, false, std::nullopt));
   EXPECT_FALSE(listening(*dual.value().camera_preview));
   EXPECT_TRUE(listening(*dual.value().screen_desktop));
 }
 
-TEST(PreparedInputs, ACameraInputWithoutTheCoresCameraIsNeverReady) {
+TEST(PreparedInputs, ACameraInputForACameraTheCoreDoesNotCaptureIsRefused) {
   const auto r = recorder();
-  const auto earlier = r->prepare_recording(true, false, false, false);
-  const auto refused = r->prepare_recording(true, true, false, true);
+  const auto earlier = r->prepare_recording(true, false, false, std::nullopt);
+  const auto refused = r->prepare_recording(
+      true, true, false,
+      camera::CaptureRequest{
+          .id = "/dev/video0", .name = "Cam", .width = 640, .height = 480, .fps = 30});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
             "The camera preview is not ready. Wait for a live picture, then try again.");
@@ -73,7 +76,7 @@ TEST(PreparedInputs, ACameraInputWithoutTheCoresCameraIsNeverReady) {
 
 TEST(PreparedInputs, ListenersNoTakeUsedAreClosedWhenTheirTimeIsUp) {
   const auto r = recorder(300ms);
-  const auto urls = r->prepare_recording(true, true, false, false);
+  const auto urls = r->prepare_recording(true, true, false, std::nullopt);
   ASSERT_TRUE(urls);
   std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(listening(*urls.value().mic));
@@ -81,7 +84,7 @@ TEST(PreparedInputs, ListenersNoTakeUsedAreClosedWhenTheirTimeIsUp) {
   EXPECT_FALSE(listening(*urls.value().mic));
   EXPECT_FALSE(listening(*urls.value().desktop));
   // A new prepare starts a new life.
-  const auto again = r->prepare_recording(false, true, false, false);
+  const auto again = r->prepare_recording(false, true, false, std::nullopt);
   ASSERT_TRUE(again);
   EXPECT_TRUE(listening(*again.value().mic));
 }

@@ -7,7 +7,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "camera/camera_image_codec.h"
 #include "os/process.h"
 #include "outcome.h"
+#include "platform/cameras.h"
 #include "platform/trash.h"
 #include "temp_dir.h"
 
@@ -131,55 +135,101 @@ class RecorderTest : public ::testing::Test {
       ++trash_moves_;
       return platform::move_to_trash(path);
     };
-    host->warn = [](std::string_view line) { ADD_FAILURE() << line; };
+    host->warn = [this](std::string_view line) {
+      const std::lock_guard guard(warnings_lock_);
+      warnings_.emplace_back(line);
+    };
+    // The camera of these takes is the test camera.
+    ::setenv(std::string(platform::kTestCameraVariable).c_str(), "1", 1);
+    host->camera = std::make_shared<camera::CameraCapture>(
+        [this](const json& status) { events_.add(camera::kCameraCaptureStatusEvent, status); });
     recorder_ = Recorder::create(host_);
   }
 
   void TearDown() override {
     // A take a failed test left running is finished, not left behind.
     recorder_->finish_for_exit();
+    const std::lock_guard guard(warnings_lock_);
+    for (const auto& line : warnings_) {
+      const bool expected =
+          std::any_of(allowed_warnings_.begin(), allowed_warnings_.end(),
+                      [&](const auto& prefix) { return line.starts_with(prefix); });
+      EXPECT_TRUE(expected) << line;
+    }
+  }
+
+  std::vector<std::string> warnings() {
+    const std::lock_guard guard(warnings_lock_);
+    return warnings_;
   }
 
   // The screen of the suite's display into an MKV at 30 frames a second; the capture graph prints
   // the start marker for the first picture and one stall report of 3 frames for the second.
   StartRequest screen_request(const std::string& name) {
     const std::string output = (dir_.path() / "takes" / name).string();
-    return {.ffmpeg_args = {"-hide_banner",
-                            "-nostats",
-                            "-loglevel",
-                            "info",
-                            "-progress",
-                            "pipe:1",
-                            "-n",
-                            "-f",
-                            "x11grab",
-                            "-framerate",
-                            "30",
-                            "-video_size",
-                            std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                            "-i",
-                            display_ + "+0,0",
-                            "-filter_complex",
-                            "[0:v]setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0)+0*if(eq(N\\,1)\\,"
-                            "print(-12003)\\,0),fps=30,format=yuv420p[v]",
-                            "-map",
-                            "[v]",
-                            "-c:v",
-                            "libx264",
-                            "-preset",
-                            "ultrafast",
-                            "-tune",
-                            "zerolatency",
-                            "-g",
-                            "30",
-                            "-f",
-                            "matroska",
-                            output},
+    return {.ffmpeg_args = mkv_take_args(
+                {"-f", "x11grab", "-framerate", "30", "-video_size",
+                 std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i", display_ + "+0,0",
+                 "-filter_complex",
+                 "[0:v]setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0)+0*if(eq(N\\,1)\\,"
+                 "print(-12003)\\,0),fps=30,format=yuv420p[v]"},
+                output),
             .output_path = output,
             .usage_mode = "screen"};
   }
 
+  // An encoder's arguments around its input and graph: progress on standard output, no
+  // overwriting, and the graph's [v] as H.264 into the Matroska file `output`.
+  static std::vector<std::string> mkv_take_args(std::vector<std::string> input,
+                                                const std::string& output) {
+    std::vector<std::string> args = {"-hide_banner", "-nostats", "-loglevel", "info",
+                                     "-progress",    "pipe:1",   "-n"};
+    args.insert(args.end(), input.begin(), input.end());
+    args.insert(args.end(), {"-map", "[v]", "-c:v", "libx264", "-preset", "ultrafast", "-tune",
+                             "zerolatency", "-g", "30", "-f", "matroska", output});
+    return args;
+  }
+
   fs::path trash_files() const { return dir_.path() / "data" / "Trash" / "files"; }
+
+  // The test camera's 640 x 480 at 30 mode, captured until a picture of it has arrived.
+  camera::CaptureRequest capture_test_camera() {
+    const camera::CaptureRequest request{
+        .id = "testsrc2", .name = "Lumenquill Test Camera", .width = 640, .height = 480, .fps = 30};
+    host_->camera->set_camera_capture(request);
+    EXPECT_TRUE(
+        eventually([&] { return host_->camera->ready_session_for(request).has_value(); }, 20s));
+    return request;
+  }
+
+  // The camera's raw pictures from the prepared input into an MKV.
+  StartRequest camera_request(const std::string& name, const std::string& input) {
+    const std::string output = (dir_.path() / "takes" / name).string();
+    return {.ffmpeg_args = mkv_take_args(
+                {"-thread_queue_size", "8", "-probesize", "32", "-analyzeduration", "0", "-f",
+                 "rawvideo", "-pixel_format", "bgra", "-video_size", "640x480", "-framerate", "30",
+                 "-i", input, "-filter_complex", "[0:v]format=yuv420p[v]"},
+                output),
+            .output_path = output,
+            .usage_mode = "camera"};
+  }
+
+  // Where a report places the encoder's clock at zero, from its progress until `seconds` in.
+  std::chrono::steady_clock::time_point progress_origin(std::chrono::seconds seconds) {
+    // A busy machine only delays reports, so the earliest origin is the best (reports before the
+    // first picture say 0).
+    std::optional<std::chrono::steady_clock::time_point> origin;
+    for (std::size_t i = 0; !origin || std::chrono::steady_clock::now() < *origin + seconds; ++i) {
+      const Event report = events_.wait_for("recording-progress", i);
+      if (report.name.empty()) break;
+      const double elapsed = report.payload["elapsedSec"].get<double>();
+      if (elapsed <= 0) continue;
+      const auto seen = report.at - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        std::chrono::duration<double>(elapsed));
+      origin = origin ? std::min(*origin, seen) : seen;
+    }
+    return origin.value_or(std::chrono::steady_clock::now());
+  }
 
   static os::SupervisedChild* xvfb_;
   static std::string display_;
@@ -188,6 +238,9 @@ class RecorderTest : public ::testing::Test {
   int trash_moves_ = 0;
   std::shared_ptr<RecorderHost> host_;
   std::shared_ptr<Recorder> recorder_;
+  std::mutex warnings_lock_;
+  std::vector<std::string> warnings_;
+  std::vector<std::string> allowed_warnings_;
 };
 
 os::SupervisedChild* RecorderTest::xvfb_ = nullptr;
@@ -230,20 +283,10 @@ TEST_F(RecorderTest, FiveSecondScreenTakeIsFinishedWithItsFrames) {
   events_.wait_for("recording-started");
   EXPECT_TRUE(recorder_->recording_active()->load());
 
-  // Capture began where a report places the encoder's clock at zero; a busy machine only delays
-  // reports, so the earliest such origin is the best (reports before the first picture say 0).
-  // The take is stopped 5 seconds after it, less the 100 ms in which ffmpeg looks at its
-  // keyboard commands once, so that the "q" is read about when the fifth second ends.
-  std::optional<std::chrono::steady_clock::time_point> origin;
-  for (std::size_t i = 0; !origin || std::chrono::steady_clock::now() < *origin + 4s; ++i) {
-    const Event report = events_.wait_for("recording-progress", i);
-    const double elapsed = report.payload["elapsedSec"].get<double>();
-    if (elapsed <= 0) continue;
-    const auto seen = report.at - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                      std::chrono::duration<double>(elapsed));
-    origin = origin ? std::min(*origin, seen) : seen;
-  }
-  std::this_thread::sleep_until(*origin + 5s - 100ms);
+  // The take is stopped 5 seconds after capture began, less the 100 ms in which ffmpeg looks at
+  // its keyboard commands once, so that the "q" is read about when the fifth second ends.
+  const auto origin = progress_origin(4s);
+  std::this_thread::sleep_until(origin + 5s - 100ms);
   const auto stopped = recorder_->stop_recording(false);
   ASSERT_TRUE(stopped) << stopped.error();
   EXPECT_TRUE(stopped.value());
@@ -371,6 +414,132 @@ TEST_F(RecorderTest, RefusedStartsLeaveTheRecorderFree) {
   EXPECT_EQ(usage[3].payload["reason"], "startup_error");
   EXPECT_TRUE(events_.named("recording-started").empty());
   EXPECT_FALSE(recorder_->stop_recording(false).value());
+}
+
+TEST_F(RecorderTest, TenSecondCameraTakeHasThirtyPicturesASecondByTheWallClock) {
+  const auto camera = capture_test_camera();
+  const auto prepared = recorder_->prepare_recording(false, false, false, camera);
+  ASSERT_TRUE(prepared) << prepared.error();
+  ASSERT_TRUE(prepared.value().camera_input);
+  const StartRequest request = camera_request("Camera 10s.mkv", *prepared.value().camera_input);
+  // The prepared input must be read exactly once.
+  StartRequest twice = request;
+  twice.ffmpeg_args.insert(twice.ffmpeg_args.begin() + 7,
+                           {"-f", "rawvideo", "-pixel_format", "bgra", "-video_size", "640x480",
+                            "-i", *prepared.value().camera_input});
+  EXPECT_EQ(test::error_of(recorder_->start_recording(twice, "main")),
+            "Recording must read the prepared camera input once.");
+  const auto again = recorder_->prepare_recording(false, false, false, camera);
+  ASSERT_TRUE(again) << again.error();
+  const StartRequest take = camera_request("Camera 10s.mkv", *again.value().camera_input);
+  ASSERT_EQ(test::error_of(recorder_->start_recording(take, "main")), std::nullopt);
+  events_.wait_for("recording-started");
+
+  // Stopped 10 s after the first picture, less the 100 ms in which ffmpeg reads its keyboard.
+  const auto origin = progress_origin(9s);
+  std::this_thread::sleep_until(origin + 10s - 100ms);
+  const auto stopped = recorder_->stop_recording(false);
+  // A loaded machine may read the "q" late; every picture until then is in the file.
+  const double late = std::max(
+      0.0,
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - (origin + 10s)).count());
+  ASSERT_TRUE(stopped) << stopped.error();
+  events_.wait_for("recording-finished");
+  const json stream = probe(take.output_path);
+  EXPECT_EQ(stream["width"], 640);
+  EXPECT_EQ(stream["height"], 480);
+  const int packets = std::stoi(stream["nb_read_packets"].get<std::string>());
+  EXPECT_GE(packets, 297);
+  EXPECT_LE(packets, 303 + static_cast<int>(std::ceil(late * 30)));
+  EXPECT_NEAR(packets, 30 * std::stod(stream["duration"].get<std::string>()), 3);
+  EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(RecorderTest, ACameraThatStopsMidTakeEndsTheCameraInputWithItsReason) {
+  allowed_warnings_ = {"[recorder] native camera input ended: "};
+  const auto camera = capture_test_camera();
+  const auto prepared = recorder_->prepare_recording(false, false, false, camera);
+  ASSERT_TRUE(prepared) << prepared.error();
+  const StartRequest take = camera_request("Camera stops.mkv", *prepared.value().camera_input);
+  ASSERT_EQ(test::error_of(recorder_->start_recording(take, "main")), std::nullopt);
+  events_.wait_for("recording-started");
+  progress_origin(2s);
+  EXPECT_EQ(host_->camera->set_camera_capture(std::nullopt), 0u);
+  ASSERT_TRUE(eventually([&] { return !warnings().empty(); }));
+  EXPECT_EQ(warnings(),
+            std::vector<std::string>{
+                "[recorder] native camera input ended: The camera stopped sending frames."});
+  // Its input ended, the encoder finishes and the recorder is free again.
+  EXPECT_TRUE(eventually([&] { return !recorder_->recording_active()->load(); }, 20s));
+}
+
+TEST_F(RecorderTest, ScreenAndCameraTakeWritesTwoFilesAndTheLayoutRecord) {
+  // No camera device here: the camera encoder grabs the display as its camera, and sends its
+  // preview back over the prepared listener.
+  const auto prepared = recorder_->prepare_dual_recording(false, false, true);
+  ASSERT_TRUE(prepared) << prepared.error();
+  const std::string preview = *prepared.value().camera_preview;
+  DualStartRequest request{.screen = screen_request("Take.mkv"),
+                           .camera = screen_request("Take Camera.mkv")};
+  auto& camera_args = request.camera.ffmpeg_args;
+  const auto graph = std::find(camera_args.begin(), camera_args.end(), "-filter_complex") + 1;
+  *graph =
+      "[0:v]fps=30,split=2[rec][pv0];[pv0]fps=30,scale=640:-2:flags=fast_bilinear,"
+      "format=yuvj420p[pv];[rec]format=yuv420p[v]";
+  camera_args.insert(camera_args.end(),
+                     {"-map", "[pv]", "-c:v", "mjpeg", "-q:v", "5", "-f", "image2pipe", preview});
+  std::mutex lock;
+  std::vector<std::string> frames;
+  host_->camera->subscribers()->add(9, [&](std::string_view jpeg) {
+    const std::lock_guard guard(lock);
+    frames.emplace_back(jpeg);
+    return true;
+  });
+  {
+    const std::lock_guard guard(recorder_->published_overlay_layout().lock);
+    recorder_->published_overlay_layout().layout = OverlayLayout{.display_width = kWidth,
+                                                                 .display_height = kHeight,
+                                                                 .card_x = 200,
+                                                                 .card_y = 140,
+                                                                 .card_width = 96,
+                                                                 .card_height = 54,
+                                                                 .corner_radius = 8,
+                                                                 .shape = CardShape::kRectangle,
+                                                                 .mirror = true};
+  }
+  ASSERT_EQ(test::error_of(recorder_->start_dual_recording(request, "main")), std::nullopt);
+  events_.wait_for("recording-started");
+  progress_origin(3s);
+  ASSERT_TRUE(eventually([&] { return host_->camera->pictures()->read() != nullptr; }));
+  const auto stopped = recorder_->stop_recording(false);
+  ASSERT_TRUE(stopped) << stopped.error();
+
+  events_.wait_for("recording-finished", 1);
+  const auto finished = events_.named("recording-finished");
+  ASSERT_EQ(finished.size(), 2u);
+  EXPECT_EQ(finished[0].payload["path"], request.screen.output_path);
+  EXPECT_EQ(finished[1].payload["path"], request.camera.output_path);
+  for (const auto& path : {request.screen.output_path, request.camera.output_path}) {
+    EXPECT_EQ(probe(path)["codec_name"], "h264") << path;
+  }
+  const json layout = json::parse(std::ifstream(dir_.path() / "takes" / "Take Camera.layout.json"));
+  EXPECT_EQ(layout["mirror"], true);
+  const auto usage = events_.named("recording-usage-attempt");
+  ASSERT_EQ(usage.size(), 2u);
+  EXPECT_EQ(usage[1].payload["mode"], "screen_camera");
+  EXPECT_EQ(usage[1].payload["detail"], "completed");
+  // The encoder's preview reached the subscriber and the shown picture; its end cleared it.
+  const std::lock_guard guard(lock);
+  ASSERT_FALSE(frames.empty());
+  const auto decoded = camera::decode_camera_jpeg(frames.back());
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded.value().width, 640u);
+  EXPECT_EQ(host_->camera->pictures()->read(), nullptr);
+
+  // Two paths that differ only in case are one file.
+  DualStartRequest same{.screen = screen_request("Same.mkv"), .camera = screen_request("SAME.mkv")};
+  EXPECT_EQ(test::error_of(recorder_->start_dual_recording(same, "main")),
+            "Invalid recording output path.");
 }
 
 }  // namespace

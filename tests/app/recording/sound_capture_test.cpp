@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_client.h"
 #include "os/process.h"
 #include "platform/sound_devices.h"
 #include "recording/audio_capture.h"
@@ -164,12 +165,7 @@ TEST_F(SoundServer, AMicrophoneThatGoesAwayMidTakeLeavesSilenceAndOneWarning) {
                       // This process plays the encoder.
                       .encoder_pid = getpid(),
                       .sockets = std::make_shared<FeederSockets>()});
-  FileDescriptor encoder(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  ASSERT_EQ(connect(encoder.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const FileDescriptor encoder = connect_to(port);
   // Reads what arrives for `span`; the byte count.
   const auto read_for = [&](std::chrono::milliseconds span) {
     std::size_t total = 0;
