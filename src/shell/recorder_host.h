@@ -6,12 +6,20 @@
 #include <memory>
 
 #include "recording/recorder.h"
+#include "shell/recorder_windows.h"
 
 namespace lq::shell {
 
 class AppShell;
+class SystemTray;
 
-// Registers "start_recording" and "stop_recording" on `shell` with one recorder, and returns it.
-std::shared_ptr<recording::Recorder> install_recorder(AppShell& shell);
+struct InstalledRecorder {
+  std::shared_ptr<recording::Recorder> recorder;
+  std::unique_ptr<RecorderWindows> windows;
+};
+
+// Registers the recording commands and the recorder windows' commands on `shell` with one
+// recorder, and returns it with its windows.
+InstalledRecorder install_recorder(AppShell& shell, SystemTray& tray);
 
 }  // namespace lq::shell
