@@ -294,6 +294,18 @@ export class Desktop {
   }
 
   /**
+   * Starts a compositing manager (xcompmgr), so that translucent windows show what lies below them,
+   * on screen and in screen captures; resolves once it owns the screen's compositing selection (it
+   * then has its window up). The process is returned so that a test can stop it.
+   */
+  async startCompositor() {
+    const compositor = this.start('xcompmgr', []);
+    await waitFor('the compositing manager', () =>
+      this.x('xdotool', ['search', '--name', '^xcompmgr$']).trim() !== '' || undefined, 15_000);
+    return compositor;
+  }
+
+  /**
    * Starts the tests' StatusNotifier host (before the application, which looks for one once). The
    * tray items that register are collected in `trayItems` as {name, path}.
    */
