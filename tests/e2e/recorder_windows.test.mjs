@@ -99,6 +99,35 @@ test('the recorder bar opens at its home place, is fenced onto the screen and go
   await windowAt('Lumenquill Recorder', home);
 });
 
+test('the settings card is centred on the bar\'s display, shown once presented and hidden by the way back', async () => {
+  const bar = await pageOf('recorder-window.html');
+  const fromBar = (command, args = {}) => invokeIn(bar, command, args);
+  const visibleEvents = await page.evaluate(`(async () => {
+    window.__settingsVisible = [];
+    const ipc = window.__LQ_IPC__;
+    const handler = ipc.registerCallback((message) => window.__settingsVisible.push(message.payload));
+    await ipc.invoke('event:listen', { event: 'recorder-settings-visible', handler });
+    return true;
+  })()`);
+  assert.equal(visibleEvents, true);
+  assert.deepEqual(await fromBar('preload_recorder_settings'), { ok: true, value: null });
+  assert.deepEqual(await fromBar('show_recorder_settings'), { ok: true, value: null });
+  assert.deepEqual(desktop.windows('Recording settings'), [], 'shown only once presented');
+  assert.deepEqual(await fromBar('present_recorder_settings'), { ok: true, value: null });
+  // Two thirds of 1920 plus the card's margins, 76 % of 1080 plus the margins, centred.
+  await windowAt('Recording settings', { x: 312, y: 121, width: 1296, height: 837 });
+  assert.deepEqual(await fromBar('show_recorder_bar'), { ok: true, value: null });
+  await hidden('Recording settings');
+  // Asked for after the card was closed, the window stays hidden.
+  assert.deepEqual(await fromBar('present_recorder_settings'), { ok: true, value: null });
+  assert.deepEqual(desktop.windows('Recording settings'), []);
+  await waitFor('the main window told', async () => {
+    const seen = await page.evaluate('window.__settingsVisible');
+    return seen.length >= 2 && seen.at(-1) === false ? seen : undefined;
+  });
+  assert.deepEqual((await page.evaluate('window.__settingsVisible')).slice(0, 2), [true, false]);
+});
+
 test('the countdown is a 320 x 160 pill centred on the bar\'s display that counts and goes', async () => {
   assert.deepEqual(await invoke('show_recording_countdown', { n: 3 }), { ok: true, value: null });
   const place = { x: (SCREEN.width - 320) / 2, y: (SCREEN.height - 160) / 2, width: 320, height: 160 };
@@ -193,6 +222,13 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
   assert.equal(await hint.evaluate(`document.querySelector('.drawHint').textContent`),
     'Drawing — Esc or Ctrl+Shift+D to stop' + 'Drawings fade after 5 seconds without drawing');
 
+  assert.deepEqual(await fromBar('set_draw_hint', { hint: { toggle: 'Ctrl+Shift+D', keep: true } }),
+    { ok: false, error: 'command set_draw_hint missing required key fadeSeconds' });
+
+  // The recorder hides the editor while it records; the bar's close brings it back.
+  assert.deepEqual(await fromBar('set_recorder_main_hidden', { hidden: true }), { ok: true, value: null });
+  await hidden('Lumenquill');
+
   const request = screenRequest('Drawn.mkv');
   assert.deepEqual(await fromBar('start_recording', { request }), { ok: true, value: null });
   await waitFor('the take under way', async () => (await events('recording-progress')).some((p) => p.elapsedSec >= 1) || undefined, 30_000);
@@ -228,6 +264,7 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
   assert.deepEqual(await events('recording-failed'), []);
   assert.ok(statSync(request.outputPath).size > 0);
   await hidden('Lumenquill Recorder');
+  await desktop.mainWindow();
   await hidden('Draw on screen');
   await hidden('Drawing');
   assert.deepEqual(await invoke('recording_status'), { ok: true, value: false });
