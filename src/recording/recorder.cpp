@@ -261,7 +261,8 @@ void Recorder::supervise_take(std::uint64_t generation, RunningTake take) {
       guard.unlock();
       if (is_take_current(generation, stop_requested.get())) {
         home_bar();
-        if (is_take_current(generation, stop_requested.get())) send(kRecordingStartedEvent, nullptr);
+        if (is_take_current(generation, stop_requested.get()))
+          send(kRecordingStartedEvent, nullptr);
       }
       return;
     }

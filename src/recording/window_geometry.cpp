@@ -62,8 +62,8 @@ PixelRect recorder_bar_home(const DisplayGeometry& display) {
   const int height = scaled(std::min(logical(area.height, s), kRecorderBarHomeSize.height), s);
   int x = area.x;
   if (area.width >= width) {
-    const int centred =
-        saturated(area.x + static_cast<double>(half_of(static_cast<std::int64_t>(area.width) - width)));
+    const int centred = saturated(
+        area.x + static_cast<double>(half_of(static_cast<std::int64_t>(area.width) - width)));
     x = kept_inside(centred - scaled_truncated(kBarLeftOfCentre, s), area.x, area.width, width);
   }
   int y = area.y;
@@ -101,10 +101,10 @@ PixelRect centred_in_work_area(const DisplayGeometry& display, LogicalSize size)
   const PixelRect& area = display.work_area;
   const int width = scaled(size.width, display.scale);
   const int height = scaled(size.height, display.scale);
-  return {saturated(area.x + static_cast<double>(half_of(static_cast<std::int64_t>(area.width) -
-                                                          width))),
-          saturated(area.y + static_cast<double>(half_of(static_cast<std::int64_t>(area.height) -
-                                                          height))),
+  return {saturated(area.x +
+                    static_cast<double>(half_of(static_cast<std::int64_t>(area.width) - width))),
+          saturated(area.y +
+                    static_cast<double>(half_of(static_cast<std::int64_t>(area.height) - height))),
           width, height};
 }
 
@@ -123,8 +123,8 @@ PixelRect recorder_settings_bounds(const DisplayGeometry& display) {
 PixelRect draw_hint_bounds(const PixelRect& overlay, double scale) {
   const int width = scaled(kDrawHintSize.width, scale);
   const int height = scaled(kDrawHintSize.height, scale);
-  return {saturated(overlay.x + static_cast<double>(half_of(
-                                    static_cast<std::int64_t>(overlay.width) - width))),
+  return {saturated(overlay.x +
+                    static_cast<double>(half_of(static_cast<std::int64_t>(overlay.width) - width))),
           overlay.y, width, height};
 }
 

@@ -75,8 +75,9 @@ std::string draw_hint_script(const std::optional<DrawHint>& hint) {
     nlohmann::ordered_json object;
     object["toggle"] = hint->toggle;
     object["keep"] = hint->keep;
-    object["fadeSeconds"] = std::isfinite(hint->fade_seconds) ? nlohmann::ordered_json(hint->fade_seconds)
-                                                              : nlohmann::ordered_json(nullptr);
+    object["fadeSeconds"] = std::isfinite(hint->fade_seconds)
+                                ? nlohmann::ordered_json(hint->fade_seconds)
+                                : nlohmann::ordered_json(nullptr);
     value = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
   return "window.__drawHint = " + value + "; window.dispatchEvent(new Event('draw-hint'));";
@@ -136,8 +137,7 @@ std::chrono::milliseconds RecorderWindows::fade_out_display_indicators(std::stri
       finish_indicator_later(label, entry, false);
     }
     if (*entry > now) {
-      longest = std::max(longest,
-                         std::chrono::ceil<std::chrono::milliseconds>(*entry - now));
+      longest = std::max(longest, std::chrono::ceil<std::chrono::milliseconds>(*entry - now));
     }
   }
   return longest;
@@ -150,8 +150,7 @@ void RecorderWindows::finish_indicator_later(const std::string& label,
                              : std::chrono::milliseconds(0);
   QTimer::singleShot(wait, this, [this, label, deadline, destroy] {
     const auto it = indicator_hides_.find(label);
-    const std::optional<Deadline> entry =
-        it == indicator_hides_.end() ? std::nullopt : it->second;
+    const std::optional<Deadline> entry = it == indicator_hides_.end() ? std::nullopt : it->second;
     // A newer show or fade-out of this window has taken over.
     if (entry != deadline) return;
     AppWindow* window = shell_.window(label);
@@ -177,8 +176,8 @@ void RecorderWindows::identify_recording_display(const std::string& handle_text)
   const auto origin = handle ? display_origin(*handle) : std::nullopt;
   if (!origin) {
     fade_out_display_indicators({});
-    throw CommandError{native_text(handle ? "errors.displayDisconnected"
-                                          : "errors.invalidDisplayIdentity")};
+    throw CommandError{
+        native_text(handle ? "errors.displayDisconnected" : "errors.invalidDisplayIdentity")};
   }
   if (shell_.window(recording::kRecorderWindowLabel) == nullptr) {
     throw CommandError{native_text("errors.recorderClosed")};
@@ -320,8 +319,8 @@ void RecorderWindows::set_draw_hint(const std::optional<DrawHint>& hint) {
   apply_capture_exclusion(*window);
   run_script(*window, draw_hint_script(hint));
   if (!window->isVisible()) {
-    set_window_bounds(*window,
-                      recording::draw_hint_bounds(outer_bounds(*overlay), overlay->devicePixelRatioF()));
+    set_window_bounds(
+        *window, recording::draw_hint_bounds(outer_bounds(*overlay), overlay->devicePixelRatioF()));
     window->show();
   }
   raise_recorder_controls();

@@ -92,10 +92,7 @@ DisplayGeometry display_geometry(const QScreen& screen) {
 RecorderWindows::RecorderWindows(AppShell& shell, SystemTray& tray,
                                  std::shared_ptr<recording::Recorder> recorder,
                                  std::shared_ptr<recording::RecorderShortcuts> shortcuts)
-    : shell_(shell),
-      tray_(tray),
-      recorder_(std::move(recorder)),
-      shortcuts_(std::move(shortcuts)) {
+    : shell_(shell), tray_(tray), recorder_(std::move(recorder)), shortcuts_(std::move(shortcuts)) {
   drag_end_.setSingleShot(true);
   drag_end_.setInterval(kDragPauseMs);
   connect(&drag_end_, &QTimer::timeout, this, [this] {
@@ -152,8 +149,8 @@ AppWindow& RecorderWindows::build_window(std::string_view label, std::string_vie
   } catch (const std::runtime_error& error) {
     throw CommandError{error.what()};
   }
-  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::NoDropShadowWindowHint;
+  Qt::WindowFlags flags =
+      Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
   if (!focusable) flags |= Qt::WindowDoesNotAcceptFocus;
   window->setWindowFlags(flags);
   window->setAttribute(Qt::WA_TranslucentBackground);
@@ -191,7 +188,8 @@ void RecorderWindows::set_click_through(AppWindow& window, bool through) {
   Qt::WindowFlags flags = window.windowFlags();
   flags.setFlag(Qt::WindowTransparentForInput, through);
   window.overrideWindowFlags(flags);
-  if (QWindow* native = window.windowHandle()) native->setFlag(Qt::WindowTransparentForInput, through);
+  if (QWindow* native = window.windowHandle())
+    native->setFlag(Qt::WindowTransparentForInput, through);
 }
 
 void RecorderWindows::apply_capture_exclusion(AppWindow&) {
@@ -302,8 +300,7 @@ void RecorderWindows::show_recorder_bar() {
     settings_were_visible = settings->isVisible();
     settings->hide();
   }
-  shell_.events().emit_to(std::string(kMainWindowLabel), std::string(kSettingsVisibleEvent),
-                          false);
+  shell_.events().emit_to(std::string(kMainWindowLabel), std::string(kSettingsVisibleEvent), false);
   AppWindow* bar = shell_.window(recording::kRecorderWindowLabel);
   if (settings_were_visible && bar != nullptr) platform::bring_to_front(*bar);
 }
@@ -406,115 +403,87 @@ void RecorderWindows::present_recorder_settings() {
   AppWindow* settings = shell_.window(kRecorderSettingsLabel);
   if (settings == nullptr || shell_.window(recording::kRecorderWindowLabel) == nullptr) return;
   settings->show();
-  shell_.events().emit_to(std::string(kMainWindowLabel), std::string(kSettingsVisibleEvent),
-                          true);
+  shell_.events().emit_to(std::string(kMainWindowLabel), std::string(kSettingsVisibleEvent), true);
   platform::bring_to_front(*settings);
 }
 
 void RecorderWindows::hide_recorder_settings() {
   settings_open_ = false;
-  shell_.events().emit_to(std::string(kMainWindowLabel), std::string(kSettingsVisibleEvent),
-                          false);
+  shell_.events().emit_to(std::string(kMainWindowLabel), std::string(kSettingsVisibleEvent), false);
   if (AppWindow* settings = shell_.window(kRecorderSettingsLabel)) settings->finish_close();
 }
 
 // ---- Commands ----------------------------------------------------------------------------------
 
 void RecorderWindows::register_commands(CommandRouter& router) {
-  const auto add = [&router](std::string name, std::function<Json(const Args&)> body) {
-    router.add({.name = std::move(name), .arm = Arm::kSync, .body = std::move(body)});
+  // The window commands answer null once their work is done.
+  const auto add = [&router](std::string name, std::function<void(const Args&)> work) {
+    router.add({.name = std::move(name),
+                .arm = Arm::kSync,
+                .body = [work = std::move(work)](const Args& args) {
+                  work(args);
+                  return Json(nullptr);
+                }});
   };
-  add("open_recorder_window", [this](const Args&) {
-    show_recorder_window();
-    return Json(nullptr);
-  });
+  add("open_recorder_window", [this](const Args&) { show_recorder_window(); });
   add("preload_recorder_window", [this](const Args&) {
-    if (shell_.window(recording::kRecorderWindowLabel) != nullptr) return Json(nullptr);
+    if (shell_.window(recording::kRecorderWindowLabel) != nullptr) return;
     place_recorder_bar(build_recorder_window());
-    return Json(nullptr);
   });
-  add("show_recorder_bar", [this](const Args&) {
-    show_recorder_bar();
-    return Json(nullptr);
-  });
-  add("close_recorder_toolbar", [this](const Args&) {
-    close_recorder_toolbar();
-    return Json(nullptr);
-  });
-  add("set_recorder_main_hidden", [this](const Args& args) {
-    tray_.set_main_window_hidden(args.required<bool>("hidden"));
-    return Json(nullptr);
-  });
+  add("show_recorder_bar", [this](const Args&) { show_recorder_bar(); });
+  add("close_recorder_toolbar", [this](const Args&) { close_recorder_toolbar(); });
+  add("set_recorder_main_hidden",
+      [this](const Args& args) { tray_.set_main_window_hidden(args.required<bool>("hidden")); });
   add("fit_recorder_bar", [this](const Args& args) {
     const auto width = args.required<double>("width");
     const auto height = args.required<double>("height");
     if (!std::isfinite(width) || width <= 0) args.invalid("width", "a size must be positive");
     if (!std::isfinite(height) || height <= 0) args.invalid("height", "a size must be positive");
     fit_recorder_bar({width, height});
-    return Json(nullptr);
   });
   add("set_recorder_capture_excluded", [this](const Args& args) {
     capture_excluded_ = args.required<bool>("excluded");
     for (AppWindow* window : shell_.windows()) {
       const std::string& label = window->label();
       if (label == recording::kRecorderWindowLabel || label == kRecorderSettingsLabel ||
-          label == kCountdownLabel || label == kDrawHintLabel || is_display_indicator_label(label)) {
+          label == kCountdownLabel || label == kDrawHintLabel ||
+          is_display_indicator_label(label)) {
         apply_capture_exclusion(*window);
       }
     }
-    return Json(nullptr);
   });
   add("preload_recorder_settings", [this](const Args&) {
     if (shell_.window(recording::kRecorderWindowLabel) != nullptr) ensure_settings_window();
-    return Json(nullptr);
   });
-  add("show_recorder_settings", [this](const Args&) {
-    show_recorder_settings();
-    return Json(nullptr);
-  });
-  add("present_recorder_settings", [this](const Args&) {
-    present_recorder_settings();
-    return Json(nullptr);
-  });
-  add("show_recording_countdown", [this](const Args& args) {
-    show_recording_countdown(args.optional<std::uint32_t>("n"));
-    return Json(nullptr);
-  });
-  router.add({.name = "identify_recording_display",
-              .arm = Arm::kAsync,
-              .body = [this](const Args& args) {
-                const auto handle = args.optional<std::string>("hmonitor");
-                if (handle) {
-                  run_on_main([&] { identify_recording_display(*handle); },
-                              native_text("errors.recorderClosed"));
-                  return Json(nullptr);
-                }
-                // The pages' fade-outs run out before the answer, off the main thread.
-                std::chrono::milliseconds wait{0};
-                run_on_main([&] { wait = fade_out_display_indicators({}); },
-                            native_text("errors.recorderClosed"));
-                if (wait.count() > 0) std::this_thread::sleep_for(wait);
-                run_on_main([this] { hide_faded_indicators(); },
-                            native_text("errors.recorderClosed"));
-                return Json(nullptr);
+  add("show_recorder_settings", [this](const Args&) { show_recorder_settings(); });
+  add("present_recorder_settings", [this](const Args&) { present_recorder_settings(); });
+  add("show_recording_countdown",
+      [this](const Args& args) { show_recording_countdown(args.optional<std::uint32_t>("n")); });
+  router.add(
+      {.name = "identify_recording_display", .arm = Arm::kAsync, .body = [this](const Args& args) {
+         const auto handle = args.optional<std::string>("hmonitor");
+         if (handle) {
+           run_on_main([&] { identify_recording_display(*handle); },
+                       native_text("errors.recorderClosed"));
+           return Json(nullptr);
+         }
+         // The pages' fade-outs run out before the answer, off the main thread.
+         std::chrono::milliseconds wait{0};
+         run_on_main([&] { wait = fade_out_display_indicators({}); },
+                     native_text("errors.recorderClosed"));
+         if (wait.count() > 0) std::this_thread::sleep_for(wait);
+         run_on_main([this] { hide_faded_indicators(); }, native_text("errors.recorderClosed"));
+         return Json(nullptr);
+       }});
+  add("show_draw_overlay",
+      [this](const Args& args) { show_draw_overlay(args.optional<std::string>("hmonitor")); });
+  add("set_draw_mode", [this](const Args& args) { set_draw_mode(args.required<bool>("active")); });
+  add("hide_draw_overlay", [this](const Args&) { hide_draw_overlay(); });
+  router.add({.name = "draw_overlay_mounted", .arm = Arm::kSync, .body = [this](const Args&) {
+                qCInfo(app_log()).noquote()
+                    << "[draw overlay] page mounted, armed=" << (draw_armed_ ? "true" : "false");
+                return Json(draw_armed_);
               }});
-  add("show_draw_overlay", [this](const Args& args) {
-    show_draw_overlay(args.optional<std::string>("hmonitor"));
-    return Json(nullptr);
-  });
-  add("set_draw_mode", [this](const Args& args) {
-    set_draw_mode(args.required<bool>("active"));
-    return Json(nullptr);
-  });
-  add("hide_draw_overlay", [this](const Args&) {
-    hide_draw_overlay();
-    return Json(nullptr);
-  });
-  add("draw_overlay_mounted", [this](const Args&) {
-    qCInfo(app_log()).noquote() << "[draw overlay] page mounted, armed="
-                                << (draw_armed_ ? "true" : "false");
-    return Json(draw_armed_);
-  });
   add("set_draw_hint", [this](const Args& args) {
     const auto value = args.optional<Json>("hint");
     std::optional<DrawHint> hint;
@@ -527,7 +496,6 @@ void RecorderWindows::register_commands(CommandRouter& router) {
                       .fade_seconds = fields.required<double>("fadeSeconds")};
     }
     set_draw_hint(hint);
-    return Json(nullptr);
   });
 }
 

@@ -85,8 +85,8 @@ class RecorderWindows : public QObject {
 
  private:
   // Windows.
-  AppWindow& build_window(std::string_view label, std::string_view page,
-                          std::string_view title_key, recording::LogicalSize size, bool focusable);
+  AppWindow& build_window(std::string_view label, std::string_view page, std::string_view title_key,
+                          recording::LogicalSize size, bool focusable);
   void set_window_bounds(AppWindow& window, const recording::PixelRect& bounds);
   recording::PixelRect outer_bounds(const AppWindow& window) const;
   void set_click_through(AppWindow& window, bool through);

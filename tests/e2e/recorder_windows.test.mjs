@@ -10,7 +10,7 @@ import { mkdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { invokeIn, startDesktop, waitFor } from './desktop.mjs';
+import { invokeIn, recordEvents, screenTakeRequest, startDesktop, waitFor } from './desktop.mjs';
 
 const EVENTS = ['recording-started', 'recording-progress', 'recording-finished', 'recording-failed'];
 // The harness's screen; its window manager has no panels, so the work area is the whole screen.
@@ -21,6 +21,7 @@ let compositor;
 let app;
 let page;
 let takes;
+let events;
 
 before(async () => {
   desktop = await startDesktop();
@@ -29,14 +30,7 @@ before(async () => {
   page = await desktop.connect(app.port);
   takes = path.join(desktop.root, 'takes');
   mkdirSync(takes);
-  await page.evaluate(`(async () => {
-    const ipc = window.__LQ_IPC__;
-    window.__recorderEvents = [];
-    for (const event of ${JSON.stringify(EVENTS)}) {
-      const handler = ipc.registerCallback((message) => window.__recorderEvents.push(message));
-      await ipc.invoke('event:listen', { event, handler });
-    }
-  })()`);
+  events = await recordEvents(page, EVENTS);
 });
 
 after(async () => {
@@ -45,8 +39,6 @@ after(async () => {
 
 const invoke = (command, args = {}) => invokeIn(page, command, args);
 
-const events = (name) =>
-  page.evaluate(`window.__recorderEvents.filter((e) => e.event === ${JSON.stringify(name)}).map((e) => e.payload)`);
 
 /** The one visible window titled `title`, once its geometry is `expected` ({x, y, width, height}). */
 async function windowAt(title, expected) {
@@ -102,14 +94,7 @@ test('the recorder bar opens at its home place, is fenced onto the screen and go
 test('the settings card is centred on the bar\'s display, shown once presented and hidden by the way back', async () => {
   const bar = await pageOf('recorder-window.html');
   const fromBar = (command, args = {}) => invokeIn(bar, command, args);
-  const visibleEvents = await page.evaluate(`(async () => {
-    window.__settingsVisible = [];
-    const ipc = window.__LQ_IPC__;
-    const handler = ipc.registerCallback((message) => window.__settingsVisible.push(message.payload));
-    await ipc.invoke('event:listen', { event: 'recorder-settings-visible', handler });
-    return true;
-  })()`);
-  assert.equal(visibleEvents, true);
+  const settingsEvents = await recordEvents(page, ['recorder-settings-visible']);
   assert.deepEqual(await fromBar('preload_recorder_settings'), { ok: true, value: null });
   assert.deepEqual(await fromBar('show_recorder_settings'), { ok: true, value: null });
   assert.deepEqual(desktop.windows('Recording settings'), [], 'shown only once presented');
@@ -121,11 +106,11 @@ test('the settings card is centred on the bar\'s display, shown once presented a
   // Asked for after the card was closed, the window stays hidden.
   assert.deepEqual(await fromBar('present_recorder_settings'), { ok: true, value: null });
   assert.deepEqual(desktop.windows('Recording settings'), []);
-  await waitFor('the main window told', async () => {
-    const seen = await page.evaluate('window.__settingsVisible');
+  const told = await waitFor('the main window told', async () => {
+    const seen = await settingsEvents('recorder-settings-visible');
     return seen.length >= 2 && seen.at(-1) === false ? seen : undefined;
   });
-  assert.deepEqual((await page.evaluate('window.__settingsVisible')).slice(0, 2), [true, false]);
+  assert.deepEqual(told.slice(0, 2), [true, false]);
 });
 
 test('the countdown is a 320 x 160 pill centred on the bar\'s display that counts and goes', async () => {
@@ -175,20 +160,8 @@ test('the display indicator covers the display and hides about 800 ms after null
   assert.ok(Date.now() - again < 750);
 });
 
-// A screen take of a 320 x 240 corner of the screen, as the recorder's builders write one.
+// The corner of the screen the take records.
 const REGION = { x: 800, y: 400, width: 320, height: 240 };
-const screenRequest = (name) => {
-  const outputPath = path.join(takes, name);
-  return {
-    outputPath,
-    usageMode: 'screen',
-    ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
-      '-f', 'x11grab', '-framerate', '30', '-video_size', `${REGION.width}x${REGION.height}`,
-      '-i', `${desktop.env.DISPLAY}+${REGION.x},${REGION.y}`,
-      '-filter_complex', '[0:v]setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0),fps=30,format=yuv420p[v]',
-      '-map', '[v]', '-c:v', 'libx264', '-preset', 'ultrafast', '-f', 'matroska', outputPath],
-  };
-};
 
 /** The mean colour of a 6 x 6 patch at (x, y) of every frame of a take, with each frame's time. */
 function patchColours(file, x, y) {
@@ -213,6 +186,8 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
   await windowAt('Draw on screen', { x: 0, y: 0, width: SCREEN.width, height: SCREEN.height });
   const overlay = await pageOf('draw-overlay.html', '.drawOverlay');
   assert.deepEqual(await fromBar('set_draw_mode', { active: true }), { ok: true, value: null });
+  // What a page that loads late learns of the mode.
+  assert.deepEqual(await fromBar('draw_overlay_mounted'), { ok: true, value: true });
   assert.deepEqual(await fromBar('event:emit_to', { target: 'draw-overlay', event: 'draw-mode', payload: { active: true, toggle: 'Ctrl+Shift+D' } }),
     { ok: true, value: null });
   await waitFor('drawing armed', () => overlay.evaluate(`document.querySelector('.drawOverlay').dataset.armed === 'true'`));
@@ -229,7 +204,7 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
   assert.deepEqual(await fromBar('set_recorder_main_hidden', { hidden: true }), { ok: true, value: null });
   await hidden('Lumenquill');
 
-  const request = screenRequest('Drawn.mkv');
+  const request = screenTakeRequest(desktop.env.DISPLAY, path.join(takes, 'Drawn.mkv'), REGION);
   assert.deepEqual(await fromBar('start_recording', { request }), { ok: true, value: null });
   await waitFor('the take under way', async () => (await events('recording-progress')).some((p) => p.elapsedSec >= 1) || undefined, 30_000);
 
@@ -268,6 +243,7 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
   await hidden('Draw on screen');
   await hidden('Drawing');
   assert.deepEqual(await invoke('recording_status'), { ok: true, value: false });
+  assert.deepEqual(await invoke('draw_overlay_mounted'), { ok: true, value: false });
 
   const frames = patchColours(request.outputPath, 100 + 27, 60 + 7);
   const yellow = frames.filter((f) => near(f.rgb, [0xff, 0xeb, 0x3b], 16));

@@ -36,16 +36,21 @@ TEST(WindowGeometry, NewBarSitsAtItsHomePlace) {
   };
   const std::vector<Case> cases = {
       {"full HD with a 48-pixel panel below",
-       display({0, 0, 1920, 1080}, {0, 0, 1920, 1032}), {327, 67, 956, 136}},
+       display({0, 0, 1920, 1080}, {0, 0, 1920, 1032}),
+       {327, 67, 956, 136}},
       {"the same work area at scale 1.5",
-       display({0, 0, 1920, 1080}, {0, 0, 1920, 1032}, 1.5), {11, 100, 1434, 204}},
+       display({0, 0, 1920, 1080}, {0, 0, 1920, 1032}, 1.5),
+       {11, 100, 1434, 204}},
       {"a work area narrower than the bar",
-       display({0, 0, 800, 600}, {0, 0, 800, 600}), {0, 67, 800, 136}},
+       display({0, 0, 800, 600}, {0, 0, 800, 600}),
+       {0, 67, 800, 136}},
       {"a 1280 x 720 display", display({0, 0, 1280, 720}, {0, 0, 1280, 720}), {7, 67, 956, 136}},
       {"a work area lower than the bar",
-       display({0, 0, 1280, 100}, {0, 0, 1280, 100}), {7, 0, 956, 100}},
+       display({0, 0, 1280, 100}, {0, 0, 1280, 100}),
+       {7, 0, 956, 100}},
       {"a second display left of the first",
-       display({-1920, 0, 1920, 1080}, {-1920, 24, 1920, 1056}), {-1593, 91, 956, 136}},
+       display({-1920, 0, 1920, 1080}, {-1920, 24, 1920, 1056}),
+       {-1593, 91, 956, 136}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(recorder_bar_home(c.display), c.bar) << c.name;
@@ -62,13 +67,29 @@ TEST(WindowGeometry, ResizedBarIsLimitedByTheWorkAreaAndKeptOnTheDisplay) {
   };
   const std::vector<Case> cases = {
       {"tall bar on a 700-pixel work area keeps its height",
-       display({0, 0, 1280, 720}, {0, 0, 1280, 700}), 7, 67, {956, 611}, {7, 67, 956, 611}},
+       display({0, 0, 1280, 720}, {0, 0, 1280, 700}),
+       7,
+       67,
+       {956, 611},
+       {7, 67, 956, 611}},
       {"tall bar on a 500-pixel work area is cut to it",
-       display({0, 0, 1280, 520}, {0, 0, 1280, 500}), 7, 67, {956, 611}, {7, 20, 956, 500}},
+       display({0, 0, 1280, 520}, {0, 0, 1280, 500}),
+       7,
+       67,
+       {956, 611},
+       {7, 20, 956, 500}},
       {"a bar dragged past the right edge comes back",
-       display({0, 0, 1280, 720}, {0, 0, 1280, 720}), 900, 10, {956, 136}, {324, 10, 956, 136}},
+       display({0, 0, 1280, 720}, {0, 0, 1280, 720}),
+       900,
+       10,
+       {956, 136},
+       {324, 10, 956, 136}},
       {"the position may lie over the panel",
-       display({0, 0, 1920, 1080}, {0, 0, 1920, 1032}), 100, 1000, {956, 136}, {100, 944, 956, 136}},
+       display({0, 0, 1920, 1080}, {0, 0, 1920, 1032}),
+       100,
+       1000,
+       {956, 136},
+       {100, 944, 956, 136}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(recorder_bar_resized(c.display, c.x, c.y, c.size), c.bar) << c.name;
@@ -79,9 +100,9 @@ TEST(WindowGeometry, FittedBarIsNotLimitedByTheWorkArea) {
   const auto d = display({100, 0, 800, 600}, {100, 0, 800, 560});
   EXPECT_EQ(recorder_bar_fitted(d, 150, 30, {956, 700}), (PixelRect{100, 0, 956, 700}));
   EXPECT_EQ(recorder_bar_fitted(d, 150, 30, {400, 100}), (PixelRect{150, 30, 400, 100}));
-  EXPECT_EQ(recorder_bar_fitted(display({0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 2), 0, 0,
-                                {956, 136}),
-            (PixelRect{0, 0, 1912, 272}));
+  EXPECT_EQ(
+      recorder_bar_fitted(display({0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 2), 0, 0, {956, 136}),
+      (PixelRect{0, 0, 1912, 272}));
 }
 
 TEST(WindowGeometry, FenceAfterADragPutsTheWindowWhollyOnItsDisplay) {
@@ -99,9 +120,9 @@ TEST(WindowGeometry, CountdownIsCentredInTheWorkArea) {
       centred_in_work_area(display({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.5), kCountdownSize),
       (PixelRect{720, 400, 480, 240}));
   // An odd remainder and a work area left of zero halve toward zero.
-  EXPECT_EQ(centred_in_work_area(display({-1281, 0, 1281, 720}, {-1281, 0, 1281, 720}),
-                                 kCountdownSize),
-            (PixelRect{-801, 280, 320, 160}));
+  EXPECT_EQ(
+      centred_in_work_area(display({-1281, 0, 1281, 720}, {-1281, 0, 1281, 720}), kCountdownSize),
+      (PixelRect{-801, 280, 320, 160}));
 }
 
 TEST(WindowGeometry, SettingsCardIsCentredAtItsShareOfTheWorkArea) {
