@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -173,11 +174,10 @@ void RecorderWindows::set_window_bounds(AppWindow& window, const PixelRect& boun
   const auto logical = [scale](int value) {
     return static_cast<int>(std::lround(static_cast<double>(value) / scale));
   };
-  const bool was_moving = moving_bar_;
-  moving_bar_ = true;
-  window.setGeometry(logical(bounds.x), logical(bounds.y), logical(bounds.width),
-                     logical(bounds.height));
-  moving_bar_ = was_moving;
+  const QPoint place(logical(bounds.x), logical(bounds.y));
+  // The window system reports the move later; a move to this place is ours, not a drag.
+  if (window.label() == recording::kRecorderWindowLabel) placed_bar_at_ = place;
+  window.setGeometry(place.x(), place.y(), logical(bounds.width), logical(bounds.height));
 }
 
 PixelRect RecorderWindows::outer_bounds(const AppWindow& window) const {
@@ -223,9 +223,10 @@ void RecorderWindows::install_fence(AppWindow& window) {
 }
 
 bool RecorderWindows::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Move && !moving_bar_) {
+  if (event->type() == QEvent::Move) {
     const auto* bar = qobject_cast<AppWindow*>(watched);
-    if (bar != nullptr && bar->isVisible()) {
+    const QPoint place = static_cast<QMoveEvent*>(event)->pos();
+    if (bar != nullptr && bar->isVisible() && place != placed_bar_at_) {
       if (!dragging_) {
         dragging_ = true;
         shell_.events().emit_to(std::string(recording::kRecorderWindowLabel),

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -154,7 +155,8 @@ class RecorderWindows : public QObject {
   // ended and the bar is fitted onto its display.
   QTimer drag_end_;
   bool dragging_ = false;
-  bool moving_bar_ = false;
+  // Where our own last move put the bar (logical pixels).
+  QPoint placed_bar_at_;
   QTimer keep_in_front_;
 };
 

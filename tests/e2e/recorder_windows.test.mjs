@@ -77,10 +77,15 @@ test('the recorder bar opens at its home place, is fenced onto the screen and go
   // (1920 - 956) / 2 - 155 = 327 from the left, 67 from the top.
   const home = { x: 327, y: 67, width: 956, height: 136 };
   const bar = await windowAt('Lumenquill Recorder', home);
+  const barPage = await pageOf('recorder-window.html');
+  const barEvents = await recordEvents(barPage, ['recorder-drag']);
 
-  // Moved past the right edge as a drag would: once the moves stop it is put back onto the screen.
+  // Moved past the right edge as a drag would: once the moves stop it is put back onto the screen,
+  // and the bar's page hears when the drag began and ended.
   desktop.x('xdotool', ['windowmove', bar, '1500', '300']);
   await windowAt('Lumenquill Recorder', { ...home, x: SCREEN.width - 956, y: 300 });
+  await waitFor('the drag over', async () => ((await barEvents('recorder-drag')).at(-1) === false || undefined));
+  assert.deepEqual(await barEvents('recorder-drag'), [true, false]);
   // Opening the recorder while the bar is on screen puts it back home.
   assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
   await windowAt('Lumenquill Recorder', home);
@@ -89,6 +94,8 @@ test('the recorder bar opens at its home place, is fenced onto the screen and go
   await windowAt('Lumenquill Recorder', { ...home, width: 600, height: 200 });
   assert.deepEqual(await invoke('fit_recorder_bar', { width: 956, height: 136 }), { ok: true, value: null });
   await windowAt('Lumenquill Recorder', home);
+  // The core's own moves are no drags.
+  assert.deepEqual(await barEvents('recorder-drag'), [true, false]);
 });
 
 test('the settings card is centred on the bar\'s display, shown once presented and hidden by the way back', async () => {
