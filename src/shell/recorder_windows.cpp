@@ -266,10 +266,10 @@ void RecorderWindows::show_recorder_window() {
 }
 
 void RecorderWindows::home_recorder_bar() {
-  resize_recorder_bar(recording::kRecorderBarHomeSize);
+  resize_recorder_bar(recording::kRecorderBarHomeSize, true);
 }
 
-void RecorderWindows::resize_recorder_bar(LogicalSize size) {
+void RecorderWindows::resize_recorder_bar(LogicalSize size, bool within_work_area) {
   AppWindow* bar = shell_.window(recording::kRecorderWindowLabel);
   if (bar == nullptr) return;
   const auto display = window_monitor(*bar);
@@ -278,20 +278,10 @@ void RecorderWindows::resize_recorder_bar(LogicalSize size) {
     return;
   }
   const PixelRect now = outer_bounds(*bar);
-  set_window_bounds(*bar, recording::recorder_bar_resized(*display, now.x, now.y, size));
-}
-
-void RecorderWindows::fit_recorder_bar(LogicalSize size) {
-  AppWindow* bar = shell_.window(recording::kRecorderWindowLabel);
-  if (bar == nullptr) return;
-  const auto display = window_monitor(*bar);
-  if (!display) {
-    bar->resize(static_cast<int>(size.width), static_cast<int>(size.height));
-    return;
-  }
-  const PixelRect now = outer_bounds(*bar);
-  const PixelRect fitted = recording::recorder_bar_fitted(*display, now.x, now.y, size);
-  if (fitted != now) set_window_bounds(*bar, fitted);
+  const PixelRect sized = within_work_area
+                              ? recording::recorder_bar_resized(*display, now.x, now.y, size)
+                              : recording::recorder_bar_fitted(*display, now.x, now.y, size);
+  if (sized != now) set_window_bounds(*bar, sized);
 }
 
 void RecorderWindows::show_recorder_bar() {
@@ -347,7 +337,7 @@ void RecorderWindows::restore_editor_after_recorder() {
       warn(app_log(), "[recorder] could not restore Lumenquill: " + error.message);
     }
   }
-  resize_recorder_bar(recording::kRecorderBarHomeSize);
+  resize_recorder_bar(recording::kRecorderBarHomeSize, true);
 }
 
 void RecorderWindows::relabel_windows() {
@@ -440,7 +430,7 @@ void RecorderWindows::register_commands(CommandRouter& router) {
     const auto height = args.required<double>("height");
     if (!std::isfinite(width) || width <= 0) args.invalid("width", "a size must be positive");
     if (!std::isfinite(height) || height <= 0) args.invalid("height", "a size must be positive");
-    fit_recorder_bar({width, height});
+    resize_recorder_bar({width, height}, false);
   });
   add("set_recorder_capture_excluded", [this](const Args& args) {
     capture_excluded_ = args.required<bool>("excluded");

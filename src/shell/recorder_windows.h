@@ -98,8 +98,9 @@ class RecorderWindows : public QObject {
   AppWindow& build_recorder_window();
   void place_recorder_bar(AppWindow& window);
   void reveal_recorder_window(AppWindow& window);
-  void resize_recorder_bar(recording::LogicalSize size);
-  void fit_recorder_bar(recording::LogicalSize size);
+  // The bar at `size` on its display, limited by the work area (a take's resize) or not (the size
+  // the bar's page asks for).
+  void resize_recorder_bar(recording::LogicalSize size, bool within_work_area);
   void show_recorder_bar();
   void close_recorder_toolbar();
   void install_fence(AppWindow& window);

@@ -1,8 +1,8 @@
 // The hint over the top of the drawing display: how to stop drawing, and whether the strokes stay or
 // fade. It shows window.__drawHint as the core set it; nothing for null.
 
-import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { usePageGlobal } from './usePageGlobal';
 import './recordingOverlays.css';
 
 interface Hint {
@@ -18,13 +18,7 @@ const readHint = (): Hint | null => {
 
 export function DrawHintPill() {
   const { t } = useTranslation('native');
-  const [hint, setHint] = useState<Hint | null>(readHint);
-  useEffect(() => {
-    const update = () => setHint(readHint());
-    window.addEventListener('draw-hint', update);
-    update();
-    return () => window.removeEventListener('draw-hint', update);
-  }, []);
+  const hint = usePageGlobal('draw-hint', readHint);
   if (!hint) return null;
   return (
     <div className="drawHint" role="status">

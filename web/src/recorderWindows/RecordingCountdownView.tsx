@@ -1,8 +1,8 @@
 // The countdown pill before a take: a red dot, "Recording in" and the number the core put into
 // window.__recordingCountdown; each new number enters with a short pop. Nothing while it is null.
 
-import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { usePageGlobal } from './usePageGlobal';
 import './recordingOverlays.css';
 
 declare global {
@@ -17,13 +17,7 @@ const readCountdown = (): number | null => (typeof window.__recordingCountdown =
 
 export function RecordingCountdownView() {
   const { t } = useTranslation('native');
-  const [n, setN] = useState<number | null>(readCountdown);
-  useEffect(() => {
-    const update = () => setN(readCountdown());
-    window.addEventListener('recording-countdown', update);
-    update();
-    return () => window.removeEventListener('recording-countdown', update);
-  }, []);
+  const n = usePageGlobal('recording-countdown', readCountdown);
   if (n === null) return null;
   return (
     <div className="recordingCountdown__stage">

@@ -1,4 +1,5 @@
 import type { i18n } from 'i18next';
+import type { ReactElement } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import native from '../../../src/localization/native_strings/en.json';
@@ -21,7 +22,7 @@ afterEach(async () => {
   delete window.__drawHint;
 });
 
-const show = async (tree: JSX.Element) => {
+const show = async (tree: ReactElement) => {
   view = await render(<I18nextProvider i18n={texts}>{tree}</I18nextProvider>);
   return view.container;
 };
