@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "os/files.h"
@@ -82,6 +83,7 @@ Recorder::~Recorder() {
   }
   prepared_changed_.notify_all();
   listener_expiry_.join();
+  join_close_finishes();
   end_level_monitor(take_level_monitor());
 }
 
@@ -484,7 +486,9 @@ void Recorder::supervise_take(std::uint64_t generation, RunningTake take) {
       }
       guard.unlock();
       if (is_take_current(generation, stop_requested.get())) {
-        send(kRecordingStartedEvent, nullptr);
+        home_bar();
+        if (is_take_current(generation, stop_requested.get()))
+          send(kRecordingStartedEvent, nullptr);
       }
       return;
     }
@@ -504,6 +508,7 @@ void Recorder::supervise_take(std::uint64_t generation, RunningTake take) {
 void Recorder::report_encoder_end(const std::string& usage_mode, Clock::time_point started_at,
                                   std::shared_ptr<std::atomic<bool>> attempt_reported,
                                   std::uint64_t generation, const std::string& text) {
+  home_bar();
   send(kRecordingFailedEvent,
        json{{"message", text.empty() ? std::string(kEncoderStoppedUnexpectedly) : text}});
   const double elapsed = seconds_since(started_at);
@@ -646,6 +651,7 @@ Result<bool> Recorder::stop_recording(bool discard) {
     take = std::exchange(running_take_, std::nullopt);
   }
   if (!take) return false;
+  home_bar();
   const std::string mode = take->usage_mode;
   const auto attempt_reported = take->attempt_reported;
   const double elapsed = seconds_since(take->started_at);
@@ -689,6 +695,7 @@ void Recorder::move_to_trash(const std::vector<std::string>& paths) {
 }
 
 void Recorder::finish_for_exit() {
+  join_close_finishes();
   std::optional<RunningTake> take = claim_running_take(false);
   end_level_monitor(take_level_monitor());
   if (take) {
@@ -700,6 +707,53 @@ void Recorder::finish_for_exit() {
   // The camera is let go once no take reads it, while the application can still hear its last
   // status.
   if (host_->camera) host_->camera->set_camera_capture(std::nullopt);
+}
+
+void Recorder::finish_on_window_close(bool report) {
+  std::optional<RunningTake> take = claim_running_take(report);
+  std::optional<LevelMonitor> monitor = take_level_monitor();
+  auto finish = [self = shared_from_this(), report, take = std::move(take),
+                 monitor = std::move(monitor)]() mutable {
+    end_level_monitor(std::move(monitor));
+    if (!take) return;
+    const double elapsed = seconds_since(take->started_at);
+    const auto layout =
+        snapshot_camera_layout(take->camera_file_path, self->published_overlay_layout_);
+    TakeOutcome outcome = self->finish_take(*take);
+    self->write_camera_layout(layout, outcome);
+    if (!report) {
+      self->recording_active_->store(false);
+      return;
+    }
+    self->home_bar();
+    self->report_take_outcome(std::move(outcome), take->usage_mode, elapsed,
+                              *take->attempt_reported);
+  };
+  const std::lock_guard guard(close_finish_lock_);
+  try {
+    close_finishes_.emplace_back(std::move(finish));
+  } catch (const std::system_error& error) {
+    warn(std::string("[recorder] could not finish the take of a closed window: ") + error.what());
+  }
+}
+
+void Recorder::join_close_finishes() {
+  std::vector<std::thread> finishes;
+  {
+    const std::lock_guard guard(close_finish_lock_);
+    finishes.swap(close_finishes_);
+  }
+  for (auto& finish : finishes) {
+    if (finish.get_id() == std::this_thread::get_id()) {
+      finish.detach();
+    } else {
+      finish.join();
+    }
+  }
+}
+
+void Recorder::home_bar() const {
+  if (host_->home_recorder_bar) host_->home_recorder_bar();
 }
 
 // ---- Prepared inputs ---------------------------------------------------------------------------

@@ -57,6 +57,9 @@ struct RecorderHost {
   // Moves one file to the user's trash; the failure's text otherwise.
   std::function<Result<void>(const std::filesystem::path&)> move_to_trash;
   std::function<void(std::string_view line)> warn;
+  // Gives the recorder bar its home size, as a take starts and once it ends; none when the
+  // application has no recorder bar.
+  std::function<void()> home_recorder_bar;
   // How long listeners made by a prepare command wait for a take to use them.
   std::chrono::milliseconds prepared_listener_life = kPreparedListenerLife;
   // The application's camera, whose pictures a take's camera input records and whose frame
@@ -117,6 +120,11 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
   // running take is finished (its file complete, its layout record written) before the exit goes
   // on; no take events.
   void finish_for_exit();
+
+  // The recorder bar closed (`report`: the take it started is finished as a kept stop would be,
+  // with its events) or the editor closed (every take, quietly). The level monitor ends either
+  // way. The finish runs on a thread of its own that an exit waits for.
+  void finish_on_window_close(bool report);
 
   // "prepare_recording": closes the listeners of the previous call and makes one per stream asked
   // for. A camera input is ready only while the core captures exactly that camera and mode and a
@@ -215,6 +223,8 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
   void emit_usage_attempt(std::string_view mode, std::string_view detail,
                           std::optional<double> value, std::optional<std::string_view> reason);
   void warn(std::string_view line) const;
+  void home_bar() const;
+  void join_close_finishes();
   std::optional<LevelMonitor> take_level_monitor();
   Prepared take_prepared_inputs();
   Prepared take_prepared_dual_inputs();
@@ -236,6 +246,9 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
 
   std::mutex monitor_lock_;
   MonitorSlot monitor_slot_;
+
+  std::mutex close_finish_lock_;
+  std::vector<std::thread> close_finishes_;
 };
 
 }  // namespace lq::recording

@@ -26,8 +26,8 @@
 #include "shell/bridge.h"
 #include "shell/export_mini.h"
 #include "shell/local_engine_host.h"
-#include "shell/local_models_host.h"
 #include "shell/local_file_protocol.h"
+#include "shell/local_models_host.h"
 #include "shell/logging.h"
 #include "shell/page_server.h"
 #include "shell/recorder_host.h"
@@ -181,7 +181,8 @@ int run(int argc, char** argv) {
   install_updater(*shell, context, update_cache, install_local_models(*shell));
   install_speech_engine(*shell);
   // The recorder's `recording_active`: set while a take runs, read before an update installs.
-  const auto recorder = install_recorder(*shell);
+  InstalledRecorder installed_recorder = install_recorder(*shell, *tray);
+  const auto recorder = installed_recorder.recorder;
   register_recording_status_command(shell->router(), recorder->recording_active());
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { mark_main_loop_ended(); });
   // An exit waits for a running take's file to be finished rather than cutting it off.
@@ -199,6 +200,7 @@ int run(int argc, char** argv) {
   });
   const int code = QApplication::exec();
   mark_main_loop_ended();
+  installed_recorder.windows.reset();
   tray.reset();
   shell.reset();  // its pages go before the profile
   return code;

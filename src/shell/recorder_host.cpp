@@ -1,5 +1,6 @@
 #include "shell/recorder_host.h"
 
+#include <QPointer>
 #include <exception>
 
 #include "commands/camera_commands.h"
@@ -20,7 +21,7 @@ constexpr const char* kLoopGone = "the application is closing";
 
 // The recorder's shortcuts live as long as the application; a press reaches the recorder bar only
 // while it is there and visible.
-void install_recorder_shortcuts(AppShell& shell) {
+std::shared_ptr<recording::RecorderShortcuts> install_recorder_shortcuts(AppShell& shell) {
   const auto target = std::make_shared<std::weak_ptr<recording::RecorderShortcuts>>();
   recording::ShortcutHost host;
   auto keys =
@@ -53,12 +54,22 @@ void install_recorder_shortcuts(AppShell& shell) {
   auto shortcuts = std::make_shared<recording::RecorderShortcuts>(std::move(host));
   *target = shortcuts;
   register_recorder_shortcut_commands(shell.router(), shortcuts);
+  return shortcuts;
 }
 
 }  // namespace
 
-std::shared_ptr<recording::Recorder> install_recorder(AppShell& shell) {
+InstalledRecorder install_recorder(AppShell& shell, SystemTray& tray) {
+  // Filled once the windows exist; read on the main thread only.
+  const auto windows = std::make_shared<QPointer<RecorderWindows>>();
   auto host = std::make_shared<recording::RecorderHost>();
+  host->home_recorder_bar = [&shell, windows] {
+    post_to_main(
+        [windows] {
+          if (RecorderWindows* bar = windows->data()) bar->home_recorder_bar();
+        },
+        &shell);
+  };
   host->send_event = [&shell](std::string_view event, const Json& payload) {
     shell.emit_all(std::string(event), payload);
   };
@@ -101,8 +112,11 @@ std::shared_ptr<recording::Recorder> install_recorder(AppShell& shell) {
   register_recording_commands(shell.router(), recorder);
   register_recorder_input_commands(shell.router(), recorder);
   register_camera_commands(shell.router(), std::move(camera), recorder);
-  install_recorder_shortcuts(shell);
-  return recorder;
+  auto shortcuts = install_recorder_shortcuts(shell);
+  auto recorder_windows = std::make_unique<RecorderWindows>(shell, tray, recorder, shortcuts);
+  recorder_windows->register_commands(shell.router());
+  *windows = recorder_windows.get();
+  return {.recorder = std::move(recorder), .windows = std::move(recorder_windows)};
 }
 
 }  // namespace lq::shell

@@ -6,13 +6,20 @@
 #include <memory>
 
 #include "recording/recorder.h"
+#include "shell/recorder_windows.h"
 
 namespace lq::shell {
 
 class AppShell;
+class SystemTray;
 
-// Registers the recording and camera commands on `shell` with one recorder and one camera, and
-// returns the recorder.
-std::shared_ptr<recording::Recorder> install_recorder(AppShell& shell);
+struct InstalledRecorder {
+  std::shared_ptr<recording::Recorder> recorder;
+  std::unique_ptr<RecorderWindows> windows;
+};
+
+// Registers the recording, camera and recorder windows' commands on `shell` with one recorder and
+// one camera, and returns the recorder with its windows.
+InstalledRecorder install_recorder(AppShell& shell, SystemTray& tray);
 
 }  // namespace lq::shell

@@ -26,7 +26,6 @@ struct MenuItem {
 constexpr MenuItem kOpenItem{"tray-open", "tray.open"};
 constexpr MenuItem kRecorderItem{"tray-recorder", "tray.openRecorder"};
 constexpr MenuItem kQuitItem{"tray-quit", "tray.exit"};
-constexpr std::string_view kRecorderWindowLabel = "recorder";
 
 [[noreturn]] void fail_with(std::string_view key) {
   throw CommandError{native_text(key)};
@@ -224,6 +223,7 @@ void SystemTray::refresh_tray_labels() {
   } catch (const CommandError& error) {
     warn(app_log(), "[tray] could not replace localized menu: " + error.message);
   }
+  emit native_language_changed();
 }
 
 void SystemTray::on_activated(QSystemTrayIcon::ActivationReason reason) {
@@ -244,11 +244,7 @@ void SystemTray::on_menu_item(std::string_view id) {
       warn(app_log(), "[tray] could not restore: " + error.message);
     }
   } else if (id == kRecorderItem.id) {
-    if (AppWindow* recorder = shell_.window(kRecorderWindowLabel)) {
-      platform::bring_to_front(*recorder);
-    } else {
-      warn(app_log(), "[tray] could not open recorder: " + native_text("errors.recorderClosed"));
-    }
+    emit recorder_requested();
   } else if (id == kQuitItem.id) {
     // A close request like any other: the page saves the open project before the window goes.
     if (AppWindow* main = shell_.window(kMainWindowLabel)) main->close();

@@ -75,6 +75,10 @@ class SystemTray : public QObject {
  signals:
   // The main window was hidden or shown by one of the operations above.
   void main_window_shown_or_hidden();
+  // The tray's open-recorder item was chosen.
+  void recorder_requested();
+  // The native language changed (from any thread): windows retitle themselves.
+  void native_language_changed();
 
  private:
   AppWindow& main_window() const;

@@ -54,6 +54,37 @@ export const invokeIn = (page, command, args = {}) =>
   );
 
 /**
+ * Keeps every payload of the core's `names` events that reach `page`, in arrival order; the returned
+ * function reads those of one event.
+ */
+export async function recordEvents(page, names) {
+  await page.evaluate(`(async () => {
+    const ipc = window.__LQ_IPC__;
+    window.__recordedEvents ??= [];
+    for (const event of ${JSON.stringify(names)}) {
+      const handler = ipc.registerCallback((message) => window.__recordedEvents.push(message));
+      await ipc.invoke('event:listen', { event, handler });
+    }
+  })()`);
+  return (name) =>
+    page.evaluate(`window.__recordedEvents.filter((e) => e.event === ${JSON.stringify(name)}).map((e) => e.payload)`);
+}
+
+/**
+ * A screen take of the `region` ({x, y, width, height}) of `display` into `outputPath`, as the
+ * recorder's builders write an x11grab take.
+ */
+export const screenTakeRequest = (display, outputPath, region = { x: 0, y: 0, width: 320, height: 240 }) => ({
+  outputPath,
+  usageMode: 'screen',
+  ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
+    '-f', 'x11grab', '-framerate', '30', '-video_size', `${region.width}x${region.height}`,
+    '-i', `${display}+${region.x},${region.y}`,
+    '-filter_complex', '[0:v]setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0),fps=30,format=yuv420p[v]',
+    '-map', '[v]', '-c:v', 'libx264', '-preset', 'ultrafast', '-f', 'matroska', outputPath],
+});
+
+/**
  * Opens the title bar's menu `id` as a press on its trigger does; its items as
  * {id, label, disabled, title}.
  */
@@ -291,6 +322,18 @@ export class Desktop {
         console.warn(`[desktop] the window manager did not claim the screen in 15 s; starting it again`);
       }
     }
+  }
+
+  /**
+   * Starts a compositing manager (xcompmgr), so that translucent windows show what lies below them,
+   * on screen and in screen captures; resolves once it owns the screen's compositing selection (it
+   * then has its window up). The process is returned so that a test can stop it.
+   */
+  async startCompositor() {
+    const compositor = this.start('xcompmgr', []);
+    await waitFor('the compositing manager', () =>
+      this.x('xdotool', ['search', '--name', '^xcompmgr$']).trim() !== '' || undefined, 15_000);
+    return compositor;
   }
 
   /**

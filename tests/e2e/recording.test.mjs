@@ -11,7 +11,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { invokeIn, startDesktop, waitFor } from './desktop.mjs';
+import { invokeIn, recordEvents, screenTakeRequest, startDesktop, waitFor } from './desktop.mjs';
 
 const EVENTS = ['recording-started', 'recording-progress', 'recording-finished', 'recording-failed', 'recording-discarded',
   'recorder-levels', 'recording-warning', 'recorder-mic-access', 'recording-waveform', 'camera-capture-status'];
@@ -20,6 +20,7 @@ let desktop;
 let app;
 let page;
 let takes;
+let events;
 
 before(async () => {
   desktop = await startDesktop();
@@ -29,14 +30,7 @@ before(async () => {
   page = await desktop.connect(app.port);
   takes = path.join(desktop.root, 'takes');
   mkdirSync(takes);
-  await page.evaluate(`(async () => {
-    const ipc = window.__LQ_IPC__;
-    window.__recorderEvents = [];
-    for (const event of ${JSON.stringify(EVENTS)}) {
-      const handler = ipc.registerCallback((message) => window.__recorderEvents.push(message));
-      await ipc.invoke('event:listen', { event, handler });
-    }
-  })()`);
+  events = await recordEvents(page, EVENTS);
 });
 
 after(async () => {
@@ -51,24 +45,12 @@ const appLog = () => {
   return readFileSync(path.join(desktop.root, name), 'utf8');
 };
 
-const events = (name) =>
-  page.evaluate(`window.__recorderEvents.filter((e) => e.event === ${JSON.stringify(name)}).map((e) => e.payload)`);
 
 const eventSeen = (name, count = 1) =>
   waitFor(`${count} ${name} event(s)`, async () => ((await events(name)).length >= count ? events(name) : undefined), 20_000);
 
-// A corner of the desktop's display, as the recorder's builders write an x11grab take.
-const screenRequest = (name) => {
-  const outputPath = path.join(takes, name);
-  return {
-    outputPath,
-    usageMode: 'screen',
-    ffmpegArgs: ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
-      '-f', 'x11grab', '-framerate', '30', '-video_size', '320x240', '-i', `${desktop.env.DISPLAY}+0,0`,
-      '-filter_complex', '[0:v]setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0),fps=30,format=yuv420p[v]',
-      '-map', '[v]', '-c:v', 'libx264', '-preset', 'ultrafast', '-f', 'matroska', outputPath],
-  };
-};
+// A corner of the desktop's display.
+const screenRequest = (name) => screenTakeRequest(desktop.env.DISPLAY, path.join(takes, name));
 
 const videoPackets = (file) =>
   Number(execFileSync('ffprobe', ['-v', 'error', '-count_packets', '-select_streams', 'v:0',

@@ -1,5 +1,6 @@
 // The entry of "draw-hint.html".
 
+import '../recorderWindows/slot';
 import { mountSmallPage } from './smallPage';
 
 void mountSmallPage('drawHint', 'drawHint');
