@@ -4,7 +4,8 @@
 // -100 turns it grey, and both land in the project file; Ctrl+Z takes each back in turn. A scrub of
 // the Scale label is one undoable step, and a second clip selected beside the first shows the count.
 // A speed of 200 % halves a clip on the timeline, and a Zoom In block raised from 120 % to 200 % in
-// its automatic length re-times itself to 2.3 s. Change Speed in the Clip menu reveals and focuses the
+// its automatic length re-times itself to 2.3 s; its framing window resizes from a corner handle
+// against the opposite corner and the direction pad nudges it. A keyframe added says so. Change Speed in the Clip menu reveals and focuses the
 // selected clip's speed section. In the Audio tab a volume of -6 dB and a 0.5 s fade-in land in the
 // project file and one Ctrl+Z takes each back; the level meter reads the playing tone near -18 dBFS
 // and, with the compressor switched on at -50 dB and 12:1, far lower; normalising the clip's sine tone stores the volume
@@ -197,6 +198,50 @@ test('a speed typed for a clip halves its length, and a zoom block re-times itse
     const zoom = stored().liftedClips.find((c) => c.id === 'z1');
     return zoom.zoom?.amount === 200 && Math.abs(zoom.out - zoom.in - 2.3) < 1e-6;
   });
+});
+
+test('the framing window resizes from a corner handle against the opposite corner, and the direction pad nudges it', async () => {
+  await waitFor('the zoom body', () => page.evaluate(`document.querySelector('[data-inspector-section="effect_zoomIn"]') !== null`));
+  await page.evaluate(`document.querySelector('.zoomFraming__frame').scrollIntoView({ block: 'center' }), true`);
+  const before = stored().liftedClips.find((c) => c.id === 'z1').zoom;
+  assert.deepEqual({ amount: before.amount, x: before.x ?? 50, y: before.y ?? 50 }, { amount: 200, x: 50, y: 50 });
+  // The window covers the middle half of the frame; its top-left corner is pulled a tenth of the frame inwards.
+  const geometry = await waitFor('the handles', () =>
+    page.evaluate(`(() => {
+      const frame = document.querySelector('.zoomFraming__frame').getBoundingClientRect();
+      const corner = document.querySelector('.zoomFraming__handle[data-handle="topLeft"]')?.getBoundingClientRect();
+      return corner && { x: corner.left + corner.width / 2, y: corner.top + corner.height / 2, w: frame.width, h: frame.height, handles: document.querySelectorAll('.zoomFraming__handle').length };
+    })()`));
+  assert.equal(geometry.handles, 8);
+  await dragAcross(page, geometry, { x: geometry.x + geometry.w / 10, y: geometry.y + geometry.h / 10 }, 10);
+  const resized = await waitFor('the larger zoom in the project file', () => {
+    const zoom = stored().liftedClips.find((c) => c.id === 'z1').zoom;
+    return zoom.amount > 200 && zoom;
+  });
+  // A window a fifth smaller is a zoom of 250 %, and the bottom-right corner (75 %, 75 %) stays put.
+  assert.ok(Math.abs(resized.amount - 250) <= 2, JSON.stringify(resized));
+  assert.ok(Math.abs(resized.x + 5000 / resized.amount - 75) < 0.3 && Math.abs(resized.y + 5000 / resized.amount - 75) < 0.3, JSON.stringify(resized));
+
+  await page.evaluate(`(() => { const d = document.querySelector('.zoomFraming__advanced'); d.open = true; d.querySelector('.zoomPad').scrollIntoView({ block: 'center' }); return true; })()`);
+  await press(page, 'Move zoom left', '.zoomPad [aria-label="Move zoom left"]');
+  await waitFor('the window a step to the left', () => {
+    const zoom = stored().liftedClips.find((c) => c.id === 'z1').zoom;
+    return Math.abs(zoom.x - (resized.x - 0.1)) < 1e-6 && zoom.y === resized.y;
+  });
+  await undo();
+  await waitFor('the nudge undone', () => stored().liftedClips.find((c) => c.id === 'z1').zoom.x === resized.x);
+});
+
+test('a keyframe added in the inspector says so in the interface language', async () => {
+  await clickCard('c1');
+  const diamond = '[aria-label="Add Scale keyframe"]';
+  await waitFor('the scale keyframe button', () => page.evaluate(`(() => { const b = document.querySelector('${diamond}'); b?.scrollIntoView({ block: 'center' }); return b !== null && !b.disabled; })()`));
+  await press(page, 'Add Scale keyframe', diamond);
+  await waitFor('the notice', () =>
+    page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].some((m) => m.textContent.includes('Added a Scale keyframe'))`));
+  await waitFor('the keyframe in the project file', () => (storedClip().keyframes?.scale ?? []).length === 1);
+  await undo();
+  await waitFor('the keyframe undone', () => (storedClip().keyframes?.scale ?? []).length === 0);
 });
 
 test('Change Speed in the Clip menu opens the inspector on the selected clip\'s speed and focuses it', async () => {
