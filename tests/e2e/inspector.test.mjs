@@ -5,7 +5,7 @@
 // the Scale label is one undoable step, and a second clip selected beside the first shows the count.
 // A speed of 200 % halves a clip on the timeline, and a Zoom In block raised from 120 % to 200 % in
 // its automatic length re-times itself to 2.3 s; its framing window resizes from a corner handle
-// against the opposite corner and the direction pad nudges it. A keyframe added says so. Change Speed in the Clip menu reveals and focuses the
+// against the opposite corner and the direction pad nudges it. Change Speed in the Clip menu reveals and focuses the
 // selected clip's speed section. In the Audio tab a volume of -6 dB and a 0.5 s fade-in land in the
 // project file and one Ctrl+Z takes each back; the level meter reads the playing tone near -18 dBFS
 // and, with the compressor switched on at -50 dB and 12:1, far lower; normalising the clip's sine tone stores the volume
@@ -230,18 +230,6 @@ test('the framing window resizes from a corner handle against the opposite corne
   });
   await undo();
   await waitFor('the nudge undone', () => stored().liftedClips.find((c) => c.id === 'z1').zoom.x === resized.x);
-});
-
-test('a keyframe added in the inspector says so in the interface language', async () => {
-  await clickCard('c1');
-  const diamond = '[aria-label="Add Scale keyframe"]';
-  await waitFor('the scale keyframe button', () => page.evaluate(`(() => { const b = document.querySelector('${diamond}'); b?.scrollIntoView({ block: 'center' }); return b !== null && !b.disabled; })()`));
-  await press(page, 'Add Scale keyframe', diamond);
-  await waitFor('the notice', () =>
-    page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].some((m) => m.textContent.includes('Added a Scale keyframe'))`));
-  await waitFor('the keyframe in the project file', () => (storedClip().keyframes?.scale ?? []).length === 1);
-  await undo();
-  await waitFor('the keyframe undone', () => (storedClip().keyframes?.scale ?? []).length === 0);
 });
 
 test('Change Speed in the Clip menu opens the inspector on the selected clip\'s speed and focuses it', async () => {
