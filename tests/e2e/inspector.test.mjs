@@ -5,7 +5,8 @@
 // the Scale label is one undoable step, and a second clip selected beside the first shows the count.
 // A speed of 200 % halves a clip on the timeline, and a Zoom In block raised from 120 % to 200 % in
 // its automatic length re-times itself to 2.3 s; its framing window resizes from a corner handle
-// against the opposite corner and the direction pad nudges it. Change Speed in the Clip menu reveals and focuses the
+// against the opposite corner, the direction pad nudges it, and Preview plays the block to a second past
+// its end. Change Speed in the Clip menu reveals and focuses the
 // selected clip's speed section. In the Audio tab a volume of -6 dB and a 0.5 s fade-in land in the
 // project file and one Ctrl+Z takes each back; the level meter reads the playing tone near -18 dBFS
 // and, with the compressor switched on at -50 dB and 12:1, far lower; normalising the clip's sine tone stores the volume
@@ -230,6 +231,28 @@ test('the framing window resizes from a corner handle against the opposite corne
   });
   await undo();
   await waitFor('the nudge undone', () => stored().liftedClips.find((c) => c.id === 'z1').zoom.x === resized.x);
+});
+
+test('Preview plays the zoom block from its start to a second past its end', async () => {
+  const zoom = stored().liftedClips.find((c) => c.id === 'z1');
+  const start = zoom.connectStartSec;
+  const end = start + zoom.out - zoom.in;
+  const preview = () =>
+    page.evaluate(`({ time: Number(document.querySelector('.timelinePlayheadCaret').getAttribute('aria-valuenow')), playing: document.querySelector('.lq-transport-play').textContent === 'Pause' })`);
+  await page.evaluate(`document.querySelector('.inspectorContext button').scrollIntoView({ block: 'center' }), true`);
+  await press(page, 'Preview', '.inspectorContext button', 'Preview');
+  const began = await waitFor('playback from the block start', async () => {
+    const now = await preview();
+    return now.playing && now.time >= start - 0.05 && now;
+  }, 20_000);
+  assert.ok(began.time < end, JSON.stringify({ began, start, end }));
+  const total = await page.evaluate(`Number(document.querySelector('.timelinePlayheadCaret').getAttribute('aria-valuemax'))`);
+  const stopped = await waitFor('playback to pause after the block', async () => {
+    const now = await preview();
+    return !now.playing && now.time > began.time && now;
+  }, 30_000);
+  const expected = Math.min(end + 1, total);
+  assert.ok(stopped.time >= expected - 0.2 && stopped.time <= expected + 0.4, JSON.stringify({ stopped, expected }));
 });
 
 test('Change Speed in the Clip menu opens the inspector on the selected clip\'s speed and focuses it', async () => {

@@ -14,7 +14,9 @@ import { SwitchRow } from './fields/SwitchRow';
 import { shortDuration } from './inspectorModel';
 import type { KeyframeClock } from './keyframeClock';
 import { LookSlider, TransformSection, type LookOps } from './LookSections';
+import { useBlockPlayer } from './playBlock';
 import { ZoomFramingControl } from './ZoomFramingControl';
+import { useWorkspace } from '../workspace/useWorkspace';
 
 export const EFFECT_NAMES: Record<string, string> = {
   blur: 'Blur',
@@ -155,9 +157,22 @@ function ZoomEffectInspector({ clip, lifted, ops, frameAspect, effect }: EffectB
   const continues = continuesZoom(lifted, clip);
   const note =
     effect === 'zoomIn' ? t('inspector.zoom.noteIn') : continues ? t('inspector.zoom.noteOutContinues') : t('inspector.zoom.noteOut');
+  const blocks = useBlockPlayer(useWorkspace().playhead);
+  const start = clip.connectStartSec;
   return (
     <div className="inspectorBody">
-      <p className="inspectorContext">{name}</p>
+      <div className="inspectorContext inspectorContext--withAction">
+        <span>{name}</span>
+        <button
+          type="button"
+          className="lq-ghost-button"
+          title={t('inspector.zoom.previewTitle', { name })}
+          disabled={!blocks.available() || clip.videoEnabled === false}
+          onClick={() => blocks.play(start, start + length)}
+        >
+          {t('inspector.zoom.preview')}
+        </button>
+      </div>
       <InspectorSection label={t('inspector.zoom.to', { name })} sectionLabel={t('inspector.effect.section')} usageId={`effect_${effect}`}>
         <ZoomFramingControl
           id={`inspector-zoom-${clip.id}`}
