@@ -157,11 +157,13 @@ test('the AI Agent view follows the review the tool server writes: steps, the li
   await press(page, 'the project card', 'button.lq-project-name', 'Open Trip');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
   await press(page, 'the AI Agent view', '.lq-activity-ai');
+  // The status card followed the assistant's folder while it worked, so the view may first show a
+  // review read before the last note landed: the waits below ask for the state the batch left.
   const buttons = await waitFor('the AI Agent view', () =>
     page.evaluate(`[...document.querySelectorAll('.aiPanel .aiPanel__wide')].map((b) => b.textContent)`).then((list) => list.length === 3 && list));
   assert.deepEqual(buttons, ['How to connect an AI app', 'How to use', 'AI analysis']);
   const watching = await waitFor('the review while watching', () =>
-    panel(`p.dataset.step === 'watching' && p.querySelector('.footageReview__strip li[data-arrived]') && {
+    panel(`p.dataset.step === 'watching' && p.querySelector('.footageReview__strip li[data-arrived]') && p.querySelector('.footageReview__said h4') && {
       title: p.querySelector('header h3').textContent,
       subtitle: p.querySelector('header p').textContent,
       steps: [...p.querySelectorAll('.footageReview__steps li')].map((li) => li.dataset.state + ':' + li.textContent.trim()),

@@ -8,22 +8,6 @@ import { render } from '../../testing/render';
 import { ZoomFramingControl } from './ZoomFramingControl';
 
 describe('the zoom framing window', () => {
-  it('commits where a flick ends, though the page renders only after its release', async () => {
-    const onCommit = vi.fn();
-    const texts = await englishTexts('editor', editor);
-    const shown = await render(
-      <I18nextProvider i18n={texts}>
-        <ZoomFramingControl id="z" zoom={{ amount: 200, x: 50, y: 50, ease: 'linear' }} zoomIn aspect="16:9" onCommit={onCommit} />
-      </I18nextProvider>,
-    );
-    const frame = shown.container.querySelector('.zoomFraming__frame')!;
-    Object.assign(frame, { setPointerCapture() {}, getBoundingClientRect: () => ({ left: 0, top: 0, width: 200, height: 100 }) });
-    // Grabbed at the window's centre and carried a fifth of the frame to the right.
-    await flick(frame, { x: 100, y: 50 }, { x: 140, y: 50 });
-    expect(onCommit).toHaveBeenCalledWith({ x: 70, y: 50 });
-    await shown.unmount();
-  });
-
   const mount = async (onCommit: (patch: object) => void) => {
     const texts = await englishTexts('editor', editor);
     const shown = await render(
@@ -35,6 +19,15 @@ describe('the zoom framing window', () => {
     Object.assign(frame, { setPointerCapture() {}, getBoundingClientRect: () => ({ left: 0, top: 0, width: 200, height: 100 }) });
     return { shown, frame };
   };
+
+  it('commits where a flick ends, though the page renders only after its release', async () => {
+    const onCommit = vi.fn();
+    const { shown, frame } = await mount(onCommit);
+    // Grabbed at the window's centre and carried a fifth of the frame to the right.
+    await flick(frame, { x: 100, y: 50 }, { x: 140, y: 50 });
+    expect(onCommit).toHaveBeenCalledWith({ x: 70, y: 50 });
+    await shown.unmount();
+  });
 
   it('resizes from a corner handle against the opposite corner and commits the amount with the centre', async () => {
     const onCommit = vi.fn();
