@@ -222,6 +222,12 @@ test('the framing window resizes from a corner handle against the opposite corne
   // A window a fifth smaller is a zoom of 250 %, and the bottom-right corner (75 %, 75 %) stays put.
   assert.ok(Math.abs(resized.amount - 250) <= 2, JSON.stringify(resized));
   assert.ok(Math.abs(resized.x + 5000 / resized.amount - 75) < 0.3 && Math.abs(resized.y + 5000 / resized.amount - 75) < 0.3, JSON.stringify(resized));
+  // The preview rests on the view the block ends on, at its new length.
+  await waitFor('the playhead at the block end', async () => {
+    const block = stored().liftedClips.find((c) => c.id === 'z1');
+    const at = await page.evaluate(`Number(document.querySelector('.timelinePlayheadCaret').getAttribute('aria-valuenow'))`);
+    return Math.abs(at - (block.connectStartSec + block.out - block.in)) < 0.02;
+  });
 
   await page.evaluate(`(() => { const d = document.querySelector('.zoomFraming__advanced'); d.open = true; d.querySelector('.zoomPad').scrollIntoView({ block: 'center' }); return true; })()`);
   await press(page, 'Move zoom left', '.zoomPad [aria-label="Move zoom left"]');

@@ -54,6 +54,18 @@ describe('playing one block for a look', () => {
     expect(toggles).toEqual([true, false, true]);
   });
 
+  it('holds the preview on a time: paused there, with any run ended', () => {
+    const { playhead, toggles } = previewAt(0);
+    const player = new BlockPlayer(playhead);
+    player.play(4, 6);
+    player.holdAt(6);
+    vi.advanceTimersByTime(LEAD_MS);
+    expect({ time: playhead.get(), playing: playhead.isPlaying(), toggles }).toEqual({ time: 6, playing: false, toggles: [] });
+    playhead.transport()!.togglePlay();
+    player.holdAt(8);
+    expect({ time: playhead.get(), playing: playhead.isPlaying() }).toEqual({ time: 8, playing: false });
+  });
+
   it('is not available without a preview', () => {
     const player = new BlockPlayer(createPlayheadStore(0));
     expect(player.available()).toBe(false);

@@ -1,6 +1,7 @@
 // Plays one block of the timeline for a look at it: playback pauses, the playhead goes to the
 // block's start, and a moment later the preview plays from there to a second past the block's end,
 // where it pauses again. A new request, the end of playback or the caller going away ends a run.
+// It also holds the preview on one time, such as the view a zoom block ends on.
 
 import { useEffect, useState } from 'react';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
@@ -46,6 +47,14 @@ export class BlockPlayer {
       clearTimeout(timer);
       for (const stop of stops.splice(0)) stop();
     };
+  }
+
+  /** Pauses on a time, for a still look at it (the view a block ends on). */
+  holdAt(time: number): void {
+    this.stop();
+    const { playhead } = this;
+    if (playhead.isPlaying()) playhead.transport()?.togglePlay();
+    if (Math.abs(playhead.get() - time) > 1e-6) playhead.set(time);
   }
 
   stop(): void {
