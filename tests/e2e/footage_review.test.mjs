@@ -5,10 +5,11 @@
 // plan. The AI analysis dialog shows the plan's groups and plays only the parts the AI marked to
 // skip. A half-written store reads as absent and never breaks the view. A media card's Watch
 // original shows a file whole with the parts the edit uses, plays only the cut parts, jumps to a
-// part's place on the timeline, and gives the AI's verdict on a file the edit leaves out.
+// part's place on the timeline, and gives the AI's verdict on a file the edit leaves out. The
+// assistant status card opens the review of the assistant's folder over the main window.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
@@ -25,28 +26,37 @@ let folder;
 const CLIPS = ['hall1.mp4', 'hall2.mp4', 'yard3.mp4'];
 const text = (result) => result.content.find((c) => c.type === 'text')?.text ?? '';
 
-/** Runs one batch of tool calls as an assistant would, then disconnects. */
-async function asAssistant(calls) {
+/** Connects an assistant to the installed tool server; `call` runs one of its tools on the folder. */
+async function connectAssistant() {
   const installed = path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent');
   await waitFor('the installed tool server', () => existsSync(installed) && existsSync(path.join(path.dirname(installed), 'install.json')), 30_000);
   const client = new Client({ name: 'e2e-reviewer', version: '1.0' });
   await client.connect(new StdioClientTransport({ command: installed, args: [], env: desktop.env, stderr: 'ignore' }));
-  try {
-    const call = async (name, args) => {
-      const result = await client.callTool({ name, arguments: { folder, ...args } });
-      assert.notEqual(result.isError, true, `${name}: ${text(result)}`);
-      return result;
-    };
-    await calls(call);
-  } finally {
+  const call = async (name, args) => {
+    const result = await client.callTool({ name, arguments: { folder, ...args } });
+    assert.notEqual(result.isError, true, `${name}: ${text(result)}`);
+    return result;
+  };
+  const close = async () => {
     await client.close();
+    await waitFor('the assistant to leave', async () => {
+      const answer = await invokeIn(page, 'agent_mcp_sessions');
+      return answer.ok && answer.value.length === 0;
+    }, 30_000);
+    // The page takes input again once it no longer shows an assistant at work.
+    await waitFor('the page to take input again', () => page.evaluate(`document.querySelector('.agentGlow--active') === null`), 30_000);
+  };
+  return { call, close };
+}
+
+/** Runs one batch of tool calls as an assistant would, then disconnects. */
+async function asAssistant(calls) {
+  const assistant = await connectAssistant();
+  try {
+    await calls(assistant.call);
+  } finally {
+    await assistant.close();
   }
-  await waitFor('the assistant to leave', async () => {
-    const answer = await invokeIn(page, 'agent_mcp_sessions');
-    return answer.ok && answer.value.length === 0;
-  }, 30_000);
-  // The page takes input again once it no longer shows an assistant at work.
-  await waitFor('the page to take input again', () => page.evaluate(`document.querySelector('.agentGlow--active') === null`), 30_000);
 }
 
 /** Pages a clip's whole filmstrip, which records it as viewed and publishes the live view. */
@@ -147,11 +157,13 @@ test('the AI Agent view follows the review the tool server writes: steps, the li
   await press(page, 'the project card', 'button.lq-project-name', 'Open Trip');
   await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
   await press(page, 'the AI Agent view', '.lq-activity-ai');
+  // The status card followed the assistant's folder while it worked, so the view may first show a
+  // review read before the last note landed: the waits below ask for the state the batch left.
   const buttons = await waitFor('the AI Agent view', () =>
     page.evaluate(`[...document.querySelectorAll('.aiPanel .aiPanel__wide')].map((b) => b.textContent)`).then((list) => list.length === 3 && list));
   assert.deepEqual(buttons, ['How to connect an AI app', 'How to use', 'AI analysis']);
   const watching = await waitFor('the review while watching', () =>
-    panel(`p.dataset.step === 'watching' && p.querySelector('.footageReview__strip li[data-arrived]') && {
+    panel(`p.dataset.step === 'watching' && p.querySelector('.footageReview__strip li[data-arrived]') && p.querySelector('.footageReview__said h4') && {
       title: p.querySelector('header h3').textContent,
       subtitle: p.querySelector('header p').textContent,
       steps: [...p.querySelectorAll('.footageReview__steps li')].map((li) => li.dataset.state + ':' + li.textContent.trim()),
@@ -372,4 +384,103 @@ test('Watch original shows the parts the edit uses, plays only the cut parts and
   await waitFor('the view of hall2', async () => (await originalView())?.label === 'Original clip: hall2');
   await press(page, 'the timeline ruler', '.timelineRuler');
   await waitFor('the timeline press to close the view', () => page.evaluate(`document.querySelector('.originalClip') === null`));
+});
+
+const card = () =>
+  page.evaluate(`(() => {
+    const c = document.querySelector('.agentStatus');
+    return c && {
+      form: c.dataset.form ?? 'full',
+      heading: c.querySelector('.agentStatus__heading').textContent,
+      text: c.querySelector('.agentStatus__text').textContent,
+      review: c.querySelector('.agentStatus__review')?.textContent ?? null,
+      button: c.querySelector('.agentStatus__reviewButton')?.textContent ?? null,
+    };
+  })()`);
+
+const overlay = () =>
+  page.evaluate(`(() => {
+    const o = document.querySelector('.footageReviewOverlay');
+    return o && o.dataset.state === 'open' && {
+      label: o.getAttribute('aria-label'),
+      control: o.closest('[data-agent-control]') !== null,
+      title: o.querySelector('.footageReview header h3').textContent,
+      subtitle: o.querySelector('.footageReview header p').textContent,
+      steps: [...o.querySelectorAll('.footageReview__steps li')].map((li) => li.dataset.state + ':' + li.textContent.trim()),
+      progress: o.querySelector('.footageReview__progress')?.getAttribute('aria-valuenow') ?? null,
+      tiles: [...o.querySelectorAll('.footageReview__tile')].map((t) => t.dataset.clip + ':' + t.dataset.state),
+    };
+  })()`);
+
+test('the status card opens the review of the assistant’s folder over the main window', async () => {
+  // A clip arrives that nobody has looked at and the project does not hold; it is written aside and
+  // moved in whole, as a copy from a camera would land.
+  const partial = path.join(folder, '.yard4.mp4');
+  makeTestVideo(partial, 2);
+  renameSync(partial, path.join(folder, 'yard4.mp4'));
+
+  await press(page, 'the AI Agent view', '.lq-activity-ai');
+  await waitFor('the review to list the new clip', () => panel(`p.querySelector('.footageReview__tile[data-clip="yard4.mp4"]') !== null`), 30_000);
+
+  const assistant = await connectAssistant();
+  // An assistant that keeps calling tools holds the window the whole time.
+  let working = true;
+  const keepWorking = (async () => {
+    while (working) {
+      await assistant.call('get_footage_analysis', {});
+      await new Promise((resolve) => setTimeout(resolve, 2_000));
+    }
+  })();
+  try {
+    await waitFor('the window to be held', () => page.evaluate(`document.querySelector('.agentGlow--active') !== null`), 30_000);
+    const held = await waitFor('the card with the review of the new clip', async () => {
+      const c = await card();
+      return c?.review === '3 of 4' && c;
+    }, 30_000);
+    const { text: doing, ...rest } = held;
+    assert.deepEqual(rest, { form: 'full', heading: 'AI is using Lumenquill', review: '3 of 4', button: 'Show review' });
+    // Inside a call the card tells the review's step; between two calls that the assistant is between actions.
+    assert.ok(['Checking which way up', 'Between actions'].includes(doing), doing);
+    await press(page, 'Show review', '.agentStatus__reviewButton', 'Show review');
+    const shown = await waitFor('the review over the main window', overlay, 20_000);
+    assert.deepEqual(shown, {
+      label: 'AI review of trip',
+      control: true,
+      title: 'Reviewing trip',
+      subtitle: '4 clips',
+      steps: ['done:✓ Listening', 'now:Which way up', 'todo:Watching', 'todo:Notes', 'todo:Plan'],
+      progress: '75',
+      tiles: ['hall1.mp4:reviewed', 'hall2.mp4:reviewed', 'yard3.mp4:out', 'yard4.mp4:waiting'],
+    });
+    // The new clip's poster is made from the file itself.
+    const poster = await waitFor('the poster of a clip the project does not hold', () =>
+      page.evaluate(`(() => { const img = document.querySelector('.footageReviewOverlay .footageReview__tile[data-clip="yard4.mp4"] .aiAnalysis__poster img'); return img?.complete && img.naturalWidth > 0; })()`), 30_000);
+    assert.equal(poster, true);
+    // Its close button works while the assistant holds the window.
+    await press(page, 'Close', '.footageReviewOverlay__close');
+    await waitFor('the review to close', () => page.evaluate(`document.querySelector('.footageReviewOverlay') === null`));
+    working = false;
+    await keepWorking;
+
+    // Between two actions the card names the assistant and still opens the review; Escape closes it.
+    const between = await waitFor('the card between actions', async () => {
+      const c = await card();
+      return c?.form === 'review' && c;
+    }, 40_000);
+    assert.deepEqual(between, { form: 'review', heading: 'e2e-reviewer', text: 'Between actions', review: '3 of 4', button: 'Show review' });
+    await press(page, 'Show review', '.agentStatus__reviewButton', 'Show review');
+    await waitFor('the review again', overlay, 20_000);
+    await page.client.Input.dispatchKeyEvent({ type: 'keyDown', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
+    await page.client.Input.dispatchKeyEvent({ type: 'keyUp', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
+    await waitFor('Escape to close the review', () => page.evaluate(`document.querySelector('.footageReviewOverlay') === null`));
+    await press(page, 'Show review', '.agentStatus__reviewButton', 'Show review');
+    await waitFor('the review once more', overlay, 20_000);
+  } finally {
+    working = false;
+    await keepWorking.catch(() => undefined);
+    await assistant.close();
+  }
+  // With the assistant gone there is no folder to follow: the review closes and stays closed.
+  await waitFor('the review to go with the assistant', () =>
+    page.evaluate(`document.querySelector('.footageReviewOverlay') === null && document.querySelector('.agentStatus') === null`), 20_000);
 });

@@ -4,7 +4,9 @@
 // -100 turns it grey, and both land in the project file; Ctrl+Z takes each back in turn. A scrub of
 // the Scale label is one undoable step, and a second clip selected beside the first shows the count.
 // A speed of 200 % halves a clip on the timeline, and a Zoom In block raised from 120 % to 200 % in
-// its automatic length re-times itself to 2.3 s. Change Speed in the Clip menu reveals and focuses the
+// its automatic length re-times itself to 2.3 s; its framing window resizes from a corner handle
+// against the opposite corner, the direction pad nudges it, and Preview plays the block to a second past
+// its end. Change Speed in the Clip menu reveals and focuses the
 // selected clip's speed section. In the Audio tab a volume of -6 dB and a 0.5 s fade-in land in the
 // project file and one Ctrl+Z takes each back; the level meter reads the playing tone near -18 dBFS
 // and, with the compressor switched on at -50 dB and 12:1, far lower; normalising the clip's sine tone stores the volume
@@ -197,6 +199,66 @@ test('a speed typed for a clip halves its length, and a zoom block re-times itse
     const zoom = stored().liftedClips.find((c) => c.id === 'z1');
     return zoom.zoom?.amount === 200 && Math.abs(zoom.out - zoom.in - 2.3) < 1e-6;
   });
+});
+
+test('the framing window resizes from a corner handle against the opposite corner, and the direction pad nudges it', async () => {
+  await waitFor('the zoom body', () => page.evaluate(`document.querySelector('[data-inspector-section="effect_zoomIn"]') !== null`));
+  await page.evaluate(`document.querySelector('.zoomFraming__frame').scrollIntoView({ block: 'center' }), true`);
+  const before = stored().liftedClips.find((c) => c.id === 'z1').zoom;
+  assert.deepEqual({ amount: before.amount, x: before.x ?? 50, y: before.y ?? 50 }, { amount: 200, x: 50, y: 50 });
+  // The window covers the middle half of the frame; its top-left corner is pulled a tenth of the frame inwards.
+  const geometry = await waitFor('the handles', () =>
+    page.evaluate(`(() => {
+      const frame = document.querySelector('.zoomFraming__frame').getBoundingClientRect();
+      const corner = document.querySelector('.zoomFraming__handle[data-handle="topLeft"]')?.getBoundingClientRect();
+      return corner && { x: corner.left + corner.width / 2, y: corner.top + corner.height / 2, w: frame.width, h: frame.height, handles: document.querySelectorAll('.zoomFraming__handle').length };
+    })()`));
+  assert.equal(geometry.handles, 8);
+  await dragAcross(page, geometry, { x: geometry.x + geometry.w / 10, y: geometry.y + geometry.h / 10 }, 10);
+  const resized = await waitFor('the larger zoom in the project file', () => {
+    const zoom = stored().liftedClips.find((c) => c.id === 'z1').zoom;
+    return zoom.amount > 200 && zoom;
+  });
+  // A window a fifth smaller is a zoom of 250 %, and the bottom-right corner (75 %, 75 %) stays put.
+  assert.ok(Math.abs(resized.amount - 250) <= 2, JSON.stringify(resized));
+  assert.ok(Math.abs(resized.x + 5000 / resized.amount - 75) < 0.3 && Math.abs(resized.y + 5000 / resized.amount - 75) < 0.3, JSON.stringify(resized));
+  // The preview rests on the view the block ends on, at its new length.
+  await waitFor('the playhead at the block end', async () => {
+    const block = stored().liftedClips.find((c) => c.id === 'z1');
+    const at = await page.evaluate(`Number(document.querySelector('.timelinePlayheadCaret').getAttribute('aria-valuenow'))`);
+    return Math.abs(at - (block.connectStartSec + block.out - block.in)) < 0.02;
+  });
+
+  await page.evaluate(`(() => { const d = document.querySelector('.zoomFraming__advanced'); d.open = true; d.querySelector('.zoomPad').scrollIntoView({ block: 'center' }); return true; })()`);
+  await press(page, 'Move zoom left', '.zoomPad [aria-label="Move zoom left"]');
+  await waitFor('the window a step to the left', () => {
+    const zoom = stored().liftedClips.find((c) => c.id === 'z1').zoom;
+    return Math.abs(zoom.x - (resized.x - 0.1)) < 1e-6 && zoom.y === resized.y;
+  });
+  await undo();
+  await waitFor('the nudge undone', () => stored().liftedClips.find((c) => c.id === 'z1').zoom.x === resized.x);
+});
+
+test('Preview plays the zoom block from its start to a second past its end', async () => {
+  const zoom = stored().liftedClips.find((c) => c.id === 'z1');
+  const start = zoom.connectStartSec;
+  const end = start + zoom.out - zoom.in;
+  const preview = () =>
+    page.evaluate(`({ time: Number(document.querySelector('.timelinePlayheadCaret').getAttribute('aria-valuenow')), playing: document.querySelector('.lq-transport-play').textContent === 'Pause' })`);
+  await page.evaluate(`document.querySelector('.inspectorContext button').scrollIntoView({ block: 'center' }), true`);
+  await press(page, 'Preview', '.inspectorContext button', 'Preview');
+  const began = await waitFor('playback from the block start', async () => {
+    const now = await preview();
+    return now.playing && now.time >= start - 0.05 && now;
+  }, 20_000);
+  assert.ok(began.time < end, JSON.stringify({ began, start, end }));
+  const total = await page.evaluate(`Number(document.querySelector('.timelinePlayheadCaret').getAttribute('aria-valuemax'))`);
+  const stopped = await waitFor('playback to pause after the block', async () => {
+    const now = await preview();
+    return !now.playing && now.time > began.time && now;
+  }, 30_000);
+  const expected = Math.min(end + 1, total);
+  assert.ok(stopped.time >= expected - 0.2 && stopped.time <= expected + 0.4, JSON.stringify({ stopped, expected }));
 });
 
 test('Change Speed in the Clip menu opens the inspector on the selected clip\'s speed and focuses it', async () => {

@@ -1,12 +1,13 @@
 // The assistant link of the main window: the application-level bridge loop, the sessions poller,
 // a fresh start without the pause left by an earlier run, the input lock while an assistant
-// works, the glow, the status card and the question before leaving a project an assistant edits.
+// works, the glow, the status card with the footage review it opens, and the question before
+// leaving a project an assistant edits.
 
-import { useEffect, useRef } from 'react';
+import { lazy, Suspense, useEffect, useMemo, useRef } from 'react';
 import { isDesktop } from '../core';
 import { FolderChain } from '../project/store/projectFolders';
 import { projectStore } from '../project/store/useProjectStore';
-import type { AssistantHostProps } from '../shell/slots';
+import { serviceSlots, type AssistantHostProps, type FootageReviewGlance } from '../shell/slots';
 import { handleAppRequest } from './appCommands';
 import { checkAppRequest, type AppRequest } from './appRequestCheck';
 import { clearAppPresence, setAgentPaused, writeAppPresence } from './bridgeFiles';
@@ -15,12 +16,18 @@ import { AgentGlow } from './AgentGlow';
 import { useAgentInputLock } from './agentInputLock';
 import { AgentLeaveDialog } from './AgentLeaveDialog';
 import { AgentStatusCard } from './AgentStatusCard';
+import { useFootageReviewOpen, useReviewTarget } from './footageReviewOpen';
 import { useAgentSessionsPolling, useAgentWorkState } from './useAgentWork';
 import { useSnackbar } from '../ui/snackbar';
 import { recordUsage } from '../shell/usage';
 import './assistant.css';
 
 export const APP_CHANNEL = '_app';
+
+const footageReview = serviceSlots.footageReview;
+const useNoGlance = (): FootageReviewGlance | null => null;
+const useReviewGlance = footageReview?.useGlance ?? useNoGlance;
+const ReviewOverlay = footageReview ? lazy(footageReview.overlay) : null;
 
 export default function AssistantHost({ view, showView }: AssistantHostProps) {
   const work = useAgentWorkState();
@@ -66,12 +73,24 @@ export default function AssistantHost({ view, showView }: AssistantHostProps) {
     }
   }, [work.connectedNames]);
 
+  const focus = useReviewTarget();
+  const glance = useReviewGlance(focus?.folder ?? null, focus?.working ?? false);
+  const reviewing = useMemo(() => (focus && glance ? { focus, review: glance } : null), [focus, glance]);
+  // The overlay's module loads when it first opens and then stays, for its closing animation.
+  const reviewOpened = useRef(false);
+  if (useFootageReviewOpen()) reviewOpened.current = true;
+
   useAgentInputLock(work.locked);
   const glowing = work.locked || (!work.activity.paused && work.turnActive);
   return (
     <>
       <AgentGlow active={glowing} />
-      <AgentStatusCard work={work} />
+      <AgentStatusCard work={work} reviewing={reviewing} />
+      {ReviewOverlay && reviewOpened.current && (
+        <Suspense fallback={null}>
+          <ReviewOverlay />
+        </Suspense>
+      )}
       <AgentLeaveDialog />
     </>
   );

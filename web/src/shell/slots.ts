@@ -193,8 +193,24 @@ export interface UsageEventFields {
   value?: number;
 }
 
+/** Where an assistant's review of a footage folder stands, for the assistant status card. */
+export interface FootageReviewGlance {
+  step: 'brief' | 'orientation' | 'watching' | 'notes' | 'plan' | 'building';
+  counts: { total: number; oriented: number; watched: number; noted: number; duplicates: number; unusable: number };
+  /** The share of the current step done (0 to 1); none in the plan steps. */
+  progress?: number;
+}
+
+/** The footage review of the assistants' folder: followed while subscribed, and its overlay. */
+export interface FootageReviewView {
+  /** The folder's review while it has clips, else null; `live` follows it faster. */
+  useGlance(folder: string | null, live: boolean): FootageReviewGlance | null;
+  overlay: Lazy<Record<string, never>>;
+}
+
 export interface ServiceSlots {
   useAgentWork?: () => AgentWorkView;
+  footageReview?: FootageReviewView;
   useProjectPackages?: () => ProjectPackagesView | null;
   useRecordingFlow?: () => RecordingFlowView | null;
   /** The recording state outside React (the settings reset reads it once). */

@@ -66,6 +66,8 @@ export interface ModalProps {
   /** Draws the dimming overlay alone. */
   backdrop?: boolean;
   canDismissEscape?: boolean | (() => boolean);
+  /** Stays usable while an assistant holds the window and all other input is blocked. */
+  agentControl?: boolean;
 }
 
 function assignRef<T>(ref: Ref<T> | undefined, value: T | null): void {
@@ -83,6 +85,7 @@ export function Modal({
   dialogRef,
   backdrop = false,
   canDismissEscape,
+  agentControl = false,
 }: ModalProps) {
   const state = usePresenceState();
   const closing = state === 'closed';
@@ -114,7 +117,7 @@ export function Modal({
     return <div className={overlayClass} data-state={state} aria-hidden="true" onClick={onOverlayClick} />;
   }
   return (
-    <div className={overlayClass} data-state={state} onClick={onOverlayClick}>
+    <div className={overlayClass} data-state={state} data-agent-control={agentControl ? '' : undefined} onClick={onOverlayClick}>
       <div
         ref={(element) => {
           card.current = element;

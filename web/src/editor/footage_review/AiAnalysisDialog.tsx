@@ -76,7 +76,7 @@ function Tile({ entry, source, used, open, onPick }: TileProps) {
         aria-pressed={open}
         onClick={onPick}
       >
-        <ClipPoster source={source} />
+        <ClipPoster clip={clip} source={source} />
         {badge ? (
           <span className="footageReview__badge">{badge}</span>
         ) : (

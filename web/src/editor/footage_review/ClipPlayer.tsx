@@ -7,7 +7,9 @@ import { useTranslation } from 'react-i18next';
 import { convertFileSrc } from '../../core/localFile';
 import { useVideoSource } from '../../media/useVideoSource';
 import type { ProjectSource } from '../../project/model/sources';
+import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { formatClock } from '../../ui/format';
+import { isControlSpace, isTextEntry } from '../../ui/interaction';
 import { directUrl, servedOnDemand } from '../preview/playableSources';
 import { usedLength } from '../original_clip/sourceUse';
 import { PLAYER_MODES, playerSpans, startOfSpans, stepThroughSpans, type PlayerMode } from './analysisModel';
@@ -96,6 +98,21 @@ export function ClipPlayer({ clip, source, used, note, desktop }: ClipPlayerProp
       () => setFailed(true),
     );
   };
+
+  // The editor's play-pause shortcut plays this clip while the dialog shows it.
+  const latestToggle = useRef(toggle);
+  latestToggle.current = toggle;
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const target = event.target instanceof Element ? event.target : null;
+      if (!matchesShortcut(event, 'play-pause') || isTextEntry(target) || isControlSpace(event, target)) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      latestToggle.current();
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, []);
 
   const choose = (next: PlayerMode) => {
     setMode(next);

@@ -14,6 +14,7 @@ import {
   liveStripIndices,
   reviewProgress,
   reviewSteps,
+  splitMediaPath,
   tileStateOf,
   withoutExtension,
   type ClipNote,
@@ -71,7 +72,7 @@ function ClipTile({ clip, state, watching, source }: ClipTileProps) {
   const title = [clip.name, line, skip?.reason].filter(Boolean).join(' · ');
   return (
     <li className="footageReview__tile" data-state={state ?? 'out'} data-clip={clip.name} title={title}>
-      <ClipPoster source={source} />
+      <ClipPoster clip={clip} source={source} />
       {badge && <span className="footageReview__badge">{badge}</span>}
       {watching && (
         <span className="footageReview__watchedBar" aria-hidden="true">
@@ -138,23 +139,25 @@ function NowWatching({ review }: { review: FootageReview }) {
 export interface FootageReviewViewProps {
   review: FootageReview;
   /** The project's source of a clip file, whose poster the tile shows. */
-  sourceFor(path: string): ProjectSource | undefined;
+  sourceFor?(path: string): ProjectSource | undefined;
+  /** The file the assistant's session names, for when no live view says what it looks at. */
+  sessionFile?: string | null;
 }
 
-export function FootageReviewView({ review, sourceFor }: FootageReviewViewProps) {
+export function FootageReviewView({ review, sourceFor, sessionFile }: FootageReviewViewProps) {
   const { t } = useTranslation('editor');
   const { step, counts, folderName } = review;
   const steps = reviewSteps(review.talking);
   const current = steps.indexOf(step);
   const planning = step === 'plan' || step === 'building';
   const progress = reviewProgress(review);
-  const lookingAt = review.live?.file;
+  const lookingAt = review.live?.file ?? (sessionFile ? (splitMediaPath(sessionFile)?.name ?? sessionFile) : undefined);
   const tiles = review.clips.map((clip) => ({ clip, state: tileStateOf(clip, step, lookingAt) }));
   const watchingLive = step === 'watching' && review.live !== undefined;
   const tileList = (list: typeof tiles) => (
     <ul className="footageReview__tiles">
       {list.map(({ clip, state }) => (
-        <ClipTile key={clip.name} clip={clip} state={state} watching={step === 'watching' && clip.name === lookingAt} source={sourceFor(clip.path)} />
+        <ClipTile key={clip.name} clip={clip} state={state} watching={step === 'watching' && clip.name === lookingAt} source={sourceFor?.(clip.path)} />
       ))}
     </ul>
   );

@@ -5,6 +5,7 @@
 import { useSyncExternalStore } from 'react';
 import type { AiChange } from '../../project/model/aiHistory';
 import type { AiHistoryLog } from '../../project/store/aiHistoryLog';
+import { pageFlag } from '../../ui/pageFlag';
 
 const NO_CHANGES: readonly AiChange[] = [];
 let shared: AiHistoryLog | null = null;
@@ -34,19 +35,7 @@ const subscribe = (listener: () => void) => {
 export const useAiChanges = (): readonly AiChange[] =>
   useSyncExternalStore(subscribe, () => shared?.changes ?? NO_CHANGES);
 
-let open = false;
-const openListeners = new Set<() => void>();
-const setOpen = (next: boolean) => {
-  open = next;
-  openListeners.forEach((listener) => listener());
-};
-export const openAiAnalysis = () => setOpen(true);
-export const closeAiAnalysis = () => setOpen(false);
-export const useAiAnalysisOpen = (): boolean =>
-  useSyncExternalStore(
-    (listener) => {
-      openListeners.add(listener);
-      return () => openListeners.delete(listener);
-    },
-    () => open,
-  );
+const analysisOpen = pageFlag();
+export const openAiAnalysis = analysisOpen.open;
+export const closeAiAnalysis = analysisOpen.close;
+export const useAiAnalysisOpen = analysisOpen.use;

@@ -4,7 +4,8 @@
 
 import { useEffect, useMemo, useState } from 'react';
 import { readDir, readTextFile, stat } from '../../core/fs';
-import { buildFootageReview, storePaths, type FootageReview, type StoreTexts } from './reviewModel';
+import type { FootageReviewGlance } from '../../shell/slots';
+import { buildFootageReview, reviewProgress, storePaths, type FootageReview, type StoreTexts } from './reviewModel';
 
 export const LIST_EVERY_MS = 10_000;
 export const LIVE_POLL_MS = 1_500;
@@ -153,4 +154,14 @@ export function useFootageReviews(folders: readonly string[], live = false, cach
     // `version` stands for the cache's contents, which change under the same key.
     [key, version, cache],
   );
+}
+
+/** Where the review of one folder stands, while it has clips; none without a folder. */
+export function useReviewGlance(folder: string | null, live: boolean): FootageReviewGlance | null {
+  const [review] = useFootageReviews(folder ? [folder] : [], live);
+  return useMemo(() => {
+    if (!review || review.clips.length === 0) return null;
+    const progress = reviewProgress(review);
+    return { step: review.step, counts: review.counts, ...(progress !== undefined ? { progress } : {}) };
+  }, [review]);
 }

@@ -1,12 +1,14 @@
 // The bodies of effect clips, which act on everything below them: blur, spotlight, colour grading,
 // keyframes (a move of the whole frame) and the zoom blocks with their framing control.
 
+import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { DEFAULT_COLOR_GRADE, DEFAULT_SPOTLIGHT, normalizeColorGrade, normalizeSpotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, normalizeBlur } from '../../project/model/effectMoves';
 import { continuesZoom, finalView, isAutoLength, SHORTEST_ZOOM, type ZoomEffect } from '../clip_ops/zoomEdits';
 import type { AppearanceCommands, EffectRecordKey } from '../workspace/useAppearanceCommands';
+import { useWorkspace } from '../workspace/useWorkspace';
 import { EaseField } from './fields/EaseField';
 import { InspectorSection } from './fields/InspectorSection';
 import { SliderField } from './fields/SliderField';
@@ -14,6 +16,7 @@ import { SwitchRow } from './fields/SwitchRow';
 import { shortDuration } from './inspectorModel';
 import type { KeyframeClock } from './keyframeClock';
 import { LookSlider, TransformSection, type LookOps } from './LookSections';
+import { useBlockPlayer } from './playBlock';
 import { ZoomFramingControl } from './ZoomFramingControl';
 
 export const EFFECT_NAMES: Record<string, string> = {
@@ -155,20 +158,47 @@ function ZoomEffectInspector({ clip, lifted, ops, frameAspect, effect }: EffectB
   const continues = continuesZoom(lifted, clip);
   const note =
     effect === 'zoomIn' ? t('inspector.zoom.noteIn') : continues ? t('inspector.zoom.noteOutContinues') : t('inspector.zoom.noteOut');
+  const blocks = useBlockPlayer(useWorkspace().playhead);
+  const start = clip.connectStartSec;
+  // A framing being chosen or committed shows the view the block ends on; a commit may re-time the
+  // block, so its end is shown again once the new length arrives.
+  const endAfterCommit = useRef(false);
+  useEffect(() => {
+    if (!endAfterCommit.current) return;
+    endAfterCommit.current = false;
+    blocks.holdAt(start + length);
+  }, [blocks, start, length]);
+  const commitZoom = (patch: Parameters<typeof ops.handleSetEffectZoom>[1]) => {
+    blocks.holdAt(start + length);
+    endAfterCommit.current = true;
+    ops.handleSetEffectZoom(clip.id, patch);
+  };
   return (
     <div className="inspectorBody">
-      <p className="inspectorContext">{name}</p>
+      <div className="inspectorContext inspectorContext--withAction">
+        <span>{name}</span>
+        <button
+          type="button"
+          className="lq-ghost-button"
+          title={t('inspector.zoom.previewTitle', { name })}
+          disabled={!blocks.available() || clip.videoEnabled === false}
+          onClick={() => blocks.play(start, start + length)}
+        >
+          {t('inspector.zoom.preview')}
+        </button>
+      </div>
       <InspectorSection label={t('inspector.zoom.to', { name })} sectionLabel={t('inspector.effect.section')} usageId={`effect_${effect}`}>
         <ZoomFramingControl
           id={`inspector-zoom-${clip.id}`}
           zoom={view}
           zoomIn={effect === 'zoomIn'}
           aspect={frameAspect}
-          onCommit={(patch) => ops.handleSetEffectZoom(clip.id, patch)}
+          onPreview={(value) => value && blocks.holdAt(start + length)}
+          onCommit={commitZoom}
           advancedContent={
             <>
               <h4 className="inspectorGroupTitle">{t('inspector.zoom.motion')}</h4>
-              <SwitchRow label={t('inspector.zoom.auto')} help={t('inspector.zoom.autoTitle')} checked={auto} onChange={(on) => ops.handleSetEffectZoom(clip.id, { autoDuration: on })} />
+              <SwitchRow label={t('inspector.zoom.auto')} help={t('inspector.zoom.autoTitle')} checked={auto} onChange={(on) => commitZoom({ autoDuration: on })} />
               {auto ? (
                 <div className="inspectorField">
                   <span className="inspectorField__label">{t('inspector.zoom.duration')}</span>
@@ -184,10 +214,13 @@ function ZoomEffectInspector({ clip, lifted, ops, frameAspect, effect }: EffectB
                   max={10}
                   step={0.1}
                   suffix="s"
-                  onCommit={(seconds) => ops.handleSetZoomLength(clip.id, seconds)}
+                  onCommit={(seconds) => {
+                    endAfterCommit.current = true;
+                    ops.handleSetZoomLength(clip.id, seconds);
+                  }}
                 />
               )}
-              <EaseField id={`inspector-zoom-ease-${clip.id}`} label={t('inspector.zoom.ease')} value={view.ease} recommended="easeInOut" onCommit={(ease) => ops.handleSetEffectZoom(clip.id, { ease })} />
+              <EaseField id={`inspector-zoom-ease-${clip.id}`} label={t('inspector.zoom.ease')} value={view.ease} recommended="easeInOut" onCommit={(ease) => commitZoom({ ease })} />
             </>
           }
         />

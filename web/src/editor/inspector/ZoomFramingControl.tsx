@@ -1,13 +1,15 @@
 // A miniature of the frame with a window that marks the zoomed area: drag the window to move it (it
-// snaps to the centre lines unless Alt, Ctrl or Meta is held), click elsewhere to centre it there,
-// nudge it with the arrow keys, centre it with Home. Advanced settings give the amount and position
+// snaps to the centre lines unless Alt, Ctrl or Meta is held), drag a corner or edge handle to
+// resize it against the opposite side, click elsewhere to centre it there, nudge it with the arrow
+// keys or the direction pad, centre it with Home. Advanced settings give the amount and position
 // as sliders.
 
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Ease } from '../../project/model/clipLook';
 import { SliderField } from './fields/SliderField';
-import { atAmount, clampCentre, movedCentre, windowHalf, type ZoomValue } from './zoomFraming';
+import { DirectionPad } from './ZoomDirectionPad';
+import { atAmount, clampCentre, HANDLES, movedCentre, resizedFraming, startResize, windowHalf, type ResizeStart, type ZoomValue } from './zoomFraming';
 
 const SNAP_PX = 8;
 
@@ -31,7 +33,11 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
   const [draft, setDraft] = useState<ZoomValue>(props.zoom);
   const [snapped, setSnapped] = useState({ x: false, y: false });
   const frame = useRef<HTMLDivElement>(null);
-  const drag = useRef<{ pointerId: number; grabX: number; grabY: number } | null>(null);
+  const drag = useRef<
+    | { kind: 'move'; pointerId: number; grabX: number; grabY: number }
+    | { kind: 'resize'; pointerId: number; fromX: number; fromY: number; start: ResizeStart }
+    | null
+  >(null);
   const { amount, x, y } = props.zoom;
   useEffect(() => setDraft({ amount, x, y }), [amount, x, y, props.zoom.ease]);
 
@@ -56,14 +62,25 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
     const { px, py } = pointAt(event);
     const inside = Math.abs(px - draft.x) <= half && Math.abs(py - draft.y) <= half;
     const grab = inside ? { grabX: px - draft.x, grabY: py - draft.y } : { grabX: 0, grabY: 0 };
-    drag.current = { pointerId: event.pointerId, ...grab };
+    drag.current = { kind: 'move', pointerId: event.pointerId, ...grab };
     frame.current.setPointerCapture?.(event.pointerId);
     if (!inside) show(movedCentre(draft, px, py));
+  };
+  const onHandlePointerDown = (event: ReactPointerEvent<HTMLSpanElement>, handle: (typeof HANDLES)[number]) => {
+    if (!editable || event.button !== 0 || !frame.current) return;
+    event.stopPropagation();
+    const { px, py } = pointAt(event);
+    drag.current = { kind: 'resize', pointerId: event.pointerId, fromX: px, fromY: py, start: startResize(draftRef.current, handle) };
+    frame.current.setPointerCapture?.(event.pointerId);
   };
   const onFramePointerMove = (event: ReactPointerEvent<HTMLDivElement>) => {
     const d = drag.current;
     if (!d || d.pointerId !== event.pointerId) return;
     const { px, py, box } = pointAt(event);
+    if (d.kind === 'resize') {
+      show(resizedFraming(d.start, px - d.fromX, py - d.fromY, maxAmount));
+      return;
+    }
     let nx = clampCentre(px - d.grabX, half);
     let ny = clampCentre(py - d.grabY, half);
     const free = event.altKey || event.ctrlKey || event.metaKey;
@@ -75,10 +92,12 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
     show(movedCentre(draft, nx, ny));
   };
   const onFramePointerUp = (event: ReactPointerEvent<HTMLDivElement>) => {
-    if (drag.current?.pointerId !== event.pointerId) return;
+    const d = drag.current;
+    if (d?.pointerId !== event.pointerId) return;
     drag.current = null;
     setSnapped({ x: false, y: false });
-    props.onCommit?.({ x: draftRef.current.x, y: draftRef.current.y });
+    const { amount: a, x: cx, y: cy } = draftRef.current;
+    props.onCommit?.(d.kind === 'resize' ? { amount: a, x: cx, y: cy } : { x: cx, y: cy });
   };
   const onCancel = () => {
     if (!drag.current) return;
@@ -88,9 +107,17 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
   };
 
   const nudge = (dx: number, dy: number) => {
-    const next = movedCentre(draft, draft.x + dx, draft.y + dy);
+    const now = draftRef.current;
+    const next = movedCentre(now, now.x + dx, now.y + dy);
+    draftRef.current = next;
     setDraft(next);
     props.onCommit?.({ x: next.x, y: next.y });
+  };
+  const centre = () => {
+    const next = { ...draftRef.current, x: 50, y: 50 };
+    draftRef.current = next;
+    setDraft(next);
+    props.onCommit?.({ x: 50, y: 50 });
   };
 
   const [w, h] = props.aspect.split('/').map((part) => Number(part.trim()));
@@ -124,11 +151,21 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
               nudge(...moves[event.key]);
             } else if (event.key === 'Home') {
               event.preventDefault();
-              setDraft({ ...draft, x: 50, y: 50 });
-              props.onCommit?.({ x: 50, y: 50 });
+              centre();
             } else if (event.key === 'Escape') event.currentTarget.blur();
           }}
         />
+        {editable &&
+          HANDLES.map((handle) => (
+            <span
+              key={handle.name}
+              className={`zoomFraming__handle zoomFraming__handle--${handle.dx !== 0 && handle.dy !== 0 ? 'corner' : handle.dx !== 0 ? 'side' : 'edge'}`}
+              data-handle={handle.name}
+              title={t('inspector.zoom.handleTitle', { handle: t(`inspector.zoom.handle.${handle.name}`), label: label.toLowerCase() })}
+              style={{ left: `${draft.x + handle.dx * half}%`, top: `${draft.y + handle.dy * half}%` }}
+              onPointerDown={(event) => onHandlePointerDown(event, handle)}
+            />
+          ))}
       </div>
       <p className="inspectorNote">{t('inspector.zoom.note')}</p>
       <details className="inspectorDisclosure zoomFraming__advanced">
@@ -144,6 +181,7 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
           onPreview={(value) => value !== null && show(atAmount(draft, value))}
           onCommit={editable ? (value) => props.onCommit?.(atAmount({ amount, x, y }, value)) : undefined}
         />
+        {editable && <DirectionPad onNudge={nudge} onCentre={centre} />}
         <SliderField id={`${props.id}-x`} label="X" value={draft.x} min={half} max={100 - half} step={0.1} suffix="%" onCommit={editable ? (value) => props.onCommit?.({ x: value }) : undefined} />
         <SliderField id={`${props.id}-y`} label="Y" value={draft.y} min={half} max={100 - half} step={0.1} suffix="%" onCommit={editable ? (value) => props.onCommit?.({ y: value }) : undefined} />
         {props.advancedContent}

@@ -28,3 +28,61 @@ export function movedCentre(zoom: ZoomValue, x: number, y: number): ZoomValue {
   const round = (v: number) => Math.round(v * 10) / 10;
   return { amount: zoom.amount, x: round(clampCentre(x, half)), y: round(clampCentre(y, half)) };
 }
+
+/** A resize handle's direction from the window's centre: -1, 0 or 1 on each axis. */
+export interface HandleDirection {
+  dx: -1 | 0 | 1;
+  dy: -1 | 0 | 1;
+}
+
+export const HANDLES: readonly (HandleDirection & { name: string })[] = [
+  { name: 'topLeft', dx: -1, dy: -1 },
+  { name: 'topRight', dx: 1, dy: -1 },
+  { name: 'bottomRight', dx: 1, dy: 1 },
+  { name: 'bottomLeft', dx: -1, dy: 1 },
+  { name: 'top', dx: 0, dy: -1 },
+  { name: 'right', dx: 1, dy: 0 },
+  { name: 'bottom', dx: 0, dy: 1 },
+  { name: 'left', dx: -1, dy: 0 },
+];
+
+export interface ResizeStart {
+  direction: HandleDirection;
+  /** The edge or corner that stays put, in percent of the frame. */
+  anchorX: number;
+  anchorY: number;
+  /** The window's width at the press, in percent of its size at amount 100. */
+  size: number;
+}
+
+export function startResize(zoom: ZoomValue, direction: HandleDirection): ResizeStart {
+  const half = windowHalf(zoom.amount);
+  return { direction, anchorX: zoom.x - direction.dx * half, anchorY: zoom.y - direction.dy * half, size: 10000 / Math.max(100, zoom.amount) };
+}
+
+const roomOf = (anchor: number, direction: number) =>
+  direction > 0 ? 100 - anchor : direction < 0 ? anchor : 2 * Math.min(anchor, 100 - anchor);
+
+/**
+ * The framing after the pointer travelled (tx, ty) percent of the frame from the press: the travel
+ * along the handle's axes grows or shrinks the window, held between the largest amount and the room
+ * the anchor leaves, and the window stays against its anchor.
+ */
+export function resizedFraming(start: ResizeStart, tx: number, ty: number, maxAmount: number): ZoomValue {
+  const { dx, dy } = start.direction;
+  const pulls = [...(dx !== 0 ? [dx * tx] : []), ...(dy !== 0 ? [dy * ty] : [])];
+  const pull = pulls.reduce((sum, v) => sum + v, 0) / Math.max(1, pulls.length);
+  const room = Math.min(100, roomOf(start.anchorX, dx), roomOf(start.anchorY, dy));
+  const size = Math.min(room, Math.max(10000 / maxAmount, start.size + pull));
+  const amount = Math.min(maxAmount, Math.max(100, Math.ceil((10000 / size) * 10) / 10));
+  const half = windowHalf(amount);
+  const round = (v: number) => Math.round(v * 10) / 10;
+  return {
+    amount,
+    x: round(clampCentre(start.anchorX + dx * half, half)),
+    y: round(clampCentre(start.anchorY + dy * half, half)),
+  };
+}
+
+/** How long a held direction button waits before its next nudge: slow at first, then faster. */
+export const nudgeRepeatDelay = (heldMs: number) => (heldMs < 350 ? 350 : Math.max(40, 140 - (heldMs - 350) / 8));

@@ -1,7 +1,15 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
+import editor from '../../locales/en/editor.json';
+import { englishTexts } from '../../testing/i18n';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { loneMark } from '../clip_ops/fadeMarks';
-import { addAtTime, changeKind, joinKinds, markLists, maxDuration, remove, type ClipLists } from './transitionsController';
+import { addAtTime, changeKind, joinKinds, markLists, markNoticeText, maxDuration, remove, type ClipLists, type MarkChange } from './transitionsController';
+
+let say: (change: MarkChange | undefined) => string;
+beforeAll(async () => {
+  const texts = await englishTexts('editor', editor);
+  say = (change) => markNoticeText(change!.notice, (key, values) => texts.t(key, values));
+});
 
 const sources = [{ id: 's1', info: { hasVideo: true } }];
 const lists = (storyline: ClipLists['storyline']): ClipLists => ({ storyline, lifted: [] });
@@ -11,7 +19,7 @@ describe('changeKind', () => {
     const state = lists([clip('a', 0, 2.3, { fadeInSec: 1.5, fadeOutSec: 1.5 })]);
     const change = changeKind(state, loneMark('in', 'a', 1.5), 'push');
     expect(change?.select).toBe('picture:in:a');
-    expect(change?.notice).toBe('Changed to push');
+    expect(say(change)).toBe('Changed to push');
     expect(change!.lists.storyline[0].edgeTransitions).toEqual({ in: { kind: 'push', duration: 0.8 } });
     expect(change!.lists.storyline[0].fadeInSec).toBeUndefined();
   });
@@ -37,7 +45,7 @@ describe('maxDuration and remove', () => {
     const fadeIn = loneMark('in', 'a', 1);
     expect(maxDuration(state, fadeIn)).toBeCloseTo(2.5, 9);
     const removed = remove(state, fadeIn);
-    expect(removed?.notice).toBe('Removed fade in');
+    expect(say(removed)).toBe('Removed fade in');
     expect(markLists(removed!.lists, sources).storyline.map((m) => m.key)).toEqual(['out:a']);
   });
 });
@@ -51,7 +59,7 @@ describe('addAtTime', () => {
   it('adds a 2 s dip at touching cards, and nothing where they are 2 ms apart', () => {
     const state = lists([clip('a', 0, 4), clip('b', 0, 4)]);
     const added = addAtTime(state, cards(0), 3.5, sources);
-    expect(added?.notice).toBe('Added fade');
+    expect(say(added)).toBe('Added fade');
     expect(markLists(added!.lists, sources).storyline).toEqual([expect.objectContaining({ kind: 'dip', duration: 2 })]);
     expect(addAtTime(state, cards(0.002), 4, sources)).toBeUndefined();
   });

@@ -42,10 +42,20 @@ export interface ClipLists {
   lifted: readonly LiftedClip[];
 }
 
+/** What a change says it did, named by the kind of transition it added, removed or changed to. */
+export interface MarkNotice {
+  action: 'added' | 'removed' | 'changed';
+  kind: string;
+}
+
+/** A notice's sentence in the interface language. */
+export const markNoticeText = (notice: MarkNotice, t: (key: string, values?: Record<string, unknown>) => string): string =>
+  t(`workspaceFeedback.transition.${notice.action}`, { name: t(`workspaceFeedback.transition.names.${notice.kind}`) });
+
 /** A changed list (only one of the two ever changes), its notice, and the mark to select after. */
 export interface MarkChange {
   lists: ClipLists;
-  notice: string;
+  notice: MarkNotice;
   select?: string | null;
 }
 
@@ -176,7 +186,7 @@ const clearFade = (clips: readonly ProjectClip[], mark: FadeMark) =>
     : setClipFades(clips, [mark.kind === 'in' ? { clipId: mark.clipId, fadeIn: 0 } : { clipId: mark.clipId, fadeOut: 0 }]);
 
 export function remove(lists: ClipLists, mark: TransitionMark): MarkChange | undefined {
-  const notice = `Removed ${transitionName(mark.kind).toLowerCase()}`;
+  const notice: MarkNotice = { action: 'removed', kind: mark.kind };
   let next: ClipLists | undefined;
   if (isEdgeMark(mark)) next = onList(lists, mark.clipId, (c) => removeEdgeTransition(c, mark.clipId, mark.edge));
   else if (isPictureMark(mark)) next = onList(lists, mark.clipId, (c) => removePictureTransition(c, mark.clipId));
@@ -186,12 +196,11 @@ export function remove(lists: ClipLists, mark: TransitionMark): MarkChange | und
 
 export function changeKind(lists: ClipLists, mark: TransitionMark, kind: string): MarkChange | undefined {
   if (kind === mark.kind) return undefined;
-  const name = transitionName(kind).toLowerCase();
   if (isEdgeMark(mark)) {
     if (kind === 'fade') {
       const fade = loneMark(mark.edge, mark.clipId, mark.duration);
       const next = onList(lists, mark.clipId, (c) => setFadeMarkDuration(removeEdgeTransition(c, mark.clipId, mark.edge), fade, mark.duration));
-      return next && { lists: next, notice: 'Changed to fade', select: fade.key };
+      return next && { lists: next, notice: { action: 'changed', kind: 'fade' }, select: fade.key };
     }
     const picture = kind as TransitionKind;
     const direction = mark.direction !== undefined && mark.direction !== defaultDirection(picture) ? mark.direction : undefined;
@@ -199,7 +208,7 @@ export function changeKind(lists: ClipLists, mark: TransitionMark, kind: string)
       const added = addEdgeTransition(removeEdgeTransition(c, mark.clipId, mark.edge), mark.clipId, mark.edge, picture, direction);
       return updateEdgeTransition(added, mark.clipId, mark.edge, { duration: mark.duration, audioCrossfade: mark.audioCrossfade === true });
     });
-    return next && { lists: next, notice: `Changed to ${name}`, select: mark.key };
+    return next && { lists: next, notice: { action: 'changed', kind }, select: mark.key };
   }
   if (mark.kind === 'in' || mark.kind === 'out') {
     if (kind === 'fade') return undefined;
@@ -212,7 +221,7 @@ export function changeKind(lists: ClipLists, mark: TransitionMark, kind: string)
       const added = addEdgeTransition(cleared, clipId, edge, kind as TransitionKind);
       return updateEdgeTransition(added, clipId, edge, { duration: Math.min(mark.duration, room) });
     });
-    return next && { lists: next, notice: `Changed to ${name}`, select: `picture:${edge}:${clipId}` };
+    return next && { lists: next, notice: { action: 'changed', kind }, select: `picture:${edge}:${clipId}` };
   }
   if (kind === 'fade') return undefined;
   const outId = markClipId(mark);
@@ -220,23 +229,23 @@ export function changeKind(lists: ClipLists, mark: TransitionMark, kind: string)
   const from = mark.kind as JoinKind;
   const next = onList(lists, outId, (c) => changeJoinKind(c, outId, inId, from, kind as JoinKind, mark.duration));
   const select = kind === 'dip' ? dipMark(outId, inId, 0).key : `picture:${outId}:${inId}`;
-  return next && { lists: next, notice: `Changed to ${name}`, select };
+  return next && { lists: next, notice: { action: 'changed', kind }, select };
 }
 
 /** Adds a fade mark (2 s unless told). */
 export function add(lists: ClipLists, mark: FadeMark, seconds = NEW_FADE_SECONDS): MarkChange | undefined {
   const next = onList(lists, markClipId(mark), (c) => setFadeMarkDuration(c, mark, seconds));
-  return next && { lists: next, notice: `Added ${transitionName(mark.kind).toLowerCase()}`, select: mark.key };
+  return next && { lists: next, notice: { action: 'added', kind: mark.kind }, select: mark.key };
 }
 
 export function addPicture(lists: ClipLists, clipId: string, partnerClipId: string, kind: TransitionKind): MarkChange | undefined {
   const next = onList(lists, clipId, (c) => addPictureTransition(c, clipId, partnerClipId, kind));
-  return next && { lists: next, notice: `Added ${transitionName(kind).toLowerCase()}`, select: `picture:${clipId}:${partnerClipId}` };
+  return next && { lists: next, notice: { action: 'added', kind }, select: `picture:${clipId}:${partnerClipId}` };
 }
 
 export function addEdgePicture(lists: ClipLists, clipId: string, edge: 'in' | 'out', kind: TransitionKind): MarkChange | undefined {
   const next = onList(lists, clipId, (c) => addEdgeTransition(c, clipId, edge, kind));
-  return next && { lists: next, notice: `Added ${transitionName(kind).toLowerCase()}`, select: `picture:${edge}:${clipId}` };
+  return next && { lists: next, notice: { action: 'added', kind }, select: `picture:${edge}:${clipId}` };
 }
 
 export const canAddFade = (lists: ClipLists, outClipId: string, inClipId: string, sources: readonly SourceFacts[]) => {

@@ -4,6 +4,7 @@
 // is still being dragged. A commit goes to the storyline when the clip is there, else to the tracks.
 
 import { useCallback, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { DEFAULT_COLOR_GRADE, DEFAULT_SPOTLIGHT, isEffectClip, isTextClip, normalizeColorGrade, normalizeSpotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, normalizeBlur } from '../../project/model/effectMoves';
@@ -125,6 +126,9 @@ export function withLookPreview(tip: Tip, preview: LookPreview | null, sources: 
 export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands {
   const live = useRef(host);
   live.current = host;
+  const { t } = useTranslation('editor');
+  const tRef = useRef(t);
+  tRef.current = t;
   const [lookPreview, setLookPreview] = useState<LookPreview | null>(null);
 
   /** Runs an edit of clip lists on the list that holds the clip; one history step when it changed. */
@@ -246,7 +250,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       const changed = onList(clipId, (list) =>
         settings.length === 1 ? toggleKeyframe(list, clipId, settings[0], atSource, slack) : toggleKeyframes(list, clipId, settings, atSource, slack),
       );
-      if (changed) live.current.showUndoable(`${hadKey ? 'Removed' : 'Added'} a ${label} keyframe`);
+      if (changed) live.current.showUndoable(tRef.current(hadKey ? 'workspaceFeedback.keyframeRemoved' : 'workspaceFeedback.keyframeAdded', { label }));
     },
     [onList, placeOf],
   );

@@ -14,6 +14,7 @@ import type { ClipEdit } from '../history';
 import { timelineDuration } from '../clipFields';
 import { storylineStarts } from '../clip_ops/gaps';
 import type { ClipLaneRef } from '../timeline/timelineModel';
+import { useTranslation } from 'react-i18next';
 import * as ops from './transitionsController';
 import type { ClipLists, EdgeMark, MarkChange, PictureMark, TransitionMark } from './transitionsController';
 
@@ -95,6 +96,9 @@ export const INVALID_DROP = 'Drag between two touching clips';
 export function useTransitionsController(host: TransitionsHost): TransitionsController {
   const live = useRef(host);
   live.current = host;
+  const { t } = useTranslation('editor');
+  const tRef = useRef(t);
+  tRef.current = t;
   const { storyline, lifted, sources, clipSelection } = host;
   const [durationPreview] = useState(createDurationPreview);
   const [selectedKey, setSelectedKey] = useState<string | null>(null);
@@ -122,7 +126,7 @@ export function useTransitionsController(host: TransitionsHost): TransitionsCont
   const applyChange = useCallback(
     (change: MarkChange | undefined) => {
       if (!change || !apply(change.lists)) return;
-      live.current.showUndoable(change.notice);
+      live.current.showUndoable(ops.markNoticeText(change.notice, tRef.current));
       if (change.select !== undefined) setSelectedKey(change.select);
     },
     [apply],
