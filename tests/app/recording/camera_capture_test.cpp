@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "camera/camera_image_codec.h"
+#include "ffmpeg_child.h"
 #include "platform/cameras.h"
 
 namespace lq::camera {
@@ -182,28 +183,10 @@ TEST_F(CameraCaptureTest, ACameraThatCannotBeOpenedIsUnavailableAndANewRequestSt
   EXPECT_LT(old_end, new_start);
 }
 
-// The test camera's ffmpeg, a child of this process.
-std::optional<pid_t> test_camera_pid() {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const auto close = text.rfind(')');
-    if (close == std::string::npos || text.find("(ffmpeg)") == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == ::getpid()) return static_cast<pid_t>(std::stoi(name));
-  }
-  return std::nullopt;
-}
-
 TEST_F(CameraCaptureTest, ACameraThatFailsAfterItsPicturesIsUnavailableAtOnce) {
   const auto id = camera_->set_camera_capture(kTestCamera);
   ASSERT_TRUE(statuses_.wait_for(id, "live"));
-  const auto pid = test_camera_pid();
+  const auto pid = recording::ffmpeg_child_pid();
   ASSERT_TRUE(pid);
   ASSERT_EQ(::kill(*pid, SIGKILL), 0);
   ASSERT_TRUE(statuses_.wait_for(id, "unavailable", 5s));

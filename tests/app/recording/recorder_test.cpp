@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "camera/camera_image_codec.h"
+#include "ffmpeg_child.h"
 #include "os/process.h"
 #include "outcome.h"
 #include "platform/cameras.h"
@@ -246,24 +247,6 @@ class RecorderTest : public ::testing::Test {
 os::SupervisedChild* RecorderTest::xvfb_ = nullptr;
 std::string RecorderTest::display_;
 
-// The ffmpeg this process started, by its parent.
-std::optional<pid_t> encoder_pid() {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const auto close = text.rfind(')');
-    if (close == std::string::npos || text.find("(ffmpeg)") == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == ::getpid()) return static_cast<pid_t>(std::stoi(name));
-  }
-  return std::nullopt;
-}
-
 json probe(const std::string& path) {
   const auto run = os::run_program(
       "/usr/bin/ffprobe",
@@ -327,7 +310,7 @@ TEST_F(RecorderTest, KilledEncoderFailsTheTakeAndFreesTheRecorder) {
   ASSERT_EQ(test::error_of(recorder_->start_recording(screen_request("Killed.mkv"), "main")),
             std::nullopt);
   events_.wait_for("recording-started");
-  const auto pid = encoder_pid();
+  const auto pid = ffmpeg_child_pid();
   ASSERT_TRUE(pid);
   ASSERT_EQ(::kill(*pid, SIGKILL), 0);
 
