@@ -10,7 +10,6 @@ describe('checkEditorRequest', () => {
     [{ ...envelope, requestId: 'a b', command: 'get_timeline' }, { ok: false, error: 'Unsupported agent request format.' }],
     [{ ...envelope, projectId: 'other', command: 'get_timeline' }, { ok: false, error: 'This request is for a different project.', requestId: 'r1' }],
     [{ ...envelope, command: 'format_disk' }, { ok: false, error: 'Unknown command format_disk. Update Lumenquill.', requestId: 'r1' }],
-    [{ ...envelope, command: 'caption_blocks' }, { ok: false, error: 'caption_blocks is not available in this version of Lumenquill.', requestId: 'r1' }],
     [{ ...envelope, command: 'get_transcript', fromLine: 0 }, { ok: false, error: 'fromLine and toLine must be whole numbers from 1.', requestId: 'r1' }],
     [{ ...envelope, command: 'get_transcript', fromLine: 4, toLine: 3 }, { ok: false, error: 'toLine must not be before fromLine.', requestId: 'r1' }],
     [
@@ -49,8 +48,8 @@ describe('checkEditorRequest', () => {
       { ok: false, error: 'folder must be an absolute path of at most 1000 characters.', requestId: 'r1' },
     ],
     [
-      { ...envelope, command: 'export', settings: { format: 'mov' } },
-      { ok: false, error: 'The export setting format is not available in this version of Lumenquill.', requestId: 'r1' },
+      { ...envelope, command: 'export', settings: { videoCodec: 'av1' } },
+      { ok: false, error: 'The export setting videoCodec is not available in this version of Lumenquill.', requestId: 'r1' },
     ],
     [{ ...envelope, command: 'export', settings: { colour: 'red' } }, { ok: false, error: 'Unknown export setting colour.', requestId: 'r1' }],
     [{ ...envelope, command: 'import_custom_font', name: 'a.exe', dataBase64: 'AAAA' }, { ok: false, error: 'name must end in .ttf, .otf, .woff or .woff2.', requestId: 'r1' }],
