@@ -65,7 +65,7 @@ describe('checkEditorRequest', () => {
       [{ quality: 'high', sampleRate: 48000 }, 'quality picks a preset; the other quality settings make the export Custom. Give one or the other.'],
       [{ videoEncoder: 'libx264' }, 'The export setting videoEncoder is not available in this version of Lumenquill.'],
     ] as const).flatMap(([settings, error]) =>
-      ['export', 'export_settings'].map((command) => [{ ...envelope, command, settings }, { ok: false, error, requestId: 'r1' }] as const),
+      ['export', 'export_settings'].map((command): [unknown, unknown] => [{ ...envelope, command, settings }, { ok: false, error, requestId: 'r1' }]),
     ),
     [{ ...envelope, command: 'import_custom_font', name: 'a.exe', dataBase64: 'AAAA' }, { ok: false, error: 'name must end in .ttf, .otf, .woff or .woff2.', requestId: 'r1' }],
     [
@@ -221,7 +221,13 @@ describe('checkEditorRequest', () => {
     [{ operation: 'gap.insert', at: 604_801, seconds: 1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'gap.resize', afterClipId: 'a b', seconds: 1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'gap.resize', afterClipId: null, seconds: 3601 }, 'payload is not a supported workspace control operation.'],
-    [{ operation: 'fill.list' }, 'workspace_control fill.list is not available in this version of Lumenquill.'],
+    [{ operation: 'processing.audio.model' }, 'workspace_control processing.audio.model is not available in this version of Lumenquill.'],
+    [{ operation: 'fill.create', fill: { kind: 'color', color: '#'.padEnd(33, 'f') }, at: 0 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'fill.create', fill: { kind: 'gradient', gradient: 'red' }, at: 0 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'fill.create', fill: { kind: 'color', color: '#fff' } }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'fill.set', clipId: 'a b', fill: { kind: 'color', color: '#fff' } }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'graphics.insert', presetId: 'arrow', at: -1 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'graphics.look', clipId: 'c1', look: '#fff' }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'transport.seek', at: -1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'selection.set', clipIds: ['c1', 'c1'] }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'magnet.set', enabled: 'yes' }, 'payload is not a supported workspace control operation.'],

@@ -48,7 +48,7 @@ const GUARDED_OPERATIONS = new Set(['fill.create', 'fill.set', 'graphics.insert'
 const GUARDED_COMMANDS = new Set(['remove_silences', 'normalize_clip_audio']);
 
 /** The workspace operations whose success carries the editor's revision. */
-const REVISION_OPERATIONS = new Set(['clipboard.copy', 'panels.get', 'panels.set', 'timeline.viewport.get', 'timeline.viewport.reset', 'timeline.viewport.set', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
+const REVISION_OPERATIONS = new Set(['fill.list', 'graphics.list', 'clipboard.copy', 'panels.get', 'panels.set', 'timeline.viewport.get', 'timeline.viewport.reset', 'timeline.viewport.set', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
   'selection.get', 'selection.set', 'magnet.get', 'magnet.set']);
 
 /** Whether a successful reply to the request carries the editor's revision. */
@@ -64,10 +64,8 @@ export const isGuarded = (request: EditorRequest) =>
 
 /** The workspace operations this version does not carry out yet. */
 const LATER_OPERATIONS = new Set([
-  'fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'preview.viewport.get',
+  'processing.background.model', 'processing.audio.model', 'preview.viewport.get',
   'preview.viewport.reset', 'group_view.get',
-  'fill.create', 'fill.set',
-  'graphics.insert', 'graphics.look',
   'group_view.set', 'processing.background.start',
   'processing.audio.start', 'processing.background.status', 'processing.background.cancel', 'processing.audio.status',
   'processing.audio.cancel', 'processing.background.bypass', 'processing.audio.bypass', 'processing.audio.configure',
@@ -374,6 +372,14 @@ export function isSafeFilePath(value: unknown): value is string {
   return (drive || local) && !value.split(/[\\/]/).includes('..');
 }
 
+const isWorkspaceId = (value: unknown): value is string => typeof value === 'string' && WORKSPACE_ID.test(value);
+const FILL_COLOR_LIMIT = 32;
+
+/** A fill as an assistant names it: a colour of at most 32 characters, or a gradient record; the editor reads its values. */
+const isFillAsk = (value: unknown) =>
+  isRecord(value) &&
+  ((value.kind === 'color' && typeof value.color === 'string' && value.color.length <= FILL_COLOR_LIMIT) || (value.kind === 'gradient' && isRecord(value.gradient)));
+
 function checkWorkspace(raw: unknown): Record<string, unknown> {
   if (typeof raw !== 'object' || raw === null || Array.isArray(raw) || typeof (raw as Record<string, unknown>).operation !== 'string')
     return refuse(UNSUPPORTED_OPERATION);
@@ -461,6 +467,21 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
     case 'clipboard.paste':
       if (!inRange(payload.at, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);
       return { operation, at: payload.at };
+    case 'fill.list':
+    case 'graphics.list':
+      return { operation };
+    case 'fill.create':
+      if (!isFillAsk(payload.fill) || !inRange(payload.at, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, fill: payload.fill, at: payload.at };
+    case 'fill.set':
+      if (!isWorkspaceId(payload.clipId) || !isFillAsk(payload.fill)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, clipId: payload.clipId, fill: payload.fill };
+    case 'graphics.insert':
+      if (!isWorkspaceId(payload.presetId) || !inRange(payload.at, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, presetId: payload.presetId, at: payload.at };
+    case 'graphics.look':
+      if (!isWorkspaceId(payload.clipId) || !isRecord(payload.look)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, clipId: payload.clipId, look: payload.look };
     case 'source.relink':
       if (!(typeof payload.sourceId === 'string' && WORKSPACE_ID.test(payload.sourceId)) || !isSafeFilePath(payload.path)) refuse(UNSUPPORTED_OPERATION);
       return { operation, sourceId: payload.sourceId, path: payload.path };

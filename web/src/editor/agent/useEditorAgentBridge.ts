@@ -44,6 +44,8 @@ import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFra
 import { clipboardOperation } from './workspaceClipboard';
 import { timelineViewport } from '../timeline/viewportAccessor';
 import { panelsOperation } from './workspacePanels';
+import { ELEMENT_OPERATIONS, elementOperation } from './workspaceElements';
+import type { ElementCommands } from '../elements/useElementCommands';
 import { syncAudioOutcome } from './syncAudio';
 import { CAPTION_COMMANDS, captionCommand } from './captionCommands';
 import { CAPTION_BLOCK_COMMANDS, captionBlockCommand } from './captionBlocks';
@@ -83,6 +85,10 @@ export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs,
   document: ProjectDocument;
   /** Changes the caption record as the Captions panel does, as one step. */
   changeCaptions(patch: CaptionPatch): void;
+  /** The Elements panel's commands that add and change fills and graphics. */
+  elements: Pick<ElementCommands, 'handleAddFill' | 'handleSetFill' | 'handleAddGraphic' | 'handleSetGraphicLook'>;
+  /** The error the page shows, if any. */
+  error: string | null;
   /** Sources whose files are not where the project says. */
   missingSourceIds: readonly string[];
   projectName: string;
@@ -422,6 +428,11 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           const busy = workspaceBusyRefusal(String(operation), latest.current.inputs.busy);
           if (busy !== null) return { ok: false, message: busy };
           if (TRANSPORT_OPERATIONS.has(String(operation))) return runTransport(String(operation), rest, latest.current.inputs.playhead);
+          if (ELEMENT_OPERATIONS.has(String(operation)))
+            return elementOperation(String(operation), rest, () => {
+              const now = latest.current.inputs;
+              return { sources: now.sources, clips: [...now.edit.tip.clips, ...now.edit.tip.liftedClips], error: now.error, elements: now.elements };
+            }, sleep);
           const frames = () => {
             const { playhead } = latest.current.inputs;
             return pageFrames(true, () => (playhead.transport() ? playhead.get() : null));
