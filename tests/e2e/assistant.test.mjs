@@ -992,7 +992,7 @@ test('the assistant cuts words it read in the transcript, and the export it star
   assert.equal(text(await proofread(`${current}\n1| Hello again.`)), 'These fixes were made for an older transcript. Read it again with get_transcript and redo them.');
 });
 
-test("the assistant reads and splits the captions, picks where each file's captions come from, and reads the export as it would start", async () => {
+test("the assistant reads and splits the captions, picks where each file's captions come from, reads the export as it would start, and adds fills and graphics", async () => {
   const call = (name, args = {}) => client.callTool({ name, arguments: { projectId: 'talk', ...args } });
   const done = async (name, args) => {
     const answer = await call(name, args);
@@ -1095,6 +1095,30 @@ test("the assistant reads and splits the captions, picks where each file's capti
   const sound = await client.callTool({ name: 'get_export_settings', arguments: { projectId: 'talk', settings: { format: 'wav', subtitleTrack: true } } });
   assert.deepEqual([sound.isError, text(sound)], [true, 'subtitleTrack applies to video files; pick a video format first.']);
   assert.deepEqual(readJson(path.join(desktop.appDataDir, 'projects', 'talk.json')).transcript.output, outputBefore);
+
+  // Fills and graphics as the Elements panel makes them: each answer names the clip once it is there.
+  const savedSources = () => readJson(path.join(desktop.appDataDir, 'projects', 'talk.json')).transcript.sources;
+  assert.equal(text(await call('create_fill', { fill: { kind: 'color', color: 'red' }, at: 1 })), 'Fill color or gradient is invalid.');
+  const fill = await done('create_fill', { fill: { kind: 'color', color: '#FF0000' }, at: 1 });
+  assert.equal(fill.message, 'Fill clip created.');
+  assert.equal((await done('set_fill', { clipId: fill.clipId, fill: { kind: 'color', color: '#ff0000' } })).message, 'Clip already uses that fill.');
+  assert.equal((await done('set_fill', { clipId: fill.clipId, fill: { kind: 'color', color: '#0000ff' } })).message, 'Fill updated.');
+  assert.deepEqual((await done('list_fills')).fills.map((f) => f.solidColor).sort(), ['#0000ff', '#ff0000']);
+  const graphics = await done('list_graphics');
+  const arrow = graphics.presets.find((p) => p.look && !p.look.filled);
+  assert.equal(text(await call('insert_graphic', { presetId: 'no-such-graphic', at: 0 })), 'Unknown bundled graphic preset.');
+  const inserted = await done('insert_graphic', { presetId: arrow.id, at: 0.5 });
+  assert.equal(inserted.message, 'Graphic inserted.');
+  assert.equal(text(await call('set_graphic_look', { clipId: fill.clipId, look: { color: '#00ff00' } })), 'This clip is not a graphic whose color and thickness can change.');
+  assert.equal((await done('set_graphic_look', { clipId: inserted.clipId, look: { color: '#00ff00', thickness: 80 } })).message, 'Graphic updated.');
+  const clipsNow = (await done('get_timeline')).clips;
+  const sourceOfClip = (id) => savedSources().find((s) => s.id === clipsNow.find((c) => c.id === id)?.sourceId);
+  await waitFor('the fill and the graphic in the project file', () =>
+    sourceOfClip(fill.clipId)?.solidColor === '#0000ff' && sourceOfClip(inserted.clipId)?.elementGraphic?.look?.color === '#00ff00', 15_000);
+  assert.deepEqual((await done('list_graphics')).graphics.filter((g) => g.graphicId === arrow.id).map((g) => g.look.thickness), [80]);
+  assert.deepEqual(historyLabels().filter((l) => /^(fill|graphics) /.test(l)), ['fill create', 'fill set', 'graphics insert', 'graphics look']);
+  const models = [await done('background_removal_model'), await done('audio_enhancement_model')];
+  assert.deepEqual([typeof models[0].status, models[1].available, models[1].fallbackEnhancerAvailable], ['string', true, true]);
 });
 
 test("the assistant finds the footage's silence, normalizes the clip and removes the silence, each one undoable step", async () => {

@@ -221,7 +221,7 @@ describe('checkEditorRequest', () => {
     [{ operation: 'gap.insert', at: 604_801, seconds: 1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'gap.resize', afterClipId: 'a b', seconds: 1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'gap.resize', afterClipId: null, seconds: 3601 }, 'payload is not a supported workspace control operation.'],
-    [{ operation: 'processing.audio.model' }, 'workspace_control processing.audio.model is not available in this version of Lumenquill.'],
+    [{ operation: 'processing.audio.start', clipId: 'c1' }, 'workspace_control processing.audio.start is not available in this version of Lumenquill.'],
     [{ operation: 'fill.create', fill: { kind: 'color', color: '#'.padEnd(33, 'f') }, at: 0 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'fill.create', fill: { kind: 'gradient', gradient: 'red' }, at: 0 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'fill.create', fill: { kind: 'color', color: '#fff' } }, 'payload is not a supported workspace control operation.'],

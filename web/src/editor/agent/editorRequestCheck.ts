@@ -48,7 +48,7 @@ const GUARDED_OPERATIONS = new Set(['fill.create', 'fill.set', 'graphics.insert'
 const GUARDED_COMMANDS = new Set(['remove_silences', 'normalize_clip_audio']);
 
 /** The workspace operations whose success carries the editor's revision. */
-const REVISION_OPERATIONS = new Set(['fill.list', 'graphics.list', 'clipboard.copy', 'panels.get', 'panels.set', 'timeline.viewport.get', 'timeline.viewport.reset', 'timeline.viewport.set', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
+const REVISION_OPERATIONS = new Set(['fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'clipboard.copy', 'panels.get', 'panels.set', 'timeline.viewport.get', 'timeline.viewport.reset', 'timeline.viewport.set', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
   'selection.get', 'selection.set', 'magnet.get', 'magnet.set']);
 
 /** Whether a successful reply to the request carries the editor's revision. */
@@ -64,7 +64,7 @@ export const isGuarded = (request: EditorRequest) =>
 
 /** The workspace operations this version does not carry out yet. */
 const LATER_OPERATIONS = new Set([
-  'processing.background.model', 'processing.audio.model', 'preview.viewport.get',
+  'preview.viewport.get',
   'preview.viewport.reset', 'group_view.get',
   'group_view.set', 'processing.background.start',
   'processing.audio.start', 'processing.background.status', 'processing.background.cancel', 'processing.audio.status',
@@ -469,6 +469,8 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
       return { operation, at: payload.at };
     case 'fill.list':
     case 'graphics.list':
+    case 'processing.background.model':
+    case 'processing.audio.model':
       return { operation };
     case 'fill.create':
       if (!isFillAsk(payload.fill) || !inRange(payload.at, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);

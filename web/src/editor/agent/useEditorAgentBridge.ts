@@ -45,6 +45,7 @@ import { clipboardOperation } from './workspaceClipboard';
 import { timelineViewport } from '../timeline/viewportAccessor';
 import { panelsOperation } from './workspacePanels';
 import { ELEMENT_OPERATIONS, elementOperation } from './workspaceElements';
+import { PROCESSING_MODEL_OPERATIONS, processingModelOperation } from './workspaceProcessing';
 import type { ElementCommands } from '../elements/useElementCommands';
 import { syncAudioOutcome } from './syncAudio';
 import { CAPTION_COMMANDS, captionCommand } from './captionCommands';
@@ -428,6 +429,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           const busy = workspaceBusyRefusal(String(operation), latest.current.inputs.busy);
           if (busy !== null) return { ok: false, message: busy };
           if (TRANSPORT_OPERATIONS.has(String(operation))) return runTransport(String(operation), rest, latest.current.inputs.playhead);
+          if (PROCESSING_MODEL_OPERATIONS.has(String(operation))) return processingModelOperation(String(operation));
           if (ELEMENT_OPERATIONS.has(String(operation)))
             return elementOperation(String(operation), rest, () => {
               const now = latest.current.inputs;

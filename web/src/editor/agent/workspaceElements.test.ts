@@ -54,11 +54,11 @@ describe('the fill and graphic operations', () => {
 
   it('lists the fill sources and every bundled graphic with the look controls of the recolourable ones', async () => {
     const p = page({ sources: [source('s1', { solidColor: '#0000ff' }), source('s3', {})], clips: [] });
-    const list = await elementOperation('fill.list', {}, p.now, p.sleep);
-    expect(list.data?.fills).toEqual([{ sourceId: 's1', solidColor: '#0000ff', gradient: null }]);
-    const graphics = await elementOperation('graphics.list', {}, p.now, p.sleep);
-    const arrow = (graphics.data?.presets as { id: string }[]).find((preset) => preset.id === 'arrow-sketch');
+    const list = (await elementOperation('fill.list', {}, p.now, p.sleep)).data as Record<string, unknown>;
+    expect(list.fills).toEqual([{ sourceId: 's1', solidColor: '#0000ff', gradient: null }]);
+    const graphics = (await elementOperation('graphics.list', {}, p.now, p.sleep)).data as Record<string, unknown>;
+    const arrow = (graphics.presets as { id: string }[]).find((preset) => preset.id === 'arrow-sketch');
     expect(arrow).toMatchObject({ name: 'Arrow', categoryId: 'callouts', look: { color: '#ff4245', thickness: 50 } });
-    expect(graphics.data?.graphics).toEqual([]);
+    expect(graphics.graphics).toEqual([]);
   });
 });

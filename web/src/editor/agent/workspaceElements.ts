@@ -132,10 +132,11 @@ export async function elementOperation(operation: string, args: Record<string, u
         'Graphic insertion did not finish within 20 seconds.', 'Graphic inserted.');
     }
     default: {
+      // The colour and thickness stay as they are unless given; an outline, shadow or shape left out is removed.
       if (!clip) return { ok: false, message: 'Clip was not found.' };
       const shown = graphicOfSource(sourceOf(inputs, clip));
       if (!shown) return { ok: false, message: 'This clip is not a graphic whose color and thickness can change.' };
-      const look: ElementGraphicLook | undefined = normalizeGraphicLook({ ...shown.look, ...(args.look as Record<string, unknown>) });
+      const look: ElementGraphicLook | undefined = normalizeGraphicLook({ color: shown.look.color, thickness: shown.look.thickness, ...(args.look as Record<string, unknown>) });
       if (!look) return { ok: false, message: 'Invalid workspace control request.' };
       if (sameGraphicLook(look, shown.look)) return { ok: true, message: 'Graphic already has that look.', data: { clipId: clip.id } };
       return changedClip(now, sleep, clip.id, () => inputs.elements.handleSetGraphicLook(clip.id, look), (source) => sameGraphicLook(graphicOfSource(source)?.look, look),
