@@ -1073,8 +1073,13 @@ test("the assistant reads and splits the captions, picks where each file's capti
     return videos.s1?.kind === 'none' && videos[subbedId]?.kind === 'track';
   }, 15_000);
   assert.deepEqual(historyLabels().filter((l) => l === 'Captions from'), ['Captions from', 'Captions from']);
-  await done('set_clip_captions', { clipId: talkClip, from: 'transcript' });
-  assert.ok((await done('get_caption_blocks')).blocks.some((b) => b.text.startsWith('Hello there')));
+  const back = await done('set_clip_captions', { clipId: talkClip, from: 'transcript' });
+  assert.equal(back.message, 'talk.mp4 now shows its transcript captions (one undo step); every clip of that file follows it.');
+  let lastBlocks;
+  await waitFor('the transcript captions back', async () => {
+    lastBlocks = (await done('get_caption_blocks')).blocks;
+    return lastBlocks.some((b) => b.text.startsWith('Hello there'));
+  }, 10_000).catch((error) => assert.fail(`${error.message}: ${JSON.stringify(lastBlocks)} after ${JSON.stringify(back)}`));
 
   // The export as it would start with the settings given, while the project's own stay as they were.
   const outputBefore = readJson(path.join(desktop.appDataDir, 'projects', 'talk.json')).transcript.output;

@@ -144,9 +144,8 @@ async function clipCaptions(inputs: ClipCaptionInputs, args: Record<string, unkn
     for (const id of Object.keys(entries)) out.push({ sourceId: id, captions: captionsFrom(entries[id], await inputs.streamsOf(byId.get(id)!)) });
     return { files: out };
   };
-  if (applyCaptionPatch(inputs.captions, patch) === inputs.captions)
-    return { ok: true, message: `${names.join(', ')} already show${one ? 's' : ''} those captions.`, data: { changed: false, ...(await report()) } };
-  const changed = await commit(() => inputs.changeCaptions(patch));
+  const changed = applyCaptionPatch(inputs.captions, patch) !== inputs.captions && (await commit(() => inputs.changeCaptions(patch)));
+  if (!changed) return { ok: true, message: `${names.join(', ')} already show${one ? 's' : ''} those captions.`, data: { changed, ...(await report()) } };
   const those = one ? 'that file follows' : 'those files follows';
   return {
     ok: true,
