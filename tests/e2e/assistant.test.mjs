@@ -451,6 +451,8 @@ const clipCards = () =>
 const toolJson = (result) => JSON.parse(text(result));
 
 test("the assistant edits the open project against the revision it read, and the user's undo makes it read again", async () => {
+  // On a loaded machine the window's last actions can hold the page past the presence's ten seconds.
+  await waitFor('the application to answer the tool server', async () => (await client.callTool({ name: 'app_status', arguments: {} })).isError !== true, 60_000, 250);
   const opened = await client.callTool({ name: 'open_project', arguments: { projectId: 'walk' } });
   assert.notEqual(opened.isError, true, text(opened));
   assert.equal(toolJson(opened).editorReady, true);
