@@ -1077,11 +1077,9 @@ test("the assistant reads and splits the captions, picks where each file's capti
   assert.deepEqual(historyLabels().filter((l) => l === 'Captions from'), ['Captions from', 'Captions from']);
   const back = await done('set_clip_captions', { clipId: talkClip, from: 'transcript' });
   assert.equal(back.message, 'talk.mp4 now shows its transcript captions (one undo step); every clip of that file follows it.');
-  let lastBlocks;
-  await waitFor('the transcript captions back', async () => {
-    lastBlocks = (await done('get_caption_blocks')).blocks;
-    return lastBlocks.some((b) => b.text.startsWith('Hello there'));
-  }, 10_000).catch((error) => assert.fail(`${error.message}: ${JSON.stringify(lastBlocks)} after ${JSON.stringify(back)}`));
+  // The transcript's words are a second apart, so each pause starts a caption of its own.
+  const restored = (await done('get_caption_blocks')).blocks;
+  assert.deepEqual([restored[0].text, restored[0].first, restored.at(-1).text], ['Hello', { line: 1, word: 1 }, 'A line from the track']);
 
   // The export as it would start with the settings given, while the project's own stay as they were.
   const outputBefore = readJson(path.join(desktop.appDataDir, 'projects', 'talk.json')).transcript.output;

@@ -8,7 +8,8 @@ import type { BridgeReply } from '../../assistant/bridgeLoop';
 import type { ProjectClip } from '../../project/model/clips';
 import { COLOR_PALETTE, fillOfSource, GRADIENT_PRESETS, normalizeFill, sameFill, type FillSpec } from '../../project/model/fills';
 import { normalizeGraphicLook, sameGraphicLook, type ElementGraphicLook } from '../../project/model/graphicLook';
-import { GRAPHIC_CATEGORIES, GRAPHIC_PRESETS, graphicOfSource, graphicPresetById, shapeControlsOf } from '../../project/model/graphicsCatalogue';
+import { GRAPHIC_CATEGORIES, graphicOfSource, graphicPresetById, shapeControlsOf } from '../../project/model/graphicsCatalogue';
+import { GRAPHIC_ITEMS, graphicItemById } from '../elements/graphicItems';
 import type { ProjectSource } from '../../project/model/sources';
 import type { ElementCommands } from '../elements/useElementCommands';
 
@@ -65,26 +66,30 @@ async function changedClip(now: Now, sleep: Sleep, clipId: string, change: () =>
 }
 
 function graphicsList(inputs: ElementInputs): BridgeReply {
-  const presets = GRAPHIC_PRESETS.map((preset) => ({
-    id: preset.id,
-    name: preset.name,
-    categoryId: preset.categoryId,
-    keywords: preset.keywords,
-    width: preset.width,
-    height: preset.height,
-    rotation: 0,
-    variantGroup: preset.variantGroup ?? null,
-    ...(preset.look
-      ? {
-          look: {
-            color: preset.look.color,
-            thickness: preset.look.thickness,
-            controls: shapeControlsOf(preset.look) ?? [],
-            ...(preset.look.family === 'filledRectangle' || preset.look.family === 'filledEllipse' ? { filled: true } : {}),
-          },
-        }
-      : {}),
-  }));
+  // The Elements panel's items: a catalogue picture, turned where the item shows it turned.
+  const presets = GRAPHIC_ITEMS.map((item) => {
+    const look = graphicPresetById(item.assetId)?.look;
+    return {
+      id: item.id,
+      name: item.name,
+      categoryId: item.categoryId,
+      keywords: item.keywords,
+      width: item.width,
+      height: item.height,
+      rotation: item.rotation,
+      variantGroup: item.variantGroup ?? null,
+      ...(look
+        ? {
+            look: {
+              color: look.color,
+              thickness: look.thickness,
+              controls: shapeControlsOf(look) ?? [],
+              ...(look.family === 'filledRectangle' || look.family === 'filledEllipse' ? { filled: true } : {}),
+            },
+          }
+        : {}),
+    };
+  });
   const graphics = inputs.sources.flatMap((source) => {
     const shown = graphicOfSource(source);
     return shown ? [{ sourceId: source.id, graphicId: shown.graphic.id, look: shown.look }] : [];
@@ -126,9 +131,9 @@ export async function elementOperation(operation: string, args: Record<string, u
     case 'graphics.list':
       return graphicsList(inputs);
     case 'graphics.insert': {
-      const preset = graphicPresetById(args.presetId as string);
-      if (!preset) return { ok: false, message: 'Unknown bundled graphic preset.' };
-      return newClip(now, sleep, () => inputs.elements.handleAddGraphic(preset.id, args.at as number), (source) => source?.elementGraphic?.id === preset.id,
+      const item = graphicItemById(args.presetId as string);
+      if (!item) return { ok: false, message: 'Unknown bundled graphic preset.' };
+      return newClip(now, sleep, () => inputs.elements.handleAddGraphic(item.id, args.at as number), (source) => source?.elementGraphic?.id === item.assetId,
         'Graphic insertion did not finish within 20 seconds.', 'Graphic inserted.');
     }
     default: {
