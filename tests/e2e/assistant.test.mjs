@@ -1120,7 +1120,8 @@ test("the assistant reads and splits the captions, picks where each file's capti
   const sourceOfClip = (id) => savedSources().find((s) => s.id === clipsNow.find((c) => c.id === id)?.sourceId);
   await waitFor('the fill and the graphic in the project file', () =>
     sourceOfClip(fill.clipId)?.solidColor === '#0000ff' && sourceOfClip(inserted.clipId)?.elementGraphic?.look?.color === '#00ff00', 15_000);
-  assert.deepEqual((await done('list_graphics')).graphics.filter((g) => g.graphicId === arrow.id).map((g) => g.look.thickness), [80]);
+  // The graphic's first picture stays in the media pool beside the redrawn one.
+  assert.ok((await done('list_graphics')).graphics.some((g) => g.graphicId === arrow.id && g.look.thickness === 80 && g.look.color === '#00ff00'));
   assert.deepEqual(historyLabels().filter((l) => /^(fill|graphics) /.test(l)), ['fill create', 'fill set', 'graphics insert', 'graphics look']);
   const models = [await done('background_removal_model'), await done('audio_enhancement_model')];
   assert.deepEqual([typeof models[0].status, models[1].available, models[1].fallbackEnhancerAvailable], ['string', true, true]);
