@@ -451,6 +451,8 @@ const clipCards = () =>
 const toolJson = (result) => JSON.parse(text(result));
 
 test("the assistant edits the open project against the revision it read, and the user's undo makes it read again", async () => {
+  // On a loaded machine the window's last actions can hold the page past the presence's ten seconds.
+  await waitFor('the application to answer the tool server', async () => (await client.callTool({ name: 'app_status', arguments: {} })).isError !== true, 60_000, 250);
   const opened = await client.callTool({ name: 'open_project', arguments: { projectId: 'walk' } });
   assert.notEqual(opened.isError, true, text(opened));
   assert.equal(toolJson(opened).editorReady, true);
@@ -990,6 +992,139 @@ test('the assistant cuts words it read in the transcript, and the export it star
   assert.match(fixed.message, /^Applied 1 fix as one undo step\. Word timings are kept\./);
   assert.equal((await read()).body.split('\n')[1], '1| Hello there.');
   assert.equal(text(await proofread(`${current}\n1| Hello again.`)), 'These fixes were made for an older transcript. Read it again with get_transcript and redo them.');
+});
+
+test("the assistant reads and splits the captions, picks where each file's captions come from, reads the export as it would start, and adds fills and graphics", async () => {
+  const call = (name, args = {}) => client.callTool({ name, arguments: { projectId: 'talk', ...args } });
+  const done = async (name, args) => {
+    const answer = await call(name, args);
+    assert.notEqual(answer.isError, true, `${name}: ${text(answer)}`);
+    return toolJson(answer);
+  };
+  const refusal = async (name, args) => {
+    const answer = await call(name, args);
+    assert.equal(answer.isError, true, `${name} answered ${text(answer)}`);
+    return text(answer);
+  };
+  const marker = async () => (await call('get_transcript')).content[1].text.split('\n')[0];
+  const historyLabels = () => readJson(path.join(desktop.appDataDir, 'projects', 'talk.ai-history')).changes.map((c) => c.label);
+  const savedCaptions = () => readJson(path.join(desktop.appDataDir, 'projects', 'talk.json')).transcript.captions ?? {};
+
+  await done('set_captions', { enabled: true });
+  const blocks = await done('get_caption_blocks');
+  assert.equal(blocks.revisionMarker, await marker());
+  assert.equal(blocks.enabled, true);
+  assert.deepEqual(blocks.blocks[0].first, { line: 1, word: 1 });
+  const everyWord = blocks.blocks.map((b) => b.text.replaceAll(' / ', ' ')).join(' ');
+  assert.match(everyWord, /^Hello there\. This is um um the first take\.$/);
+
+  // A caption starts where the assistant breaks it, as Enter in the transcript starts one.
+  const current = await marker();
+  assert.equal(await refusal('set_caption_breaks', { marker: current, breaks: [{ line: 1, word: 1, kind: 'paragraph' }] }), 'The first word always starts a caption; it takes no break.');
+  assert.equal(
+    await refusal('set_caption_breaks', { marker: current, keepLong: [{ line: 1, word: 1 }] }),
+    'The caption starting at line 1, word 1 fits on two lines; there is nothing to keep.',
+  );
+  assert.equal(
+    await refusal('set_caption_breaks', { marker: 'old', breaks: [{ line: 2, word: 5, kind: 'paragraph' }] }),
+    'The transcript changed since that marker. Read it again with get_transcript and use the new line numbers.',
+  );
+  const split = await done('set_caption_breaks', { marker: current, breaks: [{ line: 2, word: 5, kind: 'paragraph' }] });
+  assert.equal(split.message, 'Updated where the captions split (one undo step). Read get_caption_blocks to see them.');
+  assert.ok((await done('get_caption_blocks')).blocks.some((b) => b.first?.line === 2 && b.first.word === 5 && b.text.startsWith('the first take')));
+  await waitFor('the break in the project file', () => Object.values(savedCaptions().breaks ?? {}).includes('paragraph'), 15_000);
+  assert.equal((await done('set_caption_breaks', { marker: current, breaks: [{ line: 2, word: 5, kind: 'paragraph' }] })).message, 'The captions already split that way.');
+  assert.equal(historyLabels().filter((l) => l === 'Caption breaks').length, 1);
+
+  // A second file with an English subtitle track of its own, beside the transcribed one.
+  const plain = path.join(mediaFolder, 'subbed plain.mp4');
+  const subbed = path.join(mediaFolder, 'subbed.mkv');
+  const srt = path.join(mediaFolder, 'subbed.srt');
+  makeTestVideo(plain, 2);
+  writeFileSync(srt, '1\n00:00:00,200 --> 00:00:01,500\nA line from the track\n');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-i', plain, '-i', srt, '-map', '0', '-map', '1', '-c', 'copy', '-c:s', 'srt', '-metadata:s:s:0', 'language=eng', subbed]);
+  const [subbedId] = (await done('add_media', { paths: [subbed] })).sourceIds;
+  assert.equal((await done('add_to_timeline', { sourceIds: [subbedId] })).changed, true);
+  const laidOut = (await done('get_timeline')).clips;
+  const { id: subbedClip, start: subbedStart } = laidOut.find((c) => c.sourceId === subbedId);
+  const talkClip = laidOut.find((c) => c.sourceId === 's1').id;
+
+  const sources = await done('get_caption_sources');
+  assert.deepEqual([sources.enabled, sources.transcribed, sources.wholeEditFile], [true, true, undefined]);
+  assert.deepEqual(sources.files.map((f) => [f.file, f.captions, f.tracks.length]), [['talk.mp4', { from: 'transcript' }, 0], ['subbed.mkv', { from: 'transcript' }, 1]]);
+  assert.deepEqual(sources.files[1].clipIds, [subbedClip]);
+  assert.deepEqual(sources.files[1].tracks[0], { trackIndex: 0, name: 'English', language: 'eng', usable: true });
+
+  assert.equal(await refusal('set_clip_captions', { clipId: subbedClip, from: 'track', trackIndex: 3 }), 'subbed.mkv has no subtitle track 3. Read get_caption_sources for its tracks.');
+  assert.equal(
+    await refusal('set_clip_captions', { clipId: talkClip, from: 'track' }),
+    'talk.mp4 has no subtitle track with text. Add a subtitle file with import_subtitles instead.',
+  );
+  const track = await done('set_clip_captions', { clipId: subbedClip, from: 'track' });
+  assert.equal(track.message, 'subbed.mkv now shows that subtitle track (one undo step); every clip of that file follows it.');
+  assert.deepEqual(track.files, [{ sourceId: subbedId, captions: { from: 'track', trackIndex: 0, name: 'English', cues: 1 } }]);
+  const none = await done('set_clip_captions', { clipId: talkClip, from: 'none' });
+  assert.equal(none.message, 'talk.mp4 now shows no captions (one undo step); every clip of that file follows it.');
+  // Only the track's cue is left, where its clip plays it.
+  const shown = (await done('get_caption_blocks')).blocks;
+  assert.deepEqual(shown.map((b) => b.text), ['A line from the track']);
+  assert.ok(Math.abs(shown[0].start - (subbedStart + 0.2)) < 0.05, `the track's cue at ${shown[0].start} s, its clip at ${subbedStart} s`);
+  assert.equal((await done('set_clip_captions', { clipId: talkClip, from: 'none' })).message, 'talk.mp4 already shows those captions.');
+  await waitFor('both choices in the project file', () => {
+    const videos = savedCaptions().videos ?? {};
+    return videos.s1?.kind === 'none' && videos[subbedId]?.kind === 'track';
+  }, 15_000);
+  assert.deepEqual(historyLabels().filter((l) => l === 'Captions from'), ['Captions from', 'Captions from']);
+  const back = await done('set_clip_captions', { clipId: talkClip, from: 'transcript' });
+  assert.equal(back.message, 'talk.mp4 now shows its transcript captions (one undo step); every clip of that file follows it.');
+  // The transcript's words are a second apart, so each pause starts a caption of its own.
+  const restored = (await done('get_caption_blocks')).blocks;
+  assert.deepEqual([restored[0].text, restored[0].first, restored.at(-1).text], ['Hello', { line: 1, word: 1 }, 'A line from the track']);
+
+  // The export as it would start with the settings given, while the project's own stay as they were.
+  const outputBefore = readJson(path.join(desktop.appDataDir, 'projects', 'talk.json')).transcript.output;
+  const settings = await client.callTool({
+    name: 'get_export_settings',
+    arguments: { projectId: 'talk', settings: { folder: mediaFolder, fileName: 'talk small', format: '.MKV', quality: 'small', resolution: 480, loudness: 'podcast' } },
+  });
+  assert.notEqual(settings.isError, true, text(settings));
+  const summary = toolJson(settings);
+  assert.deepEqual(
+    [summary.exportable, summary.outputPath, summary.fileExists, summary.kind, summary.quality, summary.loudness, summary.resolution, summary.details.container],
+    [true, path.join(mediaFolder, 'talk small.mkv'), false, 'video', 'small', 'podcast', 480, 'mkv'],
+  );
+  assert.ok(summary.estimatedBytes > 0 && summary.durationSec > 10, JSON.stringify(summary));
+  assert.match(summary.summary, /^MKV · /);
+  const existing = toolJson(await client.callTool({ name: 'get_export_settings', arguments: { projectId: 'talk', settings: { folder: mediaFolder, fileName: 'talk cut' } } }));
+  assert.deepEqual([existing.outputPath, existing.fileExists], [path.join(mediaFolder, 'talk cut.mp4'), true]);
+  const sound = await client.callTool({ name: 'get_export_settings', arguments: { projectId: 'talk', settings: { format: 'wav', subtitleTrack: true } } });
+  assert.deepEqual([sound.isError, text(sound)], [true, 'subtitleTrack applies to video files; pick a video format first.']);
+  assert.deepEqual(readJson(path.join(desktop.appDataDir, 'projects', 'talk.json')).transcript.output, outputBefore);
+
+  // Fills and graphics as the Elements panel makes them: each answer names the clip once it is there.
+  const savedSources = () => readJson(path.join(desktop.appDataDir, 'projects', 'talk.json')).transcript.sources;
+  assert.equal(text(await call('create_fill', { fill: { kind: 'color', color: 'red' }, at: 1 })), 'Fill color or gradient is invalid.');
+  const fill = await done('create_fill', { fill: { kind: 'color', color: '#FF0000' }, at: 1 });
+  assert.equal(fill.message, 'Fill clip created.');
+  assert.equal((await done('set_fill', { clipId: fill.clipId, fill: { kind: 'color', color: '#ff0000' } })).message, 'Clip already uses that fill.');
+  assert.equal((await done('set_fill', { clipId: fill.clipId, fill: { kind: 'color', color: '#0000ff' } })).message, 'Fill updated.');
+  assert.deepEqual((await done('list_fills')).fills.map((f) => f.solidColor).sort(), ['#0000ff', '#ff0000']);
+  const graphics = await done('list_graphics');
+  const arrow = graphics.presets.find((p) => p.look && !p.look.filled);
+  assert.equal(text(await call('insert_graphic', { presetId: 'no-such-graphic', at: 0 })), 'Unknown bundled graphic preset.');
+  const inserted = await done('insert_graphic', { presetId: arrow.id, at: 0.5 });
+  assert.equal(inserted.message, 'Graphic inserted.');
+  assert.equal(text(await call('set_graphic_look', { clipId: fill.clipId, look: { color: '#00ff00' } })), 'This clip is not a graphic whose color and thickness can change.');
+  assert.equal((await done('set_graphic_look', { clipId: inserted.clipId, look: { color: '#00ff00', thickness: 80 } })).message, 'Graphic updated.');
+  const clipsNow = (await done('get_timeline')).clips;
+  const sourceOfClip = (id) => savedSources().find((s) => s.id === clipsNow.find((c) => c.id === id)?.sourceId);
+  await waitFor('the fill and the graphic in the project file', () =>
+    sourceOfClip(fill.clipId)?.solidColor === '#0000ff' && sourceOfClip(inserted.clipId)?.elementGraphic?.look?.color === '#00ff00', 15_000);
+  // The graphic's first picture stays in the media pool beside the redrawn one.
+  assert.ok((await done('list_graphics')).graphics.some((g) => g.graphicId === arrow.id && g.look.thickness === 80 && g.look.color === '#00ff00'));
+  assert.deepEqual(historyLabels().filter((l) => /^(fill|graphics) /.test(l)), ['fill create', 'fill set', 'graphics insert', 'graphics look']);
+  const models = [await done('background_removal_model'), await done('audio_enhancement_model')];
+  assert.deepEqual([typeof models[0].status, models[1].available, models[1].fallbackEnhancerAvailable], ['string', true, true]);
 });
 
 test("the assistant finds the footage's silence, normalizes the clip and removes the silence, each one undoable step", async () => {

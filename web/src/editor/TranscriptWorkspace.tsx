@@ -618,6 +618,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     },
     document,
     changeCaptions: captionGroup.handleChangeCaptions,
+    elements: elementGroup,
+    error,
     missingSourceIds: missing,
     projectName: props.projectName,
     hasPicture: opened.kind === 'video',

@@ -28,3 +28,33 @@ describe('the caption commands an assistant sends', () => {
     expect(styled.ok && styled.request.args).toEqual({ enabled: true, preset: 'boxed', style: { color: '#ff0000', fontSize: 80 } });
   });
 });
+
+describe('the caption split and caption source commands an assistant sends', () => {
+  const marker = 'Transcript revision abc';
+  it.each([
+    [{ command: 'caption_breaks', breaks: [{ line: 1, word: 2, kind: 'line' }] }, 'marker must be the revision marker line from get_transcript.'],
+    [{ command: 'caption_breaks', marker }, 'Give breaks, keepLong or both.'],
+    [{ command: 'caption_breaks', marker, breaks: [], keepLong: [] }, 'Give breaks, keepLong or both.'],
+    [{ command: 'caption_breaks', marker, breaks: [{ line: 0, word: 2, kind: 'line' }] }, 'breaks must be a list of at most 5000 {line, word, kind}.'],
+    [{ command: 'caption_breaks', marker, breaks: { line: 1, word: 2 } }, 'breaks must be a list of at most 5000 {line, word, kind}.'],
+    [{ command: 'caption_breaks', marker, breaks: Array(5001).fill({ line: 1, word: 1, kind: 'auto' }) }, 'breaks must be a list of at most 5000 {line, word, kind}.'],
+    [{ command: 'caption_breaks', marker, breaks: [{ line: 1, word: 2, kind: 'newline' }] }, 'breaks[].kind must be paragraph, line, join or auto.'],
+    [{ command: 'caption_breaks', marker, keepLong: [{ line: 1, word: 1.5 }] }, 'keepLong must be a list of at most 5000 {line, word, keep}.'],
+    [{ command: 'caption_breaks', marker, keepLong: [{ line: 1, word: 1, keep: 'no' }] }, 'keepLong[].keep must be true or false.'],
+    [{ command: 'clip_captions', from: 'transcript' }, 'clipId must be a video or sound clip from get_timeline.'],
+    [{ command: 'clip_captions', clipId: 'c1', from: 'file' }, 'from must be transcript, track or none.'],
+    [{ command: 'clip_captions', clipId: 'c1', from: 'track', trackIndex: -1 }, 'trackIndex must be a track index from get_caption_sources.'],
+    [{ command: 'clip_captions', clipId: 'c1', from: 'none', trackIndex: 0 }, 'trackIndex goes with from: track.'],
+    [{ command: 'clip_captions', clipId: 'c1', from: 'track', sameLanguage: 1 }, 'sameLanguage must be true or false.'],
+    [{ command: 'clip_captions', clipId: 'c1', from: 'transcript', sameLanguage: true }, 'sameLanguage goes with from: track.'],
+  ])('refuses %j', (fields, error) => {
+    expect(check(fields)).toEqual({ ok: false, error, requestId: 'r1' });
+  });
+
+  it('keeps a kept-long mark without keep as keep, and carries a track choice as given', () => {
+    const breaks = check({ command: 'caption_breaks', marker: ` ${marker} `, breaks: [{ line: 2, word: 1, kind: 'auto' }], keepLong: [{ line: 3, word: 1 }] });
+    expect(breaks.ok && breaks.request.args).toEqual({ marker, breaks: [{ line: 2, word: 1, kind: 'auto' }], keepLong: [{ line: 3, word: 1, keep: true }] });
+    const track = check({ command: 'clip_captions', clipId: 'c2', from: 'track', trackIndex: 1, sameLanguage: true });
+    expect(track.ok && track.request.args).toEqual({ clipId: 'c2', from: 'track', trackIndex: 1, sameLanguage: true });
+  });
+});

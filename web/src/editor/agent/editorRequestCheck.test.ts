@@ -10,7 +10,6 @@ describe('checkEditorRequest', () => {
     [{ ...envelope, requestId: 'a b', command: 'get_timeline' }, { ok: false, error: 'Unsupported agent request format.' }],
     [{ ...envelope, projectId: 'other', command: 'get_timeline' }, { ok: false, error: 'This request is for a different project.', requestId: 'r1' }],
     [{ ...envelope, command: 'format_disk' }, { ok: false, error: 'Unknown command format_disk. Update Lumenquill.', requestId: 'r1' }],
-    [{ ...envelope, command: 'caption_blocks' }, { ok: false, error: 'caption_blocks is not available in this version of Lumenquill.', requestId: 'r1' }],
     [{ ...envelope, command: 'get_transcript', fromLine: 0 }, { ok: false, error: 'fromLine and toLine must be whole numbers from 1.', requestId: 'r1' }],
     [{ ...envelope, command: 'get_transcript', fromLine: 4, toLine: 3 }, { ok: false, error: 'toLine must not be before fromLine.', requestId: 'r1' }],
     [
@@ -49,10 +48,25 @@ describe('checkEditorRequest', () => {
       { ok: false, error: 'folder must be an absolute path of at most 1000 characters.', requestId: 'r1' },
     ],
     [
-      { ...envelope, command: 'export', settings: { format: 'mov' } },
-      { ok: false, error: 'The export setting format is not available in this version of Lumenquill.', requestId: 'r1' },
+      { ...envelope, command: 'export', settings: { videoCodec: 'av1' } },
+      { ok: false, error: 'The export setting videoCodec is not available in this version of Lumenquill.', requestId: 'r1' },
     ],
     [{ ...envelope, command: 'export', settings: { colour: 'red' } }, { ok: false, error: 'Unknown export setting colour.', requestId: 'r1' }],
+    ...([
+      [{ format: 'avi' }, 'format must be mp4, mov, mkv, webm, mp3, wav, m4a, flac or opus.'],
+      [{ quality: 'best' }, 'quality must be recommended, high, smaller or small.'],
+      [{ loudness: 'loud' }, 'loudness must be streaming, podcast, broadcast or off.'],
+      [{ encodingSpeed: 'slow' }, 'encodingSpeed must be faster, balanced or smaller.'],
+      [{ resolution: 1000 }, 'resolution must be "match" or 2160, 1440, 1080, 720 or 480 (the short edge).'],
+      [{ frameRate: 0.5 }, 'frameRate must be from 1 to 480.'],
+      [{ subtitleTrack: 'yes' }, 'subtitleTrack must be true or false.'],
+      [{ targetSizeMb: 0 }, 'targetSizeMb must be a number of megabytes above 0.'],
+      [{ targetSizeMb: 20, quality: 'high' }, 'targetSizeMb picks its own settings; leave out quality and the other quality settings.'],
+      [{ quality: 'high', sampleRate: 48000 }, 'quality picks a preset; the other quality settings make the export Custom. Give one or the other.'],
+      [{ videoEncoder: 'libx264' }, 'The export setting videoEncoder is not available in this version of Lumenquill.'],
+    ] as const).flatMap(([settings, error]) =>
+      ['export', 'export_settings'].map((command): [unknown, unknown] => [{ ...envelope, command, settings }, { ok: false, error, requestId: 'r1' }]),
+    ),
     [{ ...envelope, command: 'import_custom_font', name: 'a.exe', dataBase64: 'AAAA' }, { ok: false, error: 'name must end in .ttf, .otf, .woff or .woff2.', requestId: 'r1' }],
     [
       { ...envelope, command: 'import_custom_font', name: 'a.TTF', dataBase64: 'AAA' },
@@ -123,6 +137,13 @@ describe('checkEditorRequest', () => {
     [{ ...envelope, command: 'transcribe', mode: 'some' }, { ok: false, error: 'mode must be "new" or "all".', requestId: 'r1' }],
   ])('refuses %j', (raw, expected) => {
     expect(checkEditorRequest(raw, 'walk')).toEqual(expected);
+  });
+
+  it('reads a format in any case with or without its dot, and leaves absent settings out', () => {
+    const checked = checkEditorRequest({ ...envelope, command: 'export_settings', settings: { format: '.MOV', resolution: 'match', frameRate: 29.97, quality: undefined } }, 'walk');
+    expect(checked.ok && checked.request.args).toEqual({ settings: { format: 'mov', resolution: 'match', frameRate: 29.97 } });
+    const none = checkEditorRequest({ ...envelope, command: 'export', settings: null }, 'walk');
+    expect(none.ok && none.request.args).toEqual({ settings: {}, overwrite: false });
   });
 
   const canvasError = 'aspect must be a ratio like "16:9", "9:16", "1:1", "4:5" or "2.39:1".';
@@ -200,7 +221,13 @@ describe('checkEditorRequest', () => {
     [{ operation: 'gap.insert', at: 604_801, seconds: 1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'gap.resize', afterClipId: 'a b', seconds: 1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'gap.resize', afterClipId: null, seconds: 3601 }, 'payload is not a supported workspace control operation.'],
-    [{ operation: 'fill.list' }, 'workspace_control fill.list is not available in this version of Lumenquill.'],
+    [{ operation: 'processing.audio.start', clipId: 'c1' }, 'workspace_control processing.audio.start is not available in this version of Lumenquill.'],
+    [{ operation: 'fill.create', fill: { kind: 'color', color: '#'.padEnd(33, 'f') }, at: 0 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'fill.create', fill: { kind: 'gradient', gradient: 'red' }, at: 0 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'fill.create', fill: { kind: 'color', color: '#fff' } }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'fill.set', clipId: 'a b', fill: { kind: 'color', color: '#fff' } }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'graphics.insert', presetId: 'arrow', at: -1 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'graphics.look', clipId: 'c1', look: '#fff' }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'transport.seek', at: -1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'selection.set', clipIds: ['c1', 'c1'] }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'magnet.set', enabled: 'yes' }, 'payload is not a supported workspace control operation.'],

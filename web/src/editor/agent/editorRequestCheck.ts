@@ -9,10 +9,12 @@ import type { RequestCheck } from '../../assistant/bridgeLoop';
 import { MODE_RANGES } from '../render/loudness';
 import { LEFT_VIEWS } from '../layout/layoutModel';
 import { SILENCE_SETTINGS } from './silenceCommands';
-import { at, clipId, inRange, isClipId, isRecord, oneOf, Refusal, refuse } from './argumentRules';
+import { at, bounded, clipId, flag, inRange, isClipId, isRecord, oneOf, Refusal, refuse } from './argumentRules';
 import { checkSettingsEdit, keyframeList } from './settingsEditCheck';
 import { checkTextStyle } from './textStyleCheck';
 import { checkCaptions, checkImportSubtitles, checkRemoveSubtitles } from './captionCommands';
+import { checkCaptionBreaks } from './captionBlocks';
+import { checkClipCaptions } from './clipCaptions';
 
 export type { KeyframeAsk } from './settingsEditCheck';
 
@@ -35,7 +37,8 @@ export interface EditorRequest {
 const REVISION = /^[a-zA-Z0-9_.-]{1,64}$/;
 
 /** The commands whose reply carries the editor's revision. */
-export const READING_COMMANDS = new Set(['get_timeline', 'get_media', 'get_transcript', 'get_source_transcript', 'cut_runs', 'export_transcript']);
+export const READING_COMMANDS = new Set(['get_timeline', 'get_media', 'get_transcript', 'get_source_transcript', 'cut_runs', 'export_transcript', 'caption_blocks',
+  'caption_sources']);
 /** The workspace operations refused when made against another revision. */
 const GUARDED_OPERATIONS = new Set(['fill.create', 'fill.set', 'graphics.insert', 'graphics.look', 'gap.insert', 'gap.resize', 'clipboard.cut',
   'clipboard.paste', 'source.relink', 'processing.background.start', 'processing.audio.start', 'processing.background.bypass',
@@ -45,7 +48,7 @@ const GUARDED_OPERATIONS = new Set(['fill.create', 'fill.set', 'graphics.insert'
 const GUARDED_COMMANDS = new Set(['remove_silences', 'normalize_clip_audio']);
 
 /** The workspace operations whose success carries the editor's revision. */
-const REVISION_OPERATIONS = new Set(['clipboard.copy', 'panels.get', 'panels.set', 'timeline.viewport.get', 'timeline.viewport.reset', 'timeline.viewport.set', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
+const REVISION_OPERATIONS = new Set(['fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'clipboard.copy', 'panels.get', 'panels.set', 'timeline.viewport.get', 'timeline.viewport.reset', 'timeline.viewport.set', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
   'selection.get', 'selection.set', 'magnet.get', 'magnet.set']);
 
 /** Whether a successful reply to the request carries the editor's revision. */
@@ -58,23 +61,11 @@ export const isGuarded = (request: EditorRequest) =>
   GUARDED_COMMANDS.has(request.command) ||
   (request.command === 'word_gaps' && request.args?.apply === true) || (request.command === 'workspace_control' && GUARDED_OPERATIONS.has(String(request.args?.operation)));
 
-/** The editor's commands that this version does not carry out yet; they answer so. */
-const LATER_COMMANDS = new Set(['caption_blocks', 'caption_sources', 'caption_breaks', 'clip_captions', 'export_settings']);
-
-/** The export settings an assistant can give in this version. */
-const EXPORT_SETTINGS_LATER = new Set([
-  'encodingSpeed', 'loudness', 'subtitleTrack', 'format', 'quality', 'resolution', 'frameRate', 'videoCodec', 'audioCodec',
-  'rateControl', 'qualityNumber', 'videoBitrateMbps', 'audioBitrateKbps', 'sampleRate', 'channels', 'videoEncoder',
-  'proresProfile', 'targetSizeMb',
-]);
-
 
 /** The workspace operations this version does not carry out yet. */
 const LATER_OPERATIONS = new Set([
-  'fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'preview.viewport.get',
+  'preview.viewport.get',
   'preview.viewport.reset', 'group_view.get',
-  'fill.create', 'fill.set',
-  'graphics.insert', 'graphics.look',
   'group_view.set', 'processing.background.start',
   'processing.audio.start', 'processing.background.status', 'processing.background.cancel', 'processing.audio.status',
   'processing.audio.cancel', 'processing.background.bypass', 'processing.audio.bypass', 'processing.audio.configure',
@@ -381,6 +372,14 @@ export function isSafeFilePath(value: unknown): value is string {
   return (drive || local) && !value.split(/[\\/]/).includes('..');
 }
 
+const isWorkspaceId = (value: unknown): value is string => typeof value === 'string' && WORKSPACE_ID.test(value);
+const FILL_COLOR_LIMIT = 32;
+
+/** A fill as an assistant names it: a colour of at most 32 characters, or a gradient record; the editor reads its values. */
+const isFillAsk = (value: unknown) =>
+  isRecord(value) &&
+  ((value.kind === 'color' && typeof value.color === 'string' && value.color.length <= FILL_COLOR_LIMIT) || (value.kind === 'gradient' && isRecord(value.gradient)));
+
 function checkWorkspace(raw: unknown): Record<string, unknown> {
   if (typeof raw !== 'object' || raw === null || Array.isArray(raw) || typeof (raw as Record<string, unknown>).operation !== 'string')
     return refuse(UNSUPPORTED_OPERATION);
@@ -468,6 +467,23 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
     case 'clipboard.paste':
       if (!inRange(payload.at, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);
       return { operation, at: payload.at };
+    case 'fill.list':
+    case 'graphics.list':
+    case 'processing.background.model':
+    case 'processing.audio.model':
+      return { operation };
+    case 'fill.create':
+      if (!isFillAsk(payload.fill) || !inRange(payload.at, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, fill: payload.fill, at: payload.at };
+    case 'fill.set':
+      if (!isWorkspaceId(payload.clipId) || !isFillAsk(payload.fill)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, clipId: payload.clipId, fill: payload.fill };
+    case 'graphics.insert':
+      if (!isWorkspaceId(payload.presetId) || !inRange(payload.at, 0, WORKSPACE_TIME_LIMIT)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, presetId: payload.presetId, at: payload.at };
+    case 'graphics.look':
+      if (!isWorkspaceId(payload.clipId) || !isRecord(payload.look)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, clipId: payload.clipId, look: payload.look };
     case 'source.relink':
       if (!(typeof payload.sourceId === 'string' && WORKSPACE_ID.test(payload.sourceId)) || !isSafeFilePath(payload.path)) refuse(UNSUPPORTED_OPERATION);
       return { operation, sourceId: payload.sourceId, path: payload.path };
@@ -594,20 +610,58 @@ function checkCanvas(fields: Record<string, unknown>): Record<string, unknown> {
   return change;
 }
 
-function checkExport(fields: Record<string, unknown>): Record<string, unknown> {
-  const raw = fields.settings ?? {};
-  if (typeof raw !== 'object' || Array.isArray(raw)) refuse('settings must be an object.');
-  const settings: Record<string, string> = {};
-  for (const [key, value] of Object.entries(raw as Record<string, unknown>)) {
-    if (key === 'fileName') {
+const EXPORT_FORMATS = ['mp4', 'mov', 'mkv', 'webm', 'mp3', 'wav', 'm4a', 'flac', 'opus'];
+const SHORT_EDGES = [2160, 1440, 1080, 720, 480];
+/** Settings that pick the codecs and rates themselves, which make an export Custom. */
+const CUSTOM_EXPORT_SETTINGS = ['videoCodec', 'audioCodec', 'rateControl', 'qualityNumber', 'videoBitrateMbps', 'audioBitrateKbps', 'sampleRate', 'channels', 'proresProfile'];
+
+/** One export setting, checked and cleaned. */
+function exportSetting(key: string, value: unknown): unknown {
+  switch (key) {
+    case 'fileName':
       if (typeof value !== 'string' || value.trim() === '' || value.length > FILE_NAME_LIMIT) refuse('fileName must be a usable file name.');
-      settings.fileName = (value as string).trim();
-    } else if (key === 'folder') {
+      return (value as string).trim();
+    case 'folder':
       if (!isAbsolutePath(value) || value.length > FOLDER_LIMIT) refuse('folder must be an absolute path of at most 1000 characters.');
-      settings.folder = value as string;
-    } else refuse(EXPORT_SETTINGS_LATER.has(key) ? notInThisVersion(`The export setting ${key}`) : `Unknown export setting ${key}.`);
+      return value;
+    case 'format': {
+      const format = typeof value === 'string' ? value.trim().toLowerCase().replace(/^\./, '') : '';
+      return EXPORT_FORMATS.includes(format) ? format : refuse(`format must be ${EXPORT_FORMATS.slice(0, -1).join(', ')} or opus.`);
+    }
+    case 'encodingSpeed':
+      return oneOf(value, ['faster', 'balanced', 'smaller'], 'encodingSpeed must be faster, balanced or smaller.');
+    case 'loudness':
+      return oneOf(value, ['streaming', 'podcast', 'broadcast', 'off'], 'loudness must be streaming, podcast, broadcast or off.');
+    case 'subtitleTrack':
+      return flag('subtitleTrack', value);
+    case 'quality':
+      return oneOf(value, ['recommended', 'high', 'smaller', 'small'], 'quality must be recommended, high, smaller or small.');
+    case 'resolution':
+      return value === 'match' || SHORT_EDGES.includes(value as number) ? value : refuse('resolution must be "match" or 2160, 1440, 1080, 720 or 480 (the short edge).');
+    case 'frameRate':
+      return bounded('frameRate', value, 1, 480);
+    case 'targetSizeMb':
+      return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : refuse('targetSizeMb must be a number of megabytes above 0.');
+    default:
+      return refuse(
+        CUSTOM_EXPORT_SETTINGS.includes(key) || key === 'videoEncoder' ? notInThisVersion(`The export setting ${key}`) : `Unknown export setting ${key}.`,
+      );
   }
-  return { settings, overwrite: fields.overwrite === true };
+}
+
+/** The settings of "export_settings" and "export": null or absent is none. */
+function checkExportSettings(raw: unknown): Record<string, unknown> {
+  if (raw === undefined || raw === null) return {};
+  if (!isRecord(raw)) return refuse('settings must be an object.');
+  const given = (key: string) => raw[key] !== undefined;
+  if (given('targetSizeMb') && (given('quality') || CUSTOM_EXPORT_SETTINGS.some(given)))
+    refuse('targetSizeMb picks its own settings; leave out quality and the other quality settings.');
+  if (given('quality') && CUSTOM_EXPORT_SETTINGS.some(given)) refuse('quality picks a preset; the other quality settings make the export Custom. Give one or the other.');
+  return Object.fromEntries(Object.entries(raw).filter(([, value]) => value !== undefined).map(([key, value]) => [key, exportSetting(key, value)]));
+}
+
+function checkExport(fields: Record<string, unknown>): Record<string, unknown> {
+  return { settings: checkExportSettings(fields.settings), overwrite: fields.overwrite === true };
 }
 
 const MARKER_LIMIT = 200;
@@ -735,6 +789,13 @@ function checkArguments(command: string, fields: Record<string, unknown>): Recor
       return checkRemoveSubtitles(fields);
     case 'paste_words':
       return checkPasteWords(fields);
+    case 'caption_blocks':
+    case 'caption_sources':
+      return {};
+    case 'caption_breaks':
+      return checkCaptionBreaks(fields);
+    case 'clip_captions':
+      return checkClipCaptions(fields);
     case 'export_transcript':
       return ['json', 'text', 'proofread-text'].includes(fields.format as string)
         ? { format: fields.format }
@@ -761,6 +822,8 @@ function checkArguments(command: string, fields: Record<string, unknown>): Recor
       return checkNormalize(fields);
     case 'export':
       return checkExport(fields);
+    case 'export_settings':
+      return { settings: checkExportSettings(fields.settings) };
     case 'set_canvas':
       return checkCanvas(fields);
     case 'transcription_status':
@@ -791,7 +854,7 @@ export function checkEditorRequest(raw: unknown, projectId: string): RequestChec
     if (command === 'timeline_edit') request.edit = checkTimelineEdit(fields.edit);
     else {
       const args = checkArguments(command, fields);
-      if (args === undefined) refuse(LATER_COMMANDS.has(command) ? notInThisVersion(command) : `Unknown command ${command}. Update Lumenquill.`);
+      if (args === undefined) refuse(`Unknown command ${command}. Update Lumenquill.`);
       else if (Object.keys(args).length > 0) request.args = args;
     }
   } catch (error) {

@@ -98,13 +98,26 @@ const TRANSCRIBING = ['extracting', 'transcribing'];
 
 const plural = (count: number) => (count === 1 ? '' : 's');
 
+/** The numbered transcript an assistant's word positions and markers are read against, or null without words. */
+export function transcriptViewOf(inputs: Pick<TranscriptInputs, 'edit' | 'transcript'>): AiTranscript | null {
+  const { edit, transcript } = inputs;
+  const tip = edit.anchoredTip;
+  if (!edit.anchoredMode || !tip.transcript || !transcript.speechDocument) return null;
+  return aiTranscript(transcript.speechDocument, tip.transcript, tip.cuts, tip.trims);
+}
+
+/** The document index of a {line, word} of the transcript as it is now, or why there is none. */
+export function wordIndexAt(view: AiTranscript, at: WordPosition): number | string {
+  const line = view.lines[at.line - 1];
+  if (!line) return `Line ${at.line} is not in the transcript (it has ${view.lines.length}).`;
+  const count = line.wordEnd - line.wordStart;
+  return at.word <= count ? line.wordStart + at.word - 1 : `Line ${at.line} has ${count} word${plural(count)}, not ${at.word}.`;
+}
+
+export const STALE_MARKER = 'The transcript changed since that marker. Read it again with get_transcript and use the new line numbers.';
+
 export function transcriptCommands(runner: CommandRunner) {
-  const transcriptNow = () => {
-    const { edit, transcript } = runner.inputs();
-    const tip = edit.anchoredTip;
-    if (!edit.anchoredMode || !tip.transcript || !transcript.speechDocument) return null;
-    return aiTranscript(transcript.speechDocument, tip.transcript, tip.cuts, tip.trims);
-  };
+  const transcriptNow = () => transcriptViewOf(runner.inputs());
   const transcriptionReport = () => ({ status: runner.inputs().transcriptionStatus, hasTranscript: transcriptNow() !== null });
 
   const getTranscript = (args: Record<string, unknown>): BridgeReply => {
@@ -222,23 +235,15 @@ export function transcriptCommands(runner: CommandRunner) {
     return { ok: true, data: { text, format } };
   };
 
-  /** The document index of a {line, word} of the transcript as it is now, or why there is none. */
-  const wordIndex = (view: AiTranscript, at: WordPosition): number | string => {
-    const line = view.lines[at.line - 1];
-    if (!line) return `Line ${at.line} is not in the transcript (it has ${view.lines.length}).`;
-    const count = line.wordEnd - line.wordStart;
-    return at.word <= count ? line.wordStart + at.word - 1 : `Line ${at.line} has ${count} word${plural(count)}, not ${at.word}.`;
-  };
-
   /** The transcript and the word range a word command names, or the refusal. */
   const markedRange = (args: Record<string, unknown>): { view: AiTranscript; start: number; end: number } | BridgeReply => {
     const view = transcriptNow();
     if (!view) return { ok: false, message: NO_TRANSCRIPT };
     if (args.marker !== view.marker)
-      return { ok: false, message: 'The transcript changed since that marker. Read it again with get_transcript and use the new line numbers.' };
-    const from = wordIndex(view, args.from as WordPosition);
+      return { ok: false, message: STALE_MARKER };
+    const from = wordIndexAt(view, args.from as WordPosition);
     if (typeof from === 'string') return { ok: false, message: from };
-    const to = wordIndex(view, args.to as WordPosition);
+    const to = wordIndexAt(view, args.to as WordPosition);
     if (typeof to === 'string') return { ok: false, message: to };
     return { view, start: from, end: to + 1 };
   };
@@ -293,13 +298,13 @@ export function transcriptCommands(runner: CommandRunner) {
     const view = transcriptNow();
     if (!now.edit.anchoredMode || !view) return { ok: false, message: 'Pasting words needs a transcribed project.' };
     if (args.marker !== view.marker)
-      return { ok: false, message: 'The transcript changed since that marker. Read it again with get_transcript and use the new line numbers.' };
+      return { ok: false, message: STALE_MARKER };
     if (timelineClipboard.copiedClipCount() === 0) return { ok: false, message: 'Nothing is copied. Copy or cut words with copy_words first.' };
     if (now.busy || exportSession.get().busy) return { ok: false, message: JOB_BUSY };
     const shown = view.document.transcript.words;
     let time: number;
     if (args.before !== undefined) {
-      const index = wordIndex(view, args.before as WordPosition);
+      const index = wordIndexAt(view, args.before as WordPosition);
       if (typeof index === 'string') return { ok: false, message: index };
       time = shown[index]!.start;
     } else {

@@ -20,14 +20,17 @@ import type { ClipLaneRef } from '../timeline/timelineModel';
 import { recordUsage } from '../../shell/usage';
 import { AgentActivity } from '../../ui/agentActivity';
 import type { ProjectDocument } from '../../project/model/document';
-import { agentCancelExport, agentExportStatus, startAgentExport } from '../export/agentExport';
+import { AGENT_EXPORT_BUSY, agentCancelExport, agentExportStatus, startAgentExport } from '../export/agentExport';
+import { agentExportOutput, agentExportSummary, type AgentExportAsk } from '../export/agentExportSettings';
+import { exportEncoders, exportSession } from '../export/exportSession';
+import * as fs from '../../core/fs';
 import type { CommandContext, CommandOutcome } from '../timeline/timelineCommands';
 import { noticeText } from '../timeline/useTimelineCommands';
 import type { EditHistory } from '../useEditHistory';
 import { carriesRevision, checkEditorRequest, isGuarded, type EditorRequest, type TimelineEdit } from './editorRequestCheck';
 import { editRefusal, NOTHING_CHANGED, timelineOutcome, type ActionOutcome } from './timelineActions';
 import { mediaReport, timelineReport } from './timelineReport';
-import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcriptCommands, type TranscriptInputs } from './transcriptCommands';
+import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcriptCommands, transcriptViewOf, type TranscriptInputs } from './transcriptCommands';
 import { visualPlanChannel } from './visualPlanChannel';
 import { loudnessCommand } from './loudnessCommand';
 import { setCanvasCommand, type CanvasInputs } from './canvasCommand';
@@ -41,8 +44,16 @@ import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFra
 import { clipboardOperation } from './workspaceClipboard';
 import { timelineViewport } from '../timeline/viewportAccessor';
 import { panelsOperation } from './workspacePanels';
+import { ELEMENT_OPERATIONS, elementOperation } from './workspaceElements';
+import { PROCESSING_MODEL_OPERATIONS, processingModelOperation } from './workspaceProcessing';
+import type { ElementCommands } from '../elements/useElementCommands';
 import { syncAudioOutcome } from './syncAudio';
 import { CAPTION_COMMANDS, captionCommand } from './captionCommands';
+import { CAPTION_BLOCK_COMMANDS, captionBlockCommand } from './captionBlocks';
+import { CLIP_CAPTION_COMMANDS, clipCaptionCommand } from './clipCaptions';
+import { readTrackEntry, subtitleStreamsOf } from '../captions/captionTracks';
+import { trackName } from '../captions/captionsModel';
+import { ffmpegRunner } from '../../media/ffmpegRunner';
 import type { CaptionPatch } from '../captions/captionsModel';
 import { runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
 import type { FrameFormat } from '../preview/frameCapture';
@@ -56,6 +67,8 @@ const LABEL_LIMIT = 160;
 const SELECT_LIMIT_MS = 1_000;
 const SELECT_POLL_MS = 10;
 const SETTLE_LIMIT_MS = 1_500;
+/** How long the export settings wait for this computer's encoder check before leaving the encoders out. */
+const ENCODER_CHECK_MS = 5_000;
 
 export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs, 'silence' | 'wordPadding'>, CanvasInputs, Pick<MediaInputs, 'media'> {
   projectId: string;
@@ -73,6 +86,10 @@ export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs,
   document: ProjectDocument;
   /** Changes the caption record as the Captions panel does, as one step. */
   changeCaptions(patch: CaptionPatch): void;
+  /** The Elements panel's commands that add and change fills and graphics. */
+  elements: Pick<ElementCommands, 'handleAddFill' | 'handleSetFill' | 'handleAddGraphic' | 'handleSetGraphicLook'>;
+  /** The error the page shows, if any. */
+  error: string | null;
   /** Sources whose files are not where the project says. */
   missingSourceIds: readonly string[];
   projectName: string;
@@ -149,6 +166,8 @@ const COMMAND_LABELS: Record<string, string> = {
   add_at_time: 'Add a clip',
   paste_words: 'Paste words',
   transcribe: 'Transcribe',
+  caption_breaks: 'Caption breaks',
+  clip_captions: 'Captions from',
 };
 
 function labelOf(request: EditorRequest): string {
@@ -160,9 +179,9 @@ function labelOf(request: EditorRequest): string {
 }
 
 export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
-  const { t } = useTranslation('editor');
-  const latest = useRef({ inputs, t });
-  latest.current = { inputs, t };
+  const { t, i18n } = useTranslation('editor');
+  const latest = useRef({ inputs, t, i18n });
+  latest.current = { inputs, t, i18n };
   const { projectId, enabled } = inputs;
   const [token] = useState(revisionToken);
 
@@ -281,6 +300,61 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       return shown() ? { ok: true, data: { clipIds: [...ids] } } : { ok: false, message: 'The requested clip selection could not be applied.' };
     };
 
+    /** Runs an editor change and waits for it to land in the history; whether it did. */
+    const commitChange = (change: () => void): Promise<boolean> => {
+      const before = entryNow();
+      change();
+      return committed(before);
+    };
+
+    const captionInputs = () => {
+      const now = latest.current.inputs;
+      const { tip } = now.edit;
+      return {
+        busy: now.busy,
+        sources: now.sources,
+        clips: tip.clips,
+        lifted: tip.liftedClips,
+        headGapSec: tip.headGapSec,
+        anchored: now.edit.anchoredMode,
+        speechDocument: now.transcript.speechDocument,
+        storylineWords: now.transcript.storylineWords,
+        captions: now.transcript.captions,
+        changeCaptions: now.changeCaptions,
+        projectName: now.projectName,
+      };
+    };
+
+    const captionBlockInputs = () => {
+      const now = captionInputs();
+      return {
+        anchored: now.anchored,
+        view: transcriptViewOf(latest.current.inputs),
+        parts: { clips: now.clips, headGapSec: now.headGapSec, sources: now.sources, ...now.storylineWords },
+        captions: now.captions,
+        changeCaptions: now.changeCaptions,
+      };
+    };
+
+    const trackLabel = (stream: Parameters<typeof trackName>[0], position: number) =>
+      trackName(stream, position, latest.current.i18n.language, (n) => latest.current.t('clipCaptions.trackNumber', { number: n }));
+
+    const clipCaptionInputs = () => {
+      const now = captionInputs();
+      return {
+        busy: now.busy,
+        sources: now.sources,
+        clips: [...now.clips, ...now.lifted],
+        transcribed: now.anchored && (now.speechDocument?.words.length ?? 0) > 0,
+        captions: now.captions,
+        changeCaptions: now.changeCaptions,
+        streamsOf: (source: (typeof now.sources)[number]) => subtitleStreamsOf(source, ffmpegRunner),
+        readTrack: async (source: (typeof now.sources)[number], stream: Parameters<typeof trackName>[0], position: number) =>
+          readTrackEntry(await ffmpegRunner(), source.sourcePath, stream, trackLabel(stream, position)),
+        trackLabel,
+      };
+    };
+
     const transcript = transcriptCommands({
       inputs: () => latest.current.inputs,
       t: (key, values) => latest.current.t(key, values),
@@ -292,17 +366,32 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
     const media = mediaCommands({ inputs: () => latest.current.inputs, entryNow, committed, sleep, until });
     const loudness = loudnessCommand({ inputs: () => latest.current.inputs, runTimelineEdit: (edit) => runTimelineEdit(edit) });
 
+    /** The export as the assistant's settings make it, or why it cannot be made. */
+    const exportOutput = (args: Record<string, unknown>) => {
+      const { document, projectName } = latest.current.inputs;
+      const blockedReason = document.clips.length === 0 && (document.liftedClips ?? []).length === 0 ? latest.current.t('exportGating.noClips') : null;
+      return { document, blockedReason, output: agentExportOutput(document, (args.settings ?? {}) as AgentExportAsk, projectName) };
+    };
+
     const startExport = (args: Record<string, unknown>) => {
-      const { document, projectName, busy } = latest.current.inputs;
-      const settings = args.settings as { fileName?: string; folder?: string };
-      const output = {
-        ...document.output,
-        ...(settings.fileName !== undefined ? { fileName: settings.fileName } : {}),
-        ...(settings.folder !== undefined ? { saveFolder: settings.folder } : {}),
-      };
-      if (document.clips.length === 0 && (document.liftedClips ?? []).length === 0)
-        return { ok: false, message: latest.current.t('exportGating.noClips') };
+      const { projectName, busy } = latest.current.inputs;
+      if (exportSession.get().busy || busy) return { ok: false, message: AGENT_EXPORT_BUSY };
+      const { document, blockedReason, output } = exportOutput(args);
+      if (blockedReason !== null) return { ok: false, message: blockedReason };
+      if (typeof output === 'string') return { ok: false, message: output };
       return startAgentExport({ document: { ...document, output }, overwrite: args.overwrite === true, paused: AgentActivity.get().paused, editorBusy: busy, projectName });
+    };
+
+    const exportSettings = async (args: Record<string, unknown>): Promise<BridgeReply> => {
+      const { document, blockedReason, output } = exportOutput(args);
+      if (typeof output === 'string') return { ok: false, message: output };
+      const data = await agentExportSummary(document, output, {
+        blockedReason,
+        exists: (path) => fs.exists(path),
+        encoders: () => Promise.race([exportEncoders().catch(() => null), sleep(ENCODER_CHECK_MS).then(() => null)]),
+        t: latest.current.i18n.getFixedT('en', 'export'),
+      });
+      return { ok: true, data };
     };
 
     const run = async (request: EditorRequest): Promise<BridgeReply> => {
@@ -315,6 +404,8 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           return { ok: true, data: mediaReport(edit.tip, sources) };
         case 'export':
           return startExport(args);
+        case 'export_settings':
+          return exportSettings(args);
         case 'export_status':
           return agentExportStatus();
         case 'cancel_export':
@@ -338,6 +429,12 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           const busy = workspaceBusyRefusal(String(operation), latest.current.inputs.busy);
           if (busy !== null) return { ok: false, message: busy };
           if (TRANSPORT_OPERATIONS.has(String(operation))) return runTransport(String(operation), rest, latest.current.inputs.playhead);
+          if (PROCESSING_MODEL_OPERATIONS.has(String(operation))) return processingModelOperation(String(operation));
+          if (ELEMENT_OPERATIONS.has(String(operation)))
+            return elementOperation(String(operation), rest, () => {
+              const now = latest.current.inputs;
+              return { sources: now.sources, clips: [...now.edit.tip.clips, ...now.edit.tip.liftedClips], error: now.error, elements: now.elements };
+            }, sleep);
           const frames = () => {
             const { playhead } = latest.current.inputs;
             return pageFrames(true, () => (playhead.transport() ? playhead.get() : null));
@@ -405,24 +502,9 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           if (SILENCE_COMMANDS.has(request.command)) return silence.run(request.command, args);
           if (MEDIA_COMMANDS.has(request.command)) return media.run(request.command, args);
           if (TEXT_PRESET_COMMANDS.has(request.command)) return textPresetCommand(request.command, args);
-          if (CAPTION_COMMANDS.has(request.command))
-            return captionCommand(request.command, args, () => {
-              const now = latest.current.inputs;
-              const { tip } = now.edit;
-              return {
-                busy: now.busy,
-                sources: now.sources,
-                clips: tip.clips,
-                lifted: tip.liftedClips,
-                headGapSec: tip.headGapSec,
-                anchored: now.edit.anchoredMode,
-                speechDocument: now.transcript.speechDocument,
-                storylineWords: now.transcript.storylineWords,
-                captions: now.transcript.captions,
-                changeCaptions: now.changeCaptions,
-                projectName: now.projectName,
-              };
-            }, sleep);
+          if (CAPTION_COMMANDS.has(request.command)) return captionCommand(request.command, args, captionInputs, sleep);
+          if (CAPTION_BLOCK_COMMANDS.has(request.command)) return captionBlockCommand(request.command, args, captionBlockInputs, commitChange);
+          if (CLIP_CAPTION_COMMANDS.has(request.command)) return clipCaptionCommand(request.command, args, clipCaptionInputs(), commitChange);
           return TRANSCRIPT_COMMANDS.has(request.command) ? transcript.run(request.command, args) : runTimelineEdit(request.edit!);
       }
     };

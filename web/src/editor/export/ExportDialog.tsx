@@ -8,108 +8,27 @@ import { invoke, isDesktop } from '../../core';
 import * as fs from '../../core/fs';
 import { revealItemInDir } from '../../core/opener';
 import { STORAGE_KEYS } from '../../prefs/storageKeys';
-import { readStored, writeStored } from '../../prefs/storage';
+import { writeStored } from '../../prefs/storage';
 import type { ProjectDocument } from '../../project/model/document';
-import { cleanExportFileName, normalizeExportSettings, type ExportSettings } from '../../project/model/output';
+import { cleanExportFileName } from '../../project/model/output';
 import { pickFolder } from '../../project/store/files';
 import { Modal } from '../../ui/modal';
 import './exportDialog.css';
 import { lastComponent } from '../../project/model/paths';
-import { renderSettings, type RenderSettings } from '../render/encoderArgs';
-import { chosenPreset, DEFAULT_TARGET_MB, documentEstimate, documentPresets, type DocumentPresets } from '../render/exportPresets';
-import type { SizeEstimate } from '../render/exportEstimates';
+import { renderSettings } from '../render/encoderArgs';
+import { chosenPreset, documentEstimate, documentPresets, type DocumentPresets } from '../render/exportPresets';
 import { formatClock, formatMegabytes } from '../../ui/format';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
 import { useMeasuredRates } from './bitrateScans';
 import { documentExportTarget } from '../render/exportCommand';
 import { timeLeft, type ExportProgress } from './exportSteps';
 import { cancelExport, clearExportResult, closeExportDialog, startExport, useExportSession } from './exportSession';
+import { AUDIO_CONTAINERS, FRAME_RATES, LOUDNESS, SPEEDS, VIDEO_CONTAINERS, chosenOutput, initialChoices, sizeText, soundText, type Choices } from './exportChoices';
 
-const VIDEO_CONTAINERS = ['mp4', 'mov', 'mkv', 'webm'] as const;
-const AUDIO_CONTAINERS = ['mp3', 'wav', 'm4a', 'flac', 'opus'] as const;
-const LOUDNESS = ['off', 'streaming', 'podcast', 'broadcast'] as const;
 type Preset = DocumentPresets['preset'];
 // Packet scans run only where ffmpeg does.
 const scanRunner = () => (isDesktop() ? ffmpegRunner() : undefined);
-const SOUND_LABELS: Record<string, string> = { aac: 'AAC', mp3: 'MP3', opus: 'Opus', flac: 'FLAC', pcm: 'PCM' };
 const SHORT_EDGES = [2160, 1440, 1080, 720, 480, 360] as const;
-const FRAME_RATES = [23.976, 24, 25, 29.97, 30, 50, 59.94, 60] as const;
-const SPEEDS = ['faster', 'balanced', 'smaller'] as const;
-
-interface Choices {
-  fileName: string;
-  folder: string;
-  kind: 'video' | 'audio';
-  container: string;
-  loudness: (typeof LOUDNESS)[number];
-  subtitleTrack: boolean;
-  preset: Preset;
-  /** The maximum file size of the "size" preset, in MB. */
-  targetMb: number;
-  /** The picture's short edge; null follows the project canvas. */
-  shortEdge: number | null;
-  fps: number;
-  /** The frame rate is typed in rather than picked. */
-  customFps: boolean;
-  speed: (typeof SPEEDS)[number];
-}
-
-function rememberedFolder(): string | null {
-  try {
-    return readStored(STORAGE_KEYS.exportFolder);
-  } catch {
-    return null;
-  }
-}
-
-function initialChoices(document: ProjectDocument, projectName: string, hasPictures: boolean): Choices {
-  const output = document.output;
-  const format = output.format;
-  const kind = !hasPictures || format?.kind === 'audio' ? 'audio' : 'video';
-  const firstSource = document.sources[0]?.sourcePath;
-  return {
-    fileName: output.fileName ?? (cleanExportFileName(projectName) || 'Export'),
-    folder: output.saveFolder ?? rememberedFolder() ?? (firstSource ? firstSource.slice(0, firstSource.length - lastComponent(firstSource).length - 1) : ''),
-    kind,
-    container: kind === 'audio' ? (format?.audioContainer ?? 'm4a') : (format?.videoContainer ?? 'mp4'),
-    loudness: (output.loudness as Choices['loudness'] | undefined) ?? 'off',
-    subtitleTrack: output.subtitleTrack === true,
-    preset: chosenPreset(output),
-    targetMb: output.exportTargetMb ?? DEFAULT_TARGET_MB,
-    shortEdge: output.exportShortEdge ?? null,
-    fps: output.fps,
-    customFps: !(FRAME_RATES as readonly number[]).includes(output.fps),
-    speed: output.encoding?.speed ?? 'balanced',
-  };
-}
-
-function withoutSpeed(encoding: ExportSettings['encoding']): ExportSettings['encoding'] {
-  if (!encoding) return undefined;
-  const { speed: _speed, ...rest } = encoding;
-  return rest;
-}
-
-/** The document's export settings with the dialog's choices applied. */
-export function chosenOutput(output: ExportSettings, choices: Choices): ExportSettings {
-  // A frame rate picked here is the export's own: it no longer follows the footage.
-  const { matchFootageFps, ...rest } = output;
-  const keepsFootageFps = matchFootageFps && choices.fps === output.fps;
-  const encoding = choices.speed === 'balanced' ? withoutSpeed(output.encoding) : { mode: 'quality', ...output.encoding, speed: choices.speed };
-  return normalizeExportSettings({
-    ...rest,
-    ...(keepsFootageFps ? { matchFootageFps } : {}),
-    fps: choices.fps,
-    encoding,
-    format: { ...output.format, kind: choices.kind, [choices.kind === 'audio' ? 'audioContainer' : 'videoContainer']: choices.container },
-    loudness: choices.loudness === 'off' ? undefined : choices.loudness,
-    subtitleTrack: choices.subtitleTrack || undefined,
-    exportPreset: choices.preset,
-    exportTargetMb: choices.preset === 'size' ? choices.targetMb : output.exportTargetMb,
-    exportShortEdge: choices.shortEdge ?? undefined,
-    fileName: choices.fileName,
-    saveFolder: choices.folder,
-  });
-}
 
 function useExistingTarget(path: string | null): boolean {
   const [exists, setExists] = useState(false);
@@ -153,21 +72,8 @@ interface ChoiceRowProps<T extends string> {
   onChange: (value: T) => void;
 }
 
-/** "~12 MB" for an estimate, "12 MB" for an exact size. */
-function sizeText(estimate: SizeEstimate | undefined): string | null {
-  if (!estimate) return null;
-  return `${estimate.approximate ? '~' : ''}${formatMegabytes(estimate.bytes)}`;
-}
-
 /** "12×" from 10 up, else "1.5×". */
 const speedText = (speed: number) => `${speed >= 10 ? Math.round(speed) : speed.toFixed(1)}×`;
-
-function soundText(settings: RenderSettings, output: ExportSettings): string {
-  const codec = settings.options.audioCodec ?? 'aac';
-  const label = SOUND_LABELS[codec] ?? codec;
-  if (codec === 'flac' || codec === 'pcm') return label;
-  return `${label} ${output.encoding?.audioBitrateKbps ?? Number.parseInt(settings.options.audioBitrate, 10)} kbps`;
-}
 
 interface PresetCardsProps {
   presets: DocumentPresets;

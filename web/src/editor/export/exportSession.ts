@@ -55,6 +55,9 @@ function passingEncoders(runner: SidecarFfmpegRunner): Promise<readonly string[]
   return encoders;
 }
 
+/** The video encoders that pass on this computer, as the export uses them. */
+export const exportEncoders = async (): Promise<readonly string[]> => passingEncoders(await ffmpegRunner());
+
 export interface ExportStart {
   document: ProjectDocument;
   folder: string;

@@ -90,11 +90,16 @@ export function baseCaptionOf(
   viewIds: readonly string[],
   documentIds: readonly string[],
 ): BaseCaption {
+  return { track, storyline, cueWords: cueWordsOf(track.cues, viewIds, documentIds) };
+}
+
+/** Each cue's words as document indices (none for a cue from a subtitle file) and its number of rows. */
+export function cueWordsOf(cues: readonly CaptionCue[], viewIds: readonly string[], documentIds: readonly string[]): CueWords[] {
   const indexOf = new Map<string, number>();
   documentIds.forEach((id, index) => {
     if (!indexOf.has(id)) indexOf.set(id, index);
   });
-  const cueWords = track.cues.map((cue) => {
+  return cues.map((cue) => {
     const words: number[] = [];
     for (const word of cue.words) {
       const id = word.wordIndex === undefined ? undefined : viewIds[word.wordIndex];
@@ -104,5 +109,4 @@ export function baseCaptionOf(
     const breaks = new Set((cue.lineBreaks ?? []).filter((at) => at > 0 && at < cue.words.length));
     return { words: words.length === cue.words.length ? words : [], rows: breaks.size + 1 };
   });
-  return { track, storyline, cueWords };
 }

@@ -1,0 +1,99 @@
+// The export an assistant asks for: its settings land as the export dialog's choices would, a
+// setting that does not fit the project or the format is refused, and the summary tells the export
+// as it would start without changing anything.
+
+import { describe, expect, it } from 'vitest';
+import { normalizeDocument, type ProjectDocument } from '../../project/model/document';
+import type { SourceInfo } from '../../project/model/sourceInfo';
+import { clip } from '../clip_ops/__fixtures__/timelineClips';
+import { agentExportOutput, agentExportSummary, NO_PICTURE_FORMAT, type AgentExportAsk } from './agentExportSettings';
+
+const camera: SourceInfo = {
+  duration: 60, hasVideo: true, hasAudio: true, width: 1920, height: 1080, frameRate: 30,
+  videoCodec: 'h264', videoBitrate: 8_000_000, audioCodec: 'aac', audioBitrate: 128_000, audioSampleRate: 48000, audioChannels: 2,
+};
+const voice: SourceInfo = { duration: 60, hasVideo: false, hasAudio: true, audioCodec: 'aac', audioBitrate: 128_000, audioSampleRate: 48000, audioChannels: 1 };
+
+function document(info: SourceInfo, output: Record<string, unknown> = {}): ProjectDocument {
+  const reading = normalizeDocument({
+    sources: [{ id: 's1', sourcePath: '/media/cam.mp4', proxyPath: '/media/cam.mp4', info }],
+    clips: [clip('c1', 0, 60, {}, 's1')],
+    output: { width: 1920, height: 1080, fps: 30, ...output },
+  });
+  if ('refused' in reading) throw new Error(reading.refused);
+  return reading.document;
+}
+
+const apply = (info: SourceInfo, ask: AgentExportAsk, output: Record<string, unknown> = {}) => agentExportOutput(document(info, output), ask, 'Walk');
+
+describe('the export settings an assistant gives', () => {
+  it.each<[string, SourceInfo, AgentExportAsk, Record<string, unknown>, string]>([
+    ['a video format for a project without picture', voice, { format: 'mp4' }, {}, NO_PICTURE_FORMAT],
+    ['a subtitle track in a sound file', camera, { format: 'wav', subtitleTrack: true }, {}, 'subtitleTrack applies to video files; pick a video format first.'],
+    ['a frame rate for a sound-only project', voice, { frameRate: 25 }, {}, 'frameRate applies to video files; pick a video format first.'],
+    ['an encoding speed for sound', camera, { format: 'flac', encodingSpeed: 'faster' }, {}, 'encodingSpeed applies to compressed video exports, not audio or ProRes.'],
+    [
+      'an encoding speed for ProRes',
+      camera,
+      { encodingSpeed: 'smaller' },
+      { format: { kind: 'video', videoContainer: 'mov', videoCodec: 'prores' } },
+      'encodingSpeed applies to compressed video exports, not audio or ProRes.',
+    ],
+  ])('refuses %s', (_name, info, ask, output, sentence) => {
+    expect(apply(info, ask, output)).toBe(sentence);
+  });
+
+  it('lands each setting where the export dialog puts its choice', () => {
+    const output = apply(camera, { fileName: 'Cut', folder: '/exports', format: 'mkv', quality: 'small', loudness: 'podcast', subtitleTrack: true, resolution: 720, frameRate: 25, encodingSpeed: 'faster' });
+    if (typeof output === 'string') throw new Error(output);
+    expect(output).toMatchObject({
+      fileName: 'Cut', saveFolder: '/exports', exportPreset: 'small', loudness: 'podcast', subtitleTrack: true, exportShortEdge: 720, fps: 25,
+      format: { kind: 'video', videoContainer: 'mkv' }, encoding: { speed: 'faster' },
+    });
+    const sized = apply(camera, { targetSizeMb: 8 });
+    expect(typeof sized !== 'string' && [sized.exportPreset, sized.exportTargetMb]).toEqual(['size', 8]);
+    const sound = apply(voice, { format: 'mp3', loudness: 'off' });
+    expect(typeof sound !== 'string' && [sound.format?.kind, sound.format?.audioContainer, sound.loudness]).toEqual(['audio', 'mp3', undefined]);
+  });
+
+  it('keeps the folder the project names and never picks one of its own', () => {
+    const stored = apply(camera, {}, { saveFolder: '/renders' });
+    expect(typeof stored !== 'string' && stored.saveFolder).toBe('/renders');
+    const none = apply(camera, {});
+    expect(typeof none !== 'string' && none.saveFolder).toBeUndefined();
+  });
+});
+
+describe('the export summary', () => {
+  const services = (encoders: readonly string[] | null, existing: string[] = []) => ({
+    blockedReason: null,
+    exists: async (path: string) => existing.includes(path),
+    encoders: async () => encoders,
+    t: (key: string) => ({ 'quality.recommended': 'Full quality', 'quality.size': 'Maximum file size' })[key] ?? key,
+  });
+
+  it('tells the destination, whether it exists, the encoder this computer would use and the estimated size', async () => {
+    const doc = document(camera);
+    const output = agentExportOutput(doc, { folder: '/exports', fileName: 'Walk' }, 'Walk');
+    if (typeof output === 'string') throw new Error(output);
+    const summary = await agentExportSummary(doc, output, services(['h264_nvenc', 'libx264', 'libx265'], ['/exports/Walk.mp4']));
+    expect(summary).toMatchObject({
+      exportable: true, outputPath: '/exports/Walk.mp4', fileExists: true, kind: 'video', quality: 'recommended', loudness: 'off', subtitleTrack: false,
+      videoEncoder: 'h264_nvenc', encoderOverridden: false, availableVideoEncoders: ['h264_nvenc', 'libx264'], proresProfile: null, encodingSpeed: 'balanced',
+      resolution: 'match', frameRate: 30, durationSec: 60, details: { container: 'mp4', videoCodec: 'h264', width: 1920, height: 1080 },
+    });
+    expect(summary.estimatedBytes).toBeGreaterThan(0);
+    expect(summary.summary).toMatch(/^MP4 · Full quality · AAC \d+ kbps · ~?[\d.]+ MB$/);
+  });
+
+  it('has no destination without a folder, no encoders where they could not be checked, and says why a project cannot export', async () => {
+    const doc = document(voice);
+    const output = agentExportOutput(doc, {}, 'Walk');
+    if (typeof output === 'string') throw new Error(output);
+    const summary = await agentExportSummary(doc, output, { ...services(null), blockedReason: 'Add a clip to the timeline to export.' });
+    expect(summary).toMatchObject({
+      exportable: false, blockedReason: 'Add a clip to the timeline to export.', outputPath: null, fileExists: false, kind: 'audio',
+      videoEncoder: null, availableVideoEncoders: null, encodingSpeed: null, resolution: null, frameRate: null,
+    });
+  });
+});
