@@ -84,25 +84,28 @@ before(async () => {
   const videoPath = path.join(mediaDir, 'walk.mp4');
   makeTestVideo(videoPath, 2);
   const info = { duration: 2, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 25 };
-  writeFileSync(
-    path.join(projectsDir, 'walk.json'),
-    JSON.stringify({
-      id: 'walk',
-      name: 'Walk talk',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_100_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
-        clips: [
-          { id: 'c1', sourceId: 's1', in: 0, out: 2 },
-          { id: 'c2', sourceId: 's1', in: 0, out: 2 },
-        ],
-        output: {},
-      },
-    }),
-  );
+  // A talk project over one video: its clips and when it was last changed.
+  const writeTalk = (id, name, clips, { updatedAt = 1_700_000_000_000, sourcePath = videoPath, sourceInfo = info } = {}) => {
+    const file = path.join(projectsDir, `${id}.json`);
+    writeFileSync(
+      file,
+      JSON.stringify({
+        id,
+        name,
+        createdAt: 1_700_000_000_000,
+        updatedAt,
+        version: 5,
+        transcript: {
+          kind: 'video',
+          sources: [{ id: 's1', sourcePath, proxyPath: sourcePath, info: sourceInfo }],
+          clips: clips.map((clip) => ({ sourceId: 's1', in: 0, out: 2, ...clip })),
+          output: {},
+        },
+      }),
+    );
+    return file;
+  };
+  writeTalk('walk', 'Walk talk', [{ id: 'c1' }, { id: 'c2' }], { updatedAt: 1_700_000_100_000 });
   // A talk with two seconds of silence in the middle, for the silence tool.
   const quietPath = path.join(mediaDir, 'quiet.mp4');
   execFileSync('ffmpeg', [
@@ -110,107 +113,21 @@ before(async () => {
     '-f', 'lavfi', '-i', "aevalsrc='if(between(t,2,4),0,0.5*sin(2*PI*440*t))':s=48000:d=6",
     '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', quietPath,
   ]);
-  quietProject = path.join(projectsDir, 'quiet.json');
-  writeFileSync(
-    quietProject,
-    JSON.stringify({
-      id: 'quiet',
-      name: 'Quiet talk',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_000_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 's1', sourcePath: quietPath, proxyPath: quietPath, info: { ...info, duration: 6 } }],
-        clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 6 }],
-        output: {},
-      },
-    }),
-  );
+  quietProject = writeTalk('quiet', 'Quiet talk', [{ id: 'c1', out: 6 }], { sourcePath: quietPath, sourceInfo: { ...info, duration: 6 } });
   // Two clips joined by a 1 s cross dissolve, for the transition blocks.
-  dissolveProject = path.join(projectsDir, 'dissolve.json');
-  writeFileSync(
-    dissolveProject,
-    JSON.stringify({
-      id: 'dissolve',
-      name: 'Dissolve talk',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_000_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
-        clips: [
-          { id: 'c1', sourceId: 's1', in: 0, out: 2, transition: { kind: 'dissolve', duration: 1, partnerClipId: 'c2' } },
-          { id: 'c2', sourceId: 's1', in: 0, out: 2 },
-        ],
-        output: {},
-      },
-    }),
-  );
+  dissolveProject = writeTalk('dissolve', 'Dissolve talk', [
+    { id: 'c1', transition: { kind: 'dissolve', duration: 1, partnerClipId: 'c2' } },
+    { id: 'c2' },
+  ]);
   // Two clips, the first showing its speed strip.
-  speedProject = path.join(projectsDir, 'speedy.json');
-  writeFileSync(
-    speedProject,
-    JSON.stringify({
-      id: 'speedy',
-      name: 'Speedy talk',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_000_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
-        clips: [
-          { id: 'c1', sourceId: 's1', in: 0, out: 2, speedBar: true },
-          { id: 'c2', sourceId: 's1', in: 0, out: 2 },
-        ],
-        output: {},
-      },
-    }),
-  );
+  speedProject = writeTalk('speedy', 'Speedy talk', [{ id: 'c1', speedBar: true }, { id: 'c2' }]);
   // Two clips whose sound is detached from the picture, for moving both sounds at once.
-  soundsProject = path.join(projectsDir, 'sounds.json');
-  writeFileSync(
-    soundsProject,
-    JSON.stringify({
-      id: 'sounds',
-      name: 'Sounds talk',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_000_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
-        clips: [
-          { id: 'c1', sourceId: 's1', in: 0, out: 2, linked: false },
-          { id: 'c2', sourceId: 's1', in: 0, out: 2, linked: false },
-        ],
-        output: {},
-      },
-    }),
-  );
+  soundsProject = writeTalk('sounds', 'Sounds talk', [
+    { id: 'c1', linked: false },
+    { id: 'c2', linked: false },
+  ]);
   // Two touching clips, for transitions carried from the Transitions view.
-  joinsProject = path.join(projectsDir, 'joins.json');
-  writeFileSync(
-    joinsProject,
-    JSON.stringify({
-      id: 'joins',
-      name: 'Joins talk',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_600_000_000_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
-        clips: [
-          { id: 'c1', sourceId: 's1', in: 0, out: 2 },
-          { id: 'c2', sourceId: 's1', in: 0, out: 2 },
-        ],
-        output: {},
-      },
-    }),
-  );
+  joinsProject = writeTalk('joins', 'Joins talk', [{ id: 'c1' }, { id: 'c2' }], { updatedAt: 1_600_000_000_000 });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
