@@ -12,7 +12,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { appPath, chooseMenuItem, invokeIn, makeTestVideo, openMenu, press, pressKey, projectFolders, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { appPath, chooseMenuItem, invokeIn, makeTestVideo, makeToneWithSilence, openMenu, press, pressKey, projectFolders, sleep, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
@@ -79,20 +79,22 @@ before(async () => {
   const videoPath = path.join(mediaDir, 'walk.mp4');
   makeTestVideo(videoPath, 2);
   const info = { duration: 2, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 25 };
-  writeFileSync(path.join(projectsDir, 'walk.json'), JSON.stringify({
-    id: 'walk', name: 'Walk talk', createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5,
+  writeProjectFile(projectsDir, {
+    id: 'walk',
+    name: 'Walk talk',
     transcript: {
       kind: 'video',
       sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
       clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 2 }, { id: 'c2', sourceId: 's1', in: 0, out: 1 }],
       output: {},
     },
-  }));
+  });
   mediaFolder = mediaDir;
   const talkPath = path.join(mediaDir, 'talk.mp4');
   makeTestVideo(talkPath, 10);
-  writeFileSync(path.join(projectsDir, 'talk.json'), JSON.stringify({
-    id: 'talk', name: 'Talk', createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5,
+  writeProjectFile(projectsDir, {
+    id: 'talk',
+    name: 'Talk',
     transcript: {
       kind: 'video',
       sources: [{ id: 's1', sourcePath: talkPath, proxyPath: talkPath, info: { ...info, duration: 10 } }],
@@ -103,22 +105,20 @@ before(async () => {
       cutIds: [],
       output: { width: 320, height: 180, fps: 25, quality: 'small' },
     },
-  }));
+  });
   // Tone, two seconds of silence, tone: the silence tool finds one silence from 2 s.
   const quietPath = path.join(mediaDir, 'quiet.mp4');
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=6:r=25:s=320x180', '-f', 'lavfi', '-i',
-    "aevalsrc='if(between(t,2,4),0,0.5*sin(2*PI*440*t))':s=48000:d=6", '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', quietPath,
-  ]);
-  writeFileSync(path.join(projectsDir, 'quiet.json'), JSON.stringify({
-    id: 'quiet', name: 'Quiet', createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5,
+  makeToneWithSilence(quietPath);
+  writeProjectFile(projectsDir, {
+    id: 'quiet',
+    name: 'Quiet',
     transcript: {
       kind: 'video',
       sources: [{ id: 's1', sourcePath: quietPath, proxyPath: quietPath, info: { ...info, duration: 6 } }],
       clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 6 }],
       output: {},
     },
-  }));
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
   bridge = path.join(desktop.appDataDir, 'visual-agent');

@@ -556,6 +556,25 @@ export function projectFolders(desktop) {
   return { projectsDir, mediaDir };
 }
 
+/**
+ * Writes a project file as the application stores it and returns its path. `transcript` is the project's
+ * body; the envelope's times default to fixed ones so that the home screen's order stays the suite's own.
+ */
+export function writeProjectFile(projectsDir, { id, name, createdAt = 1_700_000_000_000, updatedAt = 1_700_000_100_000, transcript }) {
+  const file = path.join(projectsDir, `${id}.json`);
+  writeFileSync(file, JSON.stringify({ id, name, createdAt, updatedAt, version: 5, transcript }));
+  return file;
+}
+
+/** Six seconds of a test picture over a tone with two seconds of silence from 2 s, for the silence tools. */
+export function makeToneWithSilence(file) {
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=6:r=25:s=320x180',
+    '-f', 'lavfi', '-i', "aevalsrc='if(between(t,2,4),0,0.5*sin(2*PI*440*t))':s=48000:d=6",
+    '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', file,
+  ]);
+}
+
 /** A small H.264 video with a tone, `seconds` long, made by ffmpeg. */
 export function makeTestVideo(file, seconds) {
   execFileSync('ffmpeg', [

@@ -13,11 +13,11 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, centreOf, makeTestVideo, press as pressIn, projectFolders, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { answerFileDialog, centreOf, makeTestVideo, press as pressIn, projectFolders, sleep, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -83,38 +83,27 @@ before(async () => {
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=330:d=1', tonePath]);
   stillPath = path.join(folders.mediaDir, 'still.png');
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=red:s=64x48', '-frames:v', '1', stillPath]);
-  writeFileSync(
-    path.join(projectsDir, 'walk.json'),
-    JSON.stringify({
-      id: 'walk',
-      name: 'Walk talk',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_100_000,
-      version: 5,
-      transcript: { kind: 'video', sources: [], clips: [], output: {} },
-    }),
-  );
+  writeProjectFile(projectsDir, {
+    id: 'walk',
+    name: 'Walk talk',
+    transcript: { kind: 'video', sources: [], clips: [], output: {} },
+  });
   const gonePath = path.join(folders.mediaDir, 'gone.mp4');
   const longGonePath = path.join(folders.mediaDir, 'an-interview-recorded-on-a-long-afternoon-by-the-river-bank.mp4');
-  writeFileSync(
-    path.join(projectsDir, 'gone.json'),
-    JSON.stringify({
-      id: 'gone',
-      name: 'Gone talk',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_600_000_000_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [
-          { id: 's1', sourcePath: gonePath, proxyPath: gonePath, info: { duration: 2, hasVideo: true, hasAudio: true } },
-          { id: 's2', sourcePath: longGonePath, proxyPath: longGonePath, info: { duration: 2, hasVideo: true, hasAudio: true } },
-        ],
-        clips: [],
-        output: {},
-      },
-    }),
-  );
+  writeProjectFile(projectsDir, {
+    id: 'gone',
+    name: 'Gone talk',
+    updatedAt: 1_600_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 's1', sourcePath: gonePath, proxyPath: gonePath, info: { duration: 2, hasVideo: true, hasAudio: true } },
+        { id: 's2', sourcePath: longGonePath, proxyPath: longGonePath, info: { duration: 2, hasVideo: true, hasAudio: true } },
+      ],
+      clips: [],
+      output: {},
+    },
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });

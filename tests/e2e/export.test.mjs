@@ -20,7 +20,7 @@ import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'n
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, press as pressIn, projectFolders, startDesktop, waitFor } from './desktop.mjs';
+import { chooseMenuItem, openMenu, press as pressIn, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -49,23 +49,17 @@ function writeProject(projectsDir, id, name, source, output, extra = {}) {
   const { sources = [], storylineLook = {}, turn = {}, facts = {}, ...rest } = extra;
   const info = { duration: source.seconds, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac', ...turn, ...facts };
   const clip = (clipId, more) => ({ id: clipId, sourceId: 'talk', in: 0, out: source.seconds, transcript: null, mask: null, trimmedGaps: [], ...more });
-  writeFileSync(
-    path.join(projectsDir, `${id}.json`),
-    JSON.stringify({
-      id,
-      name,
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_100_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 'talk', sourcePath: source.path, proxyPath: source.path, info }, ...sources],
-        clips: [clip('c1', { transcript: words(source.seconds - 1), ...storylineLook })],
-        output,
-        ...rest,
-      },
-    }),
-  );
+  writeProjectFile(projectsDir, {
+    id,
+    name,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'talk', sourcePath: source.path, proxyPath: source.path, info }, ...sources],
+      clips: [clip('c1', { transcript: words(source.seconds - 1), ...storylineLook })],
+      output,
+      ...rest,
+    },
+  });
 }
 
 const probe = (file) =>

@@ -14,7 +14,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { centreOf, invokeIn, makeTestVideo, press, projectFolders, startDesktop, waitFor } from './desktop.mjs';
+import { centreOf, invokeIn, makeTestVideo, press, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
@@ -115,15 +115,16 @@ before(async () => {
   for (const name of CLIPS) makeTestVideo(path.join(folder, name), 3);
   const info = { duration: 3, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 25 };
   const source = (id, name) => ({ id, sourcePath: path.join(folder, name), proxyPath: path.join(folder, name), info });
-  writeFileSync(path.join(projectsDir, 'trip.json'), JSON.stringify({
-    id: 'trip', name: 'Trip', createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000, version: 5,
+  writeProjectFile(projectsDir, {
+    id: 'trip',
+    name: 'Trip',
     transcript: {
       kind: 'video',
       sources: [source('s1', 'hall1.mp4'), source('s2', 'hall2.mp4'), source('s3', 'yard3.mp4')],
       clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 1.5 }, { id: 'c2', sourceId: 's2', in: 0, out: 3 }],
       output: {},
     },
-  }));
+  });
   // Two changes an earlier assistant made, on two days.
   writeFileSync(path.join(projectsDir, 'trip.ai-history'), JSON.stringify({
     version: 1,

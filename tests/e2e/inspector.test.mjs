@@ -23,7 +23,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, makeCertificates, openMenu, press, pressKey, stagePixel as stagePixelOf, startDesktop, startHttpsServer, uncoveredPoint, waitFor } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, makeCertificates, openMenu, press, pressKey, stagePixel as stagePixelOf, startDesktop, startHttpsServer, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let page;
@@ -91,24 +91,18 @@ before(async () => {
   const blueInfo = { duration: 2, hasAudio: false, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264' };
   const info = { duration: 4, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
   const clip = (id, extra = {}) => ({ id, sourceId: 'red', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], ...extra });
-  writeFileSync(
-    path.join(projectsDir, 'inspect.json'),
-    JSON.stringify({
-      id: 'inspect',
-      name: 'Inspect',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_100_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }, { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo }],
-        clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' })],
-        // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
-        liftedClips: [{ id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' }],
-        output: { width: 1280, height: 720 },
-      },
-    }),
-  );
+  writeProjectFile(projectsDir, {
+    id: 'inspect',
+    name: 'Inspect',
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }, { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo }],
+      clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' })],
+      // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
+      liftedClips: [{ id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' }],
+      output: { width: 1280, height: 720 },
+    },
+  });
   const serverDir = path.join(desktop.root, 'model-server');
   mkdirSync(path.join(serverDir, 'www', 'models', 'cutout', modelDigest), { recursive: true });
   writeFileSync(path.join(serverDir, 'www', 'models', 'cutout', modelDigest, 'cutout_768_fp16.onnx'), model);

@@ -6,11 +6,11 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, press as pressIn, startDesktop, waitFor } from './desktop.mjs';
+import { answerFileDialog, press as pressIn, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -38,22 +38,16 @@ before(async () => {
     '-f', 'lavfi', '-i', 'sine=f=440:d=2', '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', videoPath,
   ]);
   const info = { duration: 2, hasAudio: true, hasVideo: true, width: 320, height: 240, frameRate: 25 };
-  writeFileSync(
-    path.join(projectsDir, 'talk.json'),
-    JSON.stringify({
-      id: 'talk',
-      name: 'Coast talk',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_100_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
-        clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 2 }],
-        output: {},
-      },
-    }),
-  );
+  writeProjectFile(projectsDir, {
+    id: 'talk',
+    name: 'Coast talk',
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 2 }],
+      output: {},
+    },
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });

@@ -15,11 +15,11 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, press as pressIn, readPng, stagePixel as stagePixelOf, startDesktop, waitFor } from './desktop.mjs';
+import { APP_ID, press as pressIn, readPng, stagePixel as stagePixelOf, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -96,112 +96,86 @@ before(async () => {
   makeClip(blue, 'blue', 660);
   const info = { duration: 4, hasAudio: true, hasVideo: true, width: 320, height: 180, frameRate: 30, videoCodec: 'h264', audioCodec: 'aac' };
   const clip = (id, sourceId, extra = {}) => ({ id, sourceId, in: 0, out: 4, transcript: null, mask: null, trimmedGaps: [], ...extra });
-  writeFileSync(
-    path.join(projectsDir, 'colours.json'),
-    JSON.stringify({
-      id: 'colours',
-      name: 'Colours',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_100_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [
-          { id: 'red', sourcePath: red, proxyPath: red, info },
-          { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-        ],
-        clips: [clip('c1', 'red', { gapAfterSec: 2 }), clip('c2', 'blue', { volume: 50 })],
-        // A small picture of the blue clip on the track above, near the top-left corner.
-        liftedClips: [clip('l1', 'blue', { out: 1.1, connectStartSec: 0.5, videoTrack: 1, transform: { x: -35, y: -35, scale: 25 } })],
-        output: { width: 1280, height: 720 },
-      },
-    }),
-  );
-  writeFileSync(
-    path.join(projectsDir, 'legacy.json'),
-    JSON.stringify({
-      id: 'legacy',
-      name: 'Legacy footage',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_600_000_000_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 'green', sourcePath: avi, proxyPath: avi, info: { duration: 5, hasAudio: true, hasVideo: true, width: 320, height: 240, frameRate: 25, videoCodec: 'mpeg4', audioCodec: 'pcm_s16le' } }],
-        clips: [clip('g1', 'green', { out: 5 })],
-        output: { width: 1280, height: 720 },
-      },
-    }),
-  );
+  writeProjectFile(projectsDir, {
+    id: 'colours',
+    name: 'Colours',
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+      ],
+      clips: [clip('c1', 'red', { gapAfterSec: 2 }), clip('c2', 'blue', { volume: 50 })],
+      // A small picture of the blue clip on the track above, near the top-left corner.
+      liftedClips: [clip('l1', 'blue', { out: 1.1, connectStartSec: 0.5, videoTrack: 1, transform: { x: -35, y: -35, scale: 25 } })],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  writeProjectFile(projectsDir, {
+    id: 'legacy',
+    name: 'Legacy footage',
+    updatedAt: 1_600_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'green', sourcePath: avi, proxyPath: avi, info: { duration: 5, hasAudio: true, hasVideo: true, width: 320, height: 240, frameRate: 25, videoCodec: 'mpeg4', audioCodec: 'pcm_s16le' } }],
+      clips: [clip('g1', 'green', { out: 5 })],
+      output: { width: 1280, height: 720 },
+    },
+  });
   // Four words in the red clip; the middle two are cut but their stretch is still inside the clip.
   const words = ['one', 'two', 'three', 'four'].map((text, i) => ({
     id: `w${i}`, text, sourceId: 'red', sourceStart: 0.2 + i, sourceEnd: 0.6 + i, originClipId: 'k1',
   }));
-  writeFileSync(
-    path.join(projectsDir, 'cut-words.json'),
-    JSON.stringify({
-      id: 'cut-words',
-      name: 'Cut words',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_500_000_000_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }],
-        clips: [clip('k1', 'red')],
-        projectTranscript: { words },
-        cutIds: ['w1@@k1', 'w2@@k1'],
-        captions: { enabled: true, style: { fontSize: 72, position: 'bottom', color: '#ffffff', box: false, highlight: '#ffd400' } },
-        output: { width: 1280, height: 720 },
-      },
-    }),
-  );
+  writeProjectFile(projectsDir, {
+    id: 'cut-words',
+    name: 'Cut words',
+    updatedAt: 1_500_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }],
+      clips: [clip('k1', 'red')],
+      projectTranscript: { words },
+      cutIds: ['w1@@k1', 'w2@@k1'],
+      captions: { enabled: true, style: { fontSize: 72, position: 'bottom', color: '#ffffff', box: false, highlight: '#ffd400' } },
+      output: { width: 1280, height: 720 },
+    },
+  });
   // Looks: the red clip fades in over a second (picture and sound), graded to a bright grey and set to 150 %; a
   // two-second dissolve from 3 s to 5 s takes it into the blue clip, cropped to its middle; from 5.5 s a spotlight leaves only the middle of the picture clear.
-  writeFileSync(
-    path.join(projectsDir, 'looks.json'),
-    JSON.stringify({
-      id: 'looks',
-      name: 'Looks',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_400_000_000_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [
-          { id: 'red', sourcePath: red, proxyPath: red, info },
-          { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-        ],
-        clips: [
-          clip('d1', 'red', { fadeInSec: 1, audioFadeInSec: 1, volume: 150, color: { saturation: -100, brightness: 100 }, transition: { kind: 'dissolve', duration: 2, partnerClipId: 'd2' } }),
-          clip('d2', 'blue', { crop: { left: 25, right: 25 } }),
-        ],
-        // A sharp spotlight from 5.5 s on: black outside a circle-like spot in the middle.
-        liftedClips: [clip('s1', 'effect', { out: 2.5, connectStartSec: 5.5, videoTrack: 1, effect: 'spotlight', spotlight: { strength: 100, shape: 'ellipse', x: 50, y: 50, w: 40, h: 40, feather: 0 } })],
-        output: { width: 1280, height: 720 },
-      },
-    }),
-  );
+  writeProjectFile(projectsDir, {
+    id: 'looks',
+    name: 'Looks',
+    updatedAt: 1_400_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+      ],
+      clips: [
+        clip('d1', 'red', { fadeInSec: 1, audioFadeInSec: 1, volume: 150, color: { saturation: -100, brightness: 100 }, transition: { kind: 'dissolve', duration: 2, partnerClipId: 'd2' } }),
+        clip('d2', 'blue', { crop: { left: 25, right: 25 } }),
+      ],
+      // A sharp spotlight from 5.5 s on: black outside a circle-like spot in the middle.
+      liftedClips: [clip('s1', 'effect', { out: 2.5, connectStartSec: 5.5, videoTrack: 1, effect: 'spotlight', spotlight: { strength: 100, shape: 'ellipse', x: 50, y: 50, w: 40, h: 40, feather: 0 } })],
+      output: { width: 1280, height: 720 },
+    },
+  });
   // A linear two-second push to the left from the red clip into the blue one, 3 s to 5 s.
-  writeFileSync(
-    path.join(projectsDir, 'push.json'),
-    JSON.stringify({
-      id: 'push',
-      name: 'Push',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_300_000_000_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [
-          { id: 'red', sourcePath: red, proxyPath: red, info },
-          { id: 'blue', sourcePath: blue, proxyPath: blue, info },
-        ],
-        clips: [clip('p1', 'red', { transition: { kind: 'push', duration: 2, ease: 'linear', partnerClipId: 'p2' } }), clip('p2', 'blue')],
-        output: { width: 1280, height: 720 },
-      },
-    }),
-  );
+  writeProjectFile(projectsDir, {
+    id: 'push',
+    name: 'Push',
+    updatedAt: 1_300_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+      ],
+      clips: [clip('p1', 'red', { transition: { kind: 'push', duration: 2, ease: 'linear', partnerClipId: 'p2' } }), clip('p2', 'blue')],
+      output: { width: 1280, height: 720 },
+    },
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 

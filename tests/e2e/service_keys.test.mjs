@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, invokeIn, makeCertificates, openMenu, press as pressIn, pressKey, projectFolders, serverRequests, startDesktop, startHttpsServer, waitFor } from './desktop.mjs';
+import { chooseMenuItem, invokeIn, makeCertificates, openMenu, press as pressIn, pressKey, projectFolders, serverRequests, startDesktop, startHttpsServer, waitFor, writeProjectFile } from './desktop.mjs';
 
 const KEY = 'sk_e2e_7f3c9b1d4a2e8f60';
 const LEGACY_KEY = 'sk_e2e_legacy_5d21c0aa93';
@@ -73,22 +73,16 @@ before(async () => {
   projectsDir = projectFolders(desktop).projectsDir;
   const clip = path.join(desktop.root, 'footage', 'tone.wav');
   execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=300:duration=3', '-ar', '16000', '-ac', '1', clip]);
-  writeFileSync(
-    path.join(projectsDir, 'cloud.json'),
-    JSON.stringify({
-      id: 'cloud',
-      name: 'Cloud clip',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_100_000,
-      version: 5,
-      transcript: {
-        kind: 'audio',
-        sources: [{ id: 's1', sourcePath: clip, info: { duration: 3, hasAudio: true, hasVideo: false } }],
-        clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 3, transcript: null, mask: null, trimmedGaps: [] }],
-        output: {},
-      },
-    }),
-  );
+  writeProjectFile(projectsDir, {
+    id: 'cloud',
+    name: 'Cloud clip',
+    transcript: {
+      kind: 'audio',
+      sources: [{ id: 's1', sourcePath: clip, info: { duration: 3, hasAudio: true, hasVideo: false } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 3, transcript: null, mask: null, trimmedGaps: [] }],
+      output: {},
+    },
+  });
   // A login keyring of this desktop's own, unlocked with a throwaway password read from stdin.
   const keyring = desktop.start('gnome-keyring-daemon', ['--foreground', '--components=secrets', '--unlock'], {
     stdio: ['pipe', 'ignore', 'ignore'],

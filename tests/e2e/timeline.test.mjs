@@ -31,12 +31,11 @@
 // effect let go just after a clip's end starts there, and a text style adds its text where let go. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, makeTestVideo, openMenu, press, projectFolders, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { chooseMenuItem, makeTestVideo, makeToneWithSilence, openMenu, press, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -85,34 +84,22 @@ before(async () => {
   makeTestVideo(videoPath, 2);
   const info = { duration: 2, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 25 };
   // A talk project over one video: its clips and when it was last changed.
-  const writeTalk = (id, name, clips, { updatedAt = 1_700_000_000_000, sourcePath = videoPath, sourceInfo = info } = {}) => {
-    const file = path.join(projectsDir, `${id}.json`);
-    writeFileSync(
-      file,
-      JSON.stringify({
-        id,
-        name,
-        createdAt: 1_700_000_000_000,
-        updatedAt,
-        version: 5,
-        transcript: {
-          kind: 'video',
-          sources: [{ id: 's1', sourcePath, proxyPath: sourcePath, info: sourceInfo }],
-          clips: clips.map((clip) => ({ sourceId: 's1', in: 0, out: 2, ...clip })),
-          output: {},
-        },
-      }),
-    );
-    return file;
-  };
+  const writeTalk = (id, name, clips, { updatedAt = 1_700_000_000_000, sourcePath = videoPath, sourceInfo = info } = {}) =>
+    writeProjectFile(projectsDir, {
+      id,
+      name,
+      updatedAt,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 's1', sourcePath, proxyPath: sourcePath, info: sourceInfo }],
+        clips: clips.map((clip) => ({ sourceId: 's1', in: 0, out: 2, ...clip })),
+        output: {},
+      },
+    });
   writeTalk('walk', 'Walk talk', [{ id: 'c1' }, { id: 'c2' }], { updatedAt: 1_700_000_100_000 });
   // A talk with two seconds of silence in the middle, for the silence tool.
   const quietPath = path.join(mediaDir, 'quiet.mp4');
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=d=6:r=25:s=320x180',
-    '-f', 'lavfi', '-i', "aevalsrc='if(between(t,2,4),0,0.5*sin(2*PI*440*t))':s=48000:d=6",
-    '-shortest', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', quietPath,
-  ]);
+  makeToneWithSilence(quietPath);
   quietProject = writeTalk('quiet', 'Quiet talk', [{ id: 'c1', out: 6 }], { sourcePath: quietPath, sourceInfo: { ...info, duration: 6 } });
   // Two clips joined by a 1 s cross dissolve, for the transition blocks.
   dissolveProject = writeTalk('dissolve', 'Dissolve talk', [

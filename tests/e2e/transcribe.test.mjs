@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, makeCertificates, openMenu, press as pressIn, pressKey, projectFolders, startDesktop, startHttpsServer, waitFor } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, makeCertificates, openMenu, press as pressIn, pressKey, projectFolders, startDesktop, startHttpsServer, waitFor, writeProjectFile } from './desktop.mjs';
 
 const SENTENCE = 'please open the project and play the video from the start';
 const MODEL = '/usr/share/pocketsphinx/model/en-us';
@@ -81,22 +81,16 @@ before(async () => {
   projectsDir = folders.projectsDir;
   const clip = path.join(folders.mediaDir, 'talk.wav');
   clipSeconds = speak(SENTENCE, clip);
-  writeFileSync(
-    path.join(projectsDir, 'talk.json'),
-    JSON.stringify({
-      id: 'talk',
-      name: 'Spoken clip',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_100_000,
-      version: 5,
-      transcript: {
-        kind: 'audio',
-        sources: [{ id: 's1', sourcePath: clip, info: { duration: clipSeconds, hasAudio: true, hasVideo: false } }],
-        clips: [{ id: 'c1', sourceId: 's1', in: 0, out: clipSeconds, transcript: null, mask: null, trimmedGaps: [] }],
-        output: {},
-      },
-    }),
-  );
+  writeProjectFile(projectsDir, {
+    id: 'talk',
+    name: 'Spoken clip',
+    transcript: {
+      kind: 'audio',
+      sources: [{ id: 's1', sourcePath: clip, info: { duration: clipSeconds, hasAudio: true, hasVideo: false } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: clipSeconds, transcript: null, mask: null, trimmedGaps: [] }],
+      output: {},
+    },
+  });
   const app = await desktop.launch({
     env: {
       LUMENQUILL_SPEECH_MODEL_URL: `https://127.0.0.1:${server.port}/pack`,

@@ -14,11 +14,11 @@
 // words in one undoable step.
 
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, dragAcross, makeTestVideo, press as pressIn, pressKey, projectFolders, startDesktop, uncoveredPoint, waitFor } from './desktop.mjs';
+import { answerFileDialog, dragAcross, makeTestVideo, press as pressIn, pressKey, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 const TEXTS = ['hello', 'world', 'this', 'is', 'the', 'first', 'take', 'of', 'our', 'show'];
 const OTHER_TEXTS = ['welcome', 'back'];
@@ -89,24 +89,19 @@ before(async () => {
       sourceEnd: WORD_AT(i) + WORD_LENGTH,
       originClipId: 'c1',
     }));
-    writeFileSync(
-      path.join(projectsDir, `${id}.json`),
-      JSON.stringify({
-        id,
-        name,
-        createdAt: 1_700_000_000_000,
-        updatedAt,
-        version: 5,
-        transcript: {
-          kind: 'video',
-          sources: [{ id: 's1', sourcePath: videoPath, info: { duration: seconds, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
-          clips: [{ id: 'c1', sourceId: 's1', in: 0, out: seconds, transcript: null, mask: null, trimmedGaps: [] }],
-          projectTranscript: { words },
-          cutIds: [],
-          output: {},
-        },
-      }),
-    );
+    writeProjectFile(projectsDir, {
+      id,
+      name,
+      updatedAt,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 's1', sourcePath: videoPath, info: { duration: seconds, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
+        clips: [{ id: 'c1', sourceId: 's1', in: 0, out: seconds, transcript: null, mask: null, trimmedGaps: [] }],
+        projectTranscript: { words },
+        cutIds: [],
+        output: {},
+      },
+    });
   };
   writeProject('talk', 'Studio talk', 1_700_000_100_000, 11, TEXTS, 'w');
   // A second project, to paste words into from the first.
@@ -118,25 +113,20 @@ before(async () => {
   const gapsVideo = path.join(folders.mediaDir, 'gaps.mp4');
   makeTestVideo(gapsVideo, GAPS_LENGTH);
   const gapWords = GAP_WORDS.map(([text, start], i) => ({ id: `g${i}`, text, sourceId: 's1', sourceStart: start, sourceEnd: start + WORD_LENGTH, originClipId: 'c1' }));
-  writeFileSync(
-    path.join(projectsDir, 'gaps.json'),
-    JSON.stringify({
-      id: 'gaps',
-      name: 'Gap talk',
-      createdAt: 1_700_000_000_000,
-      updatedAt: 1_700_000_005_000,
-      version: 5,
-      transcript: {
-        kind: 'video',
-        sources: [{ id: 's1', sourcePath: gapsVideo, info: { duration: GAPS_LENGTH, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
-        clips: [{ id: 'c1', sourceId: 's1', in: 0, out: GAPS_LENGTH, transcript: null, mask: null, trimmedGaps: [] }],
-        projectTranscript: { words: gapWords },
-        cutIds: [],
-        captions: { enabled: true, breaks: Object.fromEntries(gapWords.slice(TALL_FROM + 1).map((w) => [w.id, 'join'])) },
-        output: {},
-      },
-    }),
-  );
+  writeProjectFile(projectsDir, {
+    id: 'gaps',
+    name: 'Gap talk',
+    updatedAt: 1_700_000_005_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: gapsVideo, info: { duration: GAPS_LENGTH, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: GAPS_LENGTH, transcript: null, mask: null, trimmedGaps: [] }],
+      projectTranscript: { words: gapWords },
+      cutIds: [],
+      captions: { enabled: true, breaks: Object.fromEntries(gapWords.slice(TALL_FROM + 1).map((w) => [w.id, 'join'])) },
+      output: {},
+    },
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
