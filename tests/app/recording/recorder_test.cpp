@@ -479,16 +479,16 @@ TEST_F(RecorderTest, ScreenAndCameraTakeWritesTwoFilesAndTheLayoutRecord) {
     return true;
   });
   {
-    const std::lock_guard guard(recorder_->published_overlay_layout().lock);
-    recorder_->published_overlay_layout().layout = OverlayLayout{.display_width = kWidth,
-                                                                 .display_height = kHeight,
-                                                                 .card_x = 200,
-                                                                 .card_y = 140,
-                                                                 .card_width = 96,
-                                                                 .card_height = 54,
-                                                                 .corner_radius = 8,
-                                                                 .shape = CardShape::kRectangle,
-                                                                 .mirror = true};
+    const std::lock_guard guard(recorder_->card_layout_slot().lock);
+    recorder_->card_layout_slot().layout = CardLayout{.display_width = kWidth,
+                                                      .display_height = kHeight,
+                                                      .card_x = 200,
+                                                      .card_y = 140,
+                                                      .card_width = 96,
+                                                      .card_height = 54,
+                                                      .corner_radius = 8,
+                                                      .shape = OverlayShape::kRectangle,
+                                                      .mirror = true};
   }
   ASSERT_EQ(test::error_of(recorder_->start_dual_recording(request, "main")), std::nullopt);
   events_.wait_for("recording-started");
