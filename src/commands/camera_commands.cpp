@@ -38,7 +38,7 @@ std::uint32_t channel_id(const Args& args, std::string_view key) {
 // A key that may be left out but not given as null.
 template <typename T>
 T defaulted(const Args& fields, const Json& object, std::string_view key, T fallback) {
-  const auto it = object.find(key);
+  const auto it = object.find(std::string(key));
   if (it != object.end() && it->is_null()) fields.invalid(key, "null is not allowed here");
   return fields.optional<T>(key).value_or(fallback);
 }

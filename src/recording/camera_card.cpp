@@ -58,9 +58,9 @@ struct Relative {
 
 Relative relative_position(const CardRect& card, const CardBounds& b) {
   const Room a = room_of(b);
-  const auto along = [](double free, double at, double start) {
-    if (free <= 0) return 0.5;
-    return std::clamp((at - start) / free, 0.0, 1.0);
+  const auto along = [](double spare, double at, double start) {
+    if (spare <= 0) return 0.5;
+    return std::clamp((at - start) / spare, 0.0, 1.0);
   };
   return {along(a.x - card.width, card.x, b.min_x), along(a.y - card.height, card.y, b.min_y)};
 }

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTransform>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/compositor.h"
 #include "shell/logging.h"
