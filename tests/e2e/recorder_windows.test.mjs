@@ -220,7 +220,7 @@ test('the camera card sits in its corner with the camera, follows the pointer, t
     await window.__lqCard.onCameraOverlaySettings(() => { window.__cardSettings += 1; });
   })()`);
   const update = (value) => bar.evaluate(`window.__lqCard.updateCameraOverlay(${JSON.stringify(value)})
-    .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }))`);
+    .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: error.message ?? String(error) }))`);
   const sizes = () => bar.evaluate('window.__cardSizes');
 
   const camera = { id: 'testsrc2', name: 'Lumenquill Test Camera', width: 640, height: 480, fps: 30 };
@@ -315,8 +315,11 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
   await hidden('Lumenquill');
 
   const request = screenTakeRequest(desktop.env.DISPLAY, path.join(takes, 'Drawn.mkv'), REGION);
+  const finishedBefore = (await events('recording-finished')).length;
+  const progressBefore = (await events('recording-progress')).length;
   assert.deepEqual(await fromBar('start_recording', { request }), { ok: true, value: null });
-  await waitFor('the take under way', async () => (await events('recording-progress')).some((p) => p.elapsedSec >= 1) || undefined, 30_000);
+  await waitFor('the take under way', async () =>
+    (await events('recording-progress')).slice(progressBefore).some((p) => p.elapsedSec >= 1) || undefined, 30_000);
 
   // Strokes 2 pixels apart fill a band with the pen's core colour.
   const left = REGION.x + 100;
@@ -341,7 +344,7 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
 
   assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
   const [finished] = await waitFor('recording-finished', async () => {
-    const seen = await events('recording-finished');
+    const seen = (await events('recording-finished')).slice(finishedBefore);
     return seen.length > 0 ? seen : undefined;
   }, 30_000);
   assert.equal(finished.path, request.outputPath);
