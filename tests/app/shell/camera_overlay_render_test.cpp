@@ -14,16 +14,6 @@ namespace {
 using recording::CardRect;
 using recording::OverlayShape;
 
-// Text needs a running application; the offscreen platform draws without a display.
-void ensure_application() {
-  static int argc = 1;
-  static char name[] = "lq_shell_tests";
-  static char* argv[] = {name, nullptr};
-  if (QGuiApplication::instance() != nullptr) return;
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QGuiApplication app(argc, argv);
-}
-
 // A picture whose left half is red and right half blue.
 camera::SharedPicture halves(std::uint32_t width, std::uint32_t height) {
   camera::CameraPicture picture;
@@ -45,7 +35,16 @@ camera::SharedPicture halves(std::uint32_t width, std::uint32_t height) {
 
 class CameraCardRendererTest : public ::testing::Test {
  protected:
-  void SetUp() override { ensure_application(); }
+  // Text needs a running application; the offscreen platform draws without a display. It goes
+  // before the program ends, ahead of the font caches it uses.
+  static void SetUpTestSuite() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    application_ = new QGuiApplication(argc_, argv_);
+  }
+  static void TearDownTestSuite() {
+    delete application_;
+    application_ = nullptr;
+  }
 
   // The frame of a 160 x 90 card at (100, 100); its card starts at (14, 14) in the frame.
   QImage frame(CardScene scene) {
@@ -56,6 +55,11 @@ class CameraCardRendererTest : public ::testing::Test {
   }
 
   CameraCardRenderer renderer_;
+
+  static inline int argc_ = 1;
+  static inline char name_[] = "lq_shell_tests";
+  static inline char* argv_[] = {name_, nullptr};
+  static inline QGuiApplication* application_ = nullptr;
 };
 
 TEST_F(CameraCardRendererTest, TheFrameHoldsTheCardAndClearRoomAroundIt) {
