@@ -246,6 +246,23 @@ bool CameraCapture::session_active(std::uint64_t id) const {
   return slot_.session && slot_.id == id && !slot_.session->failed();
 }
 
+std::optional<std::uint64_t> CameraCapture::current_session_id() const {
+  const std::lock_guard slot(slot_lock_);
+  if (!slot_.session) return std::nullopt;
+  return slot_.id;
+}
+
+void CameraCapture::end_camera_session(std::uint64_t id) {
+  const std::lock_guard guard(camera_lock_);
+  std::unique_ptr<CameraCaptureSession> session;
+  {
+    const std::lock_guard slot(slot_lock_);
+    if (slot_.session && slot_.id == id) session = std::exchange(slot_, Slot{}).session;
+  }
+  // Dropped here, outside the slot's lock: its thread stops and is waited for.
+  session.reset();
+}
+
 SharedPicture CameraCapture::wait_for_camera_picture(std::uint64_t session,
                                                      const SharedPicture& in_hand,
                                                      std::chrono::milliseconds timeout) const {

@@ -99,6 +99,11 @@ class CameraCapture {
   std::optional<std::uint64_t> ready_session_for(const CaptureRequest& request) const;
   // Whether session `id` still runs and has not failed.
   bool session_active(std::uint64_t id) const;
+  // The id of the session in the slot, if any.
+  std::optional<std::uint64_t> current_session_id() const;
+  // Stops session `id` once a change under way is done; a session that replaced it meanwhile
+  // is left running. Blocks while the session stops.
+  void end_camera_session(std::uint64_t id);
   // The camera recording feeder's wait: none once the session is gone or failed or the picture
   // slot is empty; without a picture in hand the picture now held; otherwise a newer picture, or
   // the same one when `timeout` passed.

@@ -35,7 +35,62 @@ std::uint32_t channel_id(const Args& args, std::string_view key) {
   return id->get<std::uint32_t>();
 }
 
+// A key that may be left out but not given as null.
+template <typename T>
+T defaulted(const Args& fields, const Json& object, std::string_view key, T fallback) {
+  const auto it = object.find(std::string(key));
+  if (it != object.end() && it->is_null()) fields.invalid(key, "null is not allowed here");
+  return fields.optional<T>(key).value_or(fallback);
+}
+
+recording::OverlayShape overlay_shape(const Args& fields, const Json& object) {
+  const auto name = defaulted<std::string>(fields, object, "shape", "rectangle");
+  if (name == "rectangle") return recording::OverlayShape::kRectangle;
+  if (name == "square") return recording::OverlayShape::kSquare;
+  if (name == "circle") return recording::OverlayShape::kCircle;
+  fields.invalid("shape", "unknown variant `" + name +
+                              "`, expected one of `rectangle`, `square`, "
+                              "`circle`");
+}
+
+std::optional<recording::CardCrop> overlay_crop(const Args& fields) {
+  const auto crop = fields.optional<Json>("crop");
+  if (!crop) return std::nullopt;
+  if (!crop->is_object()) {
+    fields.invalid("crop", std::string("expected a map, but is ") + crop->type_name());
+  }
+  const auto edge = [&](const char* member) {
+    const auto it = crop->find(member);
+    if (it == crop->end()) fields.invalid("crop", std::string("missing field `") + member + "`");
+    if (!it->is_number()) fields.invalid("crop", std::string("`") + member + "` must be a number");
+    return it->get<double>();
+  };
+  return recording::CardCrop{
+      .left = edge("left"), .top = edge("top"), .width = edge("width"), .height = edge("height")};
+}
+
 }  // namespace
+
+recording::CameraOverlaySettings read_overlay_update(const Args& args) {
+  const Json update = args.required<Json>("update");
+  if (!update.is_object()) {
+    args.invalid("update", std::string("expected a map, but is ") + update.type_name());
+  }
+  const Invocation inner{.command = args.command(), .args = update};
+  const Args fields(inner);
+  return {.crop = overlay_crop(fields),
+          .hmonitor = fields.optional<std::string>("hmonitor"),
+          .note = fields.optional<std::string>("note"),
+          .width = fields.required<double>("width"),
+          .height = fields.required<double>("height"),
+          .corner_radius = defaulted<double>(fields, update, "cornerRadius", 8),
+          .show = fields.required<bool>("show"),
+          .mirror = defaulted<bool>(fields, update, "mirror", false),
+          .live = defaulted<bool>(fields, update, "live", false),
+          .captured = defaulted<bool>(fields, update, "captured", true),
+          .dark = fields.optional<bool>("dark"),
+          .shape = overlay_shape(fields, update)};
+}
 
 std::optional<camera::CaptureRequest> parse_capture_request(const Args& args,
                                                             std::string_view key) {

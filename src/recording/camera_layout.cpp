@@ -34,13 +34,13 @@ std::string real_text(double value) {
   return text;
 }
 
-const char* shape_name(CardShape shape) {
+const char* shape_name(OverlayShape shape) {
   switch (shape) {
-    case CardShape::kSquare:
+    case OverlayShape::kSquare:
       return "square";
-    case CardShape::kCircle:
+    case OverlayShape::kCircle:
       return "circle";
-    case CardShape::kRectangle:
+    case OverlayShape::kRectangle:
       break;
   }
   return "rectangle";
@@ -49,13 +49,9 @@ const char* shape_name(CardShape shape) {
 }  // namespace
 
 std::optional<CameraLayout> snapshot_camera_layout(const std::optional<std::string>& camera_file,
-                                                   PublishedOverlayLayout& published) {
+                                                   CardLayoutSlot& published) {
   if (!camera_file) return std::nullopt;
-  std::optional<OverlayLayout> overlay;
-  {
-    const std::lock_guard guard(published.lock);
-    overlay = published.layout;
-  }
+  const std::optional<CardLayout> overlay = published.read();
   if (!overlay || !(overlay->display_width > 0) || !(overlay->display_height > 0)) {
     return std::nullopt;
   }

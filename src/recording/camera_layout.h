@@ -11,10 +11,10 @@
 
 namespace lq::recording {
 
-enum class CardShape : std::uint8_t { kRectangle = 0, kSquare = 1, kCircle = 2 };
+enum class OverlayShape : std::uint8_t { kRectangle = 0, kSquare = 1, kCircle = 2 };
 
 // The geometry the camera overlay publishes, all in one screen coordinate space.
-struct OverlayLayout {
+struct CardLayout {
   double display_x = 0;
   double display_y = 0;
   double display_width = 0;
@@ -24,14 +24,24 @@ struct OverlayLayout {
   double card_width = 0;
   double card_height = 0;
   double corner_radius = 0;
-  CardShape shape = CardShape::kRectangle;
+  OverlayShape shape = OverlayShape::kRectangle;
   bool mirror = false;
 };
 
-// The overlay's last published geometry; empty until it has been shown.
-struct PublishedOverlayLayout {
+// The overlay's last published geometry; empty until it has been shown and again once it closes.
+// Written by the overlay on the main thread, read when a take ends on its own thread.
+struct CardLayoutSlot {
   std::mutex lock;
-  std::optional<OverlayLayout> layout;
+  std::optional<CardLayout> layout;
+
+  void store(std::optional<CardLayout> value) {
+    const std::lock_guard guard(lock);
+    layout = value;
+  }
+  std::optional<CardLayout> read() {
+    const std::lock_guard guard(lock);
+    return layout;
+  }
 };
 
 struct CameraLayout {
@@ -43,14 +53,14 @@ struct CameraLayout {
   double card_y = 0;
   double card_width = 0;
   double card_height = 0;
-  CardShape shape = CardShape::kRectangle;
+  OverlayShape shape = OverlayShape::kRectangle;
   double corner_radius = 0;
   bool mirror = false;
 };
 
 // None without a camera file, without a published layout, or for a display without area.
 std::optional<CameraLayout> snapshot_camera_layout(const std::optional<std::string>& camera_file,
-                                                   PublishedOverlayLayout& published);
+                                                   CardLayoutSlot& published);
 
 // "D:\Takes\Take 3 Camera.mp4" gives "D:\Takes\Take 3 Camera.layout.json".
 std::string camera_layout_path(const std::string& camera_file);

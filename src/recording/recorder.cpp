@@ -495,7 +495,7 @@ void Recorder::supervise_take(std::uint64_t generation, RunningTake take) {
   }
   // Claimed while it started, or its encoder already ended: finished here, at once.
   const double elapsed = seconds_since(take.started_at);
-  const auto layout = snapshot_camera_layout(take.camera_file_path, published_overlay_layout_);
+  const auto layout = snapshot_camera_layout(take.camera_file_path, card_layout_slot_);
   TakeOutcome outcome = finish_take(take);
   write_camera_layout(layout, outcome);
   if (take.attempt_reported->load()) {
@@ -655,7 +655,7 @@ Result<bool> Recorder::stop_recording(bool discard) {
   const std::string mode = take->usage_mode;
   const auto attempt_reported = take->attempt_reported;
   const double elapsed = seconds_since(take->started_at);
-  const auto layout = snapshot_camera_layout(take->camera_file_path, published_overlay_layout_);
+  const auto layout = snapshot_camera_layout(take->camera_file_path, card_layout_slot_);
   TakeOutcome outcome;
   try {
     outcome = finish_take(*take);
@@ -699,7 +699,7 @@ void Recorder::finish_for_exit() {
   std::optional<RunningTake> take = claim_running_take(false);
   end_level_monitor(take_level_monitor());
   if (take) {
-    const auto layout = snapshot_camera_layout(take->camera_file_path, published_overlay_layout_);
+    const auto layout = snapshot_camera_layout(take->camera_file_path, card_layout_slot_);
     const TakeOutcome outcome = finish_take(*take);
     write_camera_layout(layout, outcome);
     recording_active_->store(false);
@@ -712,13 +712,14 @@ void Recorder::finish_for_exit() {
 void Recorder::finish_on_window_close(bool report) {
   std::optional<RunningTake> take = claim_running_take(report);
   std::optional<LevelMonitor> monitor = take_level_monitor();
+  // Taken now: the camera card closes with the window, before the finish below has run.
+  const auto layout =
+      take ? snapshot_camera_layout(take->camera_file_path, card_layout_slot_) : std::nullopt;
   auto finish = [self = shared_from_this(), report, take = std::move(take),
-                 monitor = std::move(monitor)]() mutable {
+                 monitor = std::move(monitor), layout]() mutable {
     end_level_monitor(std::move(monitor));
     if (!take) return;
     const double elapsed = seconds_since(take->started_at);
-    const auto layout =
-        snapshot_camera_layout(take->camera_file_path, self->published_overlay_layout_);
     TakeOutcome outcome = self->finish_take(*take);
     self->write_camera_layout(layout, outcome);
     if (!report) {

@@ -142,7 +142,7 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
   void stop_level_monitor();
 
   // The camera overlay's published geometry, read when a take with a camera file ends.
-  PublishedOverlayLayout& published_overlay_layout() { return published_overlay_layout_; }
+  CardLayoutSlot& card_layout_slot() { return card_layout_slot_; }
 
   // Take admission and claims, shared by the starts, the stop and the clean-ups.
   Result<std::uint64_t> begin_take(bool started_in_recorder_window);
@@ -236,7 +236,7 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
   TakeControl take_control_;
   std::mutex running_take_lock_;
   std::optional<RunningTake> running_take_;
-  PublishedOverlayLayout published_overlay_layout_;
+  CardLayoutSlot card_layout_slot_;
 
   std::mutex prepared_lock_;
   Prepared prepared_;

@@ -111,9 +111,10 @@ InstalledRecorder install_recorder(AppShell& shell, SystemTray& tray) {
   auto recorder = recording::Recorder::create(std::move(host));
   register_recording_commands(shell.router(), recorder);
   register_recorder_input_commands(shell.router(), recorder);
-  register_camera_commands(shell.router(), std::move(camera), recorder);
+  register_camera_commands(shell.router(), camera, recorder);
   auto shortcuts = install_recorder_shortcuts(shell);
-  auto recorder_windows = std::make_unique<RecorderWindows>(shell, tray, recorder, shortcuts);
+  auto recorder_windows =
+      std::make_unique<RecorderWindows>(shell, tray, recorder, shortcuts, std::move(camera));
   recorder_windows->register_commands(shell.router());
   *windows = recorder_windows.get();
   return {.recorder = std::move(recorder), .windows = std::move(recorder_windows)};

@@ -40,25 +40,6 @@ PixelRect physical_bounds(const QScreen& screen) {
   return display_geometry(screen).bounds;
 }
 
-// The screen whose top-left corner is the display's: how the window system's displays meet the
-// display list's handles.
-QScreen* screen_at_origin(int x, int y) {
-  for (QScreen* screen : QGuiApplication::screens()) {
-    const PixelRect bounds = physical_bounds(*screen);
-    if (bounds.x == x && bounds.y == y) return screen;
-  }
-  return nullptr;
-}
-
-// The display of a handle from the display list: its top-left corner, or none when no display
-// of the list has that handle any more.
-std::optional<std::pair<int, int>> display_origin(std::uint64_t handle) {
-  for (const auto& display : platform::enumerate_displays()) {
-    if (display.handle == handle) return std::pair{display.x, display.y};
-  }
-  return std::nullopt;
-}
-
 // Runs `work` when the window's page has finished loading, each time it loads.
 void on_page_loaded(AppWindow& window, std::function<void(AppWindow&)> work) {
   QObject::connect(window.view().page(), &QWebEnginePage::loadFinished, &window,
@@ -68,6 +49,21 @@ void on_page_loaded(AppWindow& window, std::function<void(AppWindow&)> work) {
 }
 
 }  // namespace
+
+QScreen* screen_at_origin(int x, int y) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const PixelRect bounds = physical_bounds(*screen);
+    if (bounds.x == x && bounds.y == y) return screen;
+  }
+  return nullptr;
+}
+
+std::optional<std::pair<int, int>> display_origin(std::uint64_t handle) {
+  for (const auto& display : platform::enumerate_displays()) {
+    if (display.handle == handle) return std::pair{display.x, display.y};
+  }
+  return std::nullopt;
+}
 
 std::string draw_hint_script(const std::optional<DrawHint>& hint) {
   std::string value = "null";
@@ -81,6 +77,18 @@ std::string draw_hint_script(const std::optional<DrawHint>& hint) {
     value = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
   return "window.__drawHint = " + value + "; window.dispatchEvent(new Event('draw-hint'));";
+}
+
+// ---- Windows that only show something ---------------------------------------------------------
+
+AppWindow& RecorderWindows::pass_through_window(std::string_view label, std::string_view page,
+                                                std::string_view title_key, LogicalSize size,
+                                                std::function<void(AppWindow&)> push) {
+  AppWindow& window = build_window(label, page, title_key, size, false);
+  set_click_through(window, true);
+  apply_capture_exclusion(window);
+  on_page_loaded(window, std::move(push));
+  return window;
 }
 
 // ---- The countdown -----------------------------------------------------------------------------
@@ -99,11 +107,9 @@ void RecorderWindows::show_recording_countdown(std::optional<std::uint32_t> n) {
     return;
   }
   if (window == nullptr) {
-    window = &build_window(kCountdownLabel, "recording-countdown.html", "window.recordingCountdown",
-                           recording::kCountdownSize, false);
-    set_click_through(*window, true);
-    apply_capture_exclusion(*window);
-    on_page_loaded(*window, [this](AppWindow& loaded) { push_countdown(loaded); });
+    window = &pass_through_window(kCountdownLabel, "recording-countdown.html",
+                                  "window.recordingCountdown", recording::kCountdownSize,
+                                  [this](AppWindow& loaded) { push_countdown(loaded); });
   }
   push_countdown(*window);
   // A running countdown only changes its number; a new one appears where the bar is now.
@@ -189,16 +195,14 @@ void RecorderWindows::identify_recording_display(const std::string& handle_text)
   const std::string label = std::string(kDisplayIndicatorLabel) + "-" + handle_text;
   AppWindow* window = shell_.window(label);
   if (window == nullptr) {
-    window = &build_window(label, "recording-display.html", "window.recordingDisplay",
-                           LogicalSize{static_cast<double>(screen->geometry().width()),
-                                       static_cast<double>(screen->geometry().height())},
-                           false);
-    set_click_through(*window, true);
-    apply_capture_exclusion(*window);
-    on_page_loaded(*window, [this](AppWindow& loaded) {
-      const auto it = indicator_hides_.find(loaded.label());
-      run_script(loaded, indicator_script(it != indicator_hides_.end() && !it->second));
-    });
+    window = &pass_through_window(
+        label, "recording-display.html", "window.recordingDisplay",
+        LogicalSize{static_cast<double>(screen->geometry().width()),
+                    static_cast<double>(screen->geometry().height())},
+        [this](AppWindow& loaded) {
+          const auto it = indicator_hides_.find(loaded.label());
+          run_script(loaded, indicator_script(it != indicator_hides_.end() && !it->second));
+        });
     set_window_bounds(*window, bounds);
   } else if (outer_bounds(*window) != bounds) {
     // Moved by the system (a new display arrangement): put back over its display.
@@ -310,13 +314,10 @@ void RecorderWindows::set_draw_hint(const std::optional<DrawHint>& hint) {
     return;
   }
   if (window == nullptr) {
-    window = &build_window(kDrawHintLabel, "draw-hint.html", "window.drawHint",
-                           recording::kDrawHintSize, false);
-    set_click_through(*window, true);
-    on_page_loaded(*window,
-                   [this](AppWindow& loaded) { run_script(loaded, draw_hint_script(draw_hint_)); });
+    window = &pass_through_window(
+        kDrawHintLabel, "draw-hint.html", "window.drawHint", recording::kDrawHintSize,
+        [this](AppWindow& loaded) { run_script(loaded, draw_hint_script(draw_hint_)); });
   }
-  apply_capture_exclusion(*window);
   run_script(*window, draw_hint_script(hint));
   if (!window->isVisible()) {
     set_window_bounds(

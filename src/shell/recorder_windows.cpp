@@ -18,6 +18,7 @@
 #include "recording/recorder_shortcuts.h"
 #include "shell/app_shell.h"
 #include "shell/app_window.h"
+#include "shell/camera_overlay.h"
 #include "shell/logging.h"
 #include "shell/page_server.h"
 #include "shell/system_tray.h"
@@ -92,8 +93,14 @@ DisplayGeometry display_geometry(const QScreen& screen) {
 
 RecorderWindows::RecorderWindows(AppShell& shell, SystemTray& tray,
                                  std::shared_ptr<recording::Recorder> recorder,
-                                 std::shared_ptr<recording::RecorderShortcuts> shortcuts)
-    : shell_(shell), tray_(tray), recorder_(std::move(recorder)), shortcuts_(std::move(shortcuts)) {
+                                 std::shared_ptr<recording::RecorderShortcuts> shortcuts,
+                                 std::shared_ptr<camera::CameraCapture> camera)
+    : shell_(shell),
+      tray_(tray),
+      recorder_(std::move(recorder)),
+      shortcuts_(std::move(shortcuts)),
+      camera_overlay_(std::make_unique<CameraOverlay>(shell_, std::move(camera),
+                                                      recorder_->card_layout_slot())) {
   drag_end_.setSingleShot(true);
   drag_end_.setInterval(kDragPauseMs);
   connect(&drag_end_, &QTimer::timeout, this, [this] {
@@ -309,6 +316,7 @@ void RecorderWindows::on_recorder_destroyed() {
   close_recording_countdown();
   recorder_->finish_on_window_close(true);
   hide_recorder_settings();
+  camera_overlay_->stop_camera_overlay();
   close_draw_windows();
   shortcuts_->unregister_all();
   restore_editor_after_recorder();
@@ -407,6 +415,7 @@ void RecorderWindows::hide_recorder_settings() {
 // ---- Commands ----------------------------------------------------------------------------------
 
 void RecorderWindows::register_commands(CommandRouter& router) {
+  camera_overlay_->register_commands(router);
   // The window commands answer null once their work is done.
   const auto add = [&router](std::string name, std::function<void(const Args&)> work) {
     router.add({.name = std::move(name),

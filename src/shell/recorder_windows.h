@@ -1,9 +1,10 @@
 // The recorder's windows: the floating recorder bar ("recorder") with its placement and the fence
 // that keeps it on a display, the recording settings card ("recorder-settings"), the countdown
 // ("recording-countdown"), the frames that mark the display to be recorded ("recording-display-
-// <handle>"), the overlay the user draws on ("draw-overlay") and its hint ("draw-hint"). All are
-// frameless, stays-on-top tool windows with transparent pages; the ones that only show something
-// let every click through and never take the focus. Every operation looks its window up by label
+// <handle>"), the overlay the user draws on ("draw-overlay") and its hint ("draw-hint"), and the
+// camera card (camera_overlay.h). All but the card are frameless, stays-on-top tool windows with
+// transparent pages; the ones that only show something let every click through and never take
+// the focus. Every operation looks its window up by label
 // and runs on the main thread. When the bar goes, its companions go with it, a take it started is
 // finished as a kept stop would be, its shortcuts are released and a hidden editor comes back.
 //
@@ -16,14 +17,20 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "commands/command_dispatch.h"
 #include "recording/window_geometry.h"
+
+namespace lq::camera {
+class CameraCapture;
+}  // namespace lq::camera
 
 namespace lq::recording {
 class Recorder;
@@ -34,6 +41,7 @@ namespace lq::shell {
 
 class AppShell;
 class AppWindow;
+class CameraOverlay;
 class SystemTray;
 
 inline constexpr std::string_view kRecorderSettingsLabel = "recorder-settings";
@@ -51,6 +59,12 @@ namespace lq::shell {
 bool is_display_indicator_label(std::string_view label);
 // A screen in physical pixels: its whole rectangle, its work area and its scale.
 recording::DisplayGeometry display_geometry(const QScreen& screen);
+// The display of a handle from the display list: its top-left corner, or none when no display
+// of the list has that handle any more.
+std::optional<std::pair<int, int>> display_origin(std::uint64_t handle);
+// The screen whose top-left corner is the display's: how the window system's displays meet the
+// display list's handles.
+QScreen* screen_at_origin(int x, int y);
 }  // namespace lq::shell
 
 namespace lq::shell {
@@ -71,7 +85,8 @@ class RecorderWindows : public QObject {
 
  public:
   RecorderWindows(AppShell& shell, SystemTray& tray, std::shared_ptr<recording::Recorder> recorder,
-                  std::shared_ptr<recording::RecorderShortcuts> shortcuts);
+                  std::shared_ptr<recording::RecorderShortcuts> shortcuts,
+                  std::shared_ptr<camera::CameraCapture> camera);
   ~RecorderWindows() override;
 
   void register_commands(CommandRouter& router);
@@ -90,6 +105,11 @@ class RecorderWindows : public QObject {
                           recording::LogicalSize size, bool focusable);
   void set_window_bounds(AppWindow& window, const recording::PixelRect& bounds);
   recording::PixelRect outer_bounds(const AppWindow& window) const;
+  // A window that only shows something: clicks go through it, it never takes the focus, it
+  // follows the capture setting, and `push` hands its page the state each time the page loads.
+  AppWindow& pass_through_window(std::string_view label, std::string_view page,
+                                 std::string_view title_key, recording::LogicalSize size,
+                                 std::function<void(AppWindow&)> push);
   void set_click_through(AppWindow& window, bool through);
   void apply_capture_exclusion(AppWindow& window);
   void run_script(AppWindow& window, const std::string& script);
@@ -142,6 +162,7 @@ class RecorderWindows : public QObject {
   SystemTray& tray_;
   std::shared_ptr<recording::Recorder> recorder_;
   std::shared_ptr<recording::RecorderShortcuts> shortcuts_;
+  std::unique_ptr<CameraOverlay> camera_overlay_;
 
   // Whether the recorder's windows are to be left out of screen captures (the user's choice).
   std::atomic<bool> capture_excluded_{true};

@@ -284,8 +284,9 @@ export class Desktop {
     return child;
   }
 
-  async startX() {
-    const xvfb = this.start('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+  /** Starts the X server with one screen of `size` ("<width>x<height>"). */
+  async startX(size = '1920x1080') {
+    const xvfb = this.start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp'], {
       stdio: ['ignore', 'ignore', openSync(path.join(this.root, 'Xvfb.log'), 'a'), 'pipe'],
     });
     const display = await readLine(xvfb.stdio[3], 'Xvfb');
@@ -583,10 +584,10 @@ export function makeTestVideo(file, seconds) {
   ]);
 }
 
-export async function startDesktop() {
+export async function startDesktop({ screen } = {}) {
   const desktop = new Desktop(mkdtempSync(path.join(os.tmpdir(), 'lq-e2e-')));
   try {
-    await desktop.startX();
+    await desktop.startX(screen);
   } catch (error) {
     await desktop.stop();
     throw error;

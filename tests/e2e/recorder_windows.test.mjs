@@ -1,20 +1,24 @@
-// The recorder's windows in the running application, on a desktop with a compositing manager: the
-// bar's home place and its fence, the countdown centred on the bar's display, the frame that marks
-// the display to be recorded and its fade-out, a stroke drawn on the draw overlay that shows in the
-// take and fades, closing the bar in the middle of a take, and the overlay refused without a
-// compositor. Geometry is read from the X server.
+// The recorder's windows in the running application, on a 1280 x 720 desktop with a compositing
+// manager: the bar's home place and its fence, the countdown centred on the bar's display, the
+// frame that marks the display to be recorded and its fade-out, the camera card in its corner with
+// the test camera's picture, moved, resized and clicked with the pointer, its place in a
+// screen-and-camera take's layout record, a stroke drawn on the draw overlay that shows in the take
+// and fades, closing the bar in the middle of a take, and, without a compositor, the overlay
+// refused and the card cut to its shape. Geometry is read from the X server.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, statSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { invokeIn, recordEvents, screenTakeRequest, startDesktop, waitFor } from './desktop.mjs';
 
-const EVENTS = ['recording-started', 'recording-progress', 'recording-finished', 'recording-failed'];
+const EVENTS = ['recording-started', 'recording-progress', 'recording-finished', 'recording-failed',
+  'camera-capture-status'];
 // The harness's screen; its window manager has no panels, so the work area is the whole screen.
-const SCREEN = { width: 1920, height: 1080 };
+const SCREEN = { width: 1280, height: 720 };
 
 let desktop;
 let compositor;
@@ -24,9 +28,10 @@ let takes;
 let events;
 
 before(async () => {
-  desktop = await startDesktop();
+  desktop = await startDesktop({ screen: `${SCREEN.width}x${SCREEN.height}` });
   compositor = await desktop.startCompositor();
-  app = await desktop.launch();
+  // The test camera stands in for a camera device: an ffmpeg test pattern.
+  app = await desktop.launch({ env: { LQ_TEST_CAMERA: '1' } });
   page = await desktop.connect(app.port);
   takes = path.join(desktop.root, 'takes');
   mkdirSync(takes);
@@ -74,8 +79,8 @@ test('the recorder bar opens at its home place, is fenced onto the screen and go
   assert.deepEqual(await invoke('preload_recorder_window'), { ok: true, value: null });
   assert.deepEqual(desktop.windows('Lumenquill Recorder'), [], 'a preloaded bar stays hidden');
   assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
-  // (1920 - 956) / 2 - 155 = 327 from the left, 67 from the top.
-  const home = { x: 327, y: 67, width: 956, height: 136 };
+  // (1280 - 956) / 2 - 155 = 7 from the left, 67 from the top.
+  const home = { x: 7, y: 67, width: 956, height: 136 };
   const bar = await windowAt('Lumenquill Recorder', home);
   const barPage = await pageOf('recorder-window.html');
   const barEvents = await recordEvents(barPage, ['recorder-drag']);
@@ -106,8 +111,8 @@ test('the settings card is centred on the bar\'s display, shown once presented a
   assert.deepEqual(await fromBar('show_recorder_settings'), { ok: true, value: null });
   assert.deepEqual(desktop.windows('Recording settings'), [], 'shown only once presented');
   assert.deepEqual(await fromBar('present_recorder_settings'), { ok: true, value: null });
-  // Two thirds of 1920 plus the card's margins, 76 % of 1080 plus the margins, centred.
-  await windowAt('Recording settings', { x: 312, y: 121, width: 1296, height: 837 });
+  // Two thirds of 1280 plus the card's margins, 76 % of 720 plus the margins, centred.
+  await windowAt('Recording settings', { x: 205, y: 78, width: 869, height: 563 });
   assert.deepEqual(await fromBar('show_recorder_bar'), { ok: true, value: null });
   await hidden('Recording settings');
   // Asked for after the card was closed, the window stays hidden.
@@ -186,6 +191,104 @@ function patchColours(file, x, y) {
 
 const near = (rgb, [r, g, b], tolerance) => Math.abs(rgb[0] - r) <= tolerance && Math.abs(rgb[1] - g) <= tolerance && Math.abs(rgb[2] - b) <= tolerance;
 
+/** The page module of the camera card, built from the pages' sources into `page` as window.__lqCard. */
+async function loadCameraOverlay(target) {
+  const webDir = process.env.LQ_WEB_DIR ?? path.resolve(import.meta.dirname, '../../web');
+  const esbuild = createRequire(path.join(webDir, 'package.json'))('esbuild');
+  const { outputFiles } = await esbuild.build({
+    stdin: { contents: `export * from './src/recording/cameraOverlay';`, resolveDir: webDir, loader: 'ts' },
+    bundle: true,
+    write: false,
+    format: 'iife',
+    globalName: '__lqCard',
+    target: 'chrome102',
+    logLevel: 'silent',
+  });
+  await target.evaluate(outputFiles[0].text);
+}
+
+/** The distinct colours at a few points of the screen. */
+const colours = (points) => new Set(points.map(([x, y]) => desktop.pixel(x, y)));
+
+test('the camera card sits in its corner with the camera, follows the pointer, tells the bar and reaches the layout record', async () => {
+  const bar = await pageOf('recorder-window.html');
+  await loadCameraOverlay(bar);
+  await bar.evaluate(`(async () => {
+    window.__cardSizes = [];
+    window.__cardSettings = 0;
+    await window.__lqCard.onCameraOverlaySizeChanged((size) => window.__cardSizes.push(size));
+    await window.__lqCard.onCameraOverlaySettings(() => { window.__cardSettings += 1; });
+  })()`);
+  const update = (value) => bar.evaluate(`window.__lqCard.updateCameraOverlay(${JSON.stringify(value)})
+    .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: error.message ?? String(error) }))`);
+  const sizes = () => bar.evaluate('window.__cardSizes');
+
+  const camera = { id: 'testsrc2', name: 'Lumenquill Test Camera', width: 640, height: 480, fps: 30 };
+  const session = (await invoke('set_camera_capture', { camera })).value;
+  await waitFor('the camera live', async () => (await events('camera-capture-status')).some((s) => s.session === session && s.status === 'live') || undefined, 20_000);
+
+  const refused = await update({ show: true, width: 256, height: 144, cornerRadius: 'round' });
+  assert.equal(refused.ok, false);
+  assert.match(refused.error, /^invalid args `cornerRadius` for command `update_camera_overlay`/);
+  assert.deepEqual(desktop.windows('Camera'), []);
+  // 16 pixels from the corner of the work area, with 14 pixels of room around the card.
+  assert.deepEqual(await update({ show: true, width: 256, height: 144, live: true }), { ok: true, value: null });
+  await windowAt('Camera', { x: 994, y: 546, width: 284, height: 172 });
+  const inside = [[1040, 590], [1200, 590], [1040, 680], [1200, 680], [1136, 632]];
+  await waitFor('the camera picture on the card', () => colours(inside).size >= 3 || undefined, 10_000, 250);
+
+  // A screen-and-camera take: the card is in the screen take, and its place in the layout record.
+  const screen = screenTakeRequest(desktop.env.DISPLAY, path.join(takes, 'Dual.mkv'), { x: 960, y: 480, width: 320, height: 240 });
+  const cameraTake = screenTakeRequest(desktop.env.DISPLAY, path.join(takes, 'Dual Camera.mkv'));
+  const finishedBefore = (await events('recording-finished')).length;
+  const progressBefore = (await events('recording-progress')).length;
+  assert.deepEqual(await invoke('start_dual_recording', { request: { screen, camera: cameraTake } }), { ok: true, value: null });
+  await waitFor('a second of the dual take', async () =>
+    (await events('recording-progress')).slice(progressBefore).some((p) => p.elapsedSec >= 1) || undefined, 30_000);
+  assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+  await waitFor('both takes finished', async () => (await events('recording-finished')).length >= finishedBefore + 2 || undefined, 30_000);
+  const layout = JSON.parse(readFileSync(path.join(takes, 'Dual Camera.layout.json'), 'utf8'));
+  assert.deepEqual(layout, {
+    version: 1,
+    display: { width: 1280, height: 720 },
+    card: { x: 0.7875, y: 0.777778, width: 0.2, height: 0.2 },
+    shape: 'rectangle',
+    cornerRadius: 8.0,
+    mirror: false,
+  });
+  // The card sits at (48, 80) of the recorded corner: the camera's colours, not the black desktop.
+  const recorded = [[48 + 40, 80 + 30], [48 + 200, 80 + 30], [48 + 40, 80 + 110], [48 + 200, 80 + 110]]
+    .map(([x, y]) => patchColours(screen.outputPath, x, y).slice(-10));
+  const lit = recorded.filter((frames) => frames.some((f) => Math.max(...f.rgb) > 60));
+  assert.ok(lit.length >= 2, `the card's patches in the take: ${JSON.stringify(recorded.map((f) => f.at(-1)?.rgb))}`);
+
+  // Dragged by its middle: it follows the pointer, and a move tells the bar nothing.
+  const activeBefore = desktop.x('xdotool', ['getactivewindow']).trim();
+  desktop.x('xdotool', ['mousemove', '1136', '632', 'mousedown', '1', 'mousemove', '1036', '582', 'mousemove', '936', '532', 'mouseup', '1']);
+  await windowAt('Camera', { x: 794, y: 446, width: 284, height: 172 });
+  assert.equal(desktop.x('xdotool', ['getactivewindow']).trim(), activeBefore, 'the card took the focus');
+  // Its right edge's handle resizes it about its left edge: 100 pixels more is 356 x 200.25, and
+  // the bar hears the new size once the resize ends.
+  desktop.x('xdotool', ['mousemove', '1063', '532', 'mousedown', '1', 'mousemove', '1113', '532', 'mousemove', '1163', '532', 'mouseup', '1']);
+  await windowAt('Camera', { x: 794, y: 417, width: 384, height: 230 });
+  await waitFor('the new size told', async () => (await sizes()).length > 0 || undefined);
+  assert.deepEqual(await sizes(), [139.0625]);
+
+  // Its settings button, in the top-right corner, tells the bar to open the camera settings.
+  desktop.x('xdotool', ['mousemove', '1138', '457', 'click', '1']);
+  await waitFor('the settings asked for', () => bar.evaluate('window.__cardSettings === 1') || undefined);
+  // A click selects it (its edge handles show); a press anywhere else deselects it.
+  const topPill = [986, 432];
+  desktop.x('xdotool', ['mousemove', '986', '532', 'click', '1']);
+  await waitFor('the handles shown', () => desktop.pixel(...topPill) === '#ffffff' || undefined, 10_000, 250);
+  desktop.x('xdotool', ['mousemove', '200', '400', 'click', '1']);
+  await waitFor('the handles gone', () => desktop.pixel(...topPill) !== '#ffffff' || undefined, 10_000, 250);
+  assert.deepEqual(await sizes(), [139.0625]);
+
+  assert.deepEqual(await update({ show: false, width: 256, height: 144, live: true }), { ok: true, value: null });
+  await hidden('Camera');
+});
+
 test('a stroke drawn on the overlay is in the take and fades; closing the bar still finishes the take', async () => {
   const bar = await pageOf('recorder-window.html');
   const fromBar = (command, args = {}) => invokeIn(bar, command, args);
@@ -212,8 +315,11 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
   await hidden('Lumenquill');
 
   const request = screenTakeRequest(desktop.env.DISPLAY, path.join(takes, 'Drawn.mkv'), REGION);
+  const finishedBefore = (await events('recording-finished')).length;
+  const progressBefore = (await events('recording-progress')).length;
   assert.deepEqual(await fromBar('start_recording', { request }), { ok: true, value: null });
-  await waitFor('the take under way', async () => (await events('recording-progress')).some((p) => p.elapsedSec >= 1) || undefined, 30_000);
+  await waitFor('the take under way', async () =>
+    (await events('recording-progress')).slice(progressBefore).some((p) => p.elapsedSec >= 1) || undefined, 30_000);
 
   // Strokes 2 pixels apart fill a band with the pen's core colour.
   const left = REGION.x + 100;
@@ -222,7 +328,7 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
     desktop.x('xdotool', ['mousemove', String(left), String(top + row), 'mousedown', '1',
       'mousemove', String(left + 30), String(top + row), 'mousemove', String(left + 60), String(top + row), 'mouseup', '1']);
   }
-  desktop.x('xdotool', ['mousemove', '100', '900']);
+  desktop.x('xdotool', ['mousemove', '100', '700']);
   const strokeEnded = Date.now();
   // On the overlay's own canvas first: the core colour in the middle of the scribble.
   const canvasPixel = () => overlay.evaluate(`(() => {
@@ -238,7 +344,7 @@ test('a stroke drawn on the overlay is in the take and fades; closing the bar st
 
   assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
   const [finished] = await waitFor('recording-finished', async () => {
-    const seen = await events('recording-finished');
+    const seen = (await events('recording-finished')).slice(finishedBefore);
     return seen.length > 0 ? seen : undefined;
   }, 30_000);
   assert.equal(finished.path, request.outputPath);
@@ -269,9 +375,21 @@ test('without a compositing manager the draw overlay is refused', async () => {
   process.kill(-compositor.pid, 'SIGTERM');
   await waitFor('the compositing manager gone', () => desktop.x('xdotool', ['search', '--name', '^xcompmgr$']).trim() === '' || undefined);
   assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
-  await windowAt('Lumenquill Recorder', { x: 327, y: 67, width: 956, height: 136 });
+  await windowAt('Lumenquill Recorder', { x: 7, y: 67, width: 956, height: 136 });
   const refused = await invoke('show_draw_overlay', { hmonitor: null });
   assert.equal(refused.ok, false);
   assert.match(refused.error, /compositing window manager/);
   assert.deepEqual(desktop.windows('Draw on screen'), []);
+
+  // The camera card takes its shape instead of a translucent window, so no black shows around it.
+  const bar = await pageOf('recorder-window.html');
+  assert.deepEqual(await invokeIn(bar, 'update_camera_overlay', { update: { show: true, width: 256, height: 144 } }),
+    { ok: true, value: null });
+  const card = await windowAt('Camera', { x: 994, y: 546, width: 284, height: 172 });
+  // The window's shape is the card: 256 x 144 inside its 14 pixels of room.
+  let extents;
+  await waitFor('the card cut to its shape', () => {
+    extents = desktop.x('xwininfo', ['-shape', '-id', card]).match(/Window shape extents:\s+(\S+)/)?.[1];
+    return extents === '256x144+14+14' || undefined;
+  }, 10_000).catch(() => assert.fail(`the window's shape is ${extents ?? 'none'}`));
 });

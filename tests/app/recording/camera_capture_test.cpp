@@ -129,6 +129,24 @@ TEST_F(CameraCaptureTest, ASessionGoesLiveSendsFramesAndReportsOffWhenStopped) {
   EXPECT_EQ(decoded.value().height, 540u);
 }
 
+TEST_F(CameraCaptureTest, EndingASessionStopsOnlyThatSession) {
+  EXPECT_EQ(camera_->current_session_id(), std::nullopt);
+  const auto first = camera_->set_camera_capture(kTestCamera);
+  ASSERT_TRUE(statuses_.wait_for(first, "live"));
+  CaptureRequest other = kTestCamera;
+  other.width = 640;
+  other.height = 480;
+  const auto second = camera_->set_camera_capture(other);
+  EXPECT_EQ(camera_->current_session_id(), second);
+  // The bar closed while the first session ran: by now it was replaced, so nothing stops.
+  camera_->end_camera_session(first);
+  EXPECT_FALSE(statuses_.wait_for(second, "off", 0ms));
+  EXPECT_EQ(camera_->current_session_id(), second);
+  camera_->end_camera_session(second);
+  EXPECT_EQ(camera_->current_session_id(), std::nullopt);
+  EXPECT_TRUE(statuses_.wait_for(second, "off", 1s));
+}
+
 TEST_F(CameraCaptureTest, ACameraFasterThanThirtyASecondGivesAtMostThirtyJpegsASecond) {
   std::atomic<int> published = 0;
   camera_->pictures()->set_picture_listener([&] { ++published; });

@@ -121,3 +121,117 @@ TEST_F(CameraCommandsTest, AScreenAndCameraStartNeedsBothTakes) {
 
 }  // namespace
 }  // namespace lq
+
+namespace lq {
+namespace {
+
+Result<recording::CameraOverlaySettings> overlay_update(Json args) {
+  const Invocation invocation{.command = "update_camera_overlay", .args = std::move(args)};
+  try {
+    return read_overlay_update(Args(invocation));
+  } catch (const CommandError& error) {
+    return Failure{error.message};
+  }
+}
+
+TEST(CameraOverlayUpdate, ShowAndSizeAloneAreACompleteUpdate) {
+  const auto update =
+      overlay_update({{"update", {{"show", true}, {"width", 256}, {"height", 144}}}});
+  ASSERT_TRUE(update) << update.error();
+  EXPECT_EQ(update.value(),
+            (recording::CameraOverlaySettings{.width = 256,
+                                              .height = 144,
+                                              .corner_radius = 8,
+                                              .show = true,
+                                              .mirror = false,
+                                              .live = false,
+                                              .captured = true,
+                                              .dark = std::nullopt,
+                                              .shape = recording::OverlayShape::kRectangle}));
+  const auto full =
+      overlay_update({{"update",
+                       {{"show", false},
+                        {"width", 168.5},
+                        {"height", 168},
+                        {"cornerRadius", 0},
+                        {"hmonitor", "-5"},
+                        {"dark", true},
+                        {"captured", false},
+                        {"mirror", true},
+                        {"shape", "circle"},
+                        {"crop", {{"left", 0.1}, {"top", 0}, {"width", 0.8}, {"height", 1}}},
+                        {"live", true},
+                        {"note", "Starting camera…"},
+                        {"other", "ignored"}}}});
+  ASSERT_TRUE(full) << full.error();
+  EXPECT_EQ(full.value(),
+            (recording::CameraOverlaySettings{.crop = recording::CardCrop{0.1, 0, 0.8, 1},
+                                              .hmonitor = "-5",
+                                              .note = "Starting camera…",
+                                              .width = 168.5,
+                                              .height = 168,
+                                              .corner_radius = 0,
+                                              .show = false,
+                                              .mirror = true,
+                                              .live = true,
+                                              .captured = false,
+                                              .dark = true,
+                                              .shape = recording::OverlayShape::kCircle}));
+  const auto nulls = overlay_update({{"update",
+                                      {{"show", true},
+                                       {"width", 1},
+                                       {"height", 1},
+                                       {"crop", nullptr},
+                                       {"dark", nullptr},
+                                       {"hmonitor", nullptr},
+                                       {"note", nullptr}}}});
+  ASSERT_TRUE(nulls) << nulls.error();
+  EXPECT_EQ(nulls.value().crop, std::nullopt);
+  EXPECT_EQ(nulls.value().dark, std::nullopt);
+}
+
+TEST(CameraOverlayUpdate, AMissingOrMistypedValueFailsTheCommand) {
+  const Json base = {{"show", true}, {"width", 256}, {"height", 144}};
+  const auto with = [&](const char* key, Json value) {
+    Json update = base;
+    update[key] = std::move(value);
+    return Json{{"update", update}};
+  };
+  const auto without = [&](const char* key) {
+    Json update = base;
+    update.erase(key);
+    return Json{{"update", update}};
+  };
+  struct Case {
+    std::string name;
+    Json args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"no update", Json::object(), "command update_camera_overlay missing required key update"},
+      {"an update that is a list",
+       {{"update", Json::array()}},
+       "invalid args `update` for command `update_camera_overlay`: expected a map, but is array"},
+      {"no width", without("width"), "command update_camera_overlay missing required key width"},
+      {"no height", without("height"), "command update_camera_overlay missing required key height"},
+      {"no show", without("show"), "command update_camera_overlay missing required key show"},
+      {"show null", with("show", nullptr),
+       "command update_camera_overlay missing required key show"},
+      {"a width in text", with("width", "100"), "invalid args `width`"},
+      {"another case", with("shape", "Circle"), "invalid args `shape`"},
+      {"an oval", with("shape", "oval"), "invalid args `shape`"},
+      {"a corner radius of null", with("cornerRadius", nullptr), "invalid args `cornerRadius`"},
+      {"a crop without height", with("crop", {{"left", 0.1}, {"top", 0}, {"width", 0.8}}),
+       "invalid args `crop` for command `update_camera_overlay`: missing field `height`"},
+      {"a display handle as a number", with("hmonitor", 5), "invalid args `hmonitor`"},
+      {"dark as a number", with("dark", 1), "invalid args `dark`"},
+  };
+  for (const auto& c : cases) {
+    const auto update = overlay_update(c.args);
+    ASSERT_FALSE(update) << c.name;
+    EXPECT_TRUE(update.error().starts_with(c.error)) << c.name << ": " << update.error();
+  }
+}
+
+}  // namespace
+}  // namespace lq

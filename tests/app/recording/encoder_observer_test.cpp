@@ -94,18 +94,18 @@ TEST(OutputTail, KeepsTheNewestLinesAndTheirEnds) {
 }
 
 TEST(CameraLayout, RecordBesideTheCameraFile) {
-  PublishedOverlayLayout published;
+  CardLayoutSlot published;
   EXPECT_FALSE(snapshot_camera_layout("/t/Take Camera.mp4", published));  // never shown
-  published.layout = OverlayLayout{.display_x = -1920,
-                                   .display_width = 1920,
-                                   .display_height = 1080,
-                                   .card_x = -1800,
-                                   .card_y = 780,
-                                   .card_width = 480,
-                                   .card_height = 270,
-                                   .corner_radius = 12,
-                                   .shape = CardShape::kCircle,
-                                   .mirror = true};
+  published.layout = CardLayout{.display_x = -1920,
+                                .display_width = 1920,
+                                .display_height = 1080,
+                                .card_x = -1800,
+                                .card_y = 780,
+                                .card_width = 480,
+                                .card_height = 270,
+                                .corner_radius = 12,
+                                .shape = OverlayShape::kCircle,
+                                .mirror = true};
   EXPECT_FALSE(snapshot_camera_layout(std::nullopt, published));
   const auto layout = snapshot_camera_layout("D:\\Takes\\Take 3 Camera.mp4", published);
   ASSERT_TRUE(layout);

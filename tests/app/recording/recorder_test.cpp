@@ -479,16 +479,16 @@ TEST_F(RecorderTest, ScreenAndCameraTakeWritesTwoFilesAndTheLayoutRecord) {
     return true;
   });
   {
-    const std::lock_guard guard(recorder_->published_overlay_layout().lock);
-    recorder_->published_overlay_layout().layout = OverlayLayout{.display_width = kWidth,
-                                                                 .display_height = kHeight,
-                                                                 .card_x = 200,
-                                                                 .card_y = 140,
-                                                                 .card_width = 96,
-                                                                 .card_height = 54,
-                                                                 .corner_radius = 8,
-                                                                 .shape = CardShape::kRectangle,
-                                                                 .mirror = true};
+    const std::lock_guard guard(recorder_->card_layout_slot().lock);
+    recorder_->card_layout_slot().layout = CardLayout{.display_width = kWidth,
+                                                      .display_height = kHeight,
+                                                      .card_x = 200,
+                                                      .card_y = 140,
+                                                      .card_width = 96,
+                                                      .card_height = 54,
+                                                      .corner_radius = 8,
+                                                      .shape = OverlayShape::kRectangle,
+                                                      .mirror = true};
   }
   ASSERT_EQ(test::error_of(recorder_->start_dual_recording(request, "main")), std::nullopt);
   events_.wait_for("recording-started");
@@ -523,6 +523,33 @@ TEST_F(RecorderTest, ScreenAndCameraTakeWritesTwoFilesAndTheLayoutRecord) {
   DualStartRequest same{.screen = screen_request("Same.mkv"), .camera = screen_request("SAME.mkv")};
   EXPECT_EQ(test::error_of(recorder_->start_dual_recording(same, "main")),
             "Invalid recording output path.");
+}
+
+TEST_F(RecorderTest, ClosingTheBarDuringADualTakeKeepsTheCardWhereTheTakeEnded) {
+  // Started from the recorder bar, which is open until the end.
+  host_->window_exists = [](std::string_view label) { return label == kRecorderWindowLabel; };
+  DualStartRequest request{.screen = screen_request("Closed.mkv"),
+                           .camera = screen_request("Closed Camera.mkv")};
+  recorder_->card_layout_slot().store(CardLayout{.display_width = kWidth,
+                                                 .display_height = kHeight,
+                                                 .card_x = 160,
+                                                 .card_y = 120,
+                                                 .card_width = 64,
+                                                 .card_height = 36,
+                                                 .corner_radius = 8});
+  ASSERT_EQ(
+      test::error_of(recorder_->start_dual_recording(request, std::string(kRecorderWindowLabel))),
+      std::nullopt);
+  events_.wait_for("recording-started");
+  progress_origin(1s);
+  // The bar goes: its take is finished on a thread of its own, and its camera card closes at once.
+  recorder_->finish_on_window_close(true);
+  recorder_->card_layout_slot().store(std::nullopt);
+  events_.wait_for("recording-finished", 1);
+  const json layout =
+      json::parse(std::ifstream(dir_.path() / "takes" / "Closed Camera.layout.json"));
+  EXPECT_EQ(layout["card"]["x"], 160.0 / kWidth);
+  EXPECT_EQ(layout["card"]["width"], 0.2);
 }
 
 }  // namespace
