@@ -114,6 +114,13 @@ export function wordIndexAt(view: AiTranscript, at: WordPosition): number | stri
   return at.word <= count ? line.wordStart + at.word - 1 : `Line ${at.line} has ${count} word${plural(count)}, not ${at.word}.`;
 }
 
+/** Each storyline clip and whether its stretch of the file has words yet. */
+function clipsTranscribed(inputs: Pick<TranscriptInputs, 'edit' | 'transcript'>): { id: string; transcribed: boolean }[] {
+  const spans = inputs.transcript.speechDocument?.clipSpans;
+  if (spans) return spans.map((span) => ({ id: span.clip.id, transcribed: span.transcribed }));
+  return inputs.edit.tip.clips.map((clip) => ({ id: clip.id, transcribed: false }));
+}
+
 export const STALE_MARKER = 'The transcript changed since that marker. Read it again with get_transcript and use the new line numbers.';
 
 export function transcriptCommands(runner: CommandRunner) {
@@ -387,6 +394,7 @@ export function transcriptCommands(runner: CommandRunner) {
           method: methodEntry(run.provider).label,
           hasTranscript: transcriptNow() !== null,
           untranscribedParts: run.untranscribedParts,
+          clips: clipsTranscribed(now),
         },
       };
     },
