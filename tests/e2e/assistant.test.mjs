@@ -1224,6 +1224,9 @@ test("the assistant runs the editor's own speech enhancement and background remo
   const second = await waitFor('the new strength in the project file', () => savedClip().audioEnhancement?.strength === 30 && savedClip().audioEnhancement, 15_000);
   assert.notEqual(second.path, first.path);
   if (first.denoisedPath !== undefined) assert.equal(second.denoisedPath, first.denoisedPath);
+  assert.deepEqual(toolJson(await call('get_timeline')).clips[0].processing, {
+    audioEnhancement: { available: true, bypassed: false, strength: 30, denoisedAvailable: first.denoisedPath !== undefined },
+  });
   // The cancelled run left nothing behind: the folder holds only what the two results name.
   const kept = new Set([first.path, first.denoisedPath, second.path, second.denoisedPath].filter(Boolean).map((p) => path.basename(p)));
   assert.deepEqual(readdirSync(path.dirname(first.path)).filter((f) => !kept.has(f)), []);

@@ -121,6 +121,12 @@ function clipsTranscribed(inputs: Pick<TranscriptInputs, 'edit' | 'transcript'>)
   return inputs.edit.tip.clips.map((clip) => ({ id: clip.id, transcribed: false }));
 }
 
+/** The storyline clips whose stretch has words, or none without a transcript. */
+export function transcribedClipIds(inputs: Pick<TranscriptInputs, 'transcript'>): ReadonlySet<string> | undefined {
+  const spans = inputs.transcript.speechDocument?.clipSpans;
+  return spans ? new Set(spans.filter((span) => span.transcribed).map((span) => span.clip.id)) : undefined;
+}
+
 export const STALE_MARKER = 'The transcript changed since that marker. Read it again with get_transcript and use the new line numbers.';
 
 export function transcriptCommands(runner: CommandRunner) {

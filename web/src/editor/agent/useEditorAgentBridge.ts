@@ -30,7 +30,7 @@ import type { EditHistory } from '../useEditHistory';
 import { carriesRevision, checkEditorRequest, isGuarded, type EditorRequest, type TimelineEdit } from './editorRequestCheck';
 import { editRefusal, NOTHING_CHANGED, timelineOutcome, type ActionOutcome } from './timelineActions';
 import { mediaReport, timelineReport } from './timelineReport';
-import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcriptCommands, transcriptViewOf, type TranscriptInputs } from './transcriptCommands';
+import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcribedClipIds, transcriptCommands, transcriptViewOf, type TranscriptInputs } from './transcriptCommands';
 import { visualPlanChannel } from './visualPlanChannel';
 import { loudnessCommand } from './loudnessCommand';
 import { setCanvasCommand, type CanvasInputs } from './canvasCommand';
@@ -407,7 +407,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       const args = request.args ?? {};
       switch (request.command) {
         case 'get_timeline':
-          return { ok: true, data: timelineReport(edit.tip, sources, edit.historyStatus) };
+          return { ok: true, data: timelineReport(edit.tip, sources, edit.historyStatus, transcribedClipIds(latest.current.inputs)) };
         case 'get_media':
           return { ok: true, data: mediaReport(edit.tip, sources) };
         case 'export':
