@@ -7,6 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { chmodSync, copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -119,7 +120,13 @@ before(async () => {
       output: {},
     },
   });
-  app = await desktop.launch();
+  // A stand-in background-removal model, already downloaded and verified, so that a removal reaches
+  // the speech worker (which has no segmentation runtime in this build).
+  const cutoutModel = Buffer.from('not a real segmentation model');
+  const cutoutDigest = createHash('sha256').update(cutoutModel).digest('hex');
+  mkdirSync(path.join(desktop.appDataDir, 'background-removal', cutoutDigest), { recursive: true });
+  writeFileSync(path.join(desktop.appDataDir, 'background-removal', cutoutDigest, 'cutout_768_fp16.onnx'), cutoutModel);
+  app = await desktop.launch({ env: { LUMENQUILL_CUTOUT_MODEL_SHA256: cutoutDigest, LUMENQUILL_CUTOUT_MODEL_SIZE: String(cutoutModel.length) } });
   page = await desktop.connect(app.port);
   bridge = path.join(desktop.appDataDir, 'visual-agent');
   installed = path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent');
@@ -852,8 +859,8 @@ test('the assistant cuts words it read in the transcript, and the export it star
   // without words.
   const status = toolJson(await client.callTool({ name: 'transcription_status', arguments: { projectId: 'talk' } }));
   assert.deepEqual(
-    [status.status, status.stage, status.fraction, status.hasTranscript, status.untranscribedParts, status.method],
-    ['idle', 'idle', 0, true, 10, 'free transcription on this computer'],
+    [status.status, status.stage, status.fraction, status.hasTranscript, status.untranscribedParts, status.method, status.clips],
+    ['idle', 'idle', 0, true, 10, 'free transcription on this computer', [{ id: 'c1', transcribed: true }]],
   );
 
   // The transcript saved by the tool server in the formats the editor hands it.
@@ -1168,6 +1175,74 @@ test("the assistant finds the footage's silence, normalizes the clip and removes
     return changes.length === 3 && changes;
   });
   assert.deepEqual(labels, ['Normalize clip audio', 'Remove silences', 'Undo']);
+});
+
+test("the assistant runs the editor's own speech enhancement and background removal on a clip: it follows, cancels and bypasses them", async () => {
+  const call = (name, args = {}) => client.callTool({ name, arguments: { projectId: 'quiet', ...args } });
+  const done = async (name, args) => {
+    const answer = await call(name, args);
+    assert.notEqual(answer.isError, true, `${name}: ${text(answer)}`);
+    return toolJson(answer);
+  };
+  const refusal = async (name, args) => {
+    const answer = await call(name, args);
+    assert.equal(answer.isError, true, `${name} answered ${text(answer)}`);
+    return text(answer);
+  };
+  const savedClip = () => readJson(path.join(desktop.appDataDir, 'projects', 'quiet.json')).transcript.clips[0];
+  const finished = (name) => waitFor(`${name} to finish`, async () => {
+    const status = await done(name, { clipId: 'c1' });
+    return status.job?.status !== 'running' && status;
+  }, 120_000);
+  // The inspector is folded away: the jobs are the editor's, not its panel's.
+  const panels = await done('set_editor_panels', { inspectorCollapsed: true });
+  assert.equal(panels.inspectorCollapsed, true);
+
+  assert.equal(await refusal('start_audio_enhancement', { clipId: 'nope' }), 'Clip or source was not found.');
+  const started = await done('start_audio_enhancement', { clipId: 'c1' });
+  assert.deepEqual([started.message, started.clipId, started.strength], ['Audio enhancement started.', 'c1', 100]);
+  assert.equal(await refusal('start_audio_enhancement', { clipId: 'c1' }), 'Audio enhancement is already running for this clip.');
+  assert.equal((await done('audio_enhancement_status', { clipId: 'c1' })).job.status, 'running');
+  assert.equal((await done('cancel_audio_enhancement', { clipId: 'c1' })).cancelled, true);
+  assert.deepEqual(await done('audio_enhancement_status', { clipId: 'c1' }), { job: { status: 'cancelled' }, enhancement: null });
+  assert.equal(await refusal('cancel_audio_enhancement', { clipId: 'c1' }), 'No audio-enhancement job is running for this clip.');
+  assert.equal(await refusal('bypass_audio_enhancement', { clipId: 'c1', bypassed: true }), 'This clip has no processed audio to bypass.');
+
+  await done('start_audio_enhancement', { clipId: 'c1' });
+  const enhanced = await finished('audio_enhancement_status');
+  assert.deepEqual(enhanced, { job: { status: 'complete', stage: 'Audio enhancement complete' }, enhancement: { strength: 100, bypassed: false, active: true, ready: true } });
+  const first = await waitFor('the enhancement in the project file', () => savedClip().audioEnhancement ?? null, 15_000);
+  assert.match(first.path, /\/enhanced-audio\/speech-[0-9a-f-]{36}\.wav$/);
+  assert.equal((await done('bypass_audio_enhancement', { clipId: 'c1', bypassed: true })).bypassed, true);
+  await waitFor('the original sound chosen in the project file', () => savedClip().audioEnhancement?.bypassed === true, 15_000);
+  // A new strength remixes the kept denoised sound into a new result.
+  const configured = await done('configure_audio_enhancement', { clipId: 'c1', strength: 30 });
+  assert.equal(configured.strength, 30);
+  const remixed = await finished('audio_enhancement_status');
+  assert.equal(remixed.job.status, 'complete', JSON.stringify(remixed));
+  assert.equal(remixed.enhancement.strength, 30);
+  const second = await waitFor('the new strength in the project file', () => savedClip().audioEnhancement?.strength === 30 && savedClip().audioEnhancement, 15_000);
+  assert.notEqual(second.path, first.path);
+  if (first.denoisedPath !== undefined) assert.equal(second.denoisedPath, first.denoisedPath);
+  assert.deepEqual(toolJson(await call('get_timeline')).clips[0].processing, {
+    audioEnhancement: { available: true, bypassed: false, strength: 30, denoisedAvailable: first.denoisedPath !== undefined },
+  });
+  // The cancelled run left nothing behind: the folder holds only what the two results name.
+  const kept = new Set([first.path, first.denoisedPath, second.path, second.denoisedPath].filter(Boolean).map((p) => path.basename(p)));
+  assert.deepEqual(readdirSync(path.dirname(first.path)).filter((f) => !kept.has(f)), []);
+
+  // Background removal is the same job the inspector runs: this build's worker refuses it in its own words.
+  assert.equal((await done('start_background_removal', { clipId: 'c1' })).message, 'Background removal started.');
+  const removal = await waitFor('the removal to stop', async () => {
+    const status = await done('background_removal_status', { clipId: 'c1' });
+    return status.error !== null && status;
+  }, 60_000);
+  assert.deepEqual(removal, { job: null, error: 'Background removal is not included in this build of the speech worker.', errorCode: null, result: null });
+  assert.equal(await refusal('cancel_background_removal', { clipId: 'c1' }), 'No background-removal job is running for this clip.');
+  assert.equal(await refusal('bypass_background_removal', { clipId: 'c1', bypassed: true }), 'This clip has no valid video background-removal result.');
+  assert.equal(savedClip().backgroundRemoval, undefined);
+  const labels = readJson(path.join(desktop.appDataDir, 'projects', 'quiet.ai-history')).changes.map((c) => c.label);
+  assert.deepEqual(labels.slice(3), ['processing audio bypass']);
 });
 
 test('a copy of the application shipped with a broken tool server reports it in its self-check', async () => {

@@ -45,6 +45,7 @@ import { useAppearanceCommands, withLookPreview } from './workspace/useAppearanc
 import { patchTextStyle, useTextCommands } from './workspace/useTextCommands';
 import { useTransitionsController } from './workspace/useTransitionsController';
 import { useElementCommands } from './elements/useElementCommands';
+import { useProcessingJobs } from './workspace/useProcessingJobs';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
 
@@ -579,9 +580,23 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
       busy: busy || addingMedia || importer.busy,
     }),
   );
+  const processingJobs = useProcessingJobs({
+    isDesktop,
+    tip: tipRef,
+    sources,
+    busy: busy || addingMedia || importer.busy,
+    handleSetClipBackground: appearance.handleSetClipBackground,
+    handleSetClipAudio: appearance.handleSetClipAudio,
+    notify,
+    historyEntry: () => {
+      const now = edit.historyNowRef.current;
+      return now?.stack[now.pos];
+    },
+  });
   const inspectorGroup = useStableRecord({
     ...appearance,
     ...textCommands,
+    ...processingJobs,
     previewClips: previewTip.clips,
     previewLifted: previewTip.liftedClips,
     transitions,
@@ -625,6 +640,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     hasPicture: opened.kind === 'video',
     changeCanvas: changeProjectSettings,
     media: { importPaths: importMediaPaths, removeSources: handleRemovePoolSources, insertAt: handleInsertPoolSources, addPastedSources },
+    processing: processingJobs,
+    setClipBackground: appearance.handleSetClipBackground,
+    setClipEnhancement: (clipId, enhancement) => appearance.handleSetClipAudio([clipId], { enhancement }, 0),
   });
 
   // ---- the workspace context ----

@@ -221,7 +221,13 @@ describe('checkEditorRequest', () => {
     [{ operation: 'gap.insert', at: 604_801, seconds: 1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'gap.resize', afterClipId: 'a b', seconds: 1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'gap.resize', afterClipId: null, seconds: 3601 }, 'payload is not a supported workspace control operation.'],
-    [{ operation: 'processing.audio.start', clipId: 'c1' }, 'workspace_control processing.audio.start is not available in this version of Lumenquill.'],
+    [{ operation: 'preview.viewport.set', zoom: 2, panX: 0.5, panY: 0.5 }, 'workspace_control preview.viewport.set is not available in this version of Lumenquill.'],
+    [{ operation: 'group_view.get' }, 'workspace_control group_view.get is not available in this version of Lumenquill.'],
+    [{ operation: 'processing.audio.start' }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'processing.background.status', clipId: 'a b' }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'processing.audio.configure', clipId: 'c1', strength: 101 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'processing.audio.configure', clipId: 'c1' }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'processing.background.bypass', clipId: 'c1', bypassed: 'yes' }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'fill.create', fill: { kind: 'color', color: '#'.padEnd(33, 'f') }, at: 0 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'fill.create', fill: { kind: 'gradient', gradient: 'red' }, at: 0 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'fill.create', fill: { kind: 'color', color: '#fff' } }, 'payload is not a supported workspace control operation.'],
@@ -283,6 +289,19 @@ describe('checkEditorRequest', () => {
     expect(checked).toEqual({ ok: true, request: { ...envelope, command: 'workspace_control', args: { operation: 'transport.pause' } } });
     if (checked.ok) expect([isGuarded(checked.request), carriesRevision(checked.request)]).toEqual([false, true]);
     expect(carriesRevision({ ...envelope, command: 'workspace_control', args: { operation: 'gap.insert' } })).toBe(false);
+  });
+
+  it.each([
+    [{ operation: 'processing.audio.start', clipId: 'c1', strength: 5 }, { operation: 'processing.audio.start', clipId: 'c1' }, true, true],
+    [{ operation: 'processing.background.start', clipId: 'c1' }, { operation: 'processing.background.start', clipId: 'c1' }, true, true],
+    [{ operation: 'processing.audio.status', clipId: 'c1' }, { operation: 'processing.audio.status', clipId: 'c1' }, false, true],
+    [{ operation: 'processing.background.cancel', clipId: 'c1' }, { operation: 'processing.background.cancel', clipId: 'c1' }, false, true],
+    [{ operation: 'processing.audio.configure', clipId: 'c1', strength: 30 }, { operation: 'processing.audio.configure', clipId: 'c1', strength: 30 }, true, false],
+    [{ operation: 'processing.background.bypass', clipId: 'c1', bypassed: false }, { operation: 'processing.background.bypass', clipId: 'c1', bypassed: false }, true, false],
+  ])('keeps what the processing operation %j reads, with its revision class', (payload, cleaned, guarded, reading) => {
+    const checked = checkEditorRequest(workspace(payload), 'walk');
+    expect(checked).toEqual({ ok: true, request: { ...envelope, command: 'workspace_control', args: cleaned } });
+    if (checked.ok) expect([isGuarded(checked.request), carriesRevision(checked.request)]).toEqual([guarded, reading]);
   });
 
   it.each([

@@ -49,7 +49,8 @@ const GUARDED_COMMANDS = new Set(['remove_silences', 'normalize_clip_audio']);
 
 /** The workspace operations whose success carries the editor's revision. */
 const REVISION_OPERATIONS = new Set(['fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'clipboard.copy', 'panels.get', 'panels.set', 'timeline.viewport.get', 'timeline.viewport.reset', 'timeline.viewport.set', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
-  'selection.get', 'selection.set', 'magnet.get', 'magnet.set']);
+  'selection.get', 'selection.set', 'magnet.get', 'magnet.set', 'processing.background.start', 'processing.audio.start', 'processing.background.status',
+  'processing.background.cancel', 'processing.audio.status', 'processing.audio.cancel']);
 
 /** Whether a successful reply to the request carries the editor's revision. */
 export const carriesRevision = (request: EditorRequest) =>
@@ -63,13 +64,7 @@ export const isGuarded = (request: EditorRequest) =>
 
 
 /** The workspace operations this version does not carry out yet. */
-const LATER_OPERATIONS = new Set([
-  'preview.viewport.get',
-  'preview.viewport.reset', 'group_view.get',
-  'group_view.set', 'processing.background.start',
-  'processing.audio.start', 'processing.background.status', 'processing.background.cancel', 'processing.audio.status',
-  'processing.audio.cancel', 'processing.background.bypass', 'processing.audio.bypass', 'processing.audio.configure',
-]);
+const LATER_OPERATIONS = new Set(['preview.viewport.get', 'preview.viewport.set', 'preview.viewport.reset', 'group_view.get', 'group_view.set']);
 
 export const notInThisVersion = (what: string) => `${what} is not available in this version of Lumenquill.`;
 
@@ -484,6 +479,21 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
     case 'graphics.look':
       if (!isWorkspaceId(payload.clipId) || !isRecord(payload.look)) refuse(UNSUPPORTED_OPERATION);
       return { operation, clipId: payload.clipId, look: payload.look };
+    case 'processing.background.start':
+    case 'processing.background.status':
+    case 'processing.background.cancel':
+    case 'processing.audio.start':
+    case 'processing.audio.status':
+    case 'processing.audio.cancel':
+      if (!isWorkspaceId(payload.clipId)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, clipId: payload.clipId };
+    case 'processing.background.bypass':
+    case 'processing.audio.bypass':
+      if (!isWorkspaceId(payload.clipId) || typeof payload.bypassed !== 'boolean') refuse(UNSUPPORTED_OPERATION);
+      return { operation, clipId: payload.clipId, bypassed: payload.bypassed };
+    case 'processing.audio.configure':
+      if (!isWorkspaceId(payload.clipId) || !inRange(payload.strength, 0, 100)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, clipId: payload.clipId, strength: payload.strength };
     case 'source.relink':
       if (!(typeof payload.sourceId === 'string' && WORKSPACE_ID.test(payload.sourceId)) || !isSafeFilePath(payload.path)) refuse(UNSUPPORTED_OPERATION);
       return { operation, sourceId: payload.sourceId, path: payload.path };

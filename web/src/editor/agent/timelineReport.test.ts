@@ -20,6 +20,18 @@ describe('the timeline as an assistant reads it', () => {
     ]);
   });
 
+  it('says which storyline clips have words, and what processed picture or sound a clip plays', () => {
+    const enhanced = { version: 1, path: '/e/speech-1.wav', strength: 30, denoisedPath: '/e/speech-1.denoised.flac', bypassed: true };
+    const cutout = { version: 1, path: '/c/cutout-1.webm', width: 320, height: 180 };
+    const clips = [clip('c1', { audioEnhancement: enhanced, backgroundRemoval: cutout }), clip('c2')];
+    const report = timelineReport({ clips, liftedClips: [], headGapSec: 0 }, sources, history, new Set(['c1']));
+    expect((report.clips as Record<string, unknown>[]).map((c) => [c.id, c.transcribed, c.processing ?? null])).toEqual([
+      ['c1', true, { audioEnhancement: { available: true, bypassed: true, strength: 30, denoisedAvailable: true }, backgroundRemoval: { available: true, bypassed: false, width: 320, height: 180 } }],
+      ['c2', false, null],
+    ]);
+    expect((timelineReport({ clips, liftedClips: [], headGapSec: 0 }, sources, history).clips as Record<string, unknown>[])[0]).not.toHaveProperty('transcribed');
+  });
+
   it('lists fades, dips and picture transitions, and leaves out the lists that are empty', () => {
     const clips = [clip('c1', { fadeInSec: 0.5, fadeOutSec: 1 }), clip('c2', { fadeInSec: 1, transition: { kind: 'dissolve', duration: 1, partnerClipId: 'c3' } }), clip('c3')];
     const effect: LiftedClip = { ...clip('e1'), sourceId: 'effect', effect: 'zoomIn', connectStartSec: 1, videoTrack: 2, audioEnabled: false };

@@ -3,7 +3,7 @@
 // whether undo and redo are possible. Times are seconds rounded to 3 decimals.
 
 import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
-import { timelineLength } from '../../project/model/clipLook';
+import { timelineLength, type AudioEnhancement, type BackgroundRemoval } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedStart, storylineSoundTrack, storylineStarts, videoTrackOf } from '../../project/model/tracks';
 import { lastComponent } from '../../project/model/paths';
@@ -52,7 +52,20 @@ function clipEntry(clip: ProjectClip, start: number, sources: ReadonlyMap<string
   if (group !== undefined) entry.group = group;
   if (isTextClip(clip)) entry.text = (clip.text as { content?: string }).content ?? '';
   if (isEffectClip(clip)) entry.effect = clip.effect;
+  const processing = processingOf(clip);
+  if (processing) entry.processing = processing;
   return entry;
+}
+
+/** The clip's background-removal and speech-enhancement results, when it has any. */
+function processingOf(clip: ProjectClip): Record<string, unknown> | undefined {
+  const enhancement = clip.audioEnhancement as AudioEnhancement | undefined;
+  const cutout = clip.backgroundRemoval as BackgroundRemoval | undefined;
+  const processing: Record<string, unknown> = {};
+  if (enhancement?.path)
+    processing.audioEnhancement = { available: true, bypassed: enhancement.bypassed === true, strength: enhancement.strength ?? 100, denoisedAvailable: enhancement.denoisedPath !== undefined };
+  if (cutout?.path) processing.backgroundRemoval = { available: true, bypassed: cutout.bypassed === true, width: cutout.width, height: cutout.height };
+  return Object.keys(processing).length > 0 ? processing : undefined;
 }
 
 /** The storyline clip's separated sound: its offset from the picture and its track, when set. */
@@ -84,13 +97,14 @@ function fadesOf(tip: TimelineTip): Record<string, unknown>[] {
 
 const listed = (name: string, list: readonly unknown[]) => (list.length > 0 ? { [name]: list } : {});
 
-export function timelineReport(tip: TimelineTip, sources: readonly ProjectSource[], history: HistoryStatus): Record<string, unknown> {
+/** `transcribed`: the storyline clips whose stretch has words, when the project has a transcript. */
+export function timelineReport(tip: TimelineTip, sources: readonly ProjectSource[], history: HistoryStatus, transcribed?: ReadonlySet<string>): Record<string, unknown> {
   const bySource = new Map(sources.map((s) => [s.id, s]));
   const starts = storylineStarts([...tip.clips], tip.headGapSec);
   const storyline = tip.clips.map((clip, index) => {
     const entry = clipEntry(clip, starts[index] ?? 0, bySource);
     const gap = typeof clip.gapAfterSec === 'number' ? clip.gapAfterSec : 0;
-    return { ...entry, index, ...(gap > 0 ? { gapAfterSec: seconds(gap) } : {}), ...soundPlace(clip) };
+    return { ...entry, index, ...(gap > 0 ? { gapAfterSec: seconds(gap) } : {}), ...(transcribed ? { transcribed: transcribed.has(clip.id) } : {}), ...soundPlace(clip) };
   });
   const lifted = [...tip.liftedClips]
     .sort((a, b) => liftedStart(a) - liftedStart(b) || videoTrackOf(a) - videoTrackOf(b))

@@ -114,6 +114,19 @@ export function wordIndexAt(view: AiTranscript, at: WordPosition): number | stri
   return at.word <= count ? line.wordStart + at.word - 1 : `Line ${at.line} has ${count} word${plural(count)}, not ${at.word}.`;
 }
 
+/** Each storyline clip and whether its stretch of the file has words yet. */
+function clipsTranscribed(inputs: Pick<TranscriptInputs, 'edit' | 'transcript'>): { id: string; transcribed: boolean }[] {
+  const spans = inputs.transcript.speechDocument?.clipSpans;
+  if (spans) return spans.map((span) => ({ id: span.clip.id, transcribed: span.transcribed }));
+  return inputs.edit.tip.clips.map((clip) => ({ id: clip.id, transcribed: false }));
+}
+
+/** The storyline clips whose stretch has words, or none without a transcript. */
+export function transcribedClipIds(inputs: Pick<TranscriptInputs, 'transcript'>): ReadonlySet<string> | undefined {
+  const spans = inputs.transcript.speechDocument?.clipSpans;
+  return spans ? new Set(spans.filter((span) => span.transcribed).map((span) => span.clip.id)) : undefined;
+}
+
 export const STALE_MARKER = 'The transcript changed since that marker. Read it again with get_transcript and use the new line numbers.';
 
 export function transcriptCommands(runner: CommandRunner) {
@@ -387,6 +400,7 @@ export function transcriptCommands(runner: CommandRunner) {
           method: methodEntry(run.provider).label,
           hasTranscript: transcriptNow() !== null,
           untranscribedParts: run.untranscribedParts,
+          clips: clipsTranscribed(now),
         },
       };
     },

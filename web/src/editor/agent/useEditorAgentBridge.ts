@@ -30,7 +30,7 @@ import type { EditHistory } from '../useEditHistory';
 import { carriesRevision, checkEditorRequest, isGuarded, type EditorRequest, type TimelineEdit } from './editorRequestCheck';
 import { editRefusal, NOTHING_CHANGED, timelineOutcome, type ActionOutcome } from './timelineActions';
 import { mediaReport, timelineReport } from './timelineReport';
-import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcriptCommands, transcriptViewOf, type TranscriptInputs } from './transcriptCommands';
+import { EDITOR_BUSY, TRANSCRIPT_COMMANDS, transcribedClipIds, transcriptCommands, transcriptViewOf, type TranscriptInputs } from './transcriptCommands';
 import { visualPlanChannel } from './visualPlanChannel';
 import { loudnessCommand } from './loudnessCommand';
 import { setCanvasCommand, type CanvasInputs } from './canvasCommand';
@@ -45,7 +45,10 @@ import { clipboardOperation } from './workspaceClipboard';
 import { timelineViewport } from '../timeline/viewportAccessor';
 import { panelsOperation } from './workspacePanels';
 import { ELEMENT_OPERATIONS, elementOperation } from './workspaceElements';
-import { PROCESSING_MODEL_OPERATIONS, processingModelOperation } from './workspaceProcessing';
+import { PROCESSING_OPERATIONS, processingOperation } from './workspaceProcessing';
+import type { ProcessingJobs } from '../workspace/useProcessingJobs';
+import type { AudioEnhancement, BackgroundRemoval } from '../../project/model/clipLook';
+import { fileExists } from '../../project/store/files';
 import type { ElementCommands } from '../elements/useElementCommands';
 import { syncAudioOutcome } from './syncAudio';
 import { CAPTION_COMMANDS, captionCommand } from './captionCommands';
@@ -93,6 +96,11 @@ export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs,
   /** Sources whose files are not where the project says. */
   missingSourceIds: readonly string[];
   projectName: string;
+  /** The editor's background-removal and speech-enhancement jobs. */
+  processing: ProcessingJobs;
+  /** Stores or drops clips' cut-out record as one step. */
+  setClipBackground(clipIds: readonly string[], record: BackgroundRemoval | null): void;
+  setClipEnhancement(clipId: string, record: AudioEnhancement): void;
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -399,7 +407,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       const args = request.args ?? {};
       switch (request.command) {
         case 'get_timeline':
-          return { ok: true, data: timelineReport(edit.tip, sources, edit.historyStatus) };
+          return { ok: true, data: timelineReport(edit.tip, sources, edit.historyStatus, transcribedClipIds(latest.current.inputs)) };
         case 'get_media':
           return { ok: true, data: mediaReport(edit.tip, sources) };
         case 'export':
@@ -429,7 +437,19 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           const busy = workspaceBusyRefusal(String(operation), latest.current.inputs.busy);
           if (busy !== null) return { ok: false, message: busy };
           if (TRANSPORT_OPERATIONS.has(String(operation))) return runTransport(String(operation), rest, latest.current.inputs.playhead);
-          if (PROCESSING_MODEL_OPERATIONS.has(String(operation))) return processingModelOperation(String(operation));
+          if (PROCESSING_OPERATIONS.has(String(operation)))
+            return processingOperation(String(operation), rest, {
+              inDesktopApp: true,
+              clips: () => [...latest.current.inputs.edit.tip.clips, ...latest.current.inputs.edit.tip.liftedClips],
+              sources: () => latest.current.inputs.sources,
+              busy: () => latest.current.inputs.busy,
+              background: latest.current.inputs.processing.backgroundJobs,
+              enhance: latest.current.inputs.processing.enhanceJobs,
+              setBackground: (ids, record) => latest.current.inputs.setClipBackground(ids, record),
+              setEnhancement: (id, record) => latest.current.inputs.setClipEnhancement(id, record),
+              historyEntry: entryNow,
+              fileExists,
+            });
           if (ELEMENT_OPERATIONS.has(String(operation)))
             return elementOperation(String(operation), rest, () => {
               const now = latest.current.inputs;

@@ -1,17 +1,16 @@
 // The AI Audio Enhancer of the audio tab: cleans the clip's speech in the background and lets the
 // user compare it with the original, change the noise-removal strength (which remixes the kept
-// denoised sound) or remove the result. One run at a time; another clip or span cancels it, and a
-// result lands only on the very clip record and source it was made from.
+// denoised sound) or remove the result. The runs are the editor's, so the section also shows one an
+// assistant started; a run started here stops when the user moves to another clip or span.
 
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
-import { ffmpegRunner, isAbortError, type FfmpegRunner } from '../../media/ffmpegRunner';
-import { mediaJobs, threadLimitedRunner } from '../../media/scheduler';
 import type { ProjectClip } from '../../project/model/clips';
 import type { AudioEnhancement } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { fileExists } from '../../project/store/files';
-import { discardEnhancement, enhanceClipSpeech, STRENGTH_PRESETS, type EnhanceStage } from '../audio_enhance/speechEnhance';
+import type { AudioEnhanceJobs, EnhanceOutcome } from '../audio_enhance/enhanceJobs';
+import { STRENGTH_PRESETS } from '../audio_enhance/speechEnhance';
 import { InspectorSection } from './fields/InspectorSection';
 
 type Message = 'done' | 'updated' | 'changed' | 'failed';
@@ -20,35 +19,35 @@ export interface AudioEnhanceSectionProps {
   clip: ProjectClip;
   source: ProjectSource | undefined;
   isDesktop: boolean;
+  /** The editor's enhancement runs; without them nothing can be started here. */
+  jobs: AudioEnhanceJobs | null;
   onSetEnhancement?: (enhancement: AudioEnhancement | null) => void;
-  runner?: () => Promise<FfmpegRunner>;
 }
 
 const MARKS = Object.values(STRENGTH_PRESETS);
 const snapped = (value: number) => MARKS.find((mark) => Math.abs(mark - value) <= 4) ?? value;
+const NO_JOBS = () => () => undefined;
 
-export function AudioEnhanceSection({ clip, source, isDesktop, onSetEnhancement, runner = ffmpegRunner }: AudioEnhanceSectionProps) {
+export function AudioEnhanceSection({ clip, source, isDesktop, jobs, onSetEnhancement }: AudioEnhanceSectionProps) {
   const { t } = useTranslation('editor');
   const record = clip.audioEnhancement as AudioEnhancement | undefined;
-  const [stage, setStage] = useState<{ code: EnhanceStage; percent?: number } | null>(null);
+  const statuses = useSyncExternalStore(jobs?.subscribe ?? NO_JOBS, jobs?.snapshot ?? (() => null));
+  const job = statuses?.[clip.id];
+  const running = job?.status === 'running';
   const [message, setMessage] = useState<Message | null>(null);
-  const [running, setRunning] = useState<AbortController | null>(null);
   const [missing, setMissing] = useState(false);
   const [strength, setStrength] = useState(record?.strength ?? 100);
-  const current = useRef<AbortController | null>(null);
-  const latest = useRef({ clip, source });
-  latest.current = { clip, source };
+  /** The run this section started, which it stops when the user moves to another clip or span. */
+  const started = useRef<number>(0);
 
-  useEffect(
-    () => () => {
-      current.current?.abort();
-      current.current = null;
-      setRunning(null);
-      setStage(null);
+  useEffect(() => {
+    const clipId = clip.id;
+    return () => {
+      if (started.current !== 0) jobs?.cancel(clipId);
+      started.current = 0;
       setMessage(null);
-    },
-    [clip.id, clip.sourceId, clip.in, clip.out],
-  );
+    };
+  }, [jobs, clip.id, clip.sourceId, clip.in, clip.out]);
   useEffect(() => setStrength(record?.strength ?? 100), [record?.strength, record?.path]);
   useEffect(() => {
     let live = true;
@@ -59,65 +58,37 @@ export function AudioEnhanceSection({ clip, source, isDesktop, onSetEnhancement,
     };
   }, [isDesktop, record?.path]);
 
-  const canRun = isDesktop && source !== undefined && onSetEnhancement !== undefined && running === null;
+  const canRun = isDesktop && source !== undefined && onSetEnhancement !== undefined && jobs !== null && !running;
 
   const run = async (chosen: number, adjusting: boolean) => {
-    if (!canRun || !source || !onSetEnhancement) return;
-    const started = { clip, source };
-    const controller = new AbortController();
-    current.current = controller;
-    setRunning(controller);
+    if (!canRun || !jobs) return;
     setMessage(null);
-    setStage({ code: adjusting ? 'waitingToAdjust' : 'waitingToEnhance' });
-    let next: Message | null = null;
-    const ffmpeg = threadLimitedRunner(await runner());
-    try {
-      const made = await mediaJobs.runScheduled(
-        controller.signal,
-        () =>
-          enhanceClipSpeech(started.clip, started.source, {
-            signal: controller.signal,
-            runner: ffmpeg,
-            strength: chosen,
-            reuse: record,
-            onStage: (_, display) => current.current === controller && setStage(display),
-          }),
-        { priority: 'interactive' },
-      );
-      const now = latest.current;
-      if (current.current !== controller || now.clip.audioEnhancement !== started.clip.audioEnhancement || now.source?.sourcePath !== started.source.sourcePath) {
-        await discardEnhancement(ffmpeg, made, record);
-        next = 'changed';
-      } else {
-        onSetEnhancement(made);
-        next = adjusting ? 'updated' : 'done';
-      }
-    } catch (failure) {
-      if (current.current !== controller) return;
-      if (!isAbortError(failure) && !controller.signal.aborted) {
-        console.warn('[audio] Enhancement failed:', failure instanceof Error ? failure.message : String(failure));
-        next = 'failed';
-      }
-      if (adjusting) setStrength(record?.strength ?? 100);
+    const begun = jobs.start(clip.id, chosen, adjusting);
+    if ('refused' in begun) {
+      setMessage('failed');
+      return;
     }
-    if (current.current !== controller) return;
-    current.current = null;
-    setRunning(null);
-    setStage(null);
-    setMessage(next);
+    const mark = Date.now() + Math.random();
+    started.current = mark;
+    const outcome: EnhanceOutcome = await begun.finished;
+    if (started.current !== mark) return;
+    started.current = 0;
+    if (outcome !== 'complete' && adjusting) setStrength(record?.strength ?? 100);
+    const shown: Record<EnhanceOutcome, Message | null> = { complete: adjusting ? 'updated' : 'done', changed: 'changed', failed: 'failed', aborted: null };
+    setMessage(shown[outcome]);
   };
 
   const base = `inspector-enhance-${clip.id}`;
-  const stageText = stage && t(`inspector.audio.enhance.stage.${stage.code}`, { percent: stage.percent ?? 0 });
+  const stageText = running && job?.code ? t(`inspector.audio.enhance.stage.${job.code}`, { percent: job.percent ?? 0 }) : null;
   return (
-    <InspectorSection label={t('inspector.audio.enhance.title')} usageId="ai_audio_enhancer" defaultOpen={false} hint={stageText ?? undefined} hintActive={running !== null}>
+    <InspectorSection label={t('inspector.audio.enhance.title')} usageId="ai_audio_enhancer" defaultOpen={false} hint={stageText ?? undefined} hintActive={running}>
       <p className="inspectorNote">{t('inspector.audio.enhance.help')}</p>
       <div className="inspectorActions">
         <button type="button" id={`${base}-run`} disabled={!canRun} onClick={() => void run(record?.strength ?? 100, false)}>
           {stageText ?? t(record ? 'inspector.audio.enhance.again' : 'inspector.audio.enhance.title')}
         </button>
         {running && (
-          <button type="button" id={`${base}-cancel`} onClick={() => running.abort()}>
+          <button type="button" id={`${base}-cancel`} onClick={() => jobs?.cancel(clip.id)}>
             {t('inspector.audio.enhance.cancel')}
           </button>
         )}
@@ -136,7 +107,7 @@ export function AudioEnhanceSection({ clip, source, isDesktop, onSetEnhancement,
               step={1}
               list={`${base}-marks`}
               value={strength}
-              disabled={running !== null || missing || !isDesktop}
+              disabled={running || missing || !isDesktop}
               onChange={(event) => setStrength(snapped(Number(event.target.value)))}
               onPointerUp={() => strength !== (record.strength ?? 100) && void run(strength, true)}
               onKeyUp={() => strength !== (record.strength ?? 100) && void run(strength, true)}
@@ -144,16 +115,16 @@ export function AudioEnhanceSection({ clip, source, isDesktop, onSetEnhancement,
             <span>{strength} %</span>
           </div>
           <div className="inspectorSegmented" role="group" aria-label={t('inspector.audio.enhance.compare')}>
-            <button type="button" id={`${base}-original`} aria-pressed={record.bypassed === true} disabled={running !== null} onClick={() => onSetEnhancement?.({ ...record, bypassed: true })}>
+            <button type="button" id={`${base}-original`} aria-pressed={record.bypassed === true} disabled={running} onClick={() => onSetEnhancement?.({ ...record, bypassed: true })}>
               {t('inspector.audio.enhance.original')}
             </button>
-            <button type="button" id={`${base}-enhanced`} aria-pressed={record.bypassed !== true} disabled={running !== null || missing} onClick={() => {
+            <button type="button" id={`${base}-enhanced`} aria-pressed={record.bypassed !== true} disabled={running || missing} onClick={() => {
               const { bypassed: _bypassed, ...playing } = record;
               onSetEnhancement?.(playing);
             }}>
               {t('inspector.audio.enhance.enhanced')}
             </button>
-            <button type="button" id={`${base}-remove`} disabled={running !== null} onClick={() => onSetEnhancement?.(null)}>
+            <button type="button" id={`${base}-remove`} disabled={running} onClick={() => onSetEnhancement?.(null)}>
               {t('inspector.audio.enhance.remove')}
             </button>
           </div>

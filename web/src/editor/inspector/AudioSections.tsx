@@ -56,6 +56,7 @@ export function AudioTab({ ws, clip, source, clock }: AudioTabProps) {
         clip={clip}
         source={source}
         isDesktop={ws.isDesktop}
+        jobs={ws.enhanceJobs}
         onSetEnhancement={(enhancement) => ws.handleSetClipAudio([clip.id], { enhancement }, clock.atLane)}
       />
       <ToneSection {...look} ws={ws} />

@@ -1,7 +1,7 @@
 // The AI background removal section of the Effects tab: starts, shows and cancels the clip's job of
 // the editor's background-removal jobs, and compares or drops the cut-out it made.
 
-import { createContext, useContext, useEffect, useState, useSyncExternalStore } from 'react';
+import { useEffect, useState, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ProjectClip } from '../../project/model/clips';
 import type { BackgroundRemoval } from '../../project/model/clipLook';
@@ -11,18 +11,17 @@ import type { BackgroundJobs } from '../background_removal/backgroundJobs';
 import { backgroundRemovalAvailable, showsVideo } from '../background_removal/cutout';
 import { InspectorSection } from './fields/InspectorSection';
 
-export const BackgroundJobsContext = createContext<BackgroundJobs | null>(null);
-
 export interface BackgroundRemovalSectionProps {
   clip: ProjectClip;
   source: ProjectSource | undefined;
   isDesktop: boolean;
+  /** The editor's background-removal jobs. */
+  jobs: BackgroundJobs | null;
   onSetBackground?: (record: BackgroundRemoval | null) => void;
 }
 
-export function BackgroundRemovalSection({ clip, source, isDesktop, onSetBackground }: BackgroundRemovalSectionProps) {
+export function BackgroundRemovalSection({ clip, source, isDesktop, jobs, onSetBackground }: BackgroundRemovalSectionProps) {
   const { t } = useTranslation('editor');
-  const jobs = useContext(BackgroundJobsContext);
   const state = useSyncExternalStore(jobs?.subscribe ?? (() => () => undefined), jobs?.snapshot ?? (() => null));
   const [available, setAvailable] = useState(false);
   const [missing, setMissing] = useState(false);

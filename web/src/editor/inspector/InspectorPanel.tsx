@@ -17,9 +17,8 @@ import { memberKindOf } from '../workspace/useAppearanceCommands';
 import { sectionTab, subscribeReveal, takeReveal, type RevealRequest } from '../workspace/inspectorReveal';
 import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
 import { AudioTab } from './AudioSections';
-import { BackgroundJobsContext, BackgroundRemovalSection } from './BackgroundRemovalSection';
+import { BackgroundRemovalSection } from './BackgroundRemovalSection';
 import { GreenScreenSection } from './GreenScreenSection';
-import { BackgroundJobs } from '../background_removal/backgroundJobs';
 import { EffectBody } from './EffectInspectors';
 import {
   classifyInspectorSelection,
@@ -184,7 +183,7 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
         {current === 'effects' && (
           <>
             <BlurredBackgroundSection clip={clip} ops={ws} />
-            <BackgroundRemovalSection clip={clip} source={source} isDesktop={ws.isDesktop} onSetBackground={(record) => ws.handleSetClipBackground([clip.id], record)} />
+            <BackgroundRemovalSection clip={clip} source={source} isDesktop={ws.isDesktop} jobs={ws.backgroundJobs} onSetBackground={(record) => ws.handleSetClipBackground([clip.id], record)} />
             {facts.hasVideo && !source?.info.isImage && (
               <GreenScreenSection clip={clip} source={source} isDesktop={ws.isDesktop} onSetChromaKey={(settings) => ws.handleSetClipChromaKey([clip.id], settings)} />
             )}
@@ -432,7 +431,6 @@ export function InspectorPanel({ active }: PaneProps) {
   );
   const pickTab = useCallback((next: InspectorTab) => setTab(next), []);
   const transition = ws.transitions.selected;
-  const backgroundJobs = useBackgroundJobs(ws);
   let body;
   // A folded inspector draws nothing, so playback does not redraw it on every frame.
   if (!active) body = null;
@@ -451,27 +449,8 @@ export function InspectorPanel({ active }: PaneProps) {
     );
   } else body = <ProjectDetails ws={ws} />;
   return (
-    <BackgroundJobsContext.Provider value={backgroundJobs}>
-      <div className="inspectorPanel" ref={panel}>
-        <div className="inspectorPanel__scroll">{body}</div>
-      </div>
-    </BackgroundJobsContext.Provider>
+    <div className="inspectorPanel" ref={panel}>
+      <div className="inspectorPanel__scroll">{body}</div>
+    </div>
   );
-}
-
-/** The editor's background-removal jobs, kept current with its clips; they stop with the editor. */
-function useBackgroundJobs(ws: Workspace): BackgroundJobs {
-  const live = useRef(ws);
-  live.current = ws;
-  const [jobs] = useState(
-    () =>
-      new BackgroundJobs({
-        inDesktopApp: ws.isDesktop,
-        clips: () => [...live.current.clips, ...live.current.liftedClips],
-        setBackground: (ids, record) => live.current.handleSetClipBackground(ids, record),
-        notify: (text) => live.current.notify(text),
-      }),
-  );
-  useEffect(() => () => jobs.dispose(), [jobs]);
-  return jobs;
 }

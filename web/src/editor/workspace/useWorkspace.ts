@@ -21,6 +21,7 @@ import type { AppearanceCommands } from './useAppearanceCommands';
 import type { TextCommands } from './useTextCommands';
 import type { TransitionsController } from './useTransitionsController';
 import type { ElementCommands } from '../elements/useElementCommands';
+import type { ProcessingJobs } from './useProcessingJobs';
 import { useWorkspaceRecord } from './workspaceContext';
 
 export type SelectionGroup = {
@@ -90,7 +91,8 @@ export type WorkspaceMembers = {
 
 /** The inspector's edits, the clip lists the preview draws (with any live look preview) and the transitions. */
 export type InspectorGroup = AppearanceCommands &
-  TextCommands & {
+  TextCommands &
+  ProcessingJobs & {
   previewClips: ProjectClip[];
   previewLifted: LiftedClip[];
   transitions: TransitionsController;
