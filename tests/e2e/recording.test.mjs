@@ -153,6 +153,7 @@ async function loadRecorderPages() {
         export * from './src/recording/recorderPrefs';
         export * from './src/recording/cameraCore';
         export * from './src/recording/recorderInputs';
+        export * from './src/recording/cameraCrop';
         export { SidecarFfmpegRunner } from './src/media/ffmpegRunner';
         export { ffmpegForms } from './src/media/ffmpegForms';
         export { useEncoderCheck } from './src/recording/useEncoderCheck';
@@ -555,6 +556,50 @@ test('a camera take records the core\'s camera at 30 a second, and a camera that
   await waitFor('the camera input ended', () =>
     appLog().includes('[recorder] native camera input ended: The camera stopped sending frames.') || undefined, 20_000);
   await waitFor('the recorder free again', async () => (await invoke('recording_status')).value === false || undefined, 30_000);
+});
+
+test('a camera take built by the pages from the live camera, framed square, with the picked encoder and the microphone', async () => {
+  assert.ok(picked, 'the trials picked a pipeline');
+  const camera = { id: 'testsrc2', name: 'Lumenquill Test Camera', width: 640, height: 480, fps: 30 };
+  assert.equal((await invoke('set_camera_capture', { camera })).ok, true);
+  const prepared = await waitFor('the camera live again', async () => {
+    const answer = await invoke('prepare_recording', { desktop: false, mic: true, cameraInput: camera });
+    return answer.ok ? answer.value : undefined;
+  }, 20_000);
+  const started = (await events('recording-started')).length;
+  const outputPath = await page.evaluate(`(async () => {
+    const R = window.__lqRecorder;
+    const prefs = R.normaliseRecorderSettings({
+      captureMode: 'webcam', format: 'mp4', folder: ${JSON.stringify(takes)}, mic: true, desktopAudio: false, cameraOverlayShape: 'square',
+    });
+    const camera = ${JSON.stringify(camera)};
+    const crop = R.cameraCropRect(camera.width, camera.height, R.cameraShapeAspect(prefs.cameraOverlayShape), prefs.cameraCrop, false);
+    const source = {
+      platform: R.recordingPlatform(), device: camera.id, width: camera.width, height: camera.height, deviceFps: camera.fps,
+      resolution: 'native', quality: prefs.quality, mirror: prefs.cameraMirror, crop, liveInput: ${JSON.stringify(prepared.cameraInput)},
+      pipeline: ${JSON.stringify(picked)},
+    };
+    const forms = await R.ffmpegForms(() => window.__trialRunner.run(['-hide_banner', '-version']));
+    const request = await R.buildTakeRequest({
+      take: { kind: 'camera', source }, prefs, prepared: ${JSON.stringify(prepared)}, defaultFolder: '/nowhere', forms,
+      at: new Date(2026, 11, 14, 19, 0, 0),
+    });
+    await R.startRecording(request);
+    return request.outputPath;
+  })()`);
+  assert.equal(outputPath, path.join(takes, 'Recording 2026-12-14 19-00-00.mp4'));
+  await eventSeen('recording-started', started + 1);
+  const earlier = (await events('recording-progress')).length;
+  await waitFor('three seconds of the camera take', async () =>
+    (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
+  assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+  await waitFor('the camera take finished', async () =>
+    (await events('recording-finished')).some((p) => p.path === outputPath) || undefined, 20_000);
+  const { streams } = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_name,width,height,channels',
+    '-of', 'json', outputPath], { encoding: 'utf8' }));
+  assert.deepEqual(streams.map((s) => [s.codec_name, s.width ?? s.channels, s.height]), [['h264', 480, 480], ['aac', 1, undefined]]);
+  assert.ok(videoPackets(outputPath) >= 60);
+  assert.deepEqual(await invoke('set_camera_capture', { camera: null }), { ok: true, value: 0 });
 });
 
 test('a screen-and-camera take gives "<name>.mkv" and "<name> Camera.mkv" with two finished events', async () => {
