@@ -52,6 +52,16 @@ const eventSeen = (name, count = 1) =>
 // A corner of the desktop's display.
 const screenRequest = (name) => screenTakeRequest(desktop.env.DISPLAY, path.join(takes, name));
 
+// The peak level in dB of audio stream `index` of `file`, by ffmpeg's astats (which reports on
+// standard error).
+const peakDb = (file, index) => {
+  const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-i', file, '-map', `0:a:${index}`,
+    '-af', 'astats=measure_perchannel=none', '-f', 'null', '-'], { encoding: 'utf8' });
+  const match = /Peak level dB:\s*(-?[\d.]+)/.exec(stderr);
+  assert.ok(match, `astats of stream ${index}: ${stderr.slice(-500)}`);
+  return Number(match[1]);
+};
+
 const videoPackets = (file) =>
   Number(execFileSync('ffprobe', ['-v', 'error', '-count_packets', '-select_streams', 'v:0',
     '-show_entries', 'stream=nb_read_packets', '-of', 'csv=p=0', file], { encoding: 'utf8' }).trim());
@@ -142,11 +152,17 @@ async function loadRecorderPages() {
         export * from './src/recording/recordingTake';
         export * from './src/recording/recorderPrefs';
         export * from './src/recording/cameraCore';
+        export * from './src/recording/recorderInputs';
+        export * from './src/recording/cameraCrop';
         export { SidecarFfmpegRunner } from './src/media/ffmpegRunner';
-        export { ffmpegForms } from './src/media/ffmpegForms';`,
+        export { ffmpegForms } from './src/media/ffmpegForms';
+        export { useEncoderCheck } from './src/recording/useEncoderCheck';
+        export { createElement } from 'react';
+        export { createRoot } from 'react-dom/client';`,
       resolveDir: webDir,
       loader: 'ts',
     },
+    define: { 'process.env.NODE_ENV': '"production"' },
     bundle: true,
     write: false,
     format: 'iife',
@@ -194,8 +210,13 @@ test('the display list names the X screen, its size and origin, as the primary d
 
 let picked;
 
-test('the encoder trials try every encoder once and remember every verdict', async () => {
+test('the encoder trials pick libx264 for the display, keep every verdict and try none twice', async () => {
   await loadRecorderPages();
+  // The recordings folder the takes go to when the settings name none, made on first use.
+  const folder = await page.evaluate('window.__lqRecorder.defaultRecordingFolder()');
+  assert.equal(folder, path.join(desktop.home, 'Videos', 'Lumenquill Recordings'));
+  assert.ok(existsSync(folder));
+
   const check = `(async () => {
     const R = window.__lqRecorder;
     const [display] = await R.listDisplays();
@@ -212,59 +233,121 @@ test('the encoder trials try every encoder once and remember every verdict', asy
     return { result, runs: [...window.__trialRuns], ends: window.__trialEnds.splice(0), stored: localStorage.getItem('ve_record_encoder_verdicts') };
   })()`;
   const first = await page.evaluate(check);
-  if (first.result.status === 'ready') picked = first.result.pipeline;
+  assert.deepEqual([first.result.status, first.result.pipeline], ['ready', { encoder: 'libx264', path: 'download' }],
+    JSON.stringify(first.ends));
+  picked = first.result.pipeline;
   const stored = JSON.parse(first.stored);
   assert.match(stored.ffmpeg, /^ffmpeg version /);
   const key = 'linux:0:0:0:1920x1080:720@30+e9';
+  assert.equal(stored.verdicts[`${key}:libx264:download`], true);
   // The hardware encoders this ffmpeg lists were tried here and failed; the failure is remembered.
   for (const encoder of ['hevc_nvenc', 'hevc_qsv', 'h264_nvenc', 'h264_qsv']) {
     assert.equal(stored.verdicts[`${key}:${encoder}:download`], false, encoder);
   }
-  assert.ok(first.runs.some((run) => run.includes('-f x11grab') && run.includes('-c:v libx264')));
-  // Whether libx264 keeps up with the screen is a matter of this machine's speed at the time, so
-  // its verdict is read, not assumed: a pass picks it, and either way the verdict is kept.
-  const verdict = stored.verdicts[`${key}:libx264:download`];
-  assert.equal(typeof verdict, 'boolean');
-  if (verdict) {
-    assert.deepEqual(first.result.pipeline, { encoder: 'libx264', path: 'download' });
-    assert.ok(first.runs.some((run) => run.includes('testsrc2=size=1280x720:rate=30')), 'the speed test of the passing trial');
-  } else assert.notEqual(first.result.status, 'ready', JSON.stringify(first.result));
+  // The trial grabbed the X screen into a file that was probed, then ran the speed test.
+  assert.ok(first.runs.some((run) => run.includes('-f x11grab') && run.includes('-c:v libx264') && run.includes('record-trial-')));
+  assert.ok(first.runs.some((run) => run.startsWith('ffprobe -v error -select_streams v:0 -count_packets')));
+  assert.ok(first.runs.some((run) => run.includes('testsrc2=size=1280x720:rate=30') && run.includes('-c:v libx264')));
 
+  // A new scan of the display asks only for the encoder list: no trial, no probe, no speed test.
   const second = await page.evaluate(check);
-  assert.deepEqual([second.result.status, second.result.pipeline], [first.result.status, first.result.pipeline]);
-  // Only the encoder list is asked again: no trial, no probe, no speed test.
+  assert.deepEqual([second.result.status, second.result.pipeline], ['ready', picked]);
   assert.deepEqual(second.runs, ['-hide_banner -encoders']);
+
+  // The recorder windows' hook: it reads the ffmpeg build and the encoder list, finds every verdict
+  // stored, and once done a second run for the same display starts no ffmpeg at all.
+  const hooked = await page.evaluate(`(async () => {
+    const R = window.__lqRecorder;
+    const runs = [];
+    for (const method of ['run', 'probe']) {
+      const original = R.SidecarFfmpegRunner.prototype[method];
+      R.SidecarFfmpegRunner.prototype[method] = function (args, ...rest) {
+        runs.push(args.join(' '));
+        return original.call(this, args, ...rest);
+      };
+    }
+    const [display] = await R.listDisplays();
+    const source = { kind: 'screen', ...R.screenSourceOf(display, { fps: 30, resolution: 720, captureCursor: true, quality: 'best' }, R.recordingPlatform()) };
+    const results = [];
+    let rendered;
+    const Check = ({ paused }) => {
+      const result = R.useEncoderCheck(source, 'auto', 'auto', 'mkv', paused, 'selected');
+      results.push({ status: result.status, pipeline: result.pipeline, scanning: result.scanning });
+      rendered?.();
+      return null;
+    };
+    const nextRender = () => new Promise((resolve) => { rendered = resolve; });
+    const settled = async () => {
+      while (results.length === 0 || results.at(-1).scanning || results.at(-1).status === 'probing' || results.at(-1).status === 'idle') {
+        await nextRender();
+      }
+      return results.at(-1);
+    };
+    const root = R.createRoot(document.createElement('div'));
+    root.render(R.createElement(Check, { paused: false }));
+    const ready = await settled();
+    const firstRuns = runs.splice(0);
+    const before = results.length;
+    for (const paused of [true, false]) {
+      const shown = nextRender();
+      root.render(R.createElement(Check, { paused }));
+      await shown;
+    }
+    // The effects of the last render have run by the next frame.
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const again = results.slice(before);
+    root.unmount();
+    return { ready, firstRuns, again, laterRuns: runs };
+  })()`);
+  assert.deepEqual(hooked.ready, { status: 'ready', pipeline: picked, scanning: false });
+  assert.deepEqual(hooked.firstRuns, ['-version', '-hide_banner -encoders']);
+  assert.deepEqual(hooked.laterRuns, []);
+  assert.ok(hooked.again.length >= 2 && hooked.again.every((r) => r.status === 'ready' && !r.scanning), JSON.stringify(hooked.again));
 });
 
-test('a take built by the pages for the display with the picked encoder is written whole', async () => {
-  // The trials' pick, as the recorder bar keeps it; libx264 on the download path when the trials
-  // above have failed (and said so).
-  const pipeline = picked ?? { encoder: 'libx264', path: 'download' };
+test('a take built by the pages for the display and both sounds, with the picked encoder, is written whole', async () => {
+  // The trials' pick, as the recorder bar keeps it.
+  assert.ok(picked, 'the trials picked a pipeline');
   const started = (await events('recording-started')).length;
-  const outputPath = await page.evaluate(`(async () => {
-    const R = window.__lqRecorder;
-    const [display] = await R.listDisplays();
-    const prefs = R.normaliseRecorderSettings({ format: 'mkv', resolution: 720, folder: ${JSON.stringify(takes)}, mic: false, desktopAudio: false });
-    const source = { ...R.screenSourceOf(display, prefs, R.recordingPlatform()), pipeline: ${JSON.stringify(pipeline)} };
-    const forms = await R.ffmpegForms(() => window.__trialRunner.run(['-hide_banner', '-version']));
-    const request = await R.buildTakeRequest({
-      take: { kind: 'screen', source }, prefs, prepared: {}, defaultFolder: '/nowhere', forms, at: new Date(2026, 11, 14, 18, 50, 34),
-    });
-    await R.startRecording(request);
-    return request.outputPath;
-  })()`);
-  assert.equal(outputPath, path.join(takes, 'Recording 2026-12-14 18-50-34.mkv'));
-  await eventSeen('recording-started', started + 1);
-  const earlier = (await events('recording-progress')).length;
-  await waitFor('a second of the built take', async () =>
-    (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 1) || undefined, 20_000);
-  assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+  const tones = [desktop.playTone('desk', 0.5, 30), desktop.playTone('micsink', 0.25, 30)];
+  let outputPath;
+  try {
+    outputPath = await page.evaluate(`(async () => {
+      const R = window.__lqRecorder;
+      const [display] = await R.listDisplays();
+      const prefs = R.normaliseRecorderSettings({
+        format: 'mkv', resolution: 720, folder: ${JSON.stringify(takes)}, mic: true, desktopAudio: true, layout: 'separate', audioBitrate: 192,
+      });
+      const source = { ...R.screenSourceOf(display, prefs, R.recordingPlatform()), pipeline: ${JSON.stringify(picked)} };
+      const forms = await R.ffmpegForms(() => window.__trialRunner.run(['-hide_banner', '-version']));
+      const prepared = await R.prepareRecording({ desktop: prefs.desktopAudio, mic: prefs.mic });
+      const request = await R.buildTakeRequest({
+        take: { kind: 'screen', source }, prefs, prepared, defaultFolder: '/nowhere', forms, at: new Date(2026, 11, 14, 18, 50, 34),
+      });
+      await R.startRecording(request);
+      return request.outputPath;
+    })()`);
+    assert.equal(outputPath, path.join(takes, 'Recording 2026-12-14 18-50-34.mkv'));
+    await eventSeen('recording-started', started + 1);
+    const earlier = (await events('recording-progress')).length;
+    await waitFor('three seconds of the built take', async () =>
+      (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
+    assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+  } finally {
+    for (const tone of tones) tone.kill();
+  }
   await waitFor('the built take finished', async () =>
     (await events('recording-finished')).some((p) => p.path === outputPath) || undefined, 20_000);
-  const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
-    'stream=codec_name,width,height,pix_fmt,color_primaries', '-of', 'json', outputPath], { encoding: 'utf8' })).streams[0];
-  assert.deepEqual(probed, { codec_name: 'h264', width: 1280, height: 720, pix_fmt: 'yuv420p', color_primaries: 'bt709' });
-  assert.ok(videoPackets(outputPath) >= 30);
+  const { streams } = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries',
+    'stream=codec_name,width,height,pix_fmt,color_primaries,channels:stream_tags=title', '-of', 'json', outputPath], { encoding: 'utf8' }));
+  assert.deepEqual(streams.map((s) => [s.codec_name, s.width ?? s.channels, s.height ?? s.tags?.title]), [
+    ['h264', 1280, 720], ['aac', 1, 'Microphone'], ['aac', 2, 'Computer audio'],
+  ]);
+  assert.deepEqual([streams[0].pix_fmt, streams[0].color_primaries], ['yuv420p', 'bt709']);
+  assert.ok(videoPackets(outputPath) >= 90);
+  const [mic, computer] = [peakDb(outputPath, 0), peakDb(outputPath, 1)];
+  assert.ok(Math.abs(mic - -12) < 1.5, `the microphone peaks at ${mic} dB`);
+  assert.ok(Math.abs(computer - -6) < 1.5, `the computer sound peaks at ${computer} dB`);
 });
 
 test('the sound devices, access and privacy answers of this system', async () => {
@@ -305,16 +388,6 @@ test('the level monitor meters both inputs and sends a level only when it change
   assert.equal(refused.ok, false);
   assert.match(refused.error, /req.*mic/);
 });
-
-// The peak level in dB of audio stream `index` of `file`, by ffmpeg's astats (which reports on
-// standard error).
-const peakDb = (file, index) => {
-  const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-i', file, '-map', `0:a:${index}`,
-    '-af', 'astats=measure_perchannel=none', '-f', 'null', '-'], { encoding: 'utf8' });
-  const match = /Peak level dB:\s*(-?[\d.]+)/.exec(stderr);
-  assert.ok(match, `astats of stream ${index}: ${stderr.slice(-500)}`);
-  return Number(match[1]);
-};
 
 test('a take carries the microphone and the computer sound, and a stranger on its input is refused', async () => {
   const prepared = await invoke('prepare_recording', { desktop: true, mic: true, cameraPreview: false });
@@ -483,6 +556,50 @@ test('a camera take records the core\'s camera at 30 a second, and a camera that
   await waitFor('the camera input ended', () =>
     appLog().includes('[recorder] native camera input ended: The camera stopped sending frames.') || undefined, 20_000);
   await waitFor('the recorder free again', async () => (await invoke('recording_status')).value === false || undefined, 30_000);
+});
+
+test('a camera take built by the pages from the live camera, framed square, with the picked encoder and the microphone', async () => {
+  assert.ok(picked, 'the trials picked a pipeline');
+  const camera = { id: 'testsrc2', name: 'Lumenquill Test Camera', width: 640, height: 480, fps: 30 };
+  assert.equal((await invoke('set_camera_capture', { camera })).ok, true);
+  const prepared = await waitFor('the camera live again', async () => {
+    const answer = await invoke('prepare_recording', { desktop: false, mic: true, cameraInput: camera });
+    return answer.ok ? answer.value : undefined;
+  }, 20_000);
+  const started = (await events('recording-started')).length;
+  const outputPath = await page.evaluate(`(async () => {
+    const R = window.__lqRecorder;
+    const prefs = R.normaliseRecorderSettings({
+      captureMode: 'webcam', format: 'mp4', folder: ${JSON.stringify(takes)}, mic: true, desktopAudio: false, cameraOverlayShape: 'square',
+    });
+    const camera = ${JSON.stringify(camera)};
+    const crop = R.cameraCropRect(camera.width, camera.height, R.cameraShapeAspect(prefs.cameraOverlayShape), prefs.cameraCrop, false);
+    const source = {
+      platform: R.recordingPlatform(), device: camera.id, width: camera.width, height: camera.height, deviceFps: camera.fps,
+      resolution: 'native', quality: prefs.quality, mirror: prefs.cameraMirror, crop, liveInput: ${JSON.stringify(prepared.cameraInput)},
+      pipeline: ${JSON.stringify(picked)},
+    };
+    const forms = await R.ffmpegForms(() => window.__trialRunner.run(['-hide_banner', '-version']));
+    const request = await R.buildTakeRequest({
+      take: { kind: 'camera', source }, prefs, prepared: ${JSON.stringify(prepared)}, defaultFolder: '/nowhere', forms,
+      at: new Date(2026, 11, 14, 19, 0, 0),
+    });
+    await R.startRecording(request);
+    return request.outputPath;
+  })()`);
+  assert.equal(outputPath, path.join(takes, 'Recording 2026-12-14 19-00-00.mp4'));
+  await eventSeen('recording-started', started + 1);
+  const earlier = (await events('recording-progress')).length;
+  await waitFor('three seconds of the camera take', async () =>
+    (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
+  assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+  await waitFor('the camera take finished', async () =>
+    (await events('recording-finished')).some((p) => p.path === outputPath) || undefined, 20_000);
+  const { streams } = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_name,width,height,channels',
+    '-of', 'json', outputPath], { encoding: 'utf8' }));
+  assert.deepEqual(streams.map((s) => [s.codec_name, s.width ?? s.channels, s.height]), [['h264', 480, 480], ['aac', 1, undefined]]);
+  assert.ok(videoPackets(outputPath) >= 60);
+  assert.deepEqual(await invoke('set_camera_capture', { camera: null }), { ok: true, value: 0 });
 });
 
 test('a screen-and-camera take gives "<name>.mkv" and "<name> Camera.mkv" with two finished events', async () => {

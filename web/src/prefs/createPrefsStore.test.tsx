@@ -164,6 +164,24 @@ describe('usePrefs', () => {
     expect(latest[0]).toEqual({ level: 12, muted: true });
   });
 
+  it('tells the other copies in the same window of a change', async () => {
+    const store = volumeStore();
+    let other: Volume | undefined;
+    function Other() {
+      other = store.usePrefs()[0];
+      return null;
+    }
+    rendered = await render(
+      <>
+        <Probe store={store} />
+        <Other />
+      </>,
+    );
+    await actAsync(() => latest[1]({ level: 33 }));
+    expect(other).toEqual({ level: 33, muted: false });
+    expect(latest[0]).toEqual({ level: 33, muted: false });
+  });
+
   it('keeps working when a save fails, and the interface keeps the new value', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     rendered = await render(<Probe store={volumeStore()} />);

@@ -4,7 +4,7 @@
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { isPlainObject } from '../project/model/values';
-import { onStoredChange, readStored, writeStored } from './storage';
+import { notifyStoredChange, onStoredChange, readStored, writeStored } from './storage';
 
 export interface PrefsStoreOptions<T> {
   key: string;
@@ -68,7 +68,10 @@ export function createPrefsStore<T>(options: PrefsStoreOptions<T>): PrefsStore<T
       () =>
         onStoredChange(key, () => {
           const next = load();
-          lastText.current = safeEncode(encode, next);
+          const text = safeEncode(encode, next);
+          // A stored value equal to this copy's (its own write, told to every copy) leaves it be.
+          if (text !== null && text === lastText.current) return;
+          lastText.current = text;
           setValue(next);
         }),
       [],
@@ -78,7 +81,11 @@ export function createPrefsStore<T>(options: PrefsStoreOptions<T>): PrefsStore<T
       const text = safeEncode(encode, value);
       if (text === lastText.current) return;
       // A failed save keeps the value in this window; the next change tries again.
-      lastText.current = write(value) ?? lastText.current;
+      const written = write(value);
+      if (written === null) return;
+      lastText.current = written;
+      // The other windows hear of the write from the browser; the other copies in this one from us.
+      notifyStoredChange(key);
     }, [value]);
 
     const update = useCallback((change: PrefsUpdate<T>) => {

@@ -48,6 +48,20 @@ describe('recorder settings', () => {
     ];
     for (const [stored, expected] of cases) expect(normaliseRecorderSettings(stored), JSON.stringify(stored)).toMatchObject(expected);
     expect(Object.keys(normaliseRecorderSettings({ colour: 'red' }))).not.toContain('colour');
+    // Names an object inherits are no size names.
+    expect(normaliseRecorderSettings({ cameraOverlaySize: 'toString' }).cameraOverlaySize).toBe(100);
+  });
+
+  it('writes the fields in the order of the record', () => {
+    expect(Object.keys(normaliseRecorderSettings({ clearHotkey: null, captureMode: 'none', folder: '/takes' }))).toEqual([
+      'captureMode', 'screenCountdownSeconds', 'audioCountdownSeconds', 'audioSource', 'audioAddToTimeline', 'audioPlayTimeline',
+      'audioHearTimeline', 'cameraDeviceId', 'display', 'desktopAudio', 'mic', 'micDeviceId', 'micLabel', 'micWebDeviceId',
+      'desktopDeviceId', 'layout', 'audioCodec', 'audioBitrate', 'sampleRate', 'bitDepth', 'micChannels', 'desktopChannels',
+      'quality', 'codec', 'encoder', 'format', 'fps', 'resolution', 'captureCursor', 'folder', 'toolbarLayout',
+      'hideRecorderFromCapture', 'hideAppWhileRecording', 'keepDrawings', 'drawingEnabled', 'drawingFadeSeconds',
+      'cameraOverlaySize', 'cameraOverlayShape', 'cameraCornerRadius', 'cameraMirror', 'cameraOutput', 'cameraCrop',
+      'recordHotkey', 'drawHotkey', 'clearHotkey',
+    ]);
   });
 
   it('reads countdowns as none or three to ten seconds', () => {
@@ -68,6 +82,7 @@ describe('recorder settings', () => {
       ['fps', 'Recorder settings must be an object.'],
       [[], 'Recorder settings must be an object.'],
       [{ colour: 'red' }, 'Unknown recorder setting: colour.'],
+      [{ constructor: 1 }, 'Unknown recorder setting: constructor.'],
       [{ fps: 45 }, 'Invalid value for recorder setting fps.'],
       [{ cameraCornerRadius: 60 }, 'Invalid value for recorder setting cameraCornerRadius.'],
       [{ drawHotkey: { ctrl: true, alt: true, shift: true, code: 'Enter' } }, 'Invalid value for recorder setting drawHotkey.'],

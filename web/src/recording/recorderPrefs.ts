@@ -148,7 +148,7 @@ const NAMED_SIZES: Readonly<Record<string, readonly [number, number]>> = {
 };
 
 export function cameraOverlaySizePercent(size: unknown, shape: CameraShape): number {
-  if (typeof size === 'string' && size in NAMED_SIZES) return NAMED_SIZES[size][shape === 'rectangle' ? 0 : 1];
+  if (typeof size === 'string' && Object.hasOwn(NAMED_SIZES, size)) return NAMED_SIZES[size][shape === 'rectangle' ? 0 : 1];
   if (finite(size)) return clamp(size, 50, 1000);
   return 100;
 }
@@ -276,7 +276,7 @@ export function validateRecorderPrefsPatch(value: unknown): Partial<RecorderPref
   const patch = value as Record<string, unknown>;
   const fields = defaultRecorderPrefs() as unknown as Record<string, unknown>;
   for (const key of Object.keys(patch)) {
-    if (!(key in fields)) throw new Error(`Unknown recorder setting: ${key}.`);
+    if (!Object.hasOwn(fields, key)) throw new Error(`Unknown recorder setting: ${key}.`);
   }
   const repaired = normaliseRecorderSettings({ ...fields, ...patch }) as unknown as Record<string, unknown>;
   for (const key of Object.keys(patch)) {

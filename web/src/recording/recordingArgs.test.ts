@@ -3,8 +3,11 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
+import { installFakeCore } from '../core/testing';
 import { adaptArguments } from '../media/ffmpegForms';
 import { cameraTrialArgs, encoderSpeedTestArgs, screenTrialArgs } from './encoderChoice';
+import { normaliseRecorderSettings } from './recorderPrefs';
+import { buildDualTakeRequest } from './recordingTake';
 import {
   type AudioSetup,
   type CameraSource,
@@ -21,6 +24,7 @@ import {
   pixelFormatOf,
   recordingAudioCodecArgs,
   recordingContainerArgs,
+  recordingVideoEncoderArgs,
   scaledSize,
   screenRecordingArgs,
 } from './recordingArgs';
@@ -90,34 +94,43 @@ const camera = (over: Partial<CameraSource> = {}): CameraSource => ({
 
 const OUT = '/home/me/Videos/Lumenquill Recordings/Recording 2026-12-14 18-50-34.mp4';
 
+// The one difference from the lists as written for the other platforms' ffmpeg: each loopback sound
+// input opens with a probe of 32 bytes and no analysis. ffmpeg otherwise reads seconds of sound
+// before it opens its next input, and the core sends sound only once the picture has started, so
+// the take would never begin.
+function withSoundProbe(args: string[]): string[] {
+  return args.flatMap((arg, i) =>
+    arg === '-f' && args[i + 1] === 'f32le' ? ['-probesize', '32', '-analyzeduration', '0', arg] : [arg]);
+}
+
 describe('screen takes', () => {
   it('writes the Windows worked example argument for argument', () => {
-    expect(screenRecordingArgs(windowsScreen(), mixed(), OUT, 'mp4')).toEqual([
-      '-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
-      '-init_hw_device', 'd3d11va=cap:,vendor_id=0x10de', '-filter_hw_device', 'cap',
-      '-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0', '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', MIC,
-      '-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0', '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', DESKTOP,
-      '-filter_complex',
-      'gfxcapture=hmonitor=65537:max_framerate=1000:capture_cursor=1,setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0),fps=30,setparams=color_primaries=bt709:color_trc=bt709:colorspace=bt470bg:range=tv[v]',
-      '-filter_complex',
-      '[0:a]pan=stereo|c0=0.5*c0+0.5*c1|c1=0.5*c0+0.5*c1[m];[m][1:a]amix=inputs=2:normalize=0:duration=longest[a]',
-      '-map', '[v]', '-map', '[a]', '-max_muxing_queue_size', '4096',
-      '-c:v', 'h264_nvenc', '-preset', 'p5', '-tune', 'hq', '-rc', 'vbr', '-cq', '24', '-b:v', '0', '-g', '30', '-bf', '2',
-      '-colorspace', 'bt470bg', '-color_primaries', 'bt709', '-color_trc', 'bt709', '-color_range', 'tv',
-      '-bsf:v', 'h264_metadata=colour_primaries=1:transfer_characteristics=1',
-      '-c:a', 'aac', '-b:a:0', '320k', '-ar', '48000',
-      '-flush_packets', '1', '-movflags', '+hybrid_fragmented+frag_keyframe', '-frag_duration', '1000000', '-f', 'mp4',
-      OUT,
-    ]);
+    // The worked example, one line of the table per line here.
+    const example = [
+      ['-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n'],
+      ['-init_hw_device', 'd3d11va=cap:,vendor_id=0x10de', '-filter_hw_device', 'cap'],
+      ['-thread_queue_size', '4096', '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', MIC],
+      ['-thread_queue_size', '4096', '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', DESKTOP],
+      ['-filter_complex', 'gfxcapture=hmonitor=65537:max_framerate=1000:capture_cursor=1,setpts=PTS+0*if(eq(N\\,0)\\,print(9090909)\\,0),fps=30,setparams=color_primaries=bt709:color_trc=bt709:colorspace=bt470bg:range=tv[v]'],
+      ['-filter_complex', '[0:a]pan=stereo|c0=0.5*c0+0.5*c1|c1=0.5*c0+0.5*c1[m];[m][1:a]amix=inputs=2:normalize=0:duration=longest[a]'],
+      ['-map', '[v]', '-map', '[a]', '-max_muxing_queue_size', '4096'],
+      ['-c:v', 'h264_nvenc', '-preset', 'p5', '-tune', 'hq', '-rc', 'vbr', '-cq', '24', '-b:v', '0', '-g', '30', '-bf', '2',
+        '-colorspace', 'bt470bg', '-color_primaries', 'bt709', '-color_trc', 'bt709', '-color_range', 'tv',
+        '-bsf:v', 'h264_metadata=colour_primaries=1:transfer_characteristics=1'],
+      ['-c:a', 'aac', '-b:a:0', '320k', '-ar', '48000'],
+      ['-flush_packets', '1', '-movflags', '+hybrid_fragmented+frag_keyframe', '-frag_duration', '1000000', '-f', 'mp4'],
+      [OUT],
+    ];
+    expect(screenRecordingArgs(windowsScreen(), mixed(), OUT, 'mp4')).toEqual(withSoundProbe(example.flat()));
   });
 
   it('grabs the X display on Linux and runs the same marked graph with its stall probe', () => {
-    expect(screenRecordingArgs(linuxScreen(), mixed(), OUT, 'mp4')).toEqual([
+    expect(screenRecordingArgs(linuxScreen({ x: 1920, captureCursor: false }), mixed(), OUT, 'mp4')).toEqual(withSoundProbe([
       '-hide_banner', '-nostats', '-loglevel', 'info', '-progress', 'pipe:1', '-n',
-      '-thread_queue_size', '512', '-f', 'x11grab', '-framerate', '30', '-draw_mouse', '1', '-video_size', '1920x1080',
-      '-i', ':99.0+0,0',
-      '-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0', '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', MIC,
-      '-thread_queue_size', '4096', '-probesize', '32', '-analyzeduration', '0', '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', DESKTOP,
+      '-thread_queue_size', '512', '-f', 'x11grab', '-framerate', '30', '-draw_mouse', '0', '-video_size', '1920x1080',
+      '-i', ':99.0+1920,0',
+      '-thread_queue_size', '4096', '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', MIC,
+      '-thread_queue_size', '4096', '-f', 'f32le', '-ar', '48000', '-ac', '2', '-i', DESKTOP,
       '-filter_complex',
       '[0:v]setpts=PTS+0*st(1\\,time(0))+0*if(eq(N\\,0)\\,print(9090909)+st(2\\,ld(1))\\,0)+0*st(3\\,ld(1)-ld(0))+0*st(0\\,ld(1))+0*if(gt(N\\,0)*gt(ld(1)-ld(2)\\,1)*gt(ld(3)*30\\,1.5)\\,print(-(N*1000+min((round(ld(3)*30)-1)\\,999)))\\,0),fps=30,scale=out_color_matrix=bt709:out_range=tv,format=nv12,setparams=color_primaries=bt709:color_trc=bt709[v]',
       '-filter_complex',
@@ -129,7 +142,7 @@ describe('screen takes', () => {
       '-c:a', 'aac', '-b:a:0', '320k', '-ar', '48000',
       '-flush_packets', '1', '-movflags', '+hybrid_fragmented+frag_keyframe', '-frag_duration', '1000000', '-f', 'mp4',
       OUT,
-    ]);
+    ]));
   });
 
   it('varies by vendor, path, display and container as the recorder needs', () => {
@@ -143,6 +156,12 @@ describe('screen takes', () => {
     );
     expect(qsv.join(' ')).toContain('-c:v h264_qsv -preset medium -low_power 1 -async_depth 8 -global_quality 16 -g 30');
     expect(qsv).toContain('h264_metadata=colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1');
+
+    const amd = screenRecordingArgs(
+      windowsScreen({ adapterVendor: 4098, pipeline: { encoder: 'h264_amf', path: 'zero-copy' } }), mixed(), OUT, 'mp4');
+    expect(amd).toContain('d3d11va=cap:,vendor_id=0x1002');
+    expect(amd.join(' ')).toContain('-c:v h264_amf -quality quality -rc cqp -qp_i 16 -qp_p 16 -qp_b 16 -g 30');
+    expect(amd).toContain('h264_metadata=colour_primaries=1:transfer_characteristics=1');
 
     const download = screenRecordingArgs(windowsScreen({ pipeline: { encoder: 'h264_nvenc', path: 'download' } }), mixed(), OUT, 'mkv');
     expect(download.slice(7, 13)).toEqual(['-init_hw_device', 'd3d11va=cap:0', '-init_hw_device', 'cuda=nv', '-filter_hw_device', 'cap']);
@@ -189,6 +208,32 @@ describe('pieces', () => {
       [1365, 767, 'native', 1366, 768],
     ];
     for (const [w, h, r, ew, eh] of cases) expect(scaledSize(w, h, r)).toEqual({ width: ew, height: eh });
+  });
+
+  it('gives each encoder its own options and quality numbers', () => {
+    const options = (encoder: string, quality: 'best' | 'balanced', fps = 30) => {
+      const args = recordingVideoEncoderArgs({ pipeline: { encoder, path: 'download' }, quality, fps });
+      return args.slice(2, args.indexOf('-g')).join(' ');
+    };
+    const cases: [string, 'best' | 'balanced', number, string][] = [
+      ['hevc_nvenc', 'balanced', 30, '-preset p5 -tune hq -rc vbr -cq 26 -b:v 0'],
+      ['av1_nvenc', 'best', 30, '-preset p5 -tune hq -rc vbr -cq 31 -b:v 0'],
+      ['hevc_qsv', 'balanced', 60, '-preset medium -low_power 1 -async_depth 16 -global_quality 22'],
+      ['av1_qsv', 'best', 30, '-preset medium -low_power 1 -async_depth 8 -global_quality 19'],
+      ['av1_qsv', 'balanced', 30, '-preset medium -low_power 1 -async_depth 8 -global_quality 24'],
+      ['av1_amf', 'best', 30, '-quality quality -rc cqp -qp_i 97 -qp_p 97'],
+      ['av1_amf', 'balanced', 30, '-quality quality -rc cqp -qp_i 121 -qp_p 121'],
+      ['libsvtav1', 'balanced', 30, '-preset 9 -crf 30'],
+      ['libaom-av1', 'best', 30, '-usage realtime -cpu-used 8 -row-mt 1 -crf 24 -b:v 0'],
+      ['libx265', 'best', 30, '-preset veryfast -x265-params log-level=error -crf 20'],
+      ['libx264', 'balanced', 30, '-preset veryfast -x264-params me=umh:merange=64 -crf 18'],
+      ['h264_videotoolbox', 'balanced', 30, '-allow_sw 0 -realtime 1 -b:v 12M'],
+    ];
+    for (const [encoder, quality, fps, expected] of cases) expect(options(encoder, quality, fps), encoder).toBe(expected);
+    // AV1 has no B-frames; its bitstream tag is spelt "color".
+    const av1 = recordingVideoEncoderArgs({ pipeline: { encoder: 'libsvtav1', path: 'download' }, quality: 'best', fps: 60 });
+    expect(av1.slice(av1.indexOf('-g'))).toEqual(['-g', '60', '-colorspace', 'bt709', '-color_primaries', 'bt709', '-color_trc', 'bt709',
+      '-color_range', 'tv', '-bsf:v', 'av1_metadata=color_primaries=1:transfer_characteristics=1:matrix_coefficients=1']);
   });
 
   it('caps the graphics capture rate by the refresh rate', () => {
@@ -337,6 +382,36 @@ describe('the core accepts', () => {
     const verdicts = coreVerdicts(built);
     const refused = built.flatMap((request, i) => (verdicts[i] === null ? [] : [`${verdicts[i]}: ${request.ffmpegArgs.join(' ')}`]));
     expect(refused).toEqual([]);
+  });
+
+  it('both lists of a screen-and-camera take into two files, each with its own sound', async () => {
+    const fake = installFakeCore();
+    fake.handle('path:join', ({ paths }) => path.join(...(paths as string[])));
+    const prefs = normaliseRecorderSettings({ format: 'mkv', folder, micDeviceId: 'mic-1', desktopDeviceId: 'desk-1', micChannels: 'stereo' });
+    const { screen, camera: cam } = await buildDualTakeRequest({
+      screen: linuxScreen(),
+      camera: camera({ pipeline: { encoder: 'libx265', path: 'download' } }),
+      prefs,
+      prepared: { screenDesktop: DESKTOP, cameraMic: MIC, cameraPreview: PREVIEW },
+      defaultFolder: '/nowhere',
+      forms: 'current',
+      at: new Date(2026, 11, 14, 18, 50, 34),
+    });
+    expect(screen.outputPath).toBe(path.join(folder, 'Recording 2026-12-14 18-50-34.mkv'));
+    expect(cam.outputPath).toBe(path.join(folder, 'Recording 2026-12-14 18-50-34 Camera.mkv'));
+    expect([screen.usageMode, screen.desktopDeviceId, screen.micDeviceId]).toEqual(['screen_camera', 'desk-1', undefined]);
+    expect([cam.usageMode, cam.desktopDeviceId, cam.micDeviceId]).toEqual(['screen_camera', undefined, 'mic-1']);
+    // The computer sound goes into the screen file, the microphone and the preview to the camera's.
+    expect(screen.ffmpegArgs).toContain(DESKTOP);
+    expect(screen.ffmpegArgs).not.toContain(MIC);
+    expect(screen.ffmpegArgs).toContain('1:a');
+    expect(cam.ffmpegArgs).not.toContain(DESKTOP);
+    expect(cam.ffmpegArgs.slice(-10)).toEqual([cam.outputPath, '-map', '[pv]', '-c:v', 'mjpeg', '-q:v', '5', '-f', 'image2pipe', PREVIEW]);
+    const allowed = [DESKTOP, MIC, PREVIEW];
+    expect(coreVerdicts([
+      { ffmpegArgs: screen.ffmpegArgs, outputPath: screen.outputPath, allowed },
+      { ffmpegArgs: cam.ffmpegArgs, outputPath: cam.outputPath, allowed },
+    ])).toEqual([null, null]);
   });
 
   it('and refuses a list whose loopback input was not prepared for the take', () => {

@@ -7,7 +7,9 @@ import { platformName } from '../core/platform';
 import * as fs from '../core/fs';
 import { join, resolveDirectory } from '../core/path';
 import { adaptArguments, type FfmpegForms } from '../media/ffmpegForms';
+import { cameraFilePath, type DualStartRequest } from './cameraCore';
 import type { DisplayEntry, RecordingUsageMode, StartRequest } from './recorderCore';
+import type { PreparedDualInputs } from './recorderInputs';
 import { recordingAudioEncodingOf, type RecorderPrefs } from './recorderPrefs';
 import {
   type AudioSetup,
@@ -126,4 +128,45 @@ export async function buildTakeRequest(plan: TakePlan): Promise<StartRequest> {
   if (audio.mic !== undefined && prefs.micDeviceId !== null) request.micDeviceId = prefs.micDeviceId;
   if (audio.desktop !== undefined && prefs.desktopDeviceId !== null) request.desktopDeviceId = prefs.desktopDeviceId;
   return request;
+}
+
+export interface DualTakePlan {
+  screen: ScreenSource;
+  camera: CameraSource;
+  prefs: RecorderPrefs;
+  prepared: PreparedDualInputs;
+  defaultFolder: string;
+  forms: FfmpegForms;
+  at?: Date;
+}
+
+/**
+ * The two requests of a screen-and-camera take into two files: "<name>.<format>" with the computer
+ * sound, and "<name> Camera.<format>" beside it with the microphone and the camera preview for the
+ * core. Throws the builders' sentences.
+ */
+export async function buildDualTakeRequest(plan: DualTakePlan): Promise<DualStartRequest> {
+  const { prefs, prepared } = plan;
+  const folder = prefs.folder ?? plan.defaultFolder;
+  const screenPath = await join(folder, `${defaultRecordingName(plan.at ?? new Date())}.${prefs.format}`);
+  const cameraPath = cameraFilePath(screenPath);
+  const encoding = recordingAudioEncodingOf(prefs);
+  const screenAudio: AudioSetup = { desktop: prepared.screenDesktop ?? undefined, layout: 'mixed', encoding };
+  const cameraAudio: AudioSetup = { mic: prepared.cameraMic ?? undefined, layout: 'mixed', encoding };
+  const screen: StartRequest = {
+    usageMode: 'screen_camera',
+    ffmpegArgs: adaptArguments(screenRecordingArgs(plan.screen, screenAudio, screenPath, prefs.format), plan.forms),
+    outputPath: screenPath,
+  };
+  const camera: StartRequest = {
+    usageMode: 'screen_camera',
+    ffmpegArgs: adaptArguments(
+      cameraRecordingArgs(plan.camera, cameraAudio, cameraPath, prefs.format, prepared.cameraPreview ?? undefined),
+      plan.forms,
+    ),
+    outputPath: cameraPath,
+  };
+  if (screenAudio.desktop !== undefined && prefs.desktopDeviceId !== null) screen.desktopDeviceId = prefs.desktopDeviceId;
+  if (cameraAudio.mic !== undefined && prefs.micDeviceId !== null) camera.micDeviceId = prefs.micDeviceId;
+  return { screen, camera };
 }
