@@ -1,15 +1,17 @@
 // The bodies of effect clips, which act on everything below them: blur, spotlight, colour grading,
 // keyframes (a move of the whole frame) and the zoom blocks with their framing control.
 
-import { useEffect, useRef } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { DEFAULT_COLOR_GRADE, DEFAULT_SPOTLIGHT, normalizeColorGrade, normalizeSpotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, normalizeBlur } from '../../project/model/effectMoves';
-import { continuesZoom, finalView, isAutoLength, SHORTEST_ZOOM, type ZoomEffect } from '../clip_ops/zoomEdits';
+import { videoTrackOf } from '../../project/model/tracks';
+import { continuesZoom, finalView, isAutoLength, isZoomBlock, SHORTEST_ZOOM, type ZoomEffect } from '../clip_ops/zoomEdits';
 import type { AppearanceCommands, EffectRecordKey } from '../workspace/useAppearanceCommands';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { EaseField } from './fields/EaseField';
+import { FinalZoomStill } from './FinalZoomStill';
 import { InspectorSection } from './fields/InspectorSection';
 import { SliderField } from './fields/SliderField';
 import { SwitchRow } from './fields/SwitchRow';
@@ -39,11 +41,15 @@ export interface EffectBodyProps {
   clip: LiftedClip;
   lifted: readonly LiftedClip[];
   clock: KeyframeClock;
-  ops: LookOps & Pick<AppearanceCommands, 'handleSetEffectRecord' | 'handleSetEffectZoom' | 'handleSetZoomLength'>;
+  ops: LookOps &
+    Pick<AppearanceCommands, 'handleSetEffectRecord' | 'handleSetEffectZoom' | 'handleSetZoomLength' | 'handlePreviewEffectZoom' | 'handlePreviewEffectDuration'>;
   frameAspect: string;
 }
 
 const nameOf = (effect: string) => EFFECT_NAMES[effect] ?? effect;
+
+/** A new number whenever what a zoom's still shows may have changed, to make a new still. */
+let stillRequests = 0;
 
 function RecordSliders({ clip, ops, record, rows }: { clip: ProjectClip; ops: EffectBodyProps['ops']; record: EffectRecordKey; rows: readonly { key: string; label: string; min: number; max: number; value: number; suffix?: string }[] }) {
   return (
@@ -158,8 +164,26 @@ function ZoomEffectInspector({ clip, lifted, ops, frameAspect, effect }: EffectB
   const continues = continuesZoom(lifted, clip);
   const note =
     effect === 'zoomIn' ? t('inspector.zoom.noteIn') : continues ? t('inspector.zoom.noteOutContinues') : t('inspector.zoom.noteOut');
-  const blocks = useBlockPlayer(useWorkspace().playhead);
+  const workspace = useWorkspace();
+  const blocks = useBlockPlayer(workspace.playhead);
   const start = clip.connectStartSec;
+  const end = start + length;
+  const track = videoTrackOf(clip);
+  // What the zoom acts on: the storyline and the pictures below its track, at the block's end.
+  const { previewClips, previewLifted, headGapSec, sources, output } = workspace;
+  const lower = useMemo(() => JSON.stringify(previewLifted.filter((c) => videoTrackOf(c) < track && !isZoomBlock(c))), [previewLifted, track]);
+  // Each input that the still shows makes a new one, and nothing else does (a framing keeps it).
+  const stillKey = useMemo(() => `still-${++stillRequests}`, [previewClips, lower, headGapSec, sources, output, end, track]);
+  // A preview that outlives the inspector would keep showing a framing nobody chose.
+  const previews = useRef(ops);
+  previews.current = ops;
+  useEffect(
+    () => () => {
+      previews.current.handlePreviewEffectZoom(clip.id, null);
+      previews.current.handlePreviewEffectDuration(clip.id, null);
+    },
+    [clip.id],
+  );
   // A framing being chosen or committed shows the view the block ends on; a commit may re-time the
   // block, so its end is shown again once the new length arrives.
   const endAfterCommit = useRef(false);
@@ -193,8 +217,12 @@ function ZoomEffectInspector({ clip, lifted, ops, frameAspect, effect }: EffectB
           zoom={view}
           zoomIn={effect === 'zoomIn'}
           aspect={frameAspect}
-          onPreview={(value) => value && blocks.holdAt(start + length)}
+          onPreview={(value) => {
+            if (value) blocks.holdAt(end);
+            ops.handlePreviewEffectZoom(clip.id, value);
+          }}
           onCommit={commitZoom}
+          picture={clip.videoEnabled !== false ? <FinalZoomStill key={stillKey} end={end} track={track} /> : undefined}
           advancedContent={
             <>
               <h4 className="inspectorGroupTitle">{t('inspector.zoom.motion')}</h4>
@@ -214,6 +242,10 @@ function ZoomEffectInspector({ clip, lifted, ops, frameAspect, effect }: EffectB
                   max={10}
                   step={0.1}
                   suffix="s"
+                  onPreview={(seconds) => {
+                    if (seconds !== null) blocks.holdAt(start + seconds);
+                    ops.handlePreviewEffectDuration(clip.id, seconds);
+                  }}
                   onCommit={(seconds) => {
                     endAfterCommit.current = true;
                     ops.handleSetZoomLength(clip.id, seconds);

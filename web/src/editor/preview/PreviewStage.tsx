@@ -27,6 +27,7 @@ import { soundPiecesAt } from './trackLook';
 import { TransitionLayer } from './TransitionLayer';
 import { transitionOverlayAt } from './transitionState';
 import { usePlaybackEngine, type Engine, type PictureState } from './usePlaybackEngine';
+import './preview.css';
 
 export interface StageInput {
   clips: readonly ProjectClip[];
