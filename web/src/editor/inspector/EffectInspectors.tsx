@@ -51,6 +51,22 @@ const nameOf = (effect: string) => EFFECT_NAMES[effect] ?? effect;
 /** A new number whenever what a zoom's still shows may have changed, to make a new still. */
 let stillRequests = 0;
 
+/** A row of segmented buttons choosing one value of an effect's record. */
+function Choice<T extends string>({ label, options, value, onPick }: { label: string; options: readonly { value: T; label: string }[]; value: T; onPick(value: T): void }) {
+  return (
+    <div className="inspectorField">
+      <span className="inspectorField__label">{label}</span>
+      <div className="inspectorSegmented" role="group" aria-label={label}>
+        {options.map((option) => (
+          <button key={option.value} type="button" aria-pressed={value === option.value} onClick={() => value !== option.value && onPick(option.value)}>
+            {option.label}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
 function RecordSliders({ clip, ops, record, rows }: { clip: ProjectClip; ops: EffectBodyProps['ops']; record: EffectRecordKey; rows: readonly { key: string; label: string; min: number; max: number; value: number; suffix?: string }[] }) {
   return (
     <>
@@ -84,40 +100,74 @@ export function EffectBody(props: EffectBodyProps) {
     </div>
   );
   let settings;
+  let region = null;
+  const shapes = { rect: t('inspector.effect.rect'), ellipse: t('inspector.effect.ellipse'), frame: t('inspector.effect.frame') };
   if (effect === 'blur') {
     const blur = normalizeBlur(clip.blur) ?? DEFAULT_BLUR;
     settings = (
       <>
         <LookSlider clip={clip} clock={clock} ops={ops} prop="blur" label={t('inspector.effect.strength')} suffix="%" />
-        <div className="inspectorField">
-          <span className="inspectorField__label">{t('inspector.effect.mode')}</span>
-          <div className="inspectorSegmented" role="group" aria-label={t('inspector.effect.mode')}>
-            {(['gaussian', 'mosaic'] as const).map((mode) => (
-              <button key={mode} type="button" aria-pressed={(blur.mode ?? 'gaussian') === mode} onClick={() => ops.handleSetEffectRecord(clip.id, 'blur', { mode: mode === 'mosaic' ? 'mosaic' : undefined })}>
-                {t(`inspector.effect.${mode}`)}
-              </button>
-            ))}
-          </div>
-        </div>
+        <Choice
+          label={t('inspector.effect.mode')}
+          options={[
+            { value: 'gaussian', label: t('inspector.effect.gaussian') },
+            { value: 'mosaic', label: t('inspector.effect.mosaic') },
+          ]}
+          value={blur.mode ?? 'gaussian'}
+          onPick={(mode) => ops.handleSetEffectRecord(clip.id, 'blur', { mode: mode === 'mosaic' ? 'mosaic' : undefined })}
+        />
         <p className="inspectorNote">{t('inspector.effect.blurNote')}</p>
       </>
     );
+    region = (
+      <InspectorSection label={t('inspector.effect.region')} usageId="region">
+        <Choice
+          label={t('inspector.effect.regionShape')}
+          options={(['rect', 'ellipse', 'frame'] as const).map((value) => ({ value, label: shapes[value] }))}
+          value={blur.shape}
+          onPick={(shape) => ops.handleSetEffectRecord(clip.id, 'blur', { shape })}
+        />
+        {blur.shape === 'frame' ? (
+          <p className="inspectorNote">{t('inspector.effect.blurFrameNote')}</p>
+        ) : (
+          <>
+            <LookSlider clip={clip} clock={clock} ops={ops} prop="blurX" label={t('inspector.effect.positionX')} suffix="%" />
+            <LookSlider clip={clip} clock={clock} ops={ops} prop="blurY" label={t('inspector.effect.positionY')} suffix="%" />
+            <LookSlider clip={clip} clock={clock} ops={ops} prop="blurW" label={t('inspector.effect.width')} suffix="%" />
+            <LookSlider clip={clip} clock={clock} ops={ops} prop="blurH" label={t('inspector.effect.height')} suffix="%" />
+            {blur.shape === 'rect' && (
+              <RecordSliders clip={clip} ops={ops} record="blur" rows={[{ key: 'rounding', label: t('inspector.effect.cornerRadius'), min: 0, max: 100, value: blur.rounding ?? 0, suffix: '%' }]} />
+            )}
+            <p className="inspectorNote">{t('inspector.effect.blurRegionHint')}</p>
+          </>
+        )}
+      </InspectorSection>
+    );
   } else if (effect === 'spotlight') {
     const s = normalizeSpotlight(clip.spotlight) ?? DEFAULT_SPOTLIGHT;
-    settings = (
-      <RecordSliders
-        clip={clip}
-        ops={ops}
-        record="spotlight"
-        rows={[
-          { key: 'strength', label: t('inspector.effect.strength'), min: 0, max: 100, value: s.strength, suffix: '%' },
-          { key: 'x', label: 'X', min: 0, max: 100, value: s.x, suffix: '%' },
-          { key: 'y', label: 'Y', min: 0, max: 100, value: s.y, suffix: '%' },
-          { key: 'w', label: t('inspector.effect.width'), min: 1, max: 100, value: s.w, suffix: '%' },
-          { key: 'h', label: t('inspector.effect.height'), min: 1, max: 100, value: s.h, suffix: '%' },
-          { key: 'feather', label: t('inspector.effect.feather'), min: 0, max: 100, value: s.feather, suffix: '%' },
-        ]}
-      />
+    settings = <RecordSliders clip={clip} ops={ops} record="spotlight" rows={[{ key: 'strength', label: t('inspector.effect.strength'), min: 0, max: 100, value: s.strength, suffix: '%' }]} />;
+    region = (
+      <InspectorSection label={t('inspector.effect.region')} usageId="region">
+        <Choice
+          label={t('inspector.effect.shape')}
+          options={(['rect', 'ellipse'] as const).map((value) => ({ value, label: shapes[value] }))}
+          value={s.shape}
+          onPick={(shape) => ops.handleSetEffectRecord(clip.id, 'spotlight', { shape })}
+        />
+        <RecordSliders
+          clip={clip}
+          ops={ops}
+          record="spotlight"
+          rows={[
+            { key: 'x', label: t('inspector.effect.positionX'), min: 0, max: 100, value: s.x, suffix: '%' },
+            { key: 'y', label: t('inspector.effect.positionY'), min: 0, max: 100, value: s.y, suffix: '%' },
+            { key: 'w', label: t('inspector.effect.width'), min: 1, max: 100, value: s.w, suffix: '%' },
+            { key: 'h', label: t('inspector.effect.height'), min: 1, max: 100, value: s.h, suffix: '%' },
+            ...(s.shape === 'rect' ? [{ key: 'rounding', label: t('inspector.effect.cornerRadius'), min: 0, max: 100, value: s.rounding ?? 0, suffix: '%' }] : []),
+            { key: 'feather', label: t('inspector.effect.feather'), min: 0, max: 100, value: s.feather, suffix: '%' },
+          ]}
+        />
+      </InspectorSection>
     );
   } else if (effect === 'colorGrade') {
     const g = normalizeColorGrade(clip.colorGrade) ?? DEFAULT_COLOR_GRADE;
@@ -151,6 +201,7 @@ export function EffectBody(props: EffectBodyProps) {
         {length}
         {settings}
       </InspectorSection>
+      {region}
     </div>
   );
 }
