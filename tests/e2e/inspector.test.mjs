@@ -16,7 +16,7 @@
 // Enhancer cleans it through the worker's noise removal into a verified stereo WAV. The green screen
 // switched on for a clip before a blue backdrop keys blue from the clip's own frames; AI background
 // removal downloads the model from a local HTTPS server and runs the worker, which says it cannot. The Effects
-// panel adds a Blur that the inspector then shows.
+// panel adds a Blur that the inspector then shows, and its region becomes a rectangle 60 % wide.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -531,4 +531,15 @@ test('the Effects panel adds a Blur at the playhead above the media; the inspect
   assert.ok(!overlaps || blur.videoTrack !== zoom.videoTrack, JSON.stringify({ blur, zoom }));
   assert.equal(blur.out - blur.in, 3);
   await waitFor('the blur in the inspector', async () => (await inspector()).sections.includes('effect_blur'));
+
+  // The whole frame at first; a rectangle brings its place and size, typed into the region's sliders.
+  assert.ok((await inspector()).sections.includes('region'));
+  await page.evaluate(`document.querySelector('[data-inspector-section="region"]').scrollIntoView({ block: 'center' }), true`);
+  await press(page, 'the Rectangle shape', '[data-inspector-section="region"] [role="group"] button', 'Rectangle');
+  await waitFor('the rectangle in the project file', () => stored().liftedClips.find((c) => c.id === blur.id).blur?.shape === 'rect');
+  await press(page, 'the Width readout', '[data-inspector-section="region"] [aria-label="Edit Width"]', 'Edit Width');
+  await waitFor('the width entry', () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === 'Width value'`));
+  await page.client.Input.insertText({ text: '60' });
+  await pressKey(page, 'Enter', 'Enter', 13);
+  await waitFor('the region width in the project file', () => stored().liftedClips.find((c) => c.id === blur.id).blur?.w === 60);
 });

@@ -51,6 +51,9 @@ const nameOf = (effect: string) => EFFECT_NAMES[effect] ?? effect;
 /** A new number whenever what a zoom's still shows may have changed, to make a new still. */
 let stillRequests = 0;
 
+/** A clip as its picture depends on it: its words' text does not show, which of them are kept does. */
+const withoutWords = ({ transcript: _words, ...rest }: ProjectClip) => rest;
+
 /** A row of segmented buttons choosing one value of an effect's record. */
 function Choice<T extends string>({ label, options, value, onPick }: { label: string; options: readonly { value: T; label: string }[]; value: T; onPick(value: T): void }) {
   return (
@@ -222,9 +225,10 @@ function ZoomEffectInspector({ clip, lifted, ops, frameAspect, effect }: EffectB
   const track = videoTrackOf(clip);
   // What the zoom acts on: the storyline and the pictures below its track, at the block's end.
   const { previewClips, previewLifted, headGapSec, sources, output } = workspace;
-  const lower = useMemo(() => JSON.stringify(previewLifted.filter((c) => videoTrackOf(c) < track && !isZoomBlock(c))), [previewLifted, track]);
+  const story = useMemo(() => JSON.stringify(previewClips.map(withoutWords)), [previewClips]);
+  const lower = useMemo(() => JSON.stringify(previewLifted.filter((c) => videoTrackOf(c) < track && !isZoomBlock(c)).map(withoutWords)), [previewLifted, track]);
   // Each input that the still shows makes a new one, and nothing else does (a framing keeps it).
-  const stillKey = useMemo(() => `still-${++stillRequests}`, [previewClips, lower, headGapSec, sources, output, end, track]);
+  const stillKey = useMemo(() => `still-${++stillRequests}`, [story, lower, headGapSec, sources, output, end, track]);
   // A preview that outlives the inspector would keep showing a framing nobody chose.
   const previews = useRef(ops);
   previews.current = ops;
