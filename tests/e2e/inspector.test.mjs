@@ -265,7 +265,9 @@ test('the framing window shows the picture the zoom acts on, and a drag moves th
   const still = '.zoomFraming__frame img[data-zoom-still="frozen"]';
   const outside = await pixelOf(still, 0.2, 0.5);
   assert.ok(isBlue(outside), `the still is the whole frame, not the zoomed view: ${JSON.stringify(outside)}`);
-  assert.ok(isSkin(await pixelOf(still, 0.5, 0.5)), 'the box in the middle of the still');
+  // Beside the centre guide's dot, inside the window.
+  const inside = await pixelOf(still, 0.55, 0.6);
+  assert.ok(isSkin(inside), `the box in the middle of the still: ${JSON.stringify(inside)}`);
 
   const geometry = await page.evaluate(`(() => {
     const frame = document.querySelector('.zoomFraming__frame').getBoundingClientRect();
