@@ -15,7 +15,7 @@ import { propertyValueAt } from '../clip_ops/appearance';
 import { separateSounds } from '../render/resolveStoryline';
 import type { StorylineWords } from '../transcript/speechDocument';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
-import { effectFramingsAt, framingTransform, spotlightsAt, type EffectFraming } from './effectLook';
+import { effectFramingsAt, moveAbove, spotlightsAt } from './effectLook';
 import { contentBox, poseTransform, type Pose } from './overlayModel';
 import { cropView } from './pieceLook';
 import { directUrl, usePlayableSources } from './playableSources';
@@ -93,18 +93,6 @@ function activePicture(
     content: contentBox(frame, own, fill),
     crop: cropView(clip, sourceTime, own, frame),
   };
-}
-
-/**
- * The CSS transform that the frame moves above a track give a full-frame layer on it: the highest
- * move outermost, as the export applies each move to what was composed below it.
- */
-export function moveAbove(framings: readonly EffectFraming[], track: number): string {
-  return framings
-    .filter((f) => f.track > track)
-    .reverse()
-    .map((f) => framingTransform(f.framing))
-    .join(' ');
 }
 
 export function usePreviewStage(input: StageInput): Stage {

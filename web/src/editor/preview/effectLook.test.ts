@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SPOTLIGHT, EFFECT_SOURCE_ID, type LiftedClip, type Spotlight } from '../../project/model/clips';
-import { effectFramingsAt, framingTransform, spotlightDarkness, spotlightPixels, spotlightsAt } from './effectLook';
+import { effectFramingsAt, framingTransform, moveAbove, spotlightDarkness, spotlightPixels, spotlightsAt } from './effectLook';
 
 const spot = (extra: Partial<Spotlight>): Spotlight => ({ strength: 100, shape: 'ellipse', x: 50, y: 50, w: 40, h: 40, feather: 0, ...extra });
 
@@ -67,6 +67,16 @@ describe('zoom and keyframe clips move the frame below their track as the export
     ['a keyframe clip moves by its own transform within its span', [zoom('k1', 0, 4, { effect: 'keyframe', videoTrack: 2, transform: { x: 10, y: 0, scale: 100, rotation: 0 } })], 1, [{ track: 2, x: 10, y: 0, scale: 100 }]],
   ])('%s', (_name, lifted, t, expected) => {
     expect(effectFramingsAt(lifted, t).map(({ track, framing }) => ({ track, x: framing.x, y: framing.y, scale: framing.scale }))).toEqual(expected);
+  });
+
+  it('gives a layer the moves of the tracks above it, the highest outermost', () => {
+    const zoomed = { track: 1, framing: { x: 0, y: 0, scale: 200, rotation: 0 } };
+    const keyed = { track: 3, framing: { x: 10, y: 0, scale: 100, rotation: 0 } };
+    const outer = 'translate(10%, 0%) rotate(0deg) scale(1)';
+    const inner = 'translate(0%, 0%) rotate(0deg) scale(2)';
+    expect(moveAbove([zoomed, keyed], 0)).toBe(`${outer} ${inner}`);
+    expect(moveAbove([zoomed, keyed], 1)).toBe(outer);
+    expect(moveAbove([zoomed, keyed], 3)).toBe('');
   });
 
   it('turns a framing into a transform about the centre of a full-frame layer', () => {

@@ -91,3 +91,15 @@ export function effectFramingsAt(lifted: readonly LiftedClip[], t: number): Effe
 /** A framing as the CSS transform of a full-frame box: moved by percents of the frame, turned and scaled about its centre. */
 export const framingTransform = (f: Transform) =>
   `translate(${Math.round(f.x * 1e4) / 1e4}%, ${Math.round(f.y * 1e4) / 1e4}%) rotate(${Math.round(f.rotation * 1e4) / 1e4}deg) scale(${Math.round(f.scale * 1e2) / 1e4})`;
+
+/**
+ * The CSS transform that the frame moves above a track give a full-frame layer on it: the highest
+ * move outermost, as the export applies each move to what was composed below it.
+ */
+export function moveAbove(framings: readonly EffectFraming[], track: number): string {
+  return framings
+    .filter((f) => f.track > track)
+    .reverse()
+    .map((f) => framingTransform(f.framing))
+    .join(' ');
+}
