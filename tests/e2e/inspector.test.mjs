@@ -6,7 +6,9 @@
 // A speed of 200 % halves a clip on the timeline, and a Zoom In block raised from 120 % to 200 % in
 // its automatic length re-times itself to 2.3 s; its framing window resizes from a corner handle
 // against the opposite corner, the direction pad nudges it, and Preview plays the block to a second past
-// its end. Change Speed in the Clip menu reveals and focuses the
+// its end. Under the window lies a still of the picture the zoom acts on (the whole frame, no zoom);
+// a held drag moves the preview's zoomed view before its release, Escape drops it, a release commits
+// it. Change Speed in the Clip menu reveals and focuses the
 // selected clip's speed section. In the Audio tab a volume of -6 dB and a 0.5 s fade-in land in the
 // project file and one Ctrl+Z takes each back; the level meter reads the playing tone near -18 dBFS
 // and, with the compressor switched on at -50 dB and 12:1, far lower; normalising the clip's sine tone stores the volume
@@ -14,7 +16,7 @@
 // Enhancer cleans it through the worker's noise removal into a verified stereo WAV. The green screen
 // switched on for a clip before a blue backdrop keys blue from the clip's own frames; AI background
 // removal downloads the model from a local HTTPS server and runs the worker, which says it cannot. The Effects
-// panel adds a Blur that the inspector then shows.
+// panel adds a Blur that the inspector then shows, and its region becomes a rectangle 60 % wide.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -23,7 +25,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, makeCertificates, openMenu, press, pressKey, stagePixel as stagePixelOf, startDesktop, startHttpsServer, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, makeCertificates, openMenu, press, pressKey, readPng, sleep, stagePixel as stagePixelOf, startDesktop, startHttpsServer, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let page;
@@ -44,8 +46,21 @@ async function clickCard(id, modifiers = 0) {
 
 const stagePixel = (fx, fy) => stagePixelOf(page, fx, fy);
 
+/** The on-screen colour at a fraction of an element's box. */
+async function pixelOf(selector, fx, fy) {
+  const box = await page.evaluate(`(() => {
+    const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return { x: Math.round(r.left + r.width * ${fx}), y: Math.round(r.top + r.height * ${fy}) };
+  })()`);
+  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: box.x, y: box.y, width: 2, height: 2, scale: 1 } });
+  return readPng(Buffer.from(shot.data, 'base64')).pixel;
+}
+
 const isRed = (p) => p.r > 180 && p.g < 80 && p.b < 80;
 const isBlack = (p) => p.r < 30 && p.g < 30 && p.b < 30;
+// The blue clip's backdrop and the skin-toned box in its middle third, also under the framing's dimming.
+const isBlue = (p) => p.b > p.r + 40 && p.b > p.g;
+const isSkin = (p) => p.r > p.b + 25 && p.r > 60;
 const isGrey = (p) => p.r > 30 && Math.abs(p.r - p.g) < 20 && Math.abs(p.r - p.b) < 20;
 
 const inspector = () =>
@@ -231,6 +246,59 @@ test('the framing window resizes from a corner handle against the opposite corne
   });
   await undo();
   await waitFor('the nudge undone', () => stored().liftedClips.find((c) => c.id === 'z1').zoom.x === resized.x);
+});
+
+test('the framing window shows the picture the zoom acts on, and a drag moves the preview before its release; Escape drops it', async () => {
+  const zoom = () => stored().liftedClips.find((c) => c.id === 'z1');
+  const before = zoom().zoom;
+  // At the block's end the blue clip shows through a 250 % zoom on (55 %, 55 %): a fifth of the way
+  // across the preview lies in the skin-toned box, where the whole frame has the blue backdrop.
+  await waitFor('the zoomed preview', async () => isSkin(await stagePixel(0.2, 0.5)), 20_000);
+  await page.evaluate(`document.querySelector('.zoomFraming__frame').scrollIntoView({ block: 'center' }), true`);
+  await waitFor('the frozen still', () => page.evaluate(`document.querySelector('.zoomFraming__frame img[data-zoom-still="frozen"]')?.complete === true`), 20_000);
+  const still = '.zoomFraming__frame img[data-zoom-still="frozen"]';
+  const outside = await pixelOf(still, 0.2, 0.5);
+  assert.ok(isBlue(outside), `the still is the whole frame, not the zoomed view: ${JSON.stringify(outside)}`);
+  // Beside the centre guide's dot, inside the window.
+  const inside = await pixelOf(still, 0.55, 0.6);
+  assert.ok(isSkin(inside), `the box in the middle of the still: ${JSON.stringify(inside)}`);
+
+  const geometry = await page.evaluate(`(() => {
+    const frame = document.querySelector('.zoomFraming__frame').getBoundingClientRect();
+    const win = document.querySelector('.zoomFraming__window').getBoundingClientRect();
+    return { x: win.left + win.width / 2, y: win.top + win.height / 2, w: frame.width };
+  })()`);
+  const input = page.client.Input;
+  const to = { x: geometry.x - geometry.w * 0.3, y: geometry.y };
+  const hold = async () => {
+    await input.dispatchMouseEvent({ type: 'mouseMoved', x: geometry.x, y: geometry.y, button: 'none', buttons: 0 });
+    await input.dispatchMouseEvent({ type: 'mousePressed', x: geometry.x, y: geometry.y, button: 'left', buttons: 1, clickCount: 1 });
+    for (let k = 1; k <= 8; k += 1) {
+      await input.dispatchMouseEvent({ type: 'mouseMoved', x: geometry.x + ((to.x - geometry.x) * k) / 8, y: to.y, button: 'left', buttons: 1 });
+      await sleep(20);
+    }
+  };
+  const release = () => input.dispatchMouseEvent({ type: 'mouseReleased', x: to.x, y: to.y, button: 'left', buttons: 0, clickCount: 1 });
+  // Held at the frame's left, the view there is the blue backdrop, before anything is committed.
+  await hold();
+  await waitFor('the preview following the held window', async () => isBlue(await stagePixel(0.2, 0.5)), 20_000);
+  assert.deepEqual(zoom().zoom, before, 'nothing is committed while the window is held');
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the preview back on the framing', async () => isSkin(await stagePixel(0.2, 0.5)), 20_000);
+  await release();
+  await sleep(300);
+  assert.deepEqual(zoom().zoom, before, 'a dropped drag commits nothing');
+  assert.ok(await page.evaluate(`document.querySelector('[data-inspector-section="effect_zoomIn"]') !== null`), 'the zoom stays selected');
+
+  // Let go instead, the framing is committed where the preview showed it.
+  await hold();
+  await waitFor('the preview following the held window again', async () => isBlue(await stagePixel(0.2, 0.5)), 20_000);
+  await release();
+  await waitFor('the moved framing in the project file', () => zoom().zoom.x < before.x - 20);
+  assert.ok(isBlue(await stagePixel(0.2, 0.5)), 'the committed framing shows as it was previewed');
+  await undo();
+  await waitFor('the framing back', () => zoom().zoom.x === before.x);
+  await waitFor('the preview back on the framing once more', async () => isSkin(await stagePixel(0.2, 0.5)), 20_000);
 });
 
 test('Preview plays the zoom block from its start to a second past its end', async () => {
@@ -459,4 +527,15 @@ test('the Effects panel adds a Blur at the playhead above the media; the inspect
   assert.ok(!overlaps || blur.videoTrack !== zoom.videoTrack, JSON.stringify({ blur, zoom }));
   assert.equal(blur.out - blur.in, 3);
   await waitFor('the blur in the inspector', async () => (await inspector()).sections.includes('effect_blur'));
+
+  // The whole frame at first; a rectangle brings its place and size, typed into the region's sliders.
+  assert.ok((await inspector()).sections.includes('region'));
+  await page.evaluate(`document.querySelector('[data-inspector-section="region"]').scrollIntoView({ block: 'center' }), true`);
+  await press(page, 'the Rectangle shape', '[data-inspector-section="region"] [role="group"] button', 'Rectangle');
+  await waitFor('the rectangle in the project file', () => stored().liftedClips.find((c) => c.id === blur.id).blur?.shape === 'rect');
+  await press(page, 'the Width readout', '[data-inspector-section="region"] [aria-label="Edit Width"]', 'Edit Width');
+  await waitFor('the width entry', () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === 'Width value'`));
+  await page.client.Input.insertText({ text: '60' });
+  await pressKey(page, 'Enter', 'Enter', 13);
+  await waitFor('the region width in the project file', () => stored().liftedClips.find((c) => c.id === blur.id).blur?.w === 60);
 });

@@ -41,7 +41,7 @@ import type { PoolReveal } from './media_pool/poolModel';
 import type { ClipLaneRef } from './timeline/timelineModel';
 import { committedDocument } from './workspace/committedDocument';
 import { createPlayheadStore } from './workspace/playheadStore';
-import { useAppearanceCommands, withLookPreview } from './workspace/useAppearanceCommands';
+import { useAppearanceCommands, withEffectPreview, withLookPreview } from './workspace/useAppearanceCommands';
 import { patchTextStyle, useTextCommands } from './workspace/useTextCommands';
 import { useTransitionsController } from './workspace/useTransitionsController';
 import { useElementCommands } from './elements/useElementCommands';
@@ -549,9 +549,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   });
   const { textPreview } = textCommands;
   const previewTip = useMemo(() => {
-    const looked = withLookPreview(tip, appearance.lookPreview, sources);
+    const looked = withLookPreview(withEffectPreview(tip, appearance.effectPreview), appearance.lookPreview, sources);
     return textPreview ? { ...looked, liftedClips: patchTextStyle(looked.liftedClips, textPreview.clipId, textPreview.patch) } : looked;
-  }, [tip, appearance.lookPreview, sources, textPreview]);
+  }, [tip, appearance.effectPreview, appearance.lookPreview, sources, textPreview]);
   const transitions = useTransitionsController({
     storyline: tip.clips,
     lifted: tip.liftedClips,

@@ -87,6 +87,16 @@ function patchedZoom(clip: LiftedClip, patch: ZoomPatch): Zoom | undefined {
   return normalizeZoom(next);
 }
 
+/** A block showing a framing still being chosen: its record patched, its length left as it is. */
+export function withPreviewFraming(clip: LiftedClip, framing: Pick<ZoomPatch, 'amount' | 'x' | 'y'>): LiftedClip {
+  if (!isZoomBlock(clip)) return clip;
+  const zoom = patchedZoom(clip, framing);
+  const shown: LiftedClip = { ...clip };
+  if (zoom) shown.zoom = zoom;
+  else delete shown.zoom;
+  return shown;
+}
+
 /** The block with the length its automatic rule gives, kept short of the next block on its track. */
 function retimed(lifted: readonly LiftedClip[], clip: LiftedClip): LiftedClip {
   const start = liftedStart(clip);

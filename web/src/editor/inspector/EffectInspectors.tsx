@@ -1,15 +1,17 @@
 // The bodies of effect clips, which act on everything below them: blur, spotlight, colour grading,
 // keyframes (a move of the whole frame) and the zoom blocks with their framing control.
 
-import { useEffect, useRef } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { DEFAULT_COLOR_GRADE, DEFAULT_SPOTLIGHT, normalizeColorGrade, normalizeSpotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, normalizeBlur } from '../../project/model/effectMoves';
-import { continuesZoom, finalView, isAutoLength, SHORTEST_ZOOM, type ZoomEffect } from '../clip_ops/zoomEdits';
+import { videoTrackOf } from '../../project/model/tracks';
+import { continuesZoom, finalView, isAutoLength, isZoomBlock, SHORTEST_ZOOM, type ZoomEffect } from '../clip_ops/zoomEdits';
 import type { AppearanceCommands, EffectRecordKey } from '../workspace/useAppearanceCommands';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { EaseField } from './fields/EaseField';
+import { FinalZoomStill } from './FinalZoomStill';
 import { InspectorSection } from './fields/InspectorSection';
 import { SliderField } from './fields/SliderField';
 import { SwitchRow } from './fields/SwitchRow';
@@ -39,11 +41,34 @@ export interface EffectBodyProps {
   clip: LiftedClip;
   lifted: readonly LiftedClip[];
   clock: KeyframeClock;
-  ops: LookOps & Pick<AppearanceCommands, 'handleSetEffectRecord' | 'handleSetEffectZoom' | 'handleSetZoomLength'>;
+  ops: LookOps &
+    Pick<AppearanceCommands, 'handleSetEffectRecord' | 'handleSetEffectZoom' | 'handleSetZoomLength' | 'handlePreviewEffectZoom' | 'handlePreviewEffectDuration'>;
   frameAspect: string;
 }
 
 const nameOf = (effect: string) => EFFECT_NAMES[effect] ?? effect;
+
+/** A new number whenever what a zoom's still shows may have changed, to make a new still. */
+let stillRequests = 0;
+
+/** A clip as its picture depends on it: its words' text does not show, which of them are kept does. */
+const withoutWords = ({ transcript: _words, ...rest }: ProjectClip) => rest;
+
+/** A row of segmented buttons choosing one value of an effect's record. */
+function Choice<T extends string>({ label, options, value, onPick }: { label: string; options: readonly { value: T; label: string }[]; value: T; onPick(value: T): void }) {
+  return (
+    <div className="inspectorField">
+      <span className="inspectorField__label">{label}</span>
+      <div className="inspectorSegmented" role="group" aria-label={label}>
+        {options.map((option) => (
+          <button key={option.value} type="button" aria-pressed={value === option.value} onClick={() => value !== option.value && onPick(option.value)}>
+            {option.label}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
 
 function RecordSliders({ clip, ops, record, rows }: { clip: ProjectClip; ops: EffectBodyProps['ops']; record: EffectRecordKey; rows: readonly { key: string; label: string; min: number; max: number; value: number; suffix?: string }[] }) {
   return (
@@ -78,40 +103,74 @@ export function EffectBody(props: EffectBodyProps) {
     </div>
   );
   let settings;
+  let region = null;
+  const shapes = { rect: t('inspector.effect.rect'), ellipse: t('inspector.effect.ellipse'), frame: t('inspector.effect.frame') };
   if (effect === 'blur') {
     const blur = normalizeBlur(clip.blur) ?? DEFAULT_BLUR;
     settings = (
       <>
         <LookSlider clip={clip} clock={clock} ops={ops} prop="blur" label={t('inspector.effect.strength')} suffix="%" />
-        <div className="inspectorField">
-          <span className="inspectorField__label">{t('inspector.effect.mode')}</span>
-          <div className="inspectorSegmented" role="group" aria-label={t('inspector.effect.mode')}>
-            {(['gaussian', 'mosaic'] as const).map((mode) => (
-              <button key={mode} type="button" aria-pressed={(blur.mode ?? 'gaussian') === mode} onClick={() => ops.handleSetEffectRecord(clip.id, 'blur', { mode: mode === 'mosaic' ? 'mosaic' : undefined })}>
-                {t(`inspector.effect.${mode}`)}
-              </button>
-            ))}
-          </div>
-        </div>
+        <Choice
+          label={t('inspector.effect.mode')}
+          options={[
+            { value: 'gaussian', label: t('inspector.effect.gaussian') },
+            { value: 'mosaic', label: t('inspector.effect.mosaic') },
+          ]}
+          value={blur.mode ?? 'gaussian'}
+          onPick={(mode) => ops.handleSetEffectRecord(clip.id, 'blur', { mode: mode === 'mosaic' ? 'mosaic' : undefined })}
+        />
         <p className="inspectorNote">{t('inspector.effect.blurNote')}</p>
       </>
     );
+    region = (
+      <InspectorSection label={t('inspector.effect.region')} usageId="region">
+        <Choice
+          label={t('inspector.effect.regionShape')}
+          options={(['rect', 'ellipse', 'frame'] as const).map((value) => ({ value, label: shapes[value] }))}
+          value={blur.shape}
+          onPick={(shape) => ops.handleSetEffectRecord(clip.id, 'blur', { shape })}
+        />
+        {blur.shape === 'frame' ? (
+          <p className="inspectorNote">{t('inspector.effect.blurFrameNote')}</p>
+        ) : (
+          <>
+            <LookSlider clip={clip} clock={clock} ops={ops} prop="blurX" label={t('inspector.effect.positionX')} suffix="%" />
+            <LookSlider clip={clip} clock={clock} ops={ops} prop="blurY" label={t('inspector.effect.positionY')} suffix="%" />
+            <LookSlider clip={clip} clock={clock} ops={ops} prop="blurW" label={t('inspector.effect.width')} suffix="%" />
+            <LookSlider clip={clip} clock={clock} ops={ops} prop="blurH" label={t('inspector.effect.height')} suffix="%" />
+            {blur.shape === 'rect' && (
+              <RecordSliders clip={clip} ops={ops} record="blur" rows={[{ key: 'rounding', label: t('inspector.effect.cornerRadius'), min: 0, max: 100, value: blur.rounding ?? 0, suffix: '%' }]} />
+            )}
+            <p className="inspectorNote">{t('inspector.effect.blurRegionHint')}</p>
+          </>
+        )}
+      </InspectorSection>
+    );
   } else if (effect === 'spotlight') {
     const s = normalizeSpotlight(clip.spotlight) ?? DEFAULT_SPOTLIGHT;
-    settings = (
-      <RecordSliders
-        clip={clip}
-        ops={ops}
-        record="spotlight"
-        rows={[
-          { key: 'strength', label: t('inspector.effect.strength'), min: 0, max: 100, value: s.strength, suffix: '%' },
-          { key: 'x', label: 'X', min: 0, max: 100, value: s.x, suffix: '%' },
-          { key: 'y', label: 'Y', min: 0, max: 100, value: s.y, suffix: '%' },
-          { key: 'w', label: t('inspector.effect.width'), min: 1, max: 100, value: s.w, suffix: '%' },
-          { key: 'h', label: t('inspector.effect.height'), min: 1, max: 100, value: s.h, suffix: '%' },
-          { key: 'feather', label: t('inspector.effect.feather'), min: 0, max: 100, value: s.feather, suffix: '%' },
-        ]}
-      />
+    settings = <RecordSliders clip={clip} ops={ops} record="spotlight" rows={[{ key: 'strength', label: t('inspector.effect.strength'), min: 0, max: 100, value: s.strength, suffix: '%' }]} />;
+    region = (
+      <InspectorSection label={t('inspector.effect.region')} usageId="region">
+        <Choice
+          label={t('inspector.effect.shape')}
+          options={(['rect', 'ellipse'] as const).map((value) => ({ value, label: shapes[value] }))}
+          value={s.shape}
+          onPick={(shape) => ops.handleSetEffectRecord(clip.id, 'spotlight', { shape })}
+        />
+        <RecordSliders
+          clip={clip}
+          ops={ops}
+          record="spotlight"
+          rows={[
+            { key: 'x', label: t('inspector.effect.positionX'), min: 0, max: 100, value: s.x, suffix: '%' },
+            { key: 'y', label: t('inspector.effect.positionY'), min: 0, max: 100, value: s.y, suffix: '%' },
+            { key: 'w', label: t('inspector.effect.width'), min: 1, max: 100, value: s.w, suffix: '%' },
+            { key: 'h', label: t('inspector.effect.height'), min: 1, max: 100, value: s.h, suffix: '%' },
+            ...(s.shape === 'rect' ? [{ key: 'rounding', label: t('inspector.effect.cornerRadius'), min: 0, max: 100, value: s.rounding ?? 0, suffix: '%' }] : []),
+            { key: 'feather', label: t('inspector.effect.feather'), min: 0, max: 100, value: s.feather, suffix: '%' },
+          ]}
+        />
+      </InspectorSection>
     );
   } else if (effect === 'colorGrade') {
     const g = normalizeColorGrade(clip.colorGrade) ?? DEFAULT_COLOR_GRADE;
@@ -145,6 +204,7 @@ export function EffectBody(props: EffectBodyProps) {
         {length}
         {settings}
       </InspectorSection>
+      {region}
     </div>
   );
 }
@@ -158,8 +218,27 @@ function ZoomEffectInspector({ clip, lifted, ops, frameAspect, effect }: EffectB
   const continues = continuesZoom(lifted, clip);
   const note =
     effect === 'zoomIn' ? t('inspector.zoom.noteIn') : continues ? t('inspector.zoom.noteOutContinues') : t('inspector.zoom.noteOut');
-  const blocks = useBlockPlayer(useWorkspace().playhead);
+  const workspace = useWorkspace();
+  const blocks = useBlockPlayer(workspace.playhead);
   const start = clip.connectStartSec;
+  const end = start + length;
+  const track = videoTrackOf(clip);
+  // What the zoom acts on: the storyline and the pictures below its track, at the block's end.
+  const { previewClips, previewLifted, headGapSec, sources, output } = workspace;
+  const story = useMemo(() => JSON.stringify(previewClips.map(withoutWords)), [previewClips]);
+  const lower = useMemo(() => JSON.stringify(previewLifted.filter((c) => videoTrackOf(c) < track && !isZoomBlock(c)).map(withoutWords)), [previewLifted, track]);
+  // Each input that the still shows makes a new one, and nothing else does (a framing keeps it).
+  const stillKey = useMemo(() => `still-${++stillRequests}`, [story, lower, headGapSec, sources, output, end, track]);
+  // A preview that outlives the inspector would keep showing a framing nobody chose.
+  const previews = useRef(ops);
+  previews.current = ops;
+  useEffect(
+    () => () => {
+      previews.current.handlePreviewEffectZoom(clip.id, null);
+      previews.current.handlePreviewEffectDuration(clip.id, null);
+    },
+    [clip.id],
+  );
   // A framing being chosen or committed shows the view the block ends on; a commit may re-time the
   // block, so its end is shown again once the new length arrives.
   const endAfterCommit = useRef(false);
@@ -193,8 +272,12 @@ function ZoomEffectInspector({ clip, lifted, ops, frameAspect, effect }: EffectB
           zoom={view}
           zoomIn={effect === 'zoomIn'}
           aspect={frameAspect}
-          onPreview={(value) => value && blocks.holdAt(start + length)}
+          onPreview={(value) => {
+            if (value) blocks.holdAt(end);
+            ops.handlePreviewEffectZoom(clip.id, value);
+          }}
           onCommit={commitZoom}
+          picture={clip.videoEnabled !== false ? <FinalZoomStill key={stillKey} end={end} track={track} /> : undefined}
           advancedContent={
             <>
               <h4 className="inspectorGroupTitle">{t('inspector.zoom.motion')}</h4>
@@ -214,6 +297,10 @@ function ZoomEffectInspector({ clip, lifted, ops, frameAspect, effect }: EffectB
                   max={10}
                   step={0.1}
                   suffix="s"
+                  onPreview={(seconds) => {
+                    if (seconds !== null) blocks.holdAt(start + seconds);
+                    ops.handlePreviewEffectDuration(clip.id, seconds);
+                  }}
                   onCommit={(seconds) => {
                     endAfterCommit.current = true;
                     ops.handleSetZoomLength(clip.id, seconds);

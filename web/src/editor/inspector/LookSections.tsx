@@ -132,6 +132,19 @@ export function TransformSection(props: LookSectionProps & { framing?: boolean; 
             onCommit={(next) => clock.setEase(MOTION_PROPERTIES, next)}
           />
           <p className="inspectorNote">{t('inspector.transform.easingNote')}</p>
+          <details className="inspectorDisclosure inspectorAdvancedEasing">
+            <summary>{t('inspector.transform.advancedEasing')}</summary>
+            {(
+              [
+                ['x', `${position} X`],
+                ['y', `${position} Y`],
+                ['scale', t('inspector.transform.scale')],
+                ['rotation', t('inspector.transform.rotation')],
+              ] as const
+            ).map(([prop, name]) => (
+              <KeyframeEaseField key={prop} clock={clock} prop={prop} label={name} id={`${prefix}-${prop}-ease-${clip.id}`} />
+            ))}
+          </details>
         </>
       )}
       {props.framing !== false && <FramingField {...props} />}

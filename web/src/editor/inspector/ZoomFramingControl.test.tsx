@@ -8,11 +8,11 @@ import { render } from '../../testing/render';
 import { ZoomFramingControl } from './ZoomFramingControl';
 
 describe('the zoom framing window', () => {
-  const mount = async (onCommit: (patch: object) => void) => {
+  const mount = async (onCommit: (patch: object) => void, onPreview?: (value: object | null) => void) => {
     const texts = await englishTexts('editor', editor);
     const shown = await render(
       <I18nextProvider i18n={texts}>
-        <ZoomFramingControl id="z" zoom={{ amount: 200, x: 50, y: 50, ease: 'linear' }} zoomIn aspect="16:9" onCommit={onCommit} />
+        <ZoomFramingControl id="z" zoom={{ amount: 200, x: 50, y: 50, ease: 'linear' }} zoomIn aspect="16:9" onCommit={onCommit} onPreview={onPreview} picture={<span data-testid="picture" />} />
       </I18nextProvider>,
     );
     const frame = shown.container.querySelector('.zoomFraming__frame')!;
@@ -37,6 +37,36 @@ describe('the zoom framing window', () => {
     // The window spans 50 to 150 px across; its top-left corner is pulled 20 px (10 %) inwards.
     await flick(corner, { x: 50, y: 25 }, { x: 70, y: 35 });
     expect(onCommit).toHaveBeenCalledWith({ amount: 250, x: 55, y: 55 });
+    await shown.unmount();
+  });
+
+  it('previews each move of a drag, and Escape drops it before the release: the caller\'s framing back, nothing committed', async () => {
+    const onCommit = vi.fn();
+    const onPreview = vi.fn();
+    const { shown, frame } = await mount(onCommit, onPreview);
+    expect(frame.querySelector('[data-testid="picture"]')).not.toBeNull();
+    const send = (type: string, x: number) =>
+      frame.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: 50, button: 0, buttons: type === 'pointerup' ? 0 : 1, pointerId: 1 }));
+    await act(async () => {
+      send('pointerdown', 100);
+      send('pointermove', 120);
+    });
+    expect(onPreview).toHaveBeenLastCalledWith({ amount: 200, x: 60, y: 50 });
+    const escape = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+    const heard = vi.fn();
+    window.addEventListener('keydown', heard);
+    await act(async () => {
+      document.body.dispatchEvent(escape);
+    });
+    window.removeEventListener('keydown', heard);
+    expect(onPreview).toHaveBeenLastCalledWith(null);
+    expect(heard).not.toHaveBeenCalled();
+    expect((shown.container.querySelector('.zoomFraming__window') as HTMLElement).style.left).toBe('25%');
+    await act(async () => {
+      send('pointermove', 150);
+      send('pointerup', 150);
+    });
+    expect(onCommit).not.toHaveBeenCalled();
     await shown.unmount();
   });
 

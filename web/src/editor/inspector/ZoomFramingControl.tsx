@@ -20,6 +20,8 @@ export interface ZoomFramingControlProps {
   aspect: string;
   onPreview?: (value: ZoomValue | null) => void;
   onCommit?: (patch: Partial<ZoomValue>) => void;
+  /** Drawn under the window, filling the frame: what the zoom will show. */
+  picture?: ReactNode;
   advancedContent?: ReactNode;
   maxAmount?: number;
   label?: string;
@@ -106,6 +108,26 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
     props.onPreview?.(null);
   };
 
+  // A drag is dropped on Escape or when the window loses the focus, as on a pointer cancel; the key
+  // goes no further, so the editor keeps its selection.
+  const cancelRef = useRef(onCancel);
+  cancelRef.current = onCancel;
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || !drag.current) return;
+      event.preventDefault();
+      event.stopPropagation();
+      cancelRef.current();
+    };
+    const onBlur = () => cancelRef.current();
+    window.addEventListener('keydown', onKey, true);
+    window.addEventListener('blur', onBlur);
+    return () => {
+      window.removeEventListener('keydown', onKey, true);
+      window.removeEventListener('blur', onBlur);
+    };
+  }, []);
+
   const nudge = (dx: number, dy: number) => {
     const now = draftRef.current;
     const next = movedCentre(now, now.x + dx, now.y + dy);
@@ -133,6 +155,7 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
         onPointerUp={onFramePointerUp}
         onPointerCancel={onCancel}
       >
+        {props.picture}
         <span className="zoomFraming__guide" aria-hidden="true" />
         {snapped.x && <span className="zoomFraming__snap zoomFraming__snap--x" aria-hidden="true" />}
         {snapped.y && <span className="zoomFraming__snap zoomFraming__snap--y" aria-hidden="true" />}

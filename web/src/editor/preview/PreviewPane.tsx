@@ -1,36 +1,21 @@
-// The "preview" pane: the storyline played by the playback engine in a picture of the project's
-// canvas shape, with the transport bar below it.
+// The "preview" pane: the composed picture of the edit (the preview stage) in a frame of the
+// project's canvas shape, with the burnt-in captions and the canvas editing overlay over it and the
+// transport bar below it.
 
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
-import { directUrl, usePlayableSources } from './playableSources';
-import { FollowerAudio, TrackLayers, trackPiecesAt } from './TrackLayers';
-import { soundPiecesAt } from './trackLook';
-import { storylineOf, type Storyline } from './storyline';
 import { CanvasOverlay } from './CanvasOverlay';
 import { applyCaptionPatch } from '../captions/captionsModel';
 import { CaptionLayer } from './CaptionLayer';
-import { TextLayer, textClipsAt } from './TextLayer';
-import { videoTrackOf } from '../../project/model/tracks';
 import { baseCaptionOf, captionAt, captionStore, captionTrack } from './captionState';
-import { separateSounds, storylineCues, storylineSegments } from '../render/resolveStoryline';
-import { contentBox, poseTransform, type Pose } from './overlayModel';
-import { spotlightsAt } from './effectLook';
-import { cropView } from './pieceLook';
-import { SpotlightLayer } from './SpotlightLayer';
-import type { PictureState } from './usePlaybackEngine';
-import { documentToTimeline, segmentRate } from '../../project/model/timeline';
-import { clipRate, normalizeTransform } from '../../project/model/clipLook';
-import type { ProjectClip } from '../../project/model/clips';
-import type { ProjectSource } from '../../project/model/sources';
-import { propertyValueAt } from '../clip_ops/appearance';
-import { TransitionLayer } from './TransitionLayer';
-import { transitionOverlayAt } from './transitionState';
+import { storylineCues, storylineSegments } from '../render/resolveStoryline';
+import type { Pose } from './overlayModel';
+import { clipRate } from '../../project/model/clipLook';
 import { TransportBar } from './TransportBar';
 import { OriginalClipView } from '../original_clip/OriginalClipView';
 import { useOriginalClipRequest } from '../original_clip/originalClipState';
-import { usePlaybackEngine } from './usePlaybackEngine';
+import { usePreviewStage } from './PreviewStage';
 import { useFrameExport, type FrameExport } from './useFrameExport';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isControlSpace, isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
@@ -62,35 +47,6 @@ function useAreaSize() {
   return { ref, size };
 }
 
-/** The storyline picture at the playhead that the canvas can move and scale. */
-function activePicture(
-  storyline: Storyline,
-  picture: PictureState,
-  clips: readonly ProjectClip[],
-  sources: readonly ProjectSource[],
-  time: number,
-  frame: { width: number; height: number },
-) {
-  if (picture.blank) return null;
-  const segment = storyline.segments[picture.clipIndex];
-  const clip = segment && clips.find((c) => c.id === segment.clipId);
-  const source = segment && sources.find((s) => s.id === segment.sourceId);
-  if (!clip || !source || !(source.info.hasVideo || source.info.isImage)) return null;
-  const t = documentToTimeline(storyline.segments, storyline.gaps, time);
-  const sourceTime = segment.sourceIn + Math.max(0, t - segment.timelineIn) * segmentRate(segment);
-  const fill = clip.fit === 'fill';
-  const own = { width: source.info.width ?? frame.width, height: source.info.height ?? frame.height };
-  return {
-    clipId: clip.id,
-    sourceTime,
-    fill,
-    rotation: normalizeTransform(clip.transform)?.rotation ?? 0,
-    pose: { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) },
-    content: contentBox(frame, own, fill),
-    crop: cropView(clip, sourceTime, own, frame),
-  };
-}
-
 export function PreviewPane(_: PaneProps) {
   const workspace = useWorkspace();
   // The clip lists with any look a field is still previewing, so the picture follows the drag.
@@ -101,19 +57,17 @@ export function PreviewPane(_: PaneProps) {
     [committedCaptions, captionStylePreview],
   );
   const { playhead } = workspace;
-  const time = useSyncExternalStore(playhead.subscribe, playhead.get);
-  const videoA = useRef<HTMLVideoElement>(null);
-  const videoB = useRef<HTMLVideoElement>(null);
-  const videos = useMemo(() => ({ a: videoA, b: videoB }), []);
   const panel = useRef<HTMLDivElement>(null);
-  const storylineFrame = useRef<HTMLDivElement>(null);
-  const viewport = useRef<HTMLDivElement>(null);
   const area = useAreaSize();
+  const [dragPose, setDragPose] = useState<Pose | null>(null);
+  const frameSize = fitBox(area.size, output.width / output.height);
+  // The playable-sources layer decides what a failed source needs; until it has, the failure is logged.
+  const onSourceError = useCallback((id: string, kind: string | null) => {
+    console.warn(`[preview] source ${id} cannot play${kind ? ` (${kind})` : ''}`);
+  }, []);
+  const stage = usePreviewStage({ clips, liftedClips, headGapSec, sources, storylineWords, output, playhead, box: frameSize, dragPose, onSourceError });
+  const { engine, storyline, time, active, viewport } = stage;
 
-  const storyline = useMemo(
-    () => storylineOf(clips, liftedClips, headGapSec, sources, storylineWords),
-    [clips, liftedClips, headGapSec, sources, storylineWords],
-  );
   // The burnt-in captions of the export, on the same storyline time as its pieces.
   const captionCues = useMemo(
     () => captionTrack(captions.enabled ? storylineCues({ clips, headGapSec, sources, ...storylineWords }, captions) : [], captions.style.highlight !== null),
@@ -128,28 +82,6 @@ export function PreviewPane(_: PaneProps) {
     captionStore.publish(base);
   }, [captionCues, storyline, speechDocument, clips, headGapSec, sources, storylineWords]);
   useEffect(() => () => captionStore.publish(null), []);
-  const { urlFor, isImage } = usePlayableSources(sources);
-  const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
-  const followerUrl = useCallback((id: string) => {
-    const source = byId.get(id);
-    return source ? directUrl(source) : null;
-  }, [byId]);
-  // The playable-sources layer decides what a failed source needs; until it has, the failure is logged.
-  const onSourceError = useCallback((id: string, kind: string | null) => {
-    console.warn(`[preview] source ${id} cannot play${kind ? ` (${kind})` : ''}`);
-  }, []);
-
-  const engine = usePlaybackEngine({
-    videos,
-    frame: storylineFrame,
-    segments: storyline.segments,
-    gaps: storyline.gaps,
-    total: storyline.total,
-    urlFor,
-    isImage,
-    playhead,
-    onSourceError,
-  });
   const { picture } = engine;
 
   // Stretches the silence tool marks are jumped over while playing, so the user hears the result.
@@ -160,21 +92,6 @@ export function PreviewPane(_: PaneProps) {
     const inside = pendingSilenceSkip.find((range) => time >= range.start && time < range.end - SKIP_SLACK);
     if (inside) seekToTime(inside.end);
   }, [playing, time, pendingSilenceSkip, seekToTime]);
-  const [dragPose, setDragPose] = useState<Pose | null>(null);
-  const frameSize = fitBox(area.size, output.width / output.height);
-  const active = activePicture(storyline, picture, clips, sources, time, frameSize);
-  const pose = dragPose ?? active?.pose ?? null;
-  const pieces = trackPiecesAt(liftedClips, byId, time);
-  const separate = useMemo(() => separateSounds(liftedClips, sources), [liftedClips, sources]);
-  const heard = useMemo(() => new Set(separate.map((s) => s.clip.id)), [separate]);
-  const spotlights = spotlightsAt(liftedClips, time);
-  const lowest = Math.min(0, ...pieces.map((p) => p.track), ...spotlights.map((p) => p.track));
-  const layers = (below: boolean) => (
-    <TrackLayers pieces={pieces.filter((p) => (p.track < 0) === below)} urlFor={followerUrl} playing={engine.playing} muted={engine.muted} heard={heard} lowest={lowest} time={time} />
-  );
-  const sounds = soundPiecesAt(separate, new Set(pieces.filter((p) => !p.image).map((p) => p.clip.id)), time);
-  const transition = transitionOverlayAt(storyline.segments, documentToTimeline(storyline.segments, storyline.gaps, time));
-  const still = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? urlFor(picture.sourceId) : null;
   const box = frameSize;
   const frame = useFrameExport({ viewport, time });
   const original = useOriginalClipRequest();
@@ -241,45 +158,11 @@ export function PreviewPane(_: PaneProps) {
     } else if (event.key === 'm' || event.key === 'M') engine.toggleMute();
   };
 
-  const videoProps = (side: 'a' | 'b') => ({
-    className: 'lq-preview-video',
-    'data-side': side,
-    crossOrigin: 'anonymous' as const,
-    playsInline: true,
-    preload: 'auto',
-    style: {
-      visibility: !picture.blank && !still && picture.activeSide === side ? ('visible' as const) : ('hidden' as const),
-      transform: `${pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg) ` : ''}${active?.crop?.transform ?? ''} var(--clip-flip,)`,
-      clipPath: active?.crop?.clipPath,
-      // A cropped picture is laid out contained and enlarged by its crop view, as the export does.
-      objectFit: active?.fill && !active.crop ? ('cover' as const) : ('contain' as const),
-    },
-  });
-
   return (
     <div className="lq-preview" ref={panel} onKeyDown={onKeyDown} data-preview-panel>
       <div className="lq-preview-area" ref={area.ref}>
         <div className="videoPictureViewport lq-preview-stage" ref={viewport} style={{ width: box.width, height: box.height }} data-blank={picture.blank || undefined}>
-          {layers(true)}
-          <div className="videoStorylineFrame" ref={storylineFrame} style={{ zIndex: 1 - 2 * lowest, transform: transition?.liveTransform || undefined }}>
-            <video ref={videoA} {...videoProps('a')} />
-            <video ref={videoB} {...videoProps('b')} />
-            {still && <img className="lq-preview-still" src={still} alt="" crossOrigin="anonymous" />}
-          </div>
-          <TransitionLayer overlay={transition} urlFor={followerUrl} zIndex={2 - 2 * lowest} />
-          {layers(false)}
-          {spotlights.map((piece) => (
-            <SpotlightLayer key={piece.clipId} piece={piece} frame={box} zIndex={2 * (piece.track - lowest) + 1} />
-          ))}
-          {textClipsAt(liftedClips, time).map((clip) => (
-            <TextLayer key={clip.id} clip={clip} time={time} width={output.width} height={output.height} zIndex={2 * (videoTrackOf(clip) - lowest) + 1} />
-          ))}
-          {sounds.map(({ clip, sourceTime, sound }) => {
-            const url = followerUrl(clip.sourceId);
-            return url ? (
-              <FollowerAudio key={`${clip.id}|${clip.sourceId}`} sourceTime={sourceTime} rate={clipRate(clip)} url={url} playing={engine.playing} muted={engine.muted} sound={sound} />
-            ) : null;
-          })}
+          {stage.layers}
           <CaptionLayer caption={captionAt(captionCues, storyline, time)} style={captions.style} frame={box} />
           <CanvasOverlay
             frame={box}

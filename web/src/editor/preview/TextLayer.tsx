@@ -41,9 +41,11 @@ interface TextLayerProps {
   width: number;
   height: number;
   zIndex: number;
+  /** The frame moves of the effect clips above its track. */
+  move?: string;
 }
 
-export function TextLayer({ clip, time, width, height, zIndex }: TextLayerProps) {
+export function TextLayer({ clip, time, width, height, zIndex, move }: TextLayerProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
   const style = clip.text as TextStyle;
   const state = textClipStateAt(clip, time);
@@ -57,7 +59,7 @@ export function TextLayer({ clip, time, width, height, zIndex }: TextLayerProps)
     paintText(target, style, state, width, height, () => turn === drawn.current.turn).catch((error: unknown) => console.warn('[text] could not draw the text', error));
   });
   return (
-    <div className="lq-preview-layer lq-preview-text" style={{ zIndex }} data-text-clip={clip.id} data-track={videoTrackOf(clip)}>
+    <div className="lq-preview-layer lq-preview-text" style={{ zIndex, transform: move || undefined }} data-text-clip={clip.id} data-track={videoTrackOf(clip)}>
       <canvas ref={canvas} className="lq-preview-text__picture" aria-hidden />
       <span className="lq-visually-hidden" data-text-content>
         {style.content}

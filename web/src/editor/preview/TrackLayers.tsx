@@ -118,9 +118,11 @@ export interface TrackLayersProps {
   lowest: number;
   /** Editor seconds, for the clips' levels. */
   time: number;
+  /** The frame moves of the effect clips above a track, as a CSS transform. */
+  moveFor?: (track: number) => string;
 }
 
-export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, time }: TrackLayersProps) {
+export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, time, moveFor }: TrackLayersProps) {
   return (
     <>
       {pieces.map((piece) => {
@@ -131,7 +133,7 @@ export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, tim
         const look = liftedPictureAt(clip, time);
         const style: React.CSSProperties = {
           zIndex: 2 * (piece.track - lowest) + 1,
-          transform: `${poseTransform(pose)} ${flipTransform(look)}`,
+          transform: `${moveFor?.(piece.track) ?? ''} ${poseTransform(pose)} ${flipTransform(look)}`.trim(),
           objectFit: clip.fit === 'fill' ? 'cover' : 'contain',
           opacity: look.fade < 1 ? Math.round(look.fade * 1000) / 1000 : undefined,
           filter: colourFilterUrl(look.colour) || undefined,

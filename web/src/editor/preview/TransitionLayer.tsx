@@ -42,9 +42,11 @@ export interface TransitionLayerProps {
   overlay: TransitionOverlay | null;
   urlFor(sourceId: string): string | null;
   zIndex: number;
+  /** The frame moves of the effect clips above the storyline. */
+  move?: string;
 }
 
-export function TransitionLayer({ overlay, urlFor, zIndex }: TransitionLayerProps) {
+export function TransitionLayer({ overlay, urlFor, zIndex, move }: TransitionLayerProps) {
   if (!overlay) return null;
   const sides = (['incoming', 'outgoing'] as const).flatMap((side) => {
     const held = overlay[side];
@@ -52,7 +54,7 @@ export function TransitionLayer({ overlay, urlFor, zIndex }: TransitionLayerProp
     return url ? [{ side, held, url }] : [];
   });
   return (
-    <div className="videoLiftedLayers videoTransitionLayers" style={{ zIndex, opacity: overlay.opacity, clipPath: overlay.clip || undefined, transform: overlay.heldTransform || undefined }}>
+    <div className="videoLiftedLayers videoTransitionLayers" style={{ zIndex, opacity: overlay.opacity, clipPath: overlay.clip || undefined, transform: [move, overlay.heldTransform].filter(Boolean).join(' ') || undefined }}>
       {sides.map(({ side, held, url }) => (
         <Held key={side} held={held} url={url} shown={side === overlay.shown} />
       ))}

@@ -8,7 +8,7 @@ import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { render } from '../../testing/render';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import type { ClipEdit } from '../history';
-import { useAppearanceCommands, type AppearanceCommands } from './useAppearanceCommands';
+import { useAppearanceCommands, withEffectPreview, type AppearanceCommands, type EffectPreview } from './useAppearanceCommands';
 
 async function textsIn(language: string, texts: object) {
   const instance = i18next.createInstance();
@@ -41,5 +41,24 @@ describe('the keyframe notices', () => {
     await act(async () => commands!.handleToggleKeyframe('c1', 'scale', 1, 'Scale'));
     expect(showUndoable.mock.calls.map((call) => call[0])).toEqual(expected);
     await shown.unmount();
+  });
+});
+
+describe('a zoom block previewed while its framing or length is dragged', () => {
+  const zoomBlock: LiftedClip = { ...(clip('z', 0, 1.581) as LiftedClip), sourceId: 'effect', connectStartSec: 2, videoTrack: 1, effect: 'zoomOut', zoom: { amount: 200, autoDuration: true } };
+  const tip = { clips: [] as ProjectClip[], liftedClips: [zoomBlock], headGapSec: 0 };
+
+  it.each<[string, Partial<EffectPreview>, Partial<LiftedClip>]>([
+    // A commit would re-time the block to the new amounts; the preview keeps its end where the view is shown.
+    ['a Zoom Out shows its framing as its target, its length kept', { framing: { amount: 150, x: 40, y: 50 } }, { out: 1.581, zoom: { amount: 200, x: 50, y: 50, ease: 'easeInOut', autoDuration: true, target: { amount: 150, x: 40, y: 50 } } }],
+    ['a length no shorter than a zoom block may be', { seconds: 0.01 }, { out: 0.1 }],
+  ])('%s', (_name, preview, shown) => {
+    const next = withEffectPreview(tip, { clipId: 'z', base: tip.liftedClips, ...preview });
+    expect(next.liftedClips[0]).toMatchObject(shown);
+  });
+
+  it('shows nothing once the tracks it was made on have changed', () => {
+    const stale = { clipId: 'z', base: [...tip.liftedClips], seconds: 4 };
+    expect(withEffectPreview(tip, stale)).toBe(tip);
   });
 });

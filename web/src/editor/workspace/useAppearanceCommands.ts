@@ -28,7 +28,7 @@ import {
 import { canShowSpeedBar, setClipSpeed, setFreezeLength } from '../clip_ops/speed';
 import { setGroupSpeed, type GroupMemberKind } from '../clip_ops/groupSpeed';
 import { setGroupLookValues, type GroupLookPatch } from '../clip_ops/groupLookEdits';
-import { setEffectZoom, trimZoomLength, type ZoomPatch } from '../clip_ops/zoomEdits';
+import { SHORTEST_ZOOM, setEffectZoom, trimZoomLength, withPreviewFraming, type ZoomPatch } from '../clip_ops/zoomEdits';
 import type { AudioSettingsPatch } from '../clip_ops/appearance';
 import { isFreezeFrame } from '../clipFields';
 import type { ClipEdit } from '../history';
@@ -43,9 +43,24 @@ export interface LookPreview {
 }
 
 
+/**
+ * A zoom block's framing or length still being chosen, over the tracks it was made on: once those
+ * change (a commit, an undo) it no longer shows.
+ */
+export interface EffectPreview {
+  clipId: string;
+  base: readonly LiftedClip[];
+  framing?: { amount: number; x: number; y: number };
+  seconds?: number;
+}
 
 export interface AppearanceCommands {
   lookPreview: LookPreview | null;
+  effectPreview: EffectPreview | null;
+  /** The framing a zoom block's control is being dragged to; null ends the preview. */
+  handlePreviewEffectZoom(clipId: string, framing: { amount: number; x: number; y: number } | null): void;
+  /** The length a zoom block's duration slider is being dragged to; null ends the preview. */
+  handlePreviewEffectDuration(clipId: string, seconds: number | null): void;
   handlePreviewClipLook(clipId: string, patch: LookPatch | null, atLane: number): void;
   commitClipLook(clipId: string, patch: LookPatch, atLane: number): void;
   handleSetClipColor(ids: readonly string[], color: LookPatch | null, atLane: number): void;
@@ -123,6 +138,17 @@ export function withLookPreview(tip: Tip, preview: LookPreview | null, sources: 
   return liftedClips === tip.liftedClips ? tip : { ...tip, liftedClips };
 }
 
+/** The tracks with a zoom block's framing or length preview laid over it. */
+export function withEffectPreview(tip: Tip, preview: EffectPreview | null): Tip {
+  if (!preview || preview.base !== tip.liftedClips) return tip;
+  const liftedClips = tip.liftedClips.map((clip) => {
+    if (clip.id !== preview.clipId) return clip;
+    const framed = preview.framing ? withPreviewFraming(clip, preview.framing) : clip;
+    return preview.seconds === undefined ? framed : { ...framed, out: framed.in + Math.max(SHORTEST_ZOOM, preview.seconds) };
+  });
+  return { ...tip, liftedClips };
+}
+
 export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands {
   const live = useRef(host);
   live.current = host;
@@ -130,6 +156,23 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
   const tRef = useRef(t);
   tRef.current = t;
   const [lookPreview, setLookPreview] = useState<LookPreview | null>(null);
+  const [effectPreview, setEffectPreview] = useState<EffectPreview | null>(null);
+
+  const previewEffect = useCallback((clipId: string, change: Pick<EffectPreview, 'framing' | 'seconds'>) => {
+    const base = live.current.tip.current.liftedClips;
+    setEffectPreview((was) => {
+      const next = { ...(was && was.clipId === clipId && was.base === base ? was : { clipId, base }), ...change };
+      return next.framing === undefined && next.seconds === undefined ? null : next;
+    });
+  }, []);
+  const handlePreviewEffectZoom = useCallback(
+    (clipId: string, framing: { amount: number; x: number; y: number } | null) => previewEffect(clipId, { framing: framing ?? undefined }),
+    [previewEffect],
+  );
+  const handlePreviewEffectDuration = useCallback(
+    (clipId: string, seconds: number | null) => previewEffect(clipId, { seconds: seconds ?? undefined }),
+    [previewEffect],
+  );
 
   /** Runs an edit of clip lists on the list that holds the clip; one history step when it changed. */
   const onList = useCallback((clipId: string, edit: (clips: ProjectClip[]) => ProjectClip[]): boolean => {
@@ -310,12 +353,14 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
   );
 
   const handleSetEffectZoom = useCallback((clipId: string, patch: ZoomPatch) => {
+    setEffectPreview(null);
     const { clips, liftedClips } = live.current.tip.current;
     const next = setEffectZoom(liftedClips, clipId, patch);
     if (next !== liftedClips) live.current.applyClips({ clips, lifted: [...next] });
   }, []);
 
   const handleSetZoomLength = useCallback((clipId: string, seconds: number) => {
+    setEffectPreview(null);
     const { clips, liftedClips, headGapSec } = live.current.tip.current;
     const state = trimZoomLength({ clips, lifted: liftedClips, headGapSec }, clipId, seconds);
     if (state) live.current.applyClips({ clips: state.clips, lifted: state.lifted });
@@ -365,6 +410,9 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
   return useMemo(
     () => ({
       lookPreview,
+      effectPreview,
+      handlePreviewEffectZoom,
+      handlePreviewEffectDuration,
       handlePreviewClipLook,
       commitClipLook,
       handleSetClipColor,
@@ -388,6 +436,9 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
     }),
     [
       lookPreview,
+      effectPreview,
+      handlePreviewEffectZoom,
+      handlePreviewEffectDuration,
       handlePreviewClipLook,
       commitClipLook,
       handleSetClipColor,

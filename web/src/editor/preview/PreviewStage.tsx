@@ -1,0 +1,212 @@
+// The composed picture of the edit at a playhead: the storyline played by a playback engine, the
+// clips of the other tracks in track order, transitions, spotlights and texts, with the frame moves
+// of zoom and keyframe clips applied to every layer below their track (each layer is a full-frame box
+// turned about the frame's centre, so the moves compose on each of them as on the whole). The preview pane shows it
+// with its overlays; a read-only stage of the pictures below one track, without moves or sound, is
+// what the zoom inspector takes its still from.
+
+import { useCallback, useEffect, useMemo, useRef, useSyncExternalStore, type ReactNode } from 'react';
+import { clipRate, normalizeTransform } from '../../project/model/clipLook';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
+import { documentToTimeline, segmentRate } from '../../project/model/timeline';
+import { videoTrackOf } from '../../project/model/tracks';
+import { propertyValueAt } from '../clip_ops/appearance';
+import { separateSounds } from '../render/resolveStoryline';
+import type { StorylineWords } from '../transcript/speechDocument';
+import type { PlayheadTimeStore } from '../workspace/playheadStore';
+import { effectFramingsAt, moveAbove, spotlightsAt } from './effectLook';
+import { contentBox, poseTransform, type Pose } from './overlayModel';
+import { cropView } from './pieceLook';
+import { directUrl, usePlayableSources } from './playableSources';
+import { SpotlightLayer } from './SpotlightLayer';
+import { storylineOf, type Storyline } from './storyline';
+import { TextLayer, textClipsAt } from './TextLayer';
+import { FollowerAudio, TrackLayers, trackPiecesAt } from './TrackLayers';
+import { soundPiecesAt } from './trackLook';
+import { TransitionLayer } from './TransitionLayer';
+import { transitionOverlayAt } from './transitionState';
+import { usePlaybackEngine, type Engine, type PictureState } from './usePlaybackEngine';
+import './preview.css';
+
+export interface StageInput {
+  clips: readonly ProjectClip[];
+  liftedClips: readonly LiftedClip[];
+  headGapSec: number;
+  sources: readonly ProjectSource[];
+  storylineWords: StorylineWords;
+  output: { width: number; height: number };
+  playhead: PlayheadTimeStore;
+  /** The shown size of the frame in CSS pixels. */
+  box: { width: number; height: number };
+  /** A pose being dragged on the canvas for the storyline picture. */
+  dragPose?: Pose | null;
+  /** Only the pictures below this track, without frame moves, texts or sound (what a zoom there acts on). */
+  belowTrack?: number;
+  onSourceError(sourceId: string, kind: string | null): void;
+}
+
+export interface ActivePicture {
+  clipId: string;
+  sourceTime: number;
+  fill: boolean;
+  rotation: number;
+  pose: Pose;
+  content: ReturnType<typeof contentBox>;
+  crop: ReturnType<typeof cropView>;
+}
+
+export interface Stage {
+  engine: Engine;
+  storyline: Storyline;
+  time: number;
+  active: ActivePicture | null;
+  /** The element the layers go into; the caller renders it with `layers` inside. */
+  viewport: React.RefObject<HTMLDivElement | null>;
+  layers: ReactNode;
+}
+
+/** The storyline picture at the playhead that the canvas can move and scale. */
+function activePicture(
+  storyline: Storyline,
+  picture: PictureState,
+  clips: readonly ProjectClip[],
+  sources: readonly ProjectSource[],
+  time: number,
+  frame: { width: number; height: number },
+): ActivePicture | null {
+  if (picture.blank) return null;
+  const segment = storyline.segments[picture.clipIndex];
+  const clip = segment && clips.find((c) => c.id === segment.clipId);
+  const source = segment && sources.find((s) => s.id === segment.sourceId);
+  if (!clip || !source || !(source.info.hasVideo || source.info.isImage)) return null;
+  const t = documentToTimeline(storyline.segments, storyline.gaps, time);
+  const sourceTime = segment.sourceIn + Math.max(0, t - segment.timelineIn) * segmentRate(segment);
+  const fill = clip.fit === 'fill';
+  const own = { width: source.info.width ?? frame.width, height: source.info.height ?? frame.height };
+  return {
+    clipId: clip.id,
+    sourceTime,
+    fill,
+    rotation: normalizeTransform(clip.transform)?.rotation ?? 0,
+    pose: { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) },
+    content: contentBox(frame, own, fill),
+    crop: cropView(clip, sourceTime, own, frame),
+  };
+}
+
+export function usePreviewStage(input: StageInput): Stage {
+  const { clips, liftedClips, headGapSec, sources, storylineWords, playhead, box, belowTrack } = input;
+  const still = belowTrack !== undefined;
+  const time = useSyncExternalStore(playhead.subscribe, playhead.get);
+  const videoA = useRef<HTMLVideoElement>(null);
+  const videoB = useRef<HTMLVideoElement>(null);
+  const videos = useMemo(() => ({ a: videoA, b: videoB }), []);
+  const storylineFrame = useRef<HTMLDivElement>(null);
+  const viewport = useRef<HTMLDivElement>(null);
+
+  const storyline = useMemo(
+    () => storylineOf(clips, liftedClips, headGapSec, sources, storylineWords),
+    [clips, liftedClips, headGapSec, sources, storylineWords],
+  );
+  const { urlFor, isImage } = usePlayableSources(sources);
+  const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
+  const followerUrl = useCallback(
+    (id: string) => {
+      const source = byId.get(id);
+      return source ? directUrl(source) : null;
+    },
+    [byId],
+  );
+  const latestError = useRef(input.onSourceError);
+  latestError.current = input.onSourceError;
+  const onSourceError = useCallback((id: string, kind: string | null) => latestError.current(id, kind), []);
+
+  const engine = usePlaybackEngine({
+    videos,
+    frame: storylineFrame,
+    segments: storyline.segments,
+    gaps: storyline.gaps,
+    total: storyline.total,
+    urlFor,
+    isImage,
+    playhead,
+    onSourceError,
+  });
+  // A still makes no sound.
+  const { muted, toggleMute } = engine;
+  useEffect(() => {
+    if (still && !muted) toggleMute();
+  }, [still, muted, toggleMute]);
+  const { picture } = engine;
+
+  const active = activePicture(storyline, picture, clips, sources, time, box);
+  const pose = input.dragPose ?? active?.pose ?? null;
+  const below = (track: number) => belowTrack === undefined || track < belowTrack;
+  const pieces = trackPiecesAt(liftedClips, byId, time).filter((p) => below(p.track));
+  const separate = useMemo(() => separateSounds(liftedClips, sources), [liftedClips, sources]);
+  const heard = useMemo(() => new Set(still ? [] : separate.map((s) => s.clip.id)), [separate, still]);
+  const spotlights = spotlightsAt(liftedClips, time).filter((p) => below(p.track));
+  const lowest = Math.min(0, ...pieces.map((p) => p.track), ...spotlights.map((p) => p.track));
+  const muteAll = engine.muted || still;
+  const transition = transitionOverlayAt(storyline.segments, documentToTimeline(storyline.segments, storyline.gaps, time));
+  const stillImage = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? urlFor(picture.sourceId) : null;
+
+  const videoProps = (side: 'a' | 'b') => ({
+    className: 'lq-preview-video',
+    'data-side': side,
+    crossOrigin: 'anonymous' as const,
+    playsInline: true,
+    preload: 'auto',
+    style: {
+      visibility: !picture.blank && !stillImage && picture.activeSide === side ? ('visible' as const) : ('hidden' as const),
+      transform: `${pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg) ` : ''}${active?.crop?.transform ?? ''} var(--clip-flip,)`,
+      clipPath: active?.crop?.clipPath,
+      // A cropped picture is laid out contained and enlarged by its crop view, as the export does.
+      objectFit: active?.fill && !active.crop ? ('cover' as const) : ('contain' as const),
+    },
+  });
+
+  const framings = still ? [] : effectFramingsAt(liftedClips, time);
+  const move = (track: number) => moveAbove(framings, track);
+  const joined = (...parts: (string | undefined)[]) => parts.filter(Boolean).join(' ') || undefined;
+  const layers = (track: 'below' | 'above') => (
+    <TrackLayers
+      pieces={pieces.filter((p) => (p.track < 0) === (track === 'below'))}
+      urlFor={followerUrl}
+      playing={engine.playing}
+      muted={muteAll}
+      heard={heard}
+      lowest={lowest}
+      time={time}
+      moveFor={move}
+    />
+  );
+  const sounds = still ? [] : soundPiecesAt(separate, new Set(pieces.filter((p) => !p.image).map((p) => p.clip.id)), time);
+  const content = (
+    <>
+      {layers('below')}
+      <div className="videoStorylineFrame" ref={storylineFrame} style={{ zIndex: 1 - 2 * lowest, transform: joined(move(0), transition?.liveTransform) }}>
+        <video ref={videoA} {...videoProps('a')} />
+        <video ref={videoB} {...videoProps('b')} />
+        {stillImage && <img className="lq-preview-still" src={stillImage} alt="" crossOrigin="anonymous" />}
+      </div>
+      <TransitionLayer overlay={transition} urlFor={followerUrl} zIndex={2 - 2 * lowest} move={move(0)} />
+      {layers('above')}
+      {spotlights.map((piece) => (
+        <SpotlightLayer key={piece.clipId} piece={piece} frame={box} zIndex={2 * (piece.track - lowest) + 1} move={move(piece.track)} />
+      ))}
+      {!still &&
+        textClipsAt(liftedClips, time).map((clip) => (
+          <TextLayer key={clip.id} clip={clip} time={time} width={input.output.width} height={input.output.height} zIndex={2 * (videoTrackOf(clip) - lowest) + 1} move={move(videoTrackOf(clip))} />
+        ))}
+      {sounds.map(({ clip, sourceTime, sound }) => {
+        const url = followerUrl(clip.sourceId);
+        return url ? (
+          <FollowerAudio key={`${clip.id}|${clip.sourceId}`} sourceTime={sourceTime} rate={clipRate(clip)} url={url} playing={engine.playing} muted={engine.muted} sound={sound} />
+        ) : null;
+      })}
+    </>
+  );
+  return { engine, storyline, time, active, viewport, layers: content };
+}
