@@ -11,20 +11,13 @@ import { endTakeWatch, startTakeWatch } from './takeWatch';
 import { addPendingRecording } from '../pendingRecordings';
 import { listenRecorder, recordingStatus, type RecordingUsageAttempt } from '../recorderCore';
 import { AccessCard, RecordPicker } from './RecordFlowDialogs';
-import { FLOW_FAILED, closeRecordFlow, recordFlowState, useRecordFlow } from './recordFlow';
+import { FLOW_FAILED, closeRecordFlow, recordFlowDialogs, recordFlowState, useRecordFlow, type FlowDialogProps } from './recordFlow';
 
 export interface RecordingHostProps {
   editorOpen: boolean;
   /** Creates a project and opens the editor on it. */
   createProject(): Promise<void>;
 }
-
-/** The camera-only and in-page sound dialogs of the flow: filled by the parts that build them. */
-export interface FlowDialogProps {
-  onClose(): void;
-  onSaved(): void;
-}
-export const recordFlowDialogs: { camera?: () => Promise<{ default: ComponentType<FlowDialogProps> }>; audio?: () => Promise<{ default: ComponentType<FlowDialogProps> }> } = {};
 
 const AUDIO_EXTENSIONS = new Set(['m4a', 'wav', 'mp3', 'opus', 'ogg', 'flac']);
 

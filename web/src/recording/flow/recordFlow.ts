@@ -3,7 +3,7 @@
 // to the camera dialog, sound takes to the recorder bar in its sound form (or, outside the desktop
 // shell, to the in-page sound dialog). One flow per main window, kept in a small store.
 
-import { useSyncExternalStore } from 'react';
+import { useSyncExternalStore, type ComponentType } from 'react';
 import { isDesktop } from '../../core';
 import { allWindowLabels } from '../../core/window';
 import type { RecordingMode } from '../../shell/slots';
@@ -46,6 +46,17 @@ export interface RecordFlowState {
   /** Changes with every opening and step, so that a late answer of an older one does nothing. */
   seq: number;
 }
+
+/**
+ * The flow's camera-only dialog and in-page sound dialog, filled by the parts that build them; each
+ * closes the flow with onClose and tells of a saved take with onSaved.
+ */
+export interface FlowDialogProps {
+  onClose(): void;
+  onSaved(): void;
+}
+type LazyDialog = () => Promise<{ default: ComponentType<FlowDialogProps> }>;
+export const recordFlowDialogs: { camera?: LazyDialog; audio?: LazyDialog } = {};
 
 export const RECORDING_RUNNING = 'A recording is already running. Stop it in the recorder toolbar first.';
 export const ACCESS_CHECK_FAILED_FLOW = 'Could not check recording access. Check again before continuing.';

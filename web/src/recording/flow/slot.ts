@@ -8,10 +8,12 @@ import { ensureNamespaces } from '../../i18n/localization';
 import { appSlots, serviceSlots, type RecordingFlowView } from '../../shell/slots';
 import { useSnackbar } from '../../ui/snackbar';
 import { openRecorderWindow } from '../recorderWindowCommands';
-import { openRecordFlow, preloadRecordFlow, setRecordFlowPreloader, useRecordFlow, type RecordFlowHandlers } from './recordFlow';
+import { openRecordFlow, preloadRecordFlow, recordFlowDialogs, setRecordFlowPreloader, useRecordFlow, type RecordFlowHandlers } from './recordFlow';
 import { recordingBusy, useRecordingBusy } from './takeWatch';
 
-setRecordFlowPreloader(() => Promise.all([ensureNamespaces(['recorder']), import('./RecordFlowDialogs')]));
+setRecordFlowPreloader(() =>
+  Promise.all([ensureNamespaces(['recorder']), import('./RecordFlowDialogs'), recordFlowDialogs.camera?.(), recordFlowDialogs.audio?.()]),
+);
 
 /** The main window's handlers of the flow: the recorder bar, the saved notice and the error notice. */
 export function useMainFlowHandlers(): RecordFlowHandlers {
