@@ -22,7 +22,8 @@ import { ffmpegRunner } from '../../media/ffmpegRunner';
 import { useMeasuredRates } from './bitrateScans';
 import { documentExportTarget } from '../render/exportCommand';
 import { timeLeft, type ExportProgress } from './exportSteps';
-import { cancelExport, clearExportResult, closeExportDialog, exportEncoders, startExport, useExportSession } from './exportSession';
+import { cancelExport, clearExportResult, closeExportDialog, exportEncoderProbe, startExport, useExportSession } from './exportSession';
+import type { EncoderProbeResult } from '../../media/encoderProbe';
 import {
   AUDIO_CONTAINERS,
   FORMAT_LABELS,
@@ -68,22 +69,24 @@ function useExistingTarget(path: string | null): boolean {
   return exists;
 }
 
-/** The encoders of a codec that pass this computer's trial, tried when the dialog shows the codec. */
-function usePassingEncoders(codec: VideoCodec | null): readonly string[] | undefined {
-  const [passing, setPassing] = useState<Partial<Record<VideoCodec, readonly string[]>>>({});
+/** The trial of a codec's encoders on this computer, run when the dialog shows the codec. */
+function useEncoderProbe(codec: VideoCodec | null): EncoderProbeResult | undefined {
+  const [probes, setProbes] = useState<Partial<Record<VideoCodec, EncoderProbeResult>>>({});
   useEffect(() => {
     if (codec === null || !isDesktop()) return;
     let live = true;
-    exportEncoders(codec).then(
-      (found) => live && setPassing((known) => ({ ...known, [codec]: found })),
+    exportEncoderProbe(codec).then(
+      (found) => live && setProbes((known) => ({ ...known, [codec]: found })),
       (error: unknown) => console.debug('[export] the encoder probe failed', error),
     );
     return () => {
       live = false;
     };
   }, [codec]);
-  return codec === null ? undefined : passing[codec];
+  return codec === null ? undefined : probes[codec];
 }
+
+const MINUS = '\u2212';
 
 function StepText({ progress }: { progress: ExportProgress | null }) {
   const { t } = useTranslation('export');
@@ -193,7 +196,8 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
   const desktop = isDesktop();
   const mode = qualityMode(choices.preset);
   // The encoder the export would use, as the pipeline picks it: the user's, else Auto's.
-  const passing = usePassingEncoders(video ? settings.videoCodec : null);
+  const probe = useEncoderProbe(video ? settings.videoCodec : null);
+  const passing = probe?.available;
   const [encoderChoices, setEncoderChoices] = useState(storedEncoderChoices);
   const needsCap = settings.options.maxVideoBitrateMbps !== undefined;
   const autoEncoder = video && passing ? encoderForCodec(settings.videoCodec, passing, undefined, needsCap) : undefined;
@@ -340,6 +344,11 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
               onChange={(speed) => change({ speed })}
             />
           )}
+          {video && probe?.nvidiaDriverUpdate && (
+            <p className="lq-export-note lq-export-driver">
+              {probe.nvidiaDriverUpdate.minimum ? t('picture.nvidiaDriver', { version: probe.nvidiaDriverUpdate.minimum }) : t('picture.nvidiaDriverAny')}
+            </p>
+          )}
           <div className="lq-export-row lq-export-quality">
             <span>{t('quality.label')}</span>
             <div role="radiogroup" aria-label={t('mode.label')} className="lq-export-mode">
@@ -404,6 +413,11 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
             options={LOUDNESS.map((id) => ({ value: id, label: t(`loudness.${id}`) }))}
             onChange={(loudness) => change({ loudness })}
           />
+          <p className="lq-export-note lq-export-loudness-note">
+            {settings.loudness
+              ? t('loudness.note', { loudness: `${MINUS}${Math.abs(settings.loudness.integrated)} LUFS`, destination: t(`loudness.destinations.${choices.loudness}`) })
+              : t('loudness.noteOff')}
+          </p>
           {settings.kind === 'video' && (
             <label className="lq-export-row">
               <input
