@@ -246,6 +246,9 @@ test('a cancelled export stops ffmpeg and leaves the earlier file as it was', as
   await press('the project card', 'button.lq-project-name', 'Open Long take');
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  // The warning comes a moment after the dialog opens and moves the footer down: a press on Export
+  // before it lands may miss the button.
+  assert.equal(await waitFor('the replace warning', () => text('.lq-export-replace')), 'Long take.mp4 already exists in this folder. Exporting will replace it.');
   await press('Export MP4', 'button.lq-export-start', 'Export MP4');
   await waitFor('rendering under way', async () => {
     const percent = await text('.lq-export-percent');
