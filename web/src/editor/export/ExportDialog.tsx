@@ -47,7 +47,6 @@ import {
 } from './exportChoices';
 import { AdvancedQuality } from './AdvancedQuality';
 
-type Preset = DocumentPresets['preset'];
 // Packet scans run only where ffmpeg does.
 const scanRunner = () => (isDesktop() ? ffmpegRunner() : undefined);
 const SHORT_EDGES = [2160, 1440, 1080, 720, 480, 360] as const;
@@ -119,7 +118,7 @@ const speedText = (speed: number) => `${speed >= 10 ? Math.round(speed) : speed.
 interface PresetCardsProps {
   presets: DocumentPresets;
   choices: Choices;
-  onPreset: (preset: DocumentPresets['preset']) => void;
+  onPreset: (preset: Choices['preset']) => void;
 }
 
 /** The quality cards, each with the size it gives; identical ones are offered once. */
