@@ -11,8 +11,9 @@
 // turned on in the Captions panel of a transcribed project are burnt in at its words, and an MKV's
 // own subtitle track chosen in the inspector takes the place of its transcript captions. The Small
 // quality card tells a size the file comes out near, and a maximum file size is kept. A gradient and
-// a callout added from the Elements panel show in the preview and the export. A part file that an
-// export never finished is swept when the pages start again.
+// a callout added from the Elements panel show in the preview and the export. The advanced view
+// exports HEVC by libx265 at a constant bitrate with mono Opus in MKV. A part file that an export
+// never finished is swept when the pages start again.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -186,6 +187,8 @@ before(async () => {
   });
   // The same dark footage alone, for a gradient and a callout added from the Elements panel.
   writeProject(projectsDir, 'elements', 'Elements', dark, { width: 640, height: 360, fps: 30, quality: 'small' });
+  // The plain talk again, exported through the advanced view.
+  writeProject(projectsDir, 'advanced', 'Advanced', short, { width: 320, height: 180, fps: 30 });
   writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
   writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
@@ -237,6 +240,9 @@ test('a cancelled export stops ffmpeg and leaves the earlier file as it was', as
   await press('the project card', 'button.lq-project-name', 'Open Long take');
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  // The warning comes a moment after the dialog opens and moves the footer down: a press on Export
+  // before it lands may miss the button.
+  assert.equal(await waitFor('the replace warning', () => text('.lq-export-replace')), 'Long take.mp4 already exists in this folder. Exporting will replace it.');
   await press('Export MP4', 'button.lq-export-start', 'Export MP4');
   await waitFor('rendering under way', async () => {
     const percent = await text('.lq-export-percent');
@@ -581,7 +587,10 @@ test('at 25 fps the Small card tells its size and the file comes out near it; a 
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
-  await press('the maximum file size', card('size'));
+  // The maximum file size is a rate control of the advanced view.
+  await press('Advanced', '.lq-export-mode button', 'Advanced');
+  await waitFor('the rate control', () => page.evaluate(`!!document.querySelector('.lq-export-rate-control')`));
+  await setField('.lq-export-rate-control', 'size');
   await waitFor('the size field', () => page.evaluate(`!!document.querySelector('.lq-export-target-mb')`));
   await setField('.lq-export-target-mb', '0.05');
   assert.equal(
@@ -673,6 +682,46 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
 
+test('the advanced view exports HEVC by libx265 at a constant bitrate with mono Opus in MKV', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Advanced');
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await setField('.lq-export-format', 'video:mkv');
+  await press('Advanced', '.lq-export-mode button', 'Advanced');
+  await waitFor('the advanced view', () => page.evaluate(`!!document.querySelector('.lq-export-video-codec')`));
+  await setField('.lq-export-video-codec', 'hevc');
+  // Only the HEVC encoders that passed this computer's trial are offered beside Auto.
+  const offered = await waitFor('the HEVC encoders tried', () =>
+    page.evaluate(`(() => { const values = [...document.querySelectorAll('.lq-export-encoder option')].map((o) => o.value); return values.length > 1 ? values : null; })()`), 60_000);
+  assert.ok(offered.includes('libx265') && offered.every((v) => v === 'auto' || v === 'libx265' || v.startsWith('hevc_')), JSON.stringify(offered));
+  await setField('.lq-export-encoder', 'libx265');
+  await setField('.lq-export-rate-control', 'cbr');
+  await waitFor('the bitrate field', () => page.evaluate(`!!document.querySelector('.lq-export-video-bitrate')`));
+  await setField('.lq-export-video-bitrate', '1');
+  await setField('.lq-export-sound-codec', 'opus');
+  await setField('.lq-export-sound-bitrate', '96');
+  await setField('.lq-export-channels', '1');
+  const summary = await waitFor('the summary with its sound', async () => {
+    const line = await text('.lq-export-summary');
+    return line?.includes('Opus 96') ? line : null;
+  });
+  assert.match(summary, /^MKV · Custom · CPU · Opus 96 kbps · ~?[\d.]+ MB$/);
+  assert.deepEqual(JSON.parse(await page.evaluate(`localStorage.getItem('ve_encoder_by_codec')`)), { hevc: 'libx265' });
+  await press('Export MKV', 'button.lq-export-start', 'Export MKV');
+  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Advanced.mkv');
+  const file = path.join(exportsDir, 'Advanced.mkv');
+  const read = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration,bit_rate:stream=codec_name,channels', '-of', 'json', file], { encoding: 'utf8' }));
+  assert.deepEqual(read.streams.map((s) => [s.codec_name, s.channels ?? null]), [['hevc', null], ['opus', 1]]);
+  assert.ok(Math.abs(Number(read.format.duration) - 6) < 0.2, JSON.stringify(read.format));
+  // 1 Mbps of picture and 96 kbps of sound, with the container's own few bytes.
+  const mbps = Number(read.format.bit_rate) / 1e6;
+  assert.ok(mbps > 0.9 && mbps < 1.35, `${mbps} Mbps`);
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+});
+
 test('a part file left by an export that never ended is removed at the next start of the pages', async () => {
   const left = path.join(exportsDir, 'Crashed.0b7c2a4e-5d1f-4c8e-9a63-2f4d8e1b7c90.lumenquill-part.mp4');
   writeFileSync(left, 'half an export');
@@ -681,6 +730,6 @@ test('a part file left by an export that never ended is removed at the next star
   await waitFor('the part file swept', () => !readdirSync(exportsDir).includes(path.basename(left)), 30_000);
   await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
   assert.deepEqual(readdirSync(exportsDir).sort(), [
-    'Captioned.mp4', 'Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Subbed.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4',
+    'Advanced.mkv', 'Captioned.mp4', 'Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Subbed.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4',
   ]);
 });

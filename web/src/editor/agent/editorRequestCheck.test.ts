@@ -47,10 +47,6 @@ describe('checkEditorRequest', () => {
       { ...envelope, command: 'export', settings: { folder: 'exports' } },
       { ok: false, error: 'folder must be an absolute path of at most 1000 characters.', requestId: 'r1' },
     ],
-    [
-      { ...envelope, command: 'export', settings: { videoCodec: 'av1' } },
-      { ok: false, error: 'The export setting videoCodec is not available in this version of Lumenquill.', requestId: 'r1' },
-    ],
     [{ ...envelope, command: 'export', settings: { colour: 'red' } }, { ok: false, error: 'Unknown export setting colour.', requestId: 'r1' }],
     ...([
       [{ format: 'avi' }, 'format must be mp4, mov, mkv, webm, mp3, wav, m4a, flac or opus.'],
@@ -63,7 +59,16 @@ describe('checkEditorRequest', () => {
       [{ targetSizeMb: 0 }, 'targetSizeMb must be a number of megabytes above 0.'],
       [{ targetSizeMb: 20, quality: 'high' }, 'targetSizeMb picks its own settings; leave out quality and the other quality settings.'],
       [{ quality: 'high', sampleRate: 48000 }, 'quality picks a preset; the other quality settings make the export Custom. Give one or the other.'],
-      [{ videoEncoder: 'libx264' }, 'The export setting videoEncoder is not available in this version of Lumenquill.'],
+      [{ videoCodec: 'mpeg2' }, 'videoCodec must be h264, hevc, av1, vp9 or prores.'],
+      [{ audioCodec: 'vorbis' }, 'audioCodec must be aac, mp3, opus, flac or pcm.'],
+      [{ proresProfile: '4444' }, 'proresProfile must be proxy, lt, standard or hq.'],
+      [{ rateControl: 'abr' }, 'rateControl must be quality, vbr or cbr.'],
+      [{ sampleRate: 44100.5 }, 'sampleRate must be a whole number of Hz from 8000 to 192000, or null to match the source.'],
+      [{ channels: 6 }, 'channels must be 1, 2 or null to match the source.'],
+      [{ qualityNumber: '20' }, 'qualityNumber must be a number.'],
+      [{ videoBitrateMbps: 0.05 }, 'videoBitrateMbps must be from 0.1 to 200.'],
+      [{ audioBitrateKbps: 512 }, 'audioBitrateKbps must be from 32 to 320.'],
+      [{ videoEncoder: 'h264_vaapi' }, 'videoEncoder must be null (Auto) or an encoder name such as libx264; get_export_settings lists the available ones.'],
     ] as const).flatMap(([settings, error]) =>
       ['export', 'export_settings'].map((command): [unknown, unknown] => [{ ...envelope, command, settings }, { ok: false, error, requestId: 'r1' }]),
     ),
@@ -142,6 +147,9 @@ describe('checkEditorRequest', () => {
   it('reads a format in any case with or without its dot, and leaves absent settings out', () => {
     const checked = checkEditorRequest({ ...envelope, command: 'export_settings', settings: { format: '.MOV', resolution: 'match', frameRate: 29.97, quality: undefined } }, 'walk');
     expect(checked.ok && checked.request.args).toEqual({ settings: { format: 'mov', resolution: 'match', frameRate: 29.97 } });
+    const custom = { videoCodec: 'hevc', audioCodec: 'opus', rateControl: 'cbr', videoBitrateMbps: 1, audioBitrateKbps: 96, sampleRate: null, channels: 1, videoEncoder: null };
+    const advanced = checkEditorRequest({ ...envelope, command: 'export', settings: custom }, 'walk');
+    expect(advanced.ok && advanced.request.args).toEqual({ settings: custom, overwrite: false });
     const none = checkEditorRequest({ ...envelope, command: 'export', settings: null }, 'walk');
     expect(none.ok && none.request.args).toEqual({ settings: {}, overwrite: false });
   });

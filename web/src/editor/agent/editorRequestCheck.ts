@@ -7,6 +7,7 @@ import { isEase } from '../../project/model/clipLook';
 import { REQUEST_ID } from '../../assistant/bridgeFiles';
 import type { RequestCheck } from '../../assistant/bridgeLoop';
 import { MODE_RANGES } from '../render/loudness';
+import { ENCODERS } from '../render/encoderArgs';
 import { LEFT_VIEWS } from '../layout/layoutModel';
 import { SILENCE_SETTINGS } from './silenceCommands';
 import { at, bounded, clipId, flag, inRange, isClipId, isRecord, oneOf, Refusal, refuse } from './argumentRules';
@@ -625,6 +626,10 @@ const SHORT_EDGES = [2160, 1440, 1080, 720, 480];
 /** Settings that pick the codecs and rates themselves, which make an export Custom. */
 const CUSTOM_EXPORT_SETTINGS = ['videoCodec', 'audioCodec', 'rateControl', 'qualityNumber', 'videoBitrateMbps', 'audioBitrateKbps', 'sampleRate', 'channels', 'proresProfile'];
 
+const VIDEO_CODECS = Object.keys(ENCODERS);
+const VIDEO_ENCODERS = Object.values(ENCODERS).flatMap((codec) => codec.encoders);
+const PRORES_PROFILES = ['proxy', 'lt', 'standard', 'hq'];
+
 /** One export setting, checked and cleaned. */
 function exportSetting(key: string, value: unknown): unknown {
   switch (key) {
@@ -652,10 +657,30 @@ function exportSetting(key: string, value: unknown): unknown {
       return bounded('frameRate', value, 1, 480);
     case 'targetSizeMb':
       return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : refuse('targetSizeMb must be a number of megabytes above 0.');
+    case 'videoCodec':
+      return oneOf(value, VIDEO_CODECS, 'videoCodec must be h264, hevc, av1, vp9 or prores.');
+    case 'audioCodec':
+      return oneOf(value, ['aac', 'mp3', 'opus', 'flac', 'pcm'], 'audioCodec must be aac, mp3, opus, flac or pcm.');
+    case 'proresProfile':
+      return oneOf(value, PRORES_PROFILES, 'proresProfile must be proxy, lt, standard or hq.');
+    case 'rateControl':
+      return oneOf(value, ['quality', 'vbr', 'cbr'], 'rateControl must be quality, vbr or cbr.');
+    case 'sampleRate':
+      // null matches the source.
+      return value === null || (Number.isInteger(value) && inRange(value, 8000, 192000)) ? value : refuse('sampleRate must be a whole number of Hz from 8000 to 192000, or null to match the source.');
+    case 'channels':
+      return oneOf(value, [1, 2, null], 'channels must be 1, 2 or null to match the source.');
+    case 'qualityNumber':
+      return typeof value === 'number' && Number.isFinite(value) ? value : refuse('qualityNumber must be a number.');
+    case 'videoBitrateMbps':
+      return bounded('videoBitrateMbps', value, 0.1, 200);
+    case 'audioBitrateKbps':
+      return bounded('audioBitrateKbps', value, 32, 320);
+    case 'videoEncoder':
+      // null goes back to Auto.
+      return value === null || VIDEO_ENCODERS.includes(value as string) ? value : refuse('videoEncoder must be null (Auto) or an encoder name such as libx264; get_export_settings lists the available ones.');
     default:
-      return refuse(
-        CUSTOM_EXPORT_SETTINGS.includes(key) || key === 'videoEncoder' ? notInThisVersion(`The export setting ${key}`) : `Unknown export setting ${key}.`,
-      );
+      return refuse(`Unknown export setting ${key}.`);
   }
 }
 

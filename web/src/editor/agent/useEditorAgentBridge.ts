@@ -21,7 +21,8 @@ import { recordUsage } from '../../shell/usage';
 import { AgentActivity } from '../../ui/agentActivity';
 import type { ProjectDocument } from '../../project/model/document';
 import { AGENT_EXPORT_BUSY, agentCancelExport, agentExportStatus, startAgentExport } from '../export/agentExport';
-import { agentExportOutput, agentExportSummary, type AgentExportAsk } from '../export/agentExportSettings';
+import { agentEncoderChoice, agentExportOutput, agentExportSummary, type AgentExportAsk } from '../export/agentExportSettings';
+import type { VideoCodec } from '../render/encoderArgs';
 import { exportEncoders, exportSession } from '../export/exportSession';
 import * as fs from '../../core/fs';
 import type { CommandContext, CommandOutcome } from '../timeline/timelineCommands';
@@ -378,25 +379,40 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
     const exportOutput = (args: Record<string, unknown>) => {
       const { document, projectName } = latest.current.inputs;
       const blockedReason = document.clips.length === 0 && (document.liftedClips ?? []).length === 0 ? latest.current.t('exportGating.noClips') : null;
-      return { document, blockedReason, output: agentExportOutput(document, (args.settings ?? {}) as AgentExportAsk, projectName) };
+      const ask = (args.settings ?? {}) as AgentExportAsk;
+      return { document, blockedReason, ask, output: agentExportOutput(document, ask, projectName) };
     };
+    /** The encoders of a codec that pass here, or null when they could not be checked in time. */
+    const passingEncoders = (codec: VideoCodec) => Promise.race([exportEncoders(codec).catch(() => null), sleep(ENCODER_CHECK_MS).then(() => null)]);
 
-    const startExport = (args: Record<string, unknown>) => {
+    const startExport = async (args: Record<string, unknown>): Promise<BridgeReply> => {
       const { projectName, busy } = latest.current.inputs;
       if (exportSession.get().busy || busy) return { ok: false, message: AGENT_EXPORT_BUSY };
-      const { document, blockedReason, output } = exportOutput(args);
+      const { document, blockedReason, ask, output } = exportOutput(args);
       if (blockedReason !== null) return { ok: false, message: blockedReason };
       if (typeof output === 'string') return { ok: false, message: output };
-      return startAgentExport({ document: { ...document, output }, overwrite: args.overwrite === true, paused: AgentActivity.get().paused, editorBusy: busy, projectName });
+      const encoder = await agentEncoderChoice(document, output, ask.videoEncoder, passingEncoders);
+      if (typeof encoder === 'string') return { ok: false, message: encoder };
+      return startAgentExport({
+        document: { ...document, output },
+        overwrite: args.overwrite === true,
+        paused: AgentActivity.get().paused,
+        editorBusy: busy,
+        projectName,
+        ...(encoder ? { encoder } : {}),
+      });
     };
 
     const exportSettings = async (args: Record<string, unknown>): Promise<BridgeReply> => {
-      const { document, blockedReason, output } = exportOutput(args);
+      const { document, blockedReason, ask, output } = exportOutput(args);
       if (typeof output === 'string') return { ok: false, message: output };
+      const encoder = await agentEncoderChoice(document, output, ask.videoEncoder, passingEncoders);
+      if (typeof encoder === 'string') return { ok: false, message: encoder };
       const data = await agentExportSummary(document, output, {
         blockedReason,
         exists: (path) => fs.exists(path),
-        encoders: () => Promise.race([exportEncoders().catch(() => null), sleep(ENCODER_CHECK_MS).then(() => null)]),
+        encoders: passingEncoders,
+        ...(encoder ? { encoderChoice: encoder.encoder } : {}),
         t: latest.current.i18n.getFixedT('en', 'export'),
       });
       return { ok: true, data };

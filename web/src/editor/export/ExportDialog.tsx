@@ -15,17 +15,38 @@ import { pickFolder } from '../../project/store/files';
 import { Modal } from '../../ui/modal';
 import './exportDialog.css';
 import { lastComponent } from '../../project/model/paths';
-import { renderSettings } from '../render/encoderArgs';
-import { chosenPreset, documentEstimate, documentPresets, type DocumentPresets } from '../render/exportPresets';
+import { encoderForCodec, renderSettings, takesEncodeSpeed, type VideoCodec } from '../render/encoderArgs';
+import { documentEstimate, documentPresets, type DocumentPresets } from '../render/exportPresets';
 import { formatClock, formatMegabytes } from '../../ui/format';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
 import { useMeasuredRates } from './bitrateScans';
 import { documentExportTarget } from '../render/exportCommand';
 import { timeLeft, type ExportProgress } from './exportSteps';
-import { cancelExport, clearExportResult, closeExportDialog, startExport, useExportSession } from './exportSession';
-import { AUDIO_CONTAINERS, FRAME_RATES, LOUDNESS, SPEEDS, VIDEO_CONTAINERS, chosenOutput, initialChoices, sizeText, soundText, type Choices } from './exportChoices';
+import { cancelExport, clearExportResult, closeExportDialog, exportEncoderProbe, startExport, useExportSession } from './exportSession';
+import type { EncoderProbeResult } from '../../media/encoderProbe';
+import {
+  AUDIO_CONTAINERS,
+  FORMAT_LABELS,
+  FRAME_RATES,
+  LOUDNESS,
+  SPEEDS,
+  VIDEO_CONTAINERS,
+  chosenOutput,
+  initialChoices,
+  qualityMode,
+  recommendedReset,
+  saveEncoderChoice,
+  sizeText,
+  soundText,
+  storedEncoderChoices,
+  summaryLine,
+  withFormat,
+  withPreset,
+  withQualityMode,
+  type Choices,
+} from './exportChoices';
+import { AdvancedQuality } from './AdvancedQuality';
 
-type Preset = DocumentPresets['preset'];
 // Packet scans run only where ffmpeg does.
 const scanRunner = () => (isDesktop() ? ffmpegRunner() : undefined);
 const SHORT_EDGES = [2160, 1440, 1080, 720, 480, 360] as const;
@@ -46,6 +67,25 @@ function useExistingTarget(path: string | null): boolean {
   }, [path]);
   return exists;
 }
+
+/** The trial of a codec's encoders on this computer, run when the dialog shows the codec. */
+function useEncoderProbe(codec: VideoCodec | null): EncoderProbeResult | undefined {
+  const [probes, setProbes] = useState<Partial<Record<VideoCodec, EncoderProbeResult>>>({});
+  useEffect(() => {
+    if (codec === null || !isDesktop()) return;
+    let live = true;
+    exportEncoderProbe(codec).then(
+      (found) => live && setProbes((known) => ({ ...known, [codec]: found })),
+      (error: unknown) => console.debug('[export] the encoder probe failed', error),
+    );
+    return () => {
+      live = false;
+    };
+  }, [codec]);
+  return codec === null ? undefined : probes[codec];
+}
+
+const MINUS = '\u2212';
 
 function StepText({ progress }: { progress: ExportProgress | null }) {
   const { t } = useTranslation('export');
@@ -78,39 +118,31 @@ const speedText = (speed: number) => `${speed >= 10 ? Math.round(speed) : speed.
 interface PresetCardsProps {
   presets: DocumentPresets;
   choices: Choices;
-  /** The user's own encoding is offered when the export came with one. */
-  offerCustom: boolean;
-  video: boolean;
-  onChange: (patch: Partial<Choices>) => void;
+  onPreset: (preset: Choices['preset']) => void;
 }
 
-/** The quality cards, each with the size it gives, and the maximum file size with its field. */
-function PresetCards({ presets, choices, offerCustom, video, onChange }: PresetCardsProps) {
+/** The quality cards, each with the size it gives; identical ones are offered once. */
+function PresetCards({ presets, choices, onPreset }: PresetCardsProps) {
   const { t } = useTranslation('export');
-  const cards: { id: Preset; size: string | null }[] = presets.recommendation.presets.map((preset) => ({ id: preset.id, size: sizeText(preset.estimate) }));
+  const cards = presets.recommendation.presets.map((preset) => ({ id: preset.id, size: sizeText(preset.estimate) }));
   // A card merged into an earlier one selects that one.
-  const selected = cards.some((card) => card.id === choices.preset) || choices.preset === 'size' || choices.preset === 'custom' ? choices.preset : 'recommended';
-  if (video) cards.push({ id: 'size', size: null });
-  if (offerCustom) cards.push({ id: 'custom', size: null });
+  const selected = cards.some((card) => card.id === choices.preset) ? choices.preset : 'recommended';
   return (
-    <div className="lq-export-row lq-export-quality">
-      <span>{t('quality.label')}</span>
-      <div role="radiogroup" aria-label={t('quality.label')} className="lq-export-presets">
-        {cards.map((card) => (
-          <button
-            key={card.id}
-            type="button"
-            role="radio"
-            aria-checked={selected === card.id}
-            className="lq-export-preset"
-            data-preset={card.id}
-            onClick={() => onChange({ preset: card.id })}
-          >
-            <span className="lq-export-preset-name">{t(`quality.${card.id}`)}</span>
-            {card.size && <span className="lq-export-preset-size">{card.size}</span>}
-          </button>
-        ))}
-      </div>
+    <div role="radiogroup" aria-label={t('quality.label')} className="lq-export-presets">
+      {cards.map((card) => (
+        <button
+          key={card.id}
+          type="button"
+          role="radio"
+          aria-checked={selected === card.id}
+          className="lq-export-preset"
+          data-preset={card.id}
+          onClick={() => onPreset(card.id)}
+        >
+          <span className="lq-export-preset-name">{t(`quality.${card.id}`)}</span>
+          {card.size && <span className="lq-export-preset-size">{card.size}</span>}
+        </button>
+      ))}
     </div>
   );
 }
@@ -152,15 +184,29 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
   // What the chosen card gives: the pipeline applies the same function when the export starts.
   const measured = useMeasuredRates(document, scanRunner);
   const presets = useMemo(() => documentPresets({ ...document, output }, measured ? { measured } : {}), [document, output, measured]);
-  const [offerCustom] = useState(() => chosenPreset(document.output) === 'custom');
   const estimate = useMemo(() => sizeText(documentEstimate(presets, { ...document, output })), [presets, document, output]);
   const tooSmall = presets.fit?.verdict === 'tooSmall';
   const settings = renderSettings(presets.output, hasPictures);
+  const video = settings.kind === 'video';
   const name = cleanExportFileName(choices.fileName);
   const target = name !== '' && choices.folder !== '' ? `${choices.folder.replace(/[\\/]+$/, '')}/${name}.${settings.extension}` : null;
   const exists = useExistingTarget(target);
   const change = (patch: Partial<Choices>) => setChoices((current) => ({ ...current, ...patch }));
   const desktop = isDesktop();
+  const mode = qualityMode(choices.preset);
+  // The encoder the export would use, as the pipeline picks it: the user's, else Auto's.
+  const probe = useEncoderProbe(video ? settings.videoCodec : null);
+  const passing = probe?.available;
+  const [encoderChoices, setEncoderChoices] = useState(storedEncoderChoices);
+  const needsCap = settings.options.maxVideoBitrateMbps !== undefined;
+  const autoEncoder = video && passing ? encoderForCodec(settings.videoCodec, passing, undefined, needsCap) : undefined;
+  const encoder = video && passing ? encoderForCodec(settings.videoCodec, passing, encoderChoices[settings.videoCodec], needsCap) : undefined;
+  const chooseEncoder = (codec: VideoCodec, chosen: string | null) => {
+    saveEncoderChoice(codec, chosen);
+    setEncoderChoices(storedEncoderChoices());
+  };
+  const recommendedOf = (next: Choices) => documentPresets({ ...document, output: chosenOutput(document.output, next) }, measured ? { measured } : {}).output;
+  const soundSources = useMemo(() => document.sources.map((source) => source.info).filter((info) => info.hasAudio), [document.sources]);
 
   const start = async () => {
     setCancelled(false);
@@ -224,20 +270,20 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
               value={`${settings.kind}:${settings.container}`}
               onChange={(event) => {
                 const [kind, container] = event.target.value.split(':') as ['video' | 'audio', string];
-                change({ kind, container });
+                setChoices((current) => withFormat(current, kind, container));
               }}
             >
               <optgroup label={t('format.video')}>
                 {VIDEO_CONTAINERS.map((c) => (
                   <option key={c} value={`video:${c}`} disabled={!hasPictures}>
-                    {c.toUpperCase()}
+                    {FORMAT_LABELS[c]}
                   </option>
                 ))}
               </optgroup>
               <optgroup label={t('format.audio')}>
                 {AUDIO_CONTAINERS.map((c) => (
                   <option key={c} value={`audio:${c}`}>
-                    {c.toUpperCase()}
+                    {FORMAT_LABELS[c]}
                   </option>
                 ))}
               </optgroup>
@@ -288,7 +334,7 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
               )}
             </div>
           )}
-          {settings.kind === 'video' && settings.videoCodec !== 'prores' && (
+          {video && settings.videoCodec !== 'prores' && (encoder === undefined || takesEncodeSpeed(encoder)) && (
             <ChoiceRow
               label={t('speed.label')}
               className="lq-export-speed"
@@ -297,28 +343,67 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
               onChange={(speed) => change({ speed })}
             />
           )}
-          <PresetCards presets={presets} choices={choices} offerCustom={offerCustom} video={settings.kind === 'video'} onChange={change} />
-          {choices.preset === 'size' && settings.kind === 'video' && (
-            <label className="lq-export-row">
-              <span>{t('quality.targetMb')}</span>
-              <input
-                type="number"
-                min={1}
-                step={1}
-                className="lq-export-target-mb"
-                value={choices.targetMb}
-                onChange={(event) => {
-                  const value = Number(event.target.value);
-                  if (Number.isFinite(value) && value > 0) change({ targetMb: value });
-                }}
-              />
-              <span>MB</span>
-            </label>
-          )}
-          {tooSmall && presets.fit && (
-            <p className="lq-export-size-note" role="alert">
-              {t('quality.tooSmall', { size: choices.targetMb, least: presets.fit.leastMb })}
+          {video && probe?.nvidiaDriverUpdate && (
+            <p className="lq-export-note lq-export-driver">
+              {probe.nvidiaDriverUpdate.minimum ? t('picture.nvidiaDriver', { version: probe.nvidiaDriverUpdate.minimum }) : t('picture.nvidiaDriverAny')}
             </p>
+          )}
+          <div className="lq-export-row lq-export-quality">
+            <span>{t('quality.label')}</span>
+            <div role="radiogroup" aria-label={t('mode.label')} className="lq-export-mode">
+              {(['simple', 'advanced'] as const).map((id) => (
+                <button
+                  key={id}
+                  type="button"
+                  role="radio"
+                  aria-checked={mode === id}
+                  data-mode={id}
+                  onClick={() => setChoices((current) => withQualityMode(current, id, presets.output, hasPictures))}
+                >
+                  {t(`mode.${id}`)}
+                </button>
+              ))}
+            </div>
+          </div>
+          {mode === 'simple' ? (
+            <PresetCards presets={presets} choices={choices} onPreset={(preset) => setChoices((current) => withPreset(current, preset))} />
+          ) : (
+            <AdvancedQuality
+              choices={choices}
+              onChange={setChoices}
+              recommendation={presets.recommendation}
+              passing={passing}
+              encoder={encoder}
+              autoEncoder={autoEncoder}
+              encoderChoice={encoderChoices[settings.videoCodec]}
+              onEncoderChoice={chooseEncoder}
+              soundSources={soundSources}
+              onReset={() => setChoices((current) => recommendedReset(current, recommendedOf, hasPictures))}
+              sizeField={
+                <>
+                  <label className="lq-export-row">
+                    <span>{t('quality.targetMb')}</span>
+                    <input
+                      type="number"
+                      min={1}
+                      step={1}
+                      className="lq-export-target-mb"
+                      value={choices.targetMb}
+                      onChange={(event) => {
+                        const value = Number(event.target.value);
+                        if (Number.isFinite(value) && value > 0) change({ targetMb: value });
+                      }}
+                    />
+                    <span>MB</span>
+                  </label>
+                  {tooSmall && presets.fit && (
+                    <p className="lq-export-size-note" role="alert">
+                      {t('quality.tooSmall', { size: choices.targetMb, least: presets.fit.leastMb })}
+                    </p>
+                  )}
+                </>
+              }
+            />
           )}
           <ChoiceRow
             label={t('loudness.label')}
@@ -327,6 +412,11 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
             options={LOUDNESS.map((id) => ({ value: id, label: t(`loudness.${id}`) }))}
             onChange={(loudness) => change({ loudness })}
           />
+          <p className="lq-export-note lq-export-loudness-note">
+            {settings.loudness
+              ? t('loudness.note', { loudness: `${MINUS}${Math.abs(settings.loudness.integrated)} LUFS`, destination: t(`loudness.destinations.${choices.loudness}`) })
+              : t('loudness.noteOff')}
+          </p>
           {settings.kind === 'video' && (
             <label className="lq-export-row">
               <input
@@ -405,13 +495,13 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
         {view === 'settings' && (
           <>
             <p className="lq-export-summary">
-              {[settings.container.toUpperCase(), t(`quality.${choices.preset}`), soundText(settings, presets.output), estimate].filter(Boolean).join(' · ')}
+              {summaryLine([FORMAT_LABELS[settings.container], t(`quality.${presets.preset}`), encoder ? t(`encoderMetadata.${encoder}.name`) : null, soundText(settings, presets.output), estimate])}
             </p>
             <button type="button" onClick={closeExportDialog}>
               {t('actions.cancel')}
             </button>
             <button type="button" className="lq-primary lq-export-start" disabled={!desktop || target === null || tooSmall} onClick={() => void start()}>
-              {t('actions.export', { format: settings.container.toUpperCase() })}
+              {t('actions.export', { format: FORMAT_LABELS[settings.container] })}
             </button>
           </>
         )}

@@ -8,6 +8,8 @@ import { errorText } from '../../project/store/files';
 import { documentEstimate, documentPresets } from '../render/exportPresets';
 import { measuredRates } from './bitrateScans';
 import { exportDestination } from './exportPipeline';
+import type { AgentEncoderChoice } from './agentExportSettings';
+import { saveEncoderChoice } from './exportChoices';
 import { cancelExport, exportSession, openExportDialog, startExport } from './exportSession';
 
 export interface AgentAnswer {
@@ -34,6 +36,8 @@ export interface AgentExportStart {
   /** The editor is adding media or running another operation. */
   editorBusy: boolean;
   projectName: string;
+  /** The encoder the assistant chose for the export's codec; it becomes the user's choice once the export starts. */
+  encoder?: AgentEncoderChoice;
 }
 
 /** "export": starts the export in the dialog, or says why it cannot. */
@@ -51,6 +55,7 @@ export async function startAgentExport(request: AgentExportStart, now = Date.now
     return { ok: false, message: `${outputPath} already exists. Pass overwrite: true to replace it, or choose another fileName.` };
   }
   if (request.paused) return { ok: false, message: AGENT_EXPORT_TAKEN_OVER };
+  if (request.encoder) saveEncoderChoice(request.encoder.codec, request.encoder.encoder);
   openExportDialog();
   started = { at: now, outputPath };
   void startExport({ document: request.document, folder: output.saveFolder, fileName: output.fileName ?? request.projectName });

@@ -6,7 +6,19 @@ import { describe, expect, it } from 'vitest';
 import { normalizeDocument, type ProjectDocument } from '../../project/model/document';
 import type { SourceInfo } from '../../project/model/sourceInfo';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
-import { agentExportOutput, agentExportSummary, NO_PICTURE_FORMAT, type AgentExportAsk } from './agentExportSettings';
+import { renderSettings } from '../render/encoderArgs';
+import {
+  AUDIO_ONLY_CODEC,
+  ENCODER_WITHOUT_SPEED,
+  ENCODERS_UNCHECKED,
+  NO_PICTURE_FORMAT,
+  PRORES_NO_QUALITY,
+  PRORES_PROFILE_ONLY,
+  agentEncoderChoice,
+  agentExportOutput,
+  agentExportSummary,
+  type AgentExportAsk,
+} from './agentExportSettings';
 
 const camera: SourceInfo = {
   duration: 60, hasVideo: true, hasAudio: true, width: 1920, height: 1080, frameRate: 30,
@@ -39,6 +51,13 @@ describe('the export settings an assistant gives', () => {
       { format: { kind: 'video', videoContainer: 'mov', videoCodec: 'prores' } },
       'encodingSpeed applies to compressed video exports, not audio or ProRes.',
     ],
+    ['a video codec the format does not hold', camera, { format: 'webm', videoCodec: 'h264' }, {}, 'WebM holds vp9 and av1 video. Pick another format for h264.'],
+    ['a sound codec the format does not hold', camera, { format: 'mp4', audioCodec: 'flac' }, {}, 'MP4 holds aac and opus sound.'],
+    ['a codec for an audio-only file', camera, { format: 'mp3', audioCodec: 'aac' }, {}, AUDIO_ONLY_CODEC],
+    ['a ProRes profile for H.264', camera, { proresProfile: 'hq' }, {}, PRORES_PROFILE_ONLY],
+    ['a sample rate Opus does not offer', camera, { format: 'mkv', audioCodec: 'opus', sampleRate: 44100 }, {}, '44100 Hz is not offered for this codec.'],
+    ['a quality number for ProRes', camera, { format: 'mov', videoCodec: 'prores', qualityNumber: 10 }, {}, PRORES_NO_QUALITY],
+    ['a quality number past HEVC range', camera, { videoCodec: 'hevc', qualityNumber: 60 }, {}, 'qualityNumber for hevc must be from 1 to 51.'],
   ])('refuses %s', (_name, info, ask, output, sentence) => {
     expect(apply(info, ask, output)).toBe(sentence);
   });
@@ -56,6 +75,20 @@ describe('the export settings an assistant gives', () => {
     expect(typeof sound !== 'string' && [sound.format?.kind, sound.format?.audioContainer, sound.loudness]).toEqual(['audio', 'mp3', undefined]);
   });
 
+  it('lands the codec settings as the advanced view would, from the settings the preset gave', () => {
+    const output = apply(camera, { format: 'mkv', videoCodec: 'hevc', rateControl: 'cbr', videoBitrateMbps: 1.5, audioCodec: 'opus', audioBitrateKbps: 96, channels: 1 });
+    if (typeof output === 'string') throw new Error(output);
+    expect(output).toMatchObject({ exportPreset: 'custom', format: { videoContainer: 'mkv', videoCodec: 'hevc', videoAudioCodec: 'opus', channels: 1 }, encoding: { mode: 'cbr', videoBitrateMbps: 1.5, audioBitrateKbps: 96 } });
+    expect(renderSettings(output, true).options).toMatchObject({ rateControl: 'cbr', videoBitrateMbps: 1.5, audioCodec: 'opus', audioChannels: 1, audioBitrate: '96k' });
+    // A codec alone keeps the tier of the quality it had; a bitrate alone asks for the average bitrate.
+    const hevc = apply(camera, { videoCodec: 'hevc' });
+    expect(typeof hevc !== 'string' && [hevc.encoding?.mode, hevc.encoding?.quality]).toEqual(['quality', 22]);
+    const averaged = apply(camera, { videoBitrateMbps: 3 });
+    expect(typeof averaged !== 'string' && [averaged.encoding?.mode, averaged.encoding?.videoBitrateMbps]).toEqual(['bitrate', 3]);
+    const prores = apply(camera, { format: 'mov', videoCodec: 'prores', proresProfile: 'proxy', sampleRate: 96000, audioCodec: 'pcm' });
+    expect(typeof prores !== 'string' && prores.format).toMatchObject({ videoCodec: 'prores', proresProfile: 'proxy', videoAudioCodec: 'pcm', sampleRate: 96000 });
+  });
+
   it('keeps the folder the project names and never picks one of its own', () => {
     const stored = apply(camera, {}, { saveFolder: '/renders' });
     expect(typeof stored !== 'string' && stored.saveFolder).toBe('/renders');
@@ -64,12 +97,36 @@ describe('the export settings an assistant gives', () => {
   });
 });
 
+describe("the assistant's encoder", () => {
+  const passing = async (codec: string) => (codec === 'hevc' ? ['libx265'] : ['h264_qsv', 'libx264']);
+  const output = (ask: AgentExportAsk, info = camera) => {
+    const made = apply(info, ask);
+    if (typeof made === 'string') throw new Error(made);
+    return made;
+  };
+  it.each<[string, AgentExportAsk, string | null | undefined, unknown]>([
+    ['an encoder of another codec', {}, 'libx265', 'libx265 does not encode h264.'],
+    ['an encoder that did not pass here', {}, 'h264_nvenc', 'h264_nvenc is not available on this computer for h264. Choose one of the encoders Lumenquill has tested.'],
+    ['an encoder for sound only', { format: 'wav' }, 'libx264', 'videoEncoder applies to video exports only.'],
+    ['an encode speed the encoder has none of', { encodingSpeed: 'faster' }, 'h264_videotoolbox', ENCODER_WITHOUT_SPEED],
+    ['one that passed, for its codec', { videoCodec: 'hevc' }, 'libx265', { codec: 'hevc', encoder: 'libx265' }],
+    ['Auto', {}, null, { codec: 'h264', encoder: null }],
+    ['none at all', {}, undefined, undefined],
+  ])('%s', async (_name, ask, encoder, expected) => {
+    expect(await agentEncoderChoice(document(camera), output(ask), encoder, passing)).toEqual(expected);
+  });
+
+  it('says so when the encoders could not be checked', async () => {
+    expect(await agentEncoderChoice(document(camera), output({}), 'libx264', async () => null)).toBe(ENCODERS_UNCHECKED);
+  });
+});
+
 describe('the export summary', () => {
   const services = (encoders: readonly string[] | null, existing: string[] = []) => ({
     blockedReason: null,
     exists: async (path: string) => existing.includes(path),
     encoders: async () => encoders,
-    t: (key: string) => ({ 'quality.recommended': 'Full quality', 'quality.size': 'Maximum file size' })[key] ?? key,
+    t: (key: string) => ({ 'quality.recommended': 'Full quality', 'quality.size': 'Maximum file size', 'encoderMetadata.h264_nvenc.name': 'NVIDIA GPU', 'encoderMetadata.libx264.name': 'CPU' })[key] ?? key,
   });
 
   it('tells the destination, whether it exists, the encoder this computer would use and the estimated size', async () => {
@@ -83,7 +140,10 @@ describe('the export summary', () => {
       resolution: 'match', frameRate: 30, durationSec: 60, details: { container: 'mp4', videoCodec: 'h264', width: 1920, height: 1080 },
     });
     expect(summary.estimatedBytes).toBeGreaterThan(0);
-    expect(summary.summary).toMatch(/^MP4 · Full quality · AAC \d+ kbps · ~?[\d.]+ MB$/);
+    expect(summary.summary).toMatch(/^MP4 · Full quality · NVIDIA GPU · AAC \d+ kbps · ~?[\d.]+ MB$/);
+    // The assistant's encoder, as the export would use it.
+    const chosen = await agentExportSummary(doc, output, { ...services(['h264_nvenc', 'libx264']), encoderChoice: 'libx264' });
+    expect([chosen.videoEncoder, chosen.encoderOverridden]).toEqual(['libx264', true]);
   });
 
   it('has no destination without a folder, no encoders where they could not be checked, and says why a project cannot export', async () => {

@@ -15,7 +15,8 @@ import { FfmpegExitError, isAbortError, type FfmpegRunner, type ProgressSnapshot
 import { adaptArguments, type FfmpegForms } from '../../media/ffmpegForms';
 import { buildBatchedExport, buildExportCommand, drawsTrackLayers, EDGE_FADE_SEC, exportThreads, overlayPassCommand, pcmSoundOptions, pieceProcesses, type ExportCommand } from '../render/exportCommand';
 import { browserProcessorCount, mediaJobs, type MediaJobScheduler } from '../../media/scheduler';
-import { audioArguments, containerArguments, isHardwareEncoder, renderSettings, type RenderSettings } from '../render/encoderArgs';
+import { audioArguments, containerArguments, ENCODERS, isHardwareEncoder, renderSettings, type RenderSettings, type VideoCodec } from '../render/encoderArgs';
+import { storedEncoderChoice } from './exportChoices';
 import { BATCHED_ROUTE_MAX_ITEMS } from '../render/batches';
 import { resolveStoryline, storylineCues } from '../render/resolveStoryline';
 import { needsSoundMix, soundMixCommand } from '../render/soundMix';
@@ -103,8 +104,8 @@ export interface ExportEnvironment {
   runner: FfmpegRunner;
   /** The option forms of the ffmpeg in use. */
   forms: FfmpegForms;
-  /** The video encoders that pass on this machine. */
-  encoders(): Promise<readonly string[]>;
+  /** The video encoders of a codec that pass on this machine. */
+  encoders(codec: VideoCodec): Promise<readonly string[]>;
   /** Time between the checks that a removed part file is gone. */
   removalRetryMs?: number;
   /** Draws text and caption pictures; the page's canvas unless given. */
@@ -281,13 +282,15 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       if (video) {
         progress.step('@export:checkingEncoders', 0);
         try {
-          encoders = await env.encoders();
+          encoders = await env.encoders(settings.videoCodec);
         } catch (error) {
           if (isAbortError(error)) throw error;
-          console.warn('[render] encoder probe failed, falling back to libx264', error);
+          console.warn(`[render] encoder probe failed, falling back to ${ENCODERS[settings.videoCodec].fallback}`, error);
         }
       }
       job.signal.throwIfAborted();
+      // The user's encoder for the codec, kept while it passes the probe.
+      const encoderChoice = video ? storedEncoderChoice(settings.videoCodec) : undefined;
 
       // Footage whose colour was never read could be HDR, which has to be tone-mapped to BT.709.
       if (video) document.sources = await withColourFacts(document.sources, used, env.runner, job.signal);
@@ -325,6 +328,7 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
         tempDir,
         tempPrefix,
         availableEncoders: encoders,
+        ...(encoderChoice ? { encoderChoice } : {}),
         pcmSound: loudness !== undefined || mixing,
         pictureLayers,
         losslessPicture: overlayAfter,

@@ -5,8 +5,9 @@
 import { useSyncExternalStore } from 'react';
 import { ffmpegForms } from '../../media/ffmpegForms';
 import { ffmpegRunner, type SidecarFfmpegRunner } from '../../media/ffmpegRunner';
-import { detectEncoderSupport } from '../../media/encoderProbe';
+import { detectEncoderSupport, type EncoderProbeResult } from '../../media/encoderProbe';
 import type { ProjectDocument } from '../../project/model/document';
+import { ENCODERS, type VideoCodec } from '../render/encoderArgs';
 import type { ExportProgress } from './exportSteps';
 import type { ExportResult } from './exportPipeline';
 
@@ -46,17 +47,30 @@ export const closeExportDialog = () => update({ dialogOpen: false, ...(state.bus
 /** Back to the settings after a result. */
 export const clearExportResult = () => update({ result: null });
 
-let encoders: Promise<readonly string[]> | undefined;
+const probes = new Map<VideoCodec, Promise<EncoderProbeResult>>();
 
-/** The encoders that pass on this machine, tried once per page; a failed probe is tried again later. */
-function passingEncoders(runner: SidecarFfmpegRunner): Promise<readonly string[]> {
-  encoders ??= detectEncoderSupport(runner, new AbortController().signal).then((probe) => probe.available);
-  encoders.catch(() => (encoders = undefined));
-  return encoders;
+/**
+ * The trial of a codec's encoders on this machine, run once per page and codec; a failed probe is
+ * tried again later. Only the codec asked for is tried, so an export never waits behind the trials
+ * of codecs it does not use.
+ */
+function encoderProbe(runner: SidecarFfmpegRunner, codec: VideoCodec): Promise<EncoderProbeResult> {
+  let probe = probes.get(codec);
+  if (!probe) {
+    probe = detectEncoderSupport(runner, new AbortController().signal, { candidates: ENCODERS[codec].encoders });
+    probes.set(codec, probe);
+    probe.catch(() => probes.delete(codec));
+  }
+  return probe;
 }
 
-/** The video encoders that pass on this computer, as the export uses them. */
-export const exportEncoders = async (): Promise<readonly string[]> => passingEncoders(await ffmpegRunner());
+const passingEncoders = async (runner: SidecarFfmpegRunner, codec: VideoCodec) => (await encoderProbe(runner, codec)).available;
+
+/** The trial of a codec's encoders, as the export uses it. */
+export const exportEncoderProbe = async (codec: VideoCodec): Promise<EncoderProbeResult> => encoderProbe(await ffmpegRunner(), codec);
+
+/** The video encoders of a codec that pass on this computer, as the export uses them. */
+export const exportEncoders = async (codec: VideoCodec): Promise<readonly string[]> => (await exportEncoderProbe(codec)).available;
 
 export interface ExportStart {
   document: ProjectDocument;
@@ -84,7 +98,7 @@ export async function startExport(start: ExportStart): Promise<ExportResult> {
           if (state.run === run) update({ progress });
         },
       },
-      { runner, forms, encoders: () => passingEncoders(runner) },
+      { runner, forms, encoders: (codec) => passingEncoders(runner, codec) },
     );
   })().catch((error: unknown): ExportResult => ({ status: 'failed', message: error instanceof Error ? error.message : String(error) }));
   running = { controller, done: work };

@@ -23,7 +23,7 @@ export const ENCODERS: Record<VideoCodec, { encoders: readonly string[]; fallbac
   prores: { encoders: ['prores_videotoolbox', 'prores_ks'], fallback: 'prores_ks' },
 };
 
-const QUALITY_RANGE: Record<Exclude<VideoCodec, 'prores'>, { min: number; max: number }> = {
+export const QUALITY_RANGE: Record<Exclude<VideoCodec, 'prores'>, { min: number; max: number }> = {
   h264: { min: 1, max: 51 },
   hevc: { min: 1, max: 51 },
   av1: { min: 1, max: 63 },
@@ -35,9 +35,9 @@ export const QUALITY_TIERS: Record<Exclude<VideoCodec, 'prores'>, Record<Quality
   av1: { high: 24, balanced: 30, small: 38 },
   vp9: { high: 24, balanced: 31, small: 38 },
 };
-const PRORES_BY_TIER: Record<QualityTier, string> = { high: 'hq', balanced: 'standard', small: 'lt' };
+export const PRORES_BY_TIER: Record<QualityTier, string> = { high: 'hq', balanced: 'standard', small: 'lt' };
 const PRORES_PROFILES = ['proxy', 'lt', 'standard', 'hq'];
-const SOUND_TIERS: Record<'aac' | 'mp3' | 'opus', Record<QualityTier, number>> = {
+export const SOUND_TIERS: Record<'aac' | 'mp3' | 'opus', Record<QualityTier, number>> = {
   aac: { high: 256, balanced: 192, small: 128 },
   mp3: { high: 320, balanced: 192, small: 128 },
   opus: { high: 192, balanced: 128, small: 96 },
@@ -57,6 +57,8 @@ const LOUDNESS = {
 export type LoudnessPreset = (typeof LOUDNESS)[keyof typeof LOUDNESS];
 
 export const isHardwareEncoder = (encoder: string) => /_(nvenc|qsv|amf|videotoolbox)$/.test(encoder);
+/** The encoders that keep a bitrate limit in quality mode. */
+export const holdsBitrateLimit = (encoder: string) => CAPPED.has(encoder);
 const CAPPED = new Set([
   'libx264',
   'libx265',
@@ -193,6 +195,9 @@ const SPEED_TAIL: Record<string, string[]> = {
 
 const family = (encoder: string) => /_(nvenc|qsv|amf|videotoolbox)$/.exec(encoder)?.[1] ?? encoder;
 
+/** Whether an encoder has an encode speed to choose. */
+export const takesEncodeSpeed = (encoder: string) => SPEEDS[family(encoder)] !== undefined;
+
 function speedArguments(encoder: string, speed: EncodingSpeed | undefined): string[] {
   const table = SPEEDS[family(encoder)];
   if (!table) return [];
@@ -265,7 +270,8 @@ function bitrateArguments(encoder: string, options: EncoderOptions): string[] {
   return args;
 }
 
-function codecOf(encoder: string): VideoCodec | undefined {
+/** The codec an encoder encodes, when it is one of the catalogue's. */
+export function codecOf(encoder: string): VideoCodec | undefined {
   return (Object.keys(ENCODERS) as VideoCodec[]).find((codec) => ENCODERS[codec].encoders.includes(encoder));
 }
 

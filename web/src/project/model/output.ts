@@ -60,7 +60,8 @@ const LOUDNESS = ['streaming', 'podcast', 'broadcast'];
 const even = (v: number) => Math.round(v / 2) * 2;
 const evenSide = (v: number) => even(clampNumber(v, 2, SIDE_MAX, 2));
 
-const CONTAINERS: Record<string, { video: string[]; audio: string[] }> = {
+/** What each video container holds, its first codec being the fallback. */
+export const CONTAINERS: Record<string, { video: string[]; audio: string[] }> = {
   mp4: { video: ['h264', 'hevc', 'av1'], audio: ['aac', 'opus'] },
   mov: { video: ['h264', 'hevc', 'prores'], audio: ['aac', 'pcm'] },
   mkv: { video: ['h264', 'hevc', 'av1', 'vp9'], audio: ['aac', 'opus', 'flac'] },
@@ -71,9 +72,10 @@ const SOUND_CODECS = ['aac', 'mp3', 'opus', 'flac', 'pcm'];
 const AUDIO_CONTAINERS = ['mp3', 'wav', 'm4a', 'flac', 'opus'];
 const PRORES_PROFILES = ['proxy', 'lt', 'standard', 'hq'];
 // An audio-only file's container fixes its codec.
-const AUDIO_CONTAINER_CODEC: Record<string, string> = { mp3: 'mp3', wav: 'pcm', m4a: 'aac', flac: 'flac', opus: 'opus' };
+export const AUDIO_CONTAINER_CODEC: Record<string, string> = { mp3: 'mp3', wav: 'pcm', m4a: 'aac', flac: 'flac', opus: 'opus' };
 const LOSSLESS_RATES = [44100, 48000, 88200, 96000];
-const SAMPLE_RATES: Record<string, readonly number[]> = {
+/** The sample rates each sound codec offers. */
+export const SAMPLE_RATES: Record<string, readonly number[]> = {
   aac: [44100, 48000, 96000],
   mp3: [32000, 44100, 48000],
   opus: [48000],
