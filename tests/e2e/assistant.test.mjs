@@ -457,6 +457,22 @@ const clipCards = () =>
   page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]')].map((c) => c.dataset.clipId)`);
 const toolJson = (result) => JSON.parse(text(result));
 
+/** The tool calls of one project: any answer, an answer that must succeed (its JSON), one that must be refused (its text). */
+function toolsOn(projectId) {
+  const call = (name, args = {}) => client.callTool({ name, arguments: { projectId, ...args } });
+  const done = async (name, args) => {
+    const answer = await call(name, args);
+    assert.notEqual(answer.isError, true, `${name}: ${text(answer)}`);
+    return toolJson(answer);
+  };
+  const refusal = async (name, args) => {
+    const answer = await call(name, args);
+    assert.equal(answer.isError, true, `${name} answered ${text(answer)}`);
+    return text(answer);
+  };
+  return { call, done, refusal };
+}
+
 test("the assistant edits the open project against the revision it read, and the user's undo makes it read again", async () => {
   // On a loaded machine the window's last actions can hold the page past the presence's ten seconds.
   await waitFor('the application to answer the tool server', async () => (await client.callTool({ name: 'app_status', arguments: {} })).isError !== true, 60_000, 250);
@@ -1002,17 +1018,7 @@ test('the assistant cuts words it read in the transcript, and the export it star
 });
 
 test("the assistant reads and splits the captions, picks where each file's captions come from, reads the export as it would start, and adds fills and graphics", async () => {
-  const call = (name, args = {}) => client.callTool({ name, arguments: { projectId: 'talk', ...args } });
-  const done = async (name, args) => {
-    const answer = await call(name, args);
-    assert.notEqual(answer.isError, true, `${name}: ${text(answer)}`);
-    return toolJson(answer);
-  };
-  const refusal = async (name, args) => {
-    const answer = await call(name, args);
-    assert.equal(answer.isError, true, `${name} answered ${text(answer)}`);
-    return text(answer);
-  };
+  const { call, done, refusal } = toolsOn('talk');
   const marker = async () => (await call('get_transcript')).content[1].text.split('\n')[0];
   const historyLabels = () => readJson(path.join(desktop.appDataDir, 'projects', 'talk.ai-history')).changes.map((c) => c.label);
   const savedCaptions = () => readJson(path.join(desktop.appDataDir, 'projects', 'talk.json')).transcript.captions ?? {};
@@ -1178,17 +1184,7 @@ test("the assistant finds the footage's silence, normalizes the clip and removes
 });
 
 test("the assistant runs the editor's own speech enhancement and background removal on a clip: it follows, cancels and bypasses them", async () => {
-  const call = (name, args = {}) => client.callTool({ name, arguments: { projectId: 'quiet', ...args } });
-  const done = async (name, args) => {
-    const answer = await call(name, args);
-    assert.notEqual(answer.isError, true, `${name}: ${text(answer)}`);
-    return toolJson(answer);
-  };
-  const refusal = async (name, args) => {
-    const answer = await call(name, args);
-    assert.equal(answer.isError, true, `${name} answered ${text(answer)}`);
-    return text(answer);
-  };
+  const { call, done, refusal } = toolsOn('quiet');
   const savedClip = () => readJson(path.join(desktop.appDataDir, 'projects', 'quiet.json')).transcript.clips[0];
   const finished = (name) => waitFor(`${name} to finish`, async () => {
     const status = await done(name, { clipId: 'c1' });

@@ -45,9 +45,17 @@ const appLog = () => {
   return readFileSync(path.join(desktop.root, name), 'utf8');
 };
 
-
 const eventSeen = (name, count = 1) =>
   waitFor(`${count} ${name} event(s)`, async () => ((await events(name)).length >= count ? events(name) : undefined), 20_000);
+
+/** Lets the take started after `started` earlier ones run for `seconds` of its own progress, then stops it. */
+async function stopAfterSeconds(started, seconds, what) {
+  await eventSeen('recording-started', started + 1);
+  const earlier = (await events('recording-progress')).length;
+  await waitFor(`${seconds} seconds of ${what}`, async () =>
+    (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= seconds) || undefined, 30_000);
+  assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+}
 
 // A corner of the desktop's display.
 const screenRequest = (name) => screenTakeRequest(desktop.env.DISPLAY, path.join(takes, name));
@@ -328,11 +336,7 @@ test('a take built by the pages for the display and both sounds, with the picked
       return request.outputPath;
     })()`);
     assert.equal(outputPath, path.join(takes, 'Recording 2026-12-14 18-50-34.mkv'));
-    await eventSeen('recording-started', started + 1);
-    const earlier = (await events('recording-progress')).length;
-    await waitFor('three seconds of the built take', async () =>
-      (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
-    assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+    await stopAfterSeconds(started, 3, 'the built take');
   } finally {
     for (const tone of tones) tone.kill();
   }
@@ -529,11 +533,7 @@ test('a camera take records the core\'s camera at 30 a second, and a camera that
     const request = cameraRequest('Camera take.mkv', prepared.cameraInput, '640x480');
     const started = (await events('recording-started')).length;
     assert.deepEqual(await invoke('start_recording', { request }), { ok: true, value: null });
-    await eventSeen('recording-started', started + 1);
-    const earlier = (await events('recording-progress')).length;
-    await waitFor('three seconds of the camera take', async () =>
-      (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
-    assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+    await stopAfterSeconds(started, 3, 'the camera take');
     await waitFor('the camera take finished', async () =>
       (await events('recording-finished')).some((p) => p.path === request.outputPath) || undefined, 20_000);
     const probed = probeVideo(request.outputPath);
@@ -588,11 +588,7 @@ test('a camera take built by the pages from the live camera, framed square, with
     return request.outputPath;
   })()`);
   assert.equal(outputPath, path.join(takes, 'Recording 2026-12-14 19-00-00.mp4'));
-  await eventSeen('recording-started', started + 1);
-  const earlier = (await events('recording-progress')).length;
-  await waitFor('three seconds of the camera take', async () =>
-    (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
-  assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+  await stopAfterSeconds(started, 3, 'the camera take');
   await waitFor('the camera take finished', async () =>
     (await events('recording-finished')).some((p) => p.path === outputPath) || undefined, 20_000);
   const { streams } = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_name,width,height,channels',

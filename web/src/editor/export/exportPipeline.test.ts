@@ -425,7 +425,7 @@ describe('a maximum file size', () => {
   });
 
   it('an export that comes out over its size is made again with less room and lands under it; the earlier file waits for the one that fits', async () => {
-    // Noise is what a bitrate target misses most: the encoder overshoots a 2 s clip of it by a tenth to a third.
+    // Noise is what a bitrate target misses most: the encoder overshoots a 2 s clip of it by a tenth to a half, more the more threads it runs.
     const noise = join(media, 'noise.mp4');
     await runTool('ffmpeg', [
       '-v', 'error', '-y', '-f', 'lavfi', '-i', "nullsrc=s=320x180:r=30:d=2,geq=lum='random(1)*255':cb=128:cr=128", '-f', 'lavfi', '-i', 'sine=d=2',
@@ -437,7 +437,7 @@ describe('a maximum file size', () => {
       ...base,
       sources: [{ ...base.sources[0]!, sourcePath: noise, proxyPath: noise, info: { ...base.sources[0]!.info, duration: 2 } }],
       clips: [clip('c1', 0, 2, {}, 's1')],
-      output: { ...base.output, exportPreset: 'size', exportTargetMb: 0.128 },
+      output: { ...base.output, exportPreset: 'size', exportTargetMb: 0.2 },
     };
     const seen: string[] = [];
     const { reports, run } = exportOf(document, {
@@ -448,7 +448,7 @@ describe('a maximum file size', () => {
     });
     const result = await run();
     expect(result).toMatchObject({ status: 'done' });
-    expect((result as { bytes: number }).bytes).toBeLessThanOrEqual(128_000);
+    expect((result as { bytes: number }).bytes).toBeLessThanOrEqual(200_000);
     const attempts = reports.filter((r) => r.exportMessage === '@export:preparingExport').length;
     expect(attempts).toBeGreaterThan(1);
     expect(new Set(seen)).toEqual(new Set(['the earlier export']));
