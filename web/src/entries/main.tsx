@@ -18,6 +18,7 @@ import '../updater/slots';
 import '../usageStats/slots';
 import '../assistant/slot';
 import '../transcription/slots';
+import '../recorderSettings/slot';
 import { sweepCacheAfterFirstPaint } from '../media/previewCache';
 import { App } from '../shell/App';
 import { loadPageSlot } from '../shell/slots';
