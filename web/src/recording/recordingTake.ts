@@ -6,7 +6,8 @@
 import { platformName } from '../core/platform';
 import * as fs from '../core/fs';
 import { join, resolveDirectory } from '../core/path';
-import { adaptArguments, type FfmpegForms } from '../media/ffmpegForms';
+import { adaptArguments, ffmpegForms, type FfmpegForms } from '../media/ffmpegForms';
+import { ffmpegRunner } from '../media/ffmpegRunner';
 import type { DisplayEntry, RecordingUsageMode, StartRequest } from './recorderCore';
 import { recordingAudioEncodingOf, type RecorderPrefs } from './recorderPrefs';
 import {
@@ -92,6 +93,14 @@ export interface TakePlan {
   defaultFolder: string;
   forms: FfmpegForms;
   at?: Date;
+  /** The usage mode when the page's own kind of take decides it (the quick-record dialogs). */
+  usageMode?: RecordingUsageMode;
+}
+
+/** The argument forms of the ffmpeg the takes run with. */
+export async function takeForms(): Promise<FfmpegForms> {
+  const runner = await ffmpegRunner();
+  return ffmpegForms(() => runner.run(['-hide_banner', '-version']));
 }
 
 function usageModeOf(take: TakeKind, prefs: RecorderPrefs): RecordingUsageMode {
@@ -118,7 +127,7 @@ export async function buildTakeRequest(plan: TakePlan): Promise<StartRequest> {
     args = audioRecordingArgs(audio, outputPath, prefs.format);
   }
   const request: StartRequest = {
-    usageMode: usageModeOf(take, prefs),
+    usageMode: plan.usageMode ?? usageModeOf(take, prefs),
     audioOnly: soundOnly,
     ffmpegArgs: adaptArguments(args, plan.forms),
     outputPath,
