@@ -11,7 +11,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { invokeIn, recordEvents, screenTakeRequest, startDesktop, waitFor } from './desktop.mjs';
+import { invokeIn, press, pressKey, recordEvents, screenTakeRequest, startDesktop, waitFor } from './desktop.mjs';
 
 const EVENTS = ['recording-started', 'recording-progress', 'recording-finished', 'recording-failed', 'recording-discarded',
   'recorder-levels', 'recording-warning', 'recorder-mic-access', 'recording-waveform', 'camera-capture-status'];
@@ -509,6 +509,201 @@ test('a screen-and-camera take gives "<name>.mkv" and "<name> Camera.mkv" with t
   for (const file of [screen.outputPath, camera.outputPath]) assert.equal(probeVideo(file).streams[0].codec_name, 'h264');
   for (const frame of await frames()) assert.deepEqual([frame.width, frame.height], [640, 480]);
   await stopFrameLog();
+});
+
+// The recorder pages' React pieces, built from their sources and mounted into a running page: the
+// camera-only dialog in the main window, and in the recorder bar's window the bar's side of the
+// settings card (its link to the card's window over the settings record), standing in for the bar's
+// own controls.
+async function loadRecorderViews(target) {
+  const esbuild = createRequire(path.join(webDir, 'package.json'))('esbuild');
+  const { outputFiles } = await esbuild.build({
+    stdin: {
+      contents: `
+        import { createElement, useState } from 'react';
+        import { createRoot } from 'react-dom/client';
+        import { I18nextProvider } from 'react-i18next';
+        import i18next from 'i18next';
+        import recorder from './src/locales/en/recorder.json';
+        import { CameraRecordDialog } from './src/recording/camera/CameraRecordDialog';
+        import { useRecorderSettingsHost } from './src/recorderSettings/useRecorderSettingsHost';
+        import { useRecorderPrefs } from './src/recording/recorderPrefs';
+        import { invoke } from './src/core';
+        export * from './src/recording/encoderScan';
+        export * from './src/recording/encoderChoice';
+        export { SidecarFfmpegRunner } from './src/media/ffmpegRunner';
+
+        const texts = i18next.createInstance();
+        texts.init({ lng: 'en', ns: ['recorder'], defaultNS: 'recorder', resources: { en: { recorder } }, interpolation: { escapeValue: false } });
+        const mount = (tree) => {
+          const element = document.createElement('div');
+          document.body.append(element);
+          const root = createRoot(element);
+          root.render(createElement(I18nextProvider, { i18n: texts }, tree));
+          return () => { root.unmount(); element.remove(); };
+        };
+
+        export function mountCameraDialog() {
+          window.__cameraSaved = [];
+          window.__cameraDialogClosed = false;
+          const unmount = mount(createElement(CameraRecordDialog, {
+            onClose: () => { window.__cameraDialogClosed = true; unmount(); },
+            onSaved: (path) => window.__cameraSaved.push(path),
+          }));
+        }
+
+        const noPipeline = { status: 'idle', available: [], scanning: false };
+        function SettingsHost() {
+          const [prefs, setPrefs] = useRecorderPrefs();
+          const [open, setOpen] = useState(false);
+          const [section, setSection] = useState('general');
+          window.__openSettings = () => setOpen(true);
+          const state = {
+            open, section, prefs, busy: false, webcam: prefs.captureMode === 'webcam', isBoth: prefs.captureMode === 'both',
+            showCamera: true, audioSummary: [], mics: [], outputs: [], outputReady: false, cameras: null,
+            levels: { mic: null, desktop: null }, showLevels: false, desktopAudio: false, defaultFolder: '/recordings',
+            visibility: { hidden: false, pending: false, error: null }, pipeline: noPipeline, crossGpuAv1: false,
+            cameraPreview: { status: 'waiting' }, saved: [], recordingLog: [],
+          };
+          useRecorderSettingsHost(state, (action) => {
+            if (action.action === 'prefs') setPrefs(action.value);
+            else if (action.action === 'section') setSection(action.value);
+            else if (action.action === 'close') void invoke('show_recorder_bar').finally(() => setOpen(false));
+          });
+          return null;
+        }
+        export const mountSettingsHost = () => mount(createElement(SettingsHost));
+      `,
+      resolveDir: webDir,
+      loader: 'tsx',
+    },
+    loader: { '.css': 'empty', '.json': 'json' },
+    jsx: 'automatic',
+    bundle: true,
+    write: false,
+    format: 'iife',
+    globalName: '__lqViews',
+    target: 'chrome102',
+    logLevel: 'silent',
+  });
+  await target.evaluate(outputFiles[0].text);
+}
+
+const TEST_CAMERA = { id: 'testsrc2', name: 'Lumenquill Test Camera', isDefault: true, width: 1280, height: 720, fps: 30 };
+
+test('the camera dialog shows the test camera live and records a camera take', async () => {
+  await loadRecorderViews(page);
+  await page.evaluate(`localStorage.setItem('ve_recorder_prefs', JSON.stringify({ folder: ${JSON.stringify(takes)}, format: 'mkv', mic: true }))`);
+  // The encoder trials open the camera device itself, which the test camera has none of: their
+  // verdicts for it are given, libx264 the one that works.
+  await page.evaluate(`(async () => {
+    const V = window.__lqViews;
+    const runner = new V.SidecarFfmpegRunner();
+    const store = new V.EncoderVerdicts();
+    store.load(await V.ffmpegIdentity(runner));
+    const source = { kind: 'camera', platform: 'linux', device: 'testsrc2', width: 1280, height: 720, deviceFps: 30, outputFps: 30,
+      resolution: 'native', quality: 'best', mirror: true };
+    for (const pipeline of V.recordingEncoderCandidates(source)) store.verdicts.set(V.verdictKey(source, pipeline), pipeline.encoder === 'libx264');
+    store.save();
+    window.__lqViews.mountCameraDialog();
+  })()`);
+  const stage = (expression) => page.evaluate(`(() => { const stage = document.querySelector('.cameraRecord__stage'); return ${expression}; })()`);
+  await waitFor('the camera live in the dialog', () => stage(`stage && stage.dataset.live === '' || undefined`), 30_000);
+  // The preview draws the core's 960 x 540 pictures, and they change: the pattern moves.
+  const pixels = () => page.evaluate(`(() => {
+    const canvas = document.querySelector('.cameraRecord__stage canvas');
+    if (!canvas || canvas.width === 0) return null;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 4 * 97) sum += data[i] + data[i + 1] + data[i + 2];
+    return { width: canvas.width, height: canvas.height, sum };
+  })()`);
+  const first = await waitFor('a picture on the preview', async () => ((await pixels())?.sum > 0 ? pixels() : undefined), 20_000);
+  assert.deepEqual([first.width, first.height], [960, 540]);
+  await waitFor('a newer picture', async () => ((await pixels()).sum !== first.sum || undefined), 20_000);
+  assert.equal(await stage(`stage.querySelector('canvas').getAttribute('aria-label')`), 'Preview of Lumenquill Test Camera');
+
+  const finishedBefore = (await events('recording-finished')).length;
+  await page.evaluate(`document.querySelector('button[data-action="record"]').scrollIntoView({ block: 'center' })`);
+  await press(page, 'the Record button', 'button[data-action="record"]');
+  await waitFor('the countdown on the stage', () => stage(`stage.querySelector('.cameraRecord__countdown')?.textContent === '3' || undefined`), 10_000)
+    .catch(async (error) => assert.fail(`${error.message}; the dialog reads ${await page.evaluate(`document.querySelector('.cameraRecord')?.textContent`)}`));
+  await waitFor('the take recording', () => stage(`stage.querySelector('.cameraRecord__badge') !== null || undefined`), 30_000);
+  const progress = (await events('recording-progress')).length;
+  await waitFor('three seconds of the take', async () =>
+    (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
+  await page.evaluate(`document.querySelector('button[data-action="stop"]').scrollIntoView({ block: 'center' })`);
+  await press(page, 'the Stop button', 'button[data-action="stop"]');
+  const saved = await waitFor('the take saved', () => page.evaluate(`window.__cameraSaved.length > 0 ? window.__cameraSaved : undefined`), 30_000);
+  const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  assert.equal(finished.path, saved[0]);
+  assert.match(path.basename(saved[0]), /^Recording \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.mkv$/);
+  assert.equal(path.dirname(saved[0]), takes);
+  const streams = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-count_packets', '-show_entries',
+    'stream=codec_type,codec_name,width,height,nb_read_packets:format=duration', '-of', 'json', saved[0]], { encoding: 'utf8' }));
+  const video = streams.streams.find((s) => s.codec_type === 'video');
+  assert.deepEqual([video.codec_name, video.width, video.height], ['h264', 1280, 720]);
+  assert.ok(Number(video.nb_read_packets) >= 60, `${video.nb_read_packets} packets`);
+  assert.equal(streams.streams.find((s) => s.codec_type === 'audio')?.codec_name, 'aac');
+  // Back in setup, Escape closes the dialog, which lets go of the camera.
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the dialog closed', () => page.evaluate(`window.__cameraDialogClosed || undefined`));
+  await waitFor('the camera off', async () => (await events('camera-capture-status')).at(-1)?.status === 'off' || undefined, 20_000);
+});
+
+test('the settings card refuses a taken shortcut with its sentence, and its fields read back after a restart', async () => {
+  assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
+  let bar = await desktop.connect(app.port, '/recorder-window.html');
+  const openCard = async () => {
+    await loadRecorderViews(bar);
+    await bar.evaluate('window.__lqViews.mountSettingsHost()');
+    assert.deepEqual(await invokeIn(bar, 'show_recorder_settings'), { ok: true, value: null });
+    await bar.evaluate('window.__openSettings()');
+    const card = await desktop.connect(app.port, '/recorder.html');
+    await waitFor('the card drawn', () => card.evaluate(`document.querySelector('[role="dialog"]') !== null || undefined`), 20_000);
+    await waitFor('the settings window shown', () => desktop.windows('Recording settings').length === 1 || undefined, 20_000);
+    return card;
+  };
+  let card = await openCard();
+  const inCard = (expression) => card.evaluate(expression);
+  await press(card, 'the Shortcuts tab', '[role="tab"]', 'Shortcuts');
+  await press(card, 'Change on the Record row', '[data-row="record"] button', 'Change');
+  // Ctrl+Alt+Shift+D is the Draw shortcut.
+  await pressKey(card, 'D', 'KeyD', 68, 2 | 1 | 8);
+  const alert = () => inCard(`document.querySelector('[data-row="record"] [role="alert"]')?.textContent ?? null`);
+  assert.equal(await waitFor('the refusal', alert), 'Already used by Draw — pick different keys or change that one first.');
+  assert.equal(await inCard(`document.querySelector('[data-row="record"]').dataset.capturing`), '');
+  await pressKey(card, 'r', 'KeyR', 82, 2 | 1);
+  const caps = (row) => inCard(`[...document.querySelectorAll('[data-row="${row}"] kbd')].map((k) => k.textContent).join('+')`);
+  await waitFor('the new Record shortcut', async () => (await caps('record')) === 'Ctrl+Alt+R' || undefined);
+  assert.equal(await alert(), null);
+
+  await press(card, 'the File tab', '[role="tab"]', 'File');
+  await inCard(`(() => { const s = document.querySelector('.rs-body select'); s.value = 'mkv'; s.dispatchEvent(new Event('change', { bubbles: true })); })()`);
+  await press(card, 'the General tab', '[role="tab"]', 'General');
+  await press(card, 'the countdown switch', 'input[role="switch"]');
+  await waitFor('the settings stored', () => bar.evaluate(`(() => {
+    const p = JSON.parse(localStorage.getItem('ve_recorder_prefs') ?? '{}');
+    return p.format === 'mkv' && p.screenCountdownSeconds === 0 && p.recordHotkey?.code === 'KeyR' || undefined;
+  })()`));
+  await press(card, 'Done', 'button', 'Done');
+  await waitFor('the settings window hidden', () => desktop.windows('Recording settings').length === 0 || undefined, 20_000);
+
+  // A restart of both pages: what the card shows comes from the stored record.
+  await invoke('close_recorder_toolbar');
+  await waitFor('the bar closed', () => desktop.windows('Lumenquill Recorder').length === 0 || undefined, 20_000);
+  assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
+  bar = await desktop.connect(app.port, '/recorder-window.html');
+  card = await openCard();
+  await press(card, 'the Shortcuts tab', '[role="tab"]', 'Shortcuts');
+  assert.equal(await caps('record'), 'Ctrl+Alt+R');
+  assert.equal(await caps('draw'), 'Ctrl+Alt+Shift+D');
+  await press(card, 'the File tab', '[role="tab"]', 'File');
+  assert.equal(await card.evaluate(`document.querySelector('.rs-body select').value`), 'mkv');
+  await press(card, 'the General tab', '[role="tab"]', 'General');
+  assert.equal(await card.evaluate(`document.querySelector('input[role="switch"]').checked`), false);
+  await press(card, 'Done', 'button', 'Done');
+  await invoke('close_recorder_toolbar');
 });
 
 test('quitting during a take waits until its file is finished', async () => {

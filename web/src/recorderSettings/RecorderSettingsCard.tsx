@@ -2,6 +2,7 @@
 // and explanation, its body, and a footer with the encoder status, "Reset to defaults" and "Done".
 // A pure view of the state the recorder bar sends: every change goes back as an action.
 
+import '../styles/dialogs.css';
 import './recorderSettings.css';
 import { useEffect, useRef, type ComponentType, type KeyboardEvent, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';

@@ -3,6 +3,7 @@
 // take recorded from the core's camera capture through the quick recording engine. It also answers
 // an assistant's camera-recording requests while it is open.
 
+import '../../styles/dialogs.css';
 import './cameraRecordDialog.css';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
