@@ -577,7 +577,8 @@ async function loadRecorderViews(target) {
       resolveDir: webDir,
       loader: 'tsx',
     },
-    loader: { '.css': 'empty', '.json': 'json' },
+    loader: { '.json': 'json', '.woff2': 'empty', '.woff': 'empty', '.svg': 'empty', '.png': 'empty' },
+    outdir: path.join(desktop.root, 'views'),
     jsx: 'automatic',
     bundle: true,
     write: false,
@@ -586,7 +587,11 @@ async function loadRecorderViews(target) {
     target: 'chrome102',
     logLevel: 'silent',
   });
-  await target.evaluate(outputFiles[0].text);
+  // The pieces' own style sheets come with them, as the pages' chunks bring theirs.
+  const js = outputFiles.find((f) => f.path.endsWith('.js'));
+  const css = outputFiles.find((f) => f.path.endsWith('.css'));
+  await target.evaluate(js.text);
+  if (css) await target.evaluate(`(() => { const s = document.createElement('style'); s.textContent = ${JSON.stringify(css.text)}; document.head.append(s); })()`);
 }
 
 const TEST_CAMERA = { id: 'testsrc2', name: 'Lumenquill Test Camera', isDefault: true, width: 1280, height: 720, fps: 30 };
@@ -666,7 +671,11 @@ test('the settings card refuses a taken shortcut with its sentence, and its fiel
   };
   let card = await openCard();
   const inCard = (expression) => card.evaluate(expression);
-  await press(card, 'the Shortcuts tab', '[role="tab"]', 'Shortcuts');
+  const showSection = async (label, id) => {
+    await press(card, `the ${label} tab`, '[role="tab"]', label);
+    await waitFor(`the ${label} section`, () => card.evaluate(`document.querySelector('.rs-body[data-section="${id}"]') !== null || undefined`));
+  };
+  await showSection('Shortcuts', 'shortcuts');
   await press(card, 'Change on the Record row', '[data-row="record"] button', 'Change');
   // Ctrl+Alt+Shift+D is the Draw shortcut.
   await pressKey(card, 'D', 'KeyD', 68, 2 | 1 | 8);
@@ -678,9 +687,9 @@ test('the settings card refuses a taken shortcut with its sentence, and its fiel
   await waitFor('the new Record shortcut', async () => (await caps('record')) === 'Ctrl+Alt+R' || undefined);
   assert.equal(await alert(), null);
 
-  await press(card, 'the File tab', '[role="tab"]', 'File');
+  await showSection('File', 'file');
   await inCard(`(() => { const s = document.querySelector('.rs-body select'); s.value = 'mkv'; s.dispatchEvent(new Event('change', { bubbles: true })); })()`);
-  await press(card, 'the General tab', '[role="tab"]', 'General');
+  await showSection('General', 'general');
   await press(card, 'the countdown switch', 'input[role="switch"]');
   await waitFor('the settings stored', () => bar.evaluate(`(() => {
     const p = JSON.parse(localStorage.getItem('ve_recorder_prefs') ?? '{}');
@@ -695,12 +704,12 @@ test('the settings card refuses a taken shortcut with its sentence, and its fiel
   assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
   bar = await desktop.connect(app.port, '/recorder-window.html');
   card = await openCard();
-  await press(card, 'the Shortcuts tab', '[role="tab"]', 'Shortcuts');
+  await showSection('Shortcuts', 'shortcuts');
   assert.equal(await caps('record'), 'Ctrl+Alt+R');
   assert.equal(await caps('draw'), 'Ctrl+Alt+Shift+D');
-  await press(card, 'the File tab', '[role="tab"]', 'File');
+  await showSection('File', 'file');
   assert.equal(await card.evaluate(`document.querySelector('.rs-body select').value`), 'mkv');
-  await press(card, 'the General tab', '[role="tab"]', 'General');
+  await showSection('General', 'general');
   assert.equal(await card.evaluate(`document.querySelector('input[role="switch"]').checked`), false);
   await press(card, 'Done', 'button', 'Done');
   await invoke('close_recorder_toolbar');
