@@ -60,6 +60,7 @@ export function RecorderSettingsCard({ state, levels, send, windowed, closeRef }
   const body = useRef<HTMLDivElement>(null);
   const tabs = useRef<Partial<Record<SettingsSectionId, HTMLButtonElement | null>>>({});
   const close = () => send({ action: 'close' });
+  const capturing = useRef(false);
   const Section = SECTIONS[section];
 
   useEffect(() => {
@@ -115,7 +116,13 @@ export function RecorderSettingsCard({ state, levels, send, windowed, closeRef }
 
   const problem = state.error ?? state.warning;
   return (
-    <Modal onClose={close} ariaLabel={t('settingsCard.title')} className="rs-card" overlayClassName={windowed ? 'rs-window-overlay' : undefined}>
+    <Modal
+      onClose={close}
+      ariaLabel={t('settingsCard.title')}
+      className="rs-card"
+      overlayClassName={windowed ? 'rs-window-overlay' : undefined}
+      canDismissEscape={() => !capturing.current}
+    >
       <aside className="rs-sidebar">
         <div className="rs-name" onPointerDown={drag}>
           {t('settingsCard.title')}
@@ -155,7 +162,7 @@ export function RecorderSettingsCard({ state, levels, send, windowed, closeRef }
         </header>
         <div ref={body} className="rs-body" data-section={section}>
           {state.loadError && <p className="lq-danger-text">{state.loadError}</p>}
-          <Section state={state} levels={levels} send={send} />
+          <Section state={state} levels={levels} send={send} onShortcutCapture={(active) => (capturing.current = active)} />
           {problem && (
             <p className="lq-danger-text rs-problem" role="alert">
               {problem}

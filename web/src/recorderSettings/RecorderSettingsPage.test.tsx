@@ -143,7 +143,7 @@ describe('the settings card page', () => {
     ]);
   });
 
-  it('refuses a shortcut that Draw uses with its sentence, keeps capturing, and stores a free one', async () => {
+  it('refuses a shortcut that Draw uses with its sentence, keeps capturing, ends on Escape without closing, and stores a free one', async () => {
     const root = await mount();
     await send(state({ section: 'shortcuts' }));
     const row = () => root.querySelector<HTMLElement>('[data-row="record"]')!;
@@ -154,6 +154,10 @@ describe('the settings card page', () => {
     await key('KeyD', { ctrlKey: true, altKey: true, shiftKey: true });
     expect(row().querySelector('[role="alert"]')?.textContent).toBe('Already used by Draw — pick different keys or change that one first.');
     expect(row().dataset.capturing).toBe('');
+    await actAsync(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', code: 'Escape', bubbles: true, cancelable: true })));
+    expect(actions().at(-1)).not.toEqual({ action: 'close' });
+    expect(row().dataset.capturing).toBeUndefined();
+    await actAsync(() => button(row(), 'Change').click());
     await key('KeyR', { ctrlKey: true });
     expect(row().querySelector('[role="alert"]')).toBeNull();
     expect(actions().at(-1)).toEqual({ action: 'prefs', value: { recordHotkey: { ctrl: true, alt: false, shift: false, code: 'KeyR' } } });

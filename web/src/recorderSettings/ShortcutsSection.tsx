@@ -30,7 +30,7 @@ export function useHotkeyText(): (hotkey: RecorderHotkey) => string {
   return (hotkey) => hotkeyParts(hotkey).map((part) => ('word' in part ? t(`settingsCard.shortcuts.keys.${part.word}`) : part.key)).join('+');
 }
 
-export function ShortcutsSection({ state, send }: SectionProps) {
+export function ShortcutsSection({ state, send, onShortcutCapture }: SectionProps) {
   const { t } = useTranslation('recorder');
   const { prefs } = state;
   const rows = isAudioOnly(state) ? SHORTCUT_ROWS.slice(0, 1) : SHORTCUT_ROWS;
@@ -53,6 +53,11 @@ export function ShortcutsSection({ state, send }: SectionProps) {
       if (!sameHotkey(outcome.hotkey, latest.current.prefs[row])) setPrefs(send, { [row]: outcome.hotkey });
     }
   };
+
+  useEffect(() => {
+    onShortcutCapture?.(capturing !== null);
+    return () => onShortcutCapture?.(false);
+  }, [capturing]);
 
   useEffect(() => {
     if (!capturing) return;

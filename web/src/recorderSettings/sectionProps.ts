@@ -8,6 +8,8 @@ export interface SectionProps {
   state: RecorderSettingsState;
   levels: SettingsLevels;
   send(action: RecorderSettingsAction): void;
+  /** A shortcut row captures keys (Escape then belongs to it, not to the dialog). */
+  onShortcutCapture?(active: boolean): void;
 }
 
 /** Asks the bar to merge a change into the settings. */

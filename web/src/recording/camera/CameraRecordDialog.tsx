@@ -10,12 +10,14 @@ import { useTranslation } from 'react-i18next';
 import { ZoomFramingControl } from '../../editor/inspector/ZoomFramingControl';
 import { CountdownControl } from '../../recorderSettings/CountdownControl';
 import { RecordingPermissions } from '../../recorderSettings/RecordingPermissions';
+import type { CameraRecordDialogProps } from '../../shell/slots';
 import { Modal } from '../../ui/modal';
 import { cropAspectBox, cameraCropFractions, cameraCropRect, DEFAULT_CAMERA_CROP, maxCameraZoom, type CameraCrop } from '../cameraCrop';
 import { closeRecordDialog, dialogMayClose, MicrophoneChoice, RecordActions } from '../RecordDialogPieces';
 import { CAMERA_BLOCKED } from '../quickRecording';
 import { useRecorderPrefs } from '../recorderPrefs';
 import { openPrivacySettings } from '../recorderInputs';
+import { useAccessErrorRecheck } from '../recordingAccessCheck';
 import { recordingPlatform } from '../recordingTake';
 import { cameraOutputFps, type CameraSource } from '../recordingArgs';
 import { useEncoderCheck } from '../useEncoderCheck';
@@ -27,10 +29,7 @@ import { CameraStateIcon } from './CameraStateIcon';
 import { useCameraCapture } from './useCameraCapture';
 import { useCameraRecordAgent } from './useCameraRecordAgent';
 
-export interface CameraRecordDialogProps {
-  onClose(): void;
-  onSaved(path: string): void;
-}
+export type { CameraRecordDialogProps };
 
 const elapsedText = (sec: number) => {
   const s = Math.max(0, Math.floor(sec));
@@ -95,6 +94,7 @@ export function CameraRecordDialog({ onClose, onSaved }: CameraRecordDialogProps
     releaseCameraPreview: capture.release,
     onFinished: onSaved,
   });
+  useAccessErrorRecheck(engine.error, { microphone: prefs.mic, camera: true }, engine.clearError);
   const phase = engine.phase;
   phaseRef.current = phase.kind === 'setup' ? 'setup' : 'other';
   const setup = phase.kind === 'setup';
