@@ -189,9 +189,12 @@ const near = (rgb, [r, g, b], tolerance) => Math.abs(rgb[0] - r) <= tolerance &&
 test('a stroke drawn on the overlay is in the take and fades; closing the bar still finishes the take', async () => {
   const bar = await pageOf('recorder-window.html');
   const fromBar = (command, args = {}) => invokeIn(bar, command, args);
+  const overlayEvents = await recordEvents(bar, ['draw-overlay-ready']);
   assert.deepEqual(await fromBar('show_draw_overlay', { hmonitor: null }), { ok: true, value: null });
   await windowAt('Draw on screen', { x: 0, y: 0, width: SCREEN.width, height: SCREEN.height });
   const overlay = await pageOf('draw-overlay.html', '.drawOverlay');
+  // Once its start-up is over, the overlay takes its mode from the events alone.
+  await waitFor('the overlay ready', async () => (await overlayEvents('draw-overlay-ready')).length > 0 || undefined);
   assert.deepEqual(await fromBar('set_draw_mode', { active: true }), { ok: true, value: null });
   // What a page that loads late learns of the mode.
   assert.deepEqual(await fromBar('draw_overlay_mounted'), { ok: true, value: true });

@@ -11,7 +11,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { invokeIn, press, pressKey, recordEvents, screenTakeRequest, startDesktop, waitFor } from './desktop.mjs';
+import { chooseMenuItem, invokeIn, openMenu, press, pressKey, recordEvents, screenTakeRequest, startDesktop, waitFor } from './desktop.mjs';
 
 const EVENTS = ['recording-started', 'recording-progress', 'recording-finished', 'recording-failed', 'recording-discarded',
   'recorder-levels', 'recording-warning', 'recorder-mic-access', 'recording-waveform', 'camera-capture-status'];
@@ -713,6 +713,83 @@ test('the settings card refuses a taken shortcut with its sentence, and its fiel
   assert.equal(await card.evaluate(`document.querySelector('input[role="switch"]').checked`), false);
   await press(card, 'Done', 'button', 'Done');
   await invoke('close_recorder_toolbar');
+});
+
+// Every file under `dir`, with its path from there.
+const filesUnder = (dir) => (existsSync(dir) ? readdirSync(dir, { recursive: true }).map(String) : []);
+
+test('from the home screen: Record, Screen only, Continue, Record; 3, 2, 1; stopped after 5 s it becomes a new project', async () => {
+  const recordings = path.join(desktop.home, 'Videos', 'Lumenquill Recordings');
+  const projects = path.join(desktop.appDataDir, 'projects');
+  const projectFilesBefore = new Set(filesUnder(projects));
+  // A 720-line take keeps the software encoder ahead of the screen on a busy machine; whether it
+  // passed its speed trial here is a matter of the machine's load at that moment, so the trials'
+  // verdict for it is given as a pass and the bar's own check picks it.
+  await page.evaluate(`(() => {
+    localStorage.setItem('ve_recorder_prefs', JSON.stringify({ resolution: 720 }));
+    const stored = JSON.parse(localStorage.getItem('ve_record_encoder_verdicts'));
+    stored.verdicts['linux:0:0:0:1920x1080:720@30+e9:libx264:download'] = true;
+    localStorage.setItem('ve_record_encoder_verdicts', JSON.stringify(stored));
+  })()`);
+  const finishedBefore = (await events('recording-finished')).length;
+  const startedBefore = (await events('recording-started')).length;
+
+  // The takes before made a project of their own and opened it; this one starts from the home screen.
+  if (!(await page.evaluate(`document.querySelector('.lq-home-header') !== null`))) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+    await waitFor('the home screen', () => page.evaluate(`document.querySelector('.lq-home-header') !== null`));
+  }
+  await press(page, 'the home screen\'s Record button', '[data-action="record"]');
+  await press(page, 'the Screen only card', '[data-mode="screen"]');
+  assert.equal(await page.evaluate(`document.querySelector('[data-mode="screen"]').getAttribute('aria-checked')`), 'true');
+  await press(page, 'Continue', '[data-action="continue"]');
+
+  const bar = await desktop.connect(app.port, '/recorder-window.html');
+  await waitFor('the recorder bar on screen', () => desktop.windows('Lumenquill Recorder').length === 1 || undefined, 20_000);
+  // What the bar's count shows, as it changes.
+  await waitFor('the bar rendered', () => bar.evaluate(`document.querySelector('.lq-recorder-bar') !== null`));
+  await bar.evaluate(`(() => {
+    window.__counts = [];
+    new MutationObserver(() => {
+      const n = document.querySelector('[data-role="countdown"]')?.textContent ?? null;
+      if (n !== null && window.__counts.at(-1) !== n) window.__counts.push(n);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  })()`);
+  await press(bar, 'the bar\'s Record button, once an encoder is ready', '[data-action="record"]');
+  await waitFor('the countdown window', () => desktop.windows('Recording countdown').length === 1 || undefined, 10_000);
+  const countdown = await desktop.connect(app.port, '/recording-countdown.html');
+  const shown = await waitFor('a number on the countdown window', () =>
+    countdown.evaluate(`document.querySelector('.recordingCountdown__n')?.textContent ?? null`), 5000);
+  assert.match(shown, /^[123]$/);
+  await eventSeen('recording-started', startedBefore + 1);
+  assert.deepEqual(await bar.evaluate('window.__counts'), ['3', '2', '1']);
+  await waitFor('the countdown window gone', () => desktop.windows('Recording countdown').length === 0 || undefined, 10_000);
+
+  const progress = (await events('recording-progress')).length;
+  await waitFor('five seconds of recording', async () =>
+    (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 5) || undefined, 30_000);
+  await press(bar, 'Stop', '[data-action="stop"]');
+  const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  assert.equal(path.dirname(finished.path), recordings);
+  assert.match(path.basename(finished.path), /^Recording \d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}\.mp4$/);
+  const streams = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,codec_name', '-of', 'csv=p=0', finished.path],
+    { encoding: 'utf8' }).trim().split('\n').sort();
+  assert.deepEqual(streams, ['aac,audio', 'h264,video']);
+  const duration = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', finished.path],
+    { encoding: 'utf8' }).trim());
+  assert.ok(duration >= 4.5, `${duration} s recorded`);
+
+  // The main window makes a project of the take and opens the editor on it.
+  const project = await waitFor('a new project holding the recording', () =>
+    filesUnder(projects).filter((file) => !projectFilesBefore.has(file) && file.endsWith('.json'))
+      .find((file) => readFileSync(path.join(projects, file), 'utf8').includes(JSON.stringify(finished.path).slice(1, -1))), 30_000);
+  assert.ok(project);
+  // The bar's log of recent takes holds the take's frames.
+  const [entry] = await bar.evaluate(`JSON.parse(localStorage.getItem('ve_recorder_recent_recordings'))`);
+  assert.deepEqual([entry.width, entry.height, entry.fps], [1280, 720, 30]);
+  assert.ok(entry.frames >= 100, `${entry.frames} frames`);
+  assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
 });
 
 test('quitting during a take waits until its file is finished', async () => {

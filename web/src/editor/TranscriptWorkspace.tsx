@@ -9,6 +9,7 @@ import { ffmpegRunner } from '../media/ffmpegRunner';
 import { MediaImporter, sourcesMediaLabel, type ImportOptions, type Translate } from '../media/mediaImport';
 import { checkMainSource, missingSourceIds, SourceRelinker, turnSourceInfo } from '../media/mediaSources';
 import { importDroppedPaths, listenWindowFileDrops } from '../media/windowDrops';
+import { usePendingRecordingImport } from '../recording/pendingRecordings';
 import { magneticTimelinePrefs, silencePrefs } from '../prefs/preferences';
 import type { LiftedClip, ProjectClip } from '../project/model/clips';
 import { NO_MEDIA_LABEL, type ProjectDocument } from '../project/model/document';
@@ -336,6 +337,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     },
     [importer],
   );
+  // A take saved by the recorder while this project is open joins its media.
+  usePendingRecordingImport(importMediaPaths);
   const handleAddMedia = useCallback(async () => {
     try {
       const paths = await pickMediaFiles();

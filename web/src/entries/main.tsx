@@ -13,6 +13,7 @@ import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/loc
 import '../home/slot';
 import '../home/packagesSlot';
 import '../editor/slot';
+import '../recording/flow/slot';
 import '../transcription/settingsSlot';
 import '../updater/slots';
 import '../usageStats/slots';

@@ -7,6 +7,7 @@ import { createRoot } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
 import { recorderWindowNamespaces } from '../i18n/namespaces';
+import '../recording/bar/slot';
 import { loadPageSlot } from '../shell/slots';
 import { initAppearance } from '../theme/appearance';
 import { installModalFocus } from '../ui/modalFocus';

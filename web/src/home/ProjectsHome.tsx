@@ -24,6 +24,7 @@ const SORT_KEYS: readonly SortKey[] = ['updated', 'name', 'duration'];
 type Confirm = { ids: string[] } | null;
 
 const usePackages = serviceSlots.useProjectPackages ?? (() => null);
+const useRecordingFlow = serviceSlots.useRecordingFlow ?? (() => null);
 const useAgentLocked = () => serviceSlots.useAgentWork?.().locked ?? false;
 const useVideoExportBusy = () => appSlots.useExportAction?.()?.busy === true;
 
@@ -54,6 +55,7 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
   const surface = useRef<HTMLElement | null>(null);
   const now = Date.now();
   const packages = usePackages();
+  const recording = useRecordingFlow();
   const agentLocked = useAgentLocked();
   const videoExportBusy = useVideoExportBusy();
 
@@ -244,6 +246,18 @@ export default function ProjectsHome({ showEditor, createProject }: ProjectsHome
       <header className="lq-home-header">
         <h1>{t('home.title')}</h1>
         <span className="lq-home-count">{t('home.count', { count: countHere })}</span>
+        {recording && isDesktop() && (
+          <button
+            type="button"
+            data-action="record"
+            disabled={agentLocked || recording.dialogOpen}
+            onPointerEnter={recording.preload}
+            onFocus={recording.preload}
+            onClick={() => recording.start()}
+          >
+            {t('home.record')}
+          </button>
+        )}
         <button type="button" className="lq-primary" data-action="new-project" onClick={() => void createProject()}>
           {t('home.newProject')}
         </button>

@@ -30,3 +30,22 @@ export async function onRecorderEvent<T>(event: string, handler: (payload: T) =>
   const unlisten = await listen<T>(event, ({ payload }) => handler(payload));
   return () => void unlisten();
 }
+
+// The recorder bar's side: the draw overlay's window and mode, and what it tells the overlay page.
+
+let drawChain: Promise<unknown> = Promise.resolve();
+function chained(command: string, args: Record<string, unknown> = {}): Promise<void> {
+  const call = drawChain.catch(() => {}).then(() => invoke<null>(command, args));
+  drawChain = call;
+  return call.then(() => undefined);
+}
+
+export const showDrawOverlay = (hmonitor: string | null) => chained('show_draw_overlay', { hmonitor });
+export const setDrawMode = (active: boolean) => chained('set_draw_mode', { active });
+export const hideDrawOverlay = () => chained('hide_draw_overlay');
+
+export const sendDrawMode = (active: boolean, toggle: string) => emitTo(DRAW_OVERLAY_LABEL, 'draw-mode', { active, toggle });
+export const sendDrawColor = (color: string) => emitTo(DRAW_OVERLAY_LABEL, 'draw-color', color);
+export const sendDrawDelay = (seconds: number) => emitTo(DRAW_OVERLAY_LABEL, 'draw-delay', seconds);
+export const sendDrawKeep = (keep: boolean) => emitTo(DRAW_OVERLAY_LABEL, 'draw-keep', keep);
+export const sendDrawClear = () => emitTo(DRAW_OVERLAY_LABEL, 'draw-clear', null);

@@ -7,6 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { chooseDevice, type TakePhase } from './quickRecording';
 import type { AudioDeviceEntry } from './recorderInputs';
 import type { RecorderPrefs } from './recorderPrefs';
+import './recordDialogPieces.css';
 
 /** Whether a dialog may close in this phase: only while choosing or counting down. */
 export const dialogMayClose = (phase: TakePhase) => phase.kind === 'setup' || phase.kind === 'countdown';

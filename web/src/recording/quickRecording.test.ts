@@ -111,3 +111,10 @@ describe('the engine mappings', () => {
     expect([blockedSentence('microphone'), blockedSentence('camera')]).toEqual([MICROPHONE_BLOCKED, CAMERA_BLOCKED]);
   });
 });
+
+describe('a page that opened on a running take', () => {
+  it('goes back to setup when that take ends, without owning it', () => {
+    expect(run([{ type: 'running-elsewhere' }, { type: 'finished' }])).toMatchObject({ phase: { kind: 'setup' }, owned: false, elsewhere: false });
+    expect(run([{ type: 'running-elsewhere' }, { type: 'failed', message: 'x' }])).toMatchObject({ phase: { kind: 'setup' }, error: null });
+  });
+});

@@ -22,13 +22,15 @@ export interface TakeState {
   phase: TakePhase;
   /** This page started the running take; events of takes started elsewhere only bring levels. */
   owned: boolean;
+  /** The page opened on a take another page runs; its end brings the page back to setup. */
+  elsewhere: boolean;
   elapsedSec: number;
   levels: RecorderLevels | null;
   error: string | null;
   warning: string | null;
 }
 
-export const INITIAL_TAKE: TakeState = { phase: SETUP, owned: false, elapsedSec: 0, levels: null, error: null, warning: null };
+export const INITIAL_TAKE: TakeState = { phase: SETUP, owned: false, elsewhere: false, elapsedSec: 0, levels: null, error: null, warning: null };
 
 export type TakeAction =
   /** A take runs already when the page opens (started by another page): nothing to own. */
@@ -53,6 +55,7 @@ const ended = (state: TakeState, error: string | null): TakeState => ({
   ...state,
   phase: SETUP,
   owned: false,
+  elsewhere: false,
   levels: null,
   error,
 });
@@ -61,7 +64,7 @@ const ended = (state: TakeState, error: string | null): TakeState => ({
 export function takeReducer(state: TakeState, action: TakeAction): TakeState {
   switch (action.type) {
     case 'running-elsewhere':
-      return state.owned ? state : { ...state, phase: { kind: 'recording' } };
+      return state.owned ? state : { ...state, phase: { kind: 'recording' }, elsewhere: true };
     case 'countdown':
       return state.phase.kind === 'setup' || state.phase.kind === 'countdown'
         ? { ...state, phase: { kind: 'countdown', n: action.n } }
@@ -69,7 +72,7 @@ export function takeReducer(state: TakeState, action: TakeAction): TakeState {
     case 'cancel-countdown':
       return state.phase.kind === 'countdown' ? { ...state, phase: SETUP } : state;
     case 'starting':
-      return { ...state, phase: { kind: 'starting' }, owned: true, elapsedSec: 0, error: null, warning: null };
+      return { ...state, phase: { kind: 'starting' }, owned: true, elsewhere: false, elapsedSec: 0, error: null, warning: null };
     case 'start-failed':
       return ended(state, action.message);
     case 'started':
@@ -84,8 +87,9 @@ export function takeReducer(state: TakeState, action: TakeAction): TakeState {
     case 'warning':
       return state.owned ? { ...state, warning: action.message } : state;
     case 'finished':
-      return state.owned ? ended(state, null) : state;
+      return state.owned || state.elsewhere ? ended(state, null) : state;
     case 'failed':
+      if (state.elsewhere) return ended(state, null);
       return state.owned ? ended(state, action.message) : state;
     case 'stopping':
       return { ...state, phase: { kind: 'stopping', discard: action.discard } };

@@ -183,6 +183,25 @@ export function normaliseHotkey(value: unknown, fallback: RecorderHotkey): Recor
 export const sameHotkey = (a: RecorderHotkey, b: RecorderHotkey) =>
   a.ctrl === b.ctrl && a.alt === b.alt && a.shift === b.shift && a.code === b.code && (a.meta === true) === (b.meta === true);
 
+export interface HotkeyWords {
+  cmd: string;
+  ctrl: string;
+  alt: string;
+  shift: string;
+  enter: string;
+}
+
+/** A shortcut as the user reads it: Command, Ctrl, Alt, Shift and the key joined by "+". */
+export function hotkeyText(key: RecorderHotkey, words: HotkeyWords): string {
+  const parts: string[] = [];
+  if (key.meta) parts.push(words.cmd);
+  if (key.ctrl) parts.push(words.ctrl);
+  if (key.alt) parts.push(words.alt);
+  if (key.shift) parts.push(words.shift);
+  parts.push(key.code === 'Enter' ? words.enter : key.code.replace(/^(Key|Digit)/, ''));
+  return parts.join('+');
+}
+
 /** The codec a container takes in place of one it cannot hold. */
 export function audioCodecFor(format: RecordingFormat, codec: AudioCodec): AudioCodec {
   if (containerHoldsAudio(format, codec)) return codec;

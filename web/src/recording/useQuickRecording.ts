@@ -4,13 +4,14 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { stopRecording, startRecording } from './recorderCore';
-import { type CaptureRequest, prepareRecording, startLevelMonitor, stopLevelMonitor } from './recorderInputs';
+import { type CaptureRequest, prepareRecording } from './recorderInputs';
 import type { RecorderPrefs } from './recorderPrefs';
 import type { CameraSource } from './recordingArgs';
 import { buildTakeRequest, defaultRecordingFolder, takeForms } from './recordingTake';
 import { checkTakeAccess } from './recordingAccessCheck';
 import { type QuickTakeKind, type SourceProblem, type TakePhase, audioSourceProblem, chooseDevice, engineUsageMode } from './quickRecording';
 import type { RecordingDevices } from './useRecordingDevices';
+import { useLevelMonitor } from './useLevelMonitor';
 import { useTakeMachine } from './useTakeMachine';
 
 export interface QuickRecordingInputs {
@@ -50,7 +51,6 @@ export interface QuickRecording {
   clearError(): void;
 }
 
-export const LEVEL_MONITOR_DELAY_MS = 400;
 export const LIVE_CAMERA_NOT_PREPARED = 'The live camera input could not be prepared.';
 export const CAMERA_NOT_READY = 'The camera is not ready yet.';
 
@@ -77,28 +77,12 @@ export function useQuickRecording(inputs: QuickRecordingInputs): QuickRecording 
   }, [devices.runningAtOpen, dispatch]);
 
   // Live levels before the take, once the inputs have settled.
-  const metering = state.phase.kind === 'setup' || state.phase.kind === 'countdown';
-  const micId = prefs.mic ? (mic?.id ?? null) : null;
-  const desktopId = desktopUsed ? (output?.id ?? null) : null;
-  useEffect(() => {
-    if (!metering) return;
-    if (!prefs.mic && !desktopUsed) {
-      void stopLevelMonitor().catch(() => undefined);
-      return;
-    }
-    const timer = setTimeout(() => {
-      startLevelMonitor({
-        desktop: desktopUsed,
-        mic: prefs.mic,
-        ...(micId !== null ? { micDeviceId: micId } : {}),
-        ...(desktopId !== null ? { desktopDeviceId: desktopId } : {}),
-      }).catch((error: unknown) => console.warn('[recording] could not start the level monitor', error));
-    }, LEVEL_MONITOR_DELAY_MS);
-    return () => {
-      clearTimeout(timer);
-      void stopLevelMonitor().catch(() => undefined);
-    };
-  }, [metering, prefs.mic, desktopUsed, micId, desktopId]);
+  useLevelMonitor(state.phase.kind === 'setup' || state.phase.kind === 'countdown', {
+    mic: prefs.mic,
+    desktop: desktopUsed,
+    micDeviceId: mic?.id ?? null,
+    desktopDeviceId: output?.id ?? null,
+  });
 
   const sourceProblem =
     kind === 'audio'

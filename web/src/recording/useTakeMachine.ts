@@ -66,18 +66,28 @@ export function useTakeMachine(callbacks: TakeCallbacks = {}): TakeMachine {
         if (owned.current) dispatch({ type: 'warning', message: payload.message });
       }),
       listenRecorder('recording-finished', ({ payload }) => {
-        if (!owned.current) return;
+        if (!owned.current) {
+          dispatch({ type: 'finished' });
+          return;
+        }
         owned.current = false;
         latest.current.onEnded?.(true);
         dispatch({ type: 'finished' });
         latest.current.onFinished?.(payload);
       }),
       listenRecorder('recording-failed', ({ payload }) => {
-        if (!owned.current) return;
+        if (!owned.current) {
+          dispatch({ type: 'failed', message: payload.message });
+          return;
+        }
         owned.current = false;
         latest.current.onEnded?.(false);
         dispatch({ type: 'failed', message: payload.message });
         latest.current.onFailed?.(payload.message);
+      }),
+      // A discarded take of another page ends like a finished one for this page.
+      listenRecorder('recording-discarded', () => {
+        if (!owned.current) dispatch({ type: 'finished' });
       }),
     ];
     return () => {

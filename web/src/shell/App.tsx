@@ -64,6 +64,7 @@ const PackageDialogHost = appSlots.packageDialogHost ?? null;
 const ProjectsHome: ComponentType<ProjectsHomeProps> | null = appSlots.projectsHome ? lazy(appSlots.projectsHome) : null;
 const Editor: ComponentType<EditorProps> | null = appSlots.editor ? lazy(appSlots.editor) : null;
 const AssistantHost = appSlots.assistantHost ? lazy(appSlots.assistantHost) : null;
+const RecordingHost = appSlots.recordingHost ? lazy(appSlots.recordingHost) : null;
 
 /** The settings section the open-settings action shows first. */
 export const settingsSectionFor = (updatePending: boolean) => (updatePending ? 'about' : 'general');
@@ -205,6 +206,11 @@ export function App() {
       {AssistantHost && (
         <Suspense fallback={null}>
           <AssistantHost view={shown} showView={setView} />
+        </Suspense>
+      )}
+      {RecordingHost && (
+        <Suspense fallback={null}>
+          <RecordingHost editorOpen={editorOpen} createProject={createProject} />
         </Suspense>
       )}
       <RecorderSettingsBackdrop />

@@ -82,6 +82,8 @@ export interface AppSlots {
   endUsageSession?: () => Promise<void>;
   /** Installs a downloaded update without restarting once the project is saved. */
   installReadyUpdateOnClose?: () => Promise<void>;
+  /** The main window's recording: the record flow's dialogs and what a saved take leads to. */
+  recordingHost?: Lazy<{ editorOpen: boolean; createProject(): Promise<void> }>;
   /** Creates the main window's project package controller and hosts its dialog. */
   packageDialogHost?: ComponentType<{ onImported(): void }>;
   dialogs: Partial<Record<DialogName, Lazy<DialogProps>>>;
@@ -154,7 +156,10 @@ export type RecordingMode = 'screen' | 'screen-camera' | 'camera' | 'audio';
 
 /** The recording flows of the main window. */
 export interface RecordingFlowView {
-  start(mode: RecordingMode): void;
+  /** Opens the record flow, at the mode's step or (without one) at the picker. */
+  start(mode?: RecordingMode): void;
+  /** Fetches the flow's dialogs and texts ahead of use (a record button's hover). */
+  preload(): void;
   /** A recording flow dialog is open. */
   dialogOpen: boolean;
   recording: boolean;

@@ -1,0 +1,436 @@
+// The recorder bar, the page of the floating "recorder" window: what to record (the screen of a
+// chosen display, or sound only), the microphone and computer sound, Record with its countdown,
+// the running take with its time, Stop and Discard, drawing on the screen, the settings card, and
+// the window's own fitting, dragging and closing.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { listen } from '../../core';
+import { startDragging } from '../../core/window';
+import { encoderLabel } from '../encoderChoice';
+import { captureUsageMode, chooseDevice } from '../quickRecording';
+import { listenRecorder, startRecording, stopRecording, type RecordingFinished } from '../recorderCore';
+import { prepareRecording, setRecorderShortcuts } from '../recorderInputs';
+import { addRecordingLogEntry, hotkeyText, recordingLogStore, useRecorderPrefs, type RecorderPrefs } from '../recorderPrefs';
+import {
+  closeRecorderToolbar,
+  fitRecorderBar,
+  setRecorderMainHidden,
+  showRecordingCountdown,
+} from '../recorderWindowCommands';
+import { scaledSize, type RecordingPipeline } from '../recordingArgs';
+import { buildTakeRequest, defaultRecordingFolder, recordingPlatform, screenSourceOf, takeForms } from '../recordingTake';
+import { checkTakeAccess, useAccessErrorRecheck } from '../recordingAccessCheck';
+import { ChoiceField, ComputerSoundChoice, MicrophoneChoice, RecordActions } from '../RecordDialogPieces';
+import { takeToolbarRequest, type RecorderToolbarRequest } from '../toolbarRequest';
+import { screenBorderAccess } from '../recorderCore';
+import { useEncoderCheck } from '../useEncoderCheck';
+import { useLevelMonitor } from '../useLevelMonitor';
+import { useRecordingDevices } from '../useRecordingDevices';
+import { useTakeMachine } from '../useTakeMachine';
+import { useBarDrawing } from './useBarDrawing';
+import { useDisplayMark } from './useDisplayMark';
+import { useSettingsCard, type SettingsCardAction } from './useSettingsCard';
+import './recorderBar.css';
+
+const textOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+const two = (n: number) => String(n).padStart(2, '0');
+/** Elapsed time as M:SS, or H:MM:SS from an hour on. */
+export const elapsedText = (seconds: number) => {
+  const s = Math.max(0, Math.floor(seconds));
+  const h = Math.floor(s / 3600);
+  const m = Math.floor((s % 3600) / 60);
+  return h > 0 ? `${h}:${two(m)}:${two(s % 60)}` : `${m}:${two(s % 60)}`;
+};
+
+let countdownChain: Promise<unknown> = Promise.resolve();
+/** The countdown window follows the phase; each call waits for the one before it. */
+function showCountdown(n: number | null): void {
+  countdownChain = countdownChain
+    .catch(() => undefined)
+    .then(() => showRecordingCountdown(n))
+    .catch((error: unknown) => console.warn('[recorder] could not show the countdown', error));
+}
+
+/** What the bar records: the screen, or sound only (a capture mode of "none" or an audio request). */
+type BarMode = 'screen' | 'audio';
+
+interface TakeInfo {
+  mode: BarMode;
+  pipeline?: RecordingPipeline;
+  width: number;
+  height: number;
+  hidMain: boolean;
+}
+
+export default function RecorderBar() {
+  const { t } = useTranslation('recorder');
+  const [prefs, setPrefs] = useRecorderPrefs();
+  const devices = useRecordingDevices();
+  const [request, setRequest] = useState<RecorderToolbarRequest | null>(null);
+  const [saved, setSaved] = useState<string | null>(null);
+  const [picking, setPicking] = useState(false);
+  const [dragging, setDragging] = useState(false);
+  const [laidOut, setLaidOut] = useState(false);
+  const take = useRef<TakeInfo | null>(null);
+  const root = useRef<HTMLDivElement | null>(null);
+
+  const restoreMain = useCallback(() => {
+    if (take.current?.hidMain) void setRecorderMainHidden(false).catch((error: unknown) => console.warn('[recorder] could not show Lumenquill again', error));
+    take.current = null;
+  }, []);
+
+  const machine = useTakeMachine({
+    onFinished: (finished: RecordingFinished) => {
+      const info = take.current;
+      restoreMain();
+      setSaved(finished.path);
+      if (info?.mode === 'screen' && info.pipeline && finished.stats.frames >= 1) {
+        addRecordingLogEntry({
+          at: Date.now(),
+          frames: finished.stats.frames,
+          missedFrames: finished.stats.missedFrames ?? null,
+          fps: prefs.fps,
+          width: info.width,
+          height: info.height,
+          encoder: encoderLabel(info.pipeline),
+        });
+      }
+    },
+    onFailed: () => restoreMain(),
+  });
+  const { state, dispatch, own, release, owned, startCountdown, cancelCountdown } = machine;
+  const phase = state.phase;
+  const setup = phase.kind === 'setup';
+
+  // Start-up work when the window is shown: the request the main window left, and a running take.
+  useEffect(() => {
+    const startUp = () => setRequest(takeToolbarRequest());
+    const stop = listen('recorder-shown', startUp);
+    if (document.visibilityState === 'visible') startUp();
+    return () => void stop.then((unlisten) => unlisten()).catch(() => undefined);
+  }, []);
+  useEffect(() => {
+    if (devices.runningAtOpen) dispatch({ type: 'running-elsewhere' });
+  }, [devices.runningAtOpen, dispatch]);
+  // The countdown window is hidden at start and in every phase but the countdown.
+  const countdownN = phase.kind === 'countdown' ? phase.n : null;
+  useEffect(() => showCountdown(countdownN), [countdownN]);
+
+  const mode: BarMode = request?.audio || prefs.captureMode === 'none' ? 'audio' : 'screen';
+  const audioSources = useMemo(() => {
+    if (mode === 'screen') return { mic: prefs.mic, desktop: prefs.desktopAudio };
+    const source = prefs.audioSource;
+    return {
+      mic: (source === 'microphone' || source === 'both') && (request?.audio ? request.mic : prefs.mic),
+      desktop: source === 'computer' || source === 'both',
+    };
+  }, [mode, prefs.mic, prefs.desktopAudio, prefs.audioSource, request]);
+  const mic = audioSources.mic && devices.mics.length > 0;
+  const desktop = audioSources.desktop && devices.outputReady;
+
+  const display = devices.displays.find((d) => d.hmonitor === prefs.display) ?? devices.displays.find((d) => d.primary) ?? devices.displays[0];
+  const platform = recordingPlatform();
+  const screenSource = useMemo(
+    () => (display && mode === 'screen' ? { kind: 'screen' as const, ...screenSourceOf(display, prefs, platform) } : undefined),
+    [display, mode, prefs.fps, prefs.resolution, prefs.captureCursor, prefs.quality, platform],
+  );
+  const encoder = useEncoderCheck(screenSource, prefs.codec, prefs.encoder, prefs.format, !setup, 'selected', () => screenBorderAccess(true));
+
+  useLevelMonitor(setup || phase.kind === 'countdown', {
+    mic,
+    desktop,
+    micDeviceId: mic ? (chooseDevice(devices.mics, prefs.micDeviceId)?.id ?? null) : null,
+    desktopDeviceId: desktop ? (chooseDevice(devices.outputs, prefs.desktopDeviceId)?.id ?? null) : null,
+  });
+
+  const mark = useDisplayMark(setup && mode === 'screen' && picking && display ? display.hmonitor : null);
+
+  useAccessErrorRecheck(state.error, { microphone: mic, camera: false }, () => dispatch({ type: 'show-error', message: null }));
+
+  // The recorder's three shortcuts follow the settings.
+  useEffect(() => {
+    setRecorderShortcuts({ record: prefs.recordHotkey, draw: prefs.drawHotkey, clear: prefs.clearHotkey }).catch((error: unknown) =>
+      console.warn('[recorder] could not register the recorder shortcuts', error),
+    );
+  }, [prefs.recordHotkey, prefs.drawHotkey, prefs.clearHotkey]);
+
+  const canRecord =
+    setup && (mode === 'screen' ? encoder.status === 'ready' && display !== undefined : (mic || desktop));
+
+  const start = useCallback(async () => {
+    const pipeline = encoder.pipeline;
+    const now: TakeInfo = { mode, pipeline, width: 0, height: 0, hidMain: false };
+    own();
+    take.current = now;
+    try {
+      await mark.clear();
+      const prepared = await prepareRecording({ desktop, mic });
+      const defaultFolder = devices.defaultFolder ?? (await defaultRecordingFolder());
+      let kind;
+      if (mode === 'screen') {
+        if (!display || !pipeline || !screenSource) throw new Error(t('bar.noEncoder'));
+        const size = scaledSize(display.width, display.height, prefs.resolution);
+        now.width = size.width;
+        now.height = size.height;
+        kind = { kind: 'screen' as const, source: { ...screenSourceOf(display, prefs, platform), pipeline } };
+      } else {
+        kind = { kind: 'audio' as const };
+      }
+      const takePrefs: RecorderPrefs = { ...prefs, mic, desktopAudio: desktop };
+      const built = await buildTakeRequest({
+        take: kind,
+        prefs: takePrefs,
+        prepared,
+        defaultFolder,
+        forms: await takeForms(),
+        usageMode: captureUsageMode(mode === 'audio' ? 'none' : 'screen'),
+      });
+      if (prefs.hideAppWhileRecording) {
+        await setRecorderMainHidden(true);
+        now.hidMain = true;
+      }
+      await startRecording(built);
+    } catch (error) {
+      release();
+      restoreMain();
+      dispatch({ type: 'start-failed', message: textOf(error) });
+    }
+  }, [encoder.pipeline, mode, own, mark, desktop, mic, devices.defaultFolder, display, screenSource, prefs, platform, release, restoreMain, dispatch, t]);
+
+  const [checking, setChecking] = useState(false);
+  const record = useCallback(() => {
+    if (!canRecord || checking) return;
+    setChecking(true);
+    setSaved(null);
+    void checkTakeAccess({ microphone: mic, camera: false }, captureUsageMode(mode === 'audio' ? 'none' : 'screen'))
+      .then((verdict) => {
+        if (!verdict.ok) {
+          dispatch({ type: 'show-error', message: verdict.error });
+          return;
+        }
+        dispatch({ type: 'show-error', message: null });
+        startCountdown(() => void start(), mode === 'audio' ? prefs.audioCountdownSeconds : prefs.screenCountdownSeconds);
+      })
+      .finally(() => setChecking(false));
+  }, [canRecord, checking, mic, mode, dispatch, startCountdown, start, prefs.audioCountdownSeconds, prefs.screenCountdownSeconds]);
+
+  const stop = useCallback(() => {
+    dispatch({ type: 'stopping', discard: false });
+    stopRecording(false).catch((error: unknown) => dispatch({ type: 'stop-failed', message: textOf(error) }));
+  }, [dispatch]);
+  const discard = useCallback(() => {
+    dispatch({ type: 'stopping', discard: true });
+    stopRecording(true).then(
+      (discarded) => {
+        if (!discarded) return;
+        release();
+        restoreMain();
+        dispatch({ type: 'discarded' });
+      },
+      (error: unknown) => dispatch({ type: 'stop-failed', message: textOf(error) }),
+    );
+  }, [dispatch, release, restoreMain]);
+
+  // The record shortcut: starts, cancels the countdown, or stops.
+  const hotkey = useRef({ phase, record, cancelCountdown, stop });
+  hotkey.current = { phase, record, cancelCountdown, stop };
+  useEffect(() => {
+    const end = listenRecorder('recorder-hotkey', () => {
+      const now = hotkey.current;
+      if (now.phase.kind === 'setup') now.record();
+      else if (now.phase.kind === 'countdown') now.cancelCountdown();
+      else if (now.phase.kind === 'recording' && owned()) now.stop();
+    });
+    return () => void end.then((unlisten) => unlisten()).catch(() => undefined);
+  }, [owned]);
+
+  const toggleText = hotkeyText(prefs.drawHotkey, {
+    cmd: t('keys.cmd'),
+    ctrl: t('keys.ctrl'),
+    alt: t('keys.alt'),
+    shift: t('keys.shift'),
+    enter: t('keys.enter'),
+  });
+  const drawing = useBarDrawing({
+    recording: phase.kind === 'recording' && take.current?.mode === 'screen',
+    hmonitor: display?.hmonitor ?? null,
+    prefs,
+    toggleText,
+  });
+
+  // The window takes the size of the bar's layout, except while the user drags it.
+  useEffect(() => {
+    const stop = listen<boolean>('recorder-drag', ({ payload }) => setDragging(payload === true));
+    return () => void stop.then((unlisten) => unlisten()).catch(() => undefined);
+  }, []);
+  useEffect(() => {
+    const element = root.current;
+    if (!element || dragging) return;
+    const fit = () => {
+      const { width, height } = element.getBoundingClientRect();
+      if (width <= 0 || height <= 0) return;
+      fitRecorderBar(Math.ceil(width), Math.ceil(height)).then(
+        () => setLaidOut(true),
+        (error: unknown) => console.warn('[recorder] could not fit the toolbar', error),
+      );
+    };
+    fit();
+    const observer = new ResizeObserver(fit);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [dragging, prefs.toolbarLayout]);
+
+  const onAction = useCallback(
+    (action: SettingsCardAction) => {
+      if (action.action === 'prefs' && typeof action.value === 'object' && action.value !== null) setPrefs(action.value as Partial<RecorderPrefs>);
+      else if (action.action === 'recheck') encoder.recheck();
+    },
+    [setPrefs, encoder],
+  );
+  const card = useSettingsCard({
+    preload: setup && laidOut,
+    levels: state.levels,
+    onAction,
+    body: {
+      prefs,
+      busy: !setup,
+      webcam: prefs.captureMode === 'webcam',
+      isBoth: prefs.captureMode === 'both',
+      showCamera: false,
+      mics: devices.mics,
+      outputs: devices.outputs,
+      outputReady: devices.outputReady,
+      cameras: devices.cameras,
+      showLevels: setup || phase.kind === 'countdown',
+      desktopAudio: desktop,
+      defaultFolder: devices.defaultFolder,
+      pipeline: { status: encoder.status, pipeline: encoder.pipeline ?? null, available: encoder.available, scanning: encoder.scanning, message: encoder.message ?? null },
+      loadError: devices.loadError,
+      error: state.error,
+      warning: state.warning,
+      saved: saved ? [saved] : [],
+      recordingLog: recordingLogStore.load(),
+    },
+  });
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape' && drawing.active) drawing.off();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [drawing.active, drawing.off]);
+
+  const message = state.error ?? mark.error ?? devices.loadError ?? state.warning ?? encoderMessage(encoder, t);
+  const recordingNow = phase.kind === 'recording' || phase.kind === 'stopping';
+
+  return (
+    <div ref={root} className="lq-recorder-bar" data-phase={phase.kind} data-layout={prefs.toolbarLayout}>
+      <div
+        className="lq-recorder-bar__grip"
+        aria-hidden="true"
+        onPointerDown={(event) => {
+          if (event.button === 0) void startDragging().catch(() => undefined);
+        }}
+      />
+      {recordingNow ? (
+        <div className="lq-recorder-bar__live" role="status">
+          <span className="lq-record-dot" aria-hidden="true" />
+          <span className="lq-recorder-bar__time" data-role="elapsed">
+            {elapsedText(state.elapsedSec)}
+          </span>
+          {drawing.available && (
+            <>
+              <button type="button" data-action="draw" aria-pressed={drawing.active} title={toggleText} onClick={drawing.toggle}>
+                {drawing.active ? t('bar.drawOff') : t('bar.drawOn')}
+              </button>
+              <button type="button" data-action="clear-drawings" disabled={!drawing.hasStrokes} onClick={drawing.clear}>
+                {t('bar.clearDrawings')}
+              </button>
+            </>
+          )}
+        </div>
+      ) : (
+        <div className="lq-recorder-bar__choices">
+          <ChoiceField
+            name="capture-mode"
+            label={t('bar.what')}
+            value={mode}
+            disabled={!setup || request?.audio === true}
+            options={[
+              { value: 'screen', label: t('bar.modeScreen') },
+              { value: 'audio', label: t('bar.modeAudio') },
+            ]}
+            onChange={(value) => setPrefs({ captureMode: value === 'audio' ? 'none' : 'screen' })}
+          />
+          {mode === 'screen' && (
+            <span onFocus={() => setPicking(true)} onBlur={() => setPicking(false)} onPointerEnter={() => setPicking(true)} onPointerLeave={() => setPicking(false)}>
+              <ChoiceField
+                name="display"
+                label={t('bar.display')}
+                value={display?.hmonitor ?? ''}
+                disabled={!setup}
+                options={devices.displays.map((d) => ({ value: d.hmonitor, label: `${d.name} (${d.width}×${d.height})` }))}
+                onChange={(value) => setPrefs({ display: value })}
+              />
+            </span>
+          )}
+          {(mode === 'screen' || audioSources.mic || prefs.audioSource !== 'computer') && (
+            <MicrophoneChoice prefs={prefs} mics={devices.mics} onChange={setPrefs} level={state.levels?.mic ?? null} disabled={!setup} />
+          )}
+          {(mode === 'screen' || audioSources.desktop) && (
+            <ComputerSoundChoice prefs={prefs} outputs={devices.outputs} onChange={setPrefs} level={state.levels?.desktop ?? null} disabled={!setup} />
+          )}
+        </div>
+      )}
+      <div className="lq-recorder-bar__side">
+        {phase.kind === 'countdown' && (
+          <span className="lq-recorder-bar__count" data-role="countdown">
+            {phase.n}
+          </span>
+        )}
+        <RecordActions
+          phase={phase}
+          canRecord={canRecord && !checking}
+          recordTitle={mode === 'audio' ? t('bar.recordAudioTitle') : t('bar.recordScreenTitle')}
+          onRecord={record}
+          onCancel={() => (phase.kind === 'countdown' ? cancelCountdown() : void closeRecorderToolbar().catch(() => undefined))}
+          onStop={stop}
+          onDiscard={discard}
+        />
+        <button type="button" className="lq-recorder-bar__icon" data-action="settings" title={t('bar.settings')} aria-label={t('bar.settings')} onClick={() => card.show()}>
+          ⚙
+        </button>
+        <button
+          type="button"
+          className="lq-recorder-bar__icon"
+          data-action="close"
+          title={t('bar.close')}
+          aria-label={t('bar.close')}
+          disabled={!setup}
+          onClick={() => void closeRecorderToolbar().catch((error: unknown) => console.warn('[recorder] could not close the toolbar', error))}
+        >
+          ×
+        </button>
+      </div>
+      {message && (
+        <p className="lq-recorder-bar__message" role={state.error ? 'alert' : 'status'}>
+          {message}
+        </p>
+      )}
+      {saved && setup && !message && (
+        <p className="lq-recorder-bar__message" data-role="saved">
+          {t('bar.saved', { path: saved })}
+        </p>
+      )}
+    </div>
+  );
+}
+
+function encoderMessage(encoder: { status: string; message?: string; scanning: boolean }, t: (key: string) => string): string | null {
+  if (encoder.status === 'probing') return t('bar.checkingEncoders');
+  if (encoder.status !== 'failed') return null;
+  const known = ['noWorkingEncoder', 'noEncoderForCamera', 'noEncoderForDisplay'];
+  return encoder.message && known.includes(encoder.message) ? t(`bar.${encoder.message}`) : (encoder.message ?? null);
+}
