@@ -511,109 +511,58 @@ test('a screen-and-camera take gives "<name>.mkv" and "<name> Camera.mkv" with t
   await stopFrameLog();
 });
 
-// The recorder pages' React pieces, built from their sources and mounted into a running page: the
-// camera-only dialog in the main window, and in the recorder bar's window the bar's side of the
-// settings card (its link to the card's window over the settings record), standing in for the bar's
-// own controls.
-async function loadRecorderViews(target) {
+// The encoder trials' record, built from the pages' own sources and run in the main page: the
+// trials open a camera device, which the test camera has none of, so their verdicts are given.
+async function loadEncoderVerdicts() {
   const esbuild = createRequire(path.join(webDir, 'package.json'))('esbuild');
   const { outputFiles } = await esbuild.build({
     stdin: {
       contents: `
-        import { createElement, useState } from 'react';
-        import { createRoot } from 'react-dom/client';
-        import { I18nextProvider } from 'react-i18next';
-        import i18next from 'i18next';
-        import recorder from './src/locales/en/recorder.json';
-        import { CameraRecordDialog } from './src/recording/camera/CameraRecordDialog';
-        import { useRecorderSettingsHost } from './src/recorderSettings/useRecorderSettingsHost';
-        import { useRecorderPrefs } from './src/recording/recorderPrefs';
-        import { invoke } from './src/core';
         export * from './src/recording/encoderScan';
-        export * from './src/recording/encoderChoice';
+        export { recordingEncoderCandidates, verdictKey } from './src/recording/encoderChoice';
         export { SidecarFfmpegRunner } from './src/media/ffmpegRunner';
-
-        const texts = i18next.createInstance();
-        texts.init({ lng: 'en', ns: ['recorder'], defaultNS: 'recorder', resources: { en: { recorder } }, interpolation: { escapeValue: false } });
-        const mount = (tree) => {
-          const element = document.createElement('div');
-          document.body.append(element);
-          const root = createRoot(element);
-          root.render(createElement(I18nextProvider, { i18n: texts }, tree));
-          return () => { root.unmount(); element.remove(); };
-        };
-
-        export function mountCameraDialog() {
-          window.__cameraSaved = [];
-          window.__cameraDialogClosed = false;
-          const unmount = mount(createElement(CameraRecordDialog, {
-            onClose: () => { window.__cameraDialogClosed = true; unmount(); },
-            onSaved: (path) => window.__cameraSaved.push(path),
-          }));
-        }
-
-        const noPipeline = { status: 'idle', available: [], scanning: false };
-        function SettingsHost() {
-          const [prefs, setPrefs] = useRecorderPrefs();
-          const [open, setOpen] = useState(false);
-          const [section, setSection] = useState('general');
-          window.__openSettings = () => setOpen(true);
-          const state = {
-            open, section, prefs, busy: false, webcam: prefs.captureMode === 'webcam', isBoth: prefs.captureMode === 'both',
-            showCamera: true, audioSummary: [], mics: [], outputs: [], outputReady: false, cameras: null,
-            levels: { mic: null, desktop: null }, showLevels: false, desktopAudio: false, defaultFolder: '/recordings',
-            visibility: { hidden: false, pending: false, error: null }, pipeline: noPipeline, crossGpuAv1: false,
-            cameraPreview: { status: 'waiting' }, saved: [], recordingLog: [],
-          };
-          useRecorderSettingsHost(state, (action) => {
-            if (action.action === 'prefs') setPrefs(action.value);
-            else if (action.action === 'section') setSection(action.value);
-            else if (action.action === 'close') void invoke('show_recorder_bar').finally(() => setOpen(false));
-          });
-          return null;
-        }
-        export const mountSettingsHost = () => mount(createElement(SettingsHost));
       `,
       resolveDir: webDir,
-      loader: 'tsx',
+      loader: 'ts',
     },
-    loader: { '.json': 'json', '.woff2': 'empty', '.woff': 'empty', '.svg': 'empty', '.png': 'empty' },
-    outdir: path.join(desktop.root, 'views'),
-    jsx: 'automatic',
     bundle: true,
     write: false,
     format: 'iife',
-    globalName: '__lqViews',
+    globalName: '__lqVerdicts',
     target: 'chrome102',
     logLevel: 'silent',
   });
-  // The pieces' own style sheets come with them, as the pages' chunks bring theirs.
-  const js = outputFiles.find((f) => f.path.endsWith('.js'));
-  const css = outputFiles.find((f) => f.path.endsWith('.css'));
-  await target.evaluate(js.text);
-  if (css) await target.evaluate(`(() => { const s = document.createElement('style'); s.textContent = ${JSON.stringify(css.text)}; document.head.append(s); })()`);
+  await page.evaluate(outputFiles[0].text);
 }
 
-const TEST_CAMERA = { id: 'testsrc2', name: 'Lumenquill Test Camera', isDefault: true, width: 1280, height: 720, fps: 30 };
+// The record flow from the home screen's Record button (a take before may have opened a project).
+async function startRecordFlow(mode) {
+  if (!(await page.evaluate(`document.querySelector('.lq-home-header') !== null`))) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+    await waitFor('the home screen', () => page.evaluate(`document.querySelector('.lq-home-header') !== null`));
+  }
+  await press(page, 'the home screen\'s Record button', '[data-action="record"]');
+  await press(page, `the ${mode} card`, `[data-mode="${mode}"]`);
+  await press(page, 'Continue', '[data-action="continue"]');
+}
 
 test('the camera dialog shows the test camera live and records a camera take', async () => {
-  await loadRecorderViews(page);
-  await page.evaluate(`localStorage.setItem('ve_recorder_prefs', JSON.stringify({ folder: ${JSON.stringify(takes)}, format: 'mkv', mic: true }))`);
-  // The encoder trials open the camera device itself, which the test camera has none of: their
-  // verdicts for it are given, libx264 the one that works.
+  await loadEncoderVerdicts();
   await page.evaluate(`(async () => {
-    const V = window.__lqViews;
-    const runner = new V.SidecarFfmpegRunner();
+    localStorage.setItem('ve_recorder_prefs', JSON.stringify({ folder: ${JSON.stringify(takes)}, format: 'mkv', mic: true }));
+    const V = window.__lqVerdicts;
     const store = new V.EncoderVerdicts();
-    store.load(await V.ffmpegIdentity(runner));
+    store.load(await V.ffmpegIdentity(new V.SidecarFfmpegRunner()));
     const source = { kind: 'camera', platform: 'linux', device: 'testsrc2', width: 1280, height: 720, deviceFps: 30, outputFps: 30,
       resolution: 'native', quality: 'best', mirror: true };
     for (const pipeline of V.recordingEncoderCandidates(source)) store.verdicts.set(V.verdictKey(source, pipeline), pipeline.encoder === 'libx264');
     store.save();
-    window.__lqViews.mountCameraDialog();
   })()`);
+  await startRecordFlow('camera');
   const stage = (expression) => page.evaluate(`(() => { const stage = document.querySelector('.cameraRecord__stage'); return ${expression}; })()`);
-  await waitFor('the camera live in the dialog', () => stage(`stage && stage.dataset.live === '' || undefined`), 30_000);
+  await waitFor('the camera live in the dialog', () => stage(`stage && stage.dataset.live === '' || undefined`), 30_000)
+    .catch(async (error) => assert.fail(`${error.message}; the page reads ${await page.evaluate(`document.querySelector('[role="dialog"]')?.textContent`)}`));
   // The preview draws the core's 960 x 540 pictures, and they change: the pattern moves.
   const pixels = () => page.evaluate(`(() => {
     const canvas = document.querySelector('.cameraRecord__stage canvas');
@@ -629,41 +578,38 @@ test('the camera dialog shows the test camera live and records a camera take', a
   assert.equal(await stage(`stage.querySelector('canvas').getAttribute('aria-label')`), 'Preview of Lumenquill Test Camera');
 
   const finishedBefore = (await events('recording-finished')).length;
-  await page.evaluate(`document.querySelector('button[data-action="record"]').scrollIntoView({ block: 'center' })`);
-  await press(page, 'the Record button', 'button[data-action="record"]');
+  await page.evaluate(`document.querySelector('.cameraRecord button[data-action="record"]').scrollIntoView({ block: 'center' })`);
+  await press(page, 'the Record button', '.cameraRecord button[data-action="record"]');
   await waitFor('the countdown on the stage', () => stage(`stage.querySelector('.cameraRecord__countdown')?.textContent === '3' || undefined`), 10_000)
     .catch(async (error) => assert.fail(`${error.message}; the dialog reads ${await page.evaluate(`document.querySelector('.cameraRecord')?.textContent`)}`));
   await waitFor('the take recording', () => stage(`stage.querySelector('.cameraRecord__badge') !== null || undefined`), 30_000);
   const progress = (await events('recording-progress')).length;
   await waitFor('three seconds of the take', async () =>
     (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
-  await page.evaluate(`document.querySelector('button[data-action="stop"]').scrollIntoView({ block: 'center' })`);
-  await press(page, 'the Stop button', 'button[data-action="stop"]');
-  const saved = await waitFor('the take saved', () => page.evaluate(`window.__cameraSaved.length > 0 ? window.__cameraSaved : undefined`), 30_000);
+  await page.evaluate(`document.querySelector('.cameraRecord button[data-action="stop"]').scrollIntoView({ block: 'center' })`);
+  await press(page, 'the Stop button', '.cameraRecord button[data-action="stop"]');
   const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
-  assert.equal(finished.path, saved[0]);
-  assert.match(path.basename(saved[0]), /^Recording \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.mkv$/);
-  assert.equal(path.dirname(saved[0]), takes);
+  assert.match(path.basename(finished.path), /^Recording \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.mkv$/);
+  assert.equal(path.dirname(finished.path), takes);
   const streams = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-count_packets', '-show_entries',
-    'stream=codec_type,codec_name,width,height,nb_read_packets:format=duration', '-of', 'json', saved[0]], { encoding: 'utf8' }));
+    'stream=codec_type,codec_name,width,height,nb_read_packets:format=duration', '-of', 'json', finished.path], { encoding: 'utf8' }));
   const video = streams.streams.find((s) => s.codec_type === 'video');
   assert.deepEqual([video.codec_name, video.width, video.height], ['h264', 1280, 720]);
   assert.ok(Number(video.nb_read_packets) >= 60, `${video.nb_read_packets} packets`);
   assert.equal(streams.streams.find((s) => s.codec_type === 'audio')?.codec_name, 'aac');
   // Back in setup, Escape closes the dialog, which lets go of the camera.
+  await waitFor('the dialog back in setup', () => stage(`stage.querySelector('.cameraRecord__badge') === null || undefined`), 20_000);
   await pressKey(page, 'Escape', 'Escape', 27);
-  await waitFor('the dialog closed', () => page.evaluate(`window.__cameraDialogClosed || undefined`));
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.cameraRecord') === null || undefined`));
   await waitFor('the camera off', async () => (await events('camera-capture-status')).at(-1)?.status === 'off' || undefined, 20_000);
 });
 
 test('the settings card refuses a taken shortcut with its sentence, and its fields read back after a restart', async () => {
-  assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
-  let bar = await desktop.connect(app.port, '/recorder-window.html');
+  let bar;
   const openCard = async () => {
-    await loadRecorderViews(bar);
-    await bar.evaluate('window.__lqViews.mountSettingsHost()');
-    assert.deepEqual(await invokeIn(bar, 'show_recorder_settings'), { ok: true, value: null });
-    await bar.evaluate('window.__openSettings()');
+    assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
+    bar = await desktop.connect(app.port, '/recorder-window.html');
+    await press(bar, 'the bar\'s settings button', '[data-action="settings"]');
     const card = await desktop.connect(app.port, '/recorder.html');
     await waitFor('the card drawn', () => card.evaluate(`document.querySelector('[role="dialog"]') !== null || undefined`), 20_000);
     await waitFor('the settings window shown', () => desktop.windows('Recording settings').length === 1 || undefined, 20_000);
@@ -701,8 +647,6 @@ test('the settings card refuses a taken shortcut with its sentence, and its fiel
   // A restart of both pages: what the card shows comes from the stored record.
   await invoke('close_recorder_toolbar');
   await waitFor('the bar closed', () => desktop.windows('Lumenquill Recorder').length === 0 || undefined, 20_000);
-  assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
-  bar = await desktop.connect(app.port, '/recorder-window.html');
   card = await openCard();
   await showSection('Shortcuts', 'shortcuts');
   assert.equal(await caps('record'), 'Ctrl+Alt+R');

@@ -95,6 +95,22 @@ describe('the settings card page', () => {
     expect(core.callsTo('present_recorder_settings')).toHaveLength(2);
   });
 
+  it('reads a bar\'s state that leaves fields out and sends its levels apart', async () => {
+    const root = await mount();
+    const { audioSummary: _a, visibility: _v, crossGpuAv1: _c, cameraPreview: _p, saved: _s, recordingLog: _r, ...sparse } =
+      state({ section: 'audio', showLevels: true, showCamera: true }, { mic: true });
+    await send({ ...sparse, levels: null } as unknown as RecorderSettingsState);
+    await actAsync(() => core.emitEvent('recorder-settings-levels', { mic: 0.1, desktop: null }, 'recorder-settings'));
+    // A later state without levels keeps the last ones.
+    await send({ ...sparse, levels: null, busy: true } as unknown as RecorderSettingsState);
+    expect(root.querySelector('[role="meter"]')?.getAttribute('aria-valuenow')).toBe('-20');
+    for (const tab of ['General', 'Camera', 'Video', 'Shortcuts']) {
+      await actAsync(() => button(root, tab).click());
+      await send({ ...sparse, levels: null, section: tab.toLowerCase() } as unknown as RecorderSettingsState);
+      expect(root.querySelector(`.rs-body[data-section="${tab.toLowerCase()}"]`)).not.toBeNull();
+    }
+  });
+
   it('sends the section tab, the keyboard moves between tabs, and Done closes', async () => {
     const root = await mount();
     await send(state());

@@ -10,6 +10,7 @@ import {
   SETTINGS_ACTION_EVENT,
   SETTINGS_LEVELS_EVENT,
   SETTINGS_STATE_EVENT,
+  receivedState,
   type RecorderSettingsAction,
   type RecorderSettingsState,
   type SettingsLevels,
@@ -41,8 +42,9 @@ export default function RecorderSettingsPage() {
     let live = true;
     const stops: (() => Promise<void>)[] = [];
     listen<RecorderSettingsState>(SETTINGS_STATE_EVENT, ({ payload }) => {
-      setState(payload);
-      setLevels(payload.levels ?? NO_LEVELS);
+      setState(receivedState(payload));
+      // A bar that sends its levels apart leaves them null here.
+      if (payload.levels) setLevels(payload.levels);
     })
       .then((stop) => {
         if (!live) return void stop();

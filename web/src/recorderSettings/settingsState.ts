@@ -85,6 +85,34 @@ export type RecorderSettingsAction =
   | { action: 'corners'; value: number | null }
   | { action: 'audioTake'; value: AudioTakeOptions };
 
+/** The fields a bar may leave out of the state it sends, with what the card then shows. */
+const STATE_DEFAULTS = {
+  audioSummary: [],
+  mics: [],
+  outputs: [],
+  outputReady: false,
+  cameras: null,
+  showLevels: false,
+  desktopAudio: false,
+  defaultFolder: '',
+  visibility: { hidden: false, pending: false, error: null },
+  crossGpuAv1: false,
+  cameraPreview: { status: 'waiting' },
+  saved: [],
+  recordingLog: [],
+} satisfies Partial<RecorderSettingsState>;
+
+type Defaulted = keyof typeof STATE_DEFAULTS;
+
+/** The bar's state as the card reads it: the fields left out or sent as null take their defaults. */
+export function receivedState(
+  payload: Omit<RecorderSettingsState, Defaulted> & { [K in Defaulted]?: RecorderSettingsState[K] | null },
+): RecorderSettingsState {
+  const state: Record<string, unknown> = { ...payload };
+  for (const [key, value] of Object.entries(STATE_DEFAULTS)) state[key] ??= value;
+  return state as unknown as RecorderSettingsState;
+}
+
 /** Audio only: the capture mode records no picture. */
 export const isAudioOnly = (state: Pick<RecorderSettingsState, 'prefs'>) => state.prefs.captureMode === 'none';
 

@@ -213,16 +213,7 @@ export interface FootageReviewView {
   overlay: Lazy<Record<string, never>>;
 }
 
-/** What the record flow gives the camera-only recording dialog. */
-export interface CameraRecordDialogProps {
-  onClose(): void;
-  /** Each finished recording's path. */
-  onSaved(path: string): void;
-}
-
 export interface ServiceSlots {
-  /** The camera-only recording dialog that the record flow mounts. */
-  cameraRecordDialog?: Lazy<CameraRecordDialogProps>;
   useAgentWork?: () => AgentWorkView;
   footageReview?: FootageReviewView;
   useProjectPackages?: () => ProjectPackagesView | null;

@@ -10,7 +10,6 @@ import { useTranslation } from 'react-i18next';
 import { ZoomFramingControl } from '../../editor/inspector/ZoomFramingControl';
 import { CountdownControl } from '../../recorderSettings/CountdownControl';
 import { RecordingPermissions } from '../../recorderSettings/RecordingPermissions';
-import type { CameraRecordDialogProps } from '../../shell/slots';
 import { Modal } from '../../ui/modal';
 import { cropAspectBox, cameraCropFractions, cameraCropRect, DEFAULT_CAMERA_CROP, maxCameraZoom, type CameraCrop } from '../cameraCrop';
 import { closeRecordDialog, dialogMayClose, MicrophoneChoice, RecordActions } from '../RecordDialogPieces';
@@ -29,7 +28,12 @@ import { CameraStateIcon } from './CameraStateIcon';
 import { useCameraCapture } from './useCameraCapture';
 import { useCameraRecordAgent } from './useCameraRecordAgent';
 
-export type { CameraRecordDialogProps };
+/** What the record flow gives the dialog. */
+export interface CameraRecordDialogProps {
+  onClose(): void;
+  /** Each finished recording's path. */
+  onSaved(path: string): void;
+}
 
 const elapsedText = (sec: number) => {
   const s = Math.max(0, Math.floor(sec));

@@ -1,5 +1,5 @@
 // Offers the camera-only recording dialog to the main window's record flow.
 
-import { serviceSlots } from '../../shell/slots';
+import { recordFlowDialogs } from '../flow/recordFlow';
 
-serviceSlots.cameraRecordDialog = () => import('./CameraRecordDialog');
+recordFlowDialogs.camera = () => import('./CameraRecordDialog');
