@@ -11,7 +11,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, invokeIn, openMenu, press, recordEvents, screenTakeRequest, startDesktop, waitFor } from './desktop.mjs';
+import { chooseMenuItem, invokeIn, openMenu, press, pressKey, recordEvents, screenTakeRequest, startDesktop, waitFor } from './desktop.mjs';
 
 const EVENTS = ['recording-started', 'recording-progress', 'recording-finished', 'recording-failed', 'recording-discarded',
   'recorder-levels', 'recording-warning', 'recorder-mic-access', 'recording-waveform', 'camera-capture-status'];
@@ -622,6 +622,154 @@ test('a screen-and-camera take gives "<name>.mkv" and "<name> Camera.mkv" with t
   for (const file of [screen.outputPath, camera.outputPath]) assert.equal(probeVideo(file).streams[0].codec_name, 'h264');
   for (const frame of await frames()) assert.deepEqual([frame.width, frame.height], [640, 480]);
   await stopFrameLog();
+});
+
+// The encoder trials' record, built from the pages' own sources and run in the main page: the
+// trials open a camera device, which the test camera has none of, so their verdicts are given.
+async function loadEncoderVerdicts() {
+  const esbuild = createRequire(path.join(webDir, 'package.json'))('esbuild');
+  const { outputFiles } = await esbuild.build({
+    stdin: {
+      contents: `
+        export * from './src/recording/encoderScan';
+        export { recordingEncoderCandidates, verdictKey } from './src/recording/encoderChoice';
+        export { SidecarFfmpegRunner } from './src/media/ffmpegRunner';
+      `,
+      resolveDir: webDir,
+      loader: 'ts',
+    },
+    bundle: true,
+    write: false,
+    format: 'iife',
+    globalName: '__lqVerdicts',
+    target: 'chrome102',
+    logLevel: 'silent',
+  });
+  await page.evaluate(outputFiles[0].text);
+}
+
+// The record flow from the home screen's Record button (a take before may have opened a project).
+async function startRecordFlow(mode) {
+  if (!(await page.evaluate(`document.querySelector('.lq-home-header') !== null`))) {
+    await openMenu(page, 'file');
+    await chooseMenuItem(page, 'close-project');
+    await waitFor('the home screen', () => page.evaluate(`document.querySelector('.lq-home-header') !== null`));
+  }
+  await press(page, 'the home screen\'s Record button', '[data-action="record"]');
+  await press(page, `the ${mode} card`, `[data-mode="${mode}"]`);
+  await press(page, 'Continue', '[data-action="continue"]');
+}
+
+test('the camera dialog shows the test camera live and records a camera take', async () => {
+  await loadEncoderVerdicts();
+  await page.evaluate(`(async () => {
+    localStorage.setItem('ve_recorder_prefs', JSON.stringify({ folder: ${JSON.stringify(takes)}, format: 'mkv', mic: true }));
+    const V = window.__lqVerdicts;
+    const store = new V.EncoderVerdicts();
+    store.load(await V.ffmpegIdentity(new V.SidecarFfmpegRunner()));
+    const source = { kind: 'camera', platform: 'linux', device: 'testsrc2', width: 1280, height: 720, deviceFps: 30, outputFps: 30,
+      resolution: 'native', quality: 'best', mirror: true };
+    for (const pipeline of V.recordingEncoderCandidates(source)) store.verdicts.set(V.verdictKey(source, pipeline), pipeline.encoder === 'libx264');
+    store.save();
+  })()`);
+  await startRecordFlow('camera');
+  const stage = (expression) => page.evaluate(`(() => { const stage = document.querySelector('.cameraRecord__stage'); return ${expression}; })()`);
+  await waitFor('the camera live in the dialog', () => stage(`stage && stage.dataset.live === '' || undefined`), 30_000)
+    .catch(async (error) => assert.fail(`${error.message}; the page reads ${await page.evaluate(`document.querySelector('[role="dialog"]')?.textContent`)}`));
+  // The preview draws the core's 960 x 540 pictures, and they change: the pattern moves.
+  const pixels = () => page.evaluate(`(() => {
+    const canvas = document.querySelector('.cameraRecord__stage canvas');
+    if (!canvas || canvas.width === 0) return null;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 4 * 97) sum += data[i] + data[i + 1] + data[i + 2];
+    return { width: canvas.width, height: canvas.height, sum };
+  })()`);
+  const first = await waitFor('a picture on the preview', async () => ((await pixels())?.sum > 0 ? pixels() : undefined), 20_000);
+  assert.deepEqual([first.width, first.height], [960, 540]);
+  await waitFor('a newer picture', async () => ((await pixels()).sum !== first.sum || undefined), 20_000);
+  assert.equal(await stage(`stage.querySelector('canvas').getAttribute('aria-label')`), 'Preview of Lumenquill Test Camera');
+
+  const finishedBefore = (await events('recording-finished')).length;
+  await page.evaluate(`document.querySelector('.cameraRecord button[data-action="record"]').scrollIntoView({ block: 'center' })`);
+  await press(page, 'the Record button', '.cameraRecord button[data-action="record"]');
+  await waitFor('the countdown on the stage', () => stage(`stage.querySelector('.cameraRecord__countdown')?.textContent === '3' || undefined`), 10_000)
+    .catch(async (error) => assert.fail(`${error.message}; the dialog reads ${await page.evaluate(`document.querySelector('.cameraRecord')?.textContent`)}`));
+  await waitFor('the take recording', () => stage(`stage.querySelector('.cameraRecord__badge') !== null || undefined`), 30_000);
+  const progress = (await events('recording-progress')).length;
+  await waitFor('three seconds of the take', async () =>
+    (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
+  await page.evaluate(`document.querySelector('.cameraRecord button[data-action="stop"]').scrollIntoView({ block: 'center' })`);
+  await press(page, 'the Stop button', '.cameraRecord button[data-action="stop"]');
+  const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  assert.match(path.basename(finished.path), /^Recording \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.mkv$/);
+  assert.equal(path.dirname(finished.path), takes);
+  const streams = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-count_packets', '-show_entries',
+    'stream=codec_type,codec_name,width,height,nb_read_packets:format=duration', '-of', 'json', finished.path], { encoding: 'utf8' }));
+  const video = streams.streams.find((s) => s.codec_type === 'video');
+  assert.deepEqual([video.codec_name, video.width, video.height], ['h264', 1280, 720]);
+  assert.ok(Number(video.nb_read_packets) >= 60, `${video.nb_read_packets} packets`);
+  assert.equal(streams.streams.find((s) => s.codec_type === 'audio')?.codec_name, 'aac');
+  // Back in setup, Escape closes the dialog, which lets go of the camera.
+  await waitFor('the dialog back in setup', () => stage(`stage.querySelector('.cameraRecord__badge') === null || undefined`), 20_000);
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.cameraRecord') === null || undefined`));
+  await waitFor('the camera off', async () => (await events('camera-capture-status')).at(-1)?.status === 'off' || undefined, 20_000);
+});
+
+test('the settings card refuses a taken shortcut with its sentence, and its fields read back after a restart', async () => {
+  let bar;
+  const openCard = async () => {
+    assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
+    bar = await desktop.connect(app.port, '/recorder-window.html');
+    await press(bar, 'the bar\'s settings button', '[data-action="settings"]');
+    const card = await desktop.connect(app.port, '/recorder.html');
+    await waitFor('the card drawn', () => card.evaluate(`document.querySelector('[role="dialog"]') !== null || undefined`), 20_000);
+    await waitFor('the settings window shown', () => desktop.windows('Recording settings').length === 1 || undefined, 20_000);
+    return card;
+  };
+  let card = await openCard();
+  const inCard = (expression) => card.evaluate(expression);
+  const showSection = async (label, id) => {
+    await press(card, `the ${label} tab`, '[role="tab"]', label);
+    await waitFor(`the ${label} section`, () => card.evaluate(`document.querySelector('.rs-body[data-section="${id}"]') !== null || undefined`));
+  };
+  await showSection('Shortcuts', 'shortcuts');
+  await press(card, 'Change on the Record row', '[data-row="record"] button', 'Change');
+  // Ctrl+Alt+Shift+D is the Draw shortcut.
+  await pressKey(card, 'D', 'KeyD', 68, 2 | 1 | 8);
+  const alert = () => inCard(`document.querySelector('[data-row="record"] [role="alert"]')?.textContent ?? null`);
+  assert.equal(await waitFor('the refusal', alert), 'Already used by Draw — pick different keys or change that one first.');
+  assert.equal(await inCard(`document.querySelector('[data-row="record"]').dataset.capturing`), '');
+  await pressKey(card, 'r', 'KeyR', 82, 2 | 1);
+  const caps = (row) => inCard(`[...document.querySelectorAll('[data-row="${row}"] kbd')].map((k) => k.textContent).join('+')`);
+  await waitFor('the new Record shortcut', async () => (await caps('record')) === 'Ctrl+Alt+R' || undefined);
+  assert.equal(await alert(), null);
+
+  await showSection('File', 'file');
+  await inCard(`(() => { const s = document.querySelector('.rs-body select'); s.value = 'mkv'; s.dispatchEvent(new Event('change', { bubbles: true })); })()`);
+  await showSection('General', 'general');
+  await press(card, 'the countdown switch', 'input[role="switch"]');
+  await waitFor('the settings stored', () => bar.evaluate(`(() => {
+    const p = JSON.parse(localStorage.getItem('ve_recorder_prefs') ?? '{}');
+    return p.format === 'mkv' && p.screenCountdownSeconds === 0 && p.recordHotkey?.code === 'KeyR' || undefined;
+  })()`));
+  await press(card, 'Done', 'button', 'Done');
+  await waitFor('the settings window hidden', () => desktop.windows('Recording settings').length === 0 || undefined, 20_000);
+
+  // A restart of both pages: what the card shows comes from the stored record.
+  await invoke('close_recorder_toolbar');
+  await waitFor('the bar closed', () => desktop.windows('Lumenquill Recorder').length === 0 || undefined, 20_000);
+  card = await openCard();
+  await showSection('Shortcuts', 'shortcuts');
+  assert.equal(await caps('record'), 'Ctrl+Alt+R');
+  assert.equal(await caps('draw'), 'Ctrl+Alt+Shift+D');
+  await showSection('File', 'file');
+  assert.equal(await card.evaluate(`document.querySelector('.rs-body select').value`), 'mkv');
+  await showSection('General', 'general');
+  assert.equal(await card.evaluate(`document.querySelector('input[role="switch"]').checked`), false);
+  await press(card, 'Done', 'button', 'Done');
+  await invoke('close_recorder_toolbar');
 });
 
 // Every file under `dir`, with its path from there.

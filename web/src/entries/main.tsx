@@ -19,6 +19,8 @@ import '../updater/slots';
 import '../usageStats/slots';
 import '../assistant/slot';
 import '../transcription/slots';
+import '../recorderSettings/slot';
+import '../recording/camera/slot';
 import { sweepCacheAfterFirstPaint } from '../media/previewCache';
 import { App } from '../shell/App';
 import { loadPageSlot } from '../shell/slots';

@@ -290,7 +290,7 @@ export function scanCandidates(
 
 // ---- labels -----------------------------------------------------------------------------------
 
-const CODEC_LABELS: Readonly<Record<VideoCodec, string>> = { h264: 'H.264', hevc: 'HEVC (H.265)', av1: 'AV1' };
+export const CODEC_LABELS: Readonly<Record<VideoCodec, string>> = { h264: 'H.264', hevc: 'HEVC (H.265)', av1: 'AV1' };
 const ENCODER_NAMES: Readonly<Record<string, string>> = {
   nvenc: 'NVIDIA NVENC',
   qsv: 'Intel Quick Sync',

@@ -2,14 +2,15 @@
 // snaps to the centre lines unless Alt, Ctrl or Meta is held), drag a corner or edge handle to
 // resize it against the opposite side, click elsewhere to centre it there, nudge it with the arrow
 // keys or the direction pad, centre it with Home. Advanced settings give the amount and position
-// as sliders.
+// as sliders. The camera framing reuses it with a picture behind the frame and a window of its own
+// shape (a square or a circle on a wide picture), without the note and the advanced settings.
 
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Ease } from '../../project/model/clipLook';
 import { SliderField } from './fields/SliderField';
 import { DirectionPad } from './ZoomDirectionPad';
-import { atAmount, clampCentre, HANDLES, movedCentre, resizedFraming, startResize, windowHalf, type ResizeStart, type ZoomValue } from './zoomFraming';
+import { atAmount, clampCentre, FRAME_SHAPE, HANDLES, movedCentre, resizedFraming, startResize, windowHalves, type ResizeStart, type WindowScale, type ZoomValue } from './zoomFraming';
 
 const SNAP_PX = 8;
 
@@ -26,6 +27,15 @@ export interface ZoomFramingControlProps {
   maxAmount?: number;
   label?: string;
   frameHeight?: number;
+  /** The window's width and height at amount 100, as fractions of the frame's (the frame's shape by default). */
+  windowScale?: WindowScale;
+  /** The window drawn round, or with corners rounded by this percent of its shorter side. */
+  windowRound?: boolean;
+  cornerRadius?: number;
+  /** What the frame shows behind the window. */
+  picture?: ReactNode;
+  /** Without the note under the frame and the advanced settings. */
+  plain?: boolean;
 }
 
 export function ZoomFramingControl(props: ZoomFramingControlProps) {
@@ -45,7 +55,8 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
 
   const draftRef = useRef(draft);
   draftRef.current = draft;
-  const half = windowHalf(draft.amount);
+  const scale = props.windowScale ?? FRAME_SHAPE;
+  const halves = windowHalves(draft.amount, scale);
   const editable = props.onCommit !== undefined;
   const show = (value: ZoomValue) => {
     // A release can come before React renders the last move: it reads the ref.
@@ -62,17 +73,17 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
   const onFramePointerDown = (event: ReactPointerEvent<HTMLDivElement>) => {
     if (!editable || event.button !== 0 || !frame.current) return;
     const { px, py } = pointAt(event);
-    const inside = Math.abs(px - draft.x) <= half && Math.abs(py - draft.y) <= half;
+    const inside = Math.abs(px - draft.x) <= halves.x && Math.abs(py - draft.y) <= halves.y;
     const grab = inside ? { grabX: px - draft.x, grabY: py - draft.y } : { grabX: 0, grabY: 0 };
     drag.current = { kind: 'move', pointerId: event.pointerId, ...grab };
     frame.current.setPointerCapture?.(event.pointerId);
-    if (!inside) show(movedCentre(draft, px, py));
+    if (!inside) show(movedCentre(draft, px, py, scale));
   };
   const onHandlePointerDown = (event: ReactPointerEvent<HTMLSpanElement>, handle: (typeof HANDLES)[number]) => {
     if (!editable || event.button !== 0 || !frame.current) return;
     event.stopPropagation();
     const { px, py } = pointAt(event);
-    drag.current = { kind: 'resize', pointerId: event.pointerId, fromX: px, fromY: py, start: startResize(draftRef.current, handle) };
+    drag.current = { kind: 'resize', pointerId: event.pointerId, fromX: px, fromY: py, start: startResize(draftRef.current, handle, scale) };
     frame.current.setPointerCapture?.(event.pointerId);
   };
   const onFramePointerMove = (event: ReactPointerEvent<HTMLDivElement>) => {
@@ -83,15 +94,15 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
       show(resizedFraming(d.start, px - d.fromX, py - d.fromY, maxAmount));
       return;
     }
-    let nx = clampCentre(px - d.grabX, half);
-    let ny = clampCentre(py - d.grabY, half);
+    let nx = clampCentre(px - d.grabX, halves.x);
+    let ny = clampCentre(py - d.grabY, halves.y);
     const free = event.altKey || event.ctrlKey || event.metaKey;
     const snapX = !free && Math.abs(((nx - 50) / 100) * box.width) <= SNAP_PX;
     const snapY = !free && Math.abs(((ny - 50) / 100) * box.height) <= SNAP_PX;
     if (snapX) nx = 50;
     if (snapY) ny = 50;
     setSnapped({ x: snapX, y: snapY });
-    show(movedCentre(draft, nx, ny));
+    show(movedCentre(draft, nx, ny, scale));
   };
   const onFramePointerUp = (event: ReactPointerEvent<HTMLDivElement>) => {
     const d = drag.current;
@@ -130,7 +141,7 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
 
   const nudge = (dx: number, dy: number) => {
     const now = draftRef.current;
-    const next = movedCentre(now, now.x + dx, now.y + dy);
+    const next = movedCentre(now, now.x + dx, now.y + dy, scale);
     draftRef.current = next;
     setDraft(next);
     props.onCommit?.({ x: next.x, y: next.y });
@@ -165,7 +176,14 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
           aria-label={t('inspector.zoom.window', { label })}
           title={t('inspector.zoom.windowTitle', { label: label.toLowerCase() })}
           disabled={!editable}
-          style={{ left: `${draft.x - half}%`, top: `${draft.y - half}%`, width: `${2 * half}%`, height: `${2 * half}%` }}
+          data-round={props.windowRound ? '' : undefined}
+          style={{
+            left: `${draft.x - halves.x}%`,
+            top: `${draft.y - halves.y}%`,
+            width: `${2 * halves.x}%`,
+            height: `${2 * halves.y}%`,
+            borderRadius: props.windowRound ? '50%' : props.cornerRadius !== undefined ? `${props.cornerRadius}%` : undefined,
+          }}
           onKeyDown={(event) => {
             const step = event.shiftKey ? 1 : 0.1;
             const moves: Record<string, [number, number]> = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
@@ -185,12 +203,13 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
               className={`zoomFraming__handle zoomFraming__handle--${handle.dx !== 0 && handle.dy !== 0 ? 'corner' : handle.dx !== 0 ? 'side' : 'edge'}`}
               data-handle={handle.name}
               title={t('inspector.zoom.handleTitle', { handle: t(`inspector.zoom.handle.${handle.name}`), label: label.toLowerCase() })}
-              style={{ left: `${draft.x + handle.dx * half}%`, top: `${draft.y + handle.dy * half}%` }}
+              style={{ left: `${draft.x + handle.dx * halves.x}%`, top: `${draft.y + handle.dy * halves.y}%` }}
               onPointerDown={(event) => onHandlePointerDown(event, handle)}
             />
           ))}
       </div>
-      <p className="inspectorNote">{t('inspector.zoom.note')}</p>
+      {!props.plain && <p className="inspectorNote">{t('inspector.zoom.note')}</p>}
+      {!props.plain && (
       <details className="inspectorDisclosure zoomFraming__advanced">
         <summary>{t('inspector.zoom.advanced')}</summary>
         <SliderField
@@ -201,14 +220,15 @@ export function ZoomFramingControl(props: ZoomFramingControlProps) {
           max={maxAmount}
           step={0.1}
           suffix="%"
-          onPreview={(value) => value !== null && show(atAmount(draft, value))}
-          onCommit={editable ? (value) => props.onCommit?.(atAmount({ amount, x, y }, value)) : undefined}
+          onPreview={(value) => value !== null && show(atAmount(draft, value, scale))}
+          onCommit={editable ? (value) => props.onCommit?.(atAmount({ amount, x, y }, value, scale)) : undefined}
         />
         {editable && <DirectionPad onNudge={nudge} onCentre={centre} />}
-        <SliderField id={`${props.id}-x`} label="X" value={draft.x} min={half} max={100 - half} step={0.1} suffix="%" onCommit={editable ? (value) => props.onCommit?.({ x: value }) : undefined} />
-        <SliderField id={`${props.id}-y`} label="Y" value={draft.y} min={half} max={100 - half} step={0.1} suffix="%" onCommit={editable ? (value) => props.onCommit?.({ y: value }) : undefined} />
+        <SliderField id={`${props.id}-x`} label="X" value={draft.x} min={halves.x} max={100 - halves.x} step={0.1} suffix="%" onCommit={editable ? (value) => props.onCommit?.({ x: value }) : undefined} />
+        <SliderField id={`${props.id}-y`} label="Y" value={draft.y} min={halves.y} max={100 - halves.y} step={0.1} suffix="%" onCommit={editable ? (value) => props.onCommit?.({ y: value }) : undefined} />
         {props.advancedContent}
       </details>
+      )}
     </div>
   );
 }

@@ -1,5 +1,7 @@
 // Geometry of the zoom framing window, in percent of the frame: its half size at an amount, where
-// its centre may go, and the centre that keeps its relative place when the amount changes.
+// its centre may go, and the centre that keeps its relative place when the amount changes. A window
+// of another shape than the frame (a square on a wide picture) is the frame scaled by `WindowScale`
+// at amount 100; by default the window has the frame's own shape.
 
 export interface ZoomValue {
   amount: number;
@@ -7,26 +9,40 @@ export interface ZoomValue {
   y: number;
 }
 
+/** The window's width and height at amount 100, as fractions of the frame's. */
+export interface WindowScale {
+  x: number;
+  y: number;
+}
+
+export const FRAME_SHAPE: WindowScale = { x: 1, y: 1 };
+
 /** Half the window's width and height at an amount (the whole frame at 100 %). */
 export const windowHalf = (amount: number) => 5000 / Math.max(100, amount);
+
+/** Half the window's width and its height, in percent of the frame. */
+export const windowHalves = (amount: number, scale: WindowScale = FRAME_SHAPE) => ({
+  x: windowHalf(amount) * scale.x,
+  y: windowHalf(amount) * scale.y,
+});
 
 export const clampCentre = (value: number, half: number) => Math.min(100 - half, Math.max(half, value));
 
 const relative = (value: number, half: number) => (100 - 2 * half < 1e-6 ? 0.5 : (value - half) / (100 - 2 * half));
 
 /** The framing at a new amount with the window kept at the same relative place. */
-export function atAmount(zoom: ZoomValue, amount: number): ZoomValue {
-  const before = windowHalf(zoom.amount);
-  const after = windowHalf(amount);
-  const place = (v: number) => Math.round((after + relative(v, before) * (100 - 2 * after)) * 10) / 10;
-  return { amount, x: place(zoom.x), y: place(zoom.y) };
+export function atAmount(zoom: ZoomValue, amount: number, scale: WindowScale = FRAME_SHAPE): ZoomValue {
+  const before = windowHalves(zoom.amount, scale);
+  const after = windowHalves(amount, scale);
+  const place = (v: number, b: number, a: number) => Math.round((a + relative(v, b) * (100 - 2 * a)) * 10) / 10;
+  return { amount, x: place(zoom.x, before.x, after.x), y: place(zoom.y, before.y, after.y) };
 }
 
 /** A centre moved by a nudge or a drag, held inside the frame. */
-export function movedCentre(zoom: ZoomValue, x: number, y: number): ZoomValue {
-  const half = windowHalf(zoom.amount);
+export function movedCentre(zoom: ZoomValue, x: number, y: number, scale: WindowScale = FRAME_SHAPE): ZoomValue {
+  const half = windowHalves(zoom.amount, scale);
   const round = (v: number) => Math.round(v * 10) / 10;
-  return { amount: zoom.amount, x: round(clampCentre(x, half)), y: round(clampCentre(y, half)) };
+  return { amount: zoom.amount, x: round(clampCentre(x, half.x)), y: round(clampCentre(y, half.y)) };
 }
 
 /** A resize handle's direction from the window's centre: -1, 0 or 1 on each axis. */
@@ -53,11 +69,18 @@ export interface ResizeStart {
   anchorY: number;
   /** The window's width at the press, in percent of its size at amount 100. */
   size: number;
+  scale: WindowScale;
 }
 
-export function startResize(zoom: ZoomValue, direction: HandleDirection): ResizeStart {
-  const half = windowHalf(zoom.amount);
-  return { direction, anchorX: zoom.x - direction.dx * half, anchorY: zoom.y - direction.dy * half, size: 10000 / Math.max(100, zoom.amount) };
+export function startResize(zoom: ZoomValue, direction: HandleDirection, scale: WindowScale = FRAME_SHAPE): ResizeStart {
+  const half = windowHalves(zoom.amount, scale);
+  return {
+    direction,
+    anchorX: zoom.x - direction.dx * half.x,
+    anchorY: zoom.y - direction.dy * half.y,
+    size: 10000 / Math.max(100, zoom.amount),
+    scale,
+  };
 }
 
 const roomOf = (anchor: number, direction: number) =>
@@ -70,17 +93,19 @@ const roomOf = (anchor: number, direction: number) =>
  */
 export function resizedFraming(start: ResizeStart, tx: number, ty: number, maxAmount: number): ZoomValue {
   const { dx, dy } = start.direction;
-  const pulls = [...(dx !== 0 ? [dx * tx] : []), ...(dy !== 0 ? [dy * ty] : [])];
+  const { scale } = start;
+  // Travel and room in percent of the window's size at amount 100 on each axis.
+  const pulls = [...(dx !== 0 ? [(dx * tx) / scale.x] : []), ...(dy !== 0 ? [(dy * ty) / scale.y] : [])];
   const pull = pulls.reduce((sum, v) => sum + v, 0) / Math.max(1, pulls.length);
-  const room = Math.min(100, roomOf(start.anchorX, dx), roomOf(start.anchorY, dy));
+  const room = Math.min(100, roomOf(start.anchorX, dx) / scale.x, roomOf(start.anchorY, dy) / scale.y);
   const size = Math.min(room, Math.max(10000 / maxAmount, start.size + pull));
   const amount = Math.min(maxAmount, Math.max(100, Math.ceil((10000 / size) * 10) / 10));
-  const half = windowHalf(amount);
+  const half = windowHalves(amount, scale);
   const round = (v: number) => Math.round(v * 10) / 10;
   return {
     amount,
-    x: round(clampCentre(start.anchorX + dx * half, half)),
-    y: round(clampCentre(start.anchorY + dy * half, half)),
+    x: round(clampCentre(start.anchorX + dx * half.x, half.x)),
+    y: round(clampCentre(start.anchorY + dy * half.y, half.y)),
   };
 }
 
