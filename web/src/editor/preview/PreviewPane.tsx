@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
 import { directUrl, usePlayableSources } from './playableSources';
+import { useDraftPictures } from './draftPictures';
 import { FollowerAudio, TrackLayers, trackPiecesAt } from './TrackLayers';
 import { soundPiecesAt } from './trackLook';
 import { storylineOf, type Storyline } from './storyline';
@@ -130,10 +131,12 @@ export function PreviewPane(_: PaneProps) {
   useEffect(() => () => captionStore.publish(null), []);
   const { urlFor, isImage } = usePlayableSources(sources);
   const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
+  // A look being tried out in the inspector shows in place of its source's picture.
+  const drafts = useDraftPictures();
   const followerUrl = useCallback((id: string) => {
     const source = byId.get(id);
-    return source ? directUrl(source) : null;
-  }, [byId]);
+    return drafts.get(id) ?? (source ? directUrl(source) : null);
+  }, [byId, drafts]);
   // The playable-sources layer decides what a failed source needs; until it has, the failure is logged.
   const onSourceError = useCallback((id: string, kind: string | null) => {
     console.warn(`[preview] source ${id} cannot play${kind ? ` (${kind})` : ''}`);
@@ -174,7 +177,7 @@ export function PreviewPane(_: PaneProps) {
   );
   const sounds = soundPiecesAt(separate, new Set(pieces.filter((p) => !p.image).map((p) => p.clip.id)), time);
   const transition = transitionOverlayAt(storyline.segments, documentToTimeline(storyline.segments, storyline.gaps, time));
-  const still = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? urlFor(picture.sourceId) : null;
+  const still = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? (drafts.get(picture.sourceId) ?? urlFor(picture.sourceId)) : null;
   const box = frameSize;
   const frame = useFrameExport({ viewport, time });
   const original = useOriginalClipRequest();

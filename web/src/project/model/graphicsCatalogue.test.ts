@@ -12,7 +12,7 @@ import {
   shadowReach,
   strokeWidth,
 } from './graphicsCatalogue';
-import { measureGraphic, rewriteGraphicSvg } from './graphicSvg';
+import { fitGraphicToFrame, measureGraphic, rewriteGraphicSvg } from './graphicSvg';
 import type { ProjectSource } from './sources';
 
 const entry = (id: string) => graphicPresetById(id)!;
@@ -143,5 +143,17 @@ describe('looks in SVG', () => {
     expect(root.querySelectorAll('feGaussianBlur')).toHaveLength(6);
     expect(root.querySelector('feFlood')?.getAttribute('flood-color')).toBe('#000000');
     expect(root.querySelector('g[filter]')).not.toBeNull();
+  });
+
+  it.each([
+    ['the plain look keeps the frame', {}, 1, '-600 -360 1200 720'],
+    ['a narrower shape still fits the frame', { shape: { width: 50 } }, 1, '-600 -360 1200 720'],
+    ['a shadow grows the frame by its padding', { shadow: { color: '#000000', intensity: 100 } }, 1.5867, '-952.02 -571.21 1904.04 1142.42'],
+  ])('fits a new look into the old frame: %s', (_name, extra, growth, viewBox) => {
+    const rectangle = entry('solid-rectangle');
+    const file = bundledFile('filledRectangle', { color: '#0066ff', stroke: 0 }, rectangle.look!.box);
+    const fitted = fitGraphicToFrame(file, rectangle, { color: '#0066ff', thickness: 0, ...extra }, rectangle.look!.box);
+    expect(fitted.growth).toBeCloseTo(growth, 4);
+    expect(new DOMParser().parseFromString(fitted.svg, 'image/svg+xml').documentElement.getAttribute('viewBox')).toBe(viewBox);
   });
 });

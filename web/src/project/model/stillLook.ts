@@ -45,6 +45,10 @@ export function sameStillLook(a: unknown, b: unknown): boolean {
   );
 }
 
+/** A text equal for equal still looks (outline and shadow). */
+export const stillLookKey = (look: Pick<StillLook, 'outline' | 'shadow'>): string =>
+  [look.outline?.color ?? '', look.outline?.thickness ?? '', look.shadow?.color ?? '', look.shadow?.intensity ?? ''].join('|');
+
 // ---- pictures -----------------------------------------------------------------------------------
 
 /** Outline reach at the widest outline, as a share of the picture's geometric mean side. */
