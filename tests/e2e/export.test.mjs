@@ -677,6 +677,44 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
   assert.ok(redder(height / 2) < width * 0.05, 'the callout is a frame, open in the middle');
   await press('Close', '.lq-export-dialog button', 'Close');
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+
+  // The second callout is still selected. A colour typed for its outline while the outline is off
+  // only tries it: both clips of the picture show a drawn draft in the preview, and the selected one
+  // grows a little so the frame keeps its size inside the wider picture.
+  const outline = 'section[data-inspector-section="outline"]';
+  await waitFor('the graphic in the inspector', () => page.evaluate(`!!document.querySelector('${outline} input.inspectorHex')`));
+  await page.evaluate(`(() => {
+    const input = document.querySelector('${outline} input.inspectorHex');
+    input.focus();
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '#00ff00');
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.blur();
+    return true;
+  })()`);
+  const layers = () => page.evaluate(`[...document.querySelectorAll('img.lq-preview-layer')].map((img) => ({
+    draft: img.src.startsWith('data:image/svg+xml'), green: img.src.includes('%2300ff00'), size: [img.naturalWidth, img.naturalHeight], transform: img.style.transform }))`);
+  const drafted = await waitFor('the drafts in the preview', async () => {
+    const shownLayers = await layers();
+    return shownLayers.length === 2 && shownLayers.every((l) => l.draft && l.green) ? shownLayers : null;
+  });
+  assert.notEqual(drafted[0].transform, drafted[1].transform, 'the selected clip previews a larger scale');
+  assert.equal(saved().sources.filter((s) => s.elementGraphic).length, 1, 'a draft makes no source');
+
+  // Switching the outline on makes the outlined picture, a source of its own that only the selected
+  // clip takes, scaled by the picture's 5 % more room (18 units a side around 720).
+  await page.evaluate(`document.querySelector('${outline} input[role="switch"]').click(), true`);
+  const outlined = await waitFor('the outlined graphic saved', () => {
+    const now = saved();
+    const source = now.sources.find((s) => s.elementGraphic?.look?.outline);
+    return source && now.liftedClips.some((c) => c.sourceId === source.id) ? { source, clips: now.liftedClips } : null;
+  }, 30_000);
+  assert.deepEqual([outlined.source.id, outlined.source.elementGraphic.look.outline, outlined.source.elementGraphic.paddingScale], ['eg2', { color: '#00ff00', thickness: 30 }, 1.05]);
+  assert.deepEqual(outlined.clips.map((c) => [c.sourceId, c.transform.scale]).sort(), [['eg1', 25], ['eg2', 26.25]]);
+  const pictures = await waitFor('the outlined picture in the preview', async () => {
+    const shownLayers = await layers();
+    return shownLayers.length === 2 && shownLayers.every((l) => !l.draft && l.size[0] > 0) ? shownLayers.map((l) => l.size).sort() : null;
+  });
+  assert.deepEqual(pictures, [[1200, 720], [1260, 756]]);
 });
 
 test('a part file left by an export that never ended is removed at the next start of the pages', async () => {

@@ -11,6 +11,7 @@ import {
   renderedGraphicFileName,
   shadowReach,
   strokeWidth,
+  withGraphicStart,
 } from './graphicsCatalogue';
 import { fitGraphicToFrame, measureGraphic, rewriteGraphicSvg } from './graphicSvg';
 import type { ProjectSource } from './sources';
@@ -47,6 +48,24 @@ describe('catalogue', () => {
     ['a square icon on a portrait canvas', 'reaction-heart', { width: 1080, height: 1920 }, 28],
   ])('starts %s at its scale', (_name, id, canvas, scale) => {
     expect(graphicInitialTransform(entry(id), canvas, 90)).toEqual({ x: 0, y: 0, scale, rotation: 90 });
+  });
+
+  it('gives only the new clips of catalogue graphics without a transform their start transform', () => {
+    const source = (id: string, graphic?: string) => ({ id, sourcePath: `/${id}.png`, proxyPath: `/${id}.png`, info: { duration: 5 }, ...(graphic ? { elementGraphic: { id: graphic, version: 1 } } : {}) }) as ProjectSource;
+    const sources = [source('eg1', 'hand-point-up:dark'), source('s1')];
+    const clips = [
+      { id: 'c1', sourceId: 'eg1' },
+      { id: 'c2', sourceId: 's1' },
+      { id: 'c3', sourceId: 'eg1', transform: { x: 10, y: 0, scale: 50, rotation: 0 } },
+      { id: 'c4', sourceId: 'eg1' },
+    ];
+    // The dark "Point left" item drops the pointing-up picture turned a three-quarter turn.
+    expect(withGraphicStart(clips, ['c1', 'c2', 'c3'], sources, undefined, 270)).toEqual([
+      { id: 'c1', sourceId: 'eg1', transform: { x: 0, y: 0, scale: 28, rotation: 270 } },
+      clips[1],
+      clips[2],
+      clips[3],
+    ]);
   });
 
   it('stores nothing for the default look, and only the shape values that differ', () => {
