@@ -16,7 +16,6 @@ import type { UndoHistory } from '../project/model/history';
 import { mediaOf, type ProjectSource } from '../project/model/sources';
 import { normalizeTracks, reanchorLifted, storylineStarts } from '../project/model/tracks';
 import { extension, isMediaPath } from '../project/model/paths';
-import { pickMediaFiles } from '../project/store/files';
 import { matchesShortcut } from '../shell/shortcuts/shortcutMap';
 import { AgentActivity, isAgentBusy } from '../ui/agentActivity';
 import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../ui/interaction';
@@ -336,14 +335,6 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     },
     [importer],
   );
-  const handleAddMedia = useCallback(async () => {
-    try {
-      const paths = await pickMediaFiles();
-      if (paths.length > 0) await importMediaPaths(paths);
-    } catch (failure) {
-      setError(t('mediaImport.failed', { error: String(failure) }));
-    }
-  }, [importMediaPaths, t]);
 
   useEffect(() => {
     if (!isDesktop) return;
@@ -640,7 +631,6 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   });
   const mediaCommands = useStableRecord({
     importMediaPaths,
-    handleAddMedia,
     handleInsertPoolSources,
     handleRemovePoolSources,
     addPastedSources,
