@@ -49,16 +49,12 @@ export interface ElementHost {
   busy: boolean;
 }
 
-export type PlaceSource = (sourceId: string) => void;
-
 export type ElementCommands = {
   handleAddFill(fill: FillSpec, seconds: number): void;
   /** Makes the fill's source ahead of a drag; answers its id, or null after a shown failure. */
   handlePrepareFill(fill: FillSpec): Promise<string | null>;
-  handleDropFill(fill: FillSpec, place: PlaceSource): void;
   handleAddGraphic(presetId: string, seconds: number): void;
   handlePrepareGraphic(presetId: string): Promise<string | null>;
-  handleDropGraphic(presetId: string, place: PlaceSource): void;
   /** Gives a fill clip another fill, as one undoable step once its picture is made. */
   handleSetFill(clipId: string, fill: FillSpec): void;
   /** Gives a vector graphic's clip another look; the newest request for a clip wins. */
@@ -240,13 +236,6 @@ export function useElementCommands(host: ElementHost): ElementCommands {
     [whenPersisted],
   );
   const handlePrepareFill = useCallback((fill: FillSpec) => persistedId(fillSource(fill)), [fillSource, persistedId]);
-  const handleDropFill = useCallback(
-    (fill: FillSpec, place: PlaceSource) => {
-      void fillSource(fill).then((id) => id && whenPersisted(id, () => place(id)));
-    },
-    [fillSource, whenPersisted],
-  );
-
   // ---- graphics ----
 
   const graphicSource = useCallback(
@@ -324,14 +313,6 @@ export function useElementCommands(host: ElementHost): ElementCommands {
     },
     [graphicSource, persistedId],
   );
-  const handleDropGraphic = useCallback(
-    (itemId: string, place: PlaceSource) => {
-      const item = graphicItemById(itemId);
-      if (item) void graphicSource(item.assetId).then((id) => id && whenPersisted(id, () => place(id)));
-    },
-    [graphicSource, whenPersisted],
-  );
-
   // ---- changing a clip's fill or look ----
 
   const latest = useRef(new Map<string, number>());
@@ -440,7 +421,7 @@ export function useElementCommands(host: ElementHost): ElementCommands {
   );
 
   return useMemo(
-    () => ({ handleAddFill, handlePrepareFill, handleDropFill, handleAddGraphic, handlePrepareGraphic, handleDropGraphic, handleSetFill, handleSetGraphicLook, handleSetStillLook, loadStillImage }),
-    [handleAddFill, handlePrepareFill, handleDropFill, handleAddGraphic, handlePrepareGraphic, handleDropGraphic, handleSetFill, handleSetGraphicLook, handleSetStillLook, loadStillImage],
+    () => ({ handleAddFill, handlePrepareFill, handleAddGraphic, handlePrepareGraphic, handleSetFill, handleSetGraphicLook, handleSetStillLook, loadStillImage }),
+    [handleAddFill, handlePrepareFill, handleAddGraphic, handlePrepareGraphic, handleSetFill, handleSetGraphicLook, handleSetStillLook, loadStillImage],
   );
 }
