@@ -683,6 +683,9 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
   // grows a little so the frame keeps its size inside the wider picture.
   const outline = 'section[data-inspector-section="outline"]';
   await waitFor('the graphic in the inspector', () => page.evaluate(`!!document.querySelector('${outline} input.inspectorHex')`));
+  // The outline section starts folded: open it, as its fields take no focus while folded.
+  await page.evaluate(`document.querySelector('${outline} summary').click(), true`);
+  await waitFor('the outline section open', () => page.evaluate(`document.querySelector('${outline} details').open`));
   await page.evaluate(`(() => {
     const input = document.querySelector('${outline} input.inspectorHex');
     input.focus();
@@ -693,9 +696,13 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
   })()`);
   const layers = () => page.evaluate(`[...document.querySelectorAll('img.lq-preview-layer')].map((img) => ({
     draft: img.src.startsWith('data:image/svg+xml'), green: img.src.includes('%2300ff00'), size: [img.naturalWidth, img.naturalHeight], transform: img.style.transform }))`);
+  let lastLayers = null;
   const drafted = await waitFor('the drafts in the preview', async () => {
-    const shownLayers = await layers();
+    const shownLayers = (lastLayers = await layers());
     return shownLayers.length === 2 && shownLayers.every((l) => l.draft && l.green) ? shownLayers : null;
+  }).catch(async (error) => {
+    const state = await page.evaluate(`({ hex: document.querySelector('${outline} input.inspectorHex')?.value, sections: [...document.querySelectorAll('[data-inspector-section]')].map((s) => s.dataset.inspectorSection), time: document.querySelector('.lq-transport-time')?.textContent })`);
+    throw new Error(`${error.message}: ${JSON.stringify({ lastLayers, state })}`);
   });
   assert.notEqual(drafted[0].transform, drafted[1].transform, 'the selected clip previews a larger scale');
   assert.equal(saved().sources.filter((s) => s.elementGraphic).length, 1, 'a draft makes no source');
