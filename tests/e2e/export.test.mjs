@@ -777,7 +777,10 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   await press('Export MP4', 'button.lq-export-start', 'Export MP4');
-  assert.equal(await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000), 'Stills.mp4');
+  const stillsDone = await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000).catch(async (error) => {
+    throw new Error(`${error.message}: ${await text('.lq-export-dialog')}`);
+  });
+  assert.equal(stillsDone, 'Stills.mp4');
   const stillsExport = path.join(exportsDir, 'Stills.mp4');
   const pixelOf = (row, column) => [...execFileSync('ffmpeg', ['-v', 'error', '-ss', '1', '-i', stillsExport, '-frames:v', '1', '-vf', `format=rgb24,crop=iw:1:0:${row}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']).subarray(3 * column, 3 * column + 3)];
   // The square fills the middle half of the 720 rows (180 to 540); the 6 px ring lies just above it.

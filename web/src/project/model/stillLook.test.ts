@@ -19,6 +19,7 @@ describe('still pictures', () => {
   it.each([
     ['scales a plain clip and its scale keyframes', { transform: { x: 1, scale: 80 }, keyframes: { scale: [{ t: 0, v: 40 }] } }, { transform: { x: 1, scale: 100 }, keyframes: { scale: [{ t: 0, v: 50 }] } }],
     ['crops the padding away from a cropped clip', { crop: { left: 10 } }, { crop: { left: 18, right: 10, top: 10, bottom: 10 } }],
+    ['places a clip without a transform at the centre, scaled', {}, { transform: { x: 0, y: 0, rotation: 0, scale: 125 } }],
     ['crops a flipped clip', { flipH: true }, { flipH: true, crop: { left: 10, right: 10, top: 10, bottom: 10 } }],
     ['crops the padding away under crop keyframes', { keyframes: { cropLeft: [{ t: 0, v: 10 }], scale: [{ t: 0, v: 40 }] } }, { crop: { left: 10, right: 10, top: 10, bottom: 10 }, keyframes: { cropLeft: [{ t: 0, v: 18 }], scale: [{ t: 0, v: 40 }] } }],
   ])('%s on a picture padded by 1.25', (_name, clip, expected) => {

@@ -110,7 +110,8 @@ export function compensatePadding<T extends JsonRecord>(clip: T, paddingScale: n
     for (const side of ['left', 'right', 'top', 'bottom']) sides[side] = roundTo((r + (isFiniteNumber(crop?.[side]) ? crop![side]! : 0)) / s, 4);
     return withCropKeyframes({ ...clip, crop: sides }, (v) => (r + v) / s);
   }
-  const transform = isPlainObject(clip.transform) ? clip.transform : {};
+  // A clip without a transform of its own gets the whole one, so every reader finds its place.
+  const transform = isPlainObject(clip.transform) ? clip.transform : { x: 0, y: 0, rotation: 0 };
   const scale = isFiniteNumber(transform.scale) ? transform.scale : 100;
   const next: JsonRecord = { ...clip, transform: { ...transform, scale: roundTo(scale * s, 3) } };
   const keyframes = isPlainObject(clip.keyframes) ? clip.keyframes : undefined;
