@@ -613,7 +613,7 @@ test('at 25 fps the Small card tells its size and the file comes out near it; a 
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
 
-test('a Sunset gradient and a red callout rectangle added from the Elements panel show in the preview and in the export', async () => {
+test('a Sunset gradient and a red callout rectangle added from the Elements panel show in the preview and in the export; an outline tried on the callout and on a still picture shows as a draft, then as a picture of its own', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
   await press('the project card', 'button.lq-project-name', 'Open Elements');
