@@ -21,7 +21,7 @@ import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'n
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, press as pressIn, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, openMenu, press as pressIn, projectFolders, readPng, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -189,6 +189,13 @@ before(async () => {
   writeProject(projectsDir, 'elements', 'Elements', dark, { width: 640, height: 360, fps: 30, quality: 'small' });
   // The plain talk again, exported through the advanced view.
   writeProject(projectsDir, 'advanced', 'Advanced', short, { width: 320, height: 180, fps: 30 });
+  // A white square on a transparent picture above the same footage, for a still look.
+  const pic = path.join(mediaDir, 'square.png');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=white:s=200x200,format=rgba,pad=400:400:100:100:color=black@0', '-frames:v', '1', pic]);
+  writeProject(projectsDir, 'stills', 'Stills', dark, { width: 1280, height: 720, fps: 30, quality: 'small' }, {
+    sources: [{ id: 'pic', sourcePath: pic, proxyPath: pic, info: { duration: 5, hasVideo: true, hasAudio: false, isImage: true, hasAlpha: true, width: 400, height: 400 } }],
+    liftedClips: [{ id: 'l1', sourceId: 'pic', in: 0, out: 4, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 0, videoTrack: 1, audioEnabled: false }],
+  });
   writeProject(projectsDir, 'long', 'Long take', long, { width: 1920, height: 1080, fps: 30, quality: 'high' });
   // The first 20 seconds of the same footage at 720p: long enough to minimise the editor during it.
   writeProject(projectsDir, 'mid', 'Mid take', { path: long.path, seconds: 20 }, { width: 1280, height: 720, fps: 30, quality: 'small' });
@@ -609,7 +616,7 @@ test('at 25 fps the Small card tells its size and the file comes out near it; a 
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
 
-test('a Sunset gradient and a red callout rectangle added from the Elements panel show in the preview and in the export', async () => {
+test('a Sunset gradient and a red callout rectangle added from the Elements panel show in the preview and in the export; an outline tried on the callout and on a still picture shows as a draft, then as a picture of its own', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
   await press('the project card', 'button.lq-project-name', 'Open Elements');
@@ -680,6 +687,112 @@ test('a Sunset gradient and a red callout rectangle added from the Elements pane
   assert.ok(redder(height / 2) < width * 0.05, 'the callout is a frame, open in the middle');
   await press('Close', '.lq-export-dialog button', 'Close');
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
+
+  // The second callout is still selected. A colour typed for its outline while the outline is off
+  // only tries it: both clips of the picture show a drawn draft in the preview, and the selected one
+  // grows a little so the frame keeps its size inside the wider picture.
+  const outline = 'section[data-inspector-section="outline"]';
+  await waitFor('the graphic in the inspector', () => page.evaluate(`!!document.querySelector('${outline} input.inspectorHex')`));
+  // The outline section starts folded: open it, as its fields take no focus while folded.
+  await page.evaluate(`document.querySelector('${outline} summary').click(), true`);
+  await waitFor('the outline section open', () => page.evaluate(`document.querySelector('${outline} details').open`));
+  await page.evaluate(`(() => {
+    const input = document.querySelector('${outline} input.inspectorHex');
+    input.focus();
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '#00ff00');
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.blur();
+    return true;
+  })()`);
+  const layers = () => page.evaluate(`[...document.querySelectorAll('img.lq-preview-layer')].map((img) => ({
+    draft: img.src.startsWith('data:image/svg+xml'), green: img.src.includes('%2300ff00'), size: [img.naturalWidth, img.naturalHeight], transform: img.style.transform }))`);
+  let lastLayers = null;
+  const drafted = await waitFor('the drafts in the preview', async () => {
+    const shownLayers = (lastLayers = await layers());
+    return shownLayers.length === 2 && shownLayers.every((l) => l.draft && l.green) ? shownLayers : null;
+  }).catch(async (error) => {
+    const state = await page.evaluate(`({ hex: document.querySelector('${outline} input.inspectorHex')?.value, sections: [...document.querySelectorAll('[data-inspector-section]')].map((s) => s.dataset.inspectorSection), time: document.querySelector('.lq-transport-time')?.textContent })`);
+    throw new Error(`${error.message}: ${JSON.stringify({ lastLayers, state })}`);
+  });
+  assert.notEqual(drafted[0].transform, drafted[1].transform, 'the selected clip previews a larger scale');
+  assert.equal(saved().sources.filter((s) => s.elementGraphic).length, 1, 'a draft makes no source');
+
+  // Switching the outline on makes the outlined picture, a source of its own that only the selected
+  // clip takes, scaled by the picture's 5 % more room (18 units a side around 720).
+  await page.evaluate(`document.querySelector('${outline} input[role="switch"]').click(), true`);
+  const outlined = await waitFor('the outlined graphic saved', () => {
+    const now = saved();
+    const source = now.sources.find((s) => s.elementGraphic?.look?.outline);
+    return source && now.liftedClips.some((c) => c.sourceId === source.id) ? { source, clips: now.liftedClips } : null;
+  }, 30_000);
+  assert.deepEqual([outlined.source.id, outlined.source.elementGraphic.look.outline, outlined.source.elementGraphic.paddingScale], ['eg2', { color: '#00ff00', thickness: 30 }, 1.05]);
+  assert.deepEqual(outlined.clips.map((c) => [c.sourceId, c.transform.scale]).sort(), [['eg1', 25], ['eg2', 26.25]]);
+  const pictures = await waitFor('the outlined picture in the preview', async () => {
+    const shownLayers = await layers();
+    return shownLayers.length === 2 && shownLayers.every((l) => !l.draft && l.size[0] > 0) ? shownLayers.map((l) => l.size).sort() : null;
+  });
+  assert.deepEqual(pictures, [[1200, 720], [1260, 756]]);
+
+  // A still picture gets a green outline around its opaque square from the inspector: tried first
+  // as a draft at the picture's own size, then made as a padded picture of its own that shows in
+  // the preview and in the export, the clip scaled so the square keeps its size.
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press('the project card', 'button.lq-project-name', 'Open Stills');
+  const stillCard = '.timelineClipCard[data-clip-id="l1"]';
+  const { x, y } = await uncoveredPoint(page, stillCard);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+  const stillOutline = 'section[data-inspector-section="still_outline"]';
+  await waitFor('the still look in the inspector', () => page.evaluate(`!!document.querySelector('${stillOutline} input.inspectorHex')`));
+  await page.evaluate(`document.querySelector('${stillOutline} summary').click(), true`);
+  await waitFor('the still outline section open', () => page.evaluate(`document.querySelector('${stillOutline} details').open`));
+  await page.evaluate(`(() => {
+    const input = document.querySelector('${stillOutline} input.inspectorHex');
+    input.focus();
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '#00ff00');
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.blur();
+    return true;
+  })()`);
+  const stillLayer = () => page.evaluate(`(() => {
+    const img = document.querySelector('img.lq-preview-layer');
+    return img && img.complete && img.naturalWidth > 0 ? { draft: img.src.startsWith('blob:'), size: [img.naturalWidth, img.naturalHeight] } : null;
+  })()`);
+  assert.deepEqual(await waitFor('the still draft in the preview', async () => ((await stillLayer())?.draft ? stillLayer() : null)), { draft: true, size: [400, 400] });
+  await page.evaluate(`document.querySelector('${stillOutline} input[role="switch"]').click(), true`);
+  const stillsFile = path.join(projectFolders(desktop).projectsDir, 'stills.json');
+  const still = await waitFor('the still look saved', () => {
+    const now = JSON.parse(readFileSync(stillsFile, 'utf8')).transcript;
+    const source = now.sources.find((s) => s.stillLook);
+    const clip = now.liftedClips.find((c) => c.id === 'l1');
+    return source && clip.sourceId === source.id ? { source, clip } : null;
+  }, 30_000);
+  // 400 px: n = 400, outline reach 11.2 and shadow reach 38.72 a side, so 1 + 2 x 49.92 / 400.
+  assert.deepEqual([still.source.id, still.source.stillLook], ['sl1', { of: 'pic', paddingScale: 1.2496, outline: { color: '#00ff00', thickness: 30 } }]);
+  assert.deepEqual([still.source.info.width, still.source.info.height, still.clip.transform.scale], [500, 500, 124.96]);
+  assert.deepEqual(await waitFor('the still look in the preview', async () => ((await stillLayer())?.draft === false ? stillLayer() : null)), { draft: false, size: [500, 500] });
+  // The made picture: the square 100 px in from the padding, the green ring hugging its top edge.
+  const made = readPng(readFileSync(still.source.sourcePath));
+  assert.deepEqual([made.at(0.5, 0.5), made.at(0.5, 148.5 / 500)], [{ r: 255, g: 255, b: 255 }, { r: 0, g: 255, b: 0 }]);
+
+  await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
+  await press('Export MP4', 'button.lq-export-start', 'Export MP4');
+  const stillsDone = await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000).catch(async (error) => {
+    throw new Error(`${error.message}: ${await text('.lq-export-dialog')}`);
+  });
+  assert.equal(stillsDone, 'Stills.mp4');
+  const stillsExport = path.join(exportsDir, 'Stills.mp4');
+  const pixelOf = (row, column) => [...execFileSync('ffmpeg', ['-v', 'error', '-ss', '1', '-i', stillsExport, '-frames:v', '1', '-vf', `format=rgb24,crop=iw:1:0:${row}`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']).subarray(3 * column, 3 * column + 3)];
+  // The square fills the middle half of the 720 rows (180 to 540); the 6 px ring lies just above it.
+  const [ring, square, footage] = [pixelOf(176, 640), pixelOf(360, 640), pixelOf(100, 640)];
+  assert.ok(ring[1] > 150 && ring[0] < 110 && ring[2] < 110, `green above the square: ${ring}`);
+  assert.ok(square.every((v) => v > 200), `the white square: ${square}`);
+  assert.ok(footage.every((v) => v < 80), `the dark footage around it: ${footage}`);
+  await press('Close', '.lq-export-dialog button', 'Close');
+  await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });
 
 test('the advanced view exports HEVC by libx265 at a constant bitrate with mono Opus in MKV', async () => {
@@ -730,6 +843,6 @@ test('a part file left by an export that never ended is removed at the next star
   await waitFor('the part file swept', () => !readdirSync(exportsDir).includes(path.basename(left)), 30_000);
   await waitFor('the record cleared', async () => (await page.evaluate(`localStorage.getItem('ve_export_part_files')`)) === null, 10_000);
   assert.deepEqual(readdirSync(exportsDir).sort(), [
-    'Advanced.mkv', 'Captioned.mp4', 'Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Subbed.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4',
+    'Advanced.mkv', 'Captioned.mp4', 'Elements.mp4', 'Leak.mp4', 'Long take.mp4', 'Mid take.mp4', 'Sized.mp4', 'Stills.mp4', 'Subbed.mp4', 'Talk.mp4', 'Titled.mp4', 'Turned.mp4', 'Under.mp4',
   ]);
 });

@@ -17,7 +17,6 @@ import type { UndoHistory } from '../project/model/history';
 import { mediaOf, type ProjectSource } from '../project/model/sources';
 import { normalizeTracks, reanchorLifted, storylineStarts } from '../project/model/tracks';
 import { extension, isMediaPath } from '../project/model/paths';
-import { pickMediaFiles } from '../project/store/files';
 import { matchesShortcut } from '../shell/shortcuts/shortcutMap';
 import { AgentActivity, isAgentBusy } from '../ui/agentActivity';
 import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../ui/interaction';
@@ -340,14 +339,6 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   );
   // A take saved by the recorder while this project is open joins its media.
   usePendingRecordingImport(importMediaPaths);
-  const handleAddMedia = useCallback(async () => {
-    try {
-      const paths = await pickMediaFiles();
-      if (paths.length > 0) await importMediaPaths(paths);
-    } catch (failure) {
-      setError(t('mediaImport.failed', { error: String(failure) }));
-    }
-  }, [importMediaPaths, t]);
 
   useEffect(() => {
     if (!isDesktop) return;
@@ -661,7 +652,6 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   });
   const mediaCommands = useStableRecord({
     importMediaPaths,
-    handleAddMedia,
     handleInsertPoolSources,
     handleRemovePoolSources,
     addPastedSources,

@@ -9,6 +9,7 @@ import { GRAPHIC_CATEGORIES, graphicAssetUrl, SKIN_TONES, type SkinTone } from '
 import { ColorPickerPopover } from '../inspector/fields/ColorPickerPopover';
 import type { PaneProps } from '../layout/viewSlots';
 import { startPoolItemDrag } from '../media_pool/poolDrag';
+import type { PoolDropExtra } from '../timeline/dropTargets';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { addCustomColor, onCustomColorsChanged, readCustomColors, removeCustomColor } from './customColors';
 import { categoryItems, searchItems, tilesPerRow, type ElementsGraphicItem } from './graphicItems';
@@ -63,9 +64,11 @@ interface TileProps {
   /** Makes the element's source ahead of a drag onto the timeline. */
   prepare(): Promise<string | null>;
   dragLabel: string;
+  /** What a drop adds to the placement: a graphic's turn. */
+  dropExtra?: PoolDropExtra;
 }
 
-function Tile({ label, tooltip, quickAdd, disabled, onAdd, className, data, children, extra, prepare, dragLabel }: TileProps) {
+function Tile({ label, tooltip, quickAdd, disabled, onAdd, className, data, children, extra, prepare, dragLabel, dropExtra }: TileProps) {
   const prepared = useRef<string | null>(null);
   const ready = () => {
     if (disabled || prepared.current !== null) return;
@@ -100,7 +103,7 @@ function Tile({ label, tooltip, quickAdd, disabled, onAdd, className, data, chil
         const tile = event.currentTarget;
         startPoolItemDrag(event, () => {
           const id = prepared.current;
-          return id ? { ids: [id], pressedId: id, label: dragLabel, cardOf: () => tile } : null;
+          return id ? { ids: [id], pressedId: id, label: dragLabel, cardOf: () => tile, extra: dropExtra } : null;
         });
       }}
     >
@@ -203,6 +206,7 @@ export function ElementsPanel(_: PaneProps) {
         onAdd={() => ws.handleAddGraphic(item.id, playheadAt())}
         prepare={() => ws.handlePrepareGraphic(item.id)}
         dragLabel={item.name}
+        dropExtra={{ elementGraphicRotation: item.rotation }}
         data={{ 'data-element-graphic': item.id }}
       >
         <span className="elementsPanel__art">

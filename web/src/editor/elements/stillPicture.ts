@@ -4,6 +4,7 @@
 
 import { SHADOW_LAYERS } from '../../project/model/graphicsCatalogue';
 import type { LookOutline, LookShadow } from '../../project/model/graphicLook';
+import { pictureSize } from '../../project/model/graphicSvg';
 import { alphaDistanceField, outlineCoverage, stillLookPadding, stillOutlineRadius, stillShadowSize } from '../../project/model/stillLook';
 
 export const STILL_NOT_DRAWN = 'Could not draw the still look.';
@@ -19,9 +20,12 @@ const canvasOf = (width: number, height: number) => {
 
 const channels = (color: string) => [1, 3, 5].map((i) => Number.parseInt(color.slice(i, i + 2), 16));
 
-/** The picture with its look, as a canvas of the padded size. */
-export function drawStillLook(image: CanvasImageSource, width: number, height: number, look: { outline?: LookOutline; shadow?: LookShadow }): HTMLCanvasElement {
-  const padding = stillLookPadding(width, height);
+/**
+ * The picture with its look, as a canvas of the padded size; without `withSpace` the picture keeps
+ * its own size and what reaches past its edges is cut (a draft over a source that has no room yet).
+ */
+export function drawStillLook(image: CanvasImageSource, width: number, height: number, look: { outline?: LookOutline; shadow?: LookShadow }, withSpace = true): HTMLCanvasElement {
+  const padding = withSpace ? stillLookPadding(width, height) : { paddingScale: 1, ...pictureSize(width, height) };
   const W = padding.width;
   const H = padding.height;
   const k = W / (width * padding.paddingScale);

@@ -49,16 +49,12 @@ export interface ElementHost {
   busy: boolean;
 }
 
-export type PlaceSource = (sourceId: string) => void;
-
 export type ElementCommands = {
   handleAddFill(fill: FillSpec, seconds: number): void;
   /** Makes the fill's source ahead of a drag; answers its id, or null after a shown failure. */
   handlePrepareFill(fill: FillSpec): Promise<string | null>;
-  handleDropFill(fill: FillSpec, place: PlaceSource): void;
   handleAddGraphic(presetId: string, seconds: number): void;
   handlePrepareGraphic(presetId: string): Promise<string | null>;
-  handleDropGraphic(presetId: string, place: PlaceSource): void;
   /** Gives a fill clip another fill, as one undoable step once its picture is made. */
   handleSetFill(clipId: string, fill: FillSpec): void;
   /** Gives a vector graphic's clip another look; the newest request for a clip wins. */
@@ -81,6 +77,7 @@ export function freeSourceId(prefix: string, taken: ReadonlySet<string>, from = 
 export const GRAPHIC_MISSING = 'The bundled image is missing from the catalog.';
 export const STILL_GONE = 'The image is no longer in this project.';
 export const GRAPHIC_SIZE_CHANGED = 'The bundled image dimensions do not match the Elements catalog.';
+export const savedGraphicMismatch = (name: string) => `The saved ${name} source does not match the bundled image dimensions.`;
 
 /** The PNG bytes of a bundled picture, read through an image as the page's own assets allow. */
 async function bundledPicture(url: string): Promise<Uint8Array> {
@@ -149,7 +146,13 @@ export function useElementCommands(host: ElementHost): ElementCommands {
   /** Makes (or reuses, or joins the making of) the source for a key; null after a shown failure. */
   const makeSource = useCallback(
     (key: string, reuse: () => ProjectSource | undefined, make: (id: string) => Promise<ProjectSource>, prefix: string, failure: (error: string) => string): Promise<string | null> => {
-      const existing = reuse();
+      let existing: ProjectSource | undefined;
+      try {
+        existing = reuse();
+      } catch (error) {
+        live.current.showError(failure(errorText(error)));
+        return Promise.resolve(null);
+      }
       if (existing) return Promise.resolve(existing.id);
       const earlier = made.current.get(key);
       if (earlier && !live.current.removedSourceIds.has(earlier)) return Promise.resolve(earlier);
@@ -233,13 +236,6 @@ export function useElementCommands(host: ElementHost): ElementCommands {
     [whenPersisted],
   );
   const handlePrepareFill = useCallback((fill: FillSpec) => persistedId(fillSource(fill)), [fillSource, persistedId]);
-  const handleDropFill = useCallback(
-    (fill: FillSpec, place: PlaceSource) => {
-      void fillSource(fill).then((id) => id && whenPersisted(id, () => place(id)));
-    },
-    [fillSource, whenPersisted],
-  );
-
   // ---- graphics ----
 
   const graphicSource = useCallback(
@@ -251,11 +247,17 @@ export function useElementCommands(host: ElementHost): ElementCommands {
       const key = `${fileName}@${entry.version}`;
       return makeSource(
         key,
-        () =>
-          live.current.sources.find((s) => {
+        () => {
+          const saved = live.current.sources.find((s) => {
             const ref = s.elementGraphic;
             return ref?.id === entry.id && ref.version === entry.version && (look ? sameGraphicLook(ref.look, look) : ref.look === undefined);
-          }),
+          });
+          // A saved picture that is no longer what the catalogue draws is not reused in its place.
+          if (saved && (saved.info.isImage !== true || (!look && (saved.info.width !== entry.width || saved.info.height !== entry.height)))) {
+            throw new Error(savedGraphicMismatch(entry.name));
+          }
+          return saved;
+        },
         (id) => makeGraphic(id, entry, look, fileName),
         'eg',
         (error) => live.current.t('elements.graphicFailed', { error }),
@@ -311,14 +313,6 @@ export function useElementCommands(host: ElementHost): ElementCommands {
     },
     [graphicSource, persistedId],
   );
-  const handleDropGraphic = useCallback(
-    (itemId: string, place: PlaceSource) => {
-      const item = graphicItemById(itemId);
-      if (item) void graphicSource(item.assetId).then((id) => id && whenPersisted(id, () => place(id)));
-    },
-    [graphicSource, whenPersisted],
-  );
-
   // ---- changing a clip's fill or look ----
 
   const latest = useRef(new Map<string, number>());
@@ -427,7 +421,7 @@ export function useElementCommands(host: ElementHost): ElementCommands {
   );
 
   return useMemo(
-    () => ({ handleAddFill, handlePrepareFill, handleDropFill, handleAddGraphic, handlePrepareGraphic, handleDropGraphic, handleSetFill, handleSetGraphicLook, handleSetStillLook, loadStillImage }),
-    [handleAddFill, handlePrepareFill, handleDropFill, handleAddGraphic, handlePrepareGraphic, handleDropGraphic, handleSetFill, handleSetGraphicLook, handleSetStillLook, loadStillImage],
+    () => ({ handleAddFill, handlePrepareFill, handleAddGraphic, handlePrepareGraphic, handleSetFill, handleSetGraphicLook, handleSetStillLook, loadStillImage }),
+    [handleAddFill, handlePrepareFill, handleAddGraphic, handlePrepareGraphic, handleSetFill, handleSetGraphicLook, handleSetStillLook, loadStillImage],
   );
 }

@@ -115,6 +115,9 @@ function Tabbed({ prefix, tabs, tab, setTab, children }: { prefix: string; tabs:
   );
 }
 
+/** A source's picture size as probed (1920 x 1080 when it is not known). */
+const pictureSizeOf = (source: ProjectSource) => ({ width: source.info.width ?? 1920, height: source.info.height ?? 1080 });
+
 const frameAspectOf = (output: Workspace['output']) => (output?.width && output?.height ? `${output.width} / ${output.height}` : '16 / 9');
 
 function ClipInspector({ ws, clipId, lane, lifted, tab, setTab }: { ws: Workspace; clipId: string; lane: InspectorLane; lifted: boolean; tab: InspectorTab; setTab(tab: InspectorTab): void }) {
@@ -164,14 +167,37 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
   const graphic = graphicOfSource(source);
   // Any other still picture can be redrawn with an outline and a shadow, unless its background is removed.
   const still = source?.info.isImage === true && !fill && !source.elementGraphic && !(clip as { backgroundRemoval?: unknown }).backgroundRemoval;
+  const origin = source?.stillLook ? ws.sources.find((s) => s.id === source.stillLook!.of) : undefined;
   return (
     <div className="inspectorBody">
       <Tabbed prefix={`inspector-${clip.id}`} tabs={tabs} tab={current} setTab={setTab}>
         {current === 'video' && (
           <>
-            {fill && <FillSection clipId={clip.id} fill={fill} disabled={ws.busy} onSetFill={ws.handleSetFill} />}
-            {graphic && <GraphicSection clipId={clip.id} graphic={graphic} disabled={ws.busy} onSetLook={ws.handleSetGraphicLook} />}
-            {still && <StillLookSection clipId={clip.id} look={source?.stillLook ?? {}} disabled={ws.busy} onSetLook={ws.handleSetStillLook} />}
+            {fill && source && <FillSection clipId={clip.id} sourceId={source.id} size={pictureSizeOf(source)} fill={fill} disabled={ws.busy} onSetFill={ws.handleSetFill} />}
+            {graphic && source && (
+              <GraphicSection
+                clipId={clip.id}
+                sourceId={source.id}
+                graphic={graphic}
+                scale={clock.valueAt('scale')}
+                disabled={ws.busy}
+                onSetLook={ws.handleSetGraphicLook}
+                onPreviewScale={(scale) => ws.handlePreviewClipLook(clip.id, scale === null ? null : { scale }, clock.atLane)}
+              />
+            )}
+            {still && source && (
+              <StillLookSection
+                clipId={clip.id}
+                sourceId={source.id}
+                originId={origin?.id ?? source.id}
+                originSize={pictureSizeOf(origin ?? source)}
+                look={source.stillLook ?? {}}
+                withSpace={source.stillLook !== undefined}
+                disabled={ws.busy}
+                onSetLook={ws.handleSetStillLook}
+                loadImage={ws.loadStillImage}
+              />
+            )}
             <TransformSection {...look} help={t('inspector.transform.help')} />
             <OpacitySection {...look} lifted={lifted} />
             <CropFlipSection {...look} />

@@ -14,6 +14,7 @@ import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
 import { MediaCard } from './MediaCard';
 import { INFO_BUTTON_CLASS, MediaDetailsPopover } from './MediaDetailsPopover';
+import { AddMediaButton } from './AddMediaButton';
 import { MediaPoolMenu, type PoolMenuTarget } from './MediaPoolMenu';
 import { MediaViewMenu } from './MediaViewMenu';
 import { startPoolItemDrag, type PoolDragItems } from './poolDrag';
@@ -230,15 +231,8 @@ export function MediaPoolPanel({ active }: PaneProps) {
     return () => document.removeEventListener('pointerdown', onPress, true);
   }, [anySelected, setSelectedPoolIds]);
 
-  const addButton = (
-    <button
-      type="button"
-      className="lq-primary lq-media-add"
-      disabled={blocked}
-      onClick={() => void mediaCommands.handleAddMedia()}
-    >
-      {mediaCommands.addingMedia ? t('mediaPool.adding') : t('mediaPool.addMedia')}
-    </button>
+  const addButton = (variant: 'large' | 'small') => (
+    <AddMediaButton label={t('mediaPool.addMedia')} variant={variant} adding={mediaCommands.addingMedia} disabled={blocked} importPaths={mediaCommands.importMediaPaths} />
   );
 
   const missingSources = pool.filter((s) => missing.has(s.id));
@@ -259,7 +253,7 @@ export function MediaPoolPanel({ active }: PaneProps) {
         <div className="lq-media-empty">
           <h3>{t('mediaPool.emptyTitle')}</h3>
           <p>{t('mediaPool.emptyBody')}</p>
-          {addButton}
+          {addButton('large')}
           <p className="lq-media-formats">MP4 · MOV · MKV · MP3 · WAV · M4A · PNG · JPG · WEBP · GIF · SVG</p>
           <p>{t('mediaPool.orDrop')}</p>
         </div>
@@ -311,7 +305,7 @@ export function MediaPoolPanel({ active }: PaneProps) {
             >
               {t('mediaPool.viewOptions')}
             </button>
-            {addButton}
+            {addButton('small')}
           </div>
           {viewMenu && (
             <MediaViewMenu anchor={viewMenu} columns={columns} fitting={fitting} prefs={prefs} onChange={updatePrefs} onClose={() => setViewMenu(null)} />

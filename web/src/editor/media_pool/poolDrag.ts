@@ -2,7 +2,7 @@
 // card (a small stack for several) follows the pointer, and the drop target under the pointer shows
 // what a release there would do. Escape, a cancelled pointer or a lost window drop nothing.
 
-import { poolDropTargetAt, type PoolDropTarget } from '../timeline/dropTargets';
+import { poolDropTargetAt, type PoolDropExtra, type PoolDropTarget } from '../timeline/dropTargets';
 import { followPointer, swallowNextClick } from '../timeline/gestures';
 import { poolDragStarted } from '../timeline/poolDrop';
 import './poolDrag.css';
@@ -14,6 +14,7 @@ export interface PoolDragItems {
   /** One item: its name; several: their count. */
   label: string;
   cardOf(id: string): HTMLElement | null;
+  extra?: PoolDropExtra;
 }
 
 const STACK_MAX = 6;
@@ -86,7 +87,7 @@ export function startPoolItemDrag(press: { button: number; pointerId: number; cl
     const under = poolDropTargetAt(x, y);
     if (under !== target) target?.leave();
     target = under;
-    const accepted = under?.over(x, y, dragged.ids) ?? false;
+    const accepted = under?.over(x, y, dragged.ids, dragged.extra) ?? false;
     ghost.ghost.dataset.over = String(under !== null);
     ghost.ghost.dataset.placed = String(accepted);
   };
@@ -117,11 +118,11 @@ export function startPoolItemDrag(press: { button: number; pointerId: number; cl
     // The target takes the release point itself; one left on the way there is told so.
     const landing = poolDropTargetAt(event.clientX, event.clientY);
     if (landing !== target) target?.leave();
-    const ids = dragged.ids;
+    const { ids, extra } = dragged;
     swallowNextClick();
     target = null;
     end();
-    landing?.drop(ids, event.clientX, event.clientY);
+    landing?.drop(ids, event.clientX, event.clientY, extra);
   };
   const unfollow = followPointer({ move, up, cancel: end, takesEscape: () => dragged !== null });
 }

@@ -19,6 +19,7 @@ import { effectFramingsAt, moveAbove, spotlightsAt } from './effectLook';
 import { contentBox, poseTransform, type Pose } from './overlayModel';
 import { cropView } from './pieceLook';
 import { directUrl, usePlayableSources } from './playableSources';
+import { useDraftPictures } from './draftPictures';
 import { SpotlightLayer } from './SpotlightLayer';
 import { storylineOf, type Storyline } from './storyline';
 import { TextLayer, textClipsAt } from './TextLayer';
@@ -111,12 +112,14 @@ export function usePreviewStage(input: StageInput): Stage {
   );
   const { urlFor, isImage } = usePlayableSources(sources);
   const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
+  // A look being tried out in the inspector shows in place of its source's picture.
+  const drafts = useDraftPictures();
   const followerUrl = useCallback(
     (id: string) => {
       const source = byId.get(id);
-      return source ? directUrl(source) : null;
+      return drafts.get(id) ?? (source ? directUrl(source) : null);
     },
-    [byId],
+    [byId, drafts],
   );
   const latestError = useRef(input.onSourceError);
   latestError.current = input.onSourceError;
@@ -150,7 +153,7 @@ export function usePreviewStage(input: StageInput): Stage {
   const lowest = Math.min(0, ...pieces.map((p) => p.track), ...spotlights.map((p) => p.track));
   const muteAll = engine.muted || still;
   const transition = transitionOverlayAt(storyline.segments, documentToTimeline(storyline.segments, storyline.gaps, time));
-  const stillImage = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? urlFor(picture.sourceId) : null;
+  const stillImage = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? (drafts.get(picture.sourceId) ?? urlFor(picture.sourceId)) : null;
 
   const videoProps = (side: 'a' | 'b') => ({
     className: 'lq-preview-video',

@@ -6,19 +6,19 @@ import type { EffectKind } from '../../project/model/clips';
 import type { TransitionKind } from '../../project/model/transitions';
 import type { TextStyleWithSettings } from '../../project/model/textClips';
 
-export interface DropTarget<Payload> {
+export interface DropTarget<Payload, Extra = undefined> {
   /** The element that receives drops. */
   element(): Element | null;
   /** Whether a drop at the point would be taken; the target shows its own preview. */
-  over(x: number, y: number, payload: Payload): boolean;
+  over(x: number, y: number, payload: Payload, extra?: Extra): boolean;
   leave(): void;
-  drop(payload: Payload, x: number, y: number): void;
+  drop(payload: Payload, x: number, y: number, extra?: Extra): void;
 }
 
-function dropRegistry<Payload>() {
-  const targets: DropTarget<Payload>[] = [];
+function dropRegistry<Payload, Extra = undefined>() {
+  const targets: DropTarget<Payload, Extra>[] = [];
   return {
-    register(target: DropTarget<Payload>): () => void {
+    register(target: DropTarget<Payload, Extra>): () => void {
       targets.push(target);
       return () => {
         const index = targets.indexOf(target);
@@ -26,7 +26,7 @@ function dropRegistry<Payload>() {
       };
     },
     /** The first registered target whose element holds the element under the point. */
-    at(x: number, y: number): DropTarget<Payload> | null {
+    at(x: number, y: number): DropTarget<Payload, Extra> | null {
       const hit = typeof document.elementFromPoint === 'function' ? document.elementFromPoint(x, y) : null;
       if (!hit) return null;
       return targets.find((target) => target.element()?.contains(hit) === true) ?? null;
@@ -34,8 +34,12 @@ function dropRegistry<Payload>() {
   };
 }
 
-export type PoolDropTarget = DropTarget<readonly string[]>;
-const pool = dropRegistry<readonly string[]>();
+/** What a panel's own pool drag adds: a graphic's turn from the Elements panel. */
+export interface PoolDropExtra {
+  elementGraphicRotation?: number;
+}
+export type PoolDropTarget = DropTarget<readonly string[], PoolDropExtra>;
+const pool = dropRegistry<readonly string[], PoolDropExtra>();
 export const registerPoolDropTarget = pool.register;
 export const poolDropTargetAt = pool.at;
 

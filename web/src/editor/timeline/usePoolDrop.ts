@@ -6,7 +6,9 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { TrackState } from '../../project/model/tracks';
 import type { Workspace } from '../workspace/useWorkspace';
 import { rowsOf, snapTargetsOf, snapTolerance, videoTrackAt, type RowBox } from './clipDrag';
-import { registerPoolDropTarget } from './dropTargets';
+import { registerPoolDropTarget, type PoolDropExtra } from './dropTargets';
+import type { ProjectClip } from '../../project/model/clips';
+import { withGraphicStart } from '../../project/model/graphicsCatalogue';
 import { autoScrollStep, edgeZoneDepth } from './gestures';
 import { droppableMedia, dropOnStoryline, dropOnTrack, hasPicture, poolDropScale, type StorylineDrop } from './poolDrop';
 import { maxPxPerSec } from './scale';
@@ -38,7 +40,7 @@ interface Gesture {
   scale: number | null;
   /** Whether the gesture's scale differs from the view's, so a drop keeps it as the zoom. */
   rescaled: boolean;
-  held: { x: number; y: number; ids: readonly string[] } | null;
+  held: { x: number; y: number; ids: readonly string[]; extra?: PoolDropExtra } | null;
   /** The video rows as they stood when the material came over: a row the preview adds must not move the target. */
   rows: RowBox[];
   landing: Extract<StorylineDrop, { edit: TrackState }> | null;
@@ -90,8 +92,11 @@ export function usePoolDrop(ws: Workspace, geometry: () => PoolDropGeometry, kee
           ? dropOnTrack(ctx.state, medias, blockStart, track, tolerance, magnets.map((m) => m.at))
           : dropOnStoryline(ctx.state, medias, blockStart, tolerance, magnets, ctx.magnet);
       if ('edit' in result) {
-        landing = result;
-        guides = guidesOf(result.edit, result.newIds, magnets.map((m) => m.at));
+        // Catalogue graphics land sized for the canvas and turned as their panel item is.
+        const rotation = held.extra?.elementGraphicRotation;
+        const start = <C extends ProjectClip>(list: C[]) => withGraphicStart(list, result.newIds, w.sources, w.output, rotation);
+        landing = { ...result, edit: { ...result.edit, clips: start(result.edit.clips), lifted: start(result.edit.lifted) } };
+        guides = guidesOf(landing.edit, result.newIds, magnets.map((m) => m.at));
       }
     }
     g.landing = landing;
@@ -127,7 +132,7 @@ export function usePoolDrop(ws: Workspace, geometry: () => PoolDropGeometry, kee
   };
   useEffect(() => stopScrolling, []);
 
-  const over = (x: number, y: number, ids: readonly string[]): boolean => {
+  const over = (x: number, y: number, ids: readonly string[], extra?: PoolDropExtra): boolean => {
     let g = gesture.current;
     if (!g) {
       const at = live.current.geometry();
@@ -144,7 +149,7 @@ export function usePoolDrop(ws: Workspace, geometry: () => PoolDropGeometry, kee
       g = { scale, rescaled: scale !== null && Math.abs(scale - at.pxPerSec) > 1e-9, held: null, rows, landing: null };
       gesture.current = g;
     }
-    g.held = { x, y, ids };
+    g.held = { x, y, ids, extra };
     const accepted = land(g);
     followPointer();
     return accepted;
@@ -168,8 +173,8 @@ export function usePoolDrop(ws: Workspace, geometry: () => PoolDropGeometry, kee
         element: () => live.current.geometry().root,
         over,
         leave,
-        drop(ids, x, y) {
-          over(x, y, ids);
+        drop(ids, x, y, extra) {
+          over(x, y, ids, extra);
           const g = gesture.current;
           leave();
           if (!g?.landing) return;

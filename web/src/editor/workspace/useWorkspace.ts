@@ -35,7 +35,6 @@ export type SelectionGroup = {
 
 export type MediaCommandsGroup = {
   importMediaPaths(paths: readonly string[]): Promise<string[]>;
-  handleAddMedia(): Promise<void>;
   /** Puts the sources on the storyline: at the end, or as one block starting at a time. */
   handleInsertPoolSources(ids: readonly string[], at?: number): readonly string[];
   handleRemovePoolSources(ids: readonly string[]): void;

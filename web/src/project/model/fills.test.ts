@@ -34,7 +34,8 @@ describe('fill pictures', () => {
   it('names a colour by its hex and a gradient by two hashes of its key', () => {
     expect(fillFileName({ kind: 'color', color: '#ff4245' }, 1920, 1080)).toBe('lumenquill-color-ff4245-1920x1080.png');
     const name = fillFileName({ kind: 'gradient', gradient: sunset }, 1080, 1920);
-    expect(name).toMatch(/^lumenquill-gradient-[0-9a-f]{16}-1080x1920\.png$/);
+    // FNV-1a of "linear:135|#f72585@0,#fcbf49@100" from the bases 0x811c9dc5 and 0x9f37782a.
+    expect(name).toBe('lumenquill-gradient-9a93794bc85864b4-1080x1920.png');
     // The radial centre takes no part in a linear gradient's name; its colours do.
     expect(fillFileName({ kind: 'gradient', gradient: { ...sunset, centerX: 10 } }, 1080, 1920)).toBe(name);
     expect(fillFileName({ kind: 'gradient', gradient: { ...sunset, stops: [sunset.stops[0]!, { color: '#000000', position: 100 }] } }, 1080, 1920)).not.toBe(name);

@@ -82,3 +82,9 @@ export function sameGraphicLook(a: unknown, b: unknown): boolean {
     SHAPE_KEYS.every((key) => x.shape?.[key] === y.shape?.[key])
   );
 }
+
+/** A text equal for equal looks, so a committed look can be recognised once the document has it. */
+export function graphicLookKey(look: ElementGraphicLook): string {
+  const shape = SHAPE_KEYS.filter((key) => look.shape?.[key] !== undefined).map((key) => [key, look.shape![key]]);
+  return [look.color, look.thickness, look.outline?.color ?? '', look.outline?.thickness ?? '', look.shadow?.color ?? '', look.shadow?.intensity ?? '', JSON.stringify(Object.fromEntries(shape))].join('|');
+}

@@ -128,6 +128,29 @@ export function rewriteGraphicSvg(svg: string, entry: ElementGraphicPreset, look
   return head + rest.slice(0, first) + body + rest.slice(close);
 }
 
+/**
+ * The SVG for a new look that keeps an old picture's frame: the view box is the frame grown just
+ * enough to hold the new drawing with its padding, and `growth` says by how much, so the caller can
+ * scale the clip to keep the drawing its size on screen.
+ */
+export function fitGraphicToFrame(svg: string, entry: ElementGraphicPreset, look: ElementGraphicLook, frame: Box): { svg: string; growth: number } {
+  const measure = measureGraphic(svg, entry, look);
+  if (!measure) return { svg: rewriteGraphicSvg(svg, entry, look), growth: 1 };
+  const [x, y, w, h] = measure.box;
+  const reach = (centre: number, frameCentre: number, size: number, frameSize: number) =>
+    (Math.abs(centre - frameCentre) + (size * measure.paddingScale) / 2) / (frameSize / 2);
+  const growth = Math.max(reach(x + w / 2, frame[0] + frame[2] / 2, w, frame[2]), reach(y + h / 2, frame[1] + frame[3] / 2, h, frame[3]));
+  return { svg: rewriteGraphicSvg(svg, entry, look, growBox(frame, growth)), growth };
+}
+
+/** The SVG with its picture size set, for drawing it at a size its view box does not name. */
+export function sizedSvg(svg: string, width: number, height: number): string {
+  const open = /<svg\b[^>]*>/.exec(svg);
+  if (!open) return svg;
+  const tag = setAttribute(setAttribute(open[0], 'width', String(width)), 'height', String(height));
+  return svg.slice(0, open.index) + tag + svg.slice(open.index + open[0].length);
+}
+
 /** The text of a vector graphic's artwork file: its family's drawing at the default look. */
 export function vectorArtworkText(entry: ElementGraphicPreset): string | undefined {
   const rules = entry.look;

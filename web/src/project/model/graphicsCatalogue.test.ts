@@ -11,8 +11,9 @@ import {
   renderedGraphicFileName,
   shadowReach,
   strokeWidth,
+  withGraphicStart,
 } from './graphicsCatalogue';
-import { measureGraphic, rewriteGraphicSvg } from './graphicSvg';
+import { fitGraphicToFrame, measureGraphic, rewriteGraphicSvg } from './graphicSvg';
 import type { ProjectSource } from './sources';
 
 const entry = (id: string) => graphicPresetById(id)!;
@@ -47,6 +48,24 @@ describe('catalogue', () => {
     ['a square icon on a portrait canvas', 'reaction-heart', { width: 1080, height: 1920 }, 28],
   ])('starts %s at its scale', (_name, id, canvas, scale) => {
     expect(graphicInitialTransform(entry(id), canvas, 90)).toEqual({ x: 0, y: 0, scale, rotation: 90 });
+  });
+
+  it('gives only the new clips of catalogue graphics without a transform their start transform', () => {
+    const source = (id: string, graphic?: string) => ({ id, sourcePath: `/${id}.png`, proxyPath: `/${id}.png`, info: { duration: 5 }, ...(graphic ? { elementGraphic: { id: graphic, version: 1 } } : {}) }) as ProjectSource;
+    const sources = [source('eg1', 'hand-point-up:dark'), source('s1')];
+    const clips = [
+      { id: 'c1', sourceId: 'eg1' },
+      { id: 'c2', sourceId: 's1' },
+      { id: 'c3', sourceId: 'eg1', transform: { x: 10, y: 0, scale: 50, rotation: 0 } },
+      { id: 'c4', sourceId: 'eg1' },
+    ];
+    // The dark "Point left" item drops the pointing-up picture turned a three-quarter turn.
+    expect(withGraphicStart(clips, ['c1', 'c2', 'c3'], sources, undefined, 270)).toEqual([
+      { id: 'c1', sourceId: 'eg1', transform: { x: 0, y: 0, scale: 28, rotation: 270 } },
+      clips[1],
+      clips[2],
+      clips[3],
+    ]);
   });
 
   it('stores nothing for the default look, and only the shape values that differ', () => {
@@ -143,5 +162,17 @@ describe('looks in SVG', () => {
     expect(root.querySelectorAll('feGaussianBlur')).toHaveLength(6);
     expect(root.querySelector('feFlood')?.getAttribute('flood-color')).toBe('#000000');
     expect(root.querySelector('g[filter]')).not.toBeNull();
+  });
+
+  it.each([
+    ['the plain look keeps the frame', {}, 1, '-600 -360 1200 720'],
+    ['a narrower shape still fits the frame', { shape: { width: 50 } }, 1, '-600 -360 1200 720'],
+    ['a shadow grows the frame by its padding', { shadow: { color: '#000000', intensity: 100 } }, 1.5867, '-952.02 -571.21 1904.04 1142.42'],
+  ])('fits a new look into the old frame: %s', (_name, extra, growth, viewBox) => {
+    const rectangle = entry('solid-rectangle');
+    const file = bundledFile('filledRectangle', { color: '#0066ff', stroke: 0 }, rectangle.look!.box);
+    const fitted = fitGraphicToFrame(file, rectangle, { color: '#0066ff', thickness: 0, ...extra }, rectangle.look!.box);
+    expect(fitted.growth).toBeCloseTo(growth, 4);
+    expect(new DOMParser().parseFromString(fitted.svg, 'image/svg+xml').documentElement.getAttribute('viewBox')).toBe(viewBox);
   });
 });

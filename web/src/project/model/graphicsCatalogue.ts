@@ -255,3 +255,23 @@ export function graphicInitialTransform(entry: ElementGraphicPreset, canvas: { w
   }
   return { x: 0, y: 0, scale, rotation };
 }
+
+/**
+ * Gives the new clips of catalogue graphics (those without a transform of their own) the graphic's
+ * start transform, so a graphic dropped from a panel lands sized and turned as a click would add it.
+ */
+export function withGraphicStart<C extends { id: string; sourceId: string; transform?: unknown }>(
+  clips: readonly C[],
+  newIds: readonly string[],
+  sources: readonly ProjectSource[],
+  canvas: { width?: number; height?: number } | undefined,
+  rotation = 0,
+): C[] {
+  const fresh = new Set(newIds);
+  return clips.map((clip) => {
+    if (!fresh.has(clip.id) || clip.transform !== undefined) return clip;
+    const ref = sources.find((s) => s.id === clip.sourceId)?.elementGraphic;
+    const entry = ref ? byId.get(ref.id) : undefined;
+    return entry ? { ...clip, transform: graphicInitialTransform(entry, canvas, rotation) } : clip;
+  });
+}

@@ -19,7 +19,9 @@ describe('still pictures', () => {
   it.each([
     ['scales a plain clip and its scale keyframes', { transform: { x: 1, scale: 80 }, keyframes: { scale: [{ t: 0, v: 40 }] } }, { transform: { x: 1, scale: 100 }, keyframes: { scale: [{ t: 0, v: 50 }] } }],
     ['crops the padding away from a cropped clip', { crop: { left: 10 } }, { crop: { left: 18, right: 10, top: 10, bottom: 10 } }],
+    ['places a clip without a transform at the centre, scaled', {}, { transform: { x: 0, y: 0, rotation: 0, scale: 125 } }],
     ['crops a flipped clip', { flipH: true }, { flipH: true, crop: { left: 10, right: 10, top: 10, bottom: 10 } }],
+    ['crops the padding away under crop keyframes', { keyframes: { cropLeft: [{ t: 0, v: 10 }], scale: [{ t: 0, v: 40 }] } }, { crop: { left: 10, right: 10, top: 10, bottom: 10 }, keyframes: { cropLeft: [{ t: 0, v: 18 }], scale: [{ t: 0, v: 40 }] } }],
   ])('%s on a picture padded by 1.25', (_name, clip, expected) => {
     expect(compensatePadding(clip, 1.25)).toEqual(expected);
   });
@@ -52,5 +54,6 @@ describe('outlines', () => {
   it('takes a padding away again', () => {
     expect(removePadding(compensatePadding({ transform: { scale: 80 } }, 1.25), 1.25)).toEqual({ transform: { scale: 80 } });
     expect(removePadding(compensatePadding({ crop: { left: 10 } }, 1.25), 1.25)).toEqual({ crop: { left: 10 } });
+    expect(removePadding(compensatePadding({ keyframes: { cropTop: [{ t: 1, v: 30 }] } }, 1.25), 1.25)).toEqual({ keyframes: { cropTop: [{ t: 1, v: 30 }] } });
   });
 });

@@ -45,6 +45,10 @@ export function sameStillLook(a: unknown, b: unknown): boolean {
   );
 }
 
+/** A text equal for equal still looks (outline and shadow). */
+export const stillLookKey = (look: Pick<StillLook, 'outline' | 'shadow'>): string =>
+  [look.outline?.color ?? '', look.outline?.thickness ?? '', look.shadow?.color ?? '', look.shadow?.intensity ?? ''].join('|');
+
 // ---- pictures -----------------------------------------------------------------------------------
 
 /** Outline reach at the widest outline, as a share of the picture's geometric mean side. */
@@ -77,17 +81,37 @@ export function stillFileName(of: string, look: Pick<StillLook, 'outline' | 'sha
  * A clip on a padded picture (a still look or a graphic with room for its outline and shadow) keeps
  * its visible size: a cropped or flipped clip crops the padding away, any other is scaled up.
  */
+const CROP_KEYFRAMES = ['cropLeft', 'cropRight', 'cropTop', 'cropBottom'] as const;
+
+/** Whether the clip is cropped or flipped, so padding is cropped away rather than scaled. */
+function cropsPadding(clip: JsonRecord): boolean {
+  const keyframes = isPlainObject(clip.keyframes) ? clip.keyframes : {};
+  return isPlainObject(clip.crop) || clip.flipH === true || clip.flipV === true || CROP_KEYFRAMES.some((k) => Array.isArray(keyframes[k]) && keyframes[k].length > 0);
+}
+
+/** The clip with every crop keyframe value mapped. */
+function withCropKeyframes<T extends JsonRecord>(clip: T, map: (v: number) => number): T {
+  if (!isPlainObject(clip.keyframes)) return clip;
+  const keyframes: JsonRecord = { ...clip.keyframes };
+  for (const key of CROP_KEYFRAMES) {
+    const list = keyframes[key];
+    if (Array.isArray(list)) keyframes[key] = (list as { v: number }[]).map((k) => ({ ...k, v: roundTo(map(k.v), 4) }));
+  }
+  return { ...clip, keyframes };
+}
+
 export function compensatePadding<T extends JsonRecord>(clip: T, paddingScale: number): T {
   const s = paddingScale;
   if (!(s > 1)) return clip;
   const crop = isPlainObject(clip.crop) ? (clip.crop as Record<string, number>) : undefined;
-  if (crop || clip.flipH === true || clip.flipV === true) {
+  if (cropsPadding(clip)) {
     const r = ((s - 1) / 2) * 100;
     const sides: Record<string, number> = {};
     for (const side of ['left', 'right', 'top', 'bottom']) sides[side] = roundTo((r + (isFiniteNumber(crop?.[side]) ? crop![side]! : 0)) / s, 4);
-    return { ...clip, crop: sides };
+    return withCropKeyframes({ ...clip, crop: sides }, (v) => (r + v) / s);
   }
-  const transform = isPlainObject(clip.transform) ? clip.transform : {};
+  // A clip without a transform of its own gets the whole one, so every reader finds its place.
+  const transform = isPlainObject(clip.transform) ? clip.transform : { x: 0, y: 0, rotation: 0 };
   const scale = isFiniteNumber(transform.scale) ? transform.scale : 100;
   const next: JsonRecord = { ...clip, transform: { ...transform, scale: roundTo(scale * s, 3) } };
   const keyframes = isPlainObject(clip.keyframes) ? clip.keyframes : undefined;
@@ -102,7 +126,7 @@ export function removePadding<T extends JsonRecord>(clip: T, paddingScale: numbe
   const s = paddingScale;
   if (!(s > 1)) return clip;
   const crop = isPlainObject(clip.crop) ? (clip.crop as Record<string, number>) : undefined;
-  if (crop || clip.flipH === true || clip.flipV === true) {
+  if (cropsPadding(clip)) {
     const r = ((s - 1) / 2) * 100;
     const sides: Record<string, number> = {};
     for (const side of ['left', 'right', 'top', 'bottom']) {
@@ -110,7 +134,7 @@ export function removePadding<T extends JsonRecord>(clip: T, paddingScale: numbe
       if (v > 0) sides[side] = v;
     }
     const { crop: _old, ...rest } = clip;
-    return (Object.keys(sides).length > 0 ? { ...rest, crop: sides } : rest) as T;
+    return withCropKeyframes((Object.keys(sides).length > 0 ? { ...rest, crop: sides } : rest) as T, (v) => Math.max(0, v * s - r));
   }
   const transform = isPlainObject(clip.transform) ? clip.transform : {};
   const scale = isFiniteNumber(transform.scale) ? transform.scale : 100;
