@@ -32,8 +32,6 @@ export interface ZoomFramingControlProps {
   /** The window drawn round, or with corners rounded by this percent of its shorter side. */
   windowRound?: boolean;
   cornerRadius?: number;
-  /** What the frame shows behind the window. */
-  picture?: ReactNode;
   /** Without the note under the frame and the advanced settings. */
   plain?: boolean;
 }
