@@ -2,6 +2,7 @@
 // permissions and what stays out of sight while recording.
 
 import { useTranslation } from 'react-i18next';
+import { platformName } from '../core/platform';
 import { CountdownControl } from './CountdownControl';
 import { Group, Hint, Segmented, Switch } from './controls';
 import { RecordingPermissions } from './RecordingPermissions';
@@ -21,6 +22,8 @@ export function GeneralSection({ state, send }: SectionProps) {
     });
   const screen = prefs.captureMode === 'screen' || prefs.captureMode === 'both';
   const visibilityBusy = state.visibility.pending;
+  // An X server hands every program the whole screen: no window can be kept out of a capture there.
+  const captureAlwaysSeen = platformName() === 'linux';
 
   return (
     <>
@@ -78,10 +81,11 @@ export function GeneralSection({ state, send }: SectionProps) {
           {state.visibility.error && <p className="lq-danger-text">{t('settingsCard.general.hideAppFailed')}</p>}
           <Switch
             label={t('settingsCard.general.hideControls')}
-            checked={prefs.hideRecorderFromCapture}
+            checked={prefs.hideRecorderFromCapture && !captureAlwaysSeen}
+            disabled={captureAlwaysSeen}
             onChange={(hideRecorderFromCapture) => setPrefs(send, { hideRecorderFromCapture })}
           />
-          <Hint>{t('settingsCard.general.hideControlsHint')}</Hint>
+          <Hint>{t(captureAlwaysSeen ? 'settingsCard.general.hideControlsUnavailable' : 'settingsCard.general.hideControlsHint')}</Hint>
         </Group>
       )}
     </>

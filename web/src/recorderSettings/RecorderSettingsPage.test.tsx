@@ -121,6 +121,23 @@ describe('the settings card page', () => {
     expect(actions().slice(1)).toEqual([{ action: 'section', value: 'file' }, { action: 'section', value: 'shortcuts' }, { action: 'close' }]);
   });
 
+  it.each([
+    ['linux', true, "This computer's display server lets every program read the whole screen, so the recording controls always show in your videos."],
+    ['macos', false, 'Keeps the recording buttons, settings, countdown and drawing tips out of your videos. You can still see and use them on screen.'],
+  ])('on %s the switch that hides the controls from captures is disabled: %s', async (platform, disabled, hint) => {
+    core.uninstall();
+    core = installFakeCore({ label: 'recorder-settings', platform });
+    core.handle('present_recorder_settings', () => null);
+    core.handle('recording_access', () => ({ microphone: 'allowed', camera: null }));
+    core.handle('screen_border_access', () => 'allowed');
+    const root = await mount();
+    await send(state({}, { hideRecorderFromCapture: true }));
+    const label = [...root.querySelectorAll('label')].find((l) => l.textContent?.includes('Hide recording controls in videos'))!;
+    const toggle = label.querySelector<HTMLInputElement>('input[role="switch"]')!;
+    expect([toggle.disabled, toggle.checked]).toEqual([disabled, !disabled]);
+    expect(root.textContent).toContain(hint);
+  });
+
   it('replaces an audio codec that a new container does not take', async () => {
     const root = await mount();
     await send(state({ section: 'file' }, { format: 'mkv', audioCodec: 'opus' }));
