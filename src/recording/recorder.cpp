@@ -303,6 +303,7 @@ Result<void> Recorder::start_screen_take(const StartRequest& request, Clock::tim
       spawn_levels_emitter(event_sender(), take.stop_requested, std::move(levels), waveform_start));
   if (prepared.preview) {
     spawn_preview_feeder(take, std::move(*prepared.preview), process->pid());
+    take.shows_camera_preview = true;
     prepared.preview.reset();
   }
 
@@ -440,6 +441,7 @@ Result<void> Recorder::start_dual_take(const DualStartRequest& request,
   if (prepared.preview) {
     // The camera encoder writes the preview.
     spawn_preview_feeder(take, std::move(*prepared.preview), camera_process->pid());
+    take.shows_camera_preview = true;
     prepared.preview.reset();
   }
 
@@ -475,6 +477,7 @@ Result<void> Recorder::start_dual_take(const DualStartRequest& request,
 
 void Recorder::supervise_take(std::uint64_t generation, RunningTake take) {
   const auto stop_requested = take.stop_requested;
+  const bool shows_camera_picture = take.shows_camera_preview;
   {
     std::unique_lock guard(take_control_lock_);
     const bool wanted = take_control_.generation == generation && !take_control_.stop_claimed &&
@@ -486,7 +489,7 @@ void Recorder::supervise_take(std::uint64_t generation, RunningTake take) {
       }
       guard.unlock();
       if (is_take_current(generation, stop_requested.get())) {
-        home_bar();
+        size_bar(shows_camera_picture);
         if (is_take_current(generation, stop_requested.get()))
           send(kRecordingStartedEvent, nullptr);
       }
@@ -508,7 +511,7 @@ void Recorder::supervise_take(std::uint64_t generation, RunningTake take) {
 void Recorder::report_encoder_end(const std::string& usage_mode, Clock::time_point started_at,
                                   std::shared_ptr<std::atomic<bool>> attempt_reported,
                                   std::uint64_t generation, const std::string& text) {
-  home_bar();
+  size_bar(false);
   send(kRecordingFailedEvent,
        json{{"message", text.empty() ? std::string(kEncoderStoppedUnexpectedly) : text}});
   const double elapsed = seconds_since(started_at);
@@ -651,7 +654,7 @@ Result<bool> Recorder::stop_recording(bool discard) {
     take = std::exchange(running_take_, std::nullopt);
   }
   if (!take) return false;
-  home_bar();
+  size_bar(false);
   const std::string mode = take->usage_mode;
   const auto attempt_reported = take->attempt_reported;
   const double elapsed = seconds_since(take->started_at);
@@ -726,7 +729,7 @@ void Recorder::finish_on_window_close(bool report) {
       self->recording_active_->store(false);
       return;
     }
-    self->home_bar();
+    self->size_bar(false);
     self->report_take_outcome(std::move(outcome), take->usage_mode, elapsed,
                               *take->attempt_reported);
   };
@@ -753,8 +756,8 @@ void Recorder::join_close_finishes() {
   }
 }
 
-void Recorder::home_bar() const {
-  if (host_->home_recorder_bar) host_->home_recorder_bar();
+void Recorder::size_bar(bool with_camera_picture) const {
+  if (host_->size_recorder_bar) host_->size_recorder_bar(with_camera_picture);
 }
 
 // ---- Prepared inputs ---------------------------------------------------------------------------

@@ -57,9 +57,10 @@ struct RecorderHost {
   // Moves one file to the user's trash; the failure's text otherwise.
   std::function<Result<void>(const std::filesystem::path&)> move_to_trash;
   std::function<void(std::string_view line)> warn;
-  // Gives the recorder bar its home size, as a take starts and once it ends; none when the
+  // Gives the recorder bar its home size, or as a take that shows the camera's picture starts the
+  // taller size with room for it, and the home size again once a take ends; none when the
   // application has no recorder bar.
-  std::function<void()> home_recorder_bar;
+  std::function<void(bool with_camera_picture)> size_recorder_bar;
   // How long listeners made by a prepare command wait for a take to use them.
   std::chrono::milliseconds prepared_listener_life = kPreparedListenerLife;
   // The application's camera, whose pictures a take's camera input records and whose frame
@@ -223,7 +224,7 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
   void emit_usage_attempt(std::string_view mode, std::string_view detail,
                           std::optional<double> value, std::optional<std::string_view> reason);
   void warn(std::string_view line) const;
-  void home_bar() const;
+  void size_bar(bool with_camera_picture) const;
   void join_close_finishes();
   std::optional<LevelMonitor> take_level_monitor();
   Prepared take_prepared_inputs();

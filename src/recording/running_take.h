@@ -70,6 +70,8 @@ struct RunningTake {
   std::vector<EncoderRecord> encoders;
   std::string usage_mode;
   std::optional<std::string> camera_file_path;
+  // The take sends the camera's picture to the pages (the bar grows to show it).
+  bool shows_camera_preview = false;
   Clock::time_point started_at;
   std::shared_ptr<std::atomic<bool>> stop_requested = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<EncoderProcesses> encoder_processes = std::make_shared<EncoderProcesses>();

@@ -55,6 +55,15 @@ int scaled_truncated(double logical_length, double scale) {
   return saturated(std::trunc(logical_length * scale));
 }
 
+LogicalSize recorder_bar_with_camera(const std::optional<DisplayGeometry>& display) {
+  if (!display) return kRecorderBarWithCameraSize;
+  const double width = logical(display->work_area.width, display->scale);
+  const double height = logical(display->work_area.height, display->scale);
+  const double bar_width = std::floor(std::min(std::max(height - 100, 0.0) * 16 / 9 + 48,
+                                               std::min(width, kRecorderBarHomeSize.width)));
+  return {bar_width, std::ceil((bar_width - 48) * 9 / 16 + 100)};
+}
+
 PixelRect recorder_bar_home(const DisplayGeometry& display) {
   const PixelRect& area = display.work_area;
   const double s = display.scale;

@@ -33,6 +33,8 @@ struct DisplayGeometry {
 };
 
 inline constexpr LogicalSize kRecorderBarHomeSize{956, 136};
+// The bar of a take that shows the camera's picture when it has no display to measure.
+inline constexpr LogicalSize kRecorderBarWithCameraSize{956, 611};
 inline constexpr LogicalSize kCountdownSize{320, 160};
 inline constexpr LogicalSize kDrawHintSize{640, 128};
 
@@ -44,6 +46,10 @@ int scaled_truncated(double logical, double scale);
 // A new bar: at most its home size, 67 logical pixels below the top of the work area with its
 // centre 155 logical pixels left of the work area's centre, kept inside the work area.
 PixelRect recorder_bar_home(const DisplayGeometry& display);
+// The bar during a take that shows the camera's picture: room for a 16:9 picture under the bar's
+// 100 logical pixels of controls and beside its 48 of margins, as wide as the work area's height
+// allows, at most the home width and the work area's width.
+LogicalSize recorder_bar_with_camera(const std::optional<DisplayGeometry>& display);
 // The bar at `position` resized to `size`, limited by the work area; the place is kept inside the
 // display's whole rectangle (the bar may lie over a panel).
 PixelRect recorder_bar_resized(const DisplayGeometry& display, int x, int y, LogicalSize size);

@@ -63,10 +63,11 @@ InstalledRecorder install_recorder(AppShell& shell, SystemTray& tray) {
   // Filled once the windows exist; read on the main thread only.
   const auto windows = std::make_shared<QPointer<RecorderWindows>>();
   auto host = std::make_shared<recording::RecorderHost>();
-  host->home_recorder_bar = [&shell, windows] {
+  host->size_recorder_bar = [&shell, windows](bool with_camera_picture) {
     post_to_main(
-        [windows] {
-          if (RecorderWindows* bar = windows->data()) bar->home_recorder_bar();
+        [windows, with_camera_picture] {
+          if (RecorderWindows* bar = windows->data())
+            bar->size_recorder_bar_for_take(with_camera_picture);
         },
         &shell);
   };

@@ -272,8 +272,14 @@ void RecorderWindows::show_recorder_window() {
   reveal_recorder_window(*window);
 }
 
-void RecorderWindows::home_recorder_bar() {
-  resize_recorder_bar(recording::kRecorderBarHomeSize, true);
+void RecorderWindows::size_recorder_bar_for_take(bool with_camera_picture) {
+  if (!with_camera_picture) {
+    resize_recorder_bar(recording::kRecorderBarHomeSize, true);
+    return;
+  }
+  const AppWindow* bar = shell_.window(recording::kRecorderWindowLabel);
+  if (bar == nullptr) return;
+  resize_recorder_bar(recording::recorder_bar_with_camera(window_monitor(*bar)), true);
 }
 
 void RecorderWindows::resize_recorder_bar(LogicalSize size, bool within_work_area) {

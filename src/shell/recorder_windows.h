@@ -93,8 +93,9 @@ class RecorderWindows : public QObject {
 
   // Main thread: shows and focuses the bar, creating it when missing (the tray's item too).
   void show_recorder_window();
-  // Main thread: the bar at its home size, kept on its display; nothing without a bar.
-  void home_recorder_bar();
+  // Main thread: the bar at its home size, or at the size that shows a take's camera picture,
+  // kept on its display; nothing without a bar.
+  void size_recorder_bar_for_take(bool with_camera_picture);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,30 @@ TEST(WindowGeometry, NewBarSitsAtItsHomePlace) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(recorder_bar_home(c.display), c.bar) << c.name;
+  }
+}
+
+TEST(WindowGeometry, BarOfATakeWithTheCameraPictureHoldsA16By9Picture) {
+  struct Case {
+    std::string name;
+    std::optional<DisplayGeometry> display;
+    LogicalSize size;
+  };
+  const std::vector<Case> cases = {
+      {"no display", std::nullopt, {956, 611}},
+      {"full HD: the home width", display({0, 0, 1920, 1080}, {0, 0, 1920, 1032}), {956, 611}},
+      // (600 - 100) x 16 / 9 + 48 = 936.9: the picture's height sets the width.
+      {"a low work area", display({0, 0, 1920, 600}, {0, 0, 1920, 600}), {936, 600}},
+      {"a work area narrower than the bar",
+       display({0, 0, 800, 900}, {0, 0, 800, 900}),
+       {800, 523}},
+      {"the same low work area at scale 2",
+       display({0, 0, 3840, 1200}, {0, 0, 3840, 1200}, 2.0),
+       {936, 600}},
+      {"no room for a picture", display({0, 0, 1920, 80}, {0, 0, 1920, 80}), {48, 100}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(recorder_bar_with_camera(c.display), c.size) << c.name;
   }
 }
 
