@@ -78,16 +78,15 @@ describe('the pages in Chromium', () => {
     await page.close();
   });
 
-  it('stops the recorder-settings window with its load error while the card is not built', async () => {
+  it('mounts the settings card in the recorder-settings window, which asks the bar for its state and draws nothing until it is open', async () => {
     const { page, problems } = await open('recorder.html', 'recorder-settings');
-    await page.waitForFunction(() => document.readyState === 'complete');
-    await page.waitForTimeout(500);
-    assert.equal(await page.locator('#root > *').count(), 0);
-    assert.ok(
-      problems.some((p) => p.includes('[main] could not load recording settings: Error: recorderSettings is not part of this build')),
-      problems.join('\n'),
+    await page.waitForFunction(() =>
+      window.__lqCalls.some((c) => c.command === 'event:emit_to' && c.args.event === 'recorder-settings-action' && c.args.payload?.action === 'ready'),
     );
-    assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgba(0, 0, 0, 0)');
+    const ready = await page.evaluate(() => window.__lqCalls.filter((c) => c.command === 'event:emit_to').map((c) => c.args.target));
+    assert.deepEqual([...new Set(ready)], ['recorder']);
+    assert.equal(await page.locator('#root [role="dialog"]').count(), 0);
+    assert.deepEqual(problems, []);
     await page.close();
   });
 
