@@ -34,13 +34,11 @@ after(async () => {
   await desktop?.stop();
 });
 
-const RECORDING_MISSING = 'Recording is not available in this version yet.';
-
-test('Record stays disabled and says why while its feature is missing; Connect AI is enabled', async () => {
+test('the Record menu and Connect AI are enabled', async () => {
   const record = await openMenu(page, 'record');
   assert.deepEqual(
     record.map(({ id, disabled, title }) => [id, disabled, title]),
-    ['record-screen', 'record-screen-camera', 'record-camera', 'record-audio'].map((id) => [id, true, RECORDING_MISSING]),
+    ['record-screen', 'record-screen-camera', 'record-camera', 'record-audio'].map((id) => [id, false, null]),
   );
   const connect = (await openMenu(page, 'help')).find((item) => item.id === 'connect-ai');
   assert.deepEqual(connect, { id: 'connect-ai', label: 'Connect AI…', disabled: false, title: null });
