@@ -6,7 +6,6 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke, isDesktop } from '../../core';
 import * as fs from '../../core/fs';
-import { revealItemInDir } from '../../core/opener';
 import { STORAGE_KEYS } from '../../prefs/storageKeys';
 import { writeStored } from '../../prefs/storage';
 import type { ProjectDocument } from '../../project/model/document';
@@ -46,6 +45,7 @@ import {
   type Choices,
 } from './exportChoices';
 import { AdvancedQuality } from './AdvancedQuality';
+import { ExportDonePath } from './ExportDone';
 
 // Packet scans run only where ffmpeg does.
 const scanRunner = () => (isDesktop() ? ffmpegRunner() : undefined);
@@ -166,9 +166,11 @@ function ChoiceRow<T extends string>({ label, className, value, options, onChang
 export interface ExportDialogProps {
   document: ProjectDocument;
   projectName: string;
+  /** Lands the settings of a finished export as the project's own, through the edit history. */
+  onOutput(output: ProjectDocument['output']): void;
 }
 
-export function ExportDialog({ document, projectName }: ExportDialogProps) {
+export function ExportDialog({ document, projectName, onOutput }: ExportDialogProps) {
   const { t } = useTranslation('export');
   const session = useExportSession();
   const hasPictures = document.sources.some((source) => source.info.hasVideo);
@@ -216,6 +218,7 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
       console.warn('[export] the export folder could not be remembered', error);
     }
     const result = await startExport({ document: { ...document, output }, folder: choices.folder, fileName: choices.fileName });
+    if (result.status === 'done') onOutput(output);
     if (result.status === 'cancelled') {
       setCancelled(true);
       clearExportResult();
@@ -479,10 +482,7 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
           <p className="lq-export-done-facts">
             {formatMegabytes(result.bytes)} · {formatClock(result.totalDuration)}
           </p>
-          <p className="lq-export-done-path">{result.outputPath}</p>
-          <button type="button" onClick={() => void revealItemInDir(result.outputPath).catch(() => undefined)}>
-            {t('done.openFolder')}
-          </button>
+          <ExportDonePath path={result.outputPath} />
         </div>
       )}
       {view === 'error' && result?.status === 'failed' && (

@@ -38,6 +38,8 @@ export interface AgentExportStart {
   projectName: string;
   /** The encoder the assistant chose for the export's codec; it becomes the user's choice once the export starts. */
   encoder?: AgentEncoderChoice;
+  /** Lands the merged settings as the project's own, through the edit history. */
+  applyOutput(output: ProjectDocument['output']): void;
 }
 
 /** "export": starts the export in the dialog, or says why it cannot. */
@@ -56,6 +58,7 @@ export async function startAgentExport(request: AgentExportStart, now = Date.now
   }
   if (request.paused) return { ok: false, message: AGENT_EXPORT_TAKEN_OVER };
   if (request.encoder) saveEncoderChoice(request.encoder.codec, request.encoder.encoder);
+  request.applyOutput(output);
   openExportDialog();
   started = { at: now, outputPath };
   void startExport({ document: request.document, folder: output.saveFolder, fileName: output.fileName ?? request.projectName });
