@@ -46,6 +46,7 @@ import {
 } from './exportChoices';
 import { AdvancedQuality } from './AdvancedQuality';
 import { ExportDonePath } from './ExportDone';
+import { exportSummaryFacts, summaryRows, type ExportSummaryFacts } from './exportSummary';
 
 // Packet scans run only where ffmpeg does.
 const scanRunner = () => (isDesktop() ? ffmpegRunner() : undefined);
@@ -147,6 +148,22 @@ function PresetCards({ presets, choices, onPreset }: PresetCardsProps) {
   );
 }
 
+/** What the export was started with, as the progress and done views list it. */
+function SettingsSummary({ facts }: { facts: ExportSummaryFacts | null }) {
+  const { t } = useTranslation('export');
+  if (!facts) return null;
+  return (
+    <dl className="lq-export-settings-summary">
+      {summaryRows(facts, t).map((row) => (
+        <div key={row.key} data-row={row.key}>
+          <dt>{row.label}</dt>
+          <dd>{row.value}</dd>
+        </div>
+      ))}
+    </dl>
+  );
+}
+
 /** One labelled choice of the settings. */
 function ChoiceRow<T extends string>({ label, className, value, options, onChange }: ChoiceRowProps<T>) {
   return (
@@ -217,7 +234,9 @@ export function ExportDialog({ document, projectName, onOutput }: ExportDialogPr
     } catch (error) {
       console.warn('[export] the export folder could not be remembered', error);
     }
-    const result = await startExport({ document: { ...document, output }, folder: choices.folder, fileName: choices.fileName });
+    const exported = { ...document, output };
+    const summary = exportSummaryFacts({ document: exported, presets, folder: choices.folder, fileName: choices.fileName, ...(encoder ? { encoder } : {}) });
+    const result = await startExport({ document: exported, folder: choices.folder, fileName: choices.fileName, summary });
     if (result.status === 'done') onOutput(output);
     if (result.status === 'cancelled') {
       setCancelled(true);
@@ -455,6 +474,7 @@ export function ExportDialog({ document, projectName, onOutput }: ExportDialogPr
               {session.progress.speed !== undefined && session.progress.speed > 0 && ` · ${speedText(session.progress.speed)}`}
             </p>
           )}
+          <SettingsSummary facts={session.summary} />
           {confirmCancel && (
             <div role="alertdialog" className="lq-export-confirm">
               <p>{t('rendering.confirmCancel')}</p>
@@ -483,6 +503,7 @@ export function ExportDialog({ document, projectName, onOutput }: ExportDialogPr
             {formatMegabytes(result.bytes)} · {formatClock(result.totalDuration)}
           </p>
           <ExportDonePath path={result.outputPath} />
+          <SettingsSummary facts={session.summary} />
         </div>
       )}
       {view === 'error' && result?.status === 'failed' && (

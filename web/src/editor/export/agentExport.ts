@@ -11,6 +11,7 @@ import { exportDestination } from './exportPipeline';
 import type { AgentEncoderChoice } from './agentExportSettings';
 import { saveEncoderChoice } from './exportChoices';
 import { cancelExport, exportSession, openExportDialog, startExport } from './exportSession';
+import { exportSummaryFacts } from './exportSummary';
 
 export interface AgentAnswer {
   ok: boolean;
@@ -61,9 +62,12 @@ export async function startAgentExport(request: AgentExportStart, now = Date.now
   request.applyOutput(output);
   openExportDialog();
   started = { at: now, outputPath };
-  void startExport({ document: request.document, folder: output.saveFolder, fileName: output.fileName ?? request.projectName });
   const measured = measuredRates(request.document);
-  const estimatedBytes = documentEstimate(documentPresets(request.document, measured ? { measured } : {}), request.document)?.bytes;
+  const presets = documentPresets(request.document, measured ? { measured } : {});
+  const fileName = output.fileName ?? request.projectName;
+  const summary = exportSummaryFacts({ document: request.document, presets, folder: output.saveFolder, fileName, ...(request.encoder?.encoder ? { encoder: request.encoder.encoder } : {}) });
+  void startExport({ document: request.document, folder: output.saveFolder, fileName, summary });
+  const estimatedBytes = documentEstimate(presets, request.document)?.bytes;
   const data: Record<string, unknown> = { outputPath };
   if (estimatedBytes !== undefined) data.estimatedBytes = Math.round(estimatedBytes);
   return { ok: true, message: `Export started: ${outputPath}. Follow it with export_status.`, data };
