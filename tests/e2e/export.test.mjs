@@ -215,10 +215,18 @@ test('exports the open project to an MP4 with even loudness and a subtitle track
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   assert.equal(await page.evaluate(`document.querySelector('.lq-export-file-name').value`), 'Talk');
   await setField('.lq-export-loudness', 'streaming');
+  assert.equal(await text('.lq-export-format option[value="video:mp4"]'), 'MP4 — Plays everywhere (.mp4)');
+  assert.equal(await text('.lq-export-subtitles-note'), 'Viewers can turn the subtitles on and off. Some players show them straight away in MP4 and MOV.');
   await press('the subtitle switch', '.lq-export-subtitles');
   await press('Export MP4', 'button.lq-export-start', 'Export MP4');
   const name = await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000);
   assert.equal(name, 'Talk.mp4');
+  // The done view lists what the export was started with.
+  const summary = await page.evaluate(`Object.fromEntries([...document.querySelectorAll('.lq-export-settings-summary > div')].map((row) => [row.dataset.row, row.querySelector('dd').textContent]))`);
+  assert.deepEqual(
+    { file: summary.file, destination: summary.destination, loudness: summary.loudness, subtitles: summary.subtitles, container: summary.container },
+    { file: 'Talk.mp4', destination: exportsDir, loudness: 'Streaming (−14 LUFS)', subtitles: 'On', container: 'MP4' },
+  );
 
   const file = path.join(exportsDir, 'Talk.mp4');
   const probed = probe(file);

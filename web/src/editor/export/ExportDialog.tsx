@@ -45,6 +45,7 @@ import {
   type Choices,
 } from './exportChoices';
 import { AdvancedQuality } from './AdvancedQuality';
+import { hasTranscribedWords } from './subtitleTrack';
 import { ExportDonePath } from './ExportDone';
 import { exportSummaryFacts, summaryRows, type ExportSummaryFacts } from './exportSummary';
 
@@ -225,6 +226,9 @@ export function ExportDialog({ document, projectName, onOutput }: ExportDialogPr
     setEncoderChoices(storedEncoderChoices());
   };
   const recommendedOf = (next: Choices) => documentPresets({ ...document, output: chosenOutput(document.output, next) }, measured ? { measured } : {}).output;
+  const transcribed = useMemo(() => hasTranscribedWords(document), [document]);
+  /** A container as the picker lists it: its name, what it is good for and its extension. */
+  const formatOption = (container: string) => `${FORMAT_LABELS[container]} — ${t(`format.notes.${container}`)} (.${container})`;
   const soundSources = useMemo(() => document.sources.map((source) => source.info).filter((info) => info.hasAudio), [document.sources]);
 
   const start = async () => {
@@ -298,14 +302,14 @@ export function ExportDialog({ document, projectName, onOutput }: ExportDialogPr
               <optgroup label={t('format.video')}>
                 {VIDEO_CONTAINERS.map((c) => (
                   <option key={c} value={`video:${c}`} disabled={!hasPictures}>
-                    {FORMAT_LABELS[c]}
+                    {formatOption(c)}
                   </option>
                 ))}
               </optgroup>
               <optgroup label={t('format.audio')}>
                 {AUDIO_CONTAINERS.map((c) => (
                   <option key={c} value={`audio:${c}`}>
-                    {FORMAT_LABELS[c]}
+                    {formatOption(c)}
                   </option>
                 ))}
               </optgroup>
@@ -439,16 +443,19 @@ export function ExportDialog({ document, projectName, onOutput }: ExportDialogPr
               ? t('loudness.note', { loudness: `${MINUS}${Math.abs(settings.loudness.integrated)} LUFS`, destination: t(`loudness.destinations.${choices.loudness}`) })
               : t('loudness.noteOff')}
           </p>
-          {settings.kind === 'video' && (
-            <label className="lq-export-row">
-              <input
-                type="checkbox"
-                className="lq-export-subtitles"
-                checked={choices.subtitleTrack}
-                onChange={(event) => change({ subtitleTrack: event.target.checked })}
-              />
-              <span>{t('subtitles.label')}</span>
-            </label>
+          {settings.kind === 'video' && transcribed && (
+            <>
+              <label className="lq-export-row">
+                <input
+                  type="checkbox"
+                  className="lq-export-subtitles"
+                  checked={choices.subtitleTrack}
+                  onChange={(event) => change({ subtitleTrack: event.target.checked })}
+                />
+                <span>{t('subtitles.label')}</span>
+              </label>
+              <p className="lq-export-note lq-export-subtitles-note">{t(`subtitles.notes.${settings.container}`)}</p>
+            </>
           )}
           {cancelled && (
             <p role="status" className="lq-export-notice">
