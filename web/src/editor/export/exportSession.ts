@@ -11,6 +11,7 @@ import { ENCODERS, type VideoCodec } from '../render/encoderArgs';
 import type { ExportProgress } from './exportSteps';
 import type { ExportResult } from './exportPipeline';
 import type { ExportSummaryFacts } from './exportSummary';
+import { recordExportUsage } from './exportUsage';
 
 export interface ExportSessionState {
   dialogOpen: boolean;
@@ -108,6 +109,7 @@ export async function startExport(start: ExportStart): Promise<ExportResult> {
   })().catch((error: unknown): ExportResult => ({ status: 'failed', message: error instanceof Error ? error.message : String(error) }));
   running = { controller, done: work };
   const result = await work;
+  if (result.status === 'done') recordExportUsage({ document: start.document, settings: result.settings, durationSec: result.totalDuration });
   if (running?.controller === controller) running = null;
   if (state.run === run) update({ busy: false, result, lastResult: result, progress: result.status === 'done' ? state.progress : null });
   return result;
