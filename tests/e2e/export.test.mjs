@@ -1,7 +1,8 @@
 // Export in the real application: a project with a transcribed clip, its burnt-in captions, a
 // title and a picture on the tracks above is exported from the title bar's Export button through
 // the dialog, with the streaming loudness and a subtitle track; ffprobe, ebur128 and the frame's
-// pixels read the file back. A second export over an existing file is cancelled while it renders:
+// pixels read the file back, the project saves the dialog's choices as its export settings, and
+// "Copy path" puts the file's path on the clipboard. A second export over an existing file is cancelled while it renders:
 // ffmpeg is gone, no partial file is left and the existing file is untouched. A third runs to its
 // end while the editor is minimised, watched in the small progress window. A project with a picture
 // on the track below the storyline exports with it showing around the storyline picture, and a phone
@@ -214,10 +215,18 @@ test('exports the open project to an MP4 with even loudness and a subtitle track
   await waitFor('the export dialog', () => text('.lq-export-dialog h2'));
   assert.equal(await page.evaluate(`document.querySelector('.lq-export-file-name').value`), 'Talk');
   await setField('.lq-export-loudness', 'streaming');
+  assert.equal(await text('.lq-export-format option[value="video:mp4"]'), 'MP4 — Plays everywhere (.mp4)');
+  assert.equal(await text('.lq-export-subtitles-note'), 'Viewers can turn the subtitles on and off. Some players show them straight away in MP4 and MOV.');
   await press('the subtitle switch', '.lq-export-subtitles');
   await press('Export MP4', 'button.lq-export-start', 'Export MP4');
   const name = await waitFor('the finished export', () => text('.lq-export-done-name'), 120_000);
   assert.equal(name, 'Talk.mp4');
+  // The done view lists what the export was started with.
+  const summary = await page.evaluate(`Object.fromEntries([...document.querySelectorAll('.lq-export-settings-summary > div')].map((row) => [row.dataset.row, row.querySelector('dd').textContent]))`);
+  assert.deepEqual(
+    { file: summary.file, destination: summary.destination, loudness: summary.loudness, subtitles: summary.subtitles, container: summary.container },
+    { file: 'Talk.mp4', destination: exportsDir, loudness: 'Streaming (−14 LUFS)', subtitles: 'On', container: 'MP4' },
+  );
 
   const file = path.join(exportsDir, 'Talk.mp4');
   const probed = probe(file);
@@ -235,6 +244,23 @@ test('exports the open project to an MP4 with even loudness and a subtitle track
   const lufs = integratedLufs(file);
   assert.ok(Math.abs(lufs + 14) < 1, `integrated loudness ${lufs} LUFS`);
   assert.deepEqual(readdirSync(exportsDir), ['Talk.mp4']);
+
+  // The dialog's choices are now the project's own, saved with it.
+  const projectFile = path.join(projectFolders(desktop).projectsDir, 'talk.json');
+  const output = await waitFor('the export settings saved with the project', () => {
+    const saved = JSON.parse(readFileSync(projectFile, 'utf8')).transcript.output;
+    return saved.saveFolder ? saved : null;
+  });
+  assert.equal(output.saveFolder, exportsDir);
+  assert.equal(output.fileName, 'Talk');
+  assert.equal(output.loudness, 'streaming');
+  assert.equal(output.subtitleTrack, true);
+  // "Copy path" puts the file's path on the clipboard.
+  await press('Copy path', 'button.lq-export-copy-path', 'Copy path');
+  await waitFor('the copy note', async () => (await text('.lq-export-copy-note')) === 'Copied');
+  const { result } = await page.client.Runtime.evaluate({ expression: 'navigator.clipboard.readText()', awaitPromise: true, returnByValue: true, userGesture: true });
+  assert.equal(result.value, file);
+
   await press('Close', '.lq-export-dialog button', 'Close');
   await waitFor('the dialog closed', async () => (await text('.lq-export-dialog h2')) === null);
 });

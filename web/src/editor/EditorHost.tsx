@@ -66,7 +66,9 @@ export default function EditorHost({ projectId, isNewProject, onExitToProjects }
         editCommandsRef={commands}
         isNewProject={isNewProject}
       />
-      {exportDialogOpen && <ExportDialog document={current.transcript} projectName={current.name} />}
+      {exportDialogOpen && (
+        <ExportDialog document={current.transcript} projectName={current.name} onOutput={(output) => commands.current?.applyOutput(output)} />
+      )}
     </>
   );
 }

@@ -58,6 +58,8 @@ export interface EditCommands {
   canUndo: boolean;
   canRedo: boolean;
   undoAgentStep?: string;
+  /** Lands other export settings as one undoable step, as the export dialog does after an export. */
+  applyOutput(output: ProjectDocument['output']): void;
 }
 
 export type EditCommandsRef = MutableRefObject<EditCommands | null> & { onChange?: () => void };
@@ -215,10 +217,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
       redo: handleRedo,
       canUndo: historyStatus.pos > 0,
       canRedo: historyStatus.pos < historyStatus.stackLength - 1,
+      applyOutput,
       ...(historyStatus.undoAgentStep !== undefined ? { undoAgentStep: historyStatus.undoAgentStep } : {}),
     };
     ref.onChange?.();
-  }, [props.editCommandsRef, handleUndo, handleRedo, historyStatus]);
+  }, [props.editCommandsRef, handleUndo, handleRedo, historyStatus, applyOutput]);
   useEffect(() => {
     const ref = props.editCommandsRef;
     return () => {

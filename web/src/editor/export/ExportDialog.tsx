@@ -6,7 +6,6 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke, isDesktop } from '../../core';
 import * as fs from '../../core/fs';
-import { revealItemInDir } from '../../core/opener';
 import { STORAGE_KEYS } from '../../prefs/storageKeys';
 import { writeStored } from '../../prefs/storage';
 import type { ProjectDocument } from '../../project/model/document';
@@ -46,6 +45,9 @@ import {
   type Choices,
 } from './exportChoices';
 import { AdvancedQuality } from './AdvancedQuality';
+import { hasTranscribedWords } from './subtitleTrack';
+import { ExportDonePath } from './ExportDone';
+import { exportSummaryFacts, summaryRows, type ExportSummaryFacts } from './exportSummary';
 
 // Packet scans run only where ffmpeg does.
 const scanRunner = () => (isDesktop() ? ffmpegRunner() : undefined);
@@ -147,6 +149,22 @@ function PresetCards({ presets, choices, onPreset }: PresetCardsProps) {
   );
 }
 
+/** What the export was started with, as the progress and done views list it. */
+function SettingsSummary({ facts }: { facts: ExportSummaryFacts | null }) {
+  const { t } = useTranslation('export');
+  if (!facts) return null;
+  return (
+    <dl className="lq-export-settings-summary">
+      {summaryRows(facts, t).map((row) => (
+        <div key={row.key} data-row={row.key}>
+          <dt>{row.label}</dt>
+          <dd>{row.value}</dd>
+        </div>
+      ))}
+    </dl>
+  );
+}
+
 /** One labelled choice of the settings. */
 function ChoiceRow<T extends string>({ label, className, value, options, onChange }: ChoiceRowProps<T>) {
   return (
@@ -166,9 +184,11 @@ function ChoiceRow<T extends string>({ label, className, value, options, onChang
 export interface ExportDialogProps {
   document: ProjectDocument;
   projectName: string;
+  /** Lands the settings of a finished export as the project's own, through the edit history. */
+  onOutput(output: ProjectDocument['output']): void;
 }
 
-export function ExportDialog({ document, projectName }: ExportDialogProps) {
+export function ExportDialog({ document, projectName, onOutput }: ExportDialogProps) {
   const { t } = useTranslation('export');
   const session = useExportSession();
   const hasPictures = document.sources.some((source) => source.info.hasVideo);
@@ -206,6 +226,9 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
     setEncoderChoices(storedEncoderChoices());
   };
   const recommendedOf = (next: Choices) => documentPresets({ ...document, output: chosenOutput(document.output, next) }, measured ? { measured } : {}).output;
+  const transcribed = useMemo(() => hasTranscribedWords(document), [document]);
+  /** A container as the picker lists it: its name, what it is good for and its extension. */
+  const formatOption = (container: string) => `${FORMAT_LABELS[container]} — ${t(`format.notes.${container}`)} (.${container})`;
   const soundSources = useMemo(() => document.sources.map((source) => source.info).filter((info) => info.hasAudio), [document.sources]);
 
   const start = async () => {
@@ -215,7 +238,10 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
     } catch (error) {
       console.warn('[export] the export folder could not be remembered', error);
     }
-    const result = await startExport({ document: { ...document, output }, folder: choices.folder, fileName: choices.fileName });
+    const exported = { ...document, output };
+    const summary = exportSummaryFacts({ document: exported, presets, folder: choices.folder, fileName: choices.fileName, ...(encoder ? { encoder } : {}) });
+    const result = await startExport({ document: exported, folder: choices.folder, fileName: choices.fileName, summary });
+    if (result.status === 'done') onOutput(output);
     if (result.status === 'cancelled') {
       setCancelled(true);
       clearExportResult();
@@ -276,14 +302,14 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
               <optgroup label={t('format.video')}>
                 {VIDEO_CONTAINERS.map((c) => (
                   <option key={c} value={`video:${c}`} disabled={!hasPictures}>
-                    {FORMAT_LABELS[c]}
+                    {formatOption(c)}
                   </option>
                 ))}
               </optgroup>
               <optgroup label={t('format.audio')}>
                 {AUDIO_CONTAINERS.map((c) => (
                   <option key={c} value={`audio:${c}`}>
-                    {FORMAT_LABELS[c]}
+                    {formatOption(c)}
                   </option>
                 ))}
               </optgroup>
@@ -417,16 +443,19 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
               ? t('loudness.note', { loudness: `${MINUS}${Math.abs(settings.loudness.integrated)} LUFS`, destination: t(`loudness.destinations.${choices.loudness}`) })
               : t('loudness.noteOff')}
           </p>
-          {settings.kind === 'video' && (
-            <label className="lq-export-row">
-              <input
-                type="checkbox"
-                className="lq-export-subtitles"
-                checked={choices.subtitleTrack}
-                onChange={(event) => change({ subtitleTrack: event.target.checked })}
-              />
-              <span>{t('subtitles.label')}</span>
-            </label>
+          {settings.kind === 'video' && transcribed && (
+            <>
+              <label className="lq-export-row">
+                <input
+                  type="checkbox"
+                  className="lq-export-subtitles"
+                  checked={choices.subtitleTrack}
+                  onChange={(event) => change({ subtitleTrack: event.target.checked })}
+                />
+                <span>{t('subtitles.label')}</span>
+              </label>
+              <p className="lq-export-note lq-export-subtitles-note">{t(`subtitles.notes.${settings.container}`)}</p>
+            </>
           )}
           {cancelled && (
             <p role="status" className="lq-export-notice">
@@ -452,6 +481,7 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
               {session.progress.speed !== undefined && session.progress.speed > 0 && ` · ${speedText(session.progress.speed)}`}
             </p>
           )}
+          <SettingsSummary facts={session.summary} />
           {confirmCancel && (
             <div role="alertdialog" className="lq-export-confirm">
               <p>{t('rendering.confirmCancel')}</p>
@@ -479,10 +509,8 @@ export function ExportDialog({ document, projectName }: ExportDialogProps) {
           <p className="lq-export-done-facts">
             {formatMegabytes(result.bytes)} · {formatClock(result.totalDuration)}
           </p>
-          <p className="lq-export-done-path">{result.outputPath}</p>
-          <button type="button" onClick={() => void revealItemInDir(result.outputPath).catch(() => undefined)}>
-            {t('done.openFolder')}
-          </button>
+          <ExportDonePath path={result.outputPath} />
+          <SettingsSummary facts={session.summary} />
         </div>
       )}
       {view === 'error' && result?.status === 'failed' && (

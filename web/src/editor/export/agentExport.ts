@@ -11,6 +11,7 @@ import { exportDestination } from './exportPipeline';
 import type { AgentEncoderChoice } from './agentExportSettings';
 import { saveEncoderChoice } from './exportChoices';
 import { cancelExport, exportSession, openExportDialog, startExport } from './exportSession';
+import { exportSummaryFacts } from './exportSummary';
 
 export interface AgentAnswer {
   ok: boolean;
@@ -38,6 +39,8 @@ export interface AgentExportStart {
   projectName: string;
   /** The encoder the assistant chose for the export's codec; it becomes the user's choice once the export starts. */
   encoder?: AgentEncoderChoice;
+  /** Lands the merged settings as the project's own, through the edit history. */
+  applyOutput(output: ProjectDocument['output']): void;
 }
 
 /** "export": starts the export in the dialog, or says why it cannot. */
@@ -56,11 +59,15 @@ export async function startAgentExport(request: AgentExportStart, now = Date.now
   }
   if (request.paused) return { ok: false, message: AGENT_EXPORT_TAKEN_OVER };
   if (request.encoder) saveEncoderChoice(request.encoder.codec, request.encoder.encoder);
+  request.applyOutput(output);
   openExportDialog();
   started = { at: now, outputPath };
-  void startExport({ document: request.document, folder: output.saveFolder, fileName: output.fileName ?? request.projectName });
   const measured = measuredRates(request.document);
-  const estimatedBytes = documentEstimate(documentPresets(request.document, measured ? { measured } : {}), request.document)?.bytes;
+  const presets = documentPresets(request.document, measured ? { measured } : {});
+  const fileName = output.fileName ?? request.projectName;
+  const summary = exportSummaryFacts({ document: request.document, presets, folder: output.saveFolder, fileName, ...(request.encoder?.encoder ? { encoder: request.encoder.encoder } : {}) });
+  void startExport({ document: request.document, folder: output.saveFolder, fileName, summary });
+  const estimatedBytes = documentEstimate(presets, request.document)?.bytes;
   const data: Record<string, unknown> = { outputPath };
   if (estimatedBytes !== undefined) data.estimatedBytes = Math.round(estimatedBytes);
   return { ok: true, message: `Export started: ${outputPath}. Follow it with export_status.`, data };

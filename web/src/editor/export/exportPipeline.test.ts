@@ -458,8 +458,12 @@ describe('a maximum file size', () => {
 });
 
 describe("an assistant's export commands", () => {
+  let applied: ProjectDocument['output'][] = [];
+  beforeEach(() => {
+    applied = [];
+  });
   const start = (document: ProjectDocument, extra: Partial<AgentExportStart> = {}) =>
-    startAgentExport({ document, overwrite: false, paused: false, editorBusy: false, projectName: 'Talk', ...extra });
+    startAgentExport({ document, overwrite: false, paused: false, editorBusy: false, projectName: 'Talk', applyOutput: (output) => applied.push(output), ...extra });
 
   it.each([
     ['no folder', () => ({}), {}, AGENT_EXPORT_NO_FOLDER],
@@ -468,18 +472,22 @@ describe("an assistant's export commands", () => {
   ])('refuses with %s', async (_, output, extra, message) => {
     expect(await start(project({ output: output() }), extra)).toEqual({ ok: false, message });
     expect(agentExportStatus().data).toEqual({ status: 'idle' });
+    expect(applied).toEqual([]);
   });
 
   it('refuses to replace a file unless told to, then exports, follows and finishes', async () => {
     writeFileSync(`${out}/Talk.mp4`, 'older');
     const document = project({ output: { saveFolder: out } });
     expect(await start(document)).toEqual({ ok: false, message: `${out}/Talk.mp4 already exists. Pass overwrite: true to replace it, or choose another fileName.` });
+    expect(applied).toEqual([]);
     const at = Date.now();
     expect(await start(document, { overwrite: true })).toEqual({
       ok: true,
       message: `Export started: ${out}/Talk.mp4. Follow it with export_status.`,
       data: { outputPath: `${out}/Talk.mp4` },
     });
+    // The merged settings become the project's own once the export is under way.
+    expect(applied).toEqual([document.output]);
     expect(agentExportStatus(at).data).toEqual({ status: 'starting', outputPath: `${out}/Talk.mp4` });
     const statuses = new Set<string>();
     for (;;) {

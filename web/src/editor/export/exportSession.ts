@@ -10,6 +10,8 @@ import type { ProjectDocument } from '../../project/model/document';
 import { ENCODERS, type VideoCodec } from '../render/encoderArgs';
 import type { ExportProgress } from './exportSteps';
 import type { ExportResult } from './exportPipeline';
+import type { ExportSummaryFacts } from './exportSummary';
+import { recordExportUsage } from './exportUsage';
 
 export interface ExportSessionState {
   dialogOpen: boolean;
@@ -18,11 +20,13 @@ export interface ExportSessionState {
   result: ExportResult | null;
   /** The latest export's result, kept when the dialog goes back to its settings. */
   lastResult: ExportResult | null;
+  /** What the latest export was started with, for its progress and done views. */
+  summary: ExportSummaryFacts | null;
   /** Id of the latest export, to tell its reports from a superseded one's. */
   run: number;
 }
 
-let state: ExportSessionState = { dialogOpen: false, busy: false, progress: null, result: null, lastResult: null, run: 0 };
+let state: ExportSessionState = { dialogOpen: false, busy: false, progress: null, result: null, lastResult: null, summary: null, run: 0 };
 const listeners = new Set<() => void>();
 let running: { controller: AbortController; done: Promise<unknown> } | null = null;
 
@@ -76,6 +80,7 @@ export interface ExportStart {
   document: ProjectDocument;
   folder: string;
   fileName: string;
+  summary: ExportSummaryFacts;
 }
 
 /** Starts an export of the document; resolves with its result once it ends. */
@@ -86,13 +91,14 @@ export async function startExport(start: ExportStart): Promise<ExportResult> {
   }
   const controller = new AbortController();
   const run = state.run + 1;
-  update({ busy: true, progress: null, result: null, lastResult: null, run });
+  const { summary, ...exported } = start;
+  update({ busy: true, progress: null, result: null, lastResult: null, summary, run });
   const work = (async () => {
     const [{ runExport }, runner] = await Promise.all([import('./exportPipeline'), ffmpegRunner()]);
     const forms = await ffmpegForms(() => runner.run(['-hide_banner', '-version']));
     return runExport(
       {
-        ...start,
+        ...exported,
         signal: controller.signal,
         onProgress: (progress) => {
           if (state.run === run) update({ progress });
@@ -103,6 +109,7 @@ export async function startExport(start: ExportStart): Promise<ExportResult> {
   })().catch((error: unknown): ExportResult => ({ status: 'failed', message: error instanceof Error ? error.message : String(error) }));
   running = { controller, done: work };
   const result = await work;
+  if (result.status === 'done') recordExportUsage({ document: start.document, settings: result.settings, durationSec: result.totalDuration });
   if (running?.controller === controller) running = null;
   if (state.run === run) update({ busy: false, result, lastResult: result, progress: result.status === 'done' ? state.progress : null });
   return result;

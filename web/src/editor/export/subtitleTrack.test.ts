@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { readSubtitleFile } from '../../project/model/subtitles';
-import { subtitleFileText, subtitleTrackText } from './subtitleTrack';
+import type { ProjectDocument } from '../../project/model/document';
+import type { ProjectClip } from '../../project/model/clips';
+import { clip } from '../clip_ops/__fixtures__/timelineClips';
+import { hasTranscribedWords, subtitleFileText, subtitleTrackText } from './subtitleTrack';
 
 // Cues as the edit makes them: times off the millisecond grid, two-line captions, markup characters.
 const CUES = [
@@ -46,5 +49,19 @@ describe('subtitle files read back through the subtitle reader', () => {
       { start: 0, end: 1, text: '‹b›bold‹/b›\nnext' },
       { start: 1, end: 2, text: 'end' },
     ]);
+  });
+});
+
+describe('whether a project can carry a subtitle track', () => {
+  const spoken = { sourceId: 's1', duration: 2, languages: ['en'], segments: [], words: [{ i: 0, text: 'hello', start: 0, end: 0.5 }] };
+  const silent = { ...spoken, words: [] };
+  const document = (clips: ProjectClip[], liftedClips: ProjectClip[] = []) => ({ clips, liftedClips }) as unknown as ProjectDocument;
+  it.each([
+    ['no transcript', document([clip('c1', 0, 2)]), false],
+    ['a transcript without words', document([clip('c1', 0, 2, { transcript: silent })]), false],
+    ['words on the storyline', document([clip('c1', 0, 2), clip('c2', 2, 4, { transcript: spoken })]), true],
+    ['words only on a track above', document([clip('c1', 0, 2)], [clip('l1', 0, 2, { transcript: spoken })]), true],
+  ])('%s', (_, project, expected) => {
+    expect(hasTranscribedWords(project)).toBe(expected);
   });
 });

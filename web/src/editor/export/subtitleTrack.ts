@@ -2,6 +2,11 @@
 // tag players show for it.
 
 import type { CaptionCue } from '../../project/model/captionCues';
+import type { ProjectDocument } from '../../project/model/document';
+
+/** Whether any clip has transcribed words, the only text a subtitle track is made of. */
+export const hasTranscribedWords = (document: ProjectDocument): boolean =>
+  [...document.clips, ...(document.liftedClips ?? [])].some((clip) => (clip.transcript?.words.length ?? 0) > 0);
 
 /** "HH:MM:SS.mmm" (hours not limited to two digits), rounded to the millisecond; SRT writes "," before the milliseconds. */
 export function vttTime(seconds: number, separator: '.' | ',' = '.'): string {
