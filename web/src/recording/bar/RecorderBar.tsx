@@ -136,8 +136,11 @@ export default function RecorderBar() {
   useEffect(() => showCountdown(countdownN), [countdownN]);
 
   const flags = captureModeFlags(prefs.captureMode);
-  const mode: BarMode = request?.audio ? 'audio' : flags.screen ? 'screen' : flags.camera ? 'camera' : 'audio';
-  const withCamera = mode !== 'audio' && flags.camera;
+  // The main window's request says whether the bar offers its camera; without one it does.
+  const cameraOffered = request ? request.camera && !request.audio : true;
+  const cameraOn = cameraOffered && flags.camera;
+  const mode: BarMode = request?.audio ? 'audio' : flags.screen ? 'screen' : cameraOn ? 'camera' : 'audio';
+  const withCamera = mode !== 'audio' && cameraOn;
   const audioSources = useMemo(() => {
     if (mode !== 'audio') return { mic: prefs.mic, desktop: prefs.desktopAudio };
     const source = prefs.audioSource;
@@ -437,21 +440,21 @@ export default function RecorderBar() {
               { value: 'screen', label: t('bar.modeScreen') },
               { value: 'audio', label: mode === 'camera' ? t('bar.modeCamera') : t('bar.modeAudio') },
             ]}
-            onChange={(value) => setPrefs({ captureMode: captureModeOf(value === 'screen', flags.camera) })}
+            onChange={(value) => setPrefs({ captureMode: captureModeOf(value === 'screen', cameraOn) })}
           />
-          {request?.audio !== true && (
+          {cameraOffered && (
             <button
               type="button"
               className="lq-recorder-bar__camera"
               data-action="camera"
-              aria-pressed={flags.camera}
+              aria-pressed={cameraOn}
               disabled={!setup}
-              onClick={() => setPrefs({ captureMode: captureModeOf(flags.screen, !flags.camera) })}
+              onClick={() => setPrefs({ captureMode: captureModeOf(flags.screen, !cameraOn) })}
             >
-              {flags.camera ? t('bar.cameraOff') : t('bar.cameraOn')}
+              {cameraOn ? t('bar.cameraOff') : t('bar.cameraOn')}
             </button>
           )}
-          {request?.audio !== true && (devices.cameras?.length ?? 0) > 0 && (
+          {cameraOffered && (devices.cameras?.length ?? 0) > 0 && (
             <ChoiceField
               name="camera"
               label={t('bar.camera')}
