@@ -796,7 +796,7 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
   const finishedBefore = (await events('recording-finished')).length;
   const started = (await events('recording-started')).length;
   await press(bar, 'the bar\'s Record button, once the camera and an encoder are ready', '[data-action="record"]')
-    .catch(async (error) => assert.fail(`${error.message}; the bar reads ${await bar.evaluate(`document.querySelector('.lq-recorder-bar')?.textContent`)}`));
+    .catch(async (error) => assert.fail(`${error.message}; the bar reads ${await bar.evaluate(`document.querySelector('.lq-recorder-bar')?.outerHTML.slice(0, 200)`)}`));
   await eventSeen('recording-started', started + 1);
   const progress = (await events('recording-progress')).length;
   await waitFor('three seconds of the camera take', async () =>

@@ -38,7 +38,7 @@ import { useEncoderCheck } from '../useEncoderCheck';
 import { useLevelMonitor } from '../useLevelMonitor';
 import { useRecordingDevices } from '../useRecordingDevices';
 import { useTakeMachine } from '../useTakeMachine';
-import { cameraSourceOf, useBarCamera } from './useBarCamera';
+import { cameraBaseOf, cameraSourceOf, useBarCamera } from './useBarCamera';
 import { useBarDrawing } from './useBarDrawing';
 import { useDisplayMark } from './useDisplayMark';
 import { useSettingsCard, type SettingsCardAction } from './useSettingsCard';
@@ -158,16 +158,12 @@ export default function RecorderBar() {
     () => (display && mode === 'screen' ? { kind: 'screen' as const, ...screenSourceOf(display, prefs, platform) } : undefined),
     [display, mode, prefs.fps, prefs.resolution, prefs.captureCursor, prefs.quality, platform],
   );
-  const camera = useBarCamera({
-    on: withCamera,
-    prefs,
-    cameras: devices.cameras,
-    platform,
-    hmonitor: display?.hmonitor ?? null,
-    capturing: !dualTake,
-    takePreview: dualTake,
-  });
-  const cameraBase = camera.base;
+  const chosenCamera = chooseDevice(devices.cameras ?? [], prefs.cameraDeviceId);
+  const cameraEntry = withCamera ? chosenCamera : undefined;
+  const cameraBase = useMemo(
+    () => (cameraEntry ? cameraBaseOf(cameraEntry, prefs, platform) : undefined),
+    [cameraEntry?.id, cameraEntry?.name, cameraEntry?.width, cameraEntry?.height, cameraEntry?.fps, prefs.quality, prefs.cameraMirror, platform],
+  );
   // A camera-only take tries the encoders on the camera; the camera file of a screen-and-camera
   // take uses the screen's encoder.
   const trialSource = useMemo(
@@ -175,6 +171,14 @@ export default function RecorderBar() {
     [mode, cameraBase, screenSource],
   );
   const encoder = useEncoderCheck(trialSource, prefs.codec, prefs.encoder, prefs.format, !setup, 'selected', () => screenBorderAccess(true));
+  const cameraCapture = useBarCamera({
+    on: withCamera,
+    camera: cameraEntry,
+    prefs,
+    hmonitor: display?.hmonitor ?? null,
+    capturing: !dualTake && !(mode === 'camera' && encoder.scanning),
+    takePreview: dualTake,
+  });
 
   useLevelMonitor(setup || phase.kind === 'countdown', {
     mic,
@@ -195,7 +199,7 @@ export default function RecorderBar() {
   }, [prefs.recordHotkey, prefs.drawHotkey, prefs.clearHotkey]);
 
   const usageMode = captureUsageMode(mode === 'audio' ? 'none' : captureModeOf(mode === 'screen', withCamera));
-  const cameraReady = !withCamera || (cameraBase !== undefined && (mode === 'screen' || camera.capture.status === 'live'));
+  const cameraReady = !withCamera || (cameraBase !== undefined && (mode === 'screen' || cameraCapture.status === 'live'));
   const canRecord =
     setup &&
     (mode === 'audio' ? mic || desktop : encoder.status === 'ready' && cameraReady && (mode === 'camera' || display !== undefined));
@@ -239,7 +243,7 @@ export default function RecorderBar() {
           forms: await takeForms(),
         });
         setDualTake(true);
-        await camera.capture.release();
+        await cameraCapture.release();
         await hideMain();
         await startDualRecording(built);
         return;
@@ -249,9 +253,9 @@ export default function RecorderBar() {
       if (mode === 'screen' && display && pipeline) {
         prepared = await prepareRecording({ desktop, mic });
         kind = { kind: 'screen' as const, source: { ...screenSourceOf(display, prefs, platform), pipeline } };
-      } else if (mode === 'camera' && cameraSource && camera.camera) {
+      } else if (mode === 'camera' && cameraSource && cameraEntry) {
         // The core already captures the camera for the card; the encoder reads those pictures.
-        const { id, name, width, height, fps } = camera.camera;
+        const { id, name, width, height, fps } = cameraEntry;
         prepared = await prepareRecording({ desktop, mic, cameraInput: { id, name, width, height, fps } });
         kind = { kind: 'camera' as const, source: { ...cameraSource, liveInput: prepared.cameraInput ?? undefined } };
       } else {
@@ -266,7 +270,7 @@ export default function RecorderBar() {
       restoreMain();
       dispatch({ type: 'start-failed', message: textOf(error) });
     }
-  }, [encoder.pipeline, mode, withCamera, cameraBase, camera, usageMode, own, mark, desktop, mic, devices.defaultFolder, display, prefs, platform, release, restoreMain, dispatch, t]);
+  }, [encoder.pipeline, mode, withCamera, cameraBase, cameraEntry, cameraCapture, usageMode, own, mark, desktop, mic, devices.defaultFolder, display, prefs, platform, release, restoreMain, dispatch, t]);
 
   const [checking, setChecking] = useState(false);
   const record = useCallback(() => {
@@ -396,15 +400,22 @@ export default function RecorderBar() {
     withCamera && setup
       ? devices.cameras?.length === 0
         ? t('cameraRecordDialog.noCameraFound')
-        : camera.capture.status === 'unavailable'
-          ? (camera.capture.message ?? t('cameraRecordDialog.cameraCouldNotBeOpened'))
+        : cameraCapture.status === 'unavailable'
+          ? (cameraCapture.message ?? t('cameraRecordDialog.cameraCouldNotBeOpened'))
           : null
       : null;
   const message = state.error ?? mark.error ?? devices.loadError ?? cameraMessage ?? state.warning ?? encoderMessage(encoder, t);
   const recordingNow = phase.kind === 'recording' || phase.kind === 'stopping';
 
   return (
-    <div ref={root} className="lq-recorder-bar" data-phase={phase.kind} data-layout={prefs.toolbarLayout}>
+    <div
+      ref={root}
+      className="lq-recorder-bar"
+      data-phase={phase.kind}
+      data-layout={prefs.toolbarLayout}
+      data-encoder={encoder.status}
+      data-camera={withCamera ? cameraCapture.status : undefined}
+    >
       <div
         className="lq-recorder-bar__grip"
         aria-hidden="true"
@@ -458,7 +469,7 @@ export default function RecorderBar() {
             <ChoiceField
               name="camera"
               label={t('bar.camera')}
-              value={camera.camera?.id ?? ''}
+              value={chosenCamera?.id ?? ''}
               disabled={!setup}
               options={(devices.cameras ?? []).map((c) => ({ value: c.id, label: c.name }))}
               onChange={(value) => setPrefs({ cameraDeviceId: value, captureMode: captureModeOf(flags.screen, true) })}

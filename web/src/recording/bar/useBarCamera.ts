@@ -3,12 +3,11 @@
 // records, and the camera card over the screen, kept in step with the settings and hidden when the
 // camera goes off or the bar goes away.
 
-import { useEffect, useMemo, useRef } from 'react';
+import { useEffect, useRef } from 'react';
 import { useCameraCapture, type CameraCapture } from '../camera/useCameraCapture';
 import { cameraCropFractions, cameraCropRect, cameraShapeAspect } from '../cameraCrop';
 import type { CameraEntry } from '../cameraCore';
 import { updateCameraOverlay, type OverlayUpdate } from '../cameraOverlay';
-import { chooseDevice } from '../quickRecording';
 import { cameraOverlayPixelSize, type RecorderPrefs } from '../recorderPrefs';
 import { cameraOutputFps, type CameraSource, type RecordingPipeline, type RecordingPlatform } from '../recordingArgs';
 
@@ -66,31 +65,22 @@ export function cameraOverlayOf(
   };
 }
 
-export interface BarCamera {
-  camera: CameraEntry | undefined;
-  base: CameraBase | undefined;
-  capture: CameraCapture;
-}
-
 export function useBarCamera(options: {
   /** The take records the camera (capture mode "both" or "webcam", and no sound-only request). */
   on: boolean;
+  camera: CameraEntry | undefined;
   prefs: RecorderPrefs;
-  cameras: CameraEntry[] | null;
-  platform: RecordingPlatform;
   hmonitor: string | null;
-  /** Whether the core's capture is wanted; a screen-and-camera take lets the encoder open the camera. */
+  /**
+   * Whether the core's capture is wanted: a screen-and-camera take's encoder and the encoder trials
+   * open the camera themselves.
+   */
   capturing: boolean;
   /** The card's picture comes from a running take's preview. */
   takePreview: boolean;
-}): BarCamera {
-  const { on, prefs, cameras, platform, hmonitor, capturing, takePreview } = options;
-  const camera = chooseDevice(cameras ?? [], prefs.cameraDeviceId);
+}): CameraCapture {
+  const { on, camera, prefs, hmonitor, capturing, takePreview } = options;
   const capture = useCameraCapture(camera, on && capturing);
-  const base = useMemo(
-    () => (camera ? cameraBaseOf(camera, prefs, platform) : undefined),
-    [camera?.id, camera?.name, camera?.width, camera?.height, camera?.fps, prefs.quality, prefs.cameraMirror, platform],
-  );
 
   const show = on && camera !== undefined;
   const live = takePreview || capture.status === 'live';
@@ -112,5 +102,5 @@ export function useBarCamera(options: {
     [],
   );
 
-  return { camera, base, capture };
+  return capture;
 }
