@@ -777,8 +777,12 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
   // window leaves the bar a request that offers the camera, as its record flow does.
   await page.evaluate(`(() => {
     localStorage.setItem('ve_recorder_prefs', JSON.stringify({ folder: ${JSON.stringify(takes)}, format: 'mkv',
-      mic: false, desktopAudio: false, captureMode: 'none', screenCountdownSeconds: 0, audioCountdownSeconds: 0 }));
+      mic: false, desktopAudio: false, captureMode: 'none', screenCountdownSeconds: 0, audioCountdownSeconds: 0, resolution: 720 }));
     localStorage.setItem('ve_recorder_toolbar_camera', JSON.stringify({ camera: true, at: Date.now() }));
+    // The screen's verdict as the home screen's take below gives it (a speed trial here is a matter of load).
+    const stored = JSON.parse(localStorage.getItem('ve_record_encoder_verdicts'));
+    stored.verdicts['linux:0:0:0:1920x1080:720@30+e9:libx264:download'] = true;
+    localStorage.setItem('ve_record_encoder_verdicts', JSON.stringify(stored));
   })()`);
   assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
   const bar = await desktop.connect(app.port, '/recorder-window.html');
@@ -819,7 +823,8 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
     select.dispatchEvent(new Event('change', { bubbles: true }));
   })()`);
   await waitFor('the screen-and-camera mode stored', async () => (await storedMode()) === 'both' || undefined);
-  await press(bar, 'the bar\'s Record button, once the screen\'s encoder is ready', '[data-action="record"]');
+  await press(bar, 'the bar\'s Record button, once the screen\'s encoder is ready', '[data-action="record"]')
+    .catch(async (error) => assert.fail(`${error.message}; the bar reads ${await bar.evaluate(`document.querySelector('.lq-recorder-bar')?.outerHTML.slice(0, 200)`)}`));
   const alert = await waitFor('the refusal', () => bar.evaluate(`document.querySelector('.lq-recorder-bar [role="alert"]')?.textContent ?? undefined`), 20_000);
   assert.equal(alert, 'Invalid recording camera.');
   assert.equal((await events('recording-started')).length, started + 1);
