@@ -772,6 +772,73 @@ test('the settings card refuses a taken shortcut with its sentence, and its fiel
   await invoke('close_recorder_toolbar');
 });
 
+test('the bar\'s camera: the button turns it on with its card, a camera-only take records it, and off hides the card', async () => {
+  // The camera dialog's test left the test camera's verdicts in the store the bar reads; the main
+  // window leaves the bar a request that offers the camera, as its record flow does.
+  await page.evaluate(`(() => {
+    localStorage.setItem('ve_recorder_prefs', JSON.stringify({ folder: ${JSON.stringify(takes)}, format: 'mkv',
+      mic: false, desktopAudio: false, captureMode: 'none', screenCountdownSeconds: 0, audioCountdownSeconds: 0, resolution: 720 }));
+    localStorage.setItem('ve_recorder_toolbar_camera', JSON.stringify({ camera: true, at: Date.now() }));
+    // The screen's verdict as the home screen's take below gives it (a speed trial here is a matter of load).
+    const stored = JSON.parse(localStorage.getItem('ve_record_encoder_verdicts'));
+    stored.verdicts['linux:0:0:0:1920x1080:720@30+e9:libx264:download'] = true;
+    localStorage.setItem('ve_record_encoder_verdicts', JSON.stringify(stored));
+  })()`);
+  assert.deepEqual(await invoke('open_recorder_window'), { ok: true, value: null });
+  const bar = await desktop.connect(app.port, '/recorder-window.html');
+  await waitFor('the bar rendered', () => bar.evaluate(`document.querySelector('.lq-recorder-bar') !== null || undefined`), 20_000);
+  const storedMode = () => bar.evaluate(`JSON.parse(localStorage.getItem('ve_recorder_prefs') ?? '{}').captureMode ?? null`);
+  const statusesBefore = (await events('camera-capture-status')).length;
+  await press(bar, 'the bar\'s camera button', '[data-action="camera"]')
+    .catch(async (error) => assert.fail(`${error.message}; the bar holds ${await bar.evaluate(`document.querySelector('.lq-recorder-bar')?.outerHTML`)}`));
+  await waitFor('the camera-only mode stored', async () => (await storedMode()) === 'webcam' || undefined);
+  await waitFor('the camera card shown', () => desktop.windows('Camera').length === 1 || undefined, 20_000);
+  await waitFor('the camera live for the bar', async () =>
+    (await events('camera-capture-status')).slice(statusesBefore).some((s) => s.status === 'live') || undefined, 20_000);
+  assert.equal(await bar.evaluate(`document.querySelector('select[name="camera"]').value`), 'testsrc2');
+
+  const finishedBefore = (await events('recording-finished')).length;
+  const started = (await events('recording-started')).length;
+  await press(bar, 'the bar\'s Record button, once the camera and an encoder are ready', '[data-action="record"]')
+    .catch(async (error) => assert.fail(`${error.message}; the bar reads ${await bar.evaluate(`document.querySelector('.lq-recorder-bar')?.outerHTML.slice(0, 200)`)}`));
+  await eventSeen('recording-started', started + 1);
+  const progress = (await events('recording-progress')).length;
+  await waitFor('three seconds of the camera take', async () =>
+    (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
+  await press(bar, 'Stop', '[data-action="stop"]');
+  const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  assert.equal(path.dirname(finished.path), takes);
+  assert.match(path.basename(finished.path), /^Recording \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.mkv$/);
+  const { streams } = probeVideo(finished.path);
+  assert.deepEqual(streams.map((s) => [s.codec_name, s.width, s.height]), [['h264', 1280, 720]]);
+  assert.ok(videoPackets(finished.path) >= 60, `${videoPackets(finished.path)} packets`);
+
+  // With the screen as well, the take is two encoders and the camera one opens the camera device
+  // itself; the test camera has no device node, so the pages refuse its command line before
+  // anything runs, and the bar keeps the camera live for its card.
+  await waitFor('the bar back in setup', () => bar.evaluate(`document.querySelector('.lq-recorder-bar').dataset.phase === 'setup' || undefined`));
+  await bar.evaluate(`(() => {
+    const select = document.querySelector('select[name="capture-mode"]');
+    select.value = 'screen';
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+  })()`);
+  await waitFor('the screen-and-camera mode stored', async () => (await storedMode()) === 'both' || undefined);
+  await press(bar, 'the bar\'s Record button, once the screen\'s encoder is ready', '[data-action="record"]')
+    .catch(async (error) => assert.fail(`${error.message}; the bar reads ${await bar.evaluate(`document.querySelector('.lq-recorder-bar')?.outerHTML.slice(0, 200)`)}`));
+  const alert = await waitFor('the refusal', () => bar.evaluate(`document.querySelector('.lq-recorder-bar [role="alert"]')?.textContent ?? undefined`), 20_000);
+  assert.equal(alert, 'Invalid recording camera.');
+  assert.equal((await events('recording-started')).length, started + 1);
+  assert.equal(desktop.windows('Camera').length, 1);
+
+  const offBefore = (await events('camera-capture-status')).length;
+  await press(bar, 'the bar\'s camera button', '[data-action="camera"]');
+  await waitFor('the screen mode stored', async () => (await storedMode()) === 'screen' || undefined);
+  await waitFor('the camera card hidden', () => desktop.windows('Camera').length === 0 || undefined, 20_000);
+  await waitFor('the camera off', async () =>
+    (await events('camera-capture-status')).slice(offBefore).some((s) => s.status === 'off') || undefined, 20_000);
+  assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
+});
+
 // Every file under `dir`, with its path from there.
 const filesUnder = (dir) => (existsSync(dir) ? readdirSync(dir, { recursive: true }).map(String) : []);
 

@@ -1,5 +1,6 @@
 // The recorder bar, the page of the floating "recorder" window: what to record (the screen of a
-// chosen display, or sound only), the microphone and computer sound, Record with its countdown,
+// chosen display, the camera, both into two files, or sound only), the microphone and computer
+// sound, the camera with its card over the screen, Record with its countdown,
 // the running take with its time, Stop and Discard, drawing on the screen, the settings card, and
 // the window's own fitting, dragging and closing.
 
@@ -9,17 +10,26 @@ import { listen } from '../../core';
 import { startDragging } from '../../core/window';
 import { encoderLabel } from '../encoderChoice';
 import { captureUsageMode, chooseDevice } from '../quickRecording';
+import { startDualRecording } from '../cameraCore';
 import { listenRecorder, startRecording, stopRecording, type RecordingFinished } from '../recorderCore';
-import { prepareRecording, setRecorderShortcuts } from '../recorderInputs';
-import { addRecordingLogEntry, hotkeyText, recordingLogStore, useRecorderPrefs, type RecorderPrefs } from '../recorderPrefs';
+import { prepareDualRecording, prepareRecording, setRecorderShortcuts } from '../recorderInputs';
+import {
+  addRecordingLogEntry,
+  captureModeFlags,
+  captureModeOf,
+  hotkeyText,
+  recordingLogStore,
+  useRecorderPrefs,
+  type RecorderPrefs,
+} from '../recorderPrefs';
 import {
   closeRecorderToolbar,
   fitRecorderBar,
   setRecorderMainHidden,
   showRecordingCountdown,
 } from '../recorderWindowCommands';
-import { scaledSize, type RecordingPipeline } from '../recordingArgs';
-import { buildTakeRequest, defaultRecordingFolder, recordingPlatform, screenSourceOf, takeForms } from '../recordingTake';
+import { cameraTakeSize, scaledSize, type RecordingPipeline } from '../recordingArgs';
+import { buildDualTakeRequest, buildTakeRequest, defaultRecordingFolder, recordingPlatform, screenSourceOf, takeForms } from '../recordingTake';
 import { checkTakeAccess, useAccessErrorRecheck } from '../recordingAccessCheck';
 import { ChoiceField, ComputerSoundChoice, MicrophoneChoice, RecordActions } from '../RecordDialogPieces';
 import { takeToolbarRequest, type RecorderToolbarRequest } from '../toolbarRequest';
@@ -28,6 +38,7 @@ import { useEncoderCheck } from '../useEncoderCheck';
 import { useLevelMonitor } from '../useLevelMonitor';
 import { useRecordingDevices } from '../useRecordingDevices';
 import { useTakeMachine } from '../useTakeMachine';
+import { cameraBaseOf, cameraSourceOf, useBarCamera } from './useBarCamera';
 import { useBarDrawing } from './useBarDrawing';
 import { useDisplayMark } from './useDisplayMark';
 import { useSettingsCard, type SettingsCardAction } from './useSettingsCard';
@@ -52,11 +63,15 @@ function showCountdown(n: number | null): void {
     .catch((error: unknown) => console.warn('[recorder] could not show the countdown', error));
 }
 
-/** What the bar records: the screen, or sound only (a capture mode of "none" or an audio request). */
-type BarMode = 'screen' | 'audio';
+/**
+ * What the bar records: the screen (with the camera into a file of its own when the camera is on),
+ * the camera alone, or sound only (a capture mode of "none" or an audio request).
+ */
+type BarMode = 'screen' | 'camera' | 'audio';
 
 interface TakeInfo {
   mode: BarMode;
+  dual: boolean;
   pipeline?: RecordingPipeline;
   width: number;
   height: number;
@@ -72,12 +87,15 @@ export default function RecorderBar() {
   const [picking, setPicking] = useState(false);
   const [dragging, setDragging] = useState(false);
   const [laidOut, setLaidOut] = useState(false);
+  // A screen-and-camera take runs: its camera encoder holds the camera, and the card shows its preview.
+  const [dualTake, setDualTake] = useState(false);
   const take = useRef<TakeInfo | null>(null);
   const root = useRef<HTMLDivElement | null>(null);
 
   const restoreMain = useCallback(() => {
     if (take.current?.hidMain) void setRecorderMainHidden(false).catch((error: unknown) => console.warn('[recorder] could not show Lumenquill again', error));
     take.current = null;
+    setDualTake(false);
   }, []);
 
   const machine = useTakeMachine({
@@ -85,7 +103,7 @@ export default function RecorderBar() {
       const info = take.current;
       restoreMain();
       setSaved(finished.path);
-      if (info?.mode === 'screen' && info.pipeline && finished.stats.frames >= 1) {
+      if (info && info.mode !== 'audio' && info.pipeline && finished.stats.frames >= 1) {
         addRecordingLogEntry({
           at: Date.now(),
           frames: finished.stats.frames,
@@ -117,9 +135,14 @@ export default function RecorderBar() {
   const countdownN = phase.kind === 'countdown' ? phase.n : null;
   useEffect(() => showCountdown(countdownN), [countdownN]);
 
-  const mode: BarMode = request?.audio || prefs.captureMode === 'none' ? 'audio' : 'screen';
+  const flags = captureModeFlags(prefs.captureMode);
+  // The main window's request says whether the bar offers its camera; without one it does.
+  const cameraOffered = request ? request.camera && !request.audio : true;
+  const cameraOn = cameraOffered && flags.camera;
+  const mode: BarMode = request?.audio ? 'audio' : flags.screen ? 'screen' : cameraOn ? 'camera' : 'audio';
+  const withCamera = mode !== 'audio' && cameraOn;
   const audioSources = useMemo(() => {
-    if (mode === 'screen') return { mic: prefs.mic, desktop: prefs.desktopAudio };
+    if (mode !== 'audio') return { mic: prefs.mic, desktop: prefs.desktopAudio };
     const source = prefs.audioSource;
     return {
       mic: (source === 'microphone' || source === 'both') && (request?.audio ? request.mic : prefs.mic),
@@ -135,7 +158,27 @@ export default function RecorderBar() {
     () => (display && mode === 'screen' ? { kind: 'screen' as const, ...screenSourceOf(display, prefs, platform) } : undefined),
     [display, mode, prefs.fps, prefs.resolution, prefs.captureCursor, prefs.quality, platform],
   );
-  const encoder = useEncoderCheck(screenSource, prefs.codec, prefs.encoder, prefs.format, !setup, 'selected', () => screenBorderAccess(true));
+  const chosenCamera = chooseDevice(devices.cameras ?? [], prefs.cameraDeviceId);
+  const cameraEntry = withCamera ? chosenCamera : undefined;
+  const cameraBase = useMemo(
+    () => (cameraEntry ? cameraBaseOf(cameraEntry, prefs, platform) : undefined),
+    [cameraEntry?.id, cameraEntry?.name, cameraEntry?.width, cameraEntry?.height, cameraEntry?.fps, prefs.quality, prefs.cameraMirror, platform],
+  );
+  // A camera-only take tries the encoders on the camera; the camera file of a screen-and-camera
+  // take uses the screen's encoder.
+  const trialSource = useMemo(
+    () => (mode === 'camera' ? (cameraBase ? { kind: 'camera' as const, ...cameraBase } : undefined) : screenSource),
+    [mode, cameraBase, screenSource],
+  );
+  const encoder = useEncoderCheck(trialSource, prefs.codec, prefs.encoder, prefs.format, !setup, 'selected', () => screenBorderAccess(true));
+  const cameraCapture = useBarCamera({
+    on: withCamera,
+    camera: cameraEntry,
+    prefs,
+    hmonitor: display?.hmonitor ?? null,
+    capturing: !dualTake && !(mode === 'camera' && encoder.scanning),
+    takePreview: dualTake,
+  });
 
   useLevelMonitor(setup || phase.kind === 'countdown', {
     mic,
@@ -146,7 +189,7 @@ export default function RecorderBar() {
 
   const mark = useDisplayMark(setup && mode === 'screen' && picking && display ? display.hmonitor : null);
 
-  useAccessErrorRecheck(state.error, { microphone: mic, camera: false }, () => dispatch({ type: 'show-error', message: null }));
+  useAccessErrorRecheck(state.error, { microphone: mic, camera: withCamera }, () => dispatch({ type: 'show-error', message: null }));
 
   // The recorder's three shortcuts follow the settings.
   useEffect(() => {
@@ -155,55 +198,86 @@ export default function RecorderBar() {
     );
   }, [prefs.recordHotkey, prefs.drawHotkey, prefs.clearHotkey]);
 
+  const usageMode = captureUsageMode(mode === 'audio' ? 'none' : captureModeOf(mode === 'screen', withCamera));
+  const cameraReady = !withCamera || (cameraBase !== undefined && (mode === 'screen' || cameraCapture.status === 'live'));
   const canRecord =
-    setup && (mode === 'screen' ? encoder.status === 'ready' && display !== undefined : (mic || desktop));
+    setup &&
+    (mode === 'audio' ? mic || desktop : encoder.status === 'ready' && cameraReady && (mode === 'camera' || display !== undefined));
 
   const start = useCallback(async () => {
     const pipeline = encoder.pipeline;
-    const now: TakeInfo = { mode, pipeline, width: 0, height: 0, hidMain: false };
+    const now: TakeInfo = { mode, dual: mode === 'screen' && withCamera, pipeline, width: 0, height: 0, hidMain: false };
     own();
     take.current = now;
     try {
       await mark.clear();
-      const prepared = await prepareRecording({ desktop, mic });
       const defaultFolder = devices.defaultFolder ?? (await defaultRecordingFolder());
-      let kind;
+      const takePrefs: RecorderPrefs = { ...prefs, mic, desktopAudio: desktop };
+      if (mode !== 'audio' && !pipeline) throw new Error(t('bar.noEncoder'));
+      const cameraSource = withCamera && cameraBase && pipeline ? cameraSourceOf(cameraBase, prefs, pipeline) : undefined;
+      if (withCamera && !cameraSource) throw new Error(t('cameraRecordDialog.noCameraFound'));
+      const hideMain = async () => {
+        if (!prefs.hideAppWhileRecording) return;
+        await setRecorderMainHidden(true);
+        now.hidMain = true;
+      };
       if (mode === 'screen') {
-        if (!display || !pipeline || !screenSource) throw new Error(t('bar.noEncoder'));
+        if (!display || !pipeline) throw new Error(t('bar.noEncoder'));
         const size = scaledSize(display.width, display.height, prefs.resolution);
         now.width = size.width;
         now.height = size.height;
+      } else if (cameraSource) {
+        const size = cameraTakeSize(cameraSource).size;
+        now.width = size.width;
+        now.height = size.height;
+      }
+      if (now.dual && display && pipeline && cameraSource) {
+        // The camera encoder opens the camera itself, so the bar's own capture lets go of it first.
+        const prepared = await prepareDualRecording({ screenDesktop: desktop, cameraMic: mic, cameraPreview: true });
+        const built = await buildDualTakeRequest({
+          screen: { ...screenSourceOf(display, prefs, platform), pipeline },
+          camera: cameraSource,
+          prefs: takePrefs,
+          prepared,
+          defaultFolder,
+          forms: await takeForms(),
+        });
+        setDualTake(true);
+        await cameraCapture.release();
+        await hideMain();
+        await startDualRecording(built);
+        return;
+      }
+      let kind;
+      let prepared;
+      if (mode === 'screen' && display && pipeline) {
+        prepared = await prepareRecording({ desktop, mic });
         kind = { kind: 'screen' as const, source: { ...screenSourceOf(display, prefs, platform), pipeline } };
+      } else if (mode === 'camera' && cameraSource && cameraEntry) {
+        // The core already captures the camera for the card; the encoder reads those pictures.
+        const { id, name, width, height, fps } = cameraEntry;
+        prepared = await prepareRecording({ desktop, mic, cameraInput: { id, name, width, height, fps } });
+        kind = { kind: 'camera' as const, source: { ...cameraSource, liveInput: prepared.cameraInput ?? undefined } };
       } else {
+        prepared = await prepareRecording({ desktop, mic });
         kind = { kind: 'audio' as const };
       }
-      const takePrefs: RecorderPrefs = { ...prefs, mic, desktopAudio: desktop };
-      const built = await buildTakeRequest({
-        take: kind,
-        prefs: takePrefs,
-        prepared,
-        defaultFolder,
-        forms: await takeForms(),
-        usageMode: captureUsageMode(mode === 'audio' ? 'none' : 'screen'),
-      });
-      if (prefs.hideAppWhileRecording) {
-        await setRecorderMainHidden(true);
-        now.hidMain = true;
-      }
+      const built = await buildTakeRequest({ take: kind, prefs: takePrefs, prepared, defaultFolder, forms: await takeForms(), usageMode });
+      await hideMain();
       await startRecording(built);
     } catch (error) {
       release();
       restoreMain();
       dispatch({ type: 'start-failed', message: textOf(error) });
     }
-  }, [encoder.pipeline, mode, own, mark, desktop, mic, devices.defaultFolder, display, screenSource, prefs, platform, release, restoreMain, dispatch, t]);
+  }, [encoder.pipeline, mode, withCamera, cameraBase, cameraEntry, cameraCapture, usageMode, own, mark, desktop, mic, devices.defaultFolder, display, prefs, platform, release, restoreMain, dispatch, t]);
 
   const [checking, setChecking] = useState(false);
   const record = useCallback(() => {
     if (!canRecord || checking) return;
     setChecking(true);
     setSaved(null);
-    void checkTakeAccess({ microphone: mic, camera: false }, captureUsageMode(mode === 'audio' ? 'none' : 'screen'))
+    void checkTakeAccess({ microphone: mic, camera: withCamera }, usageMode)
       .then((verdict) => {
         if (!verdict.ok) {
           dispatch({ type: 'show-error', message: verdict.error });
@@ -213,7 +287,7 @@ export default function RecorderBar() {
         startCountdown(() => void start(), mode === 'audio' ? prefs.audioCountdownSeconds : prefs.screenCountdownSeconds);
       })
       .finally(() => setChecking(false));
-  }, [canRecord, checking, mic, mode, dispatch, startCountdown, start, prefs.audioCountdownSeconds, prefs.screenCountdownSeconds]);
+  }, [canRecord, checking, mic, withCamera, usageMode, mode, dispatch, startCountdown, start, prefs.audioCountdownSeconds, prefs.screenCountdownSeconds]);
 
   const stop = useCallback(() => {
     dispatch({ type: 'stopping', discard: false });
@@ -297,7 +371,7 @@ export default function RecorderBar() {
       busy: !setup,
       webcam: prefs.captureMode === 'webcam',
       isBoth: prefs.captureMode === 'both',
-      showCamera: false,
+      showCamera: withCamera,
       mics: devices.mics,
       outputs: devices.outputs,
       outputReady: devices.outputReady,
@@ -322,11 +396,26 @@ export default function RecorderBar() {
     return () => window.removeEventListener('keydown', onKey);
   }, [drawing.active, drawing.off]);
 
-  const message = state.error ?? mark.error ?? devices.loadError ?? state.warning ?? encoderMessage(encoder, t);
+  const cameraMessage =
+    withCamera && setup
+      ? devices.cameras?.length === 0
+        ? t('cameraRecordDialog.noCameraFound')
+        : cameraCapture.status === 'unavailable'
+          ? (cameraCapture.message ?? t('cameraRecordDialog.cameraCouldNotBeOpened'))
+          : null
+      : null;
+  const message = state.error ?? mark.error ?? devices.loadError ?? cameraMessage ?? state.warning ?? encoderMessage(encoder, t);
   const recordingNow = phase.kind === 'recording' || phase.kind === 'stopping';
 
   return (
-    <div ref={root} className="lq-recorder-bar" data-phase={phase.kind} data-layout={prefs.toolbarLayout}>
+    <div
+      ref={root}
+      className="lq-recorder-bar"
+      data-phase={phase.kind}
+      data-layout={prefs.toolbarLayout}
+      data-encoder={encoder.status}
+      data-camera={withCamera ? cameraCapture.status : undefined}
+    >
       <div
         className="lq-recorder-bar__grip"
         aria-hidden="true"
@@ -356,14 +445,36 @@ export default function RecorderBar() {
           <ChoiceField
             name="capture-mode"
             label={t('bar.what')}
-            value={mode}
+            value={mode === 'screen' ? 'screen' : 'audio'}
             disabled={!setup || request?.audio === true}
             options={[
               { value: 'screen', label: t('bar.modeScreen') },
-              { value: 'audio', label: t('bar.modeAudio') },
+              { value: 'audio', label: mode === 'camera' ? t('bar.modeCamera') : t('bar.modeAudio') },
             ]}
-            onChange={(value) => setPrefs({ captureMode: value === 'audio' ? 'none' : 'screen' })}
+            onChange={(value) => setPrefs({ captureMode: captureModeOf(value === 'screen', cameraOn) })}
           />
+          {cameraOffered && (
+            <button
+              type="button"
+              className="lq-recorder-bar__camera"
+              data-action="camera"
+              aria-pressed={cameraOn}
+              disabled={!setup}
+              onClick={() => setPrefs({ captureMode: captureModeOf(flags.screen, !cameraOn) })}
+            >
+              {cameraOn ? t('bar.cameraOff') : t('bar.cameraOn')}
+            </button>
+          )}
+          {cameraOffered && (devices.cameras?.length ?? 0) > 0 && (
+            <ChoiceField
+              name="camera"
+              label={t('bar.camera')}
+              value={chosenCamera?.id ?? ''}
+              disabled={!setup}
+              options={(devices.cameras ?? []).map((c) => ({ value: c.id, label: c.name }))}
+              onChange={(value) => setPrefs({ cameraDeviceId: value, captureMode: captureModeOf(flags.screen, true) })}
+            />
+          )}
           {mode === 'screen' && (
             <span onFocus={() => setPicking(true)} onBlur={() => setPicking(false)} onPointerEnter={() => setPicking(true)} onPointerLeave={() => setPicking(false)}>
               <ChoiceField
