@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { defaultRecorderPrefs } from '../recorderPrefs';
 import type { RecordingPipeline } from '../recordingArgs';
-import { cameraOverlayOf, cameraSourceOf, type CameraBase } from './useBarCamera';
+import type { CameraBase } from '../camera/cameraBase';
+import { cameraOverlayOf, cameraSourceOf } from './useBarCamera';
 
 const base: CameraBase = {
   platform: 'linux', device: '/dev/video0', width: 1280, height: 720, deviceFps: 30, outputFps: 30,

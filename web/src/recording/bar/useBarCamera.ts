@@ -4,30 +4,13 @@
 // camera goes off or the bar goes away.
 
 import { useEffect, useRef } from 'react';
+import type { CameraBase } from '../camera/cameraBase';
 import { useCameraCapture, type CameraCapture } from '../camera/useCameraCapture';
 import { cameraCropFractions, cameraCropRect, cameraShapeAspect } from '../cameraCrop';
 import type { CameraEntry } from '../cameraCore';
 import { updateCameraOverlay, type OverlayUpdate } from '../cameraOverlay';
 import { cameraOverlayPixelSize, type RecorderPrefs } from '../recorderPrefs';
-import { cameraOutputFps, type CameraSource, type RecordingPipeline, type RecordingPlatform } from '../recordingArgs';
-
-/** The camera as the encoder trials and the builders take it, without its encoder. */
-export type CameraBase = Omit<CameraSource, 'pipeline' | 'liveInput' | 'crop'>;
-
-export function cameraBaseOf(camera: CameraEntry, prefs: Pick<RecorderPrefs, 'quality' | 'cameraMirror'>, platform: RecordingPlatform): CameraBase {
-  return {
-    platform,
-    // The Windows capture opens a camera by its name; the others by the id the list gives.
-    device: platform === 'windows' ? camera.name : camera.id,
-    width: camera.width,
-    height: camera.height,
-    deviceFps: camera.fps,
-    outputFps: cameraOutputFps(camera.fps),
-    resolution: 'native',
-    quality: prefs.quality,
-    mirror: prefs.cameraMirror,
-  };
-}
+import type { CameraSource, RecordingPipeline } from '../recordingArgs';
 
 /** The recorded camera: the base with the part of the picture the card's shape and crop keep. */
 export function cameraSourceOf(

@@ -18,10 +18,11 @@ import { useRecorderPrefs } from '../recorderPrefs';
 import { openPrivacySettings } from '../recorderInputs';
 import { useAccessErrorRecheck } from '../recordingAccessCheck';
 import { recordingPlatform } from '../recordingTake';
-import { cameraOutputFps, type CameraSource } from '../recordingArgs';
+import type { CameraSource } from '../recordingArgs';
 import { useEncoderCheck } from '../useEncoderCheck';
 import { useQuickRecording } from '../useQuickRecording';
 import { useRecordingDevices } from '../useRecordingDevices';
+import { cameraBaseOf } from './cameraBase';
 import { CameraPreviewCanvas } from './CameraPreviewCanvas';
 import { useCameraRecordPrefs } from './cameraRecordPrefs';
 import { CameraStateIcon } from './CameraStateIcon';
@@ -54,27 +55,15 @@ export function CameraRecordDialog({ onClose, onSaved }: CameraRecordDialogProps
 
   const platform = recordingPlatform();
   const base = useMemo(
-    () =>
-      camera
-        ? {
-            platform,
-            device: platform === 'windows' ? camera.name : camera.id,
-            width: camera.width,
-            height: camera.height,
-            deviceFps: camera.fps,
-            outputFps: cameraOutputFps(camera.fps),
-            resolution: 'native' as const,
-            quality: prefs.quality,
-          }
-        : undefined,
-    [camera?.id, camera?.name, camera?.width, camera?.height, camera?.fps, prefs.quality, platform],
+    () => (camera ? cameraBaseOf(camera, { quality: prefs.quality, cameraMirror: own.mirror }, platform) : undefined),
+    [camera?.id, camera?.name, camera?.width, camera?.height, camera?.fps, prefs.quality, own.mirror, platform],
   );
   const aspect = camera && camera.width > 0 && camera.height > 0 ? camera.width / camera.height : 16 / 9;
 
   // The phase is known only once the engine runs; the check pauses outside setup.
   const phaseRef = useRef<'setup' | 'other'>('setup');
   const check = useEncoderCheck(
-    base ? { kind: 'camera', ...base, mirror: own.mirror } : undefined,
+    base ? { kind: 'camera', ...base } : undefined,
     prefs.codec,
     prefs.encoder,
     prefs.format,
@@ -85,7 +74,7 @@ export function CameraRecordDialog({ onClose, onSaved }: CameraRecordDialogProps
   const crop = camera ? cameraCropRect(camera.width, camera.height, aspect, own.crop) : undefined;
   const cameraSource: Omit<CameraSource, 'liveInput'> | undefined =
     base && check.status === 'ready' && check.pipeline
-      ? { ...base, mirror: own.mirror, crop: crop && !crop.full ? { x: crop.x, y: crop.y, width: crop.width, height: crop.height } : undefined, pipeline: check.pipeline }
+      ? { ...base, crop: crop && !crop.full ? { x: crop.x, y: crop.y, width: crop.width, height: crop.height } : undefined, pipeline: check.pipeline }
       : undefined;
   const engine = useQuickRecording({
     kind: 'camera',
