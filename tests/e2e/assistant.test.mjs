@@ -975,7 +975,8 @@ test('the assistant cuts words it read in the transcript, and the export it star
   await waitFor('no cut words left in the panel', () => page.evaluate(`document.querySelectorAll('.docEditor .docRemoved').length === 0`), 15_000);
 
   assert.deepEqual((await cutWords()).runs, []);
-  assert.deepEqual(readJson(historyFile).changes.map((c) => c.label), ['Cut words', 'Restore words', 'Restore words']);
+  // The export's settings became the project's own, one step of the assistant's.
+  assert.deepEqual(readJson(historyFile).changes.map((c) => c.label), ['Cut words', 'Export settings', 'Restore words', 'Restore words']);
 
   // Words copied with their video and pasted before a later line play twice; the paste is one step.
   const words = async (name, args) => client.callTool({ name, arguments: { projectId: 'talk', marker: (await read()).body.split('\n')[0], ...args } });
