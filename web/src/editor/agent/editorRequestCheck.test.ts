@@ -229,7 +229,11 @@ describe('checkEditorRequest', () => {
     [{ operation: 'gap.insert', at: 604_801, seconds: 1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'gap.resize', afterClipId: 'a b', seconds: 1 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'gap.resize', afterClipId: null, seconds: 3601 }, 'payload is not a supported workspace control operation.'],
-    [{ operation: 'preview.viewport.set', zoom: 2, panX: 0.5, panY: 0.5 }, 'workspace_control preview.viewport.set is not available in this version of Lumenquill.'],
+    [{ operation: 'preview.viewport.set', zoom: 8.01, panX: 0.5, panY: 0.5 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'preview.viewport.set', zoom: 0.2, panX: 0.5, panY: 0.5 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'preview.viewport.set', zoom: 2, panX: -0.1, panY: 0.5 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'preview.viewport.set', zoom: 2, panX: 0.5 }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'preview.viewport.set', zoom: '2', panX: 0.5, panY: 0.5 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'group_view.get' }, 'workspace_control group_view.get is not available in this version of Lumenquill.'],
     [{ operation: 'processing.audio.start' }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'processing.background.status', clipId: 'a b' }, 'payload is not a supported workspace control operation.'],
@@ -306,7 +310,10 @@ describe('checkEditorRequest', () => {
     [{ operation: 'processing.background.cancel', clipId: 'c1' }, { operation: 'processing.background.cancel', clipId: 'c1' }, false, true],
     [{ operation: 'processing.audio.configure', clipId: 'c1', strength: 30 }, { operation: 'processing.audio.configure', clipId: 'c1', strength: 30 }, true, false],
     [{ operation: 'processing.background.bypass', clipId: 'c1', bypassed: false }, { operation: 'processing.background.bypass', clipId: 'c1', bypassed: false }, true, false],
-  ])('keeps what the processing operation %j reads, with its revision class', (payload, cleaned, guarded, reading) => {
+    [{ operation: 'preview.viewport.set', zoom: 8, panX: 0, panY: 1, extra: 1 }, { operation: 'preview.viewport.set', zoom: 8, panX: 0, panY: 1 }, false, true],
+    [{ operation: 'preview.viewport.get', zoom: 2 }, { operation: 'preview.viewport.get' }, false, true],
+    [{ operation: 'preview.viewport.reset' }, { operation: 'preview.viewport.reset' }, false, true],
+  ])('keeps what the operation %j reads, with its revision class', (payload, cleaned, guarded, reading) => {
     const checked = checkEditorRequest(workspace(payload), 'walk');
     expect(checked).toEqual({ ok: true, request: { ...envelope, command: 'workspace_control', args: cleaned } });
     if (checked.ok) expect([isGuarded(checked.request), carriesRevision(checked.request)]).toEqual([guarded, reading]);

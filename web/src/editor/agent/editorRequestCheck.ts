@@ -49,7 +49,7 @@ const GUARDED_OPERATIONS = new Set(['fill.create', 'fill.set', 'graphics.insert'
 const GUARDED_COMMANDS = new Set(['remove_silences', 'normalize_clip_audio']);
 
 /** The workspace operations whose success carries the editor's revision. */
-const REVISION_OPERATIONS = new Set(['fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'clipboard.copy', 'panels.get', 'panels.set', 'timeline.viewport.get', 'timeline.viewport.reset', 'timeline.viewport.set', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
+const REVISION_OPERATIONS = new Set(['fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'clipboard.copy', 'panels.get', 'panels.set', 'timeline.viewport.get', 'timeline.viewport.reset', 'timeline.viewport.set', 'preview.viewport.get', 'preview.viewport.reset', 'preview.viewport.set', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
   'selection.get', 'selection.set', 'magnet.get', 'magnet.set', 'processing.background.start', 'processing.audio.start', 'processing.background.status',
   'processing.background.cancel', 'processing.audio.status', 'processing.audio.cancel']);
 
@@ -65,7 +65,7 @@ export const isGuarded = (request: EditorRequest) =>
 
 
 /** The workspace operations this version does not carry out yet. */
-const LATER_OPERATIONS = new Set(['preview.viewport.get', 'preview.viewport.set', 'preview.viewport.reset', 'group_view.get', 'group_view.set']);
+const LATER_OPERATIONS = new Set(['group_view.get', 'group_view.set']);
 
 export const notInThisVersion = (what: string) => `${what} is not available in this version of Lumenquill.`;
 
@@ -440,7 +440,12 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
     }
     case 'timeline.viewport.get':
     case 'timeline.viewport.reset':
+    case 'preview.viewport.get':
+    case 'preview.viewport.reset':
       return { operation };
+    case 'preview.viewport.set':
+      if (!inRange(payload.zoom, 0.25, 8) || !inRange(payload.panX, 0, 1) || !inRange(payload.panY, 0, 1)) refuse(UNSUPPORTED_OPERATION);
+      return { operation, zoom: payload.zoom, panX: payload.panX, panY: payload.panY };
     case 'timeline.viewport.set': {
       const { zoom, startSec } = payload;
       if (zoom === undefined && startSec === undefined) refuse(UNSUPPORTED_OPERATION);

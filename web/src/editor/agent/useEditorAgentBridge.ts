@@ -59,7 +59,8 @@ import { readTrackEntry, subtitleStreamsOf } from '../captions/captionTracks';
 import { trackName } from '../captions/captionsModel';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
 import type { CaptionPatch } from '../captions/captionsModel';
-import { runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
+import { PREVIEW_VIEWPORT_OPERATIONS, runPreviewViewport, runTransport, TRANSPORT_OPERATIONS, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
+import { previewViewport } from '../preview/previewViewport';
 import type { FrameFormat } from '../preview/frameCapture';
 
 export const STALE_REVISION =
@@ -455,6 +456,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
           const busy = workspaceBusyRefusal(String(operation), latest.current.inputs.busy);
           if (busy !== null) return { ok: false, message: busy };
           if (TRANSPORT_OPERATIONS.has(String(operation))) return runTransport(String(operation), rest, latest.current.inputs.playhead);
+          if (PREVIEW_VIEWPORT_OPERATIONS.has(String(operation))) return runPreviewViewport(String(operation), rest, previewViewport());
           if (PROCESSING_OPERATIONS.has(String(operation)))
             return processingOperation(String(operation), rest, {
               inDesktopApp: true,

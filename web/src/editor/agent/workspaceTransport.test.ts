@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { createPlayheadStore } from '../workspace/playheadStore';
-import { runTransport, TRANSPORT_NOT_READY, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
+import type { CanvasView } from '../preview/canvasZoom';
+import type { PreviewViewportAccessor } from '../preview/previewViewport';
+import { PREVIEW_NOT_READY, runPreviewViewport, runTransport, TRANSPORT_NOT_READY, WORKSPACE_BUSY, workspaceBusyRefusal } from './workspaceTransport';
 
 /** A store with a player of 12.5 s that plays from `playing`; the number of toggles it heard. */
 function player(playing: boolean) {
@@ -40,7 +42,40 @@ describe('the assistant on the preview transport', () => {
     ['transport.seek', true, WORKSPACE_BUSY],
     ['gap.insert', true, WORKSPACE_BUSY],
     ['transport.play', false, null],
+    ['preview.viewport.get', true, null],
+    ['preview.viewport.set', true, WORKSPACE_BUSY],
+    ['preview.viewport.reset', true, WORKSPACE_BUSY],
   ])('%s while busy is %s answers %s', (operation, busy, refusal) => {
     expect(workspaceBusyRefusal(operation, busy)).toBe(refusal);
+  });
+});
+
+describe('the assistant on the preview canvas zoom', () => {
+  const mounted = (start: CanvasView = null) => {
+    const held = { view: start };
+    const accessor: PreviewViewportAccessor = { get: () => held.view, set: (view) => { held.view = view; } };
+    return { held, accessor };
+  };
+
+  it('sets a view the preview then holds and reports, and resets it to fit', () => {
+    const { held, accessor } = mounted();
+    expect(runPreviewViewport('preview.viewport.get', {}, accessor)).toEqual({ ok: true, data: { zoom: 1, panX: 0.5, panY: 0.5, fit: true } });
+    expect(runPreviewViewport('preview.viewport.set', { zoom: 2, panX: 0.25, panY: 0.75 }, accessor)).toEqual({ ok: true, data: { zoom: 2, panX: 0.25, panY: 0.75 } });
+    expect(held.view).toEqual({ scale: 2, cx: 0.25, cy: 0.75 });
+    expect(runPreviewViewport('preview.viewport.get', {}, accessor)).toEqual({ ok: true, data: { zoom: 2, panX: 0.25, panY: 0.75, fit: false } });
+    expect(runPreviewViewport('preview.viewport.reset', {}, accessor)).toEqual({ ok: true, data: { fit: true } });
+    expect(held.view).toBeNull();
+  });
+
+  it('clears the zoom view for a zoom of exactly 1 and answers the values given', () => {
+    const { held, accessor } = mounted({ scale: 3, cx: 0.1, cy: 0.1 });
+    expect(runPreviewViewport('preview.viewport.set', { zoom: 1, panX: 0.2, panY: 0.9 }, accessor)).toEqual({ ok: true, data: { zoom: 1, panX: 0.2, panY: 0.9 } });
+    expect(held.view).toBeNull();
+  });
+
+  it('reads fit without a preview and refuses to change one that is not there', () => {
+    expect(runPreviewViewport('preview.viewport.get', {}, null)).toEqual({ ok: true, data: { zoom: 1, panX: 0.5, panY: 0.5, fit: true } });
+    expect(runPreviewViewport('preview.viewport.set', { zoom: 2, panX: 0.5, panY: 0.5 }, null)).toEqual({ ok: false, message: PREVIEW_NOT_READY });
+    expect(runPreviewViewport('preview.viewport.reset', {}, null)).toEqual({ ok: false, message: PREVIEW_NOT_READY });
   });
 });

@@ -2,10 +2,13 @@
 // operations still run while the editor is busy (reading, pausing, watching jobs never waits).
 
 import type { BridgeReply } from '../../assistant/bridgeLoop';
+import { viewOf } from '../preview/canvasZoom';
+import type { PreviewViewportAccessor } from '../preview/previewViewport';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
 
 export const WORKSPACE_BUSY = 'The workspace is busy.';
 export const TRANSPORT_NOT_READY = 'The preview transport is not ready.';
+export const PREVIEW_NOT_READY = 'The preview is not ready.';
 
 const WHILE_BUSY = new Set([
   'fill.list', 'graphics.list', 'processing.background.status', 'processing.background.cancel', 'processing.background.model',
@@ -14,6 +17,7 @@ const WHILE_BUSY = new Set([
 ]);
 
 export const TRANSPORT_OPERATIONS = new Set(['transport.get', 'transport.play', 'transport.pause', 'transport.seek']);
+export const PREVIEW_VIEWPORT_OPERATIONS = new Set(['preview.viewport.get', 'preview.viewport.set', 'preview.viewport.reset']);
 
 /** The busy sentence for an operation that waits for the editor, or none. */
 export const workspaceBusyRefusal = (operation: string, busy: boolean): string | null => (busy && !WHILE_BUSY.has(operation) ? WORKSPACE_BUSY : null);
@@ -35,4 +39,23 @@ export function runTransport(operation: string, args: Record<string, unknown>, p
       if ((operation === 'transport.play') !== playing) transport.togglePlay();
       return { ok: true };
   }
+}
+
+/**
+ * A viewport operation on the preview's canvas zoom, the same view the user's wheel and zoom menu
+ * change. Without a mounted preview the view reads as fit, which is where a preview starts.
+ */
+export function runPreviewViewport(operation: string, args: Record<string, unknown>, viewport: PreviewViewportAccessor | null): BridgeReply {
+  if (operation === 'preview.viewport.get') {
+    const view = viewport?.get() ?? null;
+    return { ok: true, data: { zoom: view?.scale ?? 1, panX: view?.cx ?? 0.5, panY: view?.cy ?? 0.5, fit: view === null } };
+  }
+  if (viewport === null) return { ok: false, message: PREVIEW_NOT_READY };
+  if (operation === 'preview.viewport.reset') {
+    viewport.set(null);
+    return { ok: true, data: { fit: true } };
+  }
+  const { zoom, panX, panY } = args as { zoom: number; panX: number; panY: number };
+  viewport.set(zoom === 1 ? null : viewOf(zoom, panX, panY));
+  return { ok: true, data: { zoom, panX, panY } };
 }

@@ -2,7 +2,8 @@
 // project's canvas shape, with the burnt-in captions and the canvas editing overlay over it and the
 // transport bar below it.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { useTranslation } from 'react-i18next';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
 import { CanvasOverlay } from './CanvasOverlay';
@@ -16,6 +17,8 @@ import { TransportBar } from './TransportBar';
 import { OriginalClipView } from '../original_clip/OriginalClipView';
 import { useOriginalClipRequest } from '../original_clip/originalClipState';
 import { usePreviewStage } from './PreviewStage';
+import { frameRect } from './canvasZoom';
+import { useCanvasZoom } from './useCanvasZoom';
 import { useFrameExport, type FrameExport } from './useFrameExport';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isControlSpace, isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
@@ -48,6 +51,7 @@ function useAreaSize() {
 }
 
 export function PreviewPane(_: PaneProps) {
+  const { t } = useTranslation('editor');
   const workspace = useWorkspace();
   // The clip lists with any look a field is still previewing, so the picture follows the drag.
   const { previewClips: clips, previewLifted: liftedClips, headGapSec, sources, output, storylineWords, captions: committedCaptions, captionStylePreview } = workspace;
@@ -60,7 +64,13 @@ export function PreviewPane(_: PaneProps) {
   const panel = useRef<HTMLDivElement>(null);
   const area = useAreaSize();
   const [dragPose, setDragPose] = useState<Pose | null>(null);
-  const frameSize = fitBox(area.size, output.width / output.height);
+  const fitSize = fitBox(area.size, output.width / output.height);
+  // The canvas zoom moves and sizes the stage's box inside the fitted frame; every layer, the
+  // captions and the editing overlay follow the box, so handles stay on the picture.
+  const canvasFrame = useRef<HTMLDivElement>(null);
+  const zoom = useCanvasZoom({ region: area.ref, frame: canvasFrame, box: fitSize, enabled: clips.length + liftedClips.length > 0 });
+  const zoomed = frameRect(zoom.view, fitSize);
+  const frameSize = { width: zoomed.width, height: zoomed.height };
   // The playable-sources layer decides what a failed source needs; until it has, the failure is logged.
   const onSourceError = useCallback((id: string, kind: string | null) => {
     console.warn(`[preview] source ${id} cannot play${kind ? ` (${kind})` : ''}`);
@@ -160,19 +170,45 @@ export function PreviewPane(_: PaneProps) {
 
   return (
     <div className="lq-preview" ref={panel} onKeyDown={onKeyDown} data-preview-panel>
-      <div className="lq-preview-area" ref={area.ref}>
-        <div className="videoPictureViewport lq-preview-stage" ref={viewport} style={{ width: box.width, height: box.height }} data-blank={picture.blank || undefined}>
-          {stage.layers}
-          <CaptionLayer caption={captionAt(captionCues, storyline, time)} style={captions.style} frame={box} />
-          <CanvasOverlay
-            frame={box}
-            content={active?.content ?? null}
-            itemId={active?.clipId ?? null}
-            pose={active?.pose ?? { x: 0, y: 0, scale: 100 }}
-            onPreview={setDragPose}
-            onCommit={(next) => active && workspace.handleSetClipTransform(active.clipId, next, active.sourceTime)}
-          />
+      <div
+        className="lq-preview-area videoPreviewWrap"
+        ref={area.ref}
+        tabIndex={-1}
+        data-pan-own
+        data-canvas-zoom={zoom.view ? 'on' : undefined}
+      >
+        <div
+          className="videoCanvasFrame"
+          ref={canvasFrame}
+          style={
+            {
+              width: fitSize.width,
+              height: fitSize.height,
+              '--cz-left': `${zoomed.left}px`,
+              '--cz-top': `${zoomed.top}px`,
+              '--cz-width': `${zoomed.width}px`,
+              '--cz-height': `${zoomed.height}px`,
+            } as CSSProperties
+          }
+        >
+          <div className="videoPictureViewport lq-preview-stage" ref={viewport} data-blank={picture.blank || undefined}>
+            {stage.layers}
+            <CaptionLayer caption={captionAt(captionCues, storyline, time)} style={captions.style} frame={box} />
+            <CanvasOverlay
+              frame={box}
+              content={active?.content ?? null}
+              itemId={active?.clipId ?? null}
+              pose={active?.pose ?? { x: 0, y: 0, scale: 100 }}
+              onPreview={setDragPose}
+              onCommit={(next) => active && workspace.handleSetClipTransform(active.clipId, next, active.sourceTime)}
+            />
+          </div>
         </div>
+        {zoom.tip && (
+          <div className="canvasZoomTip" role="status">
+            {t('preview.zoomHint')}
+          </div>
+        )}
       </div>
       {original && (
         <OriginalClipView
@@ -194,6 +230,7 @@ export function PreviewPane(_: PaneProps) {
         onExportFrame={frame.exportFrame}
         exportFrameTitle={frame.title}
         canExportFrame={frame.available}
+        zoom={clips.length + liftedClips.length > 0 ? zoom : null}
       />
     </div>
   );

@@ -1,7 +1,10 @@
-// The preview's transport bar: seek bar, time display, play/pause, frame export and fullscreen.
+// The preview's transport bar: seek bar, time display, play/pause, frame export, the canvas zoom
+// and fullscreen.
 
 import { useTranslation } from 'react-i18next';
 import { formatClock } from '../../ui/format';
+import { ZoomButton } from './ZoomButton';
+import type { CanvasZoom } from './useCanvasZoom';
 
 export interface TransportBarProps {
   time: number;
@@ -13,6 +16,8 @@ export interface TransportBarProps {
   onExportFrame(askFolder: boolean): void;
   exportFrameTitle: string;
   canExportFrame: boolean;
+  /** The canvas zoom, or null while the preview has nothing to zoom. */
+  zoom: CanvasZoom | null;
 }
 
 export function TransportBar(props: TransportBarProps) {
@@ -46,6 +51,7 @@ export function TransportBar(props: TransportBarProps) {
       >
         {t('preview.exportFrame')}
       </button>
+      {props.zoom && <ZoomButton zoom={props.zoom} />}
       <button type="button" className="lq-icon-button" onClick={props.onFullscreen}>
         {t('preview.fullscreen')}
       </button>
