@@ -810,6 +810,16 @@ test("the assistant adds and styles titles from saved styles, and sets a clip's 
   assert.ok(Math.abs(zoomed.zoom - 1.5) < 1e-6 && Math.abs(zoomed.startSec - 0.25) < 0.02 && zoomed.fit === false, JSON.stringify(zoomed));
   const fitted = await done('reset_timeline_viewport', {});
   assert.deepEqual([fitted.fit, fitted.startSec], [true, 0]);
+  // The preview canvas: zoomed to twice its fit about its top-left quarter, the stage's box on
+  // screen follows, then fit again.
+  const stageRect = () => page.evaluate(`(() => { const r = document.querySelector('.lq-preview-stage').getBoundingClientRect(); return { width: r.width, height: r.height }; })()`);
+  const fitStage = await stageRect();
+  assert.deepEqual(await done('set_preview_viewport', { zoom: 2, panX: 0.25, panY: 0.25 }), { zoom: 2, panX: 0.25, panY: 0.25 });
+  assert.deepEqual(await done('get_preview_viewport', {}), { zoom: 2, panX: 0.25, panY: 0.25, fit: false });
+  await waitFor('the preview zoomed on screen', async () => Math.abs((await stageRect()).width - 2 * fitStage.width) < 1);
+  assert.deepEqual(await done('reset_preview_viewport', {}), { fit: true });
+  assert.equal((await done('get_preview_viewport', {})).fit, true);
+  await waitFor('the preview at fit again', async () => Math.abs((await stageRect()).width - fitStage.width) < 1);
   const shownBefore = await done('get_editor_panels', {});
   const panels = await done('set_editor_panels', { view: 'text', inspectorCollapsed: true, mediaCardsPerRow: 3 });
   assert.deepEqual([panels.left, panels.inspectorCollapsed, panels.mediaCardsPerRow], [{ view: 'text', collapsed: false }, true, 3]);

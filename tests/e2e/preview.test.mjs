@@ -2,7 +2,9 @@
 // (both made by ffmpeg here) is opened with the magnetic timeline off, the Play button is pressed,
 // and while it plays the playhead, the file the visible video element plays and a pixel of the
 // picture on screen are read inside the red clip, inside the gap and inside the blue clip; playback
-// stops at the end. A small picture on the track above shows over the red clip. Then a frame is
+// stops at the end. A small picture on the track above shows over the red clip. The canvas zooms from
+// the transport's menu and at the pointer by the wheel, moves with the middle button and goes back to
+// fit by the menu and by a middle-button double click. Then a frame is
 // saved into the remembered folder twice, by the button and by Shift+E: each save writes a new PNG
 // of the captured picture's size, and the first file is never replaced. The picture is moved and scaled on the canvas, and
 // an .avi plays through sections that ffmpeg makes while it plays. Words the transcript marks as cut
@@ -239,6 +241,70 @@ test('plays a red clip, a gap and a blue clip in order, with picture and playhea
     const s = await state();
     return s.time === 10 && !s.playing;
   }, 20_000);
+});
+
+test('zooms the canvas from the transport and at the pointer by the wheel, moves it with the middle button and goes back to fit', async () => {
+  await seekTo(1);
+  await waitFor('the red clip at 1 s', async () => isRed(await stagePixel(0.5, 0.5)), 20_000);
+  const rectOf = (selector) =>
+    page.evaluate(`(() => {
+      const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    })()`);
+  const fit = await rectOf('.lq-preview-stage');
+  const near = (a, b) => Math.abs(a - b) < 1.5;
+  const sameRect = (a, b) => near(a.left, b.left) && near(a.top, b.top) && near(a.width, b.width) && near(a.height, b.height);
+  // A pixel of the screen at a point given in shares of the fitted frame.
+  const screenPixel = async (fx, fy) => {
+    const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { x: Math.round(fit.left + fit.width * fx), y: Math.round(fit.top + fit.height * fy), width: 2, height: 2, scale: 1 } });
+    return readPng(Buffer.from(shot.data, 'base64')).pixel;
+  };
+  const zoomLabel = () => page.evaluate(`document.querySelector('.lq-transport-zoom-button')?.getAttribute('aria-label') ?? null`);
+  assert.equal(await zoomLabel(), 'Canvas zoom: Fit');
+
+  // The menu's 200 % doubles the picture about its centre, and the first zoom in past fit shows the tip.
+  await press('the zoom button', '.lq-transport-zoom-button', 'Canvas zoom: Fit');
+  await press('the 200 % entry', '.lq-transport-zoom-menu [role="menuitem"]', '200%');
+  await waitFor('the doubled stage', async () => sameRect(await rectOf('.lq-preview-stage'), { left: fit.left - fit.width / 2, top: fit.top - fit.height / 2, width: fit.width * 2, height: fit.height * 2 }));
+  assert.equal(await zoomLabel(), 'Canvas zoom: 200% of Fit');
+  assert.equal(await page.evaluate(`document.querySelector('.videoPreviewWrap').dataset.canvasZoom`), 'on');
+  assert.equal(await page.evaluate(`document.querySelector('.canvasZoomTip')?.textContent`), 'Scroll over the canvas to zoom. Drag with the wheel button to move around.');
+  // The canvas overlay's frame is the zoomed picture's, so its handles lie on the picture.
+  assert.ok(sameRect(await rectOf('.canvasOverlay'), await rectOf('.lq-preview-stage')));
+
+  // A middle-button drag moves the zoomed picture with the pointer.
+  const input = page.client.Input;
+  const middle = { x: fit.left + fit.width / 2, y: fit.top + fit.height / 2 };
+  await input.dispatchMouseEvent({ type: 'mouseMoved', x: middle.x, y: middle.y, button: 'none', buttons: 0 });
+  await input.dispatchMouseEvent({ type: 'mousePressed', x: middle.x, y: middle.y, button: 'middle', buttons: 4, clickCount: 1 });
+  for (let k = 1; k <= 5; k += 1) await input.dispatchMouseEvent({ type: 'mouseMoved', x: middle.x + 16 * k, y: middle.y + 8 * k, button: 'middle', buttons: 4 });
+  await input.dispatchMouseEvent({ type: 'mouseReleased', x: middle.x + 80, y: middle.y + 40, button: 'middle', buttons: 0, clickCount: 1 });
+  await waitFor('the picture moved by the drag', async () => {
+    const r = await rectOf('.lq-preview-stage');
+    return near(r.left, fit.left - fit.width / 2 + 80) && near(r.top, fit.top - fit.height / 2 + 40);
+  });
+  await press('the zoom button', '.lq-transport-zoom-button', 'Canvas zoom: 200% of Fit');
+  await press('the Fit entry', '.lq-transport-zoom-menu [role="menuitem"]', 'Fit');
+  await waitFor('the stage at fit', async () => sameRect(await rectOf('.lq-preview-stage'), fit));
+
+  // The small blue picture over the red clip spans 2.5 % to 27.5 % of the frame; zooming in at its
+  // centre keeps that point under the pointer and spreads the blue over what was red beside it.
+  assert.ok(isRed(await screenPixel(0.32, 0.15)));
+  const pointer = { x: fit.left + fit.width * 0.15, y: fit.top + fit.height * 0.15 };
+  await input.dispatchMouseEvent({ type: 'mouseMoved', x: pointer.x, y: pointer.y, button: 'none', buttons: 0 });
+  await input.dispatchMouseEvent({ type: 'mouseWheel', x: pointer.x, y: pointer.y, deltaX: 0, deltaY: -300, button: 'none', buttons: 0 });
+  const factor = Math.exp(300 * 0.0015);
+  await waitFor('the stage zoomed at the pointer', async () => near((await rectOf('.lq-preview-stage')).width, fit.width * factor));
+  const wheeled = await rectOf('.lq-preview-stage');
+  assert.ok(Math.abs((pointer.x - wheeled.left) / wheeled.width - 0.15) < 0.005 && Math.abs((pointer.y - wheeled.top) / wheeled.height - 0.15) < 0.005, JSON.stringify(wheeled));
+  await waitFor('blue where red was', async () => isBlue(await screenPixel(0.32, 0.15)), 10_000);
+
+  // A middle-button double click goes back to fit.
+  for (const type of ['mousePressed', 'mouseReleased', 'mousePressed', 'mouseReleased']) {
+    await input.dispatchMouseEvent({ type, x: middle.x, y: middle.y, button: 'middle', buttons: type === 'mousePressed' ? 4 : 0, clickCount: 1 });
+  }
+  await waitFor('the stage at fit after the double click', async () => sameRect(await rectOf('.lq-preview-stage'), fit));
+  assert.equal(await zoomLabel(), 'Canvas zoom: Fit');
 });
 
 test('saves the frame at the playhead into the remembered folder without replacing the last one', async () => {
