@@ -5,8 +5,8 @@
 // stops at the end. A small picture on the track above shows over the red clip. The canvas zooms from
 // the transport's menu and at the pointer by the wheel, moves with the middle button and goes back to
 // fit by the menu and by a middle-button double click. Then a frame is
-// saved into the remembered folder twice, by the button and by Shift+E: each save writes a new PNG
-// of the captured picture's size, and the first file is never replaced. The picture is moved and scaled on the canvas, and
+// saved into the remembered folder twice, by the button and by Shift+E (the second with the canvas
+// zoomed in): each save writes a new PNG of the fitted picture's size, and the first file is never replaced. The picture is moved and scaled on the canvas, and
 // an .avi plays through sections that ffmpeg makes while it plays. Words the transcript marks as cut
 // while they still lie inside their clip are skipped as the edit plays, and so are their captions.
 // A clip's fade, colour grade and crop and a dissolve into the next clip show on the picture at a seek
@@ -338,11 +338,20 @@ test('saves the frame at the playhead into the remembered folder without replaci
   assert.deepEqual({ width: png.width, height: png.height }, size);
   assert.ok(isRed(png.pixel) || isBlack(png.pixel), JSON.stringify(png.pixel));
 
-  // The second one by its key, Shift+E.
+  // The second one by its key, Shift+E, with the canvas zoomed in: the zoom is a view, and the
+  // frame keeps the fitted size.
+  await press('the zoom button', '.lq-transport-zoom-button', 'Canvas zoom: Fit');
+  await press('the 200 % entry', '.lq-transport-zoom-menu [role="menuitem"]', '200%');
+  await waitFor('the zoomed stage', () => page.evaluate(`document.querySelector('.videoPreviewWrap').dataset.canvasZoom === 'on'`));
   for (const type of ['keyDown', 'keyUp']) {
     await page.client.Input.dispatchKeyEvent({ type, key: 'E', code: 'KeyE', windowsVirtualKeyCode: 69, modifiers: 8, ...(type === 'keyDown' ? { text: 'E' } : {}) });
   }
   await waitFor('the second frame beside it', () => imported(second), 30_000);
+  const zoomedPng = readPng(readFileSync(second));
+  assert.deepEqual({ width: zoomedPng.width, height: zoomedPng.height }, size);
+  await press('the zoom button', '.lq-transport-zoom-button', 'Canvas zoom: 200% of Fit');
+  await press('the Fit entry', '.lq-transport-zoom-menu [role="menuitem"]', 'Fit');
+  await waitFor('the stage at fit', () => page.evaluate(`document.querySelector('.videoPreviewWrap').dataset.canvasZoom === undefined`));
   assert.deepEqual(readFileSync(first), before);
   assert.deepEqual(readdirSync(framesDir).sort(), ['Colours-frame-00m01-00s-2.png', 'Colours-frame-00m01-00s.png']);
 });

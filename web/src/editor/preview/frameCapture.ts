@@ -215,7 +215,9 @@ export async function captureFrame(viewport: HTMLElement | null, format: FrameFo
   if (!viewport) return null;
   const origin = viewport.getBoundingClientRect();
   if (!(origin.width > 0 && origin.height > 0)) return null;
-  const ratio = Math.min(window.devicePixelRatio || 1, 2);
+  // A zoomed canvas still saves the picture at its fitted size: the zoom is a view, not the frame.
+  const fitted = viewport.closest('.videoCanvasFrame')?.getBoundingClientRect().width ?? 0;
+  const ratio = Math.min(window.devicePixelRatio || 1, 2) * (fitted > 0 ? fitted / origin.width : 1);
   const canvas = document.createElement('canvas');
   canvas.width = Math.max(2, Math.round(origin.width * ratio));
   canvas.height = Math.max(2, Math.round(origin.height * ratio));
