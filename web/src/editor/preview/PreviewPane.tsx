@@ -1,6 +1,6 @@
 // The "preview" pane: the composed picture of the edit (the preview stage) in a frame of the
 // project's canvas shape, with the burnt-in captions and the canvas editing overlay over it and the
-// transport bar below it.
+// transport bar below it. The canvas zoom shows the frame larger or smaller inside the pane.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
