@@ -51,7 +51,7 @@ const GUARDED_COMMANDS = new Set(['remove_silences', 'normalize_clip_audio']);
 /** The workspace operations whose success carries the editor's revision. */
 const REVISION_OPERATIONS = new Set(['fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'clipboard.copy', 'panels.get', 'panels.set', 'timeline.viewport.get', 'timeline.viewport.reset', 'timeline.viewport.set', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
   'selection.get', 'selection.set', 'magnet.get', 'magnet.set', 'processing.background.start', 'processing.audio.start', 'processing.background.status',
-  'processing.background.cancel', 'processing.audio.status', 'processing.audio.cancel']);
+  'processing.background.cancel', 'processing.audio.status', 'processing.audio.cancel', 'group_view.get', 'group_view.set']);
 
 /** Whether a successful reply to the request carries the editor's revision. */
 export const carriesRevision = (request: EditorRequest) =>
@@ -65,7 +65,7 @@ export const isGuarded = (request: EditorRequest) =>
 
 
 /** The workspace operations this version does not carry out yet. */
-const LATER_OPERATIONS = new Set(['preview.viewport.get', 'preview.viewport.set', 'preview.viewport.reset', 'group_view.get', 'group_view.set']);
+const LATER_OPERATIONS = new Set(['preview.viewport.get', 'preview.viewport.set', 'preview.viewport.reset']);
 
 export const notInThisVersion = (what: string) => `${what} is not available in this version of Lumenquill.`;
 
@@ -400,7 +400,11 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
       return { operation, at: payload.at };
     case 'selection.get':
     case 'magnet.get':
+    case 'group_view.get':
       return { operation };
+    case 'group_view.set':
+      if (!(payload.groupId === null || isWorkspaceId(payload.groupId))) refuse(UNSUPPORTED_OPERATION);
+      return { operation, groupId: payload.groupId };
     case 'magnet.set':
       if (typeof payload.enabled !== 'boolean') refuse(UNSUPPORTED_OPERATION);
       return { operation, enabled: payload.enabled };
