@@ -6,8 +6,9 @@ import { useCallback, useEffect, useState } from 'react';
 import type { ProjectClip } from '../../project/model/clips';
 
 /** The open group while some clip still belongs to it, else null. */
-export function openGroupOf(openGroupId: string | null, clips: readonly ProjectClip[]): string | null {
-  return openGroupId !== null && clips.some((c) => c.linkGroupId === openGroupId) ? openGroupId : null;
+export function openGroupOf(openGroupId: string | null, clips: readonly ProjectClip[], lifted: readonly ProjectClip[]): string | null {
+  const member = (c: ProjectClip) => c.linkGroupId === openGroupId;
+  return openGroupId !== null && (clips.some(member) || lifted.some(member)) ? openGroupId : null;
 }
 
 export interface OpenGroup {
@@ -18,7 +19,7 @@ export interface OpenGroup {
 
 export function useOpenGroup(clips: readonly ProjectClip[], lifted: readonly ProjectClip[]): OpenGroup {
   const [wanted, setWanted] = useState<string | null>(null);
-  const openGroupId = openGroupOf(wanted, clips) ?? openGroupOf(wanted, lifted);
+  const openGroupId = openGroupOf(wanted, clips, lifted);
   // Once gone, it stays closed even when an undo brings the group back.
   useEffect(() => {
     if (wanted !== null && openGroupId === null) setWanted(null);
