@@ -443,7 +443,7 @@ export function TimelinePane({ active }: PaneProps) {
   selectionRef.current = selection;
   const anchorRef = useRef<string | null>(null);
   // Members of the open group are picked one by one; every other group stays whole.
-  const openGroupId = ws.openGroupId ?? null;
+  const { openGroupId } = ws;
   const rangesRef = useRef<readonly TimelineClipRange[]>(ranges);
   rangesRef.current = useMemo(() => withOpenGroupApart(ranges, openGroupId), [ranges, openGroupId]);
   const liveGroup = useRef({ openGroupId, ranges, open: ws.handleOpenGroup });
@@ -484,7 +484,7 @@ export function TimelinePane({ active }: PaneProps) {
         event.stopPropagation();
         // A press outside the open group closes it.
         const group = liveGroup.current;
-        if (group.openGroupId !== null && group.ranges.find((r) => r.clipId === clipId)?.groupId !== group.openGroupId) group.open?.(null);
+        if (group.openGroupId !== null && group.ranges.find((r) => r.clipId === clipId)?.groupId !== group.openGroupId) group.open(null);
         const mode = event.ctrlKey || event.metaKey ? 'additive' : event.shiftKey ? 'range' : 'plain';
         const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, mode, rangesRef.current);
         const choose = () => {
@@ -1085,7 +1085,7 @@ export function TimelinePane({ active }: PaneProps) {
     for (const r of committedRanges) if (r.groupId) members.set(r.groupId, [...(members.get(r.groupId) ?? []), r.clipId]);
     return new Set([...members].filter(([, ids]) => !groupIsBlock(state, ids)).map(([id]) => id));
   }, [ws.clips, ws.liftedClips, ws.headGapSec, committedRanges]);
-  const openGroup = useCallback((groupId: string) => ws.handleOpenGroup?.(groupId), [ws.handleOpenGroup]);
+  const openGroup = useCallback((groupId: string) => ws.handleOpenGroup(groupId), [ws.handleOpenGroup]);
   const slabsOn = (lane: Lane, track: number) => {
     if (drag.dragging) return null;
     const here: GroupSlab[] = slabs.filter((slab) => slab.lane === lane && slab.track === track);
