@@ -1,6 +1,7 @@
 // The right-click menu of a clip card: duplicate, copy, cut and paste, a gap at the playhead, the
-// inspector and its speed section, grouping and the group view, the sound detached or a deleted lane restored, and the
-// deletes with the label of what they take. A clip whose file is missing offers to locate it instead.
+// inspector and its speed section, grouping and opening or closing a group, the sound detached or a
+// deleted lane restored, and the deletes with the label of what they take. A clip whose file is
+// missing offers to locate it instead.
 
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';

@@ -23,7 +23,7 @@ import { fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
 import { clipEdgeFrom, splitPossibleAt } from './keySelection';
 import { closeAllGaps, groupIsBlock } from './timelineCommands';
 import { GroupSlabs } from './GroupSlabs';
-import { groupSlabs, withOpenGroupApart, type GroupCard, type GroupSlab } from './groupSlabs';
+import { groupMembers, groupSlabs, withOpenGroupApart, type GroupCard, type GroupSlab } from './groupSlabs';
 import { resizeGapAfter } from '../clip_ops/emptySpace';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
@@ -1074,16 +1074,12 @@ export function TimelinePane({ active }: PaneProps) {
   const closedGroups = useMemo(() => new Set(slabs.filter((slab) => !slab.open).map((slab) => slab.groupId)), [slabs]);
   const selectedGroups = useMemo(() => {
     const chosen = new Set(selection.map((e) => e.clipId));
-    const members = new Map<string, string[]>();
-    for (const r of ranges) if (r.groupId) members.set(r.groupId, [...(members.get(r.groupId) ?? []), r.clipId]);
-    return new Set([...members].filter(([, ids]) => ids.every((id) => chosen.has(id))).map(([id]) => id));
+    return new Set([...groupMembers(ranges)].filter(([, ids]) => ids.every((id) => chosen.has(id))).map(([id]) => id));
   }, [selection, ranges]);
   // A group whose block holds a clip that is not one of its members.
   const uncleanGroups = useMemo(() => {
     const state = { clips: ws.clips, lifted: ws.liftedClips, headGapSec: ws.headGapSec };
-    const members = new Map<string, string[]>();
-    for (const r of committedRanges) if (r.groupId) members.set(r.groupId, [...(members.get(r.groupId) ?? []), r.clipId]);
-    return new Set([...members].filter(([, ids]) => !groupIsBlock(state, ids)).map(([id]) => id));
+    return new Set([...groupMembers(committedRanges)].filter(([, ids]) => !groupIsBlock(state, ids)).map(([id]) => id));
   }, [ws.clips, ws.liftedClips, ws.headGapSec, committedRanges]);
   const openGroup = useCallback((groupId: string) => ws.handleOpenGroup(groupId), [ws.handleOpenGroup]);
   const slabsOn = (lane: Lane, track: number) => {

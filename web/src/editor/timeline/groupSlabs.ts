@@ -83,6 +83,13 @@ export function groupSlabs(cards: readonly GroupCard[], openGroupId: string | nu
   return slabs;
 }
 
+/** Each group's member clip ids, in the order of the ranges. */
+export function groupMembers(ranges: readonly TimelineClipRange[]): Map<string, string[]> {
+  const members = new Map<string, string[]>();
+  for (const r of ranges) if (r.groupId) members.set(r.groupId, [...(members.get(r.groupId) ?? []), r.clipId]);
+  return members;
+}
+
 /** The ranges a click or a selection reads: members of the open group stand alone. */
 export function withOpenGroupApart(ranges: readonly TimelineClipRange[], openGroupId: string | null): readonly TimelineClipRange[] {
   if (openGroupId === null || !ranges.some((r) => r.groupId === openGroupId)) return ranges;
