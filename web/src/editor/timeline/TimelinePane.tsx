@@ -908,14 +908,15 @@ export function TimelinePane({ active }: PaneProps) {
           next.set(id, value);
           into.set(c.clipId, value);
         };
-        put('video', video, c.text === undefined && c.effect === undefined && !c.groupId);
+        // Members of a closed group show no ramps of their own; those of the open group do.
+        put('video', video, c.text === undefined && c.effect === undefined && (!c.groupId || c.groupId === openGroupId));
         // A detached sound moved off its picture shows no transitions of the picture.
         if (c.linked || c.audioOffset === 0) put('audio', sound, false);
       }
     }
     blockCache.current = next;
     return { videoBlocks: video, soundBlocks: sound };
-  }, [cards, shownEdges, ownFades, selectedTransitionKey, durationPreview, pxPerSec, ws.busy]);
+  }, [cards, shownEdges, ownFades, selectedTransitionKey, durationPreview, pxPerSec, ws.busy, openGroupId]);
 
   const cardFor = (c: TimelineClipCard, lane: Lane, edge: ReturnType<typeof trackEdges>) => {
     const blocks = lane === 'video' ? videoBlocks.get(c.clipId) : showsPicture(c) ? undefined : soundBlocks.get(c.clipId);
