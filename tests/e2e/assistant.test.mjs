@@ -634,7 +634,7 @@ test("the assistant duplicates, trims and moves clips and rewrites keyframes wit
   await waitFor('the AI history of the seven steps', () => last() === wanted).catch(() => assert.equal(last(), wanted));
 });
 
-test('the assistant groups clips, deletes an empty track but not one in use, saves preview frames only where it may, and sets the canvas and the media pool', async () => {
+test('the assistant groups clips and opens the group in place, deletes an empty track but not one in use, saves preview frames only where it may, and sets the canvas and the media pool', async () => {
   const call = (name, args) => client.callTool({ name, arguments: { projectId: 'walk', ...args } });
   const done = async (name, args) => {
     const answer = await call(name, args);
@@ -646,6 +646,16 @@ test('the assistant groups clips, deletes an empty track but not one in use, sav
   assert.equal((await done('group_clips', { clipIds: [first, second] })).changed, true);
   assert.deepEqual((await timeline()).groups, [{ id: 'g1', clipIds: [first, second], clean: true }]);
   assert.equal(text(await call('group_clips', { clipIds: [second, first] })), `${second}, ${first} are already grouped. Ungroup first.`);
+  // The group opened in place on the timeline, read back, and closed with null; a group that is not there is refused.
+  const view = toolsOn('walk');
+  assert.equal((await view.done('get_open_group', {})).groupId, null);
+  assert.equal((await view.done('set_open_group', { groupId: 'g1' })).groupId, 'g1');
+  assert.equal((await view.done('get_open_group', {})).groupId, 'g1');
+  await waitFor('the open group framed on the timeline', () => page.evaluate(`document.querySelector('.timelineGroupFrame[data-group-id="g1"]') !== null`));
+  assert.equal(await view.refusal('set_open_group', { groupId: 'g9' }), 'No group g9. Read the groups with get_timeline.');
+  assert.equal((await view.done('set_open_group', { groupId: null })).groupId, null);
+  assert.equal((await view.done('get_open_group', {})).groupId, null);
+  await waitFor('the group drawn closed again', () => page.evaluate(`document.querySelector('button.timelineGroupSlab[data-group-id="g1"]') !== null`));
   await done('ungroup_clips', { clipIds: [second] });
   assert.equal((await timeline()).groups, undefined);
 

@@ -10,7 +10,8 @@
 // clip menu deleting a clip.
 // Then the clipboard, groups and gaps: a clip copied with Ctrl+C and pasted at the end with Ctrl+V,
 // one duplicated from its menu, another cut from its menu and pasted at the start; two clips
-// grouped and ungrouped from the menu; with the magnet off a gap inserted from the menu, widened by
+// grouped from the menu into one slab that a click selects whole, opened by a double-click so that a
+// member selects alone, closed by Escape, and ungrouped from the slab's menu; with the magnet off a gap inserted from the menu, widened by
 // its handle and closed from its menu, all gaps deleted by the toolbar's Close gaps; each edit one
 // step that Ctrl+Z takes back. Last the toolbar's Split and Delete, and Q and W removing the parts
 // before and after the playhead, and the Clip menu's Freeze Frame holding the frame under the
@@ -433,10 +434,57 @@ test('clips are copied, cut and pasted, grouped and ungrouped, and a gap is resi
   assert.ok(groupItems.includes('Group'), 'Group is offered for two selected clips');
   await choose('Group');
   await key('Escape', 'Escape', 27);
+  // The group is one slab over both cards, named for its two clips; a click on it takes both.
+  const slabSelector = 'button.timelineGroupSlab';
+  const slab = () =>
+    page.evaluate(`(() => {
+      const s = document.querySelector('${slabSelector}');
+      const frame = document.querySelector('.timelineGroupFrame');
+      const cards = [...document.querySelectorAll('.timelineClipCard[data-lane="video"]')].map((c) => c.getBoundingClientRect());
+      const r = s?.getBoundingClientRect();
+      return {
+        slab: s ? { name: s.getAttribute('aria-label'), text: s.textContent, edge: s.dataset.groupEdge, covers: cards.every((c) => c.left >= r.left - 1 && c.right <= r.right + 1) } : null,
+        frame: frame ? frame.dataset.groupEdge : null,
+        closed: document.querySelectorAll('.timelineClipCard[data-group-closed]').length,
+      };
+    })()`);
+  assert.deepEqual(await waitFor('the group slab', async () => ((await slab()).slab ? slab() : null)), {
+    slab: { name: 'Select Group of 2 clips', text: 'Group · 2', edge: 'single', covers: true },
+    frame: null,
+    closed: 2,
+  });
+  const onSlab = await pointOn(slabSelector);
+  await mouse('mouseMoved', onSlab.x, onSlab.y, 0);
+  await mouse('mousePressed', onSlab.x, onSlab.y, 1);
+  await mouse('mouseReleased', onSlab.x, onSlab.y, 0);
+  await waitFor('a click on the slab selects the whole group', async () => (await selectedIds()) === 'c1 c2');
+  // A double-click opens the group: a thin frame stays and each member is selected on its own.
+  for (const clickCount of [1, 2]) {
+    await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...onSlab, button: 'left', buttons: 1, clickCount });
+    await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...onSlab, button: 'left', buttons: 0, clickCount });
+  }
+  await waitFor('the group open, drawn as a frame', async () => {
+    const now = await slab();
+    return now.slab === null && now.frame === 'single' && now.closed === 0;
+  });
   await clickCard('c2');
-  await waitFor('a click selects the whole group', async () => (await selectedIds()) === 'c1 c2');
-  assert.ok((await openMenuOf('c2')).includes('Ungroup'));
+  await waitFor('a member of the open group selects alone', async () => (await selectedIds()) === 'c2');
+  assert.ok((await openMenuOf('c2')).includes('Close group'));
+  await key('Escape', 'Escape', 27);
+  await waitFor('the menu closed', () => page.evaluate(`document.querySelector('[role="menu"]') === null`));
+  // Escape away from any field closes the group: the slab is back over both cards.
+  await key('Escape', 'Escape', 27);
+  await waitFor('the group closed again', async () => {
+    const now = await slab();
+    return now.slab !== null && now.frame === null && now.closed === 2;
+  });
+  await rightClick(await pointOn(slabSelector));
+  const slabMenu = await waitFor('the menu of the group', () =>
+    page.evaluate(`(() => { const m = document.querySelector('[role="menu"]'); return m && [...m.querySelectorAll('[role="menuitem"]')].map((b) => b.textContent); })()`),
+  );
+  assert.ok(slabMenu.includes('Edit clips in group') && slabMenu.includes('Ungroup'), `the group's menu offers its view and Ungroup (${slabMenu})`);
   await choose('Ungroup');
+  await waitFor('no slab once ungrouped', async () => (await slab()).slab === null);
   await clickCard('c2');
   await waitFor('a click selects one clip again', async () => (await selectedIds()) === 'c2');
   await key('z', 'KeyZ', 90, 2);

@@ -46,6 +46,7 @@ import { patchTextStyle, useTextCommands } from './workspace/useTextCommands';
 import { useTransitionsController } from './workspace/useTransitionsController';
 import { useElementCommands } from './elements/useElementCommands';
 import { useProcessingJobs } from './workspace/useProcessingJobs';
+import { useOpenGroup } from './workspace/useOpenGroup';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
 
@@ -168,6 +169,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   });
   const { tip, historyReady, historyStatus, handleUndo, handleRedo, applyClips, applyOutput } = edit;
   const showUndoable = useCallback((text: string) => edit.showUndoable(text), [edit.showUndoable]);
+  const { openGroupId, handleOpenGroup } = useOpenGroup(tip.clips, tip.liftedClips);
   // Canvas changes are steps of the history; steps from before the page opened keep the opened ones.
   const output = edit.output ?? opened.output;
 
@@ -613,6 +615,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     setClipSelection,
     relinkSource: (id, path) => relinker.relinkSourceToPath(id, path),
     setMagneticTimeline: (on) => switchMagneticTimeline(on, false),
+    openGroupId,
+    setOpenGroup: handleOpenGroup,
     transcript: transcriptGroup,
     silence: silenceGroup,
     wordPadding: silence,
@@ -678,6 +682,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     headGapSec: tip.headGapSec,
     magneticTimeline,
     handleToggleMagneticTimeline,
+    openGroupId,
+    handleOpenGroup,
     playhead,
     clipSelection,
     setClipSelection,

@@ -234,7 +234,9 @@ describe('checkEditorRequest', () => {
     [{ operation: 'preview.viewport.set', zoom: 2, panX: -0.1, panY: 0.5 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'preview.viewport.set', zoom: 2, panX: 0.5 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'preview.viewport.set', zoom: '2', panX: 0.5, panY: 0.5 }, 'payload is not a supported workspace control operation.'],
-    [{ operation: 'group_view.get' }, 'workspace_control group_view.get is not available in this version of Lumenquill.'],
+    [{ operation: 'group_view.set' }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'group_view.set', groupId: 'g 1' }, 'payload is not a supported workspace control operation.'],
+    [{ operation: 'group_view.set', groupId: 3 }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'processing.audio.start' }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'processing.background.status', clipId: 'a b' }, 'payload is not a supported workspace control operation.'],
     [{ operation: 'processing.audio.configure', clipId: 'c1', strength: 101 }, 'payload is not a supported workspace control operation.'],
@@ -294,6 +296,16 @@ describe('checkEditorRequest', () => {
     if (checked.ok) expect(isGuarded(checked.request)).toBe(true);
     expect(isGuarded({ ...envelope, command: 'workspace_control', args: { operation: 'selection.get' } })).toBe(false);
     expect(isGuarded({ ...envelope, command: 'get_timeline' })).toBe(false);
+  });
+
+  it.each([
+    [{ operation: 'group_view.get', groupId: 'g1' }, { operation: 'group_view.get' }],
+    [{ operation: 'group_view.set', groupId: 'g1' }, { operation: 'group_view.set', groupId: 'g1' }],
+    [{ operation: 'group_view.set', groupId: null }, { operation: 'group_view.set', groupId: null }],
+  ])('takes the group view %j as a view setting: unguarded, with the revision', (payload, args) => {
+    const checked = checkEditorRequest(workspace(payload), 'walk');
+    expect(checked).toEqual({ ok: true, request: { ...envelope, command: 'workspace_control', args } });
+    if (checked.ok) expect([isGuarded(checked.request), carriesRevision(checked.request)]).toEqual([false, true]);
   });
 
   it('answers the transport with the revision, unguarded', () => {

@@ -51,7 +51,7 @@ const GUARDED_COMMANDS = new Set(['remove_silences', 'normalize_clip_audio']);
 /** The workspace operations whose success carries the editor's revision. */
 const REVISION_OPERATIONS = new Set(['fill.list', 'graphics.list', 'processing.background.model', 'processing.audio.model', 'clipboard.copy', 'panels.get', 'panels.set', 'timeline.viewport.get', 'timeline.viewport.reset', 'timeline.viewport.set', 'preview.viewport.get', 'preview.viewport.reset', 'preview.viewport.set', 'transport.get', 'transport.play', 'transport.pause', 'transport.seek', 'preview.capture', 'preview.saveFrame',
   'selection.get', 'selection.set', 'magnet.get', 'magnet.set', 'processing.background.start', 'processing.audio.start', 'processing.background.status',
-  'processing.background.cancel', 'processing.audio.status', 'processing.audio.cancel']);
+  'processing.background.cancel', 'processing.audio.status', 'processing.audio.cancel', 'group_view.get', 'group_view.set']);
 
 /** Whether a successful reply to the request carries the editor's revision. */
 export const carriesRevision = (request: EditorRequest) =>
@@ -62,12 +62,6 @@ export const isGuarded = (request: EditorRequest) =>
   request.command === 'timeline_edit' ||
   GUARDED_COMMANDS.has(request.command) ||
   (request.command === 'word_gaps' && request.args?.apply === true) || (request.command === 'workspace_control' && GUARDED_OPERATIONS.has(String(request.args?.operation)));
-
-
-/** The workspace operations this version does not carry out yet. */
-const LATER_OPERATIONS = new Set(['group_view.get', 'group_view.set']);
-
-export const notInThisVersion = (what: string) => `${what} is not available in this version of Lumenquill.`;
 
 const lane = (value: unknown): string => (value === 'video' || value === 'audio' ? value : refuse('lane must be "video" or "audio".'));
 
@@ -400,7 +394,11 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
       return { operation, at: payload.at };
     case 'selection.get':
     case 'magnet.get':
+    case 'group_view.get':
       return { operation };
+    case 'group_view.set':
+      if (!(payload.groupId === null || isWorkspaceId(payload.groupId))) refuse(UNSUPPORTED_OPERATION);
+      return { operation, groupId: payload.groupId };
     case 'magnet.set':
       if (typeof payload.enabled !== 'boolean') refuse(UNSUPPORTED_OPERATION);
       return { operation, enabled: payload.enabled };
@@ -504,7 +502,7 @@ function checkWorkspace(raw: unknown): Record<string, unknown> {
       if (!(typeof payload.sourceId === 'string' && WORKSPACE_ID.test(payload.sourceId)) || !isSafeFilePath(payload.path)) refuse(UNSUPPORTED_OPERATION);
       return { operation, sourceId: payload.sourceId, path: payload.path };
     default:
-      return refuse(LATER_OPERATIONS.has(operation) ? notInThisVersion(`workspace_control ${operation}`) : UNSUPPORTED_OPERATION);
+      return refuse(UNSUPPORTED_OPERATION);
   }
 }
 

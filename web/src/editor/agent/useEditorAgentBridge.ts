@@ -45,6 +45,7 @@ import { captureOperation, pageFrames, saveFrameOperation } from './workspaceFra
 import { clipboardOperation } from './workspaceClipboard';
 import { timelineViewport } from '../timeline/viewportAccessor';
 import { panelsOperation } from './workspacePanels';
+import { GROUP_VIEW_OPERATIONS, groupViewOperation } from './workspaceGroupView';
 import { ELEMENT_OPERATIONS, elementOperation } from './workspaceElements';
 import { PROCESSING_OPERATIONS, processingOperation } from './workspaceProcessing';
 import type { ProcessingJobs } from '../workspace/useProcessingJobs';
@@ -85,6 +86,9 @@ export interface EditorAgentInputs extends TranscriptInputs, Pick<SilenceInputs,
   setClipSelection(selection: ClipLaneRef[]): void;
   /** Switches the magnetic timeline as its button does, without the notice. */
   setMagneticTimeline(on: boolean): void;
+  /** The group open on the timeline for editing its members, and its setter (null closes it). */
+  openGroupId: string | null;
+  setOpenGroup(groupId: string | null): void;
   /** Relinks a source to the file at a path: null when done, else the reason it was refused. */
   relinkSource(sourceId: string, path: string): Promise<string | null>;
   /** The project as it is saved and exported now. */
@@ -470,6 +474,12 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
               historyEntry: entryNow,
               fileExists,
             });
+          if (GROUP_VIEW_OPERATIONS.has(String(operation)))
+            return groupViewOperation(String(operation), rest, {
+              openGroupId: () => latest.current.inputs.openGroupId,
+              open: (groupId) => latest.current.inputs.setOpenGroup(groupId),
+              hasGroup: (groupId) => [...latest.current.inputs.edit.tip.clips, ...latest.current.inputs.edit.tip.liftedClips].some((c) => c.linkGroupId === groupId),
+            }, sleep);
           if (ELEMENT_OPERATIONS.has(String(operation)))
             return elementOperation(String(operation), rest, () => {
               const now = latest.current.inputs;

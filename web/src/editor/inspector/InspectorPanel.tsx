@@ -452,8 +452,8 @@ export function InspectorPanel({ active }: PaneProps) {
   const panel = useRef<HTMLDivElement>(null);
   useReveal(panel, tab, setTab);
   const selection = useMemo(
-    () => classifyInspectorSelection(ws.clipSelection, ws.clips, ws.sources, ws.liftedClips, null),
-    [ws.clipSelection, ws.clips, ws.sources, ws.liftedClips],
+    () => classifyInspectorSelection(ws.clipSelection, ws.clips, ws.sources, ws.liftedClips, ws.openGroupId),
+    [ws.clipSelection, ws.clips, ws.sources, ws.liftedClips, ws.openGroupId],
   );
   const pickTab = useCallback((next: InspectorTab) => setTab(next), []);
   const transition = ws.transitions.selected;

@@ -43,6 +43,8 @@ export interface CardProps {
   overlap: boolean;
   missingName: string | null;
   groupLead: boolean;
+  /** A member of a group that is not open: the group's slab draws it as part of one block. */
+  groupClosed: boolean;
   waveform: WaveformData | undefined;
   detail: WaveformDetailStore | undefined;
   sourceDuration: number;
@@ -270,6 +272,7 @@ function ClipCardView(props: CardProps) {
       data-clip-select={card.clipId}
       data-clip-lane={lane}
       data-edge={props.edge}
+      data-group-closed={props.groupClosed || undefined}
       data-selected={selected || undefined}
       data-audio-overlap={props.overlap || undefined}
       data-missing={missing || undefined}

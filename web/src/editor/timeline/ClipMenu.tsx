@@ -1,6 +1,7 @@
 // The right-click menu of a clip card: duplicate, copy, cut and paste, a gap at the playhead, the
-// inspector and its speed section, grouping, the sound detached or a deleted lane restored, and the
-// deletes with the label of what they take. A clip whose file is missing offers to locate it instead.
+// inspector and its speed section, grouping and opening or closing a group, the sound detached or a
+// deleted lane restored, and the deletes with the label of what they take. A clip whose file is
+// missing offers to locate it instead.
 
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -66,6 +67,11 @@ export function ClipMenu({ at, ws, commands, ranges, onClose }: Props) {
     else if (multi && distinct.length >= 2) {
       const together = groupIsBlock(state, distinct);
       items.push({ ...item(t('timelineEdits.menu.group'), () => commands.handleToggleClipGroup(at.clipId)), disabledHint: together ? undefined : t('timelineEdits.menu.groupHint') });
+    }
+    if (range.groupId) {
+      const groupId = range.groupId;
+      const open = ws.openGroupId === groupId;
+      items.push(item(t(open ? 'timelineEdits.menu.closeGroup' : 'timelineEdits.menu.editGroup'), () => ws.handleOpenGroup(open ? null : groupId)));
     }
     if (multi && distinct.length === 2) items.push(item(t('timelineEdits.menu.syncByWaveform'), () => void commands.handleSyncClips(at.clipId)));
     const inCard = inCardSources(ws.sources);

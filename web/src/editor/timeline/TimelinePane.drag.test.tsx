@@ -22,6 +22,7 @@ import { timelineClipboard } from './clipboard';
 import { useEditorMenus, type TimelineEditMenu } from '../../shell/editorMenus';
 import { startPoolItemDrag } from '../media_pool/poolDrag';
 import { setClipSpeed } from '../clip_ops/speed';
+import { useOpenGroup } from '../workspace/useOpenGroup';
 
 const WIDTH = 1000;
 const rowTop = (track: number) => 100 - track * 60;
@@ -86,6 +87,7 @@ function Harness({ magnet, clips, sources }: { magnet: boolean; clips: ProjectCl
     headGapSec: 0,
   });
   const [selection, setSelection] = useState<readonly ClipLaneRef[]>([]);
+  const { openGroupId, handleOpenGroup } = useOpenGroup(edit.clips, edit.lifted);
   const [playhead] = useState(() => createPlayheadStore(9));
   playheadStore = playhead;
   selected = selection;
@@ -120,6 +122,8 @@ function Harness({ magnet, clips, sources }: { magnet: boolean; clips: ProjectCl
     projectId: 'p1',
     magneticTimeline: magnet,
     handleToggleMagneticTimeline: () => undefined,
+    openGroupId,
+    handleOpenGroup,
     handleUndo: () => undefined,
     handleRedo: () => undefined,
     historyStatus: { pos: 0, stackLength: 1 },
@@ -552,6 +556,65 @@ describe('grouping from the clip menu', () => {
     await choose('Ungroup');
     expect(commits[1]!.clips.map((c) => c.linkGroupId)).toEqual([undefined, undefined, undefined]);
     expect(notices[1]).toBe('Ungrouped 3 clips — each selects on its own');
+  });
+});
+
+describe('a group on the timeline', () => {
+  const grouped = (id: string) => ({ ...clip(id), linkGroupId: 'g1' });
+  const slab = () => document.querySelector<HTMLElement>('button.timelineGroupSlab')!;
+  const frame = () => document.querySelector<HTMLElement>('.timelineGroupFrame');
+  const doubleClick = (element: HTMLElement) => actAsync(() => element.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, button: 0 })));
+
+  it('is one slab that selects the group; opened, its members select alone; Escape closes it', async () => {
+    await mount(true, [grouped('c1'), grouped('c2'), clip('c3')]);
+    expect(slab().getAttribute('aria-label')).toBe('Select Group of 2 clips');
+    expect(slab().textContent).toBe('Group · 2');
+    expect(slab().dataset.groupEdge).toBe('single');
+    // It spans both members: a third of the lane each.
+    expect(slab().style.left).toBe('calc(0% * var(--lane-k))');
+    expect(slab().style.width).toMatch(/^max\(3px, calc\(66\.66+\d*% \* var\(--lane-k\)\)\)$/);
+    expect([card('c1'), card('c2'), card('c3')].map((c) => c.dataset.groupClosed)).toEqual(['true', 'true', undefined]);
+    await click(slab());
+    expect(selected).toEqual([{ clipId: 'c1', lane: null }, { clipId: 'c2', lane: null }]);
+    expect(slab().getAttribute('aria-pressed')).toBe('true');
+
+    await doubleClick(slab());
+    expect(slab()).toBeNull();
+    expect(frame()?.dataset.groupEdge).toBe('single');
+    expect(card('c1').dataset.groupClosed).toBeUndefined();
+    await click(card('c2'));
+    expect(selected).toEqual([{ clipId: 'c2', lane: null }]);
+    await openMenu(card('c2'));
+    expect(menuItems()).toContain('Close group');
+    // The menu takes the first Escape for itself; the group stays open.
+    await actAsync(() => document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true })));
+    expect(document.querySelector('[role="menu"]')).toBeNull();
+    expect(frame()).not.toBeNull();
+
+    await press('Escape');
+    expect(frame()).toBeNull();
+    expect(slab()).not.toBeNull();
+    await click(card('c3'));
+    await openMenu(card('c1'));
+    expect(menuItems()).toContain('Edit clips in group');
+    await choose('Edit clips in group');
+    expect(frame()).not.toBeNull();
+    // A press on a clip outside the open group closes it.
+    await click(card('c3'));
+    expect(frame()).toBeNull();
+  });
+
+  it('closes by itself once the group is ungrouped', async () => {
+    await mount(true, [grouped('c1'), grouped('c2')]);
+    await doubleClick(slab());
+    expect(frame()).not.toBeNull();
+    await openMenu(card('c1'));
+    await choose('Ungroup');
+    expect(frame()).toBeNull();
+    expect(slab()).toBeNull();
+    await actAsync(() => outside!({ clips: [grouped('c1'), grouped('c2')] }));
+    expect(slab()).not.toBeNull();
+    expect(frame()).toBeNull();
   });
 });
 

@@ -21,7 +21,9 @@ import { resizeChanges, resizedTotal, transitionEdgesOf, withoutGroupJoins, type
 import type { CardFades } from './TransitionBlocks';
 import { fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
 import { clipEdgeFrom, splitPossibleAt } from './keySelection';
-import { closeAllGaps } from './timelineCommands';
+import { closeAllGaps, groupIsBlock } from './timelineCommands';
+import { GroupSlabs } from './GroupSlabs';
+import { groupMembers, groupSlabs, withOpenGroupApart, type GroupCard, type GroupSlab } from './groupSlabs';
 import { resizeGapAfter } from '../clip_ops/emptySpace';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
@@ -64,6 +66,7 @@ import {
   type ClipLaneRef,
   type Lane,
   type TimelineClipCard,
+  type TimelineClipRange,
 } from './timelineModel';
 import { TimelineResizeHandle } from './TimelineResizeHandle';
 import { TimelineScrollbar } from './TimelineScrollbar';
@@ -439,8 +442,12 @@ export function TimelinePane({ active }: PaneProps) {
   const selectionRef = useRef(selection);
   selectionRef.current = selection;
   const anchorRef = useRef<string | null>(null);
-  const rangesRef = useRef(ranges);
-  rangesRef.current = ranges;
+  // Members of the open group are picked one by one; every other group stays whole.
+  const { openGroupId } = ws;
+  const rangesRef = useRef<readonly TimelineClipRange[]>(ranges);
+  rangesRef.current = useMemo(() => withOpenGroupApart(ranges, openGroupId), [ranges, openGroupId]);
+  const liveGroup = useRef({ openGroupId, ranges, open: ws.handleOpenGroup });
+  liveGroup.current = { openGroupId, ranges, open: ws.handleOpenGroup };
   const { setClipSelection, setInspectorCollapsed } = ws;
   const { press, pressEdge, pressSpeed, pressGroup } = drag;
   const [menu, setMenu] = useState<ClipMenuAt | null>(null);
@@ -475,6 +482,9 @@ export function TimelinePane({ active }: PaneProps) {
       onPointerDown(event, clipId, lane) {
         if (event.button !== 0) return;
         event.stopPropagation();
+        // A press outside the open group closes it.
+        const group = liveGroup.current;
+        if (group.openGroupId !== null && group.ranges.find((r) => r.clipId === clipId)?.groupId !== group.openGroupId) group.open(null);
         const mode = event.ctrlKey || event.metaKey ? 'additive' : event.shiftKey ? 'range' : 'plain';
         const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, mode, rangesRef.current);
         const choose = () => {
@@ -860,9 +870,9 @@ export function TimelinePane({ active }: PaneProps) {
     () =>
       withoutGroupJoins(
         edgesByClip,
-        cards.flatMap((c) => (c.groupId && showsPicture(c) ? [{ clipId: c.clipId, groupId: c.groupId, track: c.videoTrack, start: c.start, end: c.end }] : [])),
+        cards.flatMap((c) => (c.groupId && c.groupId !== openGroupId && showsPicture(c) ? [{ clipId: c.clipId, groupId: c.groupId, track: c.videoTrack, start: c.start, end: c.end }] : [])),
       ),
-    [edgesByClip, cards, showsPicture],
+    [edgesByClip, cards, showsPicture, openGroupId],
   );
   const selectedTransitionKey = markLists?.selected?.key ?? null;
   const durationPreview = markLists?.durationPreview;
@@ -898,14 +908,15 @@ export function TimelinePane({ active }: PaneProps) {
           next.set(id, value);
           into.set(c.clipId, value);
         };
-        put('video', video, c.text === undefined && c.effect === undefined && !c.groupId);
+        // Members of a closed group show no ramps of their own; those of the open group do.
+        put('video', video, c.text === undefined && c.effect === undefined && (!c.groupId || c.groupId === openGroupId));
         // A detached sound moved off its picture shows no transitions of the picture.
         if (c.linked || c.audioOffset === 0) put('audio', sound, false);
       }
     }
     blockCache.current = next;
     return { videoBlocks: video, soundBlocks: sound };
-  }, [cards, shownEdges, ownFades, selectedTransitionKey, durationPreview, pxPerSec, ws.busy]);
+  }, [cards, shownEdges, ownFades, selectedTransitionKey, durationPreview, pxPerSec, ws.busy, openGroupId]);
 
   const cardFor = (c: TimelineClipCard, lane: Lane, edge: ReturnType<typeof trackEdges>) => {
     const blocks = lane === 'video' ? videoBlocks.get(c.clipId) : showsPicture(c) ? undefined : soundBlocks.get(c.clipId);
@@ -923,6 +934,7 @@ export function TimelinePane({ active }: PaneProps) {
         overlap={lane === 'audio' && overlaps.has(c.clipId)}
         missingName={isMissing ? name : null}
         groupLead={lane === 'video' && groupLeads.has(c.clipId)}
+        groupClosed={c.groupId !== undefined && closedGroups.has(c.groupId)}
         waveform={media.waveforms.get(c.sourceId)}
         detail={media.details.get(c.sourceId)}
         sourceDuration={source?.info.duration ?? 0}
@@ -1049,6 +1061,34 @@ export function TimelinePane({ active }: PaneProps) {
     return { video, audio, hasAudio: audio.some((row) => row.cards.length > 0) };
   }, [cards, spans, sets, showsPicture]);
 
+  // ---- groups ----
+  const slabs = useMemo(() => {
+    const members: GroupCard[] = [];
+    const add = (lane: Lane, track: number, c: TimelineClipCard) => {
+      const box = lane === 'video' ? c.bounds : c.audioBounds;
+      if (c.groupId && box) members.push({ clipId: c.clipId, groupId: c.groupId, lane, track, start: c.start, leftPct: box.leftPct, widthPct: box.widthPct });
+    };
+    for (const row of rows.video) for (const c of row.cards) add('video', row.track, c);
+    for (const row of rows.audio) for (const c of row.cards) add('audio', row.track, c);
+    return groupSlabs(members, openGroupId);
+  }, [rows, openGroupId]);
+  const closedGroups = useMemo(() => new Set(slabs.filter((slab) => !slab.open).map((slab) => slab.groupId)), [slabs]);
+  const selectedGroups = useMemo(() => {
+    const chosen = new Set(selection.map((e) => e.clipId));
+    return new Set([...groupMembers(ranges)].filter(([, ids]) => ids.every((id) => chosen.has(id))).map(([id]) => id));
+  }, [selection, ranges]);
+  // A group whose block holds a clip that is not one of its members.
+  const uncleanGroups = useMemo(() => {
+    const state = { clips: ws.clips, lifted: ws.liftedClips, headGapSec: ws.headGapSec };
+    return new Set([...groupMembers(committedRanges)].filter(([, ids]) => !groupIsBlock(state, ids)).map(([id]) => id));
+  }, [ws.clips, ws.liftedClips, ws.headGapSec, committedRanges]);
+  const openGroup = useCallback((groupId: string) => ws.handleOpenGroup(groupId), [ws.handleOpenGroup]);
+  const slabsOn = (lane: Lane, track: number) => {
+    if (drag.dragging) return null;
+    const here: GroupSlab[] = slabs.filter((slab) => slab.lane === lane && slab.track === track);
+    return here.length > 0 ? <GroupSlabs slabs={here} selectedGroups={selectedGroups} uncleanGroups={uncleanGroups} handlers={handlers} onOpen={openGroup} /> : null;
+  };
+
   if (ranges.length === 0) {
     return (
       <div ref={root} className="timeline timelineCard" role="group" aria-label={t('timeline.title')} tabIndex={-1} data-dragover={pool.over || undefined}>
@@ -1147,6 +1187,7 @@ export function TimelinePane({ active }: PaneProps) {
               {row.track === 0 && gapRegions}
               {row.cards.filter((c) => mounted(c, 'video')).map((c) => cardFor(c, 'video', row.edges))}
               {row.cards.filter((c) => mounted(c, 'video')).map((c) => speedBarFor(c, 'video'))}
+              {slabsOn('video', row.track)}
               {ghostsOn('video', row.track)}
               {transitionDrop && transitionGhostTrack === row.track && <TransitionDropGhost plan={transitionDrop} pxPerSec={pxPerSec} />}
               {heldBlock && row === rows.video[0] && (
@@ -1171,6 +1212,7 @@ export function TimelinePane({ active }: PaneProps) {
                 >
                   {row.cards.filter((c) => mounted(c, 'audio')).map((c) => cardFor(c, 'audio', row.edges))}
                   {row.cards.filter((c) => mounted(c, 'audio')).map((c) => speedBarFor(c, 'audio'))}
+                  {slabsOn('audio', row.track)}
                   {ghostsOn('audio', row.track)}
                 </div>
               ))}

@@ -92,6 +92,15 @@ describe('deleteSelection', () => {
   it('does nothing without a selection of clips that exist', () => {
     expect(deleteSelection(ctx('c1', whole('gone')), false)).toBeNull();
   });
+
+  it.each([
+    ['its own group open: only the clip goes', 'g1', 'c1@0 c3@4', { key: 'removedClip', values: { clip: 2 } }],
+    ['another group open: the whole group goes', 'g2', 'c1@0', { key: 'deletedGrouped', values: { count: 2 } }],
+  ])('a member of a group with %s', (_, openGroupId, after, notice) => {
+    const outcome = deleteSelection({ ...ctx('c1 c2:g1 c3:g1', whole('c2')), openGroupId }, false);
+    expect(outcome && 'edit' in outcome && layout(outcome.edit)).toBe(after);
+    expect(outcome && 'notice' in outcome && outcome.notice).toEqual(notice);
+  });
 });
 
 describe('insertGapAt', () => {

@@ -55,6 +55,8 @@ export interface CommandContext {
   state: TrackState;
   magnet: boolean;
   selection: readonly ClipLaneRef[];
+  /** The group open for editing its members: they are deleted one by one. */
+  openGroupId?: string | null;
 }
 
 const trackNotice = (lane: Lane, track: number): Notice => {
@@ -236,12 +238,14 @@ export function deleteSelection(ctx: CommandContext, closeGapAsked: boolean): Co
   const parts = selectionParts(state, ctx.selection);
   const position = (id: string) => state.clips.findIndex((c) => c.id === id) + 1;
   if (parts.whole.length === 0 && parts.halves.length === 0) return null;
-  // One clip of a group takes the group with it.
+  // One clip of a closed group takes the group with it.
   if (parts.whole.length === 1 && parts.halves.length === 0) {
     const id = parts.whole[0]!;
     const lifted = state.lifted.find((c) => c.id === id);
     if (lifted) return { edit: removeWhole(state, [id], closeGap), notice: { key: 'removedLifted' }, selection: [] };
-    const group = blockIdsOf(state.clips, id);
+    const clip = state.clips.find((c) => c.id === id);
+    const open = clip !== undefined && ctx.openGroupId != null && linkGroupOf(clip) === ctx.openGroupId;
+    const group = open ? [id] : blockIdsOf(state.clips, id);
     if (group.length > 1) return { edit: removeWhole(state, group, closeGap), notice: { key: 'deletedGrouped', values: { count: group.length } }, selection: [] };
     return { edit: removeWhole(state, [id], closeGap), notice: { key: 'removedClip', values: { clip: position(id) } }, selection: [] };
   }

@@ -54,6 +54,7 @@ export const contextOf = (ws: Workspace): CommandContext => ({
   state: { clips: ws.clips, lifted: ws.liftedClips, headGapSec: ws.headGapSec },
   magnet: ws.magneticTimeline,
   selection: ws.clipSelection,
+  openGroupId: ws.openGroupId,
 });
 
 /** A command's notice in the editor's words. */

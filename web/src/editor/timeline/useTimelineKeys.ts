@@ -1,6 +1,6 @@
 // The editor's keys that act on the timeline wherever no field, menu or dialog has the key: copy,
 // cut and paste of clips, a dip at the playhead, split, the selection keys, removing before or
-// after the playhead, zoom, nudge, Escape, delete (a selected transition before any clip), and the
+// after the playhead, zoom, nudge, Escape (closing an open group first), delete (a selected transition before any clip), and the
 // playhead's jumps by clip edge, keyframe, frame, second and to either end.
 
 import { useEffect, useRef } from 'react';
@@ -80,7 +80,9 @@ export function useTimelineKeys(input: TimelineKeyInput): void {
         act(() => commands.handleNudgeSelection(event.shiftKey ? frames * 10 : frames));
       } else if (event.key === 'Escape' && !event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey) {
         if (document.fullscreenElement) return;
-        if (ws.transitions.selected) ws.transitions.select(null);
+        // The open group closes first; the selection goes with the next Escape.
+        if (ws.openGroupId) ws.handleOpenGroup(null);
+        else if (ws.transitions.selected) ws.transitions.select(null);
         else if (selection.length > 0) ws.setClipSelection([]);
       } else if (matchesShortcut(event, 'delete-clip') || matchesShortcut(event, 'delete-close-gap')) {
         if (!idle) return;

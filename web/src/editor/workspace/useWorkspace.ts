@@ -62,6 +62,10 @@ export type WorkspaceMembers = {
   headGapSec: number;
   magneticTimeline: boolean;
   handleToggleMagneticTimeline(on: boolean): void;
+  /** The group opened for editing its members one by one, or null. */
+  openGroupId: string | null;
+  /** Opens a group (null closes the open one). */
+  handleOpenGroup(groupId: string | null): void;
   /** The one playhead of the open project, shared by the timeline and the preview. */
   playhead: PlayheadTimeStore;
   clipSelection: readonly ClipLaneRef[];

@@ -44,6 +44,8 @@ const workspace = {
   setClipSelection: () => undefined,
   magneticTimeline: false,
   handleToggleMagneticTimeline: () => undefined,
+  openGroupId: null,
+  handleOpenGroup: () => undefined,
   setInspectorCollapsed: () => undefined,
   handleUndo: () => undefined,
   handleRedo: () => undefined,

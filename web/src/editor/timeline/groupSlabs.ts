@@ -1,0 +1,102 @@
+// Clip groups as the timeline draws them: one slab per lane and row that a closed group covers,
+// the row whose slab takes the focus, the group's lead clip that presses on a slab act on, and the
+// ranges a click reads while a group is open for editing its members one by one.
+
+import type { Lane, TimelineClipRange } from './timelineModel';
+
+/** One card of a group member on one lane and row, in percent of the lane. */
+export interface GroupCard {
+  clipId: string;
+  groupId: string;
+  lane: Lane;
+  track: number;
+  start: number;
+  leftPct: number;
+  widthPct: number;
+}
+
+export type GroupEdge = 'single' | 'top' | 'mid' | 'bottom';
+
+export interface GroupSlab {
+  key: string;
+  groupId: string;
+  lane: Lane;
+  track: number;
+  edge: GroupEdge;
+  leftPct: number;
+  widthPct: number;
+  /** The one slab of the group that takes the focus and carries its label. */
+  main: boolean;
+  /** How many clips the group holds. */
+  count: number;
+  /** The clip that presses, keys and menus on the slab act on. */
+  leadId: string;
+  /** The group is open: the slab is only a thin frame and its members act alone. */
+  open: boolean;
+}
+
+/** The rows a lane draws from the top: the highest video track first, the lowest audio track first. */
+const topFirst = (lane: Lane, tracks: readonly number[]) => [...tracks].sort((a, b) => (lane === 'video' ? b - a : a - b));
+
+/**
+ * The slabs of every group with at least two cards: on each lane, every row from the group's lowest
+ * to its highest, across the group's span on that lane.
+ */
+export function groupSlabs(cards: readonly GroupCard[], openGroupId: string | null): GroupSlab[] {
+  const byGroup = new Map<string, GroupCard[]>();
+  for (const card of cards) byGroup.set(card.groupId, [...(byGroup.get(card.groupId) ?? []), card]);
+  const slabs: GroupSlab[] = [];
+  for (const [groupId, members] of byGroup) {
+    if (members.length < 2) continue;
+    const count = new Set(members.map((c) => c.clipId)).size;
+    const leadId = [...members].sort((a, b) => a.start - b.start)[0]!.clipId;
+    const mainLane: Lane = members.some((c) => c.lane === 'video') ? 'video' : 'audio';
+    for (const lane of ['video', 'audio'] as const) {
+      const own = members.filter((c) => c.lane === lane);
+      if (own.length === 0) continue;
+      const left = Math.min(...own.map((c) => c.leftPct));
+      const right = Math.max(...own.map((c) => c.leftPct + c.widthPct));
+      const tracks = own.map((c) => c.track);
+      const low = Math.min(...tracks);
+      const high = Math.max(...tracks);
+      const rows: number[] = [];
+      for (let track = low; track <= high; track += 1) rows.push(track);
+      const ordered = topFirst(lane, rows);
+      ordered.forEach((track, i) => {
+        const edge: GroupEdge = ordered.length === 1 ? 'single' : i === 0 ? 'top' : i === ordered.length - 1 ? 'bottom' : 'mid';
+        slabs.push({
+          key: `${groupId}:${lane}:${track}`,
+          groupId,
+          lane,
+          track,
+          edge,
+          leftPct: left,
+          widthPct: right - left,
+          main: lane === mainLane && i === 0,
+          count,
+          leadId,
+          open: groupId === openGroupId,
+        });
+      });
+    }
+  }
+  return slabs;
+}
+
+/** Each group's member clip ids, in the order of the ranges. */
+export function groupMembers(ranges: readonly TimelineClipRange[]): Map<string, string[]> {
+  const members = new Map<string, string[]>();
+  for (const r of ranges) if (r.groupId) members.set(r.groupId, [...(members.get(r.groupId) ?? []), r.clipId]);
+  return members;
+}
+
+/** The ranges a click or a selection reads: members of the open group stand alone. */
+export function withOpenGroupApart(ranges: readonly TimelineClipRange[], openGroupId: string | null): readonly TimelineClipRange[] {
+  if (openGroupId === null || !ranges.some((r) => r.groupId === openGroupId)) return ranges;
+  return ranges.map((r) => {
+    if (r.groupId !== openGroupId) return r;
+    const alone = { ...r };
+    delete alone.groupId;
+    return alone;
+  });
+}
