@@ -5,7 +5,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import editor from '../../../locales/en/editor.json';
 import { englishTexts } from '../../../testing/i18n';
 import { actAsync, render, type Rendered } from '../../../testing/render';
-import { EaseField, easeGuidePlace, easeMenuPlace, type EaseFieldProps } from './EaseField';
+import { EaseField, type EaseFieldProps } from './EaseField';
 
 let texts: i18n;
 let shown: Rendered | null = null;
@@ -163,7 +163,7 @@ describe('the ease guide', () => {
       await click(guideButton());
       expect(guide()).toBeNull();
       await click(guideButton());
-      await actAsync(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
+      await key(guideButton(), 'Escape');
       expect(guide()).toBeNull();
       await click(guideButton());
       await pointer(document.getElementById('elsewhere')!, 'pointerdown');
@@ -175,22 +175,33 @@ describe('the ease guide', () => {
 });
 
 describe('placement', () => {
-  const box = (left: number, top: number, width: number, height: number) => ({ left, top, width, right: left + width, bottom: top + height });
-  const screen = { width: 1000, height: 700 };
+  /** Lays the element out at that box; the test document has no layout of its own. */
+  const at = (element: Element, left: number, top: number, width: number, height: number) => {
+    element.getBoundingClientRect = () => ({ left, top, width, height, right: left + width, bottom: top + height, x: left, y: top, toJSON: () => ({}) }) as DOMRect;
+  };
+  const placed = (selector: string) => {
+    const e = document.querySelector<HTMLElement>(selector)!;
+    return { left: e.style.left, top: e.style.top };
+  };
 
   it.each([
-    ['below the trigger, 6 px down', box(100, 100, 120, 24), { left: 100, top: 130, minWidth: 120 }],
-    ['above it when 170 px would not fit below', box(100, 560, 120, 24), { left: 100, top: 384, minWidth: 120 }],
-    ['kept 8 px inside the right edge for its planned 200 px', box(900, 100, 80, 24), { left: 792, top: 130, minWidth: 80 }],
-  ])('opens the menu %s', (_, trigger, place) => {
-    expect(easeMenuPlace(trigger, screen)).toEqual(place);
+    ['6 px below the trigger', 100, 100, { left: '100px', top: '130px' }],
+    ['kept 8 px inside the bottom for its planned 170 px', 100, 700, { left: '100px', top: `${window.innerHeight - 178}px` }],
+    ['kept 8 px inside the right edge for its planned 200 px', window.innerWidth - 90, 100, { left: `${window.innerWidth - 208}px`, top: '130px' }],
+  ])('opens the menu %s', async (_, left, top, place) => {
+    await mount();
+    at(trigger(), left, top, 80, 24);
+    await click(trigger());
+    expect(placed('[role="menu"]')).toEqual(place);
   });
 
   it.each([
-    ['6 px right of the button when 380 px fit', box(400, 100, 20, 20), { left: 426, top: 100 }],
-    ['6 px left of it when they do not', box(700, 100, 20, 20), { left: 314, top: 100 }],
-    ['raised to keep its 360 px inside the bottom', box(400, 600, 20, 20), { left: 426, top: 332 }],
-  ])('opens the guide %s', (_, button, place) => {
-    expect(easeGuidePlace(button, screen)).toEqual(place);
+    ['6 px right of the button when 380 px fit inside the viewport less 8 px', 200, '226px'],
+    ['6 px left of it when they do not', window.innerWidth - 100, `${window.innerWidth - 100 - 386}px`],
+  ])('opens the guide %s', async (_, left, expected) => {
+    await mount();
+    at(guideButton(), left, 100, 20, 20);
+    await click(guideButton());
+    expect(placed('.inspectorEase__guide')).toEqual({ left: expected, top: '100px' });
   });
 });

@@ -5,6 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type 
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import type { Ease } from '../../../project/model/clipLook';
+import { focusMenuItem, submenuLeft, useMenuDismiss, useMenuPosition } from '../../../ui/menu';
 
 export const EASES: readonly Ease[] = ['linear', 'easeIn', 'easeOut', 'easeInOut'];
 
@@ -25,15 +26,6 @@ export interface EaseFieldProps {
   onCommit?: (ease: Ease) => void;
 }
 
-interface Box {
-  left: number;
-  top: number;
-  right: number;
-  bottom: number;
-  width: number;
-}
-
-const EDGE = 8;
 const GAP = 6;
 const MENU_HEIGHT = 170;
 const MENU_MIN_WIDTH = 200;
@@ -41,40 +33,8 @@ const GUIDE_WIDTH = 380;
 const GUIDE_HEIGHT = 360;
 const GUIDE_LINGER_MS = 180;
 
-/** Where the menu opens: 6 px below the trigger, above it when its planned size would not fit below. */
-export function easeMenuPlace(trigger: Box, viewport: { width: number; height: number }): { left: number; top: number; minWidth: number } {
-  const width = Math.max(MENU_MIN_WIDTH, trigger.width);
-  const left = Math.max(EDGE, Math.min(trigger.left, viewport.width - width - EDGE));
-  const below = trigger.bottom + GAP;
-  const top = below + MENU_HEIGHT <= viewport.height - EDGE ? below : Math.max(EDGE, trigger.top - GAP - MENU_HEIGHT);
-  return { left, top, minWidth: trigger.width };
-}
-
-/** Where the guide opens: 6 px right of its button when it fits inside the viewport less 8 px, else to its left. */
-export function easeGuidePlace(button: Box, viewport: { width: number; height: number }): { left: number; top: number } {
-  const right = button.right + GAP;
-  const left = right + GUIDE_WIDTH <= viewport.width - EDGE ? right : Math.max(EDGE, button.left - GAP - GUIDE_WIDTH);
-  const top = Math.max(EDGE, Math.min(button.top, viewport.height - GUIDE_HEIGHT - EDGE));
-  return { left, top };
-}
-
-const viewport = () => ({ width: window.innerWidth, height: window.innerHeight });
-
-/** Closes on a press outside every given element. */
-function useOutsidePress(open: boolean, inside: readonly RefObject<HTMLElement | null>[], close: () => void) {
-  const latest = useRef(close);
-  latest.current = close;
-  useEffect(() => {
-    if (!open) return;
-    const press = (event: PointerEvent) => {
-      const target = event.target as Node | null;
-      if (!inside.some((ref) => ref.current?.contains(target))) latest.current();
-    };
-    document.addEventListener('pointerdown', press, true);
-    return () => document.removeEventListener('pointerdown', press, true);
-    // The refs are stable for the life of the field.
-  }, [open]);
-}
+const MENU_ITEM = '[role="menuitemradio"]';
+const inside = (ref: RefObject<HTMLElement | null>) => (target: EventTarget | null) => target instanceof Node && ref.current?.contains(target) === true;
 
 function ThumbsUp({ title }: { title?: string }) {
   return (
@@ -109,27 +69,26 @@ function EaseMenu({
 }) {
   const { t } = useTranslation('editor');
   const menu = useRef<HTMLDivElement>(null);
-  const [place, setPlace] = useState(() => (trigger.current ? easeMenuPlace(trigger.current.getBoundingClientRect(), viewport()) : { left: EDGE, top: EDGE, minWidth: 0 }));
+  const width = Math.max(MENU_MIN_WIDTH, trigger.current?.getBoundingClientRect().width ?? 0);
+  useMenuPosition({
+    menu,
+    estimatedWidth: width,
+    estimatedHeight: MENU_HEIGHT,
+    anchor: () => {
+      const box = trigger.current?.getBoundingClientRect();
+      return box ? { x: box.left, y: box.bottom + GAP } : null;
+    },
+  });
+  useMenuDismiss({ menu, onClose: onDismiss, ignore: inside(trigger), onEscape: onClose });
   useLayoutEffect(() => {
-    if (trigger.current) setPlace(easeMenuPlace(trigger.current.getBoundingClientRect(), viewport()));
-    const items = [...(menu.current?.querySelectorAll<HTMLElement>('[role="menuitemradio"]') ?? [])];
+    const items = [...(menu.current?.querySelectorAll<HTMLElement>(MENU_ITEM) ?? [])];
     (items.find((item) => item.getAttribute('aria-checked') === 'true') ?? items[0])?.focus();
-  }, [trigger]);
-  useOutsidePress(true, [menu, trigger], onDismiss);
+  }, []);
   const move = (event: KeyboardEvent<HTMLDivElement>) => {
-    const items = [...(menu.current?.querySelectorAll<HTMLElement>('[role="menuitemradio"]') ?? [])];
-    const at = items.indexOf(document.activeElement as HTMLElement);
-    const next =
-      event.key === 'ArrowDown' ? (at + 1) % items.length : event.key === 'ArrowUp' ? (at - 1 + items.length) % items.length : event.key === 'Home' ? 0 : event.key === 'End' ? items.length - 1 : -1;
-    if (event.key === 'Escape' || event.key === 'Tab') {
+    if (event.key === 'Tab') {
       event.preventDefault();
-      event.stopPropagation();
       onClose();
-      return;
-    }
-    if (next < 0) return;
-    event.preventDefault();
-    items[next]?.focus();
+    } else if (focusMenuItem(menu.current, event.key, MENU_ITEM) >= 0) event.preventDefault();
   };
   return createPortal(
     <div
@@ -138,7 +97,7 @@ function EaseMenu({
       role="menu"
       aria-label={label}
       className="inspectorEase__menu"
-      style={{ position: 'fixed', left: place.left, top: place.top, minWidth: place.minWidth }}
+      style={{ position: 'fixed', minWidth: trigger.current?.getBoundingClientRect().width }}
       onKeyDown={move}
     >
       {EASES.map((ease) => {
@@ -168,18 +127,65 @@ function EaseMenu({
   );
 }
 
-/** The guide: which ease suits entering, leaving, moving, steady changes and sound. */
+/** The guide's panel beside its button: which ease suits entering, leaving, moving, steady changes and sound. */
+function EaseGuidePanel({ id, button, onClose, onPointerEnter, onPointerLeave }: { id: string; button: RefObject<HTMLButtonElement | null>; onClose(): void; onPointerEnter(): void; onPointerLeave(): void }) {
+  const { t } = useTranslation('editor');
+  const panel = useRef<HTMLDivElement>(null);
+  useMenuPosition({
+    menu: panel,
+    estimatedWidth: GUIDE_WIDTH,
+    estimatedHeight: GUIDE_HEIGHT,
+    anchor: () => {
+      const box = button.current?.getBoundingClientRect();
+      return box ? { x: submenuLeft(box, GUIDE_WIDTH, window.innerWidth, 8, GAP), y: box.top } : null;
+    },
+  });
+  useMenuDismiss({ menu: panel, onClose, ignore: inside(button), closeOnScroll: false });
+  const easeName = (ease: Ease) => t(`inspector.ease.${ease}`);
+  const title = t('inspector.ease.guide.title');
+  return createPortal(
+    <div ref={panel} id={`${id}-guide`} role="dialog" aria-label={title} className="inspectorEase__guide" style={{ position: 'fixed' }} onPointerEnter={onPointerEnter} onPointerLeave={onPointerLeave}>
+      <h3 className="inspectorEase__guideTitle">{title}</h3>
+      <p className="inspectorEase__guideIntro">{t('inspector.ease.guide.intro')}</p>
+      <table className="inspectorEase__guideTable">
+        <thead>
+          <tr>
+            <th scope="col">{t('inspector.ease.guide.when')}</th>
+            <th scope="col">{t('inspector.ease.guide.use')}</th>
+          </tr>
+        </thead>
+        <tbody>
+          {EASE_GUIDE.map((row) => (
+            <tr key={row.id} data-guide-row={row.id}>
+              <td>
+                <strong>{t(`inspector.easeGuide.${row.id}.motion`)}</strong>
+                <span>{t(`inspector.easeGuide.${row.id}.examples`)}</span>
+              </td>
+              <td>
+                <strong>{row.eases.length === 2 ? t('inspector.ease.guide.sound', { inEase: easeName(row.eases[0]), outEase: easeName(row.eases[1]) }) : easeName(row.eases[0])}</strong>
+                <span>{t(`inspector.easeGuide.${row.id}.why`)}</span>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>,
+    document.body,
+  );
+}
+
+/**
+ * The guide's button: hovering shows the guide until the pointer has been off both for a moment; a
+ * click keeps it open until a second click, Escape or a press elsewhere.
+ */
 export function EaseGuide({ id }: { id: string }) {
   const { t } = useTranslation('editor');
   const button = useRef<HTMLButtonElement>(null);
-  const panel = useRef<HTMLDivElement>(null);
   const [open, setOpen] = useState<'hover' | 'click' | null>(null);
-  const [place, setPlace] = useState({ left: EDGE, top: EDGE });
   const linger = useRef<number | undefined>(undefined);
   const stay = () => window.clearTimeout(linger.current);
   const show = (how: 'hover' | 'click') => {
     stay();
-    if (button.current) setPlace(easeGuidePlace(button.current.getBoundingClientRect(), viewport()));
     setOpen(how);
   };
   const leave = () => {
@@ -187,16 +193,6 @@ export function EaseGuide({ id }: { id: string }) {
     if (open === 'hover') linger.current = window.setTimeout(() => setOpen(null), GUIDE_LINGER_MS);
   };
   useEffect(() => stay, []);
-  useEffect(() => {
-    if (!open) return;
-    const escape = (event: globalThis.KeyboardEvent) => {
-      if (event.key === 'Escape') setOpen(null);
-    };
-    window.addEventListener('keydown', escape);
-    return () => window.removeEventListener('keydown', escape);
-  }, [open]);
-  useOutsidePress(open !== null, [button, panel], () => setOpen(null));
-  const easeName = (ease: Ease) => t(`inspector.ease.${ease}`);
   const title = t('inspector.ease.guide.title');
   return (
     <>
@@ -214,47 +210,7 @@ export function EaseGuide({ id }: { id: string }) {
       >
         ?
       </button>
-      {open &&
-        createPortal(
-          <div
-            ref={panel}
-            id={`${id}-guide`}
-            role="dialog"
-            aria-label={title}
-            className="inspectorEase__guide"
-            style={{ position: 'fixed', left: place.left, top: place.top }}
-            onPointerEnter={stay}
-            onPointerLeave={leave}
-          >
-            <h3 className="inspectorEase__guideTitle">{title}</h3>
-            <p className="inspectorEase__guideIntro">{t('inspector.ease.guide.intro')}</p>
-            <table className="inspectorEase__guideTable">
-              <thead>
-                <tr>
-                  <th scope="col">{t('inspector.ease.guide.when')}</th>
-                  <th scope="col">{t('inspector.ease.guide.use')}</th>
-                </tr>
-              </thead>
-              <tbody>
-                {EASE_GUIDE.map((row) => (
-                  <tr key={row.id} data-guide-row={row.id}>
-                    <td>
-                      <strong>{t(`inspector.easeGuide.${row.id}.motion`)}</strong>
-                      <span>{t(`inspector.easeGuide.${row.id}.examples`)}</span>
-                    </td>
-                    <td>
-                      <strong>
-                        {row.eases.length === 2 ? t('inspector.ease.guide.sound', { inEase: easeName(row.eases[0]), outEase: easeName(row.eases[1]) }) : easeName(row.eases[0])}
-                      </strong>
-                      <span>{t(`inspector.easeGuide.${row.id}.why`)}</span>
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>,
-          document.body,
-        )}
+      {open && <EaseGuidePanel id={id} button={button} onClose={() => setOpen(null)} onPointerEnter={stay} onPointerLeave={leave} />}
     </>
   );
 }
