@@ -545,7 +545,7 @@ test('the Effects panel adds a Blur at the playhead above the media; the inspect
 });
 
 test('the zoom block\'s ease field opens the guide to choosing an ease, and its menu sets the ease as one undoable step', async () => {
-  const zoom = () => stored().liftedClips.find((c) => c.id === 'z1').zoom;
+  const zoom = () => stored().liftedClips.find((c) => c.id === 'z1').zoom ?? {};
   await clickCard('z1');
   await waitFor('the zoom body', () => page.evaluate(`document.querySelector('[data-inspector-section="effect_zoomIn"]') !== null`));
   await page.evaluate(`(() => { const d = document.querySelector('.zoomFraming__advanced'); d.open = true; document.getElementById('inspector-zoom-ease-z1').scrollIntoView({ block: 'center' }); return true; })()`);
