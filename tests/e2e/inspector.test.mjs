@@ -17,6 +17,10 @@
 // switched on for a clip before a blue backdrop keys blue from the clip's own frames; AI background
 // removal downloads the model from a local HTTPS server and runs the worker, which says it cannot. The Effects
 // panel adds a Blur that the inspector then shows, and its region becomes a rectangle 60 % wide.
+// The zoom block's ease field opens the ease guide with its five rows, and its menu sets the ease.
+// A linked pair of clips shows the group body: a keyframe added to the group's opacity and a value
+// typed later land as the group look's keyframes on both clips, a reset clears them, and Ctrl+Z
+// brings them back; Fill in the group's framing sets both clips' fit.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -112,7 +116,7 @@ before(async () => {
     transcript: {
       kind: 'video',
       sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }, { id: 'blue', sourcePath: blue, proxyPath: blue, info: blueInfo }],
-      clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' })],
+      clips: [clip('c1'), clip('c2', { in: 2, out: 4 }), clip('c3', { sourceId: 'blue' }), clip('c4', { in: 0, out: 1, linkGroupId: 'g1' }), clip('c5', { in: 1, out: 2, linkGroupId: 'g1' })],
       // A Zoom In block over the second clip, in its automatic length (120 %: 1.581 s).
       liftedClips: [{ id: 'z1', sourceId: 'effect', in: 0, out: 1.581, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 2.2, videoTrack: 1, effect: 'zoomIn' }],
       output: { width: 1280, height: 720 },
@@ -538,4 +542,82 @@ test('the Effects panel adds a Blur at the playhead above the media; the inspect
   await page.client.Input.insertText({ text: '60' });
   await pressKey(page, 'Enter', 'Enter', 13);
   await waitFor('the region width in the project file', () => stored().liftedClips.find((c) => c.id === blur.id).blur?.w === 60);
+});
+
+test('the zoom block\'s ease field opens the guide to choosing an ease, and its menu sets the ease as one undoable step', async () => {
+  const zoom = () => stored().liftedClips.find((c) => c.id === 'z1').zoom ?? {};
+  await clickCard('z1');
+  await waitFor('the zoom body', () => page.evaluate(`document.querySelector('[data-inspector-section="effect_zoomIn"]') !== null`));
+  await page.evaluate(`(() => { const d = document.querySelector('.zoomFraming__advanced'); d.open = true; document.getElementById('inspector-zoom-ease-z1').scrollIntoView({ block: 'center' }); return true; })()`);
+  await press(page, 'the ease guide button', '#inspector-zoom-ease-z1 ~ .inspectorEase__guideButton');
+  const rows = await waitFor('the guide rows', () =>
+    page.evaluate(`(() => {
+      const guide = document.querySelector('[role="dialog"][aria-label="How to choose an Ease"]');
+      return guide && [...guide.querySelectorAll('tbody tr')].map((row) => [row.querySelector('td strong').textContent, row.querySelector('td:nth-child(2) strong').textContent]);
+    })()`),
+  );
+  assert.deepEqual(rows, [
+    ['Coming into view', 'Ease Out'],
+    ['Leaving the view', 'Ease In'],
+    ['Moving from one place to another', 'Ease In and Out'],
+    ['Fading or changing steadily', 'Linear'],
+    ['Changing the sound', 'Ease In to fade in, Ease Out to fade out'],
+  ]);
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the guide closed', () => page.evaluate(`document.querySelector('[role="dialog"][aria-label="How to choose an Ease"]') === null`));
+
+  const before = zoom().ease;
+  assert.notEqual(before, 'linear');
+  await press(page, 'the ease menu', '#inspector-zoom-ease-z1');
+  await press(page, 'Linear', '[role="menu"] [role="menuitemradio"]', 'Linear');
+  await waitFor('the linear zoom in the project file', () => zoom().ease === 'linear');
+  assert.equal(await page.evaluate(`document.getElementById('inspector-zoom-ease-z1').getAttribute('aria-label')`), 'Ease: Linear');
+  await undo();
+  await waitFor('the ease undone', () => zoom().ease === before);
+});
+
+test('a linked pair animates its group opacity with keyframes, a reset clears them, Ctrl+Z restores them, and Fill frames both clips', async () => {
+  const look = (id) => clipById(id).groupLook;
+  // The storyline runs without gaps, so the group starts where the clips before it end.
+  const clips = stored().clips;
+  const groupStart = clips.slice(0, clips.findIndex((c) => c.id === 'c4')).reduce((at, c) => at + ((c.out - c.in) * 100) / (c.speed ?? 100), 0);
+  const seek = async (time) => {
+    await page.evaluate(`(() => {
+      const seek = document.querySelector('.lq-transport-seek');
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, ${JSON.stringify(String(time))});
+      seek.dispatchEvent(new Event('input', { bubbles: true }));
+      return true;
+    })()`);
+    await waitFor(`the playhead at ${time}`, () => page.evaluate(`Math.abs(Number(document.querySelector('.lq-transport-seek').value) - ${time}) < 0.01`));
+  };
+  await clickCard('c4');
+  await waitFor('the group body', () => page.evaluate(`document.getElementById('inspector-group-opacity-g1') !== null`));
+  await pressShown('the Video tab', '#right-panel [role="tab"]', 'Video');
+  await seek(groupStart + 0.5);
+  await pressShown('Add Opacity keyframe', '[data-inspector-section="opacity"] .inspectorKeyframe__diamond[aria-label="Add Opacity keyframe"]');
+  await waitFor('the group keyframe in the project file', () => JSON.stringify(look('c4')?.keyframes?.opacity) === JSON.stringify([{ t: 0.5, v: 100 }]));
+  assert.deepEqual(look('c5'), look('c4'));
+
+  await seek(groupStart + 1.5);
+  await pressShown('the opacity readout', '[data-inspector-section="opacity"] [aria-label="Edit Opacity"]');
+  await waitFor('the opacity entry', () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === 'Opacity value'`));
+  await page.client.Input.insertText({ text: '40' });
+  await pressKey(page, 'Enter', 'Enter', 13);
+  const keyed = [{ t: 0.5, v: 100 }, { t: 1.5, v: 40 }];
+  await waitFor('the second group keyframe in the project file', () => JSON.stringify(look('c4')?.keyframes?.opacity) === JSON.stringify(keyed));
+  assert.deepEqual(look('c5'), look('c4'));
+  // Between the two keyframes the group's opacity has its ease field.
+  await seek(groupStart + 1);
+  await waitFor('the opacity ease field', () => page.evaluate(`document.getElementById('inspector-group-opacity-ease-g1')?.getAttribute('aria-label') === 'Opacity ease to next keyframe: Linear, recommended'`));
+
+  await pressShown('Reset Opacity', '[data-inspector-section="opacity"] .inspectorSection__actions .inspectorReset[title="Reset Opacity to defaults"]');
+  await waitFor('the group look cleared', () => look('c4') === undefined && look('c5') === undefined);
+  await undo();
+  await waitFor('the keyframes back after one undo', () => JSON.stringify(look('c4')?.keyframes?.opacity) === JSON.stringify(keyed) && JSON.stringify(look('c5')) === JSON.stringify(look('c4')));
+
+  await pressShown('Fill', '[data-inspector-section="transform"] .inspectorFraming button', 'Fill');
+  await waitFor('both clips in Fill', () => clipById('c4').fit === 'fill' && clipById('c5').fit === 'fill');
+  await waitFor('Fill pressed', () => page.evaluate(`[...document.querySelectorAll('[data-inspector-section="transform"] .inspectorFraming button')].map((b) => b.getAttribute('aria-pressed')).join() === 'false,true'`));
+  await undo();
+  await waitFor('the fit undone', () => clipById('c4').fit === undefined && clipById('c5').fit === undefined);
 });

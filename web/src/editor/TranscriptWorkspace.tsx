@@ -548,9 +548,9 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   });
   const { textPreview } = textCommands;
   const previewTip = useMemo(() => {
-    const looked = withLookPreview(withEffectPreview(tip, appearance.effectPreview), appearance.lookPreview, sources);
+    const looked = withLookPreview(withEffectPreview(tip, appearance.effectPreview), appearance.lookPreview, sources, output?.fps);
     return textPreview ? { ...looked, liftedClips: patchTextStyle(looked.liftedClips, textPreview.clipId, textPreview.patch) } : looked;
-  }, [tip, appearance.effectPreview, appearance.lookPreview, sources, textPreview]);
+  }, [tip, appearance.effectPreview, appearance.lookPreview, sources, textPreview, output?.fps]);
   const transitions = useTransitionsController({
     storyline: tip.clips,
     lifted: tip.liftedClips,

@@ -2,12 +2,12 @@
 // animation) and of a linked group's look, as the inspector makes them. The refusals name what the
 // assistant got wrong; an edit that changes nothing answers as the timeline's commands do.
 
-import { timelineLength, timelineToSource, normalizeChromaKey } from '../../project/model/clipLook';
+import { timelineToSource, normalizeChromaKey } from '../../project/model/clipLook';
 import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { makeTextClip, type TextStyleWithSettings } from '../../project/model/textClips';
 import { setTextAnimation, type AnimationChoice, type AnimationPart } from '../../project/model/textAnimationModel';
-import { liftedStart, storylineStarts, type TrackState } from '../../project/model/tracks';
+import type { TrackState } from '../../project/model/tracks';
 import { LOOK_VALUES } from '../../project/model/lookValues';
 import { setClipChromaKey, setClipCrop, setClipProperties, setClipSound, type CropChange } from '../clip_ops/appearance';
 import { resetGroupLook, setGroupFades, setGroupKeyframeAt, setGroupKeyframes, setGroupLookValues } from '../clip_ops/groupLookEdits';
@@ -16,6 +16,7 @@ import { readSavedTextStyles } from '../text/savedTextStyles';
 import type { CommandContext, CommandOutcome } from '../timeline/timelineCommands';
 import { patchTextStyle } from '../workspace/useTextCommands';
 import { memberKindOf } from '../workspace/useAppearanceCommands';
+import { groupSpan } from '../workspace/clipTime';
 import type { TimelineEdit } from './editorRequestCheck';
 import { placeOf, timedRefusal, withList, type Place } from './lookEdits';
 import { GROUP_SETTINGS, type KeyframeAsk } from './settingsEditCheck';
@@ -139,15 +140,7 @@ function setTextOutcome(edit: TimelineEdit, ctx: CommandContext, slack: number):
 }
 
 /** Where a group lies on the timeline: from its first member's start to its last member's end. */
-function groupSpan(state: TrackState, groupId: string): { start: number; end: number } | null {
-  const starts = storylineStarts(state.clips, state.headGapSec);
-  const spans = [
-    ...state.clips.flatMap((clip, i) => (clip.linkGroupId === groupId ? [{ start: starts[i] ?? 0, clip }] : [])),
-    ...state.lifted.filter((clip) => clip.linkGroupId === groupId).map((clip) => ({ start: liftedStart(clip), clip })),
-  ].map(({ start, clip }) => ({ start, end: start + timelineLength(clip) }));
-  if (spans.length === 0) return null;
-  return { start: Math.min(...spans.map((s) => s.start)), end: Math.max(...spans.map((s) => s.end)) };
-}
+const groupSpanOf = (state: TrackState, groupId: string) => groupSpan(state.clips, state.lifted, state.headGapSec, groupId) ?? null;
 
 const noGroup = (id: string) => refused(`No group ${id}. Read the groups with get_timeline.`);
 const overGroup = (span: { start: number; end: number }, t: number) => t >= span.start - 1e-6 && t <= span.end + 1e-6;
@@ -161,7 +154,7 @@ function onGroup(state: TrackState, change: <C extends ProjectClip>(clips: reado
 
 function groupLookOutcome(edit: TimelineEdit, ctx: CommandContext, sources: readonly ProjectSource[], slack: number): CommandOutcome {
   const id = edit.groupId as string;
-  const span = groupSpan(ctx.state, id);
+  const span = groupSpanOf(ctx.state, id);
   if (!span) return noGroup(id);
   const look = groupLookOf([...ctx.state.clips, ...ctx.state.lifted], id);
   const values = edit.values as Record<string, number>;
@@ -196,7 +189,7 @@ function groupLookOutcome(edit: TimelineEdit, ctx: CommandContext, sources: read
 
 function groupKeyframesOutcome(edit: TimelineEdit, ctx: CommandContext): CommandOutcome {
   const id = edit.groupId as string;
-  const span = groupSpan(ctx.state, id);
+  const span = groupSpanOf(ctx.state, id);
   if (!span) return noGroup(id);
   const asked = edit.keyframes as KeyframeAsk[];
   const outside = asked.find((key) => !overGroup(span, key.at));
@@ -210,7 +203,7 @@ function groupKeyframesOutcome(edit: TimelineEdit, ctx: CommandContext): Command
 
 function groupResetOutcome(edit: TimelineEdit, ctx: CommandContext): CommandOutcome {
   const id = edit.groupId as string;
-  if (!groupSpan(ctx.state, id)) return noGroup(id);
+  if (!groupSpanOf(ctx.state, id)) return noGroup(id);
   const asked = edit.settings as string[];
   const names = (asked.length > 0 ? asked : Object.keys(GROUP_SETTINGS)).map((s) => GROUP_SETTINGS[s]!);
   const edited = onGroup(ctx.state, (clips) => resetGroupLook(clips, id, names));

@@ -4,7 +4,7 @@
 import type { ProjectClip } from '../../project/model/clips';
 import { DEFAULT_TRANSFORM } from '../../project/model/clipLook';
 import { normalizeGroupLook, type GroupLook } from '../../project/model/groupLook';
-import { setKeyframe, type Keyframe } from '../../project/model/keyframes';
+import { GROUP_PROPERTIES, setKeyframe, type Keyframe, type KeyframeTracks } from '../../project/model/keyframes';
 
 export interface GroupLookPatch {
   transform?: Partial<Record<'x' | 'y' | 'scale' | 'rotation', number>>;
@@ -80,5 +80,46 @@ export function resetGroupLook<C extends ProjectClip>(clips: readonly C[], group
       else if (next.transform) next.transform = { ...next.transform, [name]: DEFAULT_TRANSFORM[name as (typeof TRANSFORM_NAMES)[number]] };
     }
     return next;
+  });
+}
+
+/**
+ * A stand-in clip that carries the group's look (transform, opacity, volume, keyframes) so that the
+ * ordinary clip edits and the keyframe clock apply to it unchanged: its source second is the time
+ * from the group's start, and it spans every time a group may reach.
+ */
+export function groupCarrier(look: GroupLook, groupId: string): ProjectClip {
+  return {
+    id: groupId,
+    sourceId: '',
+    in: 0,
+    out: Number.MAX_SAFE_INTEGER,
+    transcript: null,
+    mask: null,
+    trimmedGaps: [],
+    ...(look.transform ? { transform: look.transform } : {}),
+    ...(look.opacity !== undefined ? { opacity: look.opacity } : {}),
+    ...(look.volume !== undefined ? { volume: look.volume } : {}),
+    ...(look.keyframes ? { keyframes: look.keyframes } : {}),
+  } as ProjectClip;
+}
+
+/** The look with the carrier's settings taken back; fades and speed stay the look's own. */
+function lookFromCarrier(carrier: ProjectClip, look: GroupLook): GroupLook {
+  const tracks = (carrier.keyframes ?? {}) as KeyframeTracks;
+  const keyframes = Object.fromEntries(GROUP_PROPERTIES.filter((name) => (tracks[name]?.length ?? 0) > 0).map((name) => [name, tracks[name]]));
+  const next: GroupLook = { ...look, transform: carrier.transform as GroupLook['transform'], opacity: carrier.opacity as number | undefined, volume: carrier.volume as number | undefined, keyframes };
+  return next;
+}
+
+/**
+ * Every member's look rewritten by an edit of the group's carrier clip (a setting written at a
+ * time, a keyframe toggled, an ease, a reset); the same list when nothing changes.
+ */
+export function editGroupLookAsClip<C extends ProjectClip>(clips: readonly C[], groupId: string, edit: (carrier: ProjectClip[]) => ProjectClip[]): readonly C[] {
+  return editGroupLook(clips, groupId, (look) => {
+    const before = [groupCarrier(look, groupId)];
+    const after = edit(before);
+    return after === before ? look : lookFromCarrier(after[0], look);
   });
 }

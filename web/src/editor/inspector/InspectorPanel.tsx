@@ -10,9 +10,10 @@ import { lastComponent } from '../../project/model/paths';
 import type { ProjectSource } from '../../project/model/sources';
 import { timelineDuration } from '../clipFields';
 import { groupLookOf, groupSpeedRange } from '../clip_ops/groupSpeed';
+import { groupCarrier } from '../clip_ops/groupLookEdits';
 import type { PaneProps } from '../layout/viewSlots';
 import { timelineDurationOf, timelineRanges } from '../timeline/timelineModel';
-import { clipPlaceAt, frameRateOf } from '../workspace/clipTime';
+import { clipPlaceAt, frameRateOf, groupPlaceAt } from '../workspace/clipTime';
 import { memberKindOf } from '../workspace/useAppearanceCommands';
 import { sectionTab, subscribeReveal, takeReveal, type RevealRequest } from '../workspace/inspectorReveal';
 import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
@@ -30,8 +31,8 @@ import {
   type InspectorLane,
   type InspectorTab,
 } from './inspectorModel';
-import { keyframeClock, type KeyframeClock } from './keyframeClock';
-import { BlurredBackgroundSection, ColorSection, CropFlipSection, OpacitySection, TransformSection } from './LookSections';
+import { keyframeClock, type ClockPlace, type KeyframeClock } from './keyframeClock';
+import { BlurredBackgroundSection, ColorSection, CropFlipSection, GroupVolumeSection, OpacitySection, TransformSection } from './LookSections';
 import { FillSection, GraphicSection, StillLookSection } from './GraphicSections';
 import { fillOfSource } from '../../project/model/fills';
 import { graphicOfSource } from '../../project/model/graphicsCatalogue';
@@ -39,29 +40,47 @@ import { clipSpeedProps, FreezeFrameSection, SpeedSection } from './TimingSectio
 import { TextInspector } from './TextInspector';
 import { TransitionInspector } from './TransitionInspector';
 import { InspectorSection } from './fields/InspectorSection';
-import { NumberField } from './fields/NumberField';
-import { SliderField } from './fields/SliderField';
 import './inspector.css';
 
 const usePlayheadTime = (ws: Workspace) => useSyncExternalStore(ws.playhead.subscribeDisplay, ws.playhead.get);
 
 /** The keyframe clock of one clip at the playhead, wired to the workspace's commands. */
 function useClipClock(ws: Workspace, clip: ProjectClip, atLane: number): KeyframeClock {
-  const { t } = useTranslation('editor');
   const rate = frameRateOf(clip, ws.sources, ws.output?.fps);
   const place = clipPlaceAt(ws.clips, ws.liftedClips, ws.headGapSec, clip.id, atLane, rate);
   const range = place?.range;
+  return useClock(ws, clip, {
+    atLane,
+    atSource: place?.atSource ?? null,
+    half: (0.5 / rate) * (range?.rate ?? 1),
+    start: range?.start ?? 0,
+    sourceIn: clip.in,
+    sourceOut: clip.out,
+    rate: range?.rate ?? 1,
+  });
+}
+
+/** The keyframe clock of a group's carrier clip: its time runs from the group's start. */
+function useGroupClock(ws: Workspace, carrier: ProjectClip, atLane: number): KeyframeClock {
+  const rate = frameRateOf(undefined, ws.sources, ws.output?.fps);
+  const place = groupPlaceAt(ws.clips, ws.liftedClips, ws.headGapSec, carrier.id, atLane, rate);
+  return useClock(ws, carrier, {
+    atLane,
+    atSource: place?.atLocal ?? null,
+    half: 0.5 / rate,
+    start: place?.start ?? 0,
+    sourceIn: 0,
+    sourceOut: place ? place.end - place.start : 0,
+    rate: 1,
+  });
+}
+
+function useClock(ws: Workspace, clip: ProjectClip, place: ClockPlace): KeyframeClock {
+  const { t } = useTranslation('editor');
+  const { atLane } = place;
   return keyframeClock(
     clip,
-    {
-      atLane,
-      atSource: place?.atSource ?? null,
-      half: (0.5 / rate) * (range?.rate ?? 1),
-      start: range?.start ?? 0,
-      sourceIn: clip.in,
-      sourceOut: clip.out,
-      rate: range?.rate ?? 1,
-    },
+    place,
     {
       resetTitle: (label, value) => t('inspector.resetTo', { label, value }),
       resetAllTitle: (label) => t('inspector.resetDefaults', { label }),
@@ -208,7 +227,7 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
         {current === 'audio' && <AudioTab ws={ws} clip={clip} source={source} clock={clock} />}
         {current === 'effects' && (
           <>
-            <BlurredBackgroundSection clip={clip} ops={ws} />
+            <BlurredBackgroundSection clips={[clip]} ops={ws} />
             <BackgroundRemovalSection clip={clip} source={source} isDesktop={ws.isDesktop} jobs={ws.backgroundJobs} onSetBackground={(record) => ws.handleSetClipBackground([clip.id], record)} />
             {facts.hasVideo && !source?.info.isImage && (
               <GreenScreenSection clip={clip} source={source} isDesktop={ws.isDesktop} onSetChromaKey={(settings) => ws.handleSetClipChromaKey([clip.id], settings)} />
@@ -259,53 +278,44 @@ function ClipDetails({ clip, source, lane }: { clip: ProjectClip; source: Projec
   );
 }
 
+/** Members of a group that show a picture, which its framing and blurred background act on. */
+function pictureMembers(ws: Workspace, groupId: string): ProjectClip[] {
+  return [...ws.clips, ...ws.liftedClips].filter((c) => {
+    if (c.linkGroupId !== groupId || isTextClip(c) || isEffectClip(c)) return false;
+    const source = ws.sources.find((s) => s.id === c.sourceId);
+    return source?.info.hasVideo === true || source?.info.isImage === true;
+  });
+}
+
 function GroupInspector({ ws, groupId, hasPicture, hasSound, tab, setTab }: { ws: Workspace; groupId: string; hasPicture: boolean; hasSound: boolean; tab: InspectorTab; setTab(tab: InspectorTab): void }) {
-  const { t } = useTranslation('editor');
+  const atLane = usePlayheadTime(ws);
   const all = [...ws.clips, ...ws.liftedClips];
   const look = groupLookOf(all, groupId);
+  const carrier = groupCarrier(look, groupId);
+  const clock = useGroupClock(ws, carrier, atLane);
   const kindOf = memberKindOf(ws.sources);
   const hasMedia = all.some((c) => c.linkGroupId === groupId && kindOf(c) === 'media');
   const range = groupSpeedRange(ws.clips, ws.liftedClips, groupId, kindOf, ws.headGapSec);
   const tabs: InspectorTab[] = hasPicture && hasSound ? ['video', 'audio'] : [];
   const current = tabWithin(tab === 'effects' ? 'video' : tab, tabs);
-  const transform = { x: 0, y: 0, scale: 100, rotation: 0, ...look.transform };
-  const motion = [
-    ['x', t('inspector.transform.positionOf', { axis: 'X' }), -200, 200, '%'],
-    ['y', t('inspector.transform.positionOf', { axis: 'Y' }), -200, 200, '%'],
-    ['scale', t('inspector.transform.scale'), 1, 1000, '%'],
-    ['rotation', t('inspector.transform.rotation'), -360, 360, '°'],
-  ] as const;
+  const pictures = pictureMembers(ws, groupId);
+  const ids = pictures.map((c) => c.id);
+  const lookProps = { clip: carrier, clock, ops: ws, idPrefix: 'inspector-group' };
   const picture = hasPicture && (
     <>
-      <InspectorSection label={t('inspector.transform.title')} usageId="transform">
-        {motion.map(([prop, label, min, max, suffix]) => (
-          <NumberField
-            key={prop}
-            id={`inspector-group-${prop}-${groupId}`}
-            label={label}
-            value={Math.round(transform[prop] * 100) / 100}
-            min={min}
-            max={max}
-            step={1}
-            suffix={suffix}
-            onCommit={(value) => ws.handleSetGroupLook(groupId, { transform: { [prop]: value } })}
-          />
-        ))}
-      </InspectorSection>
-      <InspectorSection label={t('inspector.opacity.title')} usageId="opacity" help={t('inspector.opacity.groupHelp')}>
-        <SliderField id={`inspector-group-opacity-${groupId}`} label={t('inspector.opacity.title')} stacked value={look.opacity ?? 100} min={0} max={100} suffix="%" onCommit={(opacity) => ws.handleSetGroupLook(groupId, { opacity })} />
-      </InspectorSection>
+      <TransformSection
+        {...lookProps}
+        groupFraming={ids.length > 0 ? { fill: pictures.every((c) => c.fit === 'fill'), onPick: (fit) => ws.handleSetClipFraming(ids, { fit }) } : undefined}
+        framing={ids.length > 0}
+      />
+      {ids.length > 0 && <BlurredBackgroundSection clips={pictures} ops={ws} />}
+      <OpacitySection {...lookProps} group lifted={!ws.clips.some((c) => c.linkGroupId === groupId)} />
       {hasMedia && (
         <SpeedSection id={groupId} speed={look.speed ?? 100} keepPitch={look.keepPitch !== false} hasAudio={hasSound} range={range} subject="group" onSetSpeed={ws.handleSetClipSpeed} />
       )}
     </>
   );
-  const sound = hasSound && (
-    <InspectorSection label={t('inspector.groupVolume.title')} usageId="audio">
-      <SliderField id={`inspector-group-volume-${groupId}`} label={t('inspector.groupVolume.volume')} stacked value={look.volume ?? 100} min={0} max={400} suffix="%" onCommit={(volume) => ws.handleSetGroupLook(groupId, { volume })} />
-      <p className="inspectorNote">{t('inspector.groupVolume.note')}</p>
-    </InspectorSection>
-  );
+  const sound = hasSound && <GroupVolumeSection {...lookProps} />;
   if (!current) {
     return (
       <div className="inspectorBody">

@@ -83,7 +83,13 @@ export function KeyframeEaseField({ clock, prop, label, id }: { clock: KeyframeC
   );
 }
 
-export function TransformSection(props: LookSectionProps & { framing?: boolean; help?: string; outputAspect?: number; pictureAspect?: number }) {
+/** A group's framing: Fill only when every member that shows a picture is in Fill. */
+export interface GroupFraming {
+  fill: boolean;
+  onPick(fit: 'fit' | 'fill'): void;
+}
+
+export function TransformSection(props: LookSectionProps & { framing?: boolean; groupFraming?: GroupFraming; help?: string; outputAspect?: number; pictureAspect?: number }) {
   const { t } = useTranslation('editor');
   const { clip, clock, ops } = props;
   const prefix = props.idPrefix ?? 'inspector';
@@ -147,7 +153,7 @@ export function TransformSection(props: LookSectionProps & { framing?: boolean; 
           </details>
         </>
       )}
-      {props.framing !== false && <FramingField {...props} />}
+      {props.groupFraming ? <GroupFramingField {...props.groupFraming} /> : props.framing !== false && <FramingField {...props} />}
     </InspectorSection>
   );
 }
@@ -181,8 +187,24 @@ export function framingScale(rotation: number): number | undefined {
   return Math.abs(quarter) < 1e-6 ? 100 : undefined;
 }
 
-function FramingField({ clip, clock, ops }: LookSectionProps) {
+function FramingButtons({ pressed, onPick, note }: { pressed: 'fit' | 'fill' | null; onPick(fit: 'fit' | 'fill'): void; note: boolean }) {
   const { t } = useTranslation('editor');
+  return (
+    <div className="inspectorField inspectorFraming">
+      <span className="inspectorField__label">{t('inspector.framing.label')}</span>
+      <div className="inspectorSegmented" role="group" aria-label={t('inspector.framing.label')}>
+        {(['fit', 'fill'] as const).map((option) => (
+          <button key={option} type="button" aria-pressed={pressed === option} title={t(`inspector.framing.${option}Title`)} onClick={() => onPick(option)}>
+            {t(`inspector.framing.${option}`)}
+          </button>
+        ))}
+      </div>
+      {note && <p className="inspectorNote">{t('inspector.framing.note')}</p>}
+    </div>
+  );
+}
+
+function FramingField({ clip, clock, ops }: LookSectionProps) {
   const fit = clip.fit === 'fill' ? 'fill' : 'fit';
   const scale = framingScale(clock.valueAt('rotation'));
   const snapped =
@@ -191,30 +213,25 @@ function FramingField({ clip, clock, ops }: LookSectionProps) {
     const patch: Record<string, number> = { x: 0, y: 0, ...(scale !== undefined ? { scale } : {}) };
     ops.handleSetClipFraming([clip.id], { fit: option }, { clipId: clip.id, patch, atLane: clock.atLane });
   };
-  return (
-    <div className="inspectorField inspectorFraming">
-      <span className="inspectorField__label">{t('inspector.framing.label')}</span>
-      <div className="inspectorSegmented" role="group" aria-label={t('inspector.framing.label')}>
-        {(['fit', 'fill'] as const).map((option) => (
-          <button key={option} type="button" aria-pressed={snapped && fit === option} title={t(`inspector.framing.${option}Title`)} onClick={() => pick(option)}>
-            {t(`inspector.framing.${option}`)}
-          </button>
-        ))}
-      </div>
-      {!snapped && <p className="inspectorNote">{t('inspector.framing.note')}</p>}
-    </div>
-  );
+  return <FramingButtons pressed={snapped ? fit : null} onPick={pick} note={!snapped} />;
 }
 
-export function OpacitySection(props: LookSectionProps & { lifted: boolean }) {
+/** A group's framing sets only the fit of its picture members; their own transforms stay. */
+function GroupFramingField({ fill, onPick }: GroupFraming) {
+  return <FramingButtons pressed={fill ? 'fill' : 'fit'} onPick={onPick} note={false} />;
+}
+
+/** `lifted`: the clip (or every clip of the group) lies on an upper track. */
+export function OpacitySection(props: LookSectionProps & { lifted: boolean; group?: boolean }) {
   const { t } = useTranslation('editor');
   const label = t('inspector.opacity.title');
   const reset = props.clock.groupResetAction(['opacity'], label);
+  const help = props.group ? (props.lifted ? 'inspector.opacity.groupHelpLifted' : 'inspector.opacity.groupHelp') : props.lifted ? 'inspector.opacity.helpLifted' : 'inspector.opacity.help';
   return (
     <InspectorSection
       label={label}
       usageId="opacity"
-      help={t(props.lifted ? 'inspector.opacity.helpLifted' : 'inspector.opacity.help')}
+      help={t(help)}
       actions={reset && <SectionResetButton label={label} reset={reset} />}
     >
       <LookSlider {...props} prop="opacity" label={label} suffix="%" />
@@ -305,17 +322,33 @@ export function ColorSection(props: LookSectionProps) {
   );
 }
 
-export function BlurredBackgroundSection({ clip, ops }: { clip: ProjectClip; ops: LookOps }) {
+/** The blurred background of one clip, or of a group's picture members: on only when all of them have it. */
+export function BlurredBackgroundSection({ clips, ops }: { clips: readonly ProjectClip[]; ops: LookOps }) {
   const { t } = useTranslation('editor');
-  const fill = clip.fit === 'fill';
+  const fill = clips.length > 0 && clips.every((c) => c.fit === 'fill');
+  const on = clips.length > 0 && clips.every((c) => c.blurBackground === true);
+  const ids = clips.map((c) => c.id);
   return (
     <InspectorSection
       label={t('inspector.blurredBackground.title')}
       usageId="blurred_background"
       help={t('inspector.blurredBackground.help')}
-      toggle={{ checked: clip.blurBackground === true && !fill, disabled: fill, onChange: (on) => ops.handleSetClipFraming([clip.id], { blurBackground: on }) }}
+      toggle={{ checked: on && !fill, disabled: fill, onChange: (next) => ops.handleSetClipFraming(ids, { blurBackground: next }) }}
     >
       <p className="inspectorNote">{t(fill ? 'inspector.blurredBackground.fillNote' : 'inspector.blurredBackground.note')}</p>
+    </InspectorSection>
+  );
+}
+
+/** A group's own sound level, on top of each member's. */
+export function GroupVolumeSection(props: LookSectionProps) {
+  const { t } = useTranslation('editor');
+  const title = t('inspector.groupVolume.title');
+  const reset = props.clock.groupResetAction(['volume'], title);
+  return (
+    <InspectorSection label={title} usageId="audio" actions={reset && <SectionResetButton label={title} reset={reset} />}>
+      <LookSlider {...props} prop="volume" label={t('inspector.groupVolume.volume')} min={0} max={400} suffix="%" />
+      <p className="inspectorNote">{t('inspector.groupVolume.note')}</p>
     </InspectorSection>
   );
 }

@@ -43,3 +43,37 @@ export function clipPlaceAt(
   const atSource = Math.min(range.sourceOut, range.sourceIn + (inside - range.start) * range.rate);
   return { range, atSource: Math.round(atSource * 1e6) / 1e6 };
 }
+
+export interface GroupPlace {
+  /** The group's span on the timeline, over its members' pictures and sounds. */
+  start: number;
+  end: number;
+  /** Seconds from the group's start under the playhead; null when the playhead is off the group by over half a frame. */
+  atLocal: number | null;
+}
+
+/** Where a link group lies on the timeline; undefined when it has no member there. */
+export function groupSpan(storyline: readonly ProjectClip[], lifted: readonly LiftedClip[], headGapSec: number, groupId: string): { start: number; end: number } | undefined {
+  const members = new Set([...storyline, ...lifted].filter((c) => c.linkGroupId === groupId).map((c) => c.id));
+  const ranges = timelineRanges(storyline, lifted, headGapSec).filter((r) => members.has(r.clipId));
+  if (ranges.length === 0) return undefined;
+  const sound = (r: TimelineClipRange) => (r.audioEnabled ? r.audioOffset : 0);
+  return { start: Math.min(...ranges.map((r) => r.start + Math.min(0, sound(r)))), end: Math.max(...ranges.map((r) => r.end + Math.max(0, sound(r)))) };
+}
+
+/** The group's span and the time inside it under the playhead, which is where a group keyframe lands. */
+export function groupPlaceAt(
+  storyline: readonly ProjectClip[],
+  lifted: readonly LiftedClip[],
+  headGapSec: number,
+  groupId: string,
+  atLane: number,
+  frameRate: number,
+): GroupPlace | undefined {
+  const span = groupSpan(storyline, lifted, headGapSec, groupId);
+  if (!span) return undefined;
+  const half = 0.5 / frameRate;
+  if (!Number.isFinite(atLane) || atLane < span.start - half || atLane > span.end + half) return { ...span, atLocal: null };
+  const local = Math.min(span.end - span.start, Math.max(0, atLane - span.start));
+  return { ...span, atLocal: Math.round(local * 1e6) / 1e6 };
+}

@@ -8,7 +8,7 @@ import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { render } from '../../testing/render';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import type { ClipEdit } from '../history';
-import { useAppearanceCommands, withEffectPreview, type AppearanceCommands, type EffectPreview } from './useAppearanceCommands';
+import { useAppearanceCommands, withEffectPreview, withLookPreview, type AppearanceCommands, type EffectPreview } from './useAppearanceCommands';
 
 async function textsIn(language: string, texts: object) {
   const instance = i18next.createInstance();
@@ -60,5 +60,64 @@ describe('a zoom block previewed while its framing or length is dragged', () => 
   it('shows nothing once the tracks it was made on have changed', () => {
     const stale = { clipId: 'z', base: [...tip.liftedClips], seconds: 4 };
     expect(withEffectPreview(tip, stale)).toBe(tip);
+  });
+});
+
+describe('a link group\'s id in the look commands', () => {
+  const source = { id: 's1', sourcePath: '/m/a.mp4', proxyPath: '/m/a.mp4', info: { duration: 4, hasVideo: true } };
+  // The group starts at 2 s, after a plain clip; its keyframes count from there.
+  const start = () => ({ clips: [clip('c0', 0, 2), clip('a', 0, 2, { linkGroupId: 'g' }), clip('b', 2, 4, { linkGroupId: 'g' })] as ProjectClip[], liftedClips: [] as LiftedClip[], headGapSec: 0 });
+
+  async function host() {
+    const tip = { current: start() };
+    const showUndoable = vi.fn();
+    const steps: ClipEdit[] = [];
+    const applyClips = (edit: ClipEdit) => {
+      steps.push(edit);
+      tip.current = { ...tip.current, clips: [...edit.clips], liftedClips: [...(edit.lifted ?? tip.current.liftedClips)] };
+    };
+    let commands: AppearanceCommands | undefined;
+    function Host() {
+      commands = useAppearanceCommands({ tip, sources: [source], outputFps: 30, applyClips, showUndoable });
+      return null;
+    }
+    const shown = await render(
+      <I18nextProvider i18n={await textsIn('en', en)}>
+        <Host />
+      </I18nextProvider>,
+    );
+    const looks = () => tip.current.clips.map((c) => c.groupLook);
+    return { commands: () => commands!, looks, steps, showUndoable, shown, tip };
+  }
+
+  it('keys, animates, eases and resets the group look on every member, one step each', async () => {
+    const h = await host();
+    await act(async () => h.commands().handleToggleKeyframe('g', 'opacity', 3, 'Opacity'));
+    expect(h.looks()).toEqual([undefined, { keyframes: { opacity: [{ t: 1, v: 100 }] } }, { keyframes: { opacity: [{ t: 1, v: 100 }] } }]);
+    await act(async () => h.commands().commitClipLook('g', { opacity: 40 }, 5));
+    expect(h.looks()[1]).toEqual({ keyframes: { opacity: [{ t: 1, v: 100 }, { t: 3, v: 40 }] } });
+    await act(async () => h.commands().handleSetKeyframeEase('g', ['opacity'], 3, 'easeIn'));
+    expect(h.looks()[2]).toEqual({ keyframes: { opacity: [{ t: 1, v: 100, ease: 'easeIn' }, { t: 3, v: 40 }] } });
+    // Off the group by more than half a frame a keyed setting takes no new keyframe.
+    await act(async () => h.commands().commitClipLook('g', { opacity: 10 }, 7));
+    await act(async () => h.commands().handleResetClipLook('g', ['opacity']));
+    expect(h.looks()).toEqual([undefined, undefined, undefined]);
+    expect(h.steps).toHaveLength(4);
+    expect(h.showUndoable.mock.calls.map((call) => call[0])).toEqual(['Added a Opacity keyframe']);
+    await h.shown.unmount();
+  });
+
+  it('sets a still value through the group patch, and previews it on every member until the preview ends', async () => {
+    const h = await host();
+    await act(async () => h.commands().handleSetGroupLook('g', { transform: { scale: 150 } }, 2.5));
+    expect(h.looks()[1]).toEqual({ transform: { x: 0, y: 0, scale: 150, rotation: 0 } });
+    await act(async () => h.commands().handlePreviewClipLook('g', { opacity: 30 }, 2.5));
+    const preview = h.commands().lookPreview;
+    expect(preview).toEqual({ clipId: 'g', patch: { opacity: 30 }, atSource: 0.5 });
+    const shown = withLookPreview(h.tip.current, preview, [source], 30);
+    expect(shown.clips.map((c) => c.groupLook)).toEqual([undefined, { transform: { x: 0, y: 0, scale: 150, rotation: 0 }, opacity: 30 }, { transform: { x: 0, y: 0, scale: 150, rotation: 0 }, opacity: 30 }]);
+    await act(async () => h.commands().handlePreviewClipLook('g', null, 2.5));
+    expect(h.commands().lookPreview).toBeNull();
+    await h.shown.unmount();
   });
 });

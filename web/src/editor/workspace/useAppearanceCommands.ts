@@ -26,17 +26,18 @@ import {
   toggleKeyframes,
 } from '../clip_ops/appearance';
 import { canShowSpeedBar, setClipSpeed, setFreezeLength } from '../clip_ops/speed';
-import { setGroupSpeed, type GroupMemberKind } from '../clip_ops/groupSpeed';
-import { setGroupLookValues, type GroupLookPatch } from '../clip_ops/groupLookEdits';
+import { groupLookOf, setGroupSpeed, type GroupMemberKind } from '../clip_ops/groupSpeed';
+import { editGroupLookAsClip, groupCarrier, type GroupLookPatch } from '../clip_ops/groupLookEdits';
 import { SHORTEST_ZOOM, setEffectZoom, trimZoomLength, withPreviewFraming, type ZoomPatch } from '../clip_ops/zoomEdits';
 import type { AudioSettingsPatch } from '../clip_ops/appearance';
 import { isFreezeFrame } from '../clipFields';
 import type { ClipEdit } from '../history';
-import { clipPlaceAt, frameRateOf, slackForClip } from './clipTime';
+import { clipPlaceAt, DEFAULT_KEYFRAME_SLACK, frameRateOf, groupPlaceAt, slackForClip } from './clipTime';
 
 export type LookPatch = Readonly<Record<string, number>>;
 
 export interface LookPreview {
+  /** A clip's id, or a link group's id for a preview of the group's look. */
   clipId: string;
   patch: LookPatch;
   atSource: number | null;
@@ -54,6 +55,10 @@ export interface EffectPreview {
   seconds?: number;
 }
 
+/**
+ * The look, keyframe and reset commands take a clip id or a link group's id: a group's look is edited
+ * through its carrier clip, at the time from the group's start.
+ */
 export interface AppearanceCommands {
   lookPreview: LookPreview | null;
   effectPreview: EffectPreview | null;
@@ -83,7 +88,8 @@ export interface AppearanceCommands {
   handleSetFreezeLength(clipId: string, seconds: number): void;
   handleSetEffectZoom(clipId: string, patch: ZoomPatch): void;
   handleSetZoomLength(clipId: string, seconds: number): void;
-  handleSetGroupLook(groupId: string, patch: GroupLookPatch): void;
+  /** The group's look at the playhead: an animated setting gets a keyframe there, the others a new value. */
+  handleSetGroupLook(groupId: string, patch: GroupLookPatch, atLane?: number): void;
   handleSetEffectRecord(clipId: string, key: EffectRecordKey, patch: Readonly<Record<string, unknown>>): void;
   /** A cut-out picture of the clips (its file made by background removal); null removes it. */
   handleSetClipBackground(ids: readonly string[], record: unknown): void;
@@ -127,10 +133,25 @@ export function memberKindOf(sources: readonly ProjectSource[]) {
   };
 }
 
-/** The lists with the look preview laid over its clip, as the preview pane shows them. */
-export function withLookPreview(tip: Tip, preview: LookPreview | null, sources: readonly ProjectSource[]): Tip {
+/** Whether the id names a link group rather than a clip. */
+function isGroupId(tip: Tip, id: string): boolean {
+  const all = [...tip.clips, ...tip.liftedClips];
+  return !all.some((c) => c.id === id) && all.some((c) => c.linkGroupId === id);
+}
+
+/** How near a group keyframe an edit lands on it: one frame of the output. */
+const groupSlack = (outputFps: number | undefined) => (typeof outputFps === 'number' && outputFps > 0 ? 1 / outputFps : DEFAULT_KEYFRAME_SLACK);
+
+/** The lists with the look preview laid over its clip or group, as the preview pane shows them. */
+export function withLookPreview(tip: Tip, preview: LookPreview | null, sources: readonly ProjectSource[], outputFps?: number): Tip {
   if (!preview) return tip;
   const { clipId, patch, atSource } = preview;
+  if (isGroupId(tip, clipId)) {
+    const edit = (list: ProjectClip[]) => setClipProperties(list, clipId, patch, atSource, groupSlack(outputFps));
+    const clips = editGroupLookAsClip(tip.clips, clipId, edit) as ProjectClip[];
+    const liftedClips = editGroupLookAsClip(tip.liftedClips, clipId, edit) as LiftedClip[];
+    return clips === tip.clips && liftedClips === tip.liftedClips ? tip : { ...tip, clips, liftedClips };
+  }
   const slack = slackForClip([...tip.clips, ...tip.liftedClips].find((c) => c.id === clipId), sources);
   const clips = setClipProperties(tip.clips, clipId, patch, atSource, slack);
   if (clips !== tip.clips) return { ...tip, clips };
@@ -174,9 +195,23 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
     [previewEffect],
   );
 
-  /** Runs an edit of clip lists on the list that holds the clip; one history step when it changed. */
+  /** Runs an edit of several clips on both lists, as one step; whether anything changed. */
+  const onBoth = useCallback((edit: (clips: ProjectClip[]) => ProjectClip[]): boolean => {
+    const { clips, liftedClips } = live.current.tip.current;
+    const story = edit(clips);
+    const upper = edit(liftedClips) as LiftedClip[];
+    if (story === clips && upper === liftedClips) return false;
+    live.current.applyClips({ clips: story, lifted: upper });
+    return true;
+  }, []);
+
+  /**
+   * Runs an edit of clip lists on the list that holds the clip; one history step when it changed. For
+   * a group's id the edit runs on the group's carrier clip and lands on every member.
+   */
   const onList = useCallback((clipId: string, edit: (clips: ProjectClip[]) => ProjectClip[]): boolean => {
     const { clips, liftedClips } = live.current.tip.current;
+    if (isGroupId(live.current.tip.current, clipId)) return onBoth((list) => editGroupLookAsClip(list, clipId, edit) as ProjectClip[]);
     if (clips.some((c) => c.id === clipId)) {
       const next = edit(clips);
       if (next !== clips) live.current.applyClips({ clips: next });
@@ -186,18 +221,15 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
     const next = edit(liftedClips) as LiftedClip[];
     if (next !== liftedClips) live.current.applyClips({ clips, lifted: next });
     return next !== liftedClips;
-  }, []);
-
-  /** Runs an edit of several clips on both lists, as one step. */
-  const onBoth = useCallback((edit: (clips: ProjectClip[]) => ProjectClip[]) => {
-    const { clips, liftedClips } = live.current.tip.current;
-    const story = edit(clips);
-    const upper = edit(liftedClips) as LiftedClip[];
-    if (story !== clips || upper !== liftedClips) live.current.applyClips({ clips: story, lifted: upper });
-  }, []);
+  }, [onBoth]);
 
   const placeOf = useCallback((clipId: string, atLane: number) => {
     const { tip, sources, outputFps } = live.current;
+    if (isGroupId(tip.current, clipId)) {
+      const { clips, liftedClips, headGapSec } = tip.current;
+      const place = groupPlaceAt(clips, liftedClips, headGapSec, clipId, atLane, frameRateOf(undefined, sources, outputFps));
+      return { atSource: place?.atLocal ?? null, slack: groupSlack(outputFps) };
+    }
     const clip = [...tip.current.clips, ...tip.current.liftedClips].find((c) => c.id === clipId);
     const place = clipPlaceAt(tip.current.clips, tip.current.liftedClips, tip.current.headGapSec, clipId, atLane, frameRateOf(clip, sources, outputFps));
     return { atSource: place?.atSource ?? null, slack: slackForClip(clip, sources) };
@@ -285,7 +317,8 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
       const { atSource, slack } = placeOf(clipId, atLane);
       if (atSource === null) return;
       const { clips, liftedClips } = live.current.tip.current;
-      const before = [...clips, ...liftedClips].find((c) => c.id === clipId);
+      const all = [...clips, ...liftedClips];
+      const before = isGroupId(live.current.tip.current, clipId) ? groupCarrier(groupLookOf(all, clipId), clipId) : all.find((c) => c.id === clipId);
       const hadKey = settings.some((name) => {
         const keys = (before?.keyframes as Record<string, { t: number }[]> | undefined)?.[name] ?? [];
         return keys.some((k) => Math.abs(k.t - atSource) <= slack);
@@ -367,8 +400,13 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
   }, []);
 
   const handleSetGroupLook = useCallback(
-    (groupId: string, patch: GroupLookPatch) => onBoth((clips) => setGroupLookValues(clips, groupId, patch) as ProjectClip[]),
-    [onBoth],
+    (groupId: string, patch: GroupLookPatch, atLane = Number.NaN) => {
+      const values: Record<string, number> = { ...patch.transform };
+      if (patch.opacity !== undefined) values.opacity = patch.opacity;
+      if (patch.volume !== undefined) values.volume = patch.volume;
+      commitClipLook(groupId, values, atLane);
+    },
+    [commitClipLook],
   );
 
   const handleSetClipBackground = useCallback(
