@@ -634,6 +634,21 @@ test("the assistant duplicates, trims and moves clips and rewrites keyframes wit
   await waitFor('the AI history of the seven steps', () => last() === wanted).catch(() => assert.equal(last(), wanted));
 });
 
+test('get_timeline reads back the look and the keyframes an assistant set, by the names it set them with', async () => {
+  const { done } = toolsOn('walk');
+  const c1 = async () => (await done('get_timeline')).clips.find((c) => c.id === 'c1');
+  assert.deepEqual([(await c1()).look, (await c1()).keyframes], [undefined, undefined]);
+  await done('set_clip_look', { clipId: 'c1', positionX: 12, opacity: 50 });
+  // c1 starts at 2 s: its keyframes come back at the timeline times given, scale read at its first frame.
+  await done('set_keyframes', { clipId: 'c1', setting: 'scale', keyframes: [{ at: 2, value: 120, ease: 'linear' }, { at: 3, value: 150 }] });
+  const styled = await c1();
+  assert.deepEqual(styled.look, { positionX: 12, opacity: 50, scale: 120 });
+  assert.deepEqual(styled.keyframes, { scale: [{ at: 2, value: 120, ease: 'linear' }, { at: 3, value: 150 }] });
+  await done('undo');
+  await done('undo');
+  assert.deepEqual([(await c1()).look, (await c1()).keyframes], [undefined, undefined]);
+});
+
 test('the assistant groups clips and opens the group in place, deletes an empty track but not one in use, saves preview frames only where it may, and sets the canvas and the media pool', async () => {
   const call = (name, args) => client.callTool({ name, arguments: { projectId: 'walk', ...args } });
   const done = async (name, args) => {

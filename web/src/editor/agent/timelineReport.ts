@@ -1,17 +1,22 @@
 // What get_timeline tells an assistant about the edit: the storyline clips in order, then the clips
-// on the video tracks by start and track, each with its place on the timeline and in its file, and
+// on the video tracks by start and track, each with its place on the timeline and in its file and
+// its look; the groups with their shared look, the fades with their eases, the captions, and
 // whether undo and redo are possible. Times are seconds rounded to 3 decimals.
 
 import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
-import { timelineLength, type AudioEnhancement, type BackgroundRemoval } from '../../project/model/clipLook';
+import { isDefaultCaptionSettings, type CaptionSettings } from '../../project/model/captionSettings';
+import { DEFAULT_FADE_EASES, normalizeFades, timelineLength, type AudioEnhancement, type BackgroundRemoval } from '../../project/model/clipLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedStart, storylineSoundTrack, storylineStarts, videoTrackOf } from '../../project/model/tracks';
 import { lastComponent } from '../../project/model/paths';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { fadeMarks } from '../clip_ops/fadeMarks';
+import { groupLookOf } from '../clip_ops/groupSpeed';
 import { listEdgeTransitions, listPictureTransitions } from '../clip_ops/transitions';
 import type { HistoryStatus } from '../historySteps';
 import { groupIsBlock } from '../timeline/timelineCommands';
+import { captionSummary } from './captionCommands';
+import { clipLookReport, groupLookReport } from './lookReport';
 
 export interface TimelineTip {
   clips: readonly ProjectClip[];
@@ -30,6 +35,7 @@ function sourceMetadata(source: ProjectSource | undefined): Record<string, unkno
   if (info.hasAudio !== undefined) facts.hasAudio = info.hasAudio;
   if (info.audioPresence !== undefined) facts.audioPresence = info.audioPresence;
   if (info.isImage === true) facts.isImage = true;
+  if (info.audioStreams && info.audioStreams.length > 0) facts.audioStreams = info.audioStreams;
   return facts;
 }
 
@@ -54,7 +60,7 @@ function clipEntry(clip: ProjectClip, start: number, sources: ReadonlyMap<string
   if (isEffectClip(clip)) entry.effect = clip.effect;
   const processing = processingOf(clip);
   if (processing) entry.processing = processing;
-  return entry;
+  return { ...entry, ...clipLookReport(clip, start) };
 }
 
 /** The clip's background-removal and speech-enhancement results, when it has any. */
@@ -75,30 +81,77 @@ function soundPlace(clip: ProjectClip): Record<string, number> {
   return { ...(Math.abs(offset) > 1e-9 ? { audioOffsetSec: seconds(offset) } : {}), ...(track !== 0 ? { audioTrack: track } : {}) };
 }
 
-/** The link groups of two or more clips, and whether each still stands together as one block. */
-function groupsOf(tip: TimelineTip): Record<string, unknown>[] {
+/**
+ * The link groups of two or more clips, whether each still stands together as one block, and its
+ * shared look; `entries` are the clips' report entries, which give where each group starts.
+ */
+function groupsOf(tip: TimelineTip, entries: readonly Record<string, unknown>[]): Record<string, unknown>[] {
+  const all = [...tip.clips, ...tip.liftedClips];
   const members = new Map<string, string[]>();
-  for (const clip of [...tip.clips, ...tip.liftedClips]) {
+  for (const clip of all) {
     const group = linkGroupOf(clip);
     if (group !== undefined) members.set(group, [...(members.get(group) ?? []), clip.id]);
   }
   const state = { clips: [...tip.clips], lifted: [...tip.liftedClips], headGapSec: tip.headGapSec };
-  return [...members].filter(([, ids]) => ids.length >= 2).map(([id, clipIds]) => ({ id, clipIds, clean: groupIsBlock(state, clipIds) }));
+  return [...members]
+    .filter(([, ids]) => ids.length >= 2)
+    .map(([id, clipIds]) => {
+      const start = Math.min(...entries.filter((e) => clipIds.includes(e.id as string)).map((e) => e.start as number));
+      const look = groupLookReport(groupLookOf(all, id), start);
+      return { id, clipIds, ...(look ? { look } : {}), clean: groupIsBlock(state, clipIds) };
+    });
 }
 
-/** The fades and dips of the storyline (followed in order) and of the tracks above it. */
-function fadesOf(tip: TimelineTip): Record<string, unknown>[] {
-  return [...fadeMarks(tip.clips, true), ...fadeMarks(tip.liftedClips, 'tracks')].map((mark) =>
-    mark.kind === 'dip'
-      ? { kind: 'dip', clipId: mark.outClipId, nextClipId: mark.inClipId, durationSec: seconds(mark.duration) }
-      : { kind: mark.kind, clipId: mark.clipId, durationSec: seconds(mark.duration) },
-  );
+type FadeEaseKey = keyof typeof DEFAULT_FADE_EASES;
+
+/** The ease of one side of a clip's fade, the default one when it names none. */
+function fadeEase(clips: readonly ProjectClip[], id: string, key: FadeEaseKey): string {
+  const clip = clips.find((c) => c.id === id);
+  return (clip && normalizeFades(clip)[key]) ?? DEFAULT_FADE_EASES[key];
+}
+
+/** The fades and dips of one list with the eases of their picture and sound. */
+function fadesIn(clips: readonly ProjectClip[], follow: true | 'tracks'): Record<string, unknown>[] {
+  return fadeMarks(clips, follow).map((mark) => {
+    if (mark.kind === 'dip') {
+      const sides = (out: FadeEaseKey, into: FadeEaseKey) => ({ out: fadeEase(clips, mark.outClipId, out), in: fadeEase(clips, mark.inClipId, into) });
+      return {
+        kind: 'dip',
+        clipId: mark.outClipId,
+        nextClipId: mark.inClipId,
+        durationSec: seconds(mark.duration),
+        pictureEases: sides('fadeOutEase', 'fadeInEase'),
+        soundEases: sides('fadeOutSoundEase', 'fadeInSoundEase'),
+      };
+    }
+    const [picture, sound]: FadeEaseKey[] = mark.kind === 'in' ? ['fadeInEase', 'fadeInSoundEase'] : ['fadeOutEase', 'fadeOutSoundEase'];
+    return {
+      kind: mark.kind,
+      clipId: mark.clipId,
+      durationSec: seconds(mark.duration),
+      pictureEase: fadeEase(clips, mark.clipId, picture),
+      soundEase: fadeEase(clips, mark.clipId, sound),
+    };
+  });
+}
+
+/** The caption settings as an assistant reads them: the switch, the style and where the captions come from. */
+function captionsOf(captions: CaptionSettings | undefined): Record<string, unknown> {
+  if (!captions || isDefaultCaptionSettings(captions)) return {};
+  return { captions: { ...captionSummary(captions), style: captions.style } };
 }
 
 const listed = (name: string, list: readonly unknown[]) => (list.length > 0 ? { [name]: list } : {});
 
-/** `transcribed`: the storyline clips whose stretch has words, when the project has a transcript. */
-export function timelineReport(tip: TimelineTip, sources: readonly ProjectSource[], history: HistoryStatus, transcribed?: ReadonlySet<string>): Record<string, unknown> {
+export interface TimelineFacts {
+  /** The storyline clips whose stretch has words, when the project has a transcript. */
+  transcribed?: ReadonlySet<string>;
+  /** The caption settings of a word-anchored project; other projects have no captions to report. */
+  captions?: CaptionSettings;
+}
+
+export function timelineReport(tip: TimelineTip, sources: readonly ProjectSource[], history: HistoryStatus, facts: TimelineFacts = {}): Record<string, unknown> {
+  const { transcribed } = facts;
   const bySource = new Map(sources.map((s) => [s.id, s]));
   const starts = storylineStarts([...tip.clips], tip.headGapSec);
   const storyline = tip.clips.map((clip, index) => {
@@ -109,15 +162,17 @@ export function timelineReport(tip: TimelineTip, sources: readonly ProjectSource
   const lifted = [...tip.liftedClips]
     .sort((a, b) => liftedStart(a) - liftedStart(b) || videoTrackOf(a) - videoTrackOf(b))
     .map((clip) => ({ ...clipEntry(clip, liftedStart(clip), bySource), videoTrack: videoTrackOf(clip) }));
-  const ends = [...storyline, ...lifted].map((c: Record<string, unknown>) => c.end as number);
+  const entries: Record<string, unknown>[] = [...storyline, ...lifted];
+  const ends = entries.map((c) => c.end as number);
   return {
     durationSec: seconds(Math.max(tip.headGapSec, ...ends, 0)),
     headGapSec: seconds(tip.headGapSec),
-    clips: [...storyline, ...lifted],
-    ...listed('groups', groupsOf(tip)),
-    ...listed('transitions', fadesOf(tip)),
+    clips: entries,
+    ...listed('groups', groupsOf(tip, entries)),
+    ...listed('transitions', [...fadesIn(tip.clips, true), ...fadesIn(tip.liftedClips, 'tracks')]),
     ...listed('pictureTransitions', [...listPictureTransitions(tip.clips, sources), ...listPictureTransitions(tip.liftedClips, sources)]),
     ...listed('edgeTransitions', [...listEdgeTransitions(tip.clips, sources), ...listEdgeTransitions(tip.liftedClips, sources)]),
+    ...captionsOf(facts.captions),
     canUndo: history.pos > 0,
     canRedo: history.pos < history.stackLength - 1,
   };

@@ -430,7 +430,13 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
       const args = request.args ?? {};
       switch (request.command) {
         case 'get_timeline':
-          return { ok: true, data: timelineReport(edit.tip, sources, edit.historyStatus, transcribedClipIds(latest.current.inputs)) };
+          return {
+            ok: true,
+            data: timelineReport(edit.tip, sources, edit.historyStatus, {
+              transcribed: transcribedClipIds(latest.current.inputs),
+              ...(edit.anchoredMode ? { captions: latest.current.inputs.transcript.captions } : {}),
+            }),
+          };
         case 'get_media':
           return { ok: true, data: mediaReport(edit.tip, sources) };
         case 'export':

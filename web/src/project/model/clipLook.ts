@@ -341,6 +341,14 @@ export interface Fades {
   fadeOutSoundEase?: Ease;
 }
 
+/** The ease of a fade that names none: pictures fade evenly, sound comes in and goes out gently. */
+export const DEFAULT_FADE_EASES = {
+  fadeInEase: 'linear',
+  fadeOutEase: 'linear',
+  fadeInSoundEase: 'easeIn',
+  fadeOutSoundEase: 'easeOut',
+} as const satisfies Record<string, Ease>;
+
 /** Picture and sound fades of a record; an ease is kept only beside its fade and when not default. */
 export function normalizeFades(record: JsonRecord): Fades {
   const out: Fades = {};
@@ -348,14 +356,14 @@ export function normalizeFades(record: JsonRecord): Fades {
   const fadeOut = fadeSeconds(record.fadeOutSec);
   if (fadeIn !== undefined) out.fadeInSec = fadeIn;
   if (fadeOut !== undefined) out.fadeOutSec = fadeOut;
-  const ease = (key: keyof Fades, fade: number | undefined, fallback: Ease) => {
+  const ease = (key: keyof typeof DEFAULT_FADE_EASES, fade: number | undefined) => {
     const v = record[key];
-    if (fade !== undefined && isEase(v) && v !== fallback) (out as JsonRecord)[key] = v;
+    if (fade !== undefined && isEase(v) && v !== DEFAULT_FADE_EASES[key]) (out as JsonRecord)[key] = v;
   };
-  ease('fadeInEase', fadeIn, 'linear');
-  ease('fadeOutEase', fadeOut, 'linear');
-  ease('fadeInSoundEase', fadeIn, 'easeIn');
-  ease('fadeOutSoundEase', fadeOut, 'easeOut');
+  ease('fadeInEase', fadeIn);
+  ease('fadeOutEase', fadeOut);
+  ease('fadeInSoundEase', fadeIn);
+  ease('fadeOutSoundEase', fadeOut);
   return out;
 }
 
