@@ -64,7 +64,7 @@ function opacityOf(element: HTMLElement, viewport: HTMLElement): number {
   return opacity;
 }
 
-type Drawable = HTMLVideoElement | HTMLImageElement | HTMLCanvasElement;
+export type Drawable = HTMLVideoElement | HTMLImageElement | HTMLCanvasElement;
 
 function naturalSize(element: Drawable): { width: number; height: number } | null {
   if (element instanceof HTMLVideoElement) {
@@ -210,6 +210,25 @@ function drawLayer(context: CanvasRenderingContext2D, element: Drawable, viewpor
   return true;
 }
 
+/**
+ * Draws an element of the viewport into a canvas of the viewport's size × `ratio` as the screen
+ * shows it, when it shows; whether it drew anything.
+ */
+export function drawShown(context: CanvasRenderingContext2D, element: Drawable, viewport: HTMLElement, ratio: number): boolean {
+  if (!isShown(element, viewport)) return false;
+  context.save();
+  context.globalAlpha = opacityOf(element, viewport);
+  const drawn = drawLayer(context, element, viewport, ratio);
+  context.restore();
+  return drawn;
+}
+
+/** An element's box to viewport coordinates as a canvas transform, with its own transform about its origin. */
+export function viewportMatrix(element: HTMLElement, viewport: HTMLElement): LayerPlan['matrix'] {
+  const style = styleOf(element, viewport, 'fill');
+  return layerPlan(style, style).matrix;
+}
+
 /** The picture of the preview's viewport in the given format, or null when nothing shows. */
 export async function captureFrame(viewport: HTMLElement | null, format: FrameFormat): Promise<Blob | null> {
   if (!viewport) return null;
@@ -225,9 +244,7 @@ export async function captureFrame(viewport: HTMLElement | null, format: FrameFo
   context.fillRect(0, 0, canvas.width, canvas.height);
   let drawn = false;
   for (const element of viewport.querySelectorAll<Drawable>('video, img, canvas')) {
-    if (!isShown(element, viewport)) continue;
-    context.globalAlpha = opacityOf(element, viewport);
-    if (drawLayer(context, element, viewport, ratio)) drawn = true;
+    if (drawShown(context, element, viewport, ratio)) drawn = true;
   }
   if (!drawn) return null;
   return new Promise((resolve) => canvas.toBlob(resolve, FRAME_MIME[format], format === 'jpg' ? JPEG_QUALITY : undefined));
