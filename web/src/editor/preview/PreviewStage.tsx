@@ -15,13 +15,17 @@ import { propertyValueAt } from '../clip_ops/appearance';
 import { separateSounds } from '../render/resolveStoryline';
 import type { StorylineWords } from '../transcript/speechDocument';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
+import type { BackdropPicture } from './blurBackdrop';
+import { BlurBackdropLayer } from './BlurBackdropLayer';
 import { BlurLayer } from './BlurLayer';
 import { blurPieces } from './blurLook';
+import { ChromaKeyLayer } from './ChromaKeyLayer';
+import { shownKeyCanvas, type KeySource } from './chromaKeyPainter';
 import { ColorGradeLayer } from './ColorGradeLayer';
 import { effectFramingsAt, moveAbove, spotlightsAt } from './effectLook';
 import { colorGradePieces } from './gradeLook';
 import { contentBox, poseTransform, type Pose } from './overlayModel';
-import { cropView } from './pieceLook';
+import { cropAt, cropView } from './pieceLook';
 import { directUrl, usePlayableSources } from './playableSources';
 import { useDraftPictures } from './draftPictures';
 import { SpotlightLayer } from './SpotlightLayer';
@@ -100,6 +104,13 @@ function activePicture(
   };
 }
 
+/** The storyline's keyed picture: the still while one shows, else the video its engine shows. */
+function storylineSource(frame: Element): KeySource | null {
+  const still = frame.querySelector<HTMLImageElement>('img.lq-preview-still');
+  if (still) return still;
+  return [...frame.querySelectorAll<HTMLVideoElement>('video.lq-preview-video')].find((video) => video.style.visibility !== 'hidden') ?? null;
+}
+
 /** Each stage's own number, which keeps the filter ids of two previews apart. */
 let stages = 0;
 
@@ -152,6 +163,13 @@ export function usePreviewStage(input: StageInput): Stage {
   const { picture } = engine;
 
   const active = activePicture(storyline, picture, clips, sources, time, box);
+  const activeClip = active ? clips.find((c) => c.id === active.clipId) : undefined;
+  const backdrop = activeClip && activeClip.blurBackground === true && activeClip.fit !== 'fill' && active ? { crop: cropAt(activeClip, active.sourceTime), flipH: activeClip.flipH === true, flipV: activeClip.flipV === true } : null;
+  const backdropPicture = (canvas: HTMLCanvasElement): BackdropPicture | null => {
+    const frame = canvas.parentElement;
+    const source = frame && (shownKeyCanvas(frame) ?? storylineSource(frame));
+    return backdrop && source ? { source, ...backdrop } : null;
+  };
   const pose = input.dragPose ?? active?.pose ?? null;
   const below = (track: number) => belowTrack === undefined || track < belowTrack;
   const pieces = trackPiecesAt(liftedClips, byId, time).filter((p) => below(p.track));
@@ -202,9 +220,11 @@ export function usePreviewStage(input: StageInput): Stage {
     <>
       {layers('below')}
       <div className="videoStorylineFrame" ref={storylineFrame} style={{ zIndex: 1 - 2 * lowest, transform: joined(move(0), transition?.liveTransform) }}>
+        {backdrop && <BlurBackdropLayer picture={backdropPicture} />}
         <video ref={videoA} {...videoProps('a')} />
         <video ref={videoB} {...videoProps('b')} />
         {stillImage && <img className="lq-preview-still" src={stillImage} alt="" crossOrigin="anonymous" />}
+        <ChromaKeyLayer settings={picture.blank ? undefined : storyline.segments[picture.clipIndex]?.look.chromaKey} source={(canvas) => (canvas.parentElement ? storylineSource(canvas.parentElement) : null)} className="lq-preview-keyed" />
       </div>
       <TransitionLayer overlay={transition} urlFor={followerUrl} zIndex={2 - 2 * lowest} move={move(0)} />
       {layers('above')}

@@ -192,7 +192,9 @@ function drawLayer(context: CanvasRenderingContext2D, element: Drawable, viewpor
   const size = naturalSize(element);
   if (!size) return false;
   const style = getComputedStyle(element);
-  const plan = layerPlan(styleOf(element, viewport, element instanceof HTMLCanvasElement ? 'fill' : style.objectFit || 'contain'), size);
+  // A keyed canvas is laid out as its picture is; other canvases fill their box.
+  const fit = element instanceof HTMLCanvasElement && !element.classList.contains('videoChromaKeyLayer') ? 'fill' : style.objectFit || 'contain';
+  const plan = layerPlan(styleOf(element, viewport, fit), size);
   const around: HTMLElement[] = [];
   for (let node = element.parentElement; node && node !== viewport; node = node.parentElement) around.unshift(node);
   context.save();
