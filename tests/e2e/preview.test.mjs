@@ -607,6 +607,11 @@ test('draws colour-grade, blur, keyed and blurred-background clips as the export
   // blue lowered by the warm shift (the colour model's matrix gives about 197, 178, 162).
   const graded = await pixelAt(1, 'the graded grey clip', (p) => within(p.r, 183, 211) && within(p.g, 164, 192) && within(p.b, 148, 176));
   assert.ok(graded.pixel.r > graded.pixel.g && graded.pixel.g > graded.pixel.b, JSON.stringify(graded));
+  const gradedFile = path.join(framesDir, 'Effects-frame-00m01-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const gradedFrame = await waitFor('the saved frame of the graded clip', () => existsSync(gradedFile) && readPng(readFileSync(gradedFile)), 30_000);
+  const savedGrade = gradedFrame.at(0.5, 0.5);
+  assert.ok(['r', 'g', 'b'].every((c) => Math.abs(savedGrade[c] - graded.pixel[c]) <= 8), JSON.stringify([savedGrade, graded.pixel]));
 
   // The edge is soft inside the region (both sides grey) and sharp above it.
   const soft = (p) => within(p.r, 40, 215) && grey(p);

@@ -231,6 +231,21 @@ export function viewportMatrix(element: HTMLElement, viewport: HTMLElement): Lay
   return layerPlan(style, style).matrix;
 }
 
+/** A colour-grade layer acts on what is drawn below it: the picture so far goes through its backdrop filter. */
+function gradeBelow(context: CanvasRenderingContext2D, layer: HTMLElement) {
+  const filter = getComputedStyle(layer).backdropFilter;
+  if (!filter || filter === 'none') return;
+  const below = document.createElement('canvas');
+  below.width = context.canvas.width;
+  below.height = context.canvas.height;
+  below.getContext('2d')?.drawImage(context.canvas, 0, 0);
+  context.save();
+  context.globalCompositeOperation = 'copy';
+  context.filter = filter;
+  context.drawImage(below, 0, 0);
+  context.restore();
+}
+
 /** The picture of the preview's viewport in the given format, or null when nothing shows. */
 export async function captureFrame(viewport: HTMLElement | null, format: FrameFormat): Promise<Blob | null> {
   if (!viewport) return null;
@@ -245,8 +260,10 @@ export async function captureFrame(viewport: HTMLElement | null, format: FrameFo
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
   let drawn = false;
-  for (const element of viewport.querySelectorAll<Drawable>('video, img, canvas')) {
-    if (drawShown(context, element, viewport, ratio)) drawn = true;
+  for (const element of viewport.querySelectorAll<Drawable | HTMLElement>('video, img, canvas, .videoColorGradeLayer')) {
+    if (element instanceof HTMLVideoElement || element instanceof HTMLImageElement || element instanceof HTMLCanvasElement) {
+      if (drawShown(context, element, viewport, ratio)) drawn = true;
+    } else if (isShown(element, viewport)) gradeBelow(context, element);
   }
   if (!drawn) return null;
   return new Promise((resolve) => canvas.toBlob(resolve, FRAME_MIME[format], format === 'jpg' ? JPEG_QUALITY : undefined));
