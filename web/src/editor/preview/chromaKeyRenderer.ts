@@ -66,10 +66,10 @@ vec3 despilled(vec3 rgb) {
   float c = u_keyChannel < 0.5 ? rgb.r : (u_keyChannel < 1.5 ? rgb.g : rgb.b);
   vec2 others = u_keyChannel < 0.5 ? rgb.gb : (u_keyChannel < 1.5 ? rgb.rb : rgb.rg);
   float middle = (max(others.x, others.y) + min(others.x, others.y)) * 0.5;
-  float fixed = max(0.0, c - u_spill * max(0.0, c - middle));
-  if (u_keyChannel < 0.5) return vec3(fixed, rgb.g, rgb.b);
-  if (u_keyChannel < 1.5) return vec3(rgb.r, fixed, rgb.b);
-  return vec3(rgb.r, rgb.g, fixed);
+  float pulled = max(0.0, c - u_spill * max(0.0, c - middle));
+  if (u_keyChannel < 0.5) return vec3(pulled, rgb.g, rgb.b);
+  if (u_keyChannel < 1.5) return vec3(rgb.r, pulled, rgb.b);
+  return vec3(rgb.r, rgb.g, pulled);
 }
 
 void main() {
