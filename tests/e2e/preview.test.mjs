@@ -15,7 +15,8 @@
 // grey picture to the colour the grade's matrix gives, a blur softens a sharp edge inside its region
 // only (on the screen and in a saved frame), a green picture keyed over a red one leaves the red
 // (or, where the page has no WebGL, hides the green and says the key preview is unavailable), and a
-// portrait clip with a blurred background fills the bars with its own blurred picture.
+// portrait clip with a blurred background fills the bars with its own blurred picture, and a mosaic
+// turns a ramp into steps of one cell.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -182,16 +183,18 @@ before(async () => {
   });
   // Effects, two seconds each: a grey clip under a colour grade, a sharp white-and-black edge under a
   // blur region in the middle, a red clip under a keyed green one, a portrait yellow clip with a
-  // blurred background, and a keyed green clip on the storyline itself.
+  // blurred background, a keyed green clip on the storyline itself, and a grey ramp under a mosaic.
   const grey = path.join(mediaDir, 'grey.mp4');
   const edge = path.join(mediaDir, 'edge.mp4');
   const green = path.join(mediaDir, 'green.mp4');
   const portrait = path.join(mediaDir, 'portrait.mp4');
+  const ramp = path.join(mediaDir, 'ramp.mp4');
   makeClip(grey, 'gray', 440);
   makeClip(green, '0x00ff00', 550);
   for (const [file, source] of [
     [edge, 'color=c=black:s=320x180:r=30:d=4,drawbox=x=0:y=0:w=160:h=180:color=white:t=fill'],
     [portrait, 'color=c=yellow:s=180x320:r=30:d=4'],
+    [ramp, "nullsrc=s=320x180:r=30:d=4,geq=lum='X*255/W':cb=128:cr=128"],
   ]) {
     execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', source, '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-g', '15', file]);
   }
@@ -208,6 +211,7 @@ before(async () => {
         { id: 'red', sourcePath: red, proxyPath: red, info },
         { id: 'green', sourcePath: green, proxyPath: green, info },
         { id: 'portrait', sourcePath: portrait, proxyPath: portrait, info: silent(180, 320) },
+        { id: 'ramp', sourcePath: ramp, proxyPath: ramp, info: silent(320, 180) },
       ],
       clips: [
         clip('e1', 'grey', { out: 2 }),
@@ -215,10 +219,12 @@ before(async () => {
         clip('e3', 'red', { out: 2 }),
         clip('e4', 'portrait', { out: 2, blurBackground: true }),
         clip('e5', 'green', { out: 2, chromaKey: { enabled: true, target: 'green', color: '#00ff00', range: 30, softness: 10, spill: 0 } }),
+        clip('e6', 'ramp', { out: 2 }),
       ],
       liftedClips: [
         clip('x1', 'effect', { out: 2, connectStartSec: 0, videoTrack: 1, effect: 'colorGrade', colorGrade: { brightness: 50, temperature: 50 } }),
         clip('x2', 'effect', { out: 2, connectStartSec: 2, videoTrack: 1, effect: 'blur', blur: { strength: 50, shape: 'rect', x: 50, y: 50, w: 40, h: 50 } }),
+        clip('x4', 'effect', { out: 2, connectStartSec: 10, videoTrack: 1, effect: 'blur', blur: { strength: 50, shape: 'frame', x: 50, y: 50, w: 30, h: 40, mode: 'mosaic' } }),
         clip('x3', 'green', { out: 2, connectStartSec: 4, videoTrack: 1, chromaKey: { enabled: true, target: 'green', color: '#00ff00', range: 30, softness: 10, spill: 0 } }),
       ],
       output: { width: 1280, height: 720 },
@@ -602,7 +608,7 @@ test('slides a push from the red clip into the blue one as the export does, at a
 test('draws colour-grade, blur, keyed and blurred-background clips as the export makes them', async () => {
   await backToProjects();
   await press('the project card', 'button.lq-project-name', 'Open Effects');
-  await waitFor('the preview with the effects edit', async () => (await state()).max === 10, 30_000);
+  await waitFor('the preview with the effects edit', async () => (await state()).max === 12, 30_000);
   // Brightness +50 and temperature +50 on a grey of 128: every channel times 2^0.5, red raised and
   // blue lowered by the warm shift (the colour model's matrix gives about 197, 178, 162).
   const graded = await pixelAt(1, 'the graded grey clip', (p) => within(p.r, 183, 211) && within(p.g, 164, 192) && within(p.b, 148, 176));
@@ -648,4 +654,23 @@ test('draws colour-grade, blur, keyed and blurred-background clips as the export
   await pixelAt(9, 'the keyed storyline clip', () => true);
   if (!webgl) assert.deepEqual(await waitFor('the key status of the storyline', async () => ((await status()).length > 0 ? status() : null), 10_000), ['Chroma key preview unavailable']);
   await waitFor('the keyed storyline clip without its green', async () => isBlack(await stagePixel(0.5, 0.25)), 10_000);
+
+  // The mosaic turns the ramp into steps of one cell (0.04 of the shorter side at strength 50), each
+  // the colour of its cell's centre; a saved frame holds the screen's steps pixel for pixel.
+  await pixelAt(11, 'the ramp under the mosaic', () => true);
+  const cell = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    const ratio = Math.min(window.devicePixelRatio || 1, 2);
+    return Math.max(1, Math.round(Math.max(2, Math.round(Math.min(r.width, r.height) * 0.04)) * ratio));
+  })()`);
+  const mosaicFile = path.join(framesDir, 'Effects-frame-00m11-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const png = await waitFor('the saved frame of the mosaic', () => existsSync(mosaicFile) && readPng(readFileSync(mosaicFile)), 30_000);
+  const row = Array.from({ length: png.width }, (_, x) => png.at((x + 0.5) / png.width, 0.5).r);
+  const cells = Array.from({ length: Math.floor(png.width / cell) }, (_, k) => row.slice(k * cell, (k + 1) * cell));
+  const inner = cells.slice(1, -1);
+  assert.ok(inner.length > 4 && inner.every((values) => Math.max(...values) - Math.min(...values) <= 1), JSON.stringify({ cell, inner }));
+  // The steps climb with the ramp (which the encoder clips at both ends).
+  const steps = inner.map((values) => values[0]);
+  assert.ok(steps.every((v, k) => k === 0 || v >= steps[k - 1]) && new Set(steps).size > inner.length / 2, JSON.stringify(steps));
 });
