@@ -13,7 +13,12 @@
 // and while playing, and the clips' levels go through the page's audio graph; a frame saved of the
 // cropped clip is cropped as the screen shows it, and a spotlight clip darkens what lies below it.
 // A push slides the outgoing picture out and the incoming one in, as the export moves them, on the
-// screen and in a saved frame.
+// screen and in a saved frame. Effect clips act on what lies below them: a colour grade changes a
+// grey picture to the colour the grade's matrix gives, a blur softens a sharp edge inside its region
+// only (on the screen and in a saved frame), a green picture keyed over a red one leaves the red
+// (or, where the page has no WebGL, hides the green and says the key preview is unavailable), and a
+// portrait clip with a blurred background fills the bars with its own blurred picture, and a mosaic
+// turns a ramp into steps of one cell.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -175,6 +180,55 @@ before(async () => {
         { id: 'blue', sourcePath: blue, proxyPath: blue, info },
       ],
       clips: [clip('p1', 'red', { transition: { kind: 'push', duration: 2, ease: 'linear', partnerClipId: 'p2' } }), clip('p2', 'blue')],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  // Effects, two seconds each: a grey clip under a colour grade, a sharp white-and-black edge under a
+  // blur region in the middle, a red clip under a keyed green one, a portrait yellow clip with a
+  // blurred background, a keyed green clip on the storyline itself, and a grey ramp under a mosaic.
+  const grey = path.join(mediaDir, 'grey.mp4');
+  const edge = path.join(mediaDir, 'edge.mp4');
+  const green = path.join(mediaDir, 'green.mp4');
+  const portrait = path.join(mediaDir, 'portrait.mp4');
+  const ramp = path.join(mediaDir, 'ramp.mp4');
+  makeClip(grey, 'gray', 440);
+  makeClip(green, '0x00ff00', 550);
+  for (const [file, source] of [
+    [edge, 'color=c=black:s=320x180:r=30:d=4,drawbox=x=0:y=0:w=160:h=180:color=white:t=fill'],
+    [portrait, 'color=c=yellow:s=180x320:r=30:d=4'],
+    [ramp, "nullsrc=s=320x180:r=30:d=4,geq=lum='X*255/W':cb=128:cr=128"],
+  ]) {
+    execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', source, '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-g', '15', file]);
+  }
+  const silent = (width, height) => ({ ...info, hasAudio: false, audioCodec: undefined, width, height });
+  writeProjectFile(projectsDir, {
+    id: 'effects',
+    name: 'Effects',
+    updatedAt: 1_200_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'grey', sourcePath: grey, proxyPath: grey, info },
+        { id: 'edge', sourcePath: edge, proxyPath: edge, info: silent(320, 180) },
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'green', sourcePath: green, proxyPath: green, info },
+        { id: 'portrait', sourcePath: portrait, proxyPath: portrait, info: silent(180, 320) },
+        { id: 'ramp', sourcePath: ramp, proxyPath: ramp, info: silent(320, 180) },
+      ],
+      clips: [
+        clip('e1', 'grey', { out: 2 }),
+        clip('e2', 'edge', { out: 2 }),
+        clip('e3', 'red', { out: 2 }),
+        clip('e4', 'portrait', { out: 2, blurBackground: true }),
+        clip('e5', 'green', { out: 2, chromaKey: { enabled: true, target: 'green', color: '#00ff00', range: 30, softness: 10, spill: 0 } }),
+        clip('e6', 'ramp', { out: 2 }),
+      ],
+      liftedClips: [
+        clip('x1', 'effect', { out: 2, connectStartSec: 0, videoTrack: 1, effect: 'colorGrade', colorGrade: { brightness: 50, temperature: 50 } }),
+        clip('x2', 'effect', { out: 2, connectStartSec: 2, videoTrack: 1, effect: 'blur', blur: { strength: 50, shape: 'rect', x: 50, y: 50, w: 40, h: 50 } }),
+        clip('x4', 'effect', { out: 2, connectStartSec: 10, videoTrack: 1, effect: 'blur', blur: { strength: 50, shape: 'frame', x: 50, y: 50, w: 30, h: 40, mode: 'mosaic' } }),
+        clip('x3', 'green', { out: 2, connectStartSec: 4, videoTrack: 1, chromaKey: { enabled: true, target: 'green', color: '#00ff00', range: 30, softness: 10, spill: 0 } }),
+      ],
       output: { width: 1280, height: 720 },
     },
   });
@@ -624,4 +678,74 @@ test('slides a push from the red clip into the blue one as the export does, at a
   assert.ok(isRed(frame.at(0.6, 0.5)) && isBlue(frame.at(0.9, 0.5)), JSON.stringify([frame.at(0.6, 0.5), frame.at(0.9, 0.5)]));
   await sides(4.5, 'three quarters into the push: red in the first quarter, blue after it', { at: 0.1, ok: isRed }, { at: 0.4, ok: isBlue });
   await sides(6, 'the blue clip alone after the push', { at: 0.1, ok: isBlue }, { at: 0.9, ok: isBlue });
+});
+
+test('draws colour-grade, blur, keyed and blurred-background clips as the export makes them', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Effects');
+  await waitFor('the preview with the effects edit', async () => (await state()).max === 12, 30_000);
+  // Brightness +50 and temperature +50 on a grey of 128: every channel times 2^0.5, red raised and
+  // blue lowered by the warm shift (the colour model's matrix gives about 197, 178, 162).
+  const graded = await pixelAt(1, 'the graded grey clip', (p) => within(p.r, 183, 211) && within(p.g, 164, 192) && within(p.b, 148, 176));
+  assert.ok(graded.pixel.r > graded.pixel.g && graded.pixel.g > graded.pixel.b, JSON.stringify(graded));
+  const gradedFile = path.join(framesDir, 'Effects-frame-00m01-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const gradedFrame = await waitFor('the saved frame of the graded clip', () => existsSync(gradedFile) && readPng(readFileSync(gradedFile)), 30_000);
+  const savedGrade = gradedFrame.at(0.5, 0.5);
+  assert.ok(['r', 'g', 'b'].every((c) => Math.abs(savedGrade[c] - graded.pixel[c]) <= 8), JSON.stringify([savedGrade, graded.pixel]));
+
+  // The edge is soft inside the region (both sides grey) and sharp above it.
+  const soft = (p) => within(p.r, 40, 215) && grey(p);
+  await pixelAt(3, 'the edge clip', () => true);
+  await waitFor('the edge blurred in the region', async () => soft(await stagePixel(0.495, 0.5)) && soft(await stagePixel(0.505, 0.5)), 15_000);
+  const [left, right] = [await stagePixel(0.495, 0.1), await stagePixel(0.505, 0.1)];
+  assert.ok(left.r > 230 && right.r < 25, JSON.stringify([left, right]));
+  const blurred = path.join(framesDir, 'Effects-frame-00m03-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const frame = await waitFor('the saved frame of the blurred edge', () => existsSync(blurred) && readPng(readFileSync(blurred)), 30_000);
+  assert.ok(soft(frame.at(0.495, 0.5)) && soft(frame.at(0.505, 0.5)), JSON.stringify([frame.at(0.495, 0.5), frame.at(0.505, 0.5)]));
+  assert.ok(frame.at(0.45, 0.1).r > 230 && frame.at(0.55, 0.1).r < 25, JSON.stringify([frame.at(0.45, 0.1), frame.at(0.55, 0.1)]));
+
+  // The keyed green picture over the red clip leaves the red.
+  const webgl = await page.evaluate(`!!document.createElement('canvas').getContext('webgl')`);
+  // Read above the middle, where a status text would lie.
+  await pixelAt(5, 'the keyed clips', () => true);
+  await waitFor('the red clip under the keyed green one', async () => isRed(await stagePixel(0.5, 0.25)), 15_000);
+  const status = () =>
+    page.evaluate(`[...document.querySelectorAll('.chromaKeyPreviewUnavailable')].filter((e) => e.getClientRects().length > 0).map((e) => e.textContent)`);
+  if (webgl) assert.deepEqual(await status(), []);
+  else assert.deepEqual(await waitFor('the key status of the track layer', async () => ((await status()).length > 0 ? status() : null), 10_000), ['Chroma key preview unavailable']);
+
+  // The portrait clip's bars are its own picture blurred, on the screen and in a saved frame.
+  const yellowish = (p) => p.r > 100 && p.g > 100 && p.b < 90;
+  await pixelAt(7, 'the portrait clip', (p) => p.r > 200 && p.g > 200 && p.b < 60);
+  await waitFor('the blurred background beside it', async () => yellowish(await stagePixel(0.1, 0.5)), 15_000);
+  const backdrop = path.join(framesDir, 'Effects-frame-00m07-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const saved = await waitFor('the saved frame with the blurred background', () => existsSync(backdrop) && readPng(readFileSync(backdrop)), 30_000);
+  assert.ok(yellowish(saved.at(0.1, 0.5)) && yellowish(saved.at(0.9, 0.5)), JSON.stringify([saved.at(0.1, 0.5), saved.at(0.9, 0.5)]));
+
+  // A keyed storyline clip: keyed to nothing with WebGL, hidden with the status text without it; never green.
+  await pixelAt(9, 'the keyed storyline clip', () => true);
+  if (!webgl) assert.deepEqual(await waitFor('the key status of the storyline', async () => ((await status()).length > 0 ? status() : null), 10_000), ['Chroma key preview unavailable']);
+  await waitFor('the keyed storyline clip without its green', async () => isBlack(await stagePixel(0.5, 0.25)), 10_000);
+
+  // The mosaic turns the ramp into steps of one cell (0.04 of the shorter side at strength 50), each
+  // the colour of its cell's centre; a saved frame holds the screen's steps pixel for pixel.
+  await pixelAt(11, 'the ramp under the mosaic', () => true);
+  const cell = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    const ratio = Math.min(window.devicePixelRatio || 1, 2);
+    return Math.max(1, Math.round(Math.max(2, Math.round(Math.min(r.width, r.height) * 0.04)) * ratio));
+  })()`);
+  const mosaicFile = path.join(framesDir, 'Effects-frame-00m11-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const png = await waitFor('the saved frame of the mosaic', () => existsSync(mosaicFile) && readPng(readFileSync(mosaicFile)), 30_000);
+  const row = Array.from({ length: png.width }, (_, x) => png.at((x + 0.5) / png.width, 0.5).r);
+  const cells = Array.from({ length: Math.floor(png.width / cell) }, (_, k) => row.slice(k * cell, (k + 1) * cell));
+  const inner = cells.slice(1, -1);
+  assert.ok(inner.length > 4 && inner.every((values) => Math.max(...values) - Math.min(...values) <= 1), JSON.stringify({ cell, inner }));
+  // The steps climb with the ramp (which the encoder clips at both ends).
+  const steps = inner.map((values) => values[0]);
+  assert.ok(steps.every((v, k) => k === 0 || v >= steps[k - 1]) && new Set(steps).size > inner.length / 2, JSON.stringify(steps));
 });

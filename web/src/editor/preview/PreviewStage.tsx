@@ -5,7 +5,7 @@
 // with its overlays; a read-only stage of the pictures below one track, without moves or sound, is
 // what the zoom inspector takes its still from.
 
-import { useCallback, useEffect, useMemo, useRef, useSyncExternalStore, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { clipRate, normalizeTransform } from '../../project/model/clipLook';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
@@ -15,9 +15,17 @@ import { propertyValueAt } from '../clip_ops/appearance';
 import { separateSounds } from '../render/resolveStoryline';
 import type { StorylineWords } from '../transcript/speechDocument';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
+import type { BackdropPicture } from './blurBackdrop';
+import { BlurBackdropLayer } from './BlurBackdropLayer';
+import { BlurLayer } from './BlurLayer';
+import { blurPieces } from './blurLook';
+import { ChromaKeyLayer } from './ChromaKeyLayer';
+import { shownKeyCanvas, type KeySource } from './chromaKeyPainter';
+import { ColorGradeLayer } from './ColorGradeLayer';
 import { effectFramingsAt, moveAbove, spotlightsAt } from './effectLook';
+import { colorGradePieces } from './gradeLook';
 import { contentBox, poseTransform, type Pose } from './overlayModel';
-import { cropView } from './pieceLook';
+import { cropAt, cropView } from './pieceLook';
 import { directUrl, usePlayableSources } from './playableSources';
 import { useDraftPictures } from './draftPictures';
 import { SpotlightLayer } from './SpotlightLayer';
@@ -96,6 +104,16 @@ function activePicture(
   };
 }
 
+/** The storyline's keyed picture: the still while one shows, else the video its engine shows. */
+function storylineSource(frame: Element): KeySource | null {
+  const still = frame.querySelector<HTMLImageElement>('img.lq-preview-still');
+  if (still) return still;
+  return [...frame.querySelectorAll<HTMLVideoElement>('video.lq-preview-video')].find((video) => video.style.visibility !== 'hidden') ?? null;
+}
+
+/** Each stage's own number, which keeps the filter ids of two previews apart. */
+let stages = 0;
+
 export function usePreviewStage(input: StageInput): Stage {
   const { clips, liftedClips, headGapSec, sources, storylineWords, playhead, box, belowTrack } = input;
   const still = belowTrack !== undefined;
@@ -105,6 +123,7 @@ export function usePreviewStage(input: StageInput): Stage {
   const videos = useMemo(() => ({ a: videoA, b: videoB }), []);
   const storylineFrame = useRef<HTMLDivElement>(null);
   const viewport = useRef<HTMLDivElement>(null);
+  const [namespace] = useState(() => (stages += 1));
 
   const storyline = useMemo(
     () => storylineOf(clips, liftedClips, headGapSec, sources, storylineWords),
@@ -144,13 +163,24 @@ export function usePreviewStage(input: StageInput): Stage {
   const { picture } = engine;
 
   const active = activePicture(storyline, picture, clips, sources, time, box);
+  const activeClip = active ? clips.find((c) => c.id === active.clipId) : undefined;
+  const backdrop = activeClip && activeClip.blurBackground === true && activeClip.fit !== 'fill' && active ? { crop: cropAt(activeClip, active.sourceTime), flipH: activeClip.flipH === true, flipV: activeClip.flipV === true } : null;
+  const backdropPicture = (canvas: HTMLCanvasElement): BackdropPicture | null => {
+    const frame = canvas.parentElement;
+    const source = frame && (shownKeyCanvas(frame) ?? storylineSource(frame));
+    return backdrop && source ? { source, ...backdrop } : null;
+  };
   const pose = input.dragPose ?? active?.pose ?? null;
   const below = (track: number) => belowTrack === undefined || track < belowTrack;
   const pieces = trackPiecesAt(liftedClips, byId, time).filter((p) => below(p.track));
   const separate = useMemo(() => separateSounds(liftedClips, sources), [liftedClips, sources]);
   const heard = useMemo(() => new Set(still ? [] : separate.map((s) => s.clip.id)), [separate, still]);
   const spotlights = spotlightsAt(liftedClips, time).filter((p) => below(p.track));
-  const lowest = Math.min(0, ...pieces.map((p) => p.track), ...spotlights.map((p) => p.track));
+  const blurs = useMemo(() => blurPieces(liftedClips), [liftedClips]);
+  const grades = useMemo(() => colorGradePieces(liftedClips), [liftedClips]);
+  const shownBlurs = blurs.filter((p) => p.timelineIn <= time && time < p.timelineOut && below(p.track));
+  const shownGrades = grades.filter((p) => p.timelineIn <= time && time < p.timelineOut && below(p.track));
+  const lowest = Math.min(0, ...pieces.map((p) => p.track), ...spotlights.map((p) => p.track), ...shownBlurs.map((p) => p.track), ...shownGrades.map((p) => p.track));
   const muteAll = engine.muted || still;
   const transition = transitionOverlayAt(storyline.segments, documentToTimeline(storyline.segments, storyline.gaps, time));
   const stillImage = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? (drafts.get(picture.sourceId) ?? urlFor(picture.sourceId)) : null;
@@ -190,15 +220,22 @@ export function usePreviewStage(input: StageInput): Stage {
     <>
       {layers('below')}
       <div className="videoStorylineFrame" ref={storylineFrame} style={{ zIndex: 1 - 2 * lowest, transform: joined(move(0), transition?.liveTransform) }}>
+        {backdrop && <BlurBackdropLayer picture={backdropPicture} />}
         <video ref={videoA} {...videoProps('a')} />
         <video ref={videoB} {...videoProps('b')} />
         {stillImage && <img className="lq-preview-still" src={stillImage} alt="" crossOrigin="anonymous" />}
+        <ChromaKeyLayer settings={picture.blank ? undefined : storyline.segments[picture.clipIndex]?.look.chromaKey} source={(canvas) => (canvas.parentElement ? storylineSource(canvas.parentElement) : null)} className="lq-preview-keyed" />
       </div>
       <TransitionLayer overlay={transition} urlFor={followerUrl} zIndex={2 - 2 * lowest} move={move(0)} />
       {layers('above')}
-      {spotlights.map((piece) => (
-        <SpotlightLayer key={piece.clipId} piece={piece} frame={box} zIndex={2 * (piece.track - lowest) + 1} move={move(piece.track)} />
-      ))}
+      {/* Effects in the export's order: by track, then by start. */}
+      {[
+        ...shownBlurs.map((piece) => ({ track: piece.track, start: piece.timelineIn, layer: <BlurLayer key={`b${piece.clipId}`} piece={piece} time={time} frame={box} zIndex={2 * (piece.track - lowest) + 1} move={move(piece.track)} /> })),
+        ...shownGrades.map((piece) => ({ track: piece.track, start: piece.timelineIn, layer: <ColorGradeLayer key={`g${piece.clipId}`} piece={piece} frame={box} namespace={namespace} zIndex={2 * (piece.track - lowest) + 1} move={move(piece.track)} /> })),
+        ...spotlights.map((piece) => ({ track: piece.track, start: piece.timelineIn, layer: <SpotlightLayer key={`s${piece.clipId}`} piece={piece} frame={box} zIndex={2 * (piece.track - lowest) + 1} move={move(piece.track)} /> })),
+      ]
+        .sort((a, b) => a.track - b.track || a.start - b.start)
+        .map((effect) => effect.layer)}
       {!still &&
         textClipsAt(liftedClips, time).map((clip) => (
           <TextLayer key={clip.id} clip={clip} time={time} width={input.output.width} height={input.output.height} zIndex={2 * (videoTrackOf(clip) - lowest) + 1} move={move(videoTrackOf(clip))} />

@@ -9,9 +9,13 @@ import type { ProjectSource } from '../../project/model/sources';
 import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks';
 import { propertyValueAt } from '../clip_ops/appearance';
 import { applyClipAudio, disconnectElement } from './audioGraph';
+import { ChromaKeyLayer, enabledKey } from './ChromaKeyLayer';
+import { shownKeyCanvas, type KeySource } from './chromaKeyPainter';
+import type { BackdropPicture } from './blurBackdrop';
+import { BlurBackdropLayer } from './BlurBackdropLayer';
 import { colourFilterUrl, flipTransform } from './lookWriters';
 import { poseTransform } from './overlayModel';
-import type { PieceSound } from './pieceLook';
+import { cropAt, type PieceSound } from './pieceLook';
 import { liftedPictureAt, liftedSoundAt } from './trackLook';
 
 export const DRIFT_PLAYING = 0.12;
@@ -122,6 +126,17 @@ export interface TrackLayersProps {
   moveFor?: (track: number) => string;
 }
 
+/** A track layer's keyed picture is the element just before its key's canvas. */
+const layerSource = (canvas: HTMLCanvasElement) => canvas.previousElementSibling as KeySource | null;
+
+/** The picture after a track layer's backdrop canvas: its key's canvas while that shows, else the picture itself. */
+function backdropSource(canvas: HTMLCanvasElement): BackdropPicture['source'] | null {
+  const picture = canvas.nextElementSibling;
+  const keyed = shownKeyCanvas(picture?.nextElementSibling ?? null);
+  if (keyed) return keyed;
+  return picture instanceof HTMLVideoElement || picture instanceof HTMLImageElement ? picture : null;
+}
+
 export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, time, moveFor }: TrackLayersProps) {
   return (
     <>
@@ -139,7 +154,7 @@ export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, tim
           filter: colourFilterUrl(look.colour) || undefined,
         };
         const key = `${clip.id}|${clip.sourceId}`;
-        return piece.image ? (
+        const picture = piece.image ? (
           <img key={key} className="lq-preview-layer" src={url} alt="" crossOrigin="anonymous" style={style} />
         ) : (
           <FollowerVideo
@@ -153,6 +168,19 @@ export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, tim
             style={style}
           />
         );
+        const flips = { flipH: clip.flipH === true, flipV: clip.flipV === true };
+        const backdrop = clip.blurBackground === true && clip.fit !== 'fill' && (
+          <BlurBackdropLayer
+            key={`${key}|backdrop`}
+            picture={(canvas) => {
+              const source = backdropSource(canvas);
+              return source ? { source, crop: cropAt(clip, sourceTime), ...flips } : null;
+            }}
+            style={{ zIndex: style.zIndex, transform: moveFor?.(piece.track) || undefined }}
+          />
+        );
+        if (!enabledKey(clip.chromaKey)) return backdrop ? [backdrop, picture] : picture;
+        return [backdrop, picture, <ChromaKeyLayer key={`${key}|key`} settings={clip.chromaKey} source={layerSource} className="lq-preview-layer" style={{ zIndex: style.zIndex }} statusStyle={{ zIndex: style.zIndex }} />];
       })}
     </>
   );

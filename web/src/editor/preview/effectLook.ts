@@ -12,6 +12,7 @@ import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks
 export interface SpotlightPiece {
   clipId: string;
   track: number;
+  timelineIn: number;
   spot: Spotlight;
 }
 
@@ -19,7 +20,7 @@ export interface SpotlightPiece {
 export function spotlightsAt(lifted: readonly LiftedClip[], t: number): SpotlightPiece[] {
   return lifted
     .filter((clip) => isEffectClip(clip) && clip.effect === 'spotlight' && t >= liftedStart(clip) && t < liftedEnd(clip))
-    .map((clip) => ({ clipId: clip.id, track: videoTrackOf(clip), spot: (clip.spotlight as Spotlight | undefined) ?? DEFAULT_SPOTLIGHT }))
+    .map((clip) => ({ clipId: clip.id, track: videoTrackOf(clip), timelineIn: liftedStart(clip), spot: (clip.spotlight as Spotlight | undefined) ?? DEFAULT_SPOTLIGHT }))
     .filter((piece) => piece.spot.strength > 0)
     .sort((a, b) => a.track - b.track);
 }

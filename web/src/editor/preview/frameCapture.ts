@@ -64,7 +64,7 @@ function opacityOf(element: HTMLElement, viewport: HTMLElement): number {
   return opacity;
 }
 
-type Drawable = HTMLVideoElement | HTMLImageElement | HTMLCanvasElement;
+export type Drawable = HTMLVideoElement | HTMLImageElement | HTMLCanvasElement;
 
 function naturalSize(element: Drawable): { width: number; height: number } | null {
   if (element instanceof HTMLVideoElement) {
@@ -192,7 +192,9 @@ function drawLayer(context: CanvasRenderingContext2D, element: Drawable, viewpor
   const size = naturalSize(element);
   if (!size) return false;
   const style = getComputedStyle(element);
-  const plan = layerPlan(styleOf(element, viewport, element instanceof HTMLCanvasElement ? 'fill' : style.objectFit || 'contain'), size);
+  // A keyed canvas is laid out as its picture is; other canvases fill their box.
+  const fit = element instanceof HTMLCanvasElement && !element.classList.contains('videoChromaKeyLayer') ? 'fill' : style.objectFit || 'contain';
+  const plan = layerPlan(styleOf(element, viewport, fit), size);
   const around: HTMLElement[] = [];
   for (let node = element.parentElement; node && node !== viewport; node = node.parentElement) around.unshift(node);
   context.save();
@@ -208,6 +210,40 @@ function drawLayer(context: CanvasRenderingContext2D, element: Drawable, viewpor
   context.drawImage(element, plan.image.x, plan.image.y, plan.image.width, plan.image.height);
   context.restore();
   return true;
+}
+
+/**
+ * Draws an element of the viewport into a canvas of the viewport's size × `ratio` as the screen
+ * shows it, when it shows; whether it drew anything.
+ */
+export function drawShown(context: CanvasRenderingContext2D, element: Drawable, viewport: HTMLElement, ratio: number): boolean {
+  if (!isShown(element, viewport)) return false;
+  context.save();
+  context.globalAlpha = opacityOf(element, viewport);
+  const drawn = drawLayer(context, element, viewport, ratio);
+  context.restore();
+  return drawn;
+}
+
+/** An element's box to viewport coordinates as a canvas transform, with its own transform about its origin. */
+export function viewportMatrix(element: HTMLElement, viewport: HTMLElement): LayerPlan['matrix'] {
+  const style = styleOf(element, viewport, 'fill');
+  return layerPlan(style, style).matrix;
+}
+
+/** A colour-grade layer acts on what is drawn below it: the picture so far goes through its backdrop filter. */
+function gradeBelow(context: CanvasRenderingContext2D, layer: HTMLElement) {
+  const filter = getComputedStyle(layer).backdropFilter;
+  if (!filter || filter === 'none') return;
+  const below = document.createElement('canvas');
+  below.width = context.canvas.width;
+  below.height = context.canvas.height;
+  below.getContext('2d')?.drawImage(context.canvas, 0, 0);
+  context.save();
+  context.globalCompositeOperation = 'copy';
+  context.filter = filter;
+  context.drawImage(below, 0, 0);
+  context.restore();
 }
 
 /** The picture of the preview's viewport in the given format, or null when nothing shows. */
@@ -226,10 +262,10 @@ export async function captureFrame(viewport: HTMLElement | null, format: FrameFo
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
   let drawn = false;
-  for (const element of viewport.querySelectorAll<Drawable>('video, img, canvas')) {
-    if (!isShown(element, viewport)) continue;
-    context.globalAlpha = opacityOf(element, viewport);
-    if (drawLayer(context, element, viewport, ratio)) drawn = true;
+  for (const element of viewport.querySelectorAll<Drawable | HTMLElement>('video, img, canvas, .videoColorGradeLayer')) {
+    if (element instanceof HTMLVideoElement || element instanceof HTMLImageElement || element instanceof HTMLCanvasElement) {
+      if (drawShown(context, element, viewport, ratio)) drawn = true;
+    } else if (isShown(element, viewport)) gradeBelow(context, element);
   }
   if (!drawn) return null;
   return new Promise((resolve) => canvas.toBlob(resolve, FRAME_MIME[format], format === 'jpg' ? JPEG_QUALITY : undefined));

@@ -115,6 +115,13 @@ export interface CropView {
 
 const pct = (v: number) => `${Math.round(v * 1e6) / 1e4}%`;
 
+/** A clip's crop at source time s, in percent of the picture's sides, leaving at least 5 % of each. */
+export function cropAt(clip: ProjectClip, s: number) {
+  const left = clamp(propertyValueAt(clip, 'cropLeft', s), 0, 95);
+  const top = clamp(propertyValueAt(clip, 'cropTop', s), 0, 95);
+  return { left, top, right: clamp(propertyValueAt(clip, 'cropRight', s), 0, 95 - left), bottom: clamp(propertyValueAt(clip, 'cropBottom', s), 0, 95 - top) };
+}
+
 /**
  * The crop of a picture shown contained in a frame-sized element: the export crops the fitted
  * picture (after its flips), scales what is left back up to fit the frame (and enlarges it to fill
@@ -122,10 +129,7 @@ const pct = (v: number) => `${Math.round(v * 1e6) / 1e4}%`;
  * and then moved and scaled to put it where the export puts it. Null without a crop.
  */
 export function cropView(clip: ProjectClip, s: number, source: { width: number; height: number }, frame: { width: number; height: number }): CropView | null {
-  const left = clamp(propertyValueAt(clip, 'cropLeft', s), 0, 95);
-  const top = clamp(propertyValueAt(clip, 'cropTop', s), 0, 95);
-  const right = clamp(propertyValueAt(clip, 'cropRight', s), 0, 95 - left);
-  const bottom = clamp(propertyValueAt(clip, 'cropBottom', s), 0, 95 - top);
+  const { left, top, right, bottom } = cropAt(clip, s);
   if (left + right + top + bottom <= 0) return null;
   const geometry = frameGeometry(source.width, source.height, frame);
   if (!geometry) return null;
