@@ -13,7 +13,7 @@ std::string joined(std::string_view key, std::string_view request_id, std::strin
 }  // namespace
 
 std::string bridge_request_name(std::string_view key) {
-  return joined(key, {}, ".agent-request.json");
+  return joined(key, {}, kBridgeRequestSuffix);
 }
 
 std::string bridge_request_part_name(std::string_view key, std::string_view request_id) {
@@ -22,6 +22,13 @@ std::string bridge_request_part_name(std::string_view key, std::string_view requ
 
 std::string bridge_result_name(std::string_view key, std::string_view request_id) {
   return joined(key, request_id, ".agent-result.json");
+}
+
+bool is_published_request_name(std::string_view name) {
+  for (const std::string_view suffix : {kBridgeRequestSuffix, kVisualRequestSuffix}) {
+    if (name.size() > suffix.size() && name.ends_with(suffix)) return true;
+  }
+  return false;
 }
 
 }  // namespace lq

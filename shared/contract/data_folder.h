@@ -27,11 +27,18 @@ inline constexpr std::string_view kAppRequestKey = "_app";
 inline constexpr std::string_view kToolServerFolder = "mcp";
 inline constexpr std::string_view kInstallRecordFile = "install.json";
 
+// The endings of the names under which requests wait to be claimed: "<key>.agent-request.json"
+// for a bridge key, "<projectId>.visual-request.json" for a project's visual plan.
+inline constexpr std::string_view kBridgeRequestSuffix = ".agent-request.json";
+inline constexpr std::string_view kVisualRequestSuffix = ".visual-request.json";
+
 // "<key>.agent-request.json": the one pending request of a bridge key.
 std::string bridge_request_name(std::string_view key);
 // "<key>.<requestId>.agent-request.json.part": a request being written before it is published.
 std::string bridge_request_part_name(std::string_view key, std::string_view request_id);
 // "<key>.<requestId>.agent-result.json": the answer to one request.
 std::string bridge_result_name(std::string_view key, std::string_view request_id);
+// Whether the name is one under which a request or a visual plan waits to be claimed.
+bool is_published_request_name(std::string_view name);
 
 }  // namespace lq

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "recording/camera_layout.h"
 
@@ -43,10 +42,6 @@ struct CameraOverlaySettings {
   OverlayShape shape = OverlayShape::kRectangle;
   bool operator==(const CameraOverlaySettings&) const = default;
 };
-
-// A display the pages name: an optional sign and decimal digits that fit a signed 64-bit number,
-// other than 0. An empty text, a sign alone, another character or an overflow names none.
-std::optional<std::int64_t> named_display_handle(std::string_view text);
 
 struct CardRect {
   double x = 0;

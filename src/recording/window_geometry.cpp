@@ -142,7 +142,7 @@ std::optional<std::uint64_t> parse_display_handle(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
   return value;
 }
 

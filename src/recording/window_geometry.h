@@ -66,7 +66,9 @@ PixelRect recorder_settings_bounds(const DisplayGeometry& display);
 // The draw hint: 640 x 128 scaled, centred on the overlay's top edge.
 PixelRect draw_hint_bounds(const PixelRect& overlay, double scale);
 
-// A display handle as the pages send it: an optional "+" and decimal digits that fit 64 bits.
+// A display handle as the pages send it, the text of a display list's "hmonitor": an optional
+// "+" and decimal digits that fit 64 bits unsigned, other than 0 (no display has that handle).
+// Every command that names a display reads it with this one rule.
 std::optional<std::uint64_t> parse_display_handle(std::string_view text);
 
 }  // namespace lq::recording

@@ -7,6 +7,7 @@
 
 #include "commands/camera_commands.h"
 #include "recording/recorder.h"
+#include "recording/window_geometry.h"
 #include "shell/app_shell.h"
 #include "shell/app_window.h"
 #include "shell/camera_overlay_window.h"
@@ -44,7 +45,7 @@ void CameraOverlay::update_camera_overlay(const recording::CameraOverlaySettings
   AppWindow* bar = shell_.window(recording::kRecorderWindowLabel);
   if (settings.show && bar == nullptr) return;
   const bool named =
-      settings.hmonitor && recording::named_display_handle(*settings.hmonitor).has_value();
+      settings.hmonitor && recording::parse_display_handle(*settings.hmonitor).has_value();
   if (!named && bar != nullptr) anchor_ = bar;
   if (settings.show && !window_) {
     window_ = std::make_unique<CameraOverlayWindow>(

@@ -18,6 +18,8 @@ using recording::CardRect;
 using recording::OverlayShape;
 
 constexpr std::int64_t kSurfaceStep = 64;
+// Both off-screen images, the content layer and the shaped surface, are of this one format.
+constexpr QImage::Format kSurfaceFormat = QImage::Format_ARGB32_Premultiplied;
 constexpr std::uint32_t kWidestPicture = (1u << 30) - 1;
 
 const QColor kAccent(152, 162, 179);
@@ -163,6 +165,14 @@ void draw_gear(QPainter& painter, const QPainterPath& gear, const QRectF& card,
   painter.resetTransform();
 }
 
+// The frame's part of an off-screen image (its top-left width x height), sharing its pixels and
+// cleared to `fill`: the images only grow, so one frame seldom needs a new allocation.
+QImage cleared_part(QImage& image, int width, int height, const QColor& fill) {
+  QImage part(image.bits(), width, height, image.bytesPerLine(), kSurfaceFormat);
+  part.fill(fill);
+  return part;
+}
+
 }  // namespace
 
 CameraCardRenderer::CameraCardRenderer() : gear_(make_gear_icon()) {}
@@ -178,8 +188,11 @@ Result<void> CameraCardRenderer::ensure_surface(int width, int height) {
       h > std::numeric_limits<std::int32_t>::max()) {
     return Failure{"A " + size_text(w, h) + " drawing surface is too large."};
   }
-  QImage surface(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32_Premultiplied);
-  QImage layer(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32_Premultiplied);
+  const auto allocate = [&] {
+    return QImage(static_cast<int>(w), static_cast<int>(h), kSurfaceFormat);
+  };
+  QImage surface = allocate();
+  QImage layer = allocate();
   if (surface.isNull() || layer.isNull()) {
     return Failure{"Could not allocate a " + size_text(w, h) + " drawing surface."};
   }
@@ -231,9 +244,7 @@ Result<QImage> CameraCardRenderer::draw_camera_card(const CardScene& scene) {
   const double s = scene.scale;
 
   // What fills the card, drawn unclipped; the card's shape cuts it out with smooth edges below.
-  QImage layer(layer_.bits(), frame.width, frame.height, layer_.bytesPerLine(),
-               QImage::Format_ARGB32_Premultiplied);
-  layer.fill(Qt::black);
+  QImage layer = cleared_part(layer_, frame.width, frame.height, Qt::black);
   {
     QPainter content(&layer);
     content.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -263,9 +274,7 @@ Result<QImage> CameraCardRenderer::draw_camera_card(const CardScene& scene) {
     }
   }
 
-  QImage view(surface_.bits(), frame.width, frame.height, surface_.bytesPerLine(),
-              QImage::Format_ARGB32_Premultiplied);
-  view.fill(Qt::transparent);
+  QImage view = cleared_part(surface_, frame.width, frame.height, Qt::transparent);
   QPainter painter(&view);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);

@@ -9,9 +9,9 @@
 #include <QScreen>
 #include <QTransform>
 #include <cmath>
-#include <cstdint>
 
 #include "platform/compositor.h"
+#include "recording/window_geometry.h"
 #include "shell/logging.h"
 #include "shell/recorder_windows.h"
 
@@ -31,9 +31,9 @@ CardRect card_rect(const recording::PixelRect& rect) {
 // The display the settings name, when it is connected.
 QScreen* named_screen(const std::optional<std::string>& hmonitor) {
   if (!hmonitor) return nullptr;
-  const auto handle = recording::named_display_handle(*hmonitor);
-  if (!handle || *handle < 0) return nullptr;
-  const auto origin = display_origin(static_cast<std::uint64_t>(*handle));
+  const auto handle = recording::parse_display_handle(*hmonitor);
+  if (!handle) return nullptr;
+  const auto origin = display_origin(*handle);
   return origin ? screen_at_origin(origin->first, origin->second) : nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "settings/window_settings.h"
 #include "shell/app_context.h"
 #include "shell/app_shell.h"
+#include "shell/bridge_wake.h"
 #include "shell/logging.h"
 #include "shell/page_server.h"
 #include "shell/system_tray.h"
@@ -109,6 +110,7 @@ void start_tray(AppShell& shell, SystemTray& tray) {
 void setup_app(AppShell& shell, SystemTray& tray, const AppContext& context) {
   install_logging(app_log_dir());
   create_lease_folder();
+  wake_bridge_loops(shell);
   install_tool_server_in_background();
   load_native_language(shell);
   open_main_window(shell, tray, context);

@@ -13,7 +13,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { appPath, chooseMenuItem, invokeIn, makeTestVideo, makeToneWithSilence, openMenu, press, pressKey, projectFolders, sleep, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { appPath, chooseMenuItem, invokeIn, makeTestVideo, makeToneWithSilence, openMenu, press, pressKey, projectFolders, recordEvents, sleep, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
@@ -148,8 +148,16 @@ test('start-up installs the shipped tool server into the data folder', async () 
 });
 
 test('application requests through the bridge files', async () => {
+  // The core tells the pages of each request published in the bridge folder, so their loops take
+  // it at once; the staging and result files around it are not news.
+  const arrivals = await recordEvents(page, ['visual-agent://arrival']);
   const created = await appRequest({ version: 1, requestId: 'c1', command: 'create_project', name: '  Trip  ' });
   assert.equal(created.ok, true, created.message);
+  const heard = await waitFor('the arrival heard', async () => {
+    const events = await arrivals('visual-agent://arrival');
+    return events.length > 0 && events;
+  });
+  assert.deepEqual(heard, [{ name: '_app.agent-request.json' }]);
   assert.equal(created.message, 'Created and opened "Trip".');
   tripId = created.data.projectId;
   const second = await appRequest({ version: 1, requestId: 'c2', command: 'create_project', name: 'Other' });

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "contract/data_folder.h"
 #include "contract/project_id.h"
@@ -34,8 +36,28 @@ TEST(ProjectId, SharedTableOfCases) {
 
 TEST(BridgeNames, KeyAndRequestIdMakeEachName) {
   EXPECT_EQ(bridge_request_name("p1"), "p1.agent-request.json");
-  EXPECT_EQ(bridge_request_part_name(kAppRequestKey, "17-4-9"), "_app.17-4-9.agent-request.json.part");
+  EXPECT_EQ(bridge_request_part_name(kAppRequestKey, "17-4-9"),
+            "_app.17-4-9.agent-request.json.part");
   EXPECT_EQ(bridge_result_name("p1", "17-4-9"), "p1.17-4-9.agent-result.json");
+}
+
+// Only the names a loop claims wake it: not the staging, claimed, quarantined or result files.
+TEST(BridgeNames, PublishedRequestNames) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"_app.agent-request.json", true},
+      {"p1.agent-request.json", true},
+      {"p1.visual-request.json", true},
+      {".agent-request.json", false},
+      {"p1.17-4-9.agent-request.json.part", false},
+      {"p1.agent-request.json.5f0c.processing", false},
+      {"p1.agent-request.json.invalid-17-5f0c.json", false},
+      {"p1.17-4-9.agent-result.json", false},
+      {"p1.17-4-9.visual-request.json.part", false},
+      {"editor-presence.json", false},
+  };
+  for (const auto& [name, published] : cases) {
+    EXPECT_EQ(is_published_request_name(name), published) << name;
+  }
 }
 
 Result<void> refuse_when(bool refuse) {

@@ -1,14 +1,18 @@
 // The folder watch over a real folder: a file renamed in from another thread ends a wait long
-// before its time-out, an arrival before the wait is not lost, and a folder that cannot be
-// watched leaves a plain sleep.
+// before its time-out, an arrival before the wait is not lost, the names read without waiting are
+// each arrival once, a folder that cannot be watched leaves a plain sleep and says why, and a
+// watch whose folder goes away ends.
 #include "os/folder_watch.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -47,10 +51,45 @@ TEST(FolderWatch, AnArrivalEndsTheWaitAndOneBeforeItIsNotLost) {
   EXPECT_LT(Clock::now() - started, kLongWait / 2) << "the arrival waited in the queue";
 }
 
+TEST(FolderWatch, EachArrivalIsReadOnceByName) {
+  using Names = std::vector<std::string>;
+  test::TempDir dir;
+  FolderWatch appears(dir.path(), Arrival::appears);
+  FolderWatch written(dir.path(), Arrival::appears_or_written);
+  ASSERT_TRUE(appears.watching());
+  EXPECT_EQ(appears.error(), 0);
+  EXPECT_EQ(appears.arrived_names(), Names{});
+
+  std::ofstream(dir.path() / "staged") << "{}";
+  fs::create_hard_link(dir.path() / "staged", dir.path() / "linked.json");
+  arrive(dir.path(), "renamed.json");
+  std::ofstream(dir.path() / "in-place.json") << "{}";
+  EXPECT_EQ(appears.arrived_names(),
+            (Names{"staged", "linked.json", "part.tmp", "renamed.json", "in-place.json"}));
+  EXPECT_EQ(appears.arrived_names(), Names{}) << "an arrival is read only once";
+  // Writing in place is also seen once the file is closed.
+  EXPECT_EQ(written.arrived_names(),
+            (Names{"staged", "staged", "linked.json", "part.tmp", "part.tmp", "renamed.json",
+                   "in-place.json", "in-place.json"}));
+}
+
+TEST(FolderWatch, AWatchEndsWhenItsFolderGoesAway) {
+  test::TempDir dir;
+  fs::create_directory(dir.path() / "bridge");
+  FolderWatch watch(dir.path() / "bridge");
+  ASSERT_TRUE(watch.watching());
+  fs::remove(dir.path() / "bridge");
+  static_cast<void>(watch.arrived_names());
+  EXPECT_FALSE(watch.watching());
+  EXPECT_EQ(watch.descriptor(), -1);
+}
+
 TEST(FolderWatch, AFolderThatCannotBeWatchedWaitsTheWholeTimeout) {
   test::TempDir dir;
   FolderWatch watch(dir.path() / "missing");
   EXPECT_FALSE(watch.watching());
+  EXPECT_EQ(watch.error(), ENOENT);
+  EXPECT_EQ(watch.arrived_names(), std::vector<std::string>{});
   const auto started = Clock::now();
   watch.wait(50ms);
   EXPECT_GE(Clock::now() - started, 50ms);

@@ -30,7 +30,7 @@ std::optional<Json> read_plan_file(const fs::path& path) {
 }  // namespace
 
 std::string visual_request_name(std::string_view project_id) {
-  return std::string(project_id) + ".visual-request.json";
+  return std::string(project_id).append(kVisualRequestSuffix);
 }
 
 std::string visual_result_name(std::string_view project_id, std::string_view request_id) {

@@ -1,13 +1,12 @@
 // The camera card's geometry and pointer state: its first place and how it keeps it across size
 // and display changes, the handles' hit test and the edge zone, clicks, moves and proportional
 // resizes inside the display's bounds, the settings button, presses near the card, the window
-// frame around it, the part of the camera picture it shows, and the display handles the pages send.
+// frame around it and the part of the camera picture it shows.
 #include "recording/camera_card.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -41,30 +40,6 @@ CardReaction click(CameraCard& card, double x, double y, std::chrono::millisecon
   const auto at = Clock::now();
   card.press(x, y, at);
   return card.release(std::pair{x, y}, at + held);
-}
-
-TEST(CameraCard, DisplayHandlesThePagesName) {
-  struct Case {
-    std::string text;
-    std::optional<std::int64_t> handle;
-  };
-  const std::vector<Case> cases = {
-      {"65537", 65537},
-      {"+65537", 65537},
-      {"-5", -5},
-      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
-      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
-      {"", std::nullopt},
-      {"0", std::nullopt},
-      {"-0", std::nullopt},
-      {"+", std::nullopt},
-      {"-", std::nullopt},
-      {"12a", std::nullopt},
-      {" 12", std::nullopt},
-      {"9223372036854775808", std::nullopt},
-      {"99999999999999999999", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(named_display_handle(c.text), c.handle) << c.text;
 }
 
 TEST(CameraCard, FirstPlaceIsTheWorkAreasBottomRightCorner) {

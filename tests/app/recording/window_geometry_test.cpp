@@ -1,6 +1,7 @@
 // The recorder windows' geometry: the bar's home place and resizes at several scales and work
 // areas, the fence after a drag, the centred countdown and settings
-// card, the draw hint over the overlay, and the display handles the pages send.
+// card, the draw hint over the overlay, and the display handles the pages send (one rule for every
+// command that names a display).
 #include "recording/window_geometry.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "recording/capture_sources.h"
 
 namespace lq::recording {
 namespace {
@@ -175,24 +178,45 @@ TEST(WindowGeometry, DrawHintHangsFromTheOverlaysTopCentre) {
   EXPECT_EQ(draw_hint_bounds({0, 10, 500, 400}, 1), (PixelRect{-70, 10, 640, 128}));
 }
 
+// One rule for every command that names a display (the indicator, the drawing overlay, the camera
+// card): an optional "+" and decimal digits that fit 64 bits unsigned, other than 0.
 TEST(WindowGeometry, DisplayHandlesAreDecimalWithAnOptionalPlus) {
   const std::vector<std::pair<std::string, std::optional<std::uint64_t>>> cases = {
       {"65537", 65537},
       {"+65537", 65537},
-      {"0", 0},
+      {"007", 7},
+      {"9223372036854775808", 9223372036854775808ULL},
       {"18446744073709551615", 18446744073709551615ULL},
       {"18446744073709551616", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"0", std::nullopt},
+      {"+0", std::nullopt},
+      {"00", std::nullopt},
       {"", std::nullopt},
       {"+", std::nullopt},
       {"-", std::nullopt},
       {"-5", std::nullopt},
+      {"-0", std::nullopt},
       {"++5", std::nullopt},
       {"12a", std::nullopt},
       {" 12", std::nullopt},
+      {"12 ", std::nullopt},
       {"0x10", std::nullopt},
   };
   for (const auto& [text, handle] : cases) {
     EXPECT_EQ(parse_display_handle(text), handle) << '"' << text << '"';
+  }
+}
+
+// Whatever handle the display list gives a display, its "hmonitor" text reads back as that handle.
+TEST(WindowGeometry, EveryListedDisplayHandleReadsBack) {
+  for (const std::uint64_t handle :
+       {std::uint64_t{1}, std::uint64_t{0x1e00001}, std::uint64_t{0xffffffff},
+        std::uint64_t{0x8000000000000000}, std::numeric_limits<std::uint64_t>::max()}) {
+    platform::DisplayInfo display;
+    display.handle = handle;
+    const auto text = display_entry(display).at("hmonitor").get<std::string>();
+    EXPECT_EQ(parse_display_handle(text), handle) << text;
   }
 }
 

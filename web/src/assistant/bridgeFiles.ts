@@ -107,6 +107,16 @@ async function takeRequest(file: RequestFile): Promise<unknown> {
   return value;
 }
 
+/** The core's word that a request or a visual plan was just published in the bridge folder. */
+export const BRIDGE_ARRIVAL_EVENT = 'visual-agent://arrival';
+export interface BridgeArrival {
+  name: string;
+}
+
+/** The names under which a key's request and a project's visual plan wait to be claimed. */
+export const agentRequestName = (key: string) => AGENT_REQUEST(key).name;
+export const visualPlanName = (projectId: string) => VISUAL_PLAN(projectId).name;
+
 /** The next request of the key, parsed; none when there is none or another claimer won it. */
 export async function takeAgentRequest(key: string): Promise<unknown> {
   checkBridgeKey(key);

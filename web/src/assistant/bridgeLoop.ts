@@ -1,11 +1,24 @@
 // One poll loop of the bridge: it claims the channel's one pending request (an editor or application
 // request, or a visual plan), checks it, runs it and writes the result, one request at a time. It
 // polls every 700 ms (plans 900 ms) while an assistant is active and every 3 seconds otherwise, and
-// keeps its presence record fresh so the tool server knows it runs.
+// keeps its presence record fresh so the tool server knows it runs. The core also says when a
+// request is published; the loop then runs at once (or once more after the run in flight), and
+// the poll stays for whatever that word misses.
 
+import { listen, type UnlistenFn } from '../core/event';
 import { AgentActivity } from '../ui/agentActivity';
 import { isAgentActive, noteAgentActivity } from './agentSessions';
-import { reportAgentResult, reportVisualPlan, takeAgentRequest, takeVisualPlan, type EditorResult } from './bridgeFiles';
+import {
+  agentRequestName,
+  BRIDGE_ARRIVAL_EVENT,
+  reportAgentResult,
+  reportVisualPlan,
+  takeAgentRequest,
+  takeVisualPlan,
+  visualPlanName,
+  type BridgeArrival,
+  type EditorResult,
+} from './bridgeFiles';
 
 export const CLOSED_BEFORE_ANSWER = 'Lumenquill closed this before the request could be answered.';
 export const USER_TOOK_OVER = 'The user took over Lumenquill. Stop and wait until they resume AI.';
@@ -34,14 +47,23 @@ export interface BridgeChannel<R extends { requestId: string }> {
 export interface BridgeFiles {
   take(key: string): Promise<unknown>;
   report(key: string, result: EditorResult): Promise<void>;
+  /** The name under which the key's request is published, as the core names an arrival. */
+  published(key: string): string;
   activeTickMs: number;
   closed: string;
 }
 
-export const AGENT_REQUEST_FILES: BridgeFiles = { take: takeAgentRequest, report: reportAgentResult, activeTickMs: 700, closed: CLOSED_BEFORE_ANSWER };
+export const AGENT_REQUEST_FILES: BridgeFiles = {
+  take: takeAgentRequest,
+  report: reportAgentResult,
+  published: agentRequestName,
+  activeTickMs: 700,
+  closed: CLOSED_BEFORE_ANSWER,
+};
 export const VISUAL_PLAN_FILES: BridgeFiles = {
   take: takeVisualPlan,
   report: reportVisualPlan,
+  published: visualPlanName,
   activeTickMs: 900,
   closed: 'The project closed before the visual plan could be applied.',
 };
@@ -67,10 +89,16 @@ const errorText = (error: unknown) => (error instanceof Error ? error.message : 
 export class AgentBridgeLoop<R extends { requestId: string }> {
   private stopped = false;
   private ticking = false;
+  /** A request arrived while a tick ran: one more tick follows it at once. */
+  private again = false;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private lastPresence = 0;
+  private arrivals: Promise<UnlistenFn | null> | null = null;
   private readonly onVisible = () => {
     if (document.visibilityState !== 'hidden') this.runNow();
+  };
+  private readonly onArrival = ({ payload }: { payload: BridgeArrival | null }) => {
+    if (payload?.name === this.files.published(this.channel().key)) this.wake();
   };
 
   constructor(
@@ -80,6 +108,11 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
 
   start(): void {
     document.addEventListener('visibilitychange', this.onVisible);
+    // Without the core's word the loop only polls.
+    this.arrivals = listen<BridgeArrival | null>(BRIDGE_ARRIVAL_EVENT, this.onArrival).catch((error: unknown) => {
+      console.debug('[agent-bridge] arrivals', error);
+      return null;
+    });
     this.runNow();
   }
 
@@ -88,6 +121,7 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
     document.removeEventListener('visibilitychange', this.onVisible);
+    void this.arrivals?.then((unlisten) => unlisten?.()).catch(() => undefined);
     void this.channel().clearPresence?.().catch(() => undefined);
   }
 
@@ -95,6 +129,13 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
     void this.tick();
+  }
+
+  /** A request was published: run now, or once more after the tick in flight (never beside it). */
+  private wake(): void {
+    if (this.stopped) return;
+    if (this.ticking) this.again = true;
+    else this.runNow();
   }
 
   private schedule(): void {
@@ -117,7 +158,12 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
       console.warn('[agent-bridge] request failed', error);
     } finally {
       this.ticking = false;
-      this.schedule();
+      if (this.again && !this.stopped) {
+        this.again = false;
+        this.runNow();
+      } else {
+        this.schedule();
+      }
     }
   }
 
