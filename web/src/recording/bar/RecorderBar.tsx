@@ -125,9 +125,13 @@ export default function RecorderBar() {
   const phase = state.phase;
   const setup = phase.kind === 'setup';
 
-  // Start-up work when the window is shown: the request the main window left, and a running take.
+  // Start-up work when the window is shown: the request the main window left (a bar shown again
+  // without a new one keeps its form), and a running take.
   useEffect(() => {
-    const startUp = () => setRequest(takeToolbarRequest());
+    const startUp = () => {
+      const fresh = takeToolbarRequest();
+      setRequest((current) => fresh ?? current);
+    };
     const stop = listen('recorder-shown', startUp);
     if (document.visibilityState === 'visible') startUp();
     return () => void stop.then((unlisten) => unlisten()).catch(() => undefined);
