@@ -965,6 +965,8 @@ test('an assistant drives the recorder bar: its mode and settings, a screen take
   assert.deepEqual(await recorder('toggle_drawing'),
     { refused: 'Screen drawing is available only while recording the screen with drawing enabled.' });
 
+  // Drawing on the screen needs a compositing window manager; it runs for this take only.
+  const compositor = await desktop.startCompositor();
   const started = (await events('recording-started')).length;
   const finishedBefore = (await events('recording-finished')).length;
   assert.deepEqual(await recorder('start'), { message: 'Recording countdown started.' });
@@ -1001,6 +1003,8 @@ test('an assistant drives the recorder bar: its mode and settings, a screen take
   assert.deepEqual(streams.map((s) => [s.codec_name, s.width, s.height]), [['h264', 1280, 720]]);
   assert.ok(videoPackets(finished.path) >= 60, `${videoPackets(finished.path)} packets`);
   await waitFor('the bar back in setup', () => bar.evaluate(`document.querySelector('.lq-recorder-bar').dataset.phase === 'setup' || undefined`), 20_000);
+  await waitFor('the draw overlay hidden with the take', () => desktop.windows('Draw on screen').length === 0 || undefined, 20_000);
+  process.kill(-compositor.pid, 'SIGTERM');
   assert.equal((await recorder('status')).lastRecording, finished.path);
 
   // The minimal form, then the toolbar closed after its answer.
