@@ -72,7 +72,6 @@ import { LiveWaveformLane, useLiveWaveform } from './LiveWaveformLane';
 import { liveWaveformShown } from '../../recording/voiceover/liveWaveform';
 import { canRecordAudioHere } from '../../recording/voiceover/nativeVoiceover';
 import { openAudioRecordingFlow } from '../../recording/flow/recordFlow';
-import { useSnackbar } from '../../ui/snackbar';
 import { useClipDrag } from './useClipDrag';
 import { usePoolDrop } from './usePoolDrop';
 import { useTimelineCommands } from './useTimelineCommands';
@@ -98,7 +97,6 @@ const panelAnimating = () => document.querySelector('[data-panel-animating]') !=
 
 export function TimelinePane({ active }: PaneProps) {
   const ws = useWorkspace();
-  const snackbar = useSnackbar();
   const { t } = useTranslation('editor');
 
   // ---- the model ----
@@ -1019,7 +1017,7 @@ export function TimelinePane({ active }: PaneProps) {
       {...(captionBlocks.length > 0 ? { captionLaneShown: captionLane.show } : {})}
       onToggleCaptionLane={() => updateCaptionLane({ show: !captionLane.show })}
       recordAudio={recordAudio}
-      onRecordAudio={() => openAudioRecordingFlow((sentence) => snackbar.show(sentence, { tone: 'error' }))}
+      onRecordAudio={() => openAudioRecordingFlow(ws.setError)}
     />
   );
 
