@@ -265,12 +265,9 @@ test('application requests through the bridge files', async () => {
     // The local model is not installed on this desktop.
     [{ command: 'transcribe_files', runId: 'run1', files: [{ file: 'walk.mp4', path: '/tmp/walk.mp4', sizeBytes: 10, durationSec: 2, hasAudio: true }] },
       { ok: false, message: "The local transcription model is not installed. Ask the user to install it from Lumenquill's transcription settings, or to choose another method there." }],
-    [{ command: 'open_recorder' }, { ok: false, message: notHere('open_recorder') }],
     [{ command: 'open_voiceover' }, { ok: false, message: notHere('open_voiceover') }],
     [{ command: 'recorder_control', action: 'dance' }, { ok: false, message: 'Unsupported recorder action.' }],
-    [{ command: 'recorder_control', action: 'status' }, { ok: false, message: notHere('recorder_control') }],
     [{ command: 'voiceover_control', action: 'status' }, { ok: false, message: notHere('voiceover_control') }],
-    [{ command: 'camera_record_control', action: 'open' }, { ok: false, message: notHere('camera_record_control') }],
     [{ command: 'camera_record_control', action: 'film' }, { ok: false, message: 'Unsupported camera-only recorder action.' }],
   ];
   let n = 0;

@@ -9,6 +9,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { chooseMenuItem, invokeIn, openMenu, press, pressKey, recordEvents, screenTakeRequest, startDesktop, waitFor } from './desktop.mjs';
@@ -21,6 +22,8 @@ let app;
 let page;
 let takes;
 let events;
+/** An assistant connected through the installed tool server (the official MCP client). */
+let client;
 
 before(async () => {
   desktop = await startDesktop();
@@ -34,6 +37,7 @@ before(async () => {
 });
 
 after(async () => {
+  await client?.close().catch(() => undefined);
   await desktop?.stop();
 });
 
@@ -989,6 +993,113 @@ test('the timeline\'s record-audio button: a take in the bar lands as a clip at 
   assert.equal(saved.project.transcript.clips.length, 1);
   await waitFor('the notice', () => page.evaluate(`[...document.querySelectorAll('.lq-snackbars *')].some((e) => e.textContent === 'Added recording at the playhead') || undefined`));
   assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
+});
+
+// The official MCP client, as an assistant connects through the tool server the application installed.
+const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
+
+/** A tool call's answer: the data with its message, or the refusal's text. */
+async function tool(name, args = {}) {
+  const result = await client.callTool({ name, arguments: args });
+  const text = result.content.find((c) => c.type === 'text')?.text ?? '';
+  return result.isError ? { refused: text } : JSON.parse(text);
+}
+const recorder = (action, value) => tool('recorder_control', value === undefined ? { action } : { action, value });
+
+test('an assistant drives the recorder bar: its mode and settings, a screen take with a stroke in its pen, no pause, and the file', async () => {
+  const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
+  const { StdioClientTransport } = await import(pathToFileURL(path.join(sdk, 'client/stdio.js')).href);
+  const installed = path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent');
+  await waitFor('the installed tool server', () => existsSync(installed) || undefined, 30_000);
+  client = new Client({ name: 'e2e-recorder', version: '1.0' });
+  await client.connect(new StdioClientTransport({ command: installed, args: [], env: desktop.env, stderr: 'ignore' }));
+  // The screen's verdict as the home screen's take gave it.
+  await page.evaluate(`(() => {
+    const stored = JSON.parse(localStorage.getItem('ve_record_encoder_verdicts'));
+    stored.verdicts['linux:0:0:0:1920x1080:720@30+e9:libx264:download'] = true;
+    localStorage.setItem('ve_record_encoder_verdicts', JSON.stringify(stored));
+  })()`);
+
+  assert.deepEqual(await tool('open_recorder'), { message: 'Opened the recorder toolbar. Check its device and permission status before starting.' });
+  const bar = await desktop.connect(app.port, '/recorder-window.html');
+  await waitFor('the bar rendered', () => bar.evaluate(`document.querySelector('.lq-recorder-bar') !== null || undefined`), 20_000);
+  assert.deepEqual(await recorder('set_settings', { fps: 45 }), { refused: 'Invalid value for recorder setting fps.' });
+  assert.deepEqual(await recorder('set_settings', { folder: takes, format: 'mkv', mic: false, desktopAudio: false, screenCountdownSeconds: 0, resolution: 720 }),
+    { message: 'Recorder settings updated.' });
+  assert.deepEqual(await recorder('set_mode', { captureMode: 'none' }), { message: 'Capture mode set to none.' });
+  const sound = await recorder('status');
+  assert.deepEqual([sound.phase, sound.captureMode, sound.recording], ['setup', 'none', 'audio']);
+  assert.equal(await bar.evaluate(`document.querySelector('select[name="capture-mode"]').value`), 'audio');
+  await recorder('set_mode', { captureMode: 'screen' });
+  const screen = await waitFor('the bar ready to record the screen', async () => {
+    const now = await recorder('status');
+    return now.canRecord ? now : undefined;
+  }, 30_000);
+  assert.deepEqual([screen.captureMode, screen.recording, screen.microphone.on, screen.drawing.enabled], ['screen', 'screen', false, true]);
+  assert.equal(await bar.evaluate(`document.querySelector('select[name="capture-mode"]').value`), 'screen');
+  assert.deepEqual(await recorder('toggle_drawing'),
+    { refused: 'Screen drawing is available only while recording the screen with drawing enabled.' });
+
+  // Drawing on the screen needs a compositing window manager; it runs for this take only.
+  const compositor = await desktop.startCompositor();
+  const started = (await events('recording-started')).length;
+  const finishedBefore = (await events('recording-finished')).length;
+  assert.deepEqual(await recorder('start'), { message: 'Recording countdown started.' });
+  await eventSeen('recording-started', started + 1);
+  await waitFor('the bar recording', () => bar.evaluate(`document.querySelector('.lq-recorder-bar').dataset.phase === 'recording' || undefined`), 20_000);
+  assert.deepEqual(await recorder('pause'), { refused: 'The desktop recorder backend does not support pausing or resuming an active recording.' });
+
+  // Drawing on, a cyan pen, and a stroke across the middle of the display.
+  assert.deepEqual(await recorder('toggle_drawing'), { message: 'Screen drawing toggled.', active: true });
+  const overlay = await desktop.connect(app.port, '/draw-overlay.html');
+  await waitFor('drawing armed', () => overlay.evaluate(`document.querySelector('.drawOverlay')?.dataset.armed === 'true' || undefined`), 20_000);
+  assert.deepEqual(await recorder('set_drawing_color', { color: 'cyan' }), { message: 'Drawing color set to cyan.', color: 'cyan' });
+  await waitFor('the pen shown in the bar', () => bar.evaluate(`document.querySelector('[data-color="cyan"]')?.getAttribute('aria-pressed') === 'true' || undefined`));
+  const points = [0.3, 0.35, 0.35, 0.4, 0.45, 0.5, 0.55, 0.6].map((x) => ({ x, y: 0.5 }));
+  assert.deepEqual(await recorder('add_draw_stroke', { points }), { message: 'Screen stroke committed.', points: 7, color: 'cyan' });
+  const pixel = await overlay.evaluate(`(() => {
+    const canvas = document.querySelector('.drawOverlay__canvas');
+    const ratio = canvas.width / window.innerWidth;
+    return [...canvas.getContext('2d').getImageData(Math.round(window.innerWidth * 0.45 * ratio), Math.round(window.innerHeight * 0.5 * ratio), 1, 1).data];
+  })()`);
+  assert.ok(pixel[0] < 80 && pixel[1] > 180 && pixel[2] > 200 && pixel[3] > 200, `the stroke's middle holds ${JSON.stringify(pixel)}`);
+  assert.equal(await bar.evaluate(`document.querySelector('[data-action="clear-drawings"]').disabled`), false);
+  assert.deepEqual(await recorder('add_draw_stroke', { points: [{ x: 1.5, y: 0 }] }), { refused: 'Draw stroke coordinates must be between 0 and 1.' });
+  assert.deepEqual(await recorder('close_toolbar'), { refused: 'The recorder toolbar can close only while idle; the recorder phase is recording.' });
+
+  const progress = (await events('recording-progress')).length;
+  await waitFor('three seconds of the take', async () =>
+    (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
+  assert.deepEqual(await recorder('stop'), { message: 'Recording stop requested.' });
+  const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  assert.equal(path.dirname(finished.path), takes);
+  assert.match(path.basename(finished.path), /\.mkv$/);
+  const { streams } = probeVideo(finished.path);
+  assert.deepEqual(streams.map((s) => [s.codec_name, s.width, s.height]), [['h264', 1280, 720]]);
+  assert.ok(videoPackets(finished.path) >= 60, `${videoPackets(finished.path)} packets`);
+  await waitFor('the bar back in setup', () => bar.evaluate(`document.querySelector('.lq-recorder-bar').dataset.phase === 'setup' || undefined`), 20_000);
+  await waitFor('the draw overlay hidden with the take', () => desktop.windows('Draw on screen').length === 0 || undefined, 20_000);
+  process.kill(-compositor.pid, 'SIGTERM');
+  assert.equal((await recorder('status')).lastRecording, finished.path);
+
+  // The minimal form, then the toolbar closed after its answer.
+  assert.deepEqual(await recorder('set_toolbar_mode', { minimal: true }), { message: 'Minimized the recorder toolbar.' });
+  await waitFor('the minimal bar', () => bar.evaluate(`document.querySelector('.lq-recorder-bar').dataset.minimal === '' && document.querySelector('select[name="capture-mode"]') === null || undefined`));
+  await recorder('set_toolbar_mode', { minimal: false });
+  assert.deepEqual(await recorder('close_toolbar'), { message: 'Closing the recorder toolbar.' });
+  await waitFor('the bar closed', () => desktop.windows('Lumenquill Recorder').length === 0 || undefined, 20_000);
+
+  // The camera-only dialog, opened through the main window's record flow.
+  assert.deepEqual(await tool('camera_record_control', { action: 'open' }),
+    { message: 'Opened Camera only recording. Check the visible permission and device status before starting.' });
+  const camera = await waitFor('the dialog with the test camera', async () => {
+    const now = await tool('camera_record_control', { action: 'status' });
+    return now.camera ? now : undefined;
+  }, 30_000);
+  assert.deepEqual([camera.phase, camera.camera.name], ['setup', 'Lumenquill Test Camera']);
+  assert.deepEqual(await tool('camera_record_control', { action: 'stop' }), { refused: 'Cannot stop while camera-only recorder phase is setup.' });
+  assert.deepEqual(await tool('camera_record_control', { action: 'close' }), { message: 'Closed the Camera only dialog.' });
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.cameraRecord') === null || undefined`));
 });
 
 test('quitting during a take waits until its file is finished', async () => {

@@ -7,7 +7,7 @@ import { lazy, Suspense, useEffect, useMemo, useRef } from 'react';
 import { isDesktop } from '../core';
 import { FolderChain } from '../project/store/projectFolders';
 import { projectStore } from '../project/store/useProjectStore';
-import { serviceSlots, type AssistantHostProps, type FootageReviewGlance } from '../shell/slots';
+import { serviceSlots, type AssistantHostProps, type FootageReviewGlance, type RecordingFlowView } from '../shell/slots';
 import { handleAppRequest } from './appCommands';
 import { checkAppRequest, type AppRequest } from './appRequestCheck';
 import { clearAppPresence, setAgentPaused, writeAppPresence } from './bridgeFiles';
@@ -26,6 +26,8 @@ export const APP_CHANNEL = '_app';
 
 const footageReview = serviceSlots.footageReview;
 const useNoGlance = (): FootageReviewGlance | null => null;
+const useNoRecordingFlow = (): RecordingFlowView | null => null;
+const useRecordingFlow = serviceSlots.useRecordingFlow ?? useNoRecordingFlow;
 const useReviewGlance = footageReview?.useGlance ?? useNoGlance;
 const ReviewOverlay = footageReview ? lazy(footageReview.overlay) : null;
 
@@ -34,8 +36,9 @@ export default function AssistantHost({ view, showView }: AssistantHostProps) {
   useAgentSessionsPolling();
   // The loop always runs the handler of the latest render.
   const notices = useSnackbar();
-  const latest = useRef({ view, showView, notices });
-  latest.current = { view, showView, notices };
+  const recordingFlow = useRecordingFlow();
+  const latest = useRef({ view, showView, notices, recordingFlow });
+  latest.current = { view, showView, notices, recordingFlow };
 
   useEffect(() => {
     if (!isDesktop()) return;
@@ -53,6 +56,7 @@ export default function AssistantHost({ view, showView }: AssistantHostProps) {
           view: () => latest.current.view,
           showView: (next) => latest.current.showView(next),
           notices: latest.current.notices,
+          openCameraRecorder: latest.current.recordingFlow ? () => latest.current.recordingFlow?.start('camera') : undefined,
         }),
       writePresence: writeAppPresence,
       clearPresence: clearAppPresence,

@@ -27,6 +27,8 @@ export interface AppCommandContext {
   showView(view: AppViewName): void;
   /** The main window's notice area. */
   notices: SnackbarApi;
+  /** Opens the camera-only recording dialog through the main window's record flow. */
+  openCameraRecorder?(): void;
 }
 
 const MAX_NAME_CHARS = 120;

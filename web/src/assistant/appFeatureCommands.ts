@@ -1,5 +1,5 @@
 // The application requests beyond the projects: settings, updates, the local transcription model,
-// project packages and help links. Loaded on first use by the application commands. Long jobs
+// project packages, help links and the recorders. Loaded on first use by the application commands. Long jobs
 // (the model download, a package transfer) answer at once and report through their status
 // commands; their failures never fail the command that started them.
 
@@ -11,6 +11,7 @@ import { missingProject, savedOpenProject, type AppCommandContext } from './appC
 import type { AppRequest } from './appRequestCheck';
 import { readAppSettings, setAppSetting } from './appSettingsCommands';
 import { appUpdateControl } from './appUpdateCommands';
+import { cameraRecordControl, openRecorder, recorderControl } from './recorderCommands';
 import { filesTranscriptionStatus, startFilesTranscription, type ProbedFile } from './footageTranscription';
 import type { BridgeReply } from './bridgeLoop';
 
@@ -151,6 +152,12 @@ export async function handleAppAgentFeatureRequest(request: AppRequest, context:
       if (packageJob?.state !== 'running') return { ok: false, message: 'No project package operation is running.' };
       packageJob.abort.abort();
       return { ok: true, message: `Cancellation requested for the project package ${packageJob.mode}.` };
+    case 'open_recorder':
+      return openRecorder();
+    case 'recorder_control':
+      return recorderControl(String(request.action), request.value);
+    case 'camera_record_control':
+      return cameraRecordControl(String(request.action), request.value, context.openCameraRecorder);
     default:
       return null;
   }

@@ -5,6 +5,7 @@ import {
   normalizeDrawColorHex,
   parseDrawStroke,
   pushDrawPoint,
+  requestDrawStroke,
   resolveDrawColor,
   serveDrawStrokeRequests,
   traceSmoothStroke,
@@ -129,5 +130,57 @@ describe('assistant strokes', () => {
       ]),
     );
     stop();
+  });
+
+  describe('a stroke the recorder bar asks the overlay for', () => {
+    afterEach(() => vi.useRealTimers());
+
+    /** The bar's window; `overlay` answers each request the overlay would get (or not, with undefined). */
+    function barWindow(overlay: (requestId: string) => Record<string, unknown> | undefined | 'refuse-emit') {
+      core = installFakeCore({ label: 'recorder' });
+      core.handle('event:emit_to', (args) => {
+        const { requestId } = args.payload as { requestId: string };
+        const answer = overlay(requestId);
+        if (answer === 'refuse-emit') throw 'window draw-overlay not found';
+        if (answer) queueMicrotask(() => core!.emitEvent('recorder-draw-stroke-result', { requestId, ...answer }, 'recorder'));
+        return null;
+      });
+      return core;
+    }
+
+    it.each([
+      ['completes on the overlay\'s ok', { ok: true }, null],
+      ['fails with the overlay\'s sentence', { ok: false, message: 'Drawing is not active in the overlay.' }, 'Drawing is not active in the overlay.'],
+      ['fails with its own sentence for a bare refusal', { ok: false }, 'The draw overlay refused the stroke.'],
+    ])('%s', async (_, answer, failure) => {
+      const bar = barWindow(() => answer);
+      const outcome = requestDrawStroke([{ x: 0.2, y: 0.3 }]).then(() => null, (error: Error) => error.message);
+      expect(await outcome).toBe(failure);
+      expect(bar.bus.listeners('recorder-draw-stroke-result')).toEqual([]);
+    });
+
+    it('ignores answers to other requests and fails after 5 s without its own, no longer listening', async () => {
+      vi.useFakeTimers();
+      const bar = barWindow(() => undefined);
+      const outcome = requestDrawStroke([{ x: 0.2, y: 0.3 }]).then(() => null, (error: Error) => error.message);
+      await vi.advanceTimersByTimeAsync(10);
+      bar.emitEvent('recorder-draw-stroke-result', { requestId: '7c9e6679-7425-40de-944b-e07fc1f90ae7', ok: true }, 'recorder');
+      await vi.advanceTimersByTimeAsync(4980);
+      expect(bar.bus.listeners('recorder-draw-stroke-result')).toEqual(['recorder']);
+      await vi.advanceTimersByTimeAsync(20);
+      expect(await outcome).toBe('The draw overlay did not acknowledge the stroke before the request timed out.');
+      expect(bar.bus.listeners('recorder-draw-stroke-result')).toEqual([]);
+    });
+
+    it('fails at once when the shell refuses to send it, and checks the stroke before anything', async () => {
+      barWindow(() => 'refuse-emit');
+      await expect(requestDrawStroke([{ x: 0.2, y: 0.3 }])).rejects.toThrow('window draw-overlay not found');
+      await expect(requestDrawStroke([])).rejects.toThrow('A draw stroke must contain between 1 and 512 points.');
+      expect(core!.callsTo('event:emit_to')).toHaveLength(1);
+    });
+  });
+
+  it('needs the desktop recorder', async () => {
+    await expect(requestDrawStroke([{ x: 0.2, y: 0.3 }])).rejects.toThrow('Drawing strokes require the active desktop recorder.');
   });
 });

@@ -128,6 +128,8 @@ const REQUEST_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-
 export const isDrawRequestId = (value: unknown): value is string => typeof value === 'string' && REQUEST_ID.test(value);
 
 const RECORDER_LABEL = 'recorder';
+const DRAW_OVERLAY_LABEL = 'draw-overlay';
+export const DRAW_STROKE_TIMEOUT_MS = 5000;
 const REMEMBERED_REQUESTS = 256;
 
 interface StrokeRequest {
@@ -136,6 +138,47 @@ interface StrokeRequest {
 }
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+const asError = (error: unknown) => (error instanceof Error ? error : new Error(String(error)));
+
+/**
+ * Has the draw overlay draw an assistant's stroke (normalised points); completes once the overlay
+ * answered that it drew it, fails with the sentence of whatever went wrong.
+ */
+export async function requestDrawStroke(points: unknown): Promise<void> {
+  const stroke = parseDrawStroke(points);
+  if (!isDesktop()) throw new Error('Drawing strokes require the active desktop recorder.');
+  const requestId = crypto.randomUUID();
+  if (!isDrawRequestId(requestId)) throw new Error('Could not create a valid drawing request ID.');
+  let settle!: (error: Error | null) => void;
+  const settled = new Promise<Error | null>((resolve) => {
+    let done = false;
+    settle = (error) => {
+      if (done) return;
+      done = true;
+      resolve(error);
+    };
+  });
+  let stopListening: (() => Promise<void>) | undefined;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  try {
+    stopListening = await listen<{ requestId?: unknown; ok?: unknown; message?: unknown } | null>('recorder-draw-stroke-result', ({ payload }) => {
+      if (payload?.requestId !== requestId) return;
+      if (payload.ok === true) settle(null);
+      else settle(new Error(typeof payload.message === 'string' && payload.message !== '' ? payload.message : 'The draw overlay refused the stroke.'));
+    });
+    timer = setTimeout(() => settle(new Error('The draw overlay did not acknowledge the stroke before the request timed out.')), DRAW_STROKE_TIMEOUT_MS);
+    emitTo(DRAW_OVERLAY_LABEL, 'recorder-draw-stroke-request', { requestId, points: stroke }).catch((error: unknown) =>
+      settle(error ? asError(error) : new Error('Could not send the stroke to the draw overlay.')),
+    );
+    const failure = await settled;
+    if (failure) throw failure;
+  } catch (error) {
+    throw asError(error);
+  } finally {
+    if (timer !== undefined) clearTimeout(timer);
+    await stopListening?.().catch(() => undefined);
+  }
+}
 
 /**
  * Draws the assistant strokes the recorder bar asks for, each once and after the event that brought

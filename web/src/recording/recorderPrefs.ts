@@ -3,7 +3,7 @@
 // becomes a complete, valid record; the checks of a change that comes from outside the pages; and
 // the small helpers that turn settings into sizes, modes and the take's sound encoding.
 
-import { createPrefsStore } from '../prefs/createPrefsStore';
+import { createFlagStore, createPrefsStore } from '../prefs/createPrefsStore';
 import { notifyStoredChange } from '../prefs/storage';
 import { STORAGE_KEYS } from '../prefs/storageKeys';
 import { type CameraCrop, type CameraShape, DEFAULT_CAMERA_CROP, normaliseCameraCrop } from './cameraCrop';
@@ -332,6 +332,9 @@ export const recorderPrefsStore = createPrefsStore<RecorderPrefs>({
   defaults: defaultRecorderPrefs,
   tag: 'recorder prefs',
 });
+
+/** The recorder bar shown in its minimal form (the Record button and the window's own controls). */
+export const recorderToolbarMinimalStore = createFlagStore(STORAGE_KEYS.recorderToolbarMinimal, false, 'recorder toolbar minimal');
 
 export const loadRecorderPrefs = () => recorderPrefsStore.load();
 export const useRecorderPrefs = () => recorderPrefsStore.usePrefs();

@@ -11,7 +11,7 @@ import { startDragging } from '../../core/window';
 import { encoderLabel } from '../encoderChoice';
 import { captureUsageMode, chooseDevice } from '../quickRecording';
 import { startDualRecording } from '../cameraCore';
-import { listenRecorder, startRecording, stopRecording, type RecordingFinished } from '../recorderCore';
+import { listenRecorder, recordingAccess, startRecording, stopRecording, type RecordingFinished } from '../recorderCore';
 import { prepareDualRecording, prepareRecording, setRecorderShortcuts } from '../recorderInputs';
 import {
   addRecordingLogEntry,
@@ -19,6 +19,7 @@ import {
   captureModeOf,
   hotkeyText,
   recordingLogStore,
+  recorderToolbarMinimalStore,
   useRecorderPrefs,
   type RecorderPrefs,
 } from '../recorderPrefs';
@@ -41,6 +42,8 @@ import { useTakeMachine } from '../useTakeMachine';
 import { cameraBaseOf } from '../camera/cameraBase';
 import { cameraSourceOf, useBarCamera } from './useBarCamera';
 import { useBarDrawing } from './useBarDrawing';
+import { DrawPalette } from './DrawPalette';
+import { useRecorderAgent } from './recorderAgent';
 import { useDisplayMark } from './useDisplayMark';
 import { useSettingsCard, type SettingsCardAction } from './useSettingsCard';
 import { useVoiceoverTake, type VoiceoverTake } from './useVoiceoverTake';
@@ -127,9 +130,13 @@ export default function RecorderBar() {
   const phase = state.phase;
   const setup = phase.kind === 'setup';
 
-  // Start-up work when the window is shown: the request the main window left, and a running take.
+  // Start-up work when the window is shown: the request the main window left (a bar shown again
+  // without a new one keeps its form), and a running take.
   useEffect(() => {
-    const startUp = () => setRequest(takeToolbarRequest());
+    const startUp = () => {
+      const fresh = takeToolbarRequest();
+      setRequest((current) => fresh ?? current);
+    };
     const stop = listen('recorder-shown', startUp);
     if (document.visibilityState === 'visible') startUp();
     return () => void stop.then((unlisten) => unlisten()).catch(() => undefined);
@@ -283,23 +290,29 @@ export default function RecorderBar() {
   }, [encoder.pipeline, mode, withCamera, cameraBase, cameraEntry, cameraCapture, usageMode, own, mark, desktop, mic, devices.defaultFolder, display, prefs, platform, release, restoreMain, dispatch, t, voiceover]);
 
   const [checking, setChecking] = useState(false);
-  const record = useCallback(() => {
-    if (!canRecord || checking) return;
+  /** Record: the access check, then the countdown; resolves to the refusal's sentence, or null. */
+  const record = useCallback(async (): Promise<string | null> => {
+    if (!canRecord || checking) return null;
     setChecking(true);
     setSaved(null);
-    void checkTakeAccess({ microphone: mic, camera: withCamera }, usageMode)
-      .then(async (verdict) => {
-        if (!verdict.ok) {
-          dispatch({ type: 'show-error', message: verdict.error });
-          return;
-        }
-        // A voiceover's placement is the playhead when Record is pressed; the editor pauses there.
-        if (mode === 'audio') await voiceover.prepare();
-        dispatch({ type: 'show-error', message: null });
-        startCountdown(() => void start(), mode === 'audio' ? prefs.audioCountdownSeconds : prefs.screenCountdownSeconds);
-      })
-      .catch((error: unknown) => dispatch({ type: 'show-error', message: textOf(error) }))
-      .finally(() => setChecking(false));
+    try {
+      const verdict = await checkTakeAccess({ microphone: mic, camera: withCamera }, usageMode);
+      if (!verdict.ok) {
+        dispatch({ type: 'show-error', message: verdict.error });
+        return verdict.error;
+      }
+      // A voiceover's placement is the playhead when Record is pressed; the editor pauses there.
+      if (mode === 'audio') await voiceover.prepare();
+      dispatch({ type: 'show-error', message: null });
+      startCountdown(() => void start(), mode === 'audio' ? prefs.audioCountdownSeconds : prefs.screenCountdownSeconds);
+      return null;
+    } catch (error) {
+      const sentence = textOf(error);
+      dispatch({ type: 'show-error', message: sentence });
+      return sentence;
+    } finally {
+      setChecking(false);
+    }
   }, [canRecord, checking, mic, withCamera, usageMode, mode, dispatch, startCountdown, start, prefs.audioCountdownSeconds, prefs.screenCountdownSeconds, voiceover]);
 
   const cancelTakeCountdown = useCallback(() => {
@@ -331,7 +344,7 @@ export default function RecorderBar() {
   useEffect(() => {
     const end = listenRecorder('recorder-hotkey', () => {
       const now = hotkey.current;
-      if (now.phase.kind === 'setup') now.record();
+      if (now.phase.kind === 'setup') void now.record();
       else if (now.phase.kind === 'countdown') now.cancelCountdown();
       else if (now.phase.kind === 'recording' && owned()) now.stop();
     });
@@ -416,6 +429,39 @@ export default function RecorderBar() {
     },
   });
 
+  const [minimal, setMinimal] = recorderToolbarMinimalStore.usePrefs();
+  useRecorderAgent({
+    phase,
+    elapsedSec: state.elapsedSec,
+    mode,
+    screenTake: phase.kind === 'recording' && take.current?.mode === 'screen',
+    prefs,
+    setPrefs,
+    canRecord: canRecord && !checking,
+    error: state.error,
+    warning: state.warning,
+    saved,
+    display,
+    displays: devices.displays,
+    microphone: { on: mic, device: chooseDevice(devices.mics, prefs.micDeviceId) },
+    computerAudio: { on: desktop, device: chooseDevice(devices.outputs, prefs.desktopDeviceId) },
+    camera: { on: withCamera, device: cameraEntry, status: cameraCapture.status },
+    mics: devices.mics,
+    outputs: devices.outputs,
+    cameras: devices.cameras,
+    encoder: { status: encoder.status, encoder: encoder.pipeline ? encoderLabel(encoder.pipeline) : null, message: encoder.message ?? null },
+    access: () => recordingAccess(mic, withCamera, false),
+    record,
+    stop,
+    discard,
+    cancelCountdown: cancelTakeCountdown,
+    settings: card,
+    minimal,
+    setMinimal,
+    setMainHidden: (hidden) => setRecorderMainHidden(hidden).then(() => undefined),
+    drawing,
+  });
+
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape' && drawing.active) drawing.off();
@@ -441,6 +487,7 @@ export default function RecorderBar() {
       className="lq-recorder-bar"
       data-phase={phase.kind}
       data-layout={prefs.toolbarLayout}
+      data-minimal={minimal ? '' : undefined}
       data-encoder={encoder.status}
       data-camera={withCamera ? cameraCapture.status : undefined}
     >
@@ -465,10 +512,11 @@ export default function RecorderBar() {
               <button type="button" data-action="clear-drawings" disabled={!drawing.hasStrokes} onClick={drawing.clear}>
                 {t('bar.clearDrawings')}
               </button>
+              <DrawPalette color={drawing.color} onChange={drawing.setColor} />
             </>
           )}
         </div>
-      ) : (
+      ) : minimal && setup ? null : (
         <div className="lq-recorder-bar__choices">
           <ChoiceField
             name="capture-mode"
@@ -533,7 +581,7 @@ export default function RecorderBar() {
           phase={phase}
           canRecord={canRecord && !checking}
           recordTitle={mode === 'audio' ? t('bar.recordAudioTitle') : t('bar.recordScreenTitle')}
-          onRecord={record}
+          onRecord={() => void record()}
           onCancel={() => (phase.kind === 'countdown' ? cancelTakeCountdown() : void closeRecorderToolbar().catch(() => undefined))}
           onStop={stop}
           onDiscard={discard}

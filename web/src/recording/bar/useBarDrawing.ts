@@ -1,7 +1,8 @@
 // Drawing on the screen during the bar's screen takes: the draw overlay shown on the recorded
 // display when the take starts, drawing switched on and off (the button, the drawing shortcut,
-// Esc, the overlay's own Esc), the overlay told the pen, fade delay and keep setting again when it
-// reloads, the clear control, and everything taken down when the take ends.
+// Esc, the overlay's own Esc), the pen colour (a palette id or a custom "#RRGGBB"), the overlay told
+// the pen, fade delay and keep setting again when it reloads, the clear control, and everything taken
+// down when the take ends.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { listenRecorder } from '../recorderCore';
@@ -17,7 +18,7 @@ import {
   setDrawMode,
   showDrawOverlay,
 } from '../../recorderWindows/recorderPageApi';
-import { DEFAULT_DRAW_COLOR } from '../../recorderWindows/drawingAgent';
+import { DEFAULT_DRAW_COLOR, isDrawColor, normalizeDrawColorHex } from '../../recorderWindows/drawingAgent';
 
 export const DRAW_HOTKEY_GAP_MS = 500;
 
@@ -28,6 +29,10 @@ export interface BarDrawing {
   available: boolean;
   active: boolean;
   hasStrokes: boolean;
+  /** The pen colour: a palette id or "#RRGGBB". */
+  color: string;
+  /** Takes a palette id or a custom colour ("#RRGGBB", or a form `normalizeDrawColorHex` reads); false for anything else. */
+  setColor(value: string): boolean;
   toggle(): void;
   off(): void;
   clear(): void;
@@ -44,8 +49,9 @@ export function useBarDrawing(options: {
   const available = recording && prefs.drawingEnabled;
   const [active, setActive] = useState(false);
   const [hasStrokes, setHasStrokes] = useState(false);
-  const latest = useRef({ available, active, hmonitor, prefs, toggleText });
-  latest.current = { available, active, hmonitor, prefs, toggleText };
+  const [color, setPen] = useState(DEFAULT_DRAW_COLOR);
+  const latest = useRef({ available, active, hmonitor, prefs, toggleText, color });
+  latest.current = { available, active, hmonitor, prefs, toggleText, color };
   const turn = useRef(0);
   const lastHotkey = useRef(0);
 
@@ -97,6 +103,14 @@ export function useBarDrawing(options: {
   const clear = useCallback(() => {
     sendDrawClear().catch(warn('could not clear the drawings'));
   }, []);
+  const setColor = useCallback((value: string) => {
+    const pen = isDrawColor(value) && !value.startsWith('#') ? value : normalizeDrawColorHex(value);
+    if (pen === null) return false;
+    latest.current.color = pen;
+    setPen(pen);
+    if (latest.current.available) sendDrawColor(pen).catch(warn('could not change the pen colour'));
+    return true;
+  }, []);
 
   useEffect(() => {
     const stops = [
@@ -104,7 +118,7 @@ export function useBarDrawing(options: {
         const now = latest.current;
         if (!now.available) return;
         void sendDrawMode(now.active, now.toggleText)
-          .then(() => sendDrawColor(DEFAULT_DRAW_COLOR))
+          .then(() => sendDrawColor(now.color))
           .then(() => sendDrawDelay(now.prefs.drawingFadeSeconds))
           .then(() => sendDrawKeep(now.prefs.keepDrawings))
           .catch(warn('could not set up the overlay'));
@@ -140,5 +154,5 @@ export function useBarDrawing(options: {
     if (latest.current.available && latest.current.active) sendDrawMode(true, toggleText).catch(warn('could not rename the shortcut'));
   }, [toggleText]);
 
-  return { available, active, hasStrokes, toggle, off, clear };
+  return { available, active, hasStrokes, color, setColor, toggle, off, clear };
 }

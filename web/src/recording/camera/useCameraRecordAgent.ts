@@ -4,19 +4,13 @@
 // not handled again. Every answer reads the newest phase, engine state, settings and devices.
 
 import { useEffect, useRef } from 'react';
-import { emitTo, isDesktop, listen } from '../../core';
 import type { CameraEntry } from '../cameraCore';
 import type { TakePhase } from '../quickRecording';
 import type { AudioDeviceEntry } from '../recorderInputs';
 import { saveRecorderPrefsPatch, validateRecorderPrefsPatch } from '../recorderPrefs';
 import type { QuickRecording } from '../useQuickRecording';
+import { agentOk as ok, agentRefused as refused, serveAgentCommands, CAMERA_RECORD_CHANNEL, type AgentAnswer } from '../agentCommandServer';
 import { saveCameraRecordPrefsPatch, validateCameraRecordPrefsPatch } from './cameraRecordPrefs';
-
-export interface AgentAnswer {
-  ok: boolean;
-  message: string;
-  data?: unknown;
-}
 
 export interface CameraRecordAgentView {
   phase: TakePhase;
@@ -31,8 +25,6 @@ export interface CameraRecordAgentView {
 }
 
 const entry = (d: { id: string; name: string; isDefault: boolean }) => ({ id: d.id, name: d.name, isDefault: d.isDefault });
-const ok = (message: string, data?: unknown): AgentAnswer => ({ ok: true, message, ...(data !== undefined ? { data } : {}) });
-const refused = (message: string): AgentAnswer => ({ ok: false, message });
 
 /** The answer to one request, from the dialog as it is now. */
 export function answerCameraRecordCommand(view: CameraRecordAgentView, action: string, value: unknown): AgentAnswer {
@@ -106,43 +98,20 @@ export function answerCameraRecordCommand(view: CameraRecordAgentView, action: s
   }
 }
 
-const REMEMBERED = 20;
-
 export function useCameraRecordAgent(view: CameraRecordAgentView): void {
   const latest = useRef(view);
   latest.current = view;
   const closing = useRef(false);
 
   useEffect(() => {
-    if (!isDesktop()) return;
-    let live = true;
-    let stop: (() => Promise<void>) | undefined;
-    const seen: string[] = [];
-    listen<{ id: string; action: string; value?: unknown }>('agent-camera-record-command', ({ payload }) => {
-      if (!payload || typeof payload.id !== 'string' || seen.includes(payload.id)) return;
-      seen.push(payload.id);
-      if (seen.length > REMEMBERED) seen.shift();
-      let answer: AgentAnswer;
-      try {
-        answer = closing.current
-          ? refused('Camera-only recorder dialog is closing.')
-          : answerCameraRecordCommand(
-              { ...latest.current, onClose: () => ((closing.current = true), latest.current.onClose()) },
-              payload.action,
-              payload.value,
-            );
-      } catch (error) {
-        answer = refused(error instanceof Error ? error.message : String(error));
-      }
-      void emitTo('main', 'agent-camera-record-result', { id: payload.id, ...answer }).catch(() => undefined);
-    }).then(
-      (unlisten) => (live ? (stop = unlisten) : void unlisten()),
-      (error: unknown) => console.warn('[camera-record-agent] listener unavailable', error),
+    const stop = serveAgentCommands(CAMERA_RECORD_CHANNEL, (action, value) =>
+      closing.current
+        ? refused('Camera-only recorder dialog is closing.')
+        : answerCameraRecordCommand({ ...latest.current, onClose: () => ((closing.current = true), latest.current.onClose()) }, action, value),
     );
     return () => {
-      live = false;
       closing.current = true;
-      void stop?.();
+      stop();
     };
   }, []);
 }
