@@ -1102,6 +1102,54 @@ test('an assistant drives the recorder bar: its mode and settings, a screen take
   await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.cameraRecord') === null || undefined`));
 });
 
+test('an assistant records a voiceover at the open project\'s playhead: no pause, and a second take on the next free audio track', async () => {
+  const projects = path.join(desktop.appDataDir, 'projects');
+  const voiceover = (action) => tool('voiceover_control', { action });
+  assert.deepEqual(await voiceover('pause'), { refused: 'The desktop recorder backend does not support pausing or resuming an active recording.' });
+  assert.deepEqual(await tool('open_voiceover'), { message: 'Opened voiceover recording at the current project playhead.' });
+  const bar = await desktop.connect(app.port, '/recorder-window.html');
+  await waitFor('the bar in its sound form', () => bar.evaluate(`document.querySelector('select[name="capture-mode"]')?.disabled === true || undefined`), 20_000);
+  const ready = await waitFor('the bar ready for the voiceover', async () => {
+    const now = await voiceover('status');
+    return now.canRecord ? now : undefined;
+  }, 20_000);
+  assert.deepEqual([ready.phase, ready.recording], ['setup', 'audio']);
+
+  const finishedBefore = (await events('recording-finished')).length;
+  const startedBefore = (await events('recording-started')).length;
+  const tone = desktop.playTone('micsink', 0.5, 30);
+  try {
+    assert.deepEqual(await voiceover('start'), { message: 'Recording countdown started.' });
+    await eventSeen('recording-started', startedBefore + 1);
+    const progress = (await events('recording-progress')).length;
+    await waitFor('two seconds of voiceover', async () =>
+      (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 2) || undefined, 30_000);
+    assert.deepEqual(await voiceover('stop'), { message: 'Recording stop requested.' });
+  } finally {
+    tone.kill();
+  }
+  const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type:format=duration', '-of', 'json', finished.path],
+    { encoding: 'utf8' }));
+  assert.deepEqual(probed.streams.map((s) => s.codec_type), ['audio']);
+
+  // The first voiceover still lies at the playhead, so this one goes on the next audio track.
+  const clips = await waitFor('the second voiceover clip in the project file', () => {
+    for (const file of filesUnder(projects).filter((f) => f.endsWith('.json'))) {
+      const project = JSON.parse(readFileSync(path.join(projects, file), 'utf8'));
+      const source = (project.sources ?? project.transcript?.sources ?? []).find((s) => s.sourcePath === finished.path);
+      const lifted = project.transcript?.liftedClips ?? [];
+      if (source && lifted.some((c) => c.sourceId === source.id)) return lifted.map((c) => ({ ...c, take: c.sourceId === source.id }));
+    }
+    return undefined;
+  }, 30_000);
+  const [first, second] = [clips.find((c) => !c.take), clips.find((c) => c.take)];
+  assert.deepEqual([first.audioTrack, second.audioTrack], [0, 1]);
+  assert.ok(Math.abs(second.connectStartSec - first.connectStartSec) < 0.05);
+  assert.ok(Math.abs(second.out - Number(probed.format.duration)) < 0.1);
+  assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
+});
+
 test('quitting during a take waits until its file is finished', async () => {
   const request = screenRequest('At exit.mkv');
   const earlier = (await events('recording-progress')).length;
