@@ -1,7 +1,7 @@
 // What the application-level requests do in the main window: the project commands on the project
 // store and the view, and the window's dialogs; the other features' commands go to their module,
-// loaded on first use. Commands whose part of the application is not in this build (the recorder
-// windows) answer so, and change nothing.
+// loaded on first use. Commands whose part of the application is not in this build answer so, and
+// change nothing.
 
 import { closeAiGuide, closePrompts, closeConnectAi, closeSettingsDialog, closeShortcutsDialog, closeWhatsNew, openAiGuide, openSettingsDialog, openShortcutsDialog, openWhatsNew } from '../shell/appDialogs';
 import type { ProjectStore } from '../project/store/projectStore';

@@ -130,6 +130,21 @@ describe('usePrefs', () => {
     expect(localStorage.getItem('ve_test_volume')).toBe('{"level":0,"muted":true}');
   });
 
+  it('sets a flag from a component and stores it as "1" and "0"', async () => {
+    const flag = createFlagStore('ve_test_flag', false, 'test flag');
+    let set: (on: boolean) => void = () => undefined;
+    function Flag() {
+      const [on, update] = flag.usePrefs();
+      set = update;
+      return <span data-on={String(on)} />;
+    }
+    rendered = await render(<Flag />);
+    await actAsync(() => set(true));
+    expect(localStorage.getItem('ve_test_flag')).toBe('1');
+    await actAsync(() => set(false));
+    expect(localStorage.getItem('ve_test_flag')).toBe('0');
+  });
+
   it('does not write a default that was never changed, nor a value equal to the stored text', async () => {
     const setItem = vi.spyOn(Storage.prototype, 'setItem');
     rendered = await render(<Probe store={volumeStore()} />);

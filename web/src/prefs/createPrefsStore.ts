@@ -133,7 +133,8 @@ export function createFlagStore(key: string, fallback: boolean, tag: string): Pr
     key,
     tag,
     defaults: () => fallback,
-    parse: (raw) => (raw === '1' ? true : raw === '0' ? false : fallback),
+    // The stored text, or the boolean a component's update gives.
+    parse: (raw) => (raw === '1' || raw === true ? true : raw === '0' || raw === false ? false : fallback),
     decode: identity,
     encode: (on) => (on ? '1' : '0'),
   });
