@@ -113,7 +113,6 @@ export function useVoiceoverTarget(inputs: VoiceoverTargetInputs): (paths: reado
         removal = setTimeout(clear, LIVE_WAVEFORM_KEEP_MS);
       },
       liveWaveformClear: clear,
-      saveBrowserTake: () => Promise.resolve(false),
     };
     const unregister = setAudioRecordingTarget(target);
 

@@ -18,8 +18,6 @@ export interface AudioRecordingTarget {
   liveWaveformStart(seconds: number, follow: boolean): void;
   liveWaveformEnd(seconds: number | undefined): void;
   liveWaveformClear(): void;
-  /** Adds a take the page recorded itself; answers whether it was saved. */
-  saveBrowserTake(sound: Blob, type: string, placement: number | null, seconds: number): Promise<boolean>;
 }
 
 let target: AudioRecordingTarget | null = null;

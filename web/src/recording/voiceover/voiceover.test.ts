@@ -193,7 +193,6 @@ function fakeTarget(log: TargetLog): AudioRecordingTarget {
     liveWaveformStart: (t, follow) => log.calls.push(`wave ${t}${follow ? ' following' : ''}`),
     liveWaveformEnd: (t) => log.calls.push(`wave end ${t}`),
     liveWaveformClear: () => log.calls.push('wave clear'),
-    saveBrowserTake: () => Promise.resolve(false),
   };
 }
 
