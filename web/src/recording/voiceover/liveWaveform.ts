@@ -54,8 +54,10 @@ export function createLiveWaveformStore(): LiveWaveformStore {
       const bucket = Math.max(0, Math.floor(level(sample.atSec) * LIVE_BUCKETS_PER_SEC));
       const peak = Math.max(level(sample.mic), level(sample.desktop));
       const rms = Math.max(level(sample.micRms), level(sample.desktopRms));
-      const peaks = [...state.peaks];
-      const rmsList = [...state.rms];
+      // The lists grow in place for the whole take (a long take has thousands of buckets); each
+      // change is a new state object, which is what subscribers compare.
+      const peaks = state.peaks;
+      const rmsList = state.rms;
       while (peaks.length < bucket) {
         peaks.push(0);
         rmsList.push(0);
