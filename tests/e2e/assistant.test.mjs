@@ -211,7 +211,7 @@ test('application requests through the bridge files', async () => {
     { requestId: 'f6', ok: false, message: 'No folder with that id. Read list_project_folders first.' });
 
   // The other commands of the channel, each with its answer or its refusal.
-  const notHere = (command) => `${command} is not available in this version of Lumenquill.`;
+  const noProject = 'Open a project first; voiceover is recorded at the open project playhead.';
   const features = [
     [{ command: 'set_transcription_method', method: 'gemini' },
       { ok: true, message: 'Transcription now uses Google Gemini. Its API key (if it needs one) is set by the user in settings.' }],
@@ -273,9 +273,10 @@ test('application requests through the bridge files', async () => {
     // The local model is not installed on this desktop.
     [{ command: 'transcribe_files', runId: 'run1', files: [{ file: 'walk.mp4', path: '/tmp/walk.mp4', sizeBytes: 10, durationSec: 2, hasAudio: true }] },
       { ok: false, message: "The local transcription model is not installed. Ask the user to install it from Lumenquill's transcription settings, or to choose another method there." }],
-    [{ command: 'open_voiceover' }, { ok: false, message: notHere('open_voiceover') }],
+    // The projects page is shown: a voiceover needs a project's timeline.
+    [{ command: 'open_voiceover' }, { ok: false, message: noProject }],
     [{ command: 'recorder_control', action: 'dance' }, { ok: false, message: 'Unsupported recorder action.' }],
-    [{ command: 'voiceover_control', action: 'status' }, { ok: false, message: notHere('voiceover_control') }],
+    [{ command: 'voiceover_control', action: 'status' }, { ok: false, message: noProject }],
     [{ command: 'camera_record_control', action: 'film' }, { ok: false, message: 'Unsupported camera-only recorder action.' }],
   ];
   let n = 0;

@@ -1,8 +1,8 @@
 // The screen recorder from the running application: the pages' commands start a take of the
 // desktop's own display, hear its events, keep it or throw it into the Trash, record the desktop's
 // sound server (its microphone and its computer sound) through the loopback inputs with live
-// levels, and an exit in the middle of a take waits for the file to be finished. The last test
-// ends the application.
+// levels, a voiceover from the editor's timeline lands at its playhead, and an exit in the middle
+// of a take waits for the file to be finished. The last test ends the application.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -920,6 +920,81 @@ test('from the home screen: Record, Screen only, Continue, Record; 3, 2, 1; stop
   assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
 });
 
+test('the timeline\'s record-audio button: a take in the bar lands as a clip at the playhead on a free audio track', async () => {
+  // The home-screen take left its project open in the editor, its screen recording in the media.
+  const projects = path.join(desktop.appDataDir, 'projects');
+  await page.evaluate(`localStorage.setItem('ve_recorder_prefs', JSON.stringify({ ...JSON.parse(localStorage.getItem('ve_recorder_prefs') ?? '{}'),
+    audioSource: 'microphone', audioCountdownSeconds: 0, audioAddToTimeline: true, audioPlayTimeline: false }))`);
+  // The take went to the new project's media; it goes on the timeline from its card.
+  await press(page, 'the take\'s card\'s add button', '.lq-media-quick-add');
+  const ruler = await waitFor('the timeline\'s ruler', () => page.evaluate(`(() => {
+    const r = document.querySelector('.timelineRuler')?.getBoundingClientRect();
+    return r && r.width > 0 ? { left: r.left, top: r.top, width: r.width, height: r.height } : null;
+  })()`), 30_000).catch(async (error) =>
+    assert.fail(`${error.message}; the page shows ${await page.evaluate(`(document.querySelector('.timeline') ?? document.body).outerHTML.slice(0, 600)`)}`));
+  const caret = () => page.evaluate(`Number(document.querySelector('.timelinePlayheadCaret')?.getAttribute('aria-valuenow') ?? NaN)`);
+  const length = await page.evaluate(`Number(document.querySelector('.timelinePlayheadCaret').getAttribute('aria-valuemax'))`);
+  const x = ruler.left + ruler.width * 0.4;
+  const y = ruler.top + ruler.height / 2;
+  for (const [type, buttons] of [['mouseMoved', 0], ['mousePressed', 1], ['mouseReleased', 0]]) {
+    await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
+  }
+  const placement = await waitFor('the playhead moved into the clip', async () => {
+    const at = await caret();
+    return Math.abs(at - length * 0.4) < 0.25 ? at : undefined;
+  });
+
+  const finishedBefore = (await events('recording-finished')).length;
+  const startedBefore = (await events('recording-started')).length;
+  const waveformBefore = (await events('recording-waveform')).length;
+  await press(page, 'the timeline\'s record-audio button', '.timelineToolbar [data-action="record-audio"]');
+  await waitFor('the recorder bar on screen', () => desktop.windows('Lumenquill Recorder').length === 1 || undefined, 20_000);
+  const bar = await desktop.connect(app.port, '/recorder-window.html');
+  await waitFor('the bar in its sound form', () => bar.evaluate(`document.querySelector('select[name="capture-mode"]')?.disabled === true || undefined`), 20_000);
+  const tone = desktop.playTone('micsink', 0.5, 30);
+  try {
+    await press(bar, 'the bar\'s Record button', '[data-action="record"]');
+    await eventSeen('recording-started', startedBefore + 1);
+    // The editor draws the take as it grows, on the track it will land on.
+    await waitFor('the live waveform on the timeline', () =>
+      page.evaluate(`document.querySelector('.timelineLiveWaveform[data-live-recording]') !== null || undefined`), 20_000);
+    const progress = (await events('recording-progress')).length;
+    await waitFor('three seconds of voiceover', async () =>
+      (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
+    await press(bar, 'Stop', '[data-action="stop"]');
+  } finally {
+    tone.kill();
+  }
+  const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  assert.ok((await events('recording-waveform')).length > waveformBefore);
+  const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type:format=duration', '-of', 'json', finished.path],
+    { encoding: 'utf8' }));
+  assert.deepEqual(probed.streams.map((s) => s.codec_type), ['audio']);
+  const duration = Number(probed.format.duration);
+  assert.ok(duration >= 2.5, `${duration} s recorded`);
+  assert.ok(Math.abs(peakDb(finished.path, 0) - -6) < 1.5, 'the microphone\'s tone is in the take');
+
+  // The project file gains a sound-only clip of the take at the playhead, on the first free audio
+  // track (the storyline's own sound plays with its picture), and nothing else moved.
+  const saved = await waitFor('the voiceover clip in the project file', () => {
+    for (const file of filesUnder(projects).filter((f) => f.endsWith('.json'))) {
+      const project = JSON.parse(readFileSync(path.join(projects, file), 'utf8'));
+      const sources = project.sources ?? project.transcript?.sources ?? [];
+      const source = sources.find((s) => s.sourcePath === finished.path);
+      const clip = source && (project.transcript?.liftedClips ?? []).find((c) => c.sourceId === source.id);
+      if (clip) return { project, clip };
+    }
+    return undefined;
+  }, 30_000);
+  const { clip } = saved;
+  assert.ok(Math.abs(clip.connectStartSec - placement) < 0.05, `placed at ${clip.connectStartSec}, the playhead was at ${placement}`);
+  assert.deepEqual([clip.in, clip.audioTrack, clip.videoEnabled, clip.linked], [0, 0, false, false]);
+  assert.ok(Math.abs(clip.out - duration) < 0.1, `the clip runs ${clip.out} s of the ${duration} s take`);
+  assert.equal(saved.project.transcript.clips.length, 1);
+  await waitFor('the notice', () => page.evaluate(`[...document.querySelectorAll('.lq-snackbars *')].some((e) => e.textContent === 'Added recording at the playhead') || undefined`));
+  assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
+});
+
 // The official MCP client, as an assistant connects through the tool server the application installed.
 const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
 
@@ -1025,6 +1100,54 @@ test('an assistant drives the recorder bar: its mode and settings, a screen take
   assert.deepEqual(await tool('camera_record_control', { action: 'stop' }), { refused: 'Cannot stop while camera-only recorder phase is setup.' });
   assert.deepEqual(await tool('camera_record_control', { action: 'close' }), { message: 'Closed the Camera only dialog.' });
   await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.cameraRecord') === null || undefined`));
+});
+
+test('an assistant records a voiceover at the open project\'s playhead: no pause, and a second take on the next free audio track', async () => {
+  const projects = path.join(desktop.appDataDir, 'projects');
+  const voiceover = (action) => tool('voiceover_control', { action });
+  assert.deepEqual(await voiceover('pause'), { refused: 'The desktop recorder backend does not support pausing or resuming an active recording.' });
+  assert.deepEqual(await tool('open_voiceover'), { message: 'Opened voiceover recording at the current project playhead.' });
+  const bar = await desktop.connect(app.port, '/recorder-window.html');
+  await waitFor('the bar in its sound form', () => bar.evaluate(`document.querySelector('select[name="capture-mode"]')?.disabled === true || undefined`), 20_000);
+  const ready = await waitFor('the bar ready for the voiceover', async () => {
+    const now = await voiceover('status');
+    return now.canRecord ? now : undefined;
+  }, 20_000);
+  assert.deepEqual([ready.phase, ready.recording], ['setup', 'audio']);
+
+  const finishedBefore = (await events('recording-finished')).length;
+  const startedBefore = (await events('recording-started')).length;
+  const tone = desktop.playTone('micsink', 0.5, 30);
+  try {
+    assert.deepEqual(await voiceover('start'), { message: 'Recording countdown started.' });
+    await eventSeen('recording-started', startedBefore + 1);
+    const progress = (await events('recording-progress')).length;
+    await waitFor('two seconds of voiceover', async () =>
+      (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 2) || undefined, 30_000);
+    assert.deepEqual(await voiceover('stop'), { message: 'Recording stop requested.' });
+  } finally {
+    tone.kill();
+  }
+  const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  const probed = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type:format=duration', '-of', 'json', finished.path],
+    { encoding: 'utf8' }));
+  assert.deepEqual(probed.streams.map((s) => s.codec_type), ['audio']);
+
+  // The first voiceover still lies at the playhead, so this one goes on the next audio track.
+  const clips = await waitFor('the second voiceover clip in the project file', () => {
+    for (const file of filesUnder(projects).filter((f) => f.endsWith('.json'))) {
+      const project = JSON.parse(readFileSync(path.join(projects, file), 'utf8'));
+      const source = (project.sources ?? project.transcript?.sources ?? []).find((s) => s.sourcePath === finished.path);
+      const lifted = project.transcript?.liftedClips ?? [];
+      if (source && lifted.some((c) => c.sourceId === source.id)) return lifted.map((c) => ({ ...c, take: c.sourceId === source.id }));
+    }
+    return undefined;
+  }, 30_000);
+  const [first, second] = [clips.find((c) => !c.take), clips.find((c) => c.take)];
+  assert.deepEqual([first.audioTrack, second.audioTrack], [0, 1]);
+  assert.ok(Math.abs(second.connectStartSec - first.connectStartSec) < 0.05);
+  assert.ok(Math.abs(second.out - Number(probed.format.duration)) < 0.1);
+  assert.deepEqual(await invoke('close_recorder_toolbar'), { ok: true, value: null });
 });
 
 test('quitting during a take waits until its file is finished', async () => {

@@ -12,6 +12,7 @@ import type { AppRequest } from './appRequestCheck';
 import { readAppSettings, setAppSetting } from './appSettingsCommands';
 import { appUpdateControl } from './appUpdateCommands';
 import { cameraRecordControl, openRecorder, recorderControl } from './recorderCommands';
+import { openVoiceover, voiceoverControl } from './voiceoverCommands';
 import { filesTranscriptionStatus, startFilesTranscription, type ProbedFile } from './footageTranscription';
 import type { BridgeReply } from './bridgeLoop';
 
@@ -158,6 +159,10 @@ export async function handleAppAgentFeatureRequest(request: AppRequest, context:
       return recorderControl(String(request.action), request.value);
     case 'camera_record_control':
       return cameraRecordControl(String(request.action), request.value, context.openCameraRecorder);
+    case 'open_voiceover':
+      return openVoiceover(context);
+    case 'voiceover_control':
+      return voiceoverControl(String(request.action), request.value, context);
     default:
       return null;
   }

@@ -47,6 +47,7 @@ import { useTransitionsController } from './workspace/useTransitionsController';
 import { useElementCommands } from './elements/useElementCommands';
 import { useProcessingJobs } from './workspace/useProcessingJobs';
 import { useOpenGroup } from './workspace/useOpenGroup';
+import { useVoiceoverTarget } from './workspace/useVoiceoverTarget';
 import type { PageWorkspace } from './workspace/useWorkspace';
 import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
 
@@ -296,7 +297,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
         removedSourceIds: () => book.current.removed,
         addSources: (added) => {
           setExtraSources((list) => [...list, ...added]);
-          if (added.length > 0) setPoolReveal({ at: Date.now(), ids: added.map((s) => s.id) });
+          if (added.length > 0 && !quietImport.current) setPoolReveal({ at: Date.now(), ids: added.map((s) => s.id) });
         },
         t: (key, values) => translateRef.current(key, values),
         showError: (text) => setError(text),
@@ -306,6 +307,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   );
   const translateRef = useRef(translate);
   translateRef.current = translate;
+  // Voiceover takes go to the timeline, so their import does not point at them in the media panel.
+  const quietImport = useRef(false);
 
   // The file the project was built from is checked once as it opens (desktop only): a file that is
   // gone or cannot be read again says so, and what changed about one that is there is taken in.
@@ -332,18 +335,32 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   }, [isDesktop, opened]);
 
   const importMediaPaths = useCallback(
-    async (paths: readonly string[], options?: ImportOptions) => {
+    async (paths: readonly string[], options?: ImportOptions & { quiet?: boolean }) => {
       setAddingMedia(true);
+      quietImport.current = options?.quiet === true;
       try {
         return await importer.importPaths(paths, options);
       } finally {
+        quietImport.current = false;
         setAddingMedia(importer.busy);
       }
     },
     [importer],
   );
-  // A take saved by the recorder while this project is open joins its media.
-  usePendingRecordingImport(importMediaPaths);
+  // A take saved by the recorder while this project is open joins its media; a voiceover also
+  // lands on the timeline at the playhead where it was recorded.
+  const importFinishedRecordings = useVoiceoverTarget({
+    playhead,
+    tip: tipRef,
+    sources,
+    applyClips,
+    setClipSelection,
+    importMediaPaths,
+    notify,
+    showError: setError,
+    addedText: t('timeline.voiceoverAdded'),
+  });
+  usePendingRecordingImport(importFinishedRecordings);
 
   useEffect(() => {
     if (!isDesktop) return;

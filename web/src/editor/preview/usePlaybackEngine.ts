@@ -454,21 +454,28 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     publishState();
   }, [execute, sides, config, startLoop, stopLoop, publishState]);
 
-  const lengthRef = useRef(duration);
-  lengthRef.current = duration;
-  useEffect(() => {
-    const transport = { duration: () => lengthRef.current, togglePlay };
-    playhead.setTransport(transport);
-    return () => {
-      if (playhead.transport() === transport) playhead.setTransport(null);
-    };
-  }, [playhead, togglePlay]);
-
   const toggleMute = useCallback(() => {
     userMuted.current = !userMuted.current;
     setMuted(userMuted.current);
     applySound(sound.current);
   }, [applySound]);
+
+  const lengthRef = useRef(duration);
+  lengthRef.current = duration;
+  useEffect(() => {
+    const transport = {
+      duration: () => lengthRef.current,
+      togglePlay,
+      muted: () => userMuted.current,
+      setMuted: (on: boolean) => {
+        if (userMuted.current !== on) toggleMute();
+      },
+    };
+    playhead.setTransport(transport);
+    return () => {
+      if (playhead.transport() === transport) playhead.setTransport(null);
+    };
+  }, [playhead, togglePlay, toggleMute]);
 
   return { picture, playing, duration, togglePlay, seekToTime, muted, toggleMute };
 }

@@ -68,7 +68,7 @@ export interface CardTransitions {
 
 const WAVE_COLOURS = { strip: ['--clip-video-wave', '#607ba1'], audio: ['--clip-audio-wave', '#4da76b'] } as const;
 
-function waveColour(kind: keyof typeof WAVE_COLOURS): string {
+export function waveColour(kind: keyof typeof WAVE_COLOURS): string {
   const [name, fallback] = WAVE_COLOURS[kind];
   const value = getComputedStyle(document.documentElement).getPropertyValue(name).trim();
   return value || fallback;

@@ -71,6 +71,10 @@ import {
 import { TimelineResizeHandle } from './TimelineResizeHandle';
 import { TimelineScrollbar } from './TimelineScrollbar';
 import { TimelineToolbar } from './TimelineToolbar';
+import { LiveWaveformLane, useLiveWaveform } from './LiveWaveformLane';
+import { liveWaveformShown } from '../../recording/voiceover/liveWaveform';
+import { canRecordAudioHere } from '../../recording/voiceover/nativeVoiceover';
+import { openAudioRecordingFlow } from '../../recording/flow/recordFlow';
 import { useClipDrag } from './useClipDrag';
 import { usePoolDrop } from './usePoolDrop';
 import { useTimelineCommands } from './useTimelineCommands';
@@ -995,6 +999,11 @@ export function TimelinePane({ active }: PaneProps) {
     if (edge !== null) ws.playhead.set(edge);
   };
   const magnetPress = () => ws.handleToggleMagneticTimeline(!ws.magneticTimeline);
+  const recordAudio = !canRecordAudioHere()
+    ? { enabled: false, title: t('timeline.recordAudioUnavailable') }
+    : ws.busy || ws.addingMedia
+      ? { enabled: false, title: t('timeline.recordAudioBusy') }
+      : { enabled: true, title: t('timeline.recordAudioTitle') };
   const toolbar = (
     <TimelineToolbar
       disabled={ranges.length === 0}
@@ -1019,6 +1028,8 @@ export function TimelinePane({ active }: PaneProps) {
       onNext={() => jumpEdge(1)}
       {...(captionBlocks.length > 0 ? { captionLaneShown: captionLane.show } : {})}
       onToggleCaptionLane={() => updateCaptionLane({ show: !captionLane.show })}
+      recordAudio={recordAudio}
+      onRecordAudio={() => openAudioRecordingFlow(ws.setError)}
     />
   );
 
@@ -1060,6 +1071,10 @@ export function TimelinePane({ active }: PaneProps) {
     });
     return { video, audio, hasAudio: audio.some((row) => row.cards.length > 0) };
   }, [cards, spans, sets, showsPicture]);
+  const wave = useLiveWaveform();
+  const waveShown = liveWaveformShown(wave);
+  const waveLane = waveShown ? <LiveWaveformLane pxPerSec={pxPerSec} playhead={ws.playhead} /> : null;
+  const waveOwnRow = waveShown && !(rows.hasAudio && rows.audio.some((row) => row.track === wave.lane));
 
   // ---- groups ----
   const slabs = useMemo(() => {
@@ -1200,7 +1215,7 @@ export function TimelinePane({ active }: PaneProps) {
               )}
             </div>
           ))}
-          <div className="timelineAudioRows" data-collapsed={!rows.hasAudio || undefined}>
+          <div className="timelineAudioRows" data-collapsed={(!rows.hasAudio && !waveShown) || undefined}>
             {rows.hasAudio &&
               rows.audio.map((row) => (
                 <div
@@ -1214,8 +1229,14 @@ export function TimelinePane({ active }: PaneProps) {
                   {row.cards.filter((c) => mounted(c, 'audio')).map((c) => speedBarFor(c, 'audio'))}
                   {slabsOn('audio', row.track)}
                   {ghostsOn('audio', row.track)}
+                  {!waveOwnRow && row.track === wave.lane && waveLane}
                 </div>
               ))}
+            {waveOwnRow && (
+              <div className="timelineTrack" data-audio-track={wave.lane} data-live-preview="">
+                {waveLane}
+              </div>
+            )}
           </div>
           {[...pool.guides, ...(heldBlock?.guides ?? [])].map((time) => (
             <div key={time} className="timelineSnapGuide" style={{ left: devicePixel(time * pxPerSec - 1, dpr) }} />

@@ -1,6 +1,7 @@
-// The timeline's toolbar: the magnet, undo and redo, split at the playhead, delete the selection and
-// the jumps to the previous and next clip on the left; the caption lane's switch, zoom out, zoom in
-// and fit on the right, titled with their first shortcut. Buttons drop focus after a pointer click.
+// The timeline's toolbar: the magnet, undo and redo, split at the playhead, delete the selection,
+// the jumps to the previous and next clip and recording audio at the playhead on the left; the
+// caption lane's switch, zoom out, zoom in and fit on the right, titled with their first shortcut.
+// Buttons drop focus after a pointer click.
 
 import { useTranslation } from 'react-i18next';
 import { bindingText } from '../../shell/shortcuts/binding';
@@ -32,6 +33,9 @@ export interface ToolbarProps {
   /** Whether the lane is shown; undefined when there are no captions to show on it. */
   captionLaneShown?: boolean;
   onToggleCaptionLane(): void;
+  /** The record-audio button: whether it can record now, and why not. */
+  recordAudio: { enabled: boolean; title: string };
+  onRecordAudio(): void;
 }
 
 const dropFocus = (event: React.MouseEvent<HTMLButtonElement>) => {
@@ -73,6 +77,20 @@ export function TimelineToolbar(props: ToolbarProps) {
         {button(t('timeline.delete'), t(props.canDelete ? 'timeline.deleteTitle' : 'timeline.deleteDisabled'), on && props.canDelete, props.onDelete)}
         {button(t('timeline.previousClip'), t('timeline.previousClip'), on && props.canPrevious, props.onPrevious)}
         {button(t('timeline.nextClip'), t('timeline.nextClip'), on && props.canNext, props.onNext)}
+        <button
+          type="button"
+          className="lq-icon-button timelineToolButton"
+          data-action="record-audio"
+          title={props.recordAudio.title}
+          aria-label={t('timeline.recordAudio')}
+          disabled={!props.recordAudio.enabled}
+          onClick={(event) => {
+            dropFocus(event);
+            props.onRecordAudio();
+          }}
+        >
+          {t('timeline.recordAudio')}
+        </button>
       </div>
       <div className="timelineToolGroup">
         {props.captionLaneShown !== undefined && (

@@ -8,6 +8,9 @@
 export interface PreviewTransport {
   duration(): number;
   togglePlay(): void;
+  /** The user's mute of the preview's sound. */
+  muted?(): boolean;
+  setMuted?(muted: boolean): void;
 }
 
 export interface PlayheadTimeStore {

@@ -46,6 +46,7 @@ import { DrawPalette } from './DrawPalette';
 import { useRecorderAgent } from './recorderAgent';
 import { useDisplayMark } from './useDisplayMark';
 import { useSettingsCard, type SettingsCardAction } from './useSettingsCard';
+import { useVoiceoverTake, type VoiceoverTake } from './useVoiceoverTake';
 import './recorderBar.css';
 
 const textOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -95,6 +96,8 @@ export default function RecorderBar() {
   const [dualTake, setDualTake] = useState(false);
   const take = useRef<TakeInfo | null>(null);
   const root = useRef<HTMLDivElement | null>(null);
+  // The voiceover side of a sound take, known once the inputs are; the take's events reach it here.
+  const voiceoverRef = useRef<VoiceoverTake | null>(null);
 
   const restoreMain = useCallback(() => {
     if (take.current?.hidMain) void setRecorderMainHidden(false).catch((error: unknown) => console.warn('[recorder] could not show Lumenquill again', error));
@@ -103,6 +106,8 @@ export default function RecorderBar() {
   }, []);
 
   const machine = useTakeMachine({
+    onStarted: () => voiceoverRef.current?.started(),
+    onEnded: (kept) => voiceoverRef.current?.ended(kept),
     onFinished: (finished: RecordingFinished) => {
       const info = take.current;
       restoreMain();
@@ -159,6 +164,8 @@ export default function RecorderBar() {
   }, [mode, prefs.mic, prefs.desktopAudio, prefs.audioSource, request]);
   const mic = audioSources.mic && devices.mics.length > 0;
   const desktop = audioSources.desktop && devices.outputReady;
+  const voiceover = useVoiceoverTake(request, prefs, desktop);
+  voiceoverRef.current = voiceover;
 
   const display = devices.displays.find((d) => d.hmonitor === prefs.display) ?? devices.displays.find((d) => d.primary) ?? devices.displays[0];
   const platform = recordingPlatform();
@@ -206,7 +213,7 @@ export default function RecorderBar() {
     );
   }, [prefs.recordHotkey, prefs.drawHotkey, prefs.clearHotkey]);
 
-  const usageMode = captureUsageMode(mode === 'audio' ? 'none' : captureModeOf(mode === 'screen', withCamera));
+  const usageMode = captureUsageMode(mode === 'audio' ? 'none' : captureModeOf(mode === 'screen', withCamera), mode === 'audio' && voiceover.tied);
   const cameraReady = !withCamera || (cameraBase !== undefined && (mode === 'screen' || cameraCapture.status === 'live'));
   const canRecord =
     setup &&
@@ -271,14 +278,16 @@ export default function RecorderBar() {
         kind = { kind: 'audio' as const };
       }
       const built = await buildTakeRequest({ take: kind, prefs: takePrefs, prepared, defaultFolder, forms: await takeForms(), usageMode });
+      if (mode === 'audio') await voiceover.register(built.outputPath);
       await hideMain();
       await startRecording(built);
     } catch (error) {
       release();
       restoreMain();
+      voiceover.ended(false);
       dispatch({ type: 'start-failed', message: textOf(error) });
     }
-  }, [encoder.pipeline, mode, withCamera, cameraBase, cameraEntry, cameraCapture, usageMode, own, mark, desktop, mic, devices.defaultFolder, display, prefs, platform, release, restoreMain, dispatch, t]);
+  }, [encoder.pipeline, mode, withCamera, cameraBase, cameraEntry, cameraCapture, usageMode, own, mark, desktop, mic, devices.defaultFolder, display, prefs, platform, release, restoreMain, dispatch, t, voiceover]);
 
   const [checking, setChecking] = useState(false);
   /** Record: the access check, then the countdown; resolves to the refusal's sentence, or null. */
@@ -292,13 +301,24 @@ export default function RecorderBar() {
         dispatch({ type: 'show-error', message: verdict.error });
         return verdict.error;
       }
+      // A voiceover's placement is the playhead when Record is pressed; the editor pauses there.
+      if (mode === 'audio') await voiceover.prepare();
       dispatch({ type: 'show-error', message: null });
       startCountdown(() => void start(), mode === 'audio' ? prefs.audioCountdownSeconds : prefs.screenCountdownSeconds);
       return null;
+    } catch (error) {
+      const sentence = textOf(error);
+      dispatch({ type: 'show-error', message: sentence });
+      return sentence;
     } finally {
       setChecking(false);
     }
-  }, [canRecord, checking, mic, withCamera, usageMode, mode, dispatch, startCountdown, start, prefs.audioCountdownSeconds, prefs.screenCountdownSeconds]);
+  }, [canRecord, checking, mic, withCamera, usageMode, mode, dispatch, startCountdown, start, prefs.audioCountdownSeconds, prefs.screenCountdownSeconds, voiceover]);
+
+  const cancelTakeCountdown = useCallback(() => {
+    cancelCountdown();
+    voiceover.ended(false);
+  }, [cancelCountdown, voiceover]);
 
   const stop = useCallback(() => {
     dispatch({ type: 'stopping', discard: false });
@@ -311,15 +331,16 @@ export default function RecorderBar() {
         if (!discarded) return;
         release();
         restoreMain();
+        voiceover.ended(false);
         dispatch({ type: 'discarded' });
       },
       (error: unknown) => dispatch({ type: 'stop-failed', message: textOf(error) }),
     );
-  }, [dispatch, release, restoreMain]);
+  }, [dispatch, release, restoreMain, voiceover]);
 
   // The record shortcut: starts, cancels the countdown, or stops.
-  const hotkey = useRef({ phase, record, cancelCountdown, stop });
-  hotkey.current = { phase, record, cancelCountdown, stop };
+  const hotkey = useRef({ phase, record, cancelCountdown: cancelTakeCountdown, stop });
+  hotkey.current = { phase, record, cancelCountdown: cancelTakeCountdown, stop };
   useEffect(() => {
     const end = listenRecorder('recorder-hotkey', () => {
       const now = hotkey.current;
@@ -369,9 +390,17 @@ export default function RecorderBar() {
   const onAction = useCallback(
     (action: SettingsCardAction) => {
       if (action.action === 'prefs' && typeof action.value === 'object' && action.value !== null) setPrefs(action.value as Partial<RecorderPrefs>);
-      else if (action.action === 'recheck') encoder.recheck();
+      else if (action.action === 'audioTake' && typeof action.value === 'object' && action.value !== null) {
+        const options = action.value as Record<string, unknown>;
+        const flag = (value: unknown, kept: boolean) => (typeof value === 'boolean' ? value : kept);
+        setPrefs({
+          audioAddToTimeline: flag(options.addToTimeline, prefs.audioAddToTimeline),
+          audioPlayTimeline: flag(options.playTimeline, prefs.audioPlayTimeline),
+          audioHearTimeline: flag(options.hearTimeline, prefs.audioHearTimeline),
+        });
+      } else if (action.action === 'recheck') encoder.recheck();
     },
-    [setPrefs, encoder],
+    [setPrefs, encoder, prefs.audioAddToTimeline, prefs.audioPlayTimeline, prefs.audioHearTimeline],
   );
   const card = useSettingsCard({
     preload: setup && laidOut,
@@ -396,6 +425,7 @@ export default function RecorderBar() {
       warning: state.warning,
       saved: saved ? [saved] : [],
       recordingLog: recordingLogStore.load(),
+      ...(mode === 'audio' && voiceover.options ? { audioTake: voiceover.options } : {}),
     },
   });
 
@@ -424,7 +454,7 @@ export default function RecorderBar() {
     record,
     stop,
     discard,
-    cancelCountdown,
+    cancelCountdown: cancelTakeCountdown,
     settings: card,
     minimal,
     setMinimal,
@@ -552,7 +582,7 @@ export default function RecorderBar() {
           canRecord={canRecord && !checking}
           recordTitle={mode === 'audio' ? t('bar.recordAudioTitle') : t('bar.recordScreenTitle')}
           onRecord={() => void record()}
-          onCancel={() => (phase.kind === 'countdown' ? cancelCountdown() : void closeRecorderToolbar().catch(() => undefined))}
+          onCancel={() => (phase.kind === 'countdown' ? cancelTakeCountdown() : void closeRecorderToolbar().catch(() => undefined))}
           onStop={stop}
           onDiscard={discard}
         />

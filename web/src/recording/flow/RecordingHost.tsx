@@ -1,6 +1,7 @@
 // The main window's side of recording: the record flow's dialogs, and its listening to the
-// recording events: background media work held while a take runs, usage reports, and each saved
-// take handed to the editor (a new project is made for it when no editor is open).
+// recording events: background media work held while a take runs, usage reports, each saved take
+// handed to the editor (a new project is made for it when no editor is open), and the recorder
+// window's voiceover take commands.
 
 import { lazy, Suspense, useEffect, useRef, type ComponentType } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -11,6 +12,8 @@ import { endTakeWatch, startTakeWatch } from './takeWatch';
 import { addPendingRecording } from '../pendingRecordings';
 import { listenRecorder, recordingStatus, type RecordingUsageAttempt } from '../recorderCore';
 import { AccessCard, RecordPicker } from './RecordFlowDialogs';
+import { listenAudioTakeCommands } from '../voiceover/takeChannel';
+import { handleAudioTakeCommand } from '../voiceover/takeHost';
 import { FLOW_FAILED, closeRecordFlow, recordFlowDialogs, recordFlowState, useRecordFlow, type FlowDialogProps } from './recordFlow';
 
 export interface RecordingHostProps {
@@ -87,6 +90,8 @@ export default function RecordingHost({ editorOpen, createProject }: RecordingHo
         if (attempt.reason) recordUsage('operation_failure', { item: 'recording', detail: attempt.reason });
       }),
     ];
+    // The recorder window's voiceover takes: the main window answers with the editor's playhead.
+    stops.push(listenAudioTakeCommands(handleAudioTakeCommand));
     for (const stop of stops) stop.catch((error: unknown) => console.warn('[recording] listener failed', error));
     return () => {
       for (const stop of stops) void stop.then((unlisten) => unlisten()).catch(() => undefined);

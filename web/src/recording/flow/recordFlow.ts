@@ -9,8 +9,9 @@ import { allWindowLabels } from '../../core/window';
 import type { RecordingMode } from '../../shell/slots';
 import { type AccessState, recordingAccess, recordingStatus } from '../recorderCore';
 import { loadRecorderPrefs, saveRecorderPrefsPatch } from '../recorderPrefs';
-import { closeRecorderToolbar, openRecorderWindow, preloadRecorderWindow } from '../recorderWindowCommands';
-import { withdrawToolbarRequest, writeToolbarRequest } from '../toolbarRequest';
+import { closeRecorderToolbar } from '../recorderWindowCommands';
+import { writeToolbarRequest } from '../toolbarRequest';
+import { discardPreparedVoiceover, openNativeVoiceover, prepareNativeVoiceover } from '../voiceover/nativeVoiceover';
 
 export type FlowView = 'closed' | 'picker' | 'starting' | 'permissions' | 'camera' | 'audio';
 
@@ -198,46 +199,18 @@ async function nextStep(mode: RecordingMode, micGranted: boolean, keptCamera: bo
 async function openAudioBar(mic: boolean): Promise<void> {
   const seq = state.seq;
   const handlers = state.handlers;
-  const timeline = timelineOpen();
-  let written: string | null = null;
-  if (!(await recordingStatus())) {
-    written = writeToolbarRequest({ camera: false, audio: true, mic, timeline });
-    await preloadRecorderWindow().catch(() => undefined);
-  }
+  const prepared = await prepareNativeVoiceover(mic);
   if (state.seq !== seq) {
-    if (written) withdrawToolbarRequest(written);
-    await closeHiddenRecorder();
+    await discardPreparedVoiceover(prepared);
     return;
   }
   closeRecordFlow();
   try {
-    if (await recordingStatus()) {
-      handlers?.onError(RECORDING_RUNNING);
-      return;
-    }
-    const request = writeToolbarRequest({ camera: false, audio: true, mic, timeline });
-    try {
-      await openRecorderWindow();
-    } catch (error) {
-      withdrawToolbarRequest(request);
-      throw error;
-    }
+    if (!(await openNativeVoiceover(mic))) handlers?.onError(RECORDING_RUNNING);
   } catch {
     handlers?.onError(AUDIO_OPEN_FAILED);
   }
 }
-
-async function closeHiddenRecorder(): Promise<void> {
-  const labels = await allWindowLabels().catch(() => [] as string[]);
-  if (labels.includes('recorder')) await closeRecorderToolbar().catch(() => undefined);
-}
-
-/** Whether a project's timeline is open (the editor tells it by its record target; none here yet). */
-let timelineProbe: () => boolean = () => false;
-export function setTimelineProbe(probe: () => boolean): void {
-  timelineProbe = probe;
-}
-const timelineOpen = () => timelineProbe();
 
 /** Going on from the access card with what the user included and what the system granted. */
 export function continueFromAccess(setup: PermissionSetup, included: InputNeeds, granted: FlowAccess): void {

@@ -1,0 +1,105 @@
+// The waveform of a voiceover while it is recorded: 30 buckets a second of take time, each the
+// loudest peak and RMS the core reported for it, from where the take sits on the timeline.
+// Subscribers hear every change (each one raises `revision`).
+
+import type { RecordingWaveform } from '../recorderCore';
+
+export const LIVE_BUCKETS_PER_SEC = 30;
+
+export interface LiveWaveform {
+  active: boolean;
+  startAtSec: number;
+  duration: number;
+  followPlayhead: boolean;
+  peaks: number[];
+  rms: number[];
+  peakMax: number;
+  /** The audio track the take will land on, as the timeline would place it now. */
+  lane: number;
+  revision: number;
+}
+
+export interface LiveWaveformStore {
+  get(): LiveWaveform;
+  subscribe(listener: () => void): () => void;
+  start(placement: number, follow: boolean): void;
+  add(sample: Pick<RecordingWaveform, 'atSec' | 'mic' | 'desktop' | 'micRms' | 'desktopRms'>): void;
+  /** Ends the take at `distance` seconds of playhead travel from the placement (when following). */
+  end(distance: number | undefined): void;
+  clear(): void;
+  setLane(lane: number): void;
+}
+
+const EMPTY: Omit<LiveWaveform, 'revision'> = { active: false, startAtSec: 0, duration: 0, followPlayhead: false, peaks: [], rms: [], peakMax: 0, lane: 0 };
+const level = (value: number | null | undefined) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
+
+export function createLiveWaveformStore(): LiveWaveformStore {
+  let state: LiveWaveform = { ...EMPTY, revision: 0 };
+  const listeners = new Set<() => void>();
+  const change = (next: Omit<LiveWaveform, 'revision'>) => {
+    state = { ...next, revision: state.revision + 1 };
+    for (const listener of [...listeners]) listener();
+  };
+  return {
+    get: () => state,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    start(placement, follow) {
+      change({ ...EMPTY, active: true, startAtSec: Math.max(0, Number.isFinite(placement) ? placement : 0), followPlayhead: follow, peaks: [], rms: [] });
+    },
+    add(sample) {
+      if (!state.active) return;
+      const bucket = Math.max(0, Math.floor(level(sample.atSec) * LIVE_BUCKETS_PER_SEC));
+      const peak = Math.max(level(sample.mic), level(sample.desktop));
+      const rms = Math.max(level(sample.micRms), level(sample.desktopRms));
+      // The lists grow in place for the whole take (a long take has thousands of buckets); each
+      // change is a new state object, which is what subscribers compare.
+      const peaks = state.peaks;
+      const rmsList = state.rms;
+      while (peaks.length < bucket) {
+        peaks.push(0);
+        rmsList.push(0);
+      }
+      if (bucket < peaks.length) {
+        peaks[bucket] = Math.max(peaks[bucket]!, peak);
+        rmsList[bucket] = Math.max(rmsList[bucket]!, rms);
+      } else {
+        peaks.push(peak);
+        rmsList.push(rms);
+      }
+      change({
+        ...state,
+        peaks,
+        rms: rmsList,
+        peakMax: Math.max(state.peakMax, peak),
+        duration: Math.max(state.duration, (bucket + 1) / LIVE_BUCKETS_PER_SEC),
+      });
+    },
+    end(distance) {
+      if (!state.active) return;
+      const travelled = typeof distance === 'number' && Number.isFinite(distance) ? Math.max(0, distance) : undefined;
+      const duration = state.followPlayhead && travelled !== undefined ? Math.max(0, Math.min(state.duration, travelled)) : state.duration;
+      change({ ...state, active: false, duration });
+    },
+    clear() {
+      change({ ...EMPTY, peaks: [], rms: [] });
+    },
+    setLane(lane) {
+      if (lane !== state.lane) change({ ...state, lane });
+    },
+  };
+}
+
+/** The open editor's live waveform (one editor at a time), drawn by its timeline. */
+export const liveWaveform = createLiveWaveformStore();
+
+/** Whether there is anything to draw: a running take, or an ended one still shown. */
+export const liveWaveformShown = (wave: LiveWaveform) => wave.active || wave.duration > 0 || wave.peaks.length > 0;
+
+/** The drawn length: the duration, or with a following playhead the smaller of it and the playhead's distance. */
+export function liveWaveformLength(wave: LiveWaveform, playhead: number): number {
+  if (!wave.followPlayhead || !wave.active) return wave.duration;
+  return Math.max(0, Math.min(wave.duration, playhead - wave.startAtSec));
+}

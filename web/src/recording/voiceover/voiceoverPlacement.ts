@@ -1,0 +1,53 @@
+// Where a voiceover lands: the free audio track the timeline would give a take at its placement,
+// and the clips of finished takes, each cut to where playback stopped when the timeline played.
+
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { normalizeTracks, soundTrackOf } from '../../project/model/tracks';
+import { clampVoiceoverDuration, makeVoiceoverClip } from './audioRecordingTarget';
+
+export const LIVE_PREVIEW_ID = 'live-recording-preview';
+
+export interface TimelineClips {
+  clips: readonly ProjectClip[];
+  lifted: readonly LiftedClip[];
+  headGapSec: number;
+}
+
+/** The audio track on which a take of `length` seconds at `placement` would land among the clips. */
+export function previewLane(state: TimelineClips, placement: number, length: number): number {
+  const preview = makeVoiceoverClip({ takenIds: [], sourceId: LIVE_PREVIEW_ID, duration: Math.max(1 / 30, length), atSec: placement });
+  if (!('clip' in preview)) return 0;
+  const clip = { ...preview.clip, id: LIVE_PREVIEW_ID };
+  const placed = normalizeTracks({ clips: [...state.clips], lifted: [...state.lifted, clip], headGapSec: state.headGapSec });
+  const landed = placed.lifted.find((c) => c.id === LIVE_PREVIEW_ID);
+  return landed ? soundTrackOf(landed) : 0;
+}
+
+export interface FinishedTake {
+  sourceId: string | undefined;
+  /** The source's duration in seconds. */
+  duration: number;
+  placement: number;
+  stop?: number;
+}
+
+/** The clips of the finished takes with fresh ids, and the reasons of those that could not be made. */
+export function voiceoverClips(takes: readonly FinishedTake[], takenIds: Iterable<string>): { clips: LiftedClip[]; reasons: string[] } {
+  const taken = [...takenIds];
+  const clips: LiftedClip[] = [];
+  const reasons: string[] = [];
+  for (const take of takes) {
+    const made = makeVoiceoverClip({
+      takenIds: taken,
+      sourceId: take.sourceId,
+      duration: clampVoiceoverDuration(take.duration, take.placement, take.stop),
+      atSec: take.placement,
+    });
+    if ('reason' in made) reasons.push(made.reason);
+    else {
+      taken.push(made.clip.id);
+      clips.push(made.clip);
+    }
+  }
+  return { clips, reasons };
+}
