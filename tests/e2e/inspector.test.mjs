@@ -41,12 +41,15 @@ const modelDigest = createHash('sha256').update(model).digest('hex');
 
 const card = (id) => `.timelineClipCard[data-lane="video"][data-clip-id="${id}"]`;
 
-async function clickCard(id, modifiers = 0) {
-  const { x, y } = await uncoveredPoint(page, card(id));
+/** A plain click on the part of `selector` nothing covers. */
+async function clickOn(selector, modifiers = 0) {
+  const { x, y } = await uncoveredPoint(page, selector);
   await page.client.Input.dispatchMouseEvent({ type: 'mouseMoved', x, y, buttons: 0, modifiers });
   await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', x, y, button: 'left', buttons: 1, clickCount: 1, modifiers });
   await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', x, y, button: 'left', buttons: 0, clickCount: 1, modifiers });
 }
+
+const clickCard = (id, modifiers = 0) => clickOn(card(id), modifiers);
 
 const stagePixel = (fx, fy) => stagePixelOf(page, fx, fy);
 
@@ -590,7 +593,8 @@ test('a linked pair animates its group opacity with keyframes, a reset clears th
     })()`);
     await waitFor(`the playhead at ${time}`, () => page.evaluate(`Math.abs(Number(document.querySelector('.lq-transport-seek').value) - ${time}) < 0.01`));
   };
-  await clickCard('c4');
+  // A closed group is pressed through its slab, which lies over its cards.
+  await clickOn('button.timelineGroupSlab[data-group-id="g1"]');
   await waitFor('the group body', () => page.evaluate(`document.getElementById('inspector-group-opacity-g1') !== null`));
   await pressShown('the Video tab', '#right-panel [role="tab"]', 'Video');
   await seek(groupStart + 0.5);
