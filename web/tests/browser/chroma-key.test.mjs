@@ -3,52 +3,18 @@
 // the picture it replaces.
 
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { launchChromium, serveStatic, webDir } from './support.mjs';
+import { openModules } from './support.mjs';
 
 describe('the colour key in Chromium', () => {
-  let folder;
-  let server;
-  let browser;
+  let opened;
   let page;
 
   before(async () => {
-    folder = await mkdtemp(join(tmpdir(), 'lq-chroma-key-'));
-    const { build } = await import('vite');
-    await build({
-      root: webDir,
-      configFile: false,
-      logLevel: 'warn',
-      define: { 'process.env.NODE_ENV': '"production"' },
-      build: {
-        outDir: folder,
-        emptyOutDir: false,
-        lib: {
-          entry: { painter: join(webDir, 'src/editor/preview/chromaKeyPainter.ts'), maths: join(webDir, 'src/editor/preview/chromaKeyMaths.ts') },
-          formats: ['es'],
-          fileName: (_format, name) => `${name}.js`,
-        },
-      },
-    });
-    await writeFile(
-      join(folder, 'index.html'),
-      '<!doctype html><style>[data-chroma-keyed]{visibility:hidden!important}</style><script type="module">' +
-        'import * as painter from "./painter.js"; import * as maths from "./maths.js"; window.key = { ...painter, ...maths };</script>',
-    );
-    server = await serveStatic(folder);
-    browser = await launchChromium();
-    page = await browser.context.newPage();
-    await page.goto(`${server.url}/index.html`);
-    await page.waitForFunction(() => window.key !== undefined);
+    opened = await openModules({ painter: 'src/editor/preview/chromaKeyPainter.ts', maths: 'src/editor/preview/chromaKeyMaths.ts' }, 'key', '<style>[data-chroma-keyed]{visibility:hidden!important}</style>');
+    ({ page } = opened);
   });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    if (folder) await rm(folder, { recursive: true, force: true });
-  });
+  after(() => opened?.close());
 
   /** Keys a one-row picture of `row` (RGB bytes) with `settings`; the canvas's RGBA bytes, the state, whether the picture is hidden. */
   const keyRow = (row, settings) =>

@@ -3,7 +3,7 @@
 
 import { createServer } from 'node:http';
 import { existsSync, rmSync } from 'node:fs';
-import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -91,6 +91,51 @@ export async function launchChromium() {
     close: async () => {
       await context.close();
       await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * Some page modules bundled on their own from the sources (`entries`: a name for each file under web/),
+ * served with a page that gathers their exports into `window[global]`, and open in a fresh Chromium.
+ * `head` goes before the modules (styles the code relies on). `close` ends it all.
+ */
+export async function openModules(entries, global, head = '') {
+  const folder = await mkdtemp(join(tmpdir(), `lq-${global}-`));
+  const { build } = await import('vite');
+  await build({
+    root: webDir,
+    configFile: false,
+    logLevel: 'warn',
+    define: { 'process.env.NODE_ENV': '"production"' },
+    build: {
+      outDir: folder,
+      emptyOutDir: false,
+      lib: {
+        entry: Object.fromEntries(Object.entries(entries).map(([name, file]) => [name, join(webDir, file)])),
+        formats: ['es'],
+        fileName: (_format, name) => `${name}.js`,
+      },
+    },
+  });
+  const names = Object.keys(entries);
+  await writeFile(
+    join(folder, 'index.html'),
+    `<!doctype html>${head}<script type="module">` +
+      names.map((name, i) => `import * as m${i} from "./${name}.js";`).join('') +
+      `window[${JSON.stringify(global)}] = Object.assign({}, ${names.map((_, i) => `m${i}`).join(', ')});</script>`,
+  );
+  const server = await serveStatic(folder);
+  const browser = await launchChromium();
+  const page = await browser.context.newPage();
+  await page.goto(`${server.url}/index.html`);
+  await page.waitForFunction((name) => window[name] !== undefined, global);
+  return {
+    page,
+    close: async () => {
+      await browser.close();
+      await server.close();
+      await rm(folder, { recursive: true, force: true });
     },
   };
 }

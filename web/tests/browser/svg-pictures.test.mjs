@@ -2,53 +2,18 @@
 // their own from the sources, and the PNG they make is decoded again to check its size and colours.
 
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { launchChromium, serveStatic, webDir } from './support.mjs';
+import { openModules } from './support.mjs';
 
 describe('SVG pictures in Chromium', () => {
-  let folder;
-  let server;
-  let browser;
+  let opened;
   let page;
 
   before(async () => {
-    folder = await mkdtemp(join(tmpdir(), 'lq-svg-pictures-'));
-    const { build } = await import('vite');
-    await build({
-      root: webDir,
-      configFile: false,
-      logLevel: 'warn',
-      build: {
-        outDir: folder,
-        emptyOutDir: false,
-        lib: {
-          entry: {
-            pictures: join(webDir, 'src/editor/clip_ops/pictureFiles.ts'),
-            drawing: join(webDir, 'src/media/svgPicture.ts'),
-          },
-          formats: ['es'],
-          fileName: (_format, name) => `${name}.js`,
-        },
-      },
-    });
-    await writeFile(
-      join(folder, 'index.html'),
-      '<!doctype html><script type="module">import * as p from "./pictures.js"; import * as d from "./drawing.js"; window.pictures = { ...p, ...d };</script>',
-    );
-    server = await serveStatic(folder);
-    browser = await launchChromium();
-    page = await browser.context.newPage();
-    await page.goto(`${server.url}/index.html`);
-    await page.waitForFunction(() => window.pictures !== undefined);
+    opened = await openModules({ pictures: 'src/editor/clip_ops/pictureFiles.ts', drawing: 'src/media/svgPicture.ts' }, 'pictures');
+    ({ page } = opened);
   });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    if (folder) await rm(folder, { recursive: true, force: true });
-  });
+  after(() => opened?.close());
 
   /** Draws the SVG with svgToPng and reads back the PNG's size and two pixels. */
   const drawn = (svg) =>

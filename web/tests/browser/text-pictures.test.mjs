@@ -2,59 +2,24 @@
 // preview shows and the PNG the export encodes hold the same pixels, still and while animating.
 
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { launchChromium, serveStatic, webDir } from './support.mjs';
+import { openModules } from './support.mjs';
 
 describe('text pictures in Chromium', () => {
-  let folder;
-  let server;
-  let browser;
+  let opened;
   let page;
 
   before(async () => {
-    folder = await mkdtemp(join(tmpdir(), 'lq-text-pictures-'));
-    const { build } = await import('vite');
-    await build({
-      root: webDir,
-      configFile: false,
-      logLevel: 'warn',
-      define: { 'process.env.NODE_ENV': '"production"' },
-      build: {
-        outDir: folder,
-        emptyOutDir: false,
-        lib: {
-          entry: {
-            preview: join(webDir, 'src/editor/preview/TextLayer.tsx'),
-            pictures: join(webDir, 'src/editor/render/textPictures.ts'),
-            animation: join(webDir, 'src/editor/render/textAnimation.ts'),
-            clips: join(webDir, 'src/project/model/textClips.ts'),
-            motion: join(webDir, 'src/project/model/textAnimationModel.ts'),
-          },
-          formats: ['es'],
-          fileName: (_format, name) => `${name}.js`,
-        },
-      },
-    });
-    await writeFile(
-      join(folder, 'index.html'),
-      '<!doctype html><script type="module">' +
-        ['preview', 'pictures', 'animation', 'clips', 'motion'].map((n) => `import * as ${n} from "./${n}.js";`).join('') +
-        'window.text = { ...preview, ...pictures, ...animation, ...clips, ...motion };</script>',
-    );
-    server = await serveStatic(folder);
-    browser = await launchChromium();
-    page = await browser.context.newPage();
-    await page.goto(`${server.url}/index.html`);
-    await page.waitForFunction(() => window.text !== undefined);
+    opened = await openModules({
+      preview: 'src/editor/preview/TextLayer.tsx',
+      pictures: 'src/editor/render/textPictures.ts',
+      animation: 'src/editor/render/textAnimation.ts',
+      clips: 'src/project/model/textClips.ts',
+      motion: 'src/project/model/textAnimationModel.ts',
+    }, 'text');
+    ({ page } = opened);
   });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    if (folder) await rm(folder, { recursive: true, force: true });
-  });
+  after(() => opened?.close());
 
   /** Draws one clip at a time both ways and compares every pixel. */
   const compare = (style, time, animation) =>
