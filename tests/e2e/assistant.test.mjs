@@ -246,6 +246,11 @@ test('application requests through the bridge files', async () => {
     [{ command: 'set_app_setting', key: 'resetKeyboardShortcuts', value: 'zzz' },
       { ok: false, message: 'resetKeyboardShortcuts must be a command id from get_app_settings or "all".' }],
     [{ command: 'set_app_setting', key: 'resetAllSettings', value: false }, { ok: false, message: 'resetAllSettings takes true.' }],
+    [{ command: 'set_app_setting', key: 'cameraOnlyRecording', value: { mirror: 'no' } },
+      { ok: false, message: 'Invalid value for camera-only setting mirror.' }],
+    [{ command: 'set_app_setting', key: 'cameraOnlyRecording', value: { zoom: 2 } }, { ok: false, message: 'Unknown camera-only setting: zoom.' }],
+    [{ command: 'set_app_setting', key: 'cameraOnlyRecording', value: { mirror: false, countdownSeconds: 0 } },
+      { ok: true, message: 'Updated cameraOnlyRecording.' }],
     [{ command: 'set_app_setting', key: 'theme' }, { ok: false, message: 'value is required.' }],
     [{ command: 'app_update_control', action: 'install' },
       { ok: false, message: 'There is no app update ready to install. Check for updates first.' }],
@@ -291,6 +296,10 @@ test('application requests through the bridge files', async () => {
     [settings.data.theme, settings.data.transcriptionMethod, settings.data.playheadSnapToClips, settings.data.projectDefaults, settings.data.frameExport],
     ['light', 'local', true, { width: 1280, height: 720, fps: 25 }, { format: 'jpg', folder: '/tmp/frames' }],
   );
+  // The recording settings are read from the records the recorder pages keep.
+  assert.deepEqual([settings.data.cameraOnlyRecording.mirror, settings.data.cameraOnlyRecording.countdownSeconds], [false, 0]);
+  assert.equal(typeof settings.data.recorder.captureMode, 'string');
+  assert.ok(Array.isArray(settings.data.recentRecordings));
   const exportKeys = settings.data.keyboardShortcuts.find((k) => k.commandId === 'export');
   assert.deepEqual(exportKeys, { commandId: 'export', title: 'Export', bindings: [{ mod: true, alt: false, shift: true, key: 'y' }] });
   assert.ok(settings.data.supportedLocales.some((l) => l.code === 'de'));

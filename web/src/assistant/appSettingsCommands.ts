@@ -12,6 +12,8 @@ import {
   playheadPrefs,
   timelineInsertPrefs,
 } from '../prefs/preferences';
+import { loadCameraRecordPrefs, saveCameraRecordPrefsPatch, validateCameraRecordPrefsPatch } from '../recording/camera/cameraRecordPrefs';
+import { loadRecorderPrefs, recordingLogStore } from '../recording/recorderPrefs';
 import { RecordingBusyError, resetAllSettings } from '../shell/settings/resetAllSettings';
 import { getMinimizeToTray, setMinimizeToTray } from '../shell/minimizeToTray';
 import { parseBinding, type Binding } from '../shell/shortcuts/binding';
@@ -155,9 +157,14 @@ async function applySetting(key: string, value: unknown): Promise<string> {
         throw error;
       }
       return RESET_DONE;
+    case 'cameraOnlyRecording': {
+      const patch = validateCameraRecordPrefsPatch(value);
+      if (typeof patch === 'string') return refuse(patch);
+      saveCameraRecordPrefsPatch(patch);
+      return updated;
+    }
     default:
-      // The camera-only recorder is not part of this build, so its settings cannot be checked.
-      return refuse(`${key} is not available in this version of Lumenquill.`);
+      return refuse('Unsupported app setting key.');
   }
 }
 
@@ -186,9 +193,9 @@ export async function readAppSettings(): Promise<Record<string, unknown>> {
     supportedLocales: LANGUAGES.map((l) => ({ code: l.code, name: l.name })),
     detachVideoAudio: timelineInsertPrefs.load().detachVideoAudio,
     playheadSnapToClips: playheadPrefs.load().snapToClips,
-    recorder: null,
-    cameraOnlyRecording: null,
-    recentRecordings: [],
+    recorder: loadRecorderPrefs(),
+    cameraOnlyRecording: loadCameraRecordPrefs(),
+    recentRecordings: recordingLogStore.load(),
     update: updateSummary(),
     frameExport: { format: frameFormatPrefs.load(), folder: frameFolder || null },
     localModelStatus,
