@@ -801,6 +801,33 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
     (await events('camera-capture-status')).slice(statusesBefore).some((s) => s.status === 'live') || undefined, 20_000);
   assert.equal(await bar.evaluate(`document.querySelector('select[name="camera"]').value`), 'testsrc2');
 
+  // The settings card's Size slider: while it moves the camera card takes the size being dragged,
+  // and its release stores the value it ends at.
+  await press(bar, 'the bar\'s settings button', '[data-action="settings"]');
+  const card = await desktop.connect(app.port, '/recorder.html');
+  await waitFor('the settings window shown', () => desktop.windows('Recording settings').length === 1 || undefined, 20_000);
+  await press(card, 'the Camera tab', '[role="tab"]', 'Camera');
+  await waitFor('the camera section', () => card.evaluate(`document.querySelector('.rs-body[data-section="camera"]') !== null || undefined`));
+  const [cameraWindow] = desktop.windows('Camera');
+  const cardWidth = () => desktop.windowInfo(cameraWindow).width;
+  const stored = cardWidth();
+  const slide = (value, event) => card.evaluate(`(() => {
+    const slider = [...document.querySelectorAll('.rs-field')].find((f) => f.querySelector('label')?.textContent.startsWith('Size'))?.querySelector('input[type="range"]');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(slider, '${value}');
+    slider.dispatchEvent(new Event('${event}', { bubbles: true }));
+  })()`);
+  await slide(200, 'input');
+  // At 100 % the rectangle card is 256 pixels wide; at 200 % it is 512.
+  await waitFor('the camera card at the dragged size', () => Math.abs(cardWidth() - stored - 256) <= 2 || undefined, 20_000);
+  assert.equal(await bar.evaluate(`JSON.parse(localStorage.getItem('ve_recorder_prefs')).cameraOverlaySize ?? 100`), 100);
+  await slide(150, 'input');
+  await slide(150, 'change');
+  await waitFor('the released size stored', () =>
+    bar.evaluate(`JSON.parse(localStorage.getItem('ve_recorder_prefs')).cameraOverlaySize === 150 || undefined`));
+  await waitFor('the camera card at the stored size', () => Math.abs(cardWidth() - stored - 128) <= 2 || undefined, 20_000);
+  await press(card, 'Done', 'button', 'Done');
+  await waitFor('the settings window hidden', () => desktop.windows('Recording settings').length === 0 || undefined, 20_000);
+
   const finishedBefore = (await events('recording-finished')).length;
   const started = (await events('recording-started')).length;
   await press(bar, 'the bar\'s Record button, once the camera and an encoder are ready', '[data-action="record"]')

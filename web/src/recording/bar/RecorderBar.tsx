@@ -40,7 +40,7 @@ import { useLevelMonitor } from '../useLevelMonitor';
 import { useRecordingDevices } from '../useRecordingDevices';
 import { useTakeMachine } from '../useTakeMachine';
 import { cameraBaseOf } from '../camera/cameraBase';
-import { cameraSourceOf, useBarCamera } from './useBarCamera';
+import { cameraSourceOf, isCameraPreviewAction, useBarCamera } from './useBarCamera';
 import { useBarDrawing } from './useBarDrawing';
 import { DrawPalette } from './DrawPalette';
 import { useRecorderAgent } from './recorderAgent';
@@ -399,8 +399,10 @@ export default function RecorderBar() {
           audioHearTimeline: flag(options.hearTimeline, prefs.audioHearTimeline),
         });
       } else if (action.action === 'recheck') encoder.recheck();
+      else if (action.action === 'retryCamera') cameraCapture.retry();
+      else if (isCameraPreviewAction(action.action)) cameraCapture.preview(action.action, action.value);
     },
-    [setPrefs, encoder, prefs.audioAddToTimeline, prefs.audioPlayTimeline, prefs.audioHearTimeline],
+    [setPrefs, encoder, cameraCapture.retry, cameraCapture.preview, prefs.audioAddToTimeline, prefs.audioPlayTimeline, prefs.audioHearTimeline],
   );
   const card = useSettingsCard({
     preload: setup && laidOut,
@@ -416,6 +418,7 @@ export default function RecorderBar() {
       outputs: devices.outputs,
       outputReady: devices.outputReady,
       cameras: devices.cameras,
+      cameraPreview: { status: cameraCapture.status, message: cameraCapture.message ?? null },
       showLevels: setup || phase.kind === 'countdown',
       desktopAudio: desktop,
       defaultFolder: devices.defaultFolder,
@@ -428,6 +431,12 @@ export default function RecorderBar() {
       ...(mode === 'audio' && voiceover.options ? { audioTake: voiceover.options } : {}),
     },
   });
+
+  // A drag the card did not finish (it closed or its window went away) leaves no preview behind.
+  const { endPreviews } = cameraCapture;
+  useEffect(() => {
+    if (!card.open) endPreviews();
+  }, [card.open, endPreviews]);
 
   const [minimal, setMinimal] = recorderToolbarMinimalStore.usePrefs();
   useRecorderAgent({

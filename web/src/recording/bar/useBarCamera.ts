@@ -1,15 +1,16 @@
 // The recorder bar's camera: which camera the settings choose, the core's capture of it while the
 // camera is on (the card's live picture and a camera-only take's input), the camera source a take
 // records, and the camera card over the screen, kept in step with the settings and hidden when the
-// camera goes off or the bar goes away.
+// camera goes off or the bar goes away. While the settings card's framing editor or sliders move,
+// the card shows the value being dragged in place of the stored one.
 
-import { useEffect, useRef } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { CameraBase } from '../camera/cameraBase';
 import { useCameraCapture, type CameraCapture } from '../camera/useCameraCapture';
 import { cameraCropFractions, cameraCropRect, cameraShapeAspect } from '../cameraCrop';
 import type { CameraEntry } from '../cameraCore';
 import { updateCameraOverlay, type OverlayUpdate } from '../cameraOverlay';
-import { cameraOverlayPixelSize, type RecorderPrefs } from '../recorderPrefs';
+import { cameraOverlayPixelSize, normaliseRecorderSettings, type RecorderPrefs } from '../recorderPrefs';
 import type { CameraSource, RecordingPipeline } from '../recordingArgs';
 
 /** The recorded camera: the base with the part of the picture the card's shape and crop keep. */
@@ -48,6 +49,44 @@ export function cameraOverlayOf(
   };
 }
 
+/** The settings card's values being dragged; null where the stored setting shows. */
+export interface CameraPreviews {
+  crop: unknown;
+  size: number | null;
+  corners: number | null;
+}
+
+export const NO_CAMERA_PREVIEWS: CameraPreviews = { crop: null, size: null, corners: null };
+
+const PREVIEW_ACTIONS = ['crop', 'size', 'corners'] as const;
+type PreviewAction = (typeof PREVIEW_ACTIONS)[number];
+
+export const isCameraPreviewAction = (action: string): action is PreviewAction => (PREVIEW_ACTIONS as readonly string[]).includes(action);
+
+/** A preview action's effect: a number (or framing) shows, null or anything else ends that preview. */
+export function cameraPreviewsAfter(previews: CameraPreviews, action: PreviewAction, value: unknown): CameraPreviews {
+  if (action === 'crop') return { ...previews, crop: typeof value === 'object' && value !== null ? value : null };
+  return { ...previews, [action]: typeof value === 'number' && Number.isFinite(value) ? value : null };
+}
+
+/** The settings the card shows: the stored ones with the previews over them, repaired as stored ones are. */
+export function previewedPrefs(prefs: RecorderPrefs, previews: CameraPreviews): RecorderPrefs {
+  if (previews.crop === null && previews.size === null && previews.corners === null) return prefs;
+  return normaliseRecorderSettings({
+    ...prefs,
+    ...(previews.crop !== null ? { cameraCrop: previews.crop } : {}),
+    ...(previews.size !== null ? { cameraOverlaySize: previews.size } : {}),
+    ...(previews.corners !== null ? { cameraCornerRadius: previews.corners } : {}),
+  });
+}
+
+export interface BarCamera extends CameraCapture {
+  /** Applies one of the card's "crop", "size" or "corners" previews. */
+  preview(action: PreviewAction, value: unknown): void;
+  /** Ends every preview (the card went away). */
+  endPreviews(): void;
+}
+
 export function useBarCamera(options: {
   /** The take records the camera (capture mode "both" or "webcam", and no sound-only request). */
   on: boolean;
@@ -61,14 +100,17 @@ export function useBarCamera(options: {
   capturing: boolean;
   /** The card's picture comes from a running take's preview. */
   takePreview: boolean;
-}): CameraCapture {
+}): BarCamera {
   const { on, camera, prefs, hmonitor, capturing, takePreview } = options;
   const capture = useCameraCapture(camera, on && capturing);
+  const [previews, setPreviews] = useState(NO_CAMERA_PREVIEWS);
+  const preview = useCallback((action: PreviewAction, value: unknown) => setPreviews((now) => cameraPreviewsAfter(now, action, value)), []);
+  const endPreviews = useCallback(() => setPreviews(NO_CAMERA_PREVIEWS), []);
 
   const show = on && camera !== undefined;
   const live = takePreview || capture.status === 'live';
   const note = !live && capture.status === 'unavailable' ? (capture.message ?? null) : null;
-  const update = cameraOverlayOf(show, prefs, camera, hmonitor, live, note);
+  const update = cameraOverlayOf(show, previewedPrefs(prefs, previews), camera, hmonitor, live, note);
   const key = JSON.stringify(update);
   const last = useRef<OverlayUpdate | null>(null);
   useEffect(() => {
@@ -85,5 +127,5 @@ export function useBarCamera(options: {
     [],
   );
 
-  return capture;
+  return { ...capture, preview, endPreviews };
 }
