@@ -150,14 +150,14 @@ describe('a take recorded by the page', () => {
   });
 
   it.each([
-    ['the project is busy', { busy: true }, 1, 'busy', 0],
-    ['the take has no length', { recorded: 0 }, 0, 'no duration', 0],
-    ['the import refuses the file', { refuseImport: true }, 1, null, 1],
+    ['the project is busy', { busy: true, refuseImport: false }, 1, 'busy', 0],
+    ['the take has no length', { busy: false, refuseImport: false }, 0, 'no duration', 0],
+    ['the import refuses the file', { busy: false, refuseImport: true }, 1, null, 1],
   ])('answers false when %s', async (_name, setup, recorded, error, imported) => {
-    world.busy = setup.busy === true;
-    world.refuseImport = setup.refuseImport === true;
+    world.busy = setup.busy;
+    world.refuseImport = setup.refuseImport;
     const target = await mount([storyClip('c1', 60)], []);
-    const saved = await save(target, 'audio/webm', 5, 'recorded' in setup ? setup.recorded : recorded);
+    const saved = await save(target, 'audio/webm', 5, recorded);
     expect(saved).toBe(false);
     expect(world.errors).toEqual(error === null ? [] : [error]);
     expect(world.files.length).toBe(imported);
