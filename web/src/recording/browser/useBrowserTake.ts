@@ -29,6 +29,8 @@ export interface KeptTake {
   type: string;
   placement: number | null;
   seconds: number;
+  /** Where the playhead was when Record was pressed, to go back to when the take is dropped. */
+  at: number;
 }
 
 interface TakeOptions {
@@ -71,6 +73,7 @@ export function useBrowserTake(prefs: Prefs, setPrefs: (patch: Partial<RecorderP
   const [retries, setRetries] = useState(0);
   const stream = useRef<MediaStream | null>(null);
   const recorder = useRef<MediaRecorder | null>(null);
+  const discarding = useRef(false);
   const timers = useRef<{ countdown?: ReturnType<typeof setInterval>; clock?: ReturnType<typeof setInterval> }>({});
   const live = useRef({ prefs, setPrefs, target });
   live.current = { prefs, setPrefs, target };
@@ -189,7 +192,7 @@ export function useBrowserTake(prefs: Prefs, setPrefs: (patch: Partial<RecorderP
         return;
       }
       const chunks: Blob[] = [];
-      let discarded = false;
+      discarding.current = false;
       const began = Date.now();
       media.ondataavailable = (event) => {
         if (event.data.size > 0) chunks.push(event.data);
@@ -203,8 +206,7 @@ export function useBrowserTake(prefs: Prefs, setPrefs: (patch: Partial<RecorderP
         pauseTarget();
         if (recorder.current !== media) return;
         recorder.current = null;
-        discarded = discarded || (media as MediaRecorder & { discarded?: boolean }).discarded === true;
-        if (discarded) {
+        if (discarding.current) {
           safely('move the playhead back', () => live.current.target?.seekTo(options.placement));
           setPhase({ kind: 'setup' });
           return;
@@ -219,6 +221,7 @@ export function useBrowserTake(prefs: Prefs, setPrefs: (patch: Partial<RecorderP
           type: mime.type,
           placement: options.addToTimeline ? options.placement : null,
           seconds: (Date.now() - began) / 1000,
+          at: options.placement,
         };
         void save(take, onSaved);
       };
@@ -277,7 +280,7 @@ export function useBrowserTake(prefs: Prefs, setPrefs: (patch: Partial<RecorderP
   const stopWith = (discard: boolean) => {
     const media = recorder.current;
     if (!media) return;
-    if (discard) (media as MediaRecorder & { discarded?: boolean }).discarded = true;
+    discarding.current = discard;
     pauseTarget();
     setPhase({ kind: 'stopping', discard });
     safely('stop the recorder', () => media.stop());
@@ -286,7 +289,7 @@ export function useBrowserTake(prefs: Prefs, setPrefs: (patch: Partial<RecorderP
   const discard = useCallback(() => {
     if (recorder.current) return stopWith(true);
     if (kept) {
-      if (kept.placement !== null) safely('move the playhead back', () => live.current.target?.seekTo(kept.placement!));
+      safely('move the playhead back', () => live.current.target?.seekTo(kept.at));
       setKept(null);
       setProblem(null);
     }
