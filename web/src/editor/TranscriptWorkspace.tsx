@@ -38,7 +38,7 @@ import { transcriptionGroupOf, useTranscriptionController } from './transcriptio
 import { droppableMedia, dropOnStoryline } from './timeline/poolDrop';
 import { revealTimelineTime } from './timeline/revealTime';
 import type { PoolReveal } from './media_pool/poolModel';
-import type { ClipLaneRef } from './timeline/timelineModel';
+import { trackName, type ClipLaneRef } from './timeline/timelineModel';
 import { committedDocument } from './workspace/committedDocument';
 import { createPlayheadStore } from './workspace/playheadStore';
 import { useAppearanceCommands, withEffectPreview, withLookPreview } from './workspace/useAppearanceCommands';
@@ -359,6 +359,23 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     notify,
     showError: setError,
     addedText: t('timeline.voiceoverAdded'),
+    browser: {
+      busy: () => busy,
+      adding: () => addingMedia || importer.busy,
+      addFiles: (files, options) => importer.addBrowserFiles(files, options),
+      insertFirstClip: (sourceId) => handleInsertPoolSources([sourceId]).length > 0,
+      texts: {
+        busy: t('timeline.browserTake.busy'),
+        adding: t('timeline.browserTake.adding'),
+        noDuration: t('timeline.browserTake.noDuration'),
+        addedToTimeline: t('timeline.browserTake.addedToTimeline'),
+        cannotAdd: t('timeline.browserTake.cannotAdd'),
+        addedTo: (audioTrack) => {
+          const name = trackName('audio', audioTrack);
+          return t('timeline.browserTake.addedTo', { track: t(`timeline.trackNames.${name.key}`, { number: name.number }) });
+        },
+      },
+    },
   });
   usePendingRecordingImport(importFinishedRecordings);
 

@@ -21,6 +21,7 @@ import '../assistant/slot';
 import '../transcription/slots';
 import '../recorderSettings/slot';
 import '../recording/camera/slot';
+import '../recording/browser/slot';
 import { sweepCacheAfterFirstPaint } from '../media/previewCache';
 import { App } from '../shell/App';
 import { loadPageSlot } from '../shell/slots';

@@ -17,6 +17,7 @@ import {
 } from '../../recording/voiceover/audioRecordingTarget';
 import { liveWaveform, liveWaveformShown } from '../../recording/voiceover/liveWaveform';
 import { previewLane, voiceoverClips, type FinishedTake } from '../../recording/voiceover/voiceoverPlacement';
+import { probeAudioDuration, voiceoverFileName, mimeExtension } from '../../recording/browser/browserAudio';
 import type { ClipEdit } from '../history';
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import type { PlayheadTimeStore } from './playheadStore';
@@ -35,6 +36,46 @@ export interface VoiceoverTargetInputs {
   notify(text: string): void;
   showError(text: string): void;
   addedText: string;
+  /** Takes recorded by the page itself (outside the desktop shell). */
+  browser: BrowserTakeInputs;
+}
+
+export interface BrowserTakeInputs {
+  busy(): boolean;
+  adding(): boolean;
+  addFiles(files: readonly File[], options: ImportOptions): Promise<string[]>;
+  /** Puts the source on an empty timeline as its first storyline clip; false when it cannot. */
+  insertFirstClip(sourceId: string): boolean;
+  texts: {
+    busy: string;
+    adding: string;
+    noDuration: string;
+    addedToTimeline: string;
+    cannotAdd: string;
+    /** "Added recording to <track>" for the audio track the take landed on. */
+    addedTo(audioTrack: number): string;
+  };
+}
+
+/**
+ * Adds the clips of finished takes in one change, each on a free audio track at its placement, and
+ * selects them; answers the audio track of the first, or null when none could be made.
+ */
+function placeTakes(inputs: VoiceoverTargetInputs, takes: readonly FinishedTake[]): number | null {
+  const { clips, liftedClips, headGapSec } = inputs.tip.current;
+  const made = voiceoverClips(takes, [...clips, ...liftedClips].map((c) => c.id));
+  for (const reason of made.reasons) inputs.showError(reason);
+  const first = made.clips[0];
+  if (!first) return null;
+  const lane = previewLane({ clips, lifted: liftedClips, headGapSec }, first.connectStartSec ?? 0, first.out - first.in);
+  inputs.applyClips({ clips, lifted: [...liftedClips, ...made.clips] });
+  inputs.setClipSelection(made.clips.map((clip) => ({ clipId: clip.id, lane: 'audio' as const })));
+  return lane;
+}
+
+function fail(showError: (text: string) => void, text: string): false {
+  showError(text);
+  return false;
 }
 
 const clipCount = (tip: VoiceoverTargetInputs['tip']) => tip.current.clips.length + tip.current.liftedClips.length;
@@ -113,6 +154,7 @@ export function useVoiceoverTarget(inputs: VoiceoverTargetInputs): (paths: reado
         removal = setTimeout(clear, LIVE_WAVEFORM_KEEP_MS);
       },
       liveWaveformClear: clear,
+      saveBrowserTake: (sound, type, placement, seconds) => saveRef.current(sound, type, placement, seconds),
     };
     const unregister = setAudioRecordingTarget(target);
 
@@ -145,21 +187,62 @@ export function useVoiceoverTarget(inputs: VoiceoverTargetInputs): (paths: reado
 
   // ---- finished takes ----
 
+  // Takes wait until their sources have reached the project (the import lands a render later).
   const waiting = useRef<FinishedTake[]>([]);
+  const sourceWaiters = useRef<{ id: string; arrived(): void }[]>([]);
   const placeWaiting = useCallback(() => {
+    const known = new Set(live.current.sources.map((s) => s.id));
+    const arrived = sourceWaiters.current.filter((w) => known.has(w.id));
+    sourceWaiters.current = sourceWaiters.current.filter((w) => !known.has(w.id));
+    for (const waiter of arrived) waiter.arrived();
     const takes = waiting.current;
     if (takes.length === 0) return;
-    const known = new Set(live.current.sources.map((s) => s.id));
     if (!takes.every((take) => take.sourceId !== undefined && known.has(take.sourceId))) return;
     waiting.current = [];
-    const { clips, liftedClips } = live.current.tip.current;
-    const made = voiceoverClips(takes, [...clips, ...liftedClips].map((c) => c.id));
-    for (const reason of made.reasons) live.current.showError(reason);
-    if (made.clips.length === 0) return;
-    live.current.applyClips({ clips, lifted: [...liftedClips, ...made.clips] });
-    live.current.setClipSelection(made.clips.map((clip) => ({ clipId: clip.id, lane: 'audio' as const })));
-    live.current.notify(live.current.addedText);
+    if (placeTakes(live.current, takes) !== null) live.current.notify(live.current.addedText);
   }, []);
+  const sourceArrived = useCallback(
+    (id: string) =>
+      new Promise<void>((arrived) => {
+        sourceWaiters.current.push({ id, arrived });
+        placeWaiting();
+      }),
+    [placeWaiting],
+  );
+
+  const saveBrowserTake = useCallback(
+    async (sound: Blob, type: string, placement: number | null, seconds: number): Promise<boolean> => {
+      const { browser, showError } = live.current;
+      if (browser.busy()) return fail(showError, browser.texts.busy);
+      if (browser.adding()) return fail(showError, browser.texts.adding);
+      const name = voiceoverFileName(new Date(), Math.random().toString(36).slice(2), mimeExtension(type));
+      const file = new File([sound], name, { type });
+      let duration = await probeAudioDuration(file);
+      if (!(duration > 0)) duration = seconds;
+      if (!(duration > 0) || !Number.isFinite(duration)) return fail(showError, browser.texts.noDuration);
+      const added: ProjectSource[] = [];
+      const ids = await browser.addFiles([file], { fallbackDuration: duration, onAdded: (sources) => added.push(...sources) });
+      const sourceId = ids[0];
+      if (sourceId === undefined) return false;
+      if (placement === null) return true;
+      await sourceArrived(sourceId);
+      const { clips, liftedClips } = live.current.tip.current;
+      if (clips.length === 0 && liftedClips.length === 0) {
+        if (!live.current.browser.insertFirstClip(sourceId)) return fail(showError, browser.texts.cannotAdd);
+        live.current.notify(browser.texts.addedToTimeline);
+        return true;
+      }
+      const source = added.find((s) => s.id === sourceId);
+      const length = source && source.info.duration > 0 ? source.info.duration : duration;
+      const lane = placeTakes(live.current, [{ sourceId, duration: length, placement }]);
+      if (lane === null) return false;
+      live.current.notify(browser.texts.addedTo(lane));
+      return true;
+    },
+    [sourceArrived],
+  );
+  const saveRef = useRef(saveBrowserTake);
+  saveRef.current = saveBrowserTake;
   useEffect(placeWaiting, [inputs.sources, placeWaiting]);
 
   return useCallback(

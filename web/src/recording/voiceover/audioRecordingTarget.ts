@@ -18,6 +18,11 @@ export interface AudioRecordingTarget {
   liveWaveformStart(seconds: number, follow: boolean): void;
   liveWaveformEnd(seconds: number | undefined): void;
   liveWaveformClear(): void;
+  /**
+   * Adds a take the page recorded itself to the project's media and, with a placement, to the
+   * timeline there; false when it could not be added (the caller keeps the take).
+   */
+  saveBrowserTake(sound: Blob, type: string, placement: number | null, seconds: number): Promise<boolean>;
 }
 
 let target: AudioRecordingTarget | null = null;

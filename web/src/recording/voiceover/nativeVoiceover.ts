@@ -3,6 +3,7 @@
 // ahead of use, and the window itself.
 
 import { isDesktop } from '../../core';
+import { canRecordInBrowser } from '../browser/browserAudio';
 import { recordingStatus } from '../recorderCore';
 import { closeRecorderToolbar, openRecorderWindow, preloadRecorderWindow } from '../recorderWindowCommands';
 import { withdrawToolbarRequest, writeToolbarRequest } from '../toolbarRequest';
@@ -49,5 +50,5 @@ export async function openNativeVoiceover(mic = true): Promise<boolean> {
   return true;
 }
 
-/** Whether audio can be recorded here: inside the desktop application. */
-export const canRecordAudioHere = () => isDesktop();
+/** Whether audio can be recorded here: inside the desktop application, or by a browser that records. */
+export const canRecordAudioHere = () => isDesktop() || canRecordInBrowser();

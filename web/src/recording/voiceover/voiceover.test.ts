@@ -193,6 +193,7 @@ function fakeTarget(log: TargetLog): AudioRecordingTarget {
     liveWaveformStart: (t, follow) => log.calls.push(`wave ${t}${follow ? ' following' : ''}`),
     liveWaveformEnd: (t) => log.calls.push(`wave end ${t}`),
     liveWaveformClear: () => log.calls.push('wave clear'),
+    saveBrowserTake: () => Promise.reject(new Error('the recorder window does not save browser takes')),
   };
 }
 
