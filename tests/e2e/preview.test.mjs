@@ -26,7 +26,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, press as pressIn, readPng, stagePixel as stagePixelOf, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { APP_ID, dragAcross, press as pressIn, pressKey, readPng, stagePixel as stagePixelOf, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -126,6 +126,25 @@ before(async () => {
       kind: 'video',
       sources: [{ id: 'green', sourcePath: avi, proxyPath: avi, info: { duration: 5, hasAudio: true, hasVideo: true, width: 320, height: 240, frameRate: 25, videoCodec: 'mpeg4', audioCodec: 'pcm_s16le' } }],
       clips: [clip('g1', 'green', { out: 5 })],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  // Two small blue pictures on tracks 1 and 2 over the red clip, grouped: on the canvas they are one item.
+  writeProjectFile(projectsDir, {
+    id: 'grouped',
+    name: 'Grouped',
+    updatedAt: 1_100_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+      ],
+      clips: [clip('r1', 'red')],
+      liftedClips: [
+        clip('m1', 'blue', { connectStartSec: 0, videoTrack: 1, linkGroupId: 'g1', transform: { x: -20, y: 0, scale: 40 } }),
+        clip('m2', 'blue', { connectStartSec: 0, videoTrack: 2, linkGroupId: 'g1', transform: { x: 20, y: 0, scale: 40 } }),
+      ],
       output: { width: 1280, height: 720 },
     },
   });
@@ -448,6 +467,46 @@ test('moves and scales the picture on the canvas and stores each change in the p
   await drag({ x: box.left, y: box.top }, { x: box.left + box.width / 2, y: box.top + box.height / 2 });
   await waitFor('the scaled picture in the project file', () => transformOf()?.scale < 60, 30_000);
   assert.ok(Math.abs(transformOf().scale - 50) < 2, JSON.stringify(transformOf()));
+});
+
+test('moves a group of two pictures on the canvas as one item through the group look, undone in one step', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Grouped');
+  await waitFor('the grouped pictures on the stage', () => page.evaluate(`document.querySelectorAll('.lq-preview-layer').length === 2 && !!document.querySelector('.canvasOverlay')`), 30_000);
+  const stage = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  })()`);
+  const at = (fx, fy) => ({ x: stage.left + stage.width * fx, y: stage.top + stage.height * fy });
+  // A press on the left member selects the whole group: the box spans both pictures (10 % to 90 %).
+  await dragAcross(page, at(0.3, 0.5), at(0.3, 0.5), 1);
+  const box = await waitFor('the group item boxed', () =>
+    page.evaluate(`(() => {
+      const box = document.querySelector('.lq-canvas-box');
+      if (!box) return null;
+      const r = box.getBoundingClientRect();
+      return { item: box.dataset.canvasItem, kind: box.dataset.canvasKind, left: r.left, width: r.width };
+    })()`),
+  );
+  assert.equal(box.item, 'g1');
+  assert.equal(box.kind, 'group');
+  assert.ok(Math.abs((box.left - stage.left) / stage.width - 0.1) < 0.01 && Math.abs(box.width / stage.width - 0.8) < 0.01, JSON.stringify({ box, stage }));
+
+  // 7 % of the frame to the right, clear of every snapping line: one look move written to both clips.
+  await dragAcross(page, at(0.3, 0.5), at(0.37, 0.5));
+  const looks = () => readProject('grouped').transcript.liftedClips.map((c) => c.groupLook?.transform ?? null);
+  await waitFor('the group look in the project file', () => looks().every((t) => t && Math.abs(t.x - 7) < 0.5), 30_000);
+  const [first, second] = looks();
+  assert.deepEqual(first, second);
+  assert.equal(first.y, 0);
+  // The members keep their own transforms; the group's move is drawn over them.
+  assert.deepEqual(readProject('grouped').transcript.liftedClips.map((c) => c.transform.x), [-20, 20]);
+  await waitFor('both pictures drawn moved', () =>
+    page.evaluate(`[...document.querySelectorAll('.lq-preview-layer')].every((layer) => layer.style.transform.includes('translate(${first.x}%, 0%)'))`),
+  );
+
+  await pressKey(page, 'z', 'KeyZ', 90, 2);
+  await waitFor('the move undone on both clips', () => looks().every((t) => t === null || t.x === 0), 30_000);
 });
 
 test('plays an .avi through sections that ffmpeg makes while it plays', async () => {
