@@ -78,7 +78,7 @@ export function PreviewPane(_: PaneProps) {
   }, []);
   const stage = usePreviewStage({ clips, liftedClips, headGapSec, sources, storylineWords, output, playhead, box: frameSize, canvasPreview, onSourceError });
   const { engine, storyline, time, viewport } = stage;
-  // The canvas's items come from the stage's committed poses, so a drag starts from what is stored.
+  // The canvas's items follow the stage's layers, grouped clips as one item unless their group is open.
   const canvasItems = overlayItems(frameSize, stage.canvasLayers, stage.groupTransform, workspace.openGroupId);
   const commitCanvas = (item: OverlayItem, pose: Pose) => {
     if (item.kind === 'group') workspace.handleSetGroupLook(item.id, { transform: pose }, time);
