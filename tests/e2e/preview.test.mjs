@@ -18,7 +18,9 @@
 // only (on the screen and in a saved frame), a green picture keyed over a red one leaves the red
 // (or, where the page has no WebGL, hides the green and says the key preview is unavailable), and a
 // portrait clip with a blurred background fills the bars with its own blurred picture, and a mosaic
-// turns a ramp into steps of one cell.
+// turns a ramp into steps of one cell. Two grouped pictures are one item on the canvas: dragging it
+// writes the group's look to both clips, one undo takes it back, and the canvas menu opens the group
+// so that its clips are items of their own.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -469,7 +471,7 @@ test('moves and scales the picture on the canvas and stores each change in the p
   assert.ok(Math.abs(transformOf().scale - 50) < 2, JSON.stringify(transformOf()));
 });
 
-test('moves a group of two pictures on the canvas as one item through the group look, undone in one step', async () => {
+test('moves a group of two pictures on the canvas as one item through the group look, undone in one step, and opens it from the canvas menu', async () => {
   await backToProjects();
   await press('the project card', 'button.lq-project-name', 'Open Grouped');
   await waitFor('the grouped pictures on the stage', () => page.evaluate(`document.querySelectorAll('.lq-preview-layer').length === 2 && !!document.querySelector('.canvasOverlay')`), 30_000);
@@ -507,6 +509,17 @@ test('moves a group of two pictures on the canvas as one item through the group 
 
   await pressKey(page, 'z', 'KeyZ', 90, 2);
   await waitFor('the move undone on both clips', () => looks().every((t) => t === null || t.x === 0), 30_000);
+
+  // The canvas menu opens the group: its clips become items of their own.
+  const right = at(0.3, 0.5);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x: right.x, y: right.y, button: 'right', buttons: type === 'mousePressed' ? 2 : 0, clickCount: 1 });
+  }
+  await press('the canvas menu entry', '.docWordMenu [role="menuitem"]', 'Edit clips in group');
+  await dragAcross(page, at(0.3, 0.5), at(0.3, 0.5), 1);
+  await waitFor('the left clip boxed on its own', () =>
+    page.evaluate(`document.querySelector('.lq-canvas-box')?.dataset.canvasItem === 'm1' && document.querySelector('.lq-canvas-box').dataset.canvasKind === 'picture'`),
+  );
 });
 
 test('plays an .avi through sections that ffmpeg makes while it plays', async () => {

@@ -4,6 +4,7 @@
 // its release becomes one undoable edit.
 
 import { useEffect, useRef, useState, type MouseEvent, type PointerEvent } from 'react';
+import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { WordMenu } from '../transcript_panel/WordMenu';
 import {
@@ -186,9 +187,15 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
       {guides.y.map((y) => (
         <span key={`y${y}`} className="lq-canvas-guide lq-canvas-guide-y" style={{ top: y }} />
       ))}
-      {menu && menuItems.length > 0 && (
-        <WordMenu at={{ x: menu.x, y: menu.y }} items={menuItems} onClose={() => setMenu(null)} label={t('preview.canvasMenu.label', { label: t('preview.canvasMenu.canvas') })} />
-      )}
+      {menu &&
+        menuItems.length > 0 &&
+        // On the page's body, away from the stage's transforms; its presses must not start a drag here.
+        createPortal(
+          <div onPointerDown={(event) => event.stopPropagation()} onContextMenu={(event) => event.stopPropagation()}>
+            <WordMenu at={{ x: menu.x, y: menu.y }} items={menuItems} onClose={() => setMenu(null)} label={t('preview.canvasMenu.label', { label: t('preview.canvasMenu.canvas') })} />
+          </div>,
+          document.body,
+        )}
     </div>
   );
 }
