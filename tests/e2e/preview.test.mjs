@@ -18,7 +18,9 @@
 // only (on the screen and in a saved frame), a green picture keyed over a red one leaves the red
 // (or, where the page has no WebGL, hides the green and says the key preview is unavailable), and a
 // portrait clip with a blurred background fills the bars with its own blurred picture, and a mosaic
-// turns a ramp into steps of one cell.
+// turns a ramp into steps of one cell. Two grouped pictures are one item on the canvas: dragging it
+// writes the group's look to both clips, one undo takes it back, and the canvas menu opens the group
+// so that its clips are items of their own.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -26,7 +28,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, press as pressIn, readPng, stagePixel as stagePixelOf, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { APP_ID, dragAcross, press as pressIn, pressKey, readPng, stagePixel as stagePixelOf, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -126,6 +128,25 @@ before(async () => {
       kind: 'video',
       sources: [{ id: 'green', sourcePath: avi, proxyPath: avi, info: { duration: 5, hasAudio: true, hasVideo: true, width: 320, height: 240, frameRate: 25, videoCodec: 'mpeg4', audioCodec: 'pcm_s16le' } }],
       clips: [clip('g1', 'green', { out: 5 })],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  // Two small blue pictures on tracks 1 and 2 over the red clip, grouped: on the canvas they are one item.
+  writeProjectFile(projectsDir, {
+    id: 'grouped',
+    name: 'Grouped',
+    updatedAt: 1_100_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+      ],
+      clips: [clip('r1', 'red')],
+      liftedClips: [
+        clip('m1', 'blue', { connectStartSec: 0, videoTrack: 1, linkGroupId: 'g1', transform: { x: -20, y: 0, scale: 40 } }),
+        clip('m2', 'blue', { connectStartSec: 0, videoTrack: 2, linkGroupId: 'g1', transform: { x: 20, y: 0, scale: 40 } }),
+      ],
       output: { width: 1280, height: 720 },
     },
   });
@@ -448,6 +469,57 @@ test('moves and scales the picture on the canvas and stores each change in the p
   await drag({ x: box.left, y: box.top }, { x: box.left + box.width / 2, y: box.top + box.height / 2 });
   await waitFor('the scaled picture in the project file', () => transformOf()?.scale < 60, 30_000);
   assert.ok(Math.abs(transformOf().scale - 50) < 2, JSON.stringify(transformOf()));
+});
+
+test('moves a group of two pictures on the canvas as one item through the group look, undone in one step, and opens it from the canvas menu', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Grouped');
+  await waitFor('the grouped pictures on the stage', () => page.evaluate(`document.querySelectorAll('.lq-preview-layer').length === 2 && !!document.querySelector('.canvasOverlay')`), 30_000);
+  const stage = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  })()`);
+  const at = (fx, fy) => ({ x: stage.left + stage.width * fx, y: stage.top + stage.height * fy });
+  // A press on the left member selects the whole group: the box spans both pictures (10 % to 90 %).
+  await dragAcross(page, at(0.3, 0.5), at(0.3, 0.5), 1);
+  const box = await waitFor('the group item boxed', () =>
+    page.evaluate(`(() => {
+      const box = document.querySelector('.lq-canvas-box');
+      if (!box) return null;
+      const r = box.getBoundingClientRect();
+      return { item: box.dataset.canvasItem, kind: box.dataset.canvasKind, left: r.left, width: r.width };
+    })()`),
+  );
+  assert.equal(box.item, 'g1');
+  assert.equal(box.kind, 'group');
+  assert.ok(Math.abs((box.left - stage.left) / stage.width - 0.1) < 0.01 && Math.abs(box.width / stage.width - 0.8) < 0.01, JSON.stringify({ box, stage }));
+
+  // 7 % of the frame to the right, clear of every snapping line: one look move written to both clips.
+  await dragAcross(page, at(0.3, 0.5), at(0.37, 0.5));
+  const looks = () => readProject('grouped').transcript.liftedClips.map((c) => c.groupLook?.transform ?? null);
+  await waitFor('the group look in the project file', () => looks().every((t) => t && Math.abs(t.x - 7) < 0.5), 30_000);
+  const [first, second] = looks();
+  assert.deepEqual(first, second);
+  assert.equal(first.y, 0);
+  // The members keep their own transforms; the group's move is drawn over them.
+  assert.deepEqual(readProject('grouped').transcript.liftedClips.map((c) => c.transform.x), [-20, 20]);
+  await waitFor('both pictures drawn moved', () =>
+    page.evaluate(`[...document.querySelectorAll('.lq-preview-layer')].every((layer) => layer.style.transform.includes('translate(${first.x}%, 0%)'))`),
+  );
+
+  await pressKey(page, 'z', 'KeyZ', 90, 2);
+  await waitFor('the move undone on both clips', () => looks().every((t) => t === null || t.x === 0), 30_000);
+
+  // The canvas menu opens the group: its clips become items of their own.
+  const right = at(0.3, 0.5);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x: right.x, y: right.y, button: 'right', buttons: type === 'mousePressed' ? 2 : 0, clickCount: 1 });
+  }
+  await press('the canvas menu entry', '.docWordMenu [role="menuitem"]', 'Edit clips in group');
+  await dragAcross(page, at(0.3, 0.5), at(0.3, 0.5), 1);
+  await waitFor('the left clip boxed on its own', () =>
+    page.evaluate(`document.querySelector('.lq-canvas-box')?.dataset.canvasItem === 'm1' && document.querySelector('.lq-canvas-box').dataset.canvasKind === 'picture'`),
+  );
 });
 
 test('plays an .avi through sections that ffmpeg makes while it plays', async () => {

@@ -6,13 +6,14 @@ import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties }
 import { useTranslation } from 'react-i18next';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
-import { CanvasOverlay } from './CanvasOverlay';
+import { CanvasOverlay, type CanvasPreview } from './CanvasOverlay';
 import { applyCaptionPatch } from '../captions/captionsModel';
 import { CaptionLayer } from './CaptionLayer';
 import { baseCaptionOf, captionAt, captionStore, captionTrack } from './captionState';
 import { storylineCues, storylineSegments } from '../render/resolveStoryline';
-import type { Pose } from './overlayModel';
+import { overlayItems, type OverlayItem, type Pose } from './overlayModel';
 import { clipRate } from '../../project/model/clipLook';
+import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { TransportBar } from './TransportBar';
 import { OriginalClipView } from '../original_clip/OriginalClipView';
 import { useOriginalClipRequest } from '../original_clip/originalClipState';
@@ -63,7 +64,7 @@ export function PreviewPane(_: PaneProps) {
   const { playhead } = workspace;
   const panel = useRef<HTMLDivElement>(null);
   const area = useAreaSize();
-  const [dragPose, setDragPose] = useState<Pose | null>(null);
+  const [canvasPreview, setCanvasPreview] = useState<CanvasPreview | null>(null);
   const fitSize = fitBox(area.size, output.width / output.height);
   // The canvas zoom moves and sizes the stage's box inside the fitted frame; every layer, the
   // captions and the editing overlay follow the box, so handles stay on the picture.
@@ -75,8 +76,18 @@ export function PreviewPane(_: PaneProps) {
   const onSourceError = useCallback((id: string, kind: string | null) => {
     console.warn(`[preview] source ${id} cannot play${kind ? ` (${kind})` : ''}`);
   }, []);
-  const stage = usePreviewStage({ clips, liftedClips, headGapSec, sources, storylineWords, output, playhead, box: frameSize, dragPose, onSourceError });
-  const { engine, storyline, time, active, viewport } = stage;
+  const stage = usePreviewStage({ clips, liftedClips, headGapSec, sources, storylineWords, output, playhead, box: frameSize, canvasPreview, onSourceError });
+  const { engine, storyline, time, viewport } = stage;
+  // The canvas's items follow the stage's layers, grouped clips as one item unless their group is open.
+  const canvasItems = overlayItems(frameSize, stage.canvasLayers, stage.groupTransform, workspace.openGroupId);
+  const commitCanvas = (item: OverlayItem, pose: Pose) => {
+    if (item.kind === 'group') workspace.handleSetGroupLook(item.id, { transform: pose }, time);
+    else workspace.handleSetClipTransform(item.id, pose, item.sourceTime);
+  };
+  const selectCanvasItem = (item: OverlayItem) => {
+    const ids = item.kind === 'group' ? [...clips, ...liftedClips].filter((c) => linkGroupOf(c) === item.id).map((c) => c.id) : [item.id];
+    workspace.setClipSelection(ids.map((clipId) => ({ clipId, lane: null })));
+  };
 
   // The burnt-in captions of the export, on the same storyline time as its pieces.
   const captionCues = useMemo(
@@ -196,11 +207,11 @@ export function PreviewPane(_: PaneProps) {
             <CaptionLayer caption={captionAt(captionCues, storyline, time)} style={captions.style} frame={box} />
             <CanvasOverlay
               frame={box}
-              content={active?.content ?? null}
-              itemId={active?.clipId ?? null}
-              pose={active?.pose ?? { x: 0, y: 0, scale: 100 }}
-              onPreview={setDragPose}
-              onCommit={(next) => active && workspace.handleSetClipTransform(active.clipId, next, active.sourceTime)}
+              items={canvasItems}
+              onPreview={setCanvasPreview}
+              onCommit={commitCanvas}
+              onOpenGroup={workspace.handleOpenGroup}
+              onSelect={selectCanvasItem}
             />
           </div>
         </div>

@@ -12,6 +12,7 @@ import type { ProjectSource } from '../../project/model/sources';
 import { documentToTimeline, segmentRate } from '../../project/model/timeline';
 import { videoTrackOf } from '../../project/model/tracks';
 import { propertyValueAt } from '../clip_ops/appearance';
+import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { separateSounds } from '../render/resolveStoryline';
 import type { StorylineWords } from '../transcript/speechDocument';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
@@ -24,7 +25,9 @@ import { shownKeyCanvas, type KeySource } from './chromaKeyPainter';
 import { ColorGradeLayer } from './ColorGradeLayer';
 import { effectFramingsAt, moveAbove, spotlightsAt } from './effectLook';
 import { colorGradePieces } from './gradeLook';
-import { contentBox, poseTransform, type Pose } from './overlayModel';
+import type { CanvasPreview } from './CanvasOverlay';
+import { groupClocks, groupOpacity, groupTransformAt, groupTransformCss } from './groupBoxes';
+import { contentBox, poseTransform, type CanvasLayer, type LayerTransform, type Pose } from './overlayModel';
 import { cropAt, cropView } from './pieceLook';
 import { directUrl, usePlayableSources } from './playableSources';
 import { useDraftPictures } from './draftPictures';
@@ -48,8 +51,8 @@ export interface StageInput {
   playhead: PlayheadTimeStore;
   /** The shown size of the frame in CSS pixels. */
   box: { width: number; height: number };
-  /** A pose being dragged on the canvas for the storyline picture. */
-  dragPose?: Pose | null;
+  /** A picture's or group's pose being dragged on the canvas. */
+  canvasPreview?: CanvasPreview | null;
   /** Only the pictures below this track, without frame moves, texts or sound (what a zoom there acts on). */
   belowTrack?: number;
   onSourceError(sourceId: string, kind: string | null): void;
@@ -70,6 +73,10 @@ export interface Stage {
   storyline: Storyline;
   time: number;
   active: ActivePicture | null;
+  /** The pictures the canvas can edit at the playhead, bottom to top. */
+  canvasLayers: CanvasLayer[];
+  /** A group's transform at the playhead (the identity for a group without one). */
+  groupTransform(groupId: string): LayerTransform;
   /** The element the layers go into; the caller renders it with `layers` inside. */
   viewport: React.RefObject<HTMLDivElement | null>;
   layers: ReactNode;
@@ -170,7 +177,30 @@ export function usePreviewStage(input: StageInput): Stage {
     const source = frame && (shownKeyCanvas(frame) ?? storylineSource(frame));
     return backdrop && source ? { source, ...backdrop } : null;
   };
-  const pose = input.dragPose ?? active?.pose ?? null;
+  const preview = input.canvasPreview ?? null;
+  const posed = (id: string, pose: Pose) => (preview && preview.kind === 'picture' && preview.id === id ? preview.pose : pose);
+  const pose = active ? posed(active.clipId, active.pose) : null;
+  // A group's look moves its members on top of their own moves, on the group's own clock.
+  const clocks = useMemo(() => groupClocks(storyline.segments, clips, liftedClips), [storyline.segments, clips, liftedClips]);
+  const groupTransform = (groupId: string): LayerTransform => {
+    const clock = clocks.get(groupId);
+    const transform = clock ? groupTransformAt(clock, time) : { x: 0, y: 0, scale: 100, rotation: 0 };
+    return preview && preview.kind === 'group' && preview.id === groupId ? { ...transform, ...preview.pose } : transform;
+  };
+  const styledGroup = (clip: ProjectClip | undefined) => {
+    const id = clip && linkGroupOf(clip);
+    return id && clocks.has(id) ? id : null;
+  };
+  const groupMove = (clip: ProjectClip | undefined) => {
+    const id = styledGroup(clip);
+    return id ? groupTransformCss(groupTransform(id)) : '';
+  };
+  const groupFade = (clip: ProjectClip) => {
+    const id = styledGroup(clip);
+    const clock = id ? clocks.get(id) : undefined;
+    // As in the export, a group with storyline clips fades through a dip over its tracks, not through its members.
+    return clock && clock.storyline.length === 0 ? groupOpacity(clock, time) : 1;
+  };
   const below = (track: number) => belowTrack === undefined || track < belowTrack;
   const pieces = trackPiecesAt(liftedClips, byId, time).filter((p) => below(p.track));
   const separate = useMemo(() => separateSounds(liftedClips, sources), [liftedClips, sources]);
@@ -193,7 +223,7 @@ export function usePreviewStage(input: StageInput): Stage {
     preload: 'auto',
     style: {
       visibility: !picture.blank && !stillImage && picture.activeSide === side ? ('visible' as const) : ('hidden' as const),
-      transform: `${pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg) ` : ''}${active?.crop?.transform ?? ''} var(--clip-flip,)`,
+      transform: `${groupMove(activeClip)} ${pose ? `${poseTransform(pose)} rotate(${active?.rotation ?? 0}deg) ` : ''}${active?.crop?.transform ?? ''} var(--clip-flip,)`,
       clipPath: active?.crop?.clipPath,
       // A cropped picture is laid out contained and enlarged by its crop view, as the export does.
       objectFit: active?.fill && !active.crop ? ('cover' as const) : ('contain' as const),
@@ -213,6 +243,8 @@ export function usePreviewStage(input: StageInput): Stage {
       lowest={lowest}
       time={time}
       moveFor={move}
+      poseFor={posed}
+      groupFor={(clip) => ({ move: groupMove(clip), opacity: groupFade(clip) })}
     />
   );
   const sounds = still ? [] : soundPiecesAt(separate, new Set(pieces.filter((p) => !p.image).map((p) => p.clip.id)), time);
@@ -248,5 +280,24 @@ export function usePreviewStage(input: StageInput): Stage {
       })}
     </>
   );
-  return { engine, storyline, time, active, viewport, layers: content };
+  const canvasLayers: CanvasLayer[] = [];
+  const layerOf = (clip: ProjectClip, content: CanvasLayer['content'], own: Pose, rotation: number, sourceTime: number): CanvasLayer => ({
+    id: clip.id,
+    groupId: styledGroup(clip),
+    content,
+    own: { ...own, rotation },
+    sourceTime,
+  });
+  const canvasPieces = pieces.map((piece) => {
+    const source = byId.get(piece.clip.sourceId);
+    const size = { width: source?.info.width ?? box.width, height: source?.info.height ?? box.height };
+    const own = posed(piece.clip.id, { x: propertyValueAt(piece.clip, 'x', piece.sourceTime), y: propertyValueAt(piece.clip, 'y', piece.sourceTime), scale: propertyValueAt(piece.clip, 'scale', piece.sourceTime) });
+    // The track layers draw no turn of their own, so the canvas takes none either.
+    return layerOf(piece.clip, contentBox(box, size, piece.clip.fit === 'fill'), own, 0, piece.sourceTime);
+  });
+  const firstAbove = pieces.findIndex((p) => p.track > 0);
+  canvasLayers.push(...canvasPieces.slice(0, firstAbove < 0 ? pieces.length : firstAbove));
+  if (active && activeClip && pose) canvasLayers.push(layerOf(activeClip, active.content, pose, active.rotation, active.sourceTime));
+  if (firstAbove >= 0) canvasLayers.push(...canvasPieces.slice(firstAbove));
+  return { engine, storyline, time, active, canvasLayers, groupTransform, viewport, layers: content };
 }

@@ -124,6 +124,10 @@ export interface TrackLayersProps {
   time: number;
   /** The frame moves of the effect clips above a track, as a CSS transform. */
   moveFor?: (track: number) => string;
+  /** The pose a canvas drag shows in place of the clip's own. */
+  poseFor?: (clipId: string, pose: { x: number; y: number; scale: number }) => { x: number; y: number; scale: number };
+  /** The move and opacity (0..1) of the clip's group look. */
+  groupFor?: (clip: LiftedClip) => { move: string; opacity: number };
 }
 
 /** A track layer's keyed picture is the element just before its key's canvas. */
@@ -137,20 +141,23 @@ function backdropSource(canvas: HTMLCanvasElement): BackdropPicture['source'] | 
   return picture instanceof HTMLVideoElement || picture instanceof HTMLImageElement ? picture : null;
 }
 
-export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, time, moveFor }: TrackLayersProps) {
+export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, time, moveFor, poseFor, groupFor }: TrackLayersProps) {
   return (
     <>
       {pieces.map((piece) => {
         const url = urlFor(piece.clip.sourceId);
         if (!url) return null;
         const { clip, sourceTime } = piece;
-        const pose = { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) };
+        const ownPose = { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) };
+        const pose = poseFor ? poseFor(clip.id, ownPose) : ownPose;
         const look = liftedPictureAt(clip, time);
+        const group = groupFor?.(clip) ?? { move: '', opacity: 1 };
+        const fade = look.fade * group.opacity;
         const style: React.CSSProperties = {
           zIndex: 2 * (piece.track - lowest) + 1,
-          transform: `${moveFor?.(piece.track) ?? ''} ${poseTransform(pose)} ${flipTransform(look)}`.trim(),
+          transform: `${moveFor?.(piece.track) ?? ''} ${group.move} ${poseTransform(pose)} ${flipTransform(look)}`.trim(),
           objectFit: clip.fit === 'fill' ? 'cover' : 'contain',
-          opacity: look.fade < 1 ? Math.round(look.fade * 1000) / 1000 : undefined,
+          opacity: fade < 1 ? Math.round(fade * 1000) / 1000 : undefined,
           filter: colourFilterUrl(look.colour) || undefined,
         };
         const key = `${clip.id}|${clip.sourceId}`;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { contentBox, corners, movePose, placedBox, scalePose, type Pose } from './overlayModel';
+import { apply, boundsOf, contentBox, corners, deltaInside, hitItem, itemCorners, itemMatrix, movePose, overlayItems, placedBox, scalePose, type CanvasLayer, type OverlayItem, type Pose } from './overlayModel';
 
 const frame = { width: 640, height: 360 };
 // A 4:3 picture contained in the 16:9 frame: 480 x 360, 80 px from each side.
@@ -58,5 +58,63 @@ describe('scaling', () => {
   it('a pointer past the anchor raises the factor to its least and the scale to 1 %', () => {
     const pose = scalePose(frame, content, half, 2, { x: 0, y: 0 }, false);
     expect(pose.scale).toBe(1);
+  });
+});
+
+describe('canvas items of grouped clips', () => {
+  const frame = { width: 400, height: 200 };
+  const plain = { x: 0, y: 0, scale: 100, rotation: 0 };
+  const half = { x: 100, y: 50, width: 200, height: 100 };
+  const layer = (id: string, groupId: string | null, own: Partial<typeof plain> = {}): CanvasLayer => ({ id, groupId, content: half, own: { ...plain, ...own }, sourceTime: 1 });
+  const groupMoves: Record<string, typeof plain> = { g1: { x: 10, y: 0, scale: 100, rotation: 0 }, g2: plain };
+  const look = (id: string) => groupMoves[id]!;
+  const layers = [layer('a', 'g1', { x: -25 }), layer('b', null), layer('c', 'g1', { x: 25 }), layer('d', 'g2')];
+
+  it.each([
+    { open: null, ids: ['b', 'g1', 'g2'], kinds: ['picture', 'group', 'group'] },
+    { open: 'g1', ids: ['a', 'b', 'c', 'g2'], kinds: ['picture', 'picture', 'picture', 'group'] },
+  ])('with $open open the items read $ids', ({ open, ids, kinds }) => {
+    const items = overlayItems(frame, layers, look, open);
+    expect(items.map((i) => i.id)).toEqual(ids);
+    expect(items.map((i) => i.kind)).toEqual(kinds);
+  });
+
+  it('a closed group spans its members as they stand and carries the group look as its own', () => {
+    const group = overlayItems(frame, layers, look, null).find((i) => i.id === 'g1')!;
+    // a is shifted 100 px left, c 100 px right: together they cover 0..400 across.
+    expect(group.content).toEqual({ x: 0, y: 50, width: 400, height: 100 });
+    expect(group.own).toEqual(groupMoves.g1);
+    expect(group.outer).toBeNull();
+    expect(boundsOf(itemCorners(frame, group))).toEqual({ x: 40, y: 50, width: 400, height: 100 });
+  });
+
+  it('the open group is each member’s outer transform', () => {
+    const c = overlayItems(frame, layers, look, 'g1').find((i) => i.id === 'c')!;
+    expect(c.outer).toEqual(groupMoves.g1);
+    // Own shift 100 px, then the group's 40 px.
+    expect(boundsOf(itemCorners(frame, c))).toEqual({ x: 240, y: 50, width: 200, height: 100 });
+  });
+
+  it.each([
+    { name: 'a shift', outer: { x: 10, y: -10, scale: 100, rotation: 0 }, point: { x: 200, y: 100 }, to: { x: 240, y: 80 } },
+    { name: 'a half size', outer: { x: 0, y: 0, scale: 50, rotation: 0 }, point: { x: 0, y: 0 }, to: { x: 100, y: 50 } },
+    { name: 'a quarter turn', outer: { x: 0, y: 0, scale: 100, rotation: 90 }, point: { x: 300, y: 100 }, to: { x: 200, y: 200 } },
+  ])('the outer matrix of $name puts the layer’s point where the group moves it', ({ outer, point, to }) => {
+    const item: OverlayItem = { id: 'c', kind: 'picture', content: half, own: plain, outer, sourceTime: 0 };
+    const moved = apply(itemMatrix(frame, item), point);
+    expect(moved.x).toBeCloseTo(to.x, 6);
+    expect(moved.y).toBeCloseTo(to.y, 6);
+    // A pointer delta in the frame comes back into the group's own frame.
+    const back = deltaInside(frame, item, to.x - apply(itemMatrix(frame, item), { x: 200, y: 100 }).x, to.y - apply(itemMatrix(frame, item), { x: 200, y: 100 }).y);
+    expect(back.dx).toBeCloseTo(point.x - 200, 6);
+    expect(back.dy).toBeCloseTo(point.y - 100, 6);
+  });
+
+  it('the hit test goes from the top down through each item’s matrix', () => {
+    const items = overlayItems(frame, layers, look, null);
+    // g2 (the topmost) covers the middle; the point right of it belongs to g1 (shifted to 40..440).
+    expect(hitItem(frame, items, { x: 200, y: 100 })?.id).toBe('g2');
+    expect(hitItem(frame, items, { x: 420, y: 100 })?.id).toBe('g1');
+    expect(hitItem(frame, items, { x: 20, y: 100 })).toBeNull();
   });
 });

@@ -163,3 +163,124 @@ export function scalePose(
     scale,
   });
 }
+
+// ---- items on the canvas ---------------------------------------------------------------------
+
+export interface LayerTransform {
+  x: number;
+  y: number;
+  scale: number;
+  rotation: number;
+}
+
+/** A 2-D affine map [a, b, c, d, e, f]: (x, y) → (a x + c y + e, b x + d y + f). */
+export type Matrix = readonly [number, number, number, number, number, number];
+
+export const IDENTITY: Matrix = [1, 0, 0, 1, 0, 0];
+
+/** `first`, then `second`. */
+export function compose(first: Matrix, second: Matrix): Matrix {
+  const [a, b, c, d, e, f] = first;
+  const [A, B, C, D, E, F] = second;
+  return [A * a + C * b, B * a + D * b, A * c + C * d, B * c + D * d, A * e + C * f + E, B * e + D * f + F];
+}
+
+export const apply = (m: Matrix, p: { x: number; y: number }) => ({ x: m[0] * p.x + m[2] * p.y + m[4], y: m[1] * p.x + m[3] * p.y + m[5] });
+
+export function invert(m: Matrix): Matrix {
+  const [a, b, c, d, e, f] = m;
+  const det = a * d - b * c;
+  if (Math.abs(det) < 1e-12) return IDENTITY;
+  return [d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det];
+}
+
+/** A layer transform on the frame: rotation and scale about the frame's centre, then the shift in percent of the frame. */
+export function transformMatrix(frame: Frame, t: LayerTransform): Matrix {
+  const r = (t.rotation * Math.PI) / 180;
+  const s = t.scale / 100;
+  const cos = Math.cos(r) * s;
+  const sin = Math.sin(r) * s;
+  const cx = frame.width / 2;
+  const cy = frame.height / 2;
+  return [cos, sin, -sin, cos, cx - cos * cx + sin * cy + (t.x / 100) * frame.width, cy - sin * cx - cos * cy + (t.y / 100) * frame.height];
+}
+
+export interface OverlayItem {
+  /** The clip's id, or the group's for a closed group. */
+  id: string;
+  kind: 'picture' | 'group';
+  /** The untransformed box; for a group the bounds of its members as they stand. */
+  content: Box;
+  own: LayerTransform;
+  /** The transform of the open group the clip belongs to. */
+  outer: LayerTransform | null;
+  /** The clip's source second at the playhead (pictures). */
+  sourceTime: number | null;
+}
+
+/** One picture layer at the playhead as the canvas sees it, listed bottom to top. */
+export interface CanvasLayer {
+  id: string;
+  groupId: string | null;
+  content: Box;
+  own: LayerTransform;
+  sourceTime: number;
+}
+
+export const outerMatrix = (frame: Frame, item: OverlayItem) => (item.outer ? transformMatrix(frame, item.outer) : IDENTITY);
+
+/** The item's layer matrix: its own transform inside the open group's. */
+export const itemMatrix = (frame: Frame, item: OverlayItem) => compose(transformMatrix(frame, item.own), outerMatrix(frame, item));
+
+export const itemCorners = (frame: Frame, item: OverlayItem) => corners(item.content).map((p) => apply(itemMatrix(frame, item), p));
+
+export function boundsOf(points: readonly { x: number; y: number }[]): Box {
+  const xs = points.map((p) => p.x);
+  const ys = points.map((p) => p.y);
+  const x = Math.min(...xs);
+  const y = Math.min(...ys);
+  return { x, y, width: Math.max(...xs) - x, height: Math.max(...ys) - y };
+}
+
+/**
+ * The canvas items, bottom to top: the members of a closed group collapse into one group item where
+ * its topmost member stands; the members of the open group stay apart under the group's transform.
+ */
+export function overlayItems(frame: Frame, layers: readonly CanvasLayer[], groupTransform: (groupId: string) => LayerTransform, openGroupId: string | null): OverlayItem[] {
+  const members = new Map<string, CanvasLayer[]>();
+  for (const layer of layers) if (layer.groupId !== null) members.set(layer.groupId, [...(members.get(layer.groupId) ?? []), layer]);
+  const items: OverlayItem[] = [];
+  layers.forEach((layer, index) => {
+    const group = layer.groupId;
+    if (group === null) {
+      items.push({ id: layer.id, kind: 'picture', content: layer.content, own: layer.own, outer: null, sourceTime: layer.sourceTime });
+      return;
+    }
+    if (group === openGroupId) {
+      items.push({ id: layer.id, kind: 'picture', content: layer.content, own: layer.own, outer: groupTransform(group), sourceTime: layer.sourceTime });
+      return;
+    }
+    const all = members.get(group)!;
+    if (all[all.length - 1] !== layers[index]) return;
+    const placed = all.flatMap((m) => corners(m.content).map((p) => apply(transformMatrix(frame, m.own), p)));
+    items.push({ id: group, kind: 'group', content: boundsOf(placed), own: groupTransform(group), outer: null, sourceTime: null });
+  });
+  return items;
+}
+
+/** The topmost item under the point: the point taken back through each item's matrix onto its content. */
+export function hitItem(frame: Frame, items: readonly OverlayItem[], point: { x: number; y: number }): OverlayItem | null {
+  for (let i = items.length - 1; i >= 0; i -= 1) {
+    if (inside(items[i].content, apply(invert(itemMatrix(frame, items[i])), point))) return items[i];
+  }
+  return null;
+}
+
+/** A pointer delta in the frame taken into the open group's frame (its linear part only). */
+export function deltaInside(frame: Frame, item: OverlayItem, dx: number, dy: number): { dx: number; dy: number } {
+  const m = invert(outerMatrix(frame, item));
+  return { dx: m[0] * dx + m[2] * dy, dy: m[1] * dx + m[3] * dy };
+}
+
+/** A point of the frame taken into the open group's frame. */
+export const pointInside = (frame: Frame, item: OverlayItem, p: { x: number; y: number }) => apply(invert(outerMatrix(frame, item)), p);
