@@ -89,7 +89,8 @@ export function TimelineToolbar(props: ToolbarProps) {
             props.onRecordAudio();
           }}
         >
-          {t('timeline.recordAudio')}
+          {/* A record dot: a text label would widen the toolbar past a narrow window. */}
+          <span className="timelineRecordDot" aria-hidden="true" />
         </button>
       </div>
       <div className="timelineToolGroup">
