@@ -227,6 +227,23 @@ export const exportProjects = (dir: string): Record<string, { document: ProjectD
       { at: 3.5, x: 160, y: 90, rgb: [64, 41, 0], what: 'the upper group half-way out, at half opacity' },
     ],
   },
+  'group move': {
+    // Two small orange stills, one on the storyline in the middle and one up and left on track 1,
+    // in a group moved right by a quarter of the frame: both show 80 px further right.
+    document: project(dir, {
+      clips: [clip('c1', 's3', 0, 1, { transform: { x: 0, y: 0, scale: 25, rotation: 0 }, linkGroupId: 'g1', groupLook: { transform: { x: 25, y: 0, scale: 100, rotation: 0 } } })],
+      liftedClips: [
+        clip('l1', 's3', 0, 1, { connectStartSec: 0, videoTrack: 1, transform: { x: -30, y: -30, scale: 25, rotation: 0 }, linkGroupId: 'g1', groupLook: { transform: { x: 25, y: 0, scale: 100, rotation: 0 } } }),
+      ],
+    }),
+    duration: 1,
+    pixels: [
+      { at: 0.5, x: 240, y: 90, rgb: ORANGE, what: 'the storyline member moved right' },
+      { at: 0.5, x: 140, y: 90, rgb: BLACK, what: 'where the storyline member stood unmoved' },
+      { at: 0.5, x: 166, y: 36, rgb: ORANGE, what: 'the upper member moved right' },
+      { at: 0.5, x: 70, y: 36, rgb: BLACK, what: 'where the upper member stood unmoved' },
+    ],
+  },
   'effect clips': {
     // An orange still under a grey colour grade, then a spotlight on its middle, then a vignette.
     document: project(dir, {
