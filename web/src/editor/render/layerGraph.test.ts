@@ -118,8 +118,8 @@ describe("a group's move in the export", () => {
   /** The graph of the fixture's two grouped stills (storyline and track 1) with `look` as their group's look; none ungroups them. */
   function graphWith(look: Record<string, unknown> | null): string[] {
     const document = exportProjects('/media')['group move'].document;
-    const member = <T extends { linkGroupId?: string; groupLook?: unknown }>(clip: T): T => {
-      const { linkGroupId: _id, groupLook: _look, ...rest } = clip;
+    const member = <T extends object>(clip: T): T => {
+      const { linkGroupId: _id, groupLook: _look, ...rest } = clip as T & { linkGroupId?: string; groupLook?: unknown };
       return (look ? { ...rest, linkGroupId: 'g1', groupLook: look } : rest) as T;
     };
     const grouped = { ...document, clips: document.clips.map(member), liftedClips: (document.liftedClips ?? []).map(member) };
