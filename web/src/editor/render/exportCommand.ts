@@ -131,6 +131,7 @@ function prepare(document: ProjectDocument, request: ExportRequest) {
   const needsCap = options.maxVideoBitrateMbps !== undefined;
   const encoder = video ? encoderForCodec(settings.videoCodec, request.availableEncoders, request.encoderChoice, needsCap) : undefined;
   const target = video ? documentExportTarget(document, storyline) : undefined;
+  const groups = video ? renderGroups(storyline.clips, storyline.layers) : [];
   const renderOptions: RenderOptions = {
     kind: settings.kind,
     encoder: encoder ?? 'libx264',
@@ -145,6 +146,7 @@ function prepare(document: ProjectDocument, request: ExportRequest) {
     ...(request.threads !== undefined ? { threads: request.threads, filterThreads: request.threads } : {}),
     // ProRes is already an editing codec; every other picture is kept lossless for the next pass.
     ...(request.losslessPicture && !settings.videoCodec.startsWith('prores') ? { videoArgs: LOSSLESS_INTERMEDIATE } : {}),
+    ...(groups.length > 0 ? { groups } : {}),
   };
   const input = { clips: storyline.clips, gaps: storyline.gaps, sources: document.sources };
   return { settings, storyline, encoder, target, renderOptions, input };
@@ -154,7 +156,7 @@ function prepare(document: ProjectDocument, request: ExportRequest) {
 function allLayers(document: ProjectDocument, storyline: ReturnType<typeof resolveStoryline>, target: { width: number; height: number; fps: number }, drawn: readonly LayerPicture[] = []) {
   const groups = renderGroups(storyline.clips, storyline.layers);
   const tracks = layerCompositing(storyline.layers, document.sources, target, groups);
-  const redraws = storylineRedraws(storyline.clips, redrawWindows(tracks, storyline.clips), document.sources, target);
+  const redraws = storylineRedraws(storyline.clips, redrawWindows(tracks, storyline.clips), document.sources, target, groups);
   const layers: Layer[] = [...tracks, ...redraws, ...groupFadeLayers(groups, storyline.layers, target), ...effectLayers(storyline.effects, target), ...effectMoveLayers(storyline.effects, target, storyline.totalDuration), ...drawn];
   return layers.sort((a, b) => a.track - b.track || a.timelineIn - b.timelineIn);
 }

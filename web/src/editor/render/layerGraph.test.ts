@@ -2,10 +2,13 @@
 
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SPOTLIGHT, type Spotlight } from '../../project/model/clips';
+import { keyframeExpression } from '../../project/model/keyframes';
 import type { FittedEdge } from '../../project/model/transitions';
 import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
 import { drawLayers, edgeNeedsSize, edgeTransitionSteps, effectLayers, redrawWindows, spotlightMask } from './layerGraph';
 import type { RenderLayer } from './resolveStoryline';
+import { buildExportCommand } from './exportCommand';
+import { exportProjects } from './__fixtures__/exportProjects';
 
 const edge = (kind: FittedEdge['kind']): FittedEdge => ({ side: 'in', kind, ease: 'linear', start: 1, end: 1.5, duration: 0.5, soundFadeSec: 0 });
 
@@ -109,4 +112,56 @@ describe('keyframed blur regions', () => {
     else expect(swing(last, 30)).toBeLessThan(80);
     expect(Buffer.compare(sharp, last)).not.toBe(0);
   }, REAL_RUN_LIMIT_MS);
+});
+
+describe("a group's move in the export", () => {
+  /** The graph of the fixture's two grouped stills (storyline and track 1) with `look` as their group's look; none ungroups them. */
+  function graphWith(look: Record<string, unknown> | null): string[] {
+    const document = exportProjects('/media')['group move'].document;
+    const member = <T extends object>(clip: T): T => {
+      const { linkGroupId: _id, groupLook: _look, ...rest } = clip as T & { linkGroupId?: string; groupLook?: unknown };
+      return (look ? { ...rest, linkGroupId: 'g1', groupLook: look } : rest) as T;
+    };
+    const grouped = { ...document, clips: document.clips.map(member), liftedClips: (document.liftedClips ?? []).map(member) };
+    const args = buildExportCommand(grouped, { outputPath: '/out/export.mp4', tempDir: '/tmp/run', availableEncoders: ['libx264'] }).plan.commands[0].args;
+    return args[args.indexOf('-filter_complex') + 1].split(';');
+  }
+  const storylineChain = (graph: string[]) => graph.find((chain) => chain.endsWith('[v0]'))!;
+  const upperChain = (graph: string[]) => graph.find((chain) => chain.endsWith('[l0]'))!;
+
+  it.each([
+    // 10 % of the 320 px frame: a 32 px shift after each member's own scale and place.
+    ['x 10 % moves both members 32 px right', { transform: { x: 10, y: 0, scale: 100, rotation: 0 } }, ',pad=352:180:32:0:color=black,crop=320:180:0:0,', ',pad=352:180:32:0:color=0x00000000,crop=320:180:0:0,'],
+    ['y -10 % moves both members 18 px up', { transform: { x: 0, y: -10, scale: 100, rotation: 0 } }, ',pad=320:198:0:0:color=black,crop=320:180:0:18,', ',pad=320:198:0:0:color=0x00000000,crop=320:180:0:18,'],
+  ])('%s', (_, look, storyline, upper) => {
+    const graph = graphWith(look);
+    const own = graphWith(null);
+    expect(storylineChain(graph)).toContain(storyline);
+    expect(upperChain(graph)).toContain(upper);
+    // The group's move comes after the member's own look, which is left as it was.
+    expect(storylineChain(graph).indexOf(storyline)).toBeGreaterThan(storylineChain(graph).indexOf('scale=80:46'));
+    expect(upperChain(graph).startsWith(upperChain(own).slice(0, upperChain(own).indexOf('[l0]')))).toBe(true);
+  });
+
+  it('a keyframed group scale follows its keys on the group clock, on both members', () => {
+    const keys = [{ t: 0, v: 100, ease: 'linear' as const }, { t: 1, v: 200, ease: 'linear' as const }];
+    const graph = graphWith({ keyframes: { scale: keys } });
+    const scale = keyframeExpression('scale', keys, '(0.000000+(in-1)/30*1)', 100);
+    for (const chain of [storylineChain(graph), upperChain(graph)]) {
+      expect(chain).toContain('perspective=');
+      // Both members start with the group, so their first frame reads the group's key at 0.
+      expect(chain).toContain('(0.000000+(in-1)/30*1)');
+      expect(chain).toContain(`(${scale})/100`);
+    }
+  });
+
+  it.each([
+    ['a look without a move', { opacity: 50 }],
+    ['a move that stays put', { transform: { x: 0, y: 0, scale: 100, rotation: 0 }, volume: 50 }],
+  ])('%s draws the members as without it', (_, look) => {
+    const graph = graphWith(look);
+    const plain = graphWith(null);
+    expect(storylineChain(graph).replace(/,lutyuv=[^,]*/, '')).toBe(storylineChain(plain));
+    expect(upperChain(graph).replace(/,lutyuv=[^,\[]*/, '')).toBe(upperChain(plain));
+  });
 });

@@ -3,7 +3,7 @@
 // as alpha, and overlaid inside its window, lower tracks first. Pictures below the storyline show
 // where the storyline is blacked out for them; its pieces are drawn again over them.
 
-import { colorCorrectionLut, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
+import { DEFAULT_TRANSFORM, colorCorrectionLut, type ColorCorrection, type Crop, type Transform } from '../../project/model/clipLook';
 import { DEFAULT_SPOTLIGHT, type ColorGrade, type Spotlight } from '../../project/model/clips';
 import { DEFAULT_BLUR, moveFramingAt, zoomMoves, type Blur, type EffectPlacement, type Zoom } from '../../project/model/effectMoves';
 import { playbackRate } from '../clipFields';
@@ -12,7 +12,7 @@ import { groupExtents, limitedFades, type GroupExtent, type GroupLook, type Grou
 import type { ProjectSource } from '../../project/model/sources';
 import { edgeTransitionsDisabled, fitEdgeTransitions, fitPartnerTransitions, normalizeEdgeTransitions, normalizeTransition, type FittedEdge, type FittedTransition, type TransitionDirection, type TransitionPiece } from '../../project/model/transitions';
 import { transitionBlocks } from './transitionBlend';
-import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, rateText, seconds, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
+import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, rateText, seconds, staticTransformFilter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
 import { keyframedTransformFilter, opacityFilter } from './expressions';
 import type { RenderClip, RenderLayer } from './resolveStoryline';
 
@@ -188,6 +188,8 @@ interface PlacedPicture {
   edges?: FittedEdge[];
   /** The alpha steps of the upper-track group it belongs to. */
   group?: string[];
+  /** The move of the group it belongs to, laid over its own on the whole frame. */
+  groupMove?: string;
   key: string;
   clipId: string;
   /** When it shows, in place of its whole span. */
@@ -227,7 +229,7 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
     ? `setpts=PTS-STARTPTS+${seconds(picture.timelineIn)}/TB`
     : `setpts=(PTS-STARTPTS)/${rate}+${seconds(picture.timelineIn)}/TB`;
   const edges = edgeTransitionSteps(picture.clipId, picture.edges ?? [], target);
-  const tail = ['format=yuva420p', timing, opacityFilter(look, seconds(picture.sourceIn - picture.timelineIn * rate), true, rate), fadeFilters(picture.fades, 'video', true), ...(picture.group ?? []), ...edges.filters]
+  const tail = ['format=yuva420p', timing, opacityFilter(look, seconds(picture.sourceIn - picture.timelineIn * rate), true, rate), fadeFilters(picture.fades, 'video', true), ...(picture.group ?? []), picture.groupMove ?? '', ...edges.filters]
     .filter(Boolean)
     .join(',');
   const enable = picture.enable ?? `between(t,${seconds(picture.timelineIn)},${seconds(picture.timelineOut)})`;
@@ -289,6 +291,7 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
   const pictures = layers.map((layer, j): LayerPicture => {
     const clip = layer.clip;
     const group = groups.find((g) => g.groupId === clip.linkGroupId && g.storyline.length === 0);
+    const move = groupMoveFilter(groups.find((g) => g.groupId === clip.linkGroupId), layer.timelineIn, target, true);
     const own = layerFades(clip, layer.timelineOut - layer.timelineIn);
     const fades = own.map((fade) => ({ ...fade, st: fade.st + layer.timelineIn }));
     const into = fitted.find((t) => t.toClipId === clip.id);
@@ -305,6 +308,7 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
         fades,
         edges: liftedEdges(layer, own),
         ...(group ? { group: upperGroupSteps(group) } : {}),
+        ...(move ? { groupMove: move } : {}),
         key: `l${j}`,
         clipId: clip.id,
         ...(into || out ? { enable: `gte(t,${seconds(into?.end ?? layer.timelineIn)})*lt(t,${seconds(out?.start ?? layer.timelineOut)})` } : {}),
@@ -359,7 +363,7 @@ const windowSum = (windows: readonly [number, number][]) =>
  * The storyline pieces that play in the redraw windows, drawn again with see-through bars and their
  * edge transitions over the storyline blacked out there, so that the pictures below them show.
  */
-export function storylineRedraws(clips: readonly RenderClip[], windows: readonly [number, number][], sources: readonly ProjectSource[], target: Frame): Layer[] {
+export function storylineRedraws(clips: readonly RenderClip[], windows: readonly [number, number][], sources: readonly ProjectSource[], target: Frame, groups: readonly GroupExtent[] = []): Layer[] {
   if (windows.length === 0) return [];
   const byId = new Map(sources.map((source) => [source.id, source]));
   const below = windowSum(windows);
@@ -372,8 +376,9 @@ export function storylineRedraws(clips: readonly RenderClip[], windows: readonly
   };
   const redrawn = clips
     .filter((clip) => clip.look.videoEnabled !== false && windows.some(([from, to]) => clip.timelineIn < to && clip.timelineOut > from))
-    .map((clip, j) =>
-      placedPicture(
+    .map((clip, j) => {
+      const move = groupMoveFilter(groups.find((g) => g.groupId === clip.look.linkGroupId), clip.timelineIn, target, true);
+      return placedPicture(
         {
           look: clip.look,
           sourceId: clip.sourceId,
@@ -384,14 +389,15 @@ export function storylineRedraws(clips: readonly RenderClip[], windows: readonly
           track: 0,
           fades: clip.fades.map((fade) => ({ ...fade, st: fade.st + clip.timelineIn })),
           ...(clip.edgeTransitions ? { edges: clip.edgeTransitions } : {}),
+          ...(move ? { groupMove: move } : {}),
           key: `m${j}`,
           clipId: clip.clipId,
           enable: `gte(t,${seconds(clip.timelineIn)})*lt(t,${seconds(clip.timelineOut)})*(${below})`,
         },
         byId,
         target,
-      ),
-    );
+      );
+    });
   return [blackout, ...redrawn];
 }
 
@@ -406,6 +412,24 @@ export function renderGroups(clips: readonly RenderClip[], layers: readonly Rend
     ...layers.map((layer) => ({ clipId: layer.clip.id, ...member(layer.clip), timelineIn: layer.timelineIn, timelineOut: layer.timelineOut, storyline: false })),
   ];
   return groupExtents(pieces);
+}
+
+/**
+ * A group's move over a member's full-frame picture whose first frame plays at timeline time `from`:
+ * about the frame's centre, after the member's own move, its keys read on the group's clock.
+ */
+export function groupMoveFilter(group: GroupExtent | undefined, from: number, target: Frame, transparent: boolean): string {
+  const size = frameSize(target);
+  if (!group || !size) return '';
+  const { transform, keyframes } = group.look;
+  const base = { ...DEFAULT_TRANSFORM, ...transform };
+  const moves: KeyframeTracks = {};
+  for (const name of ['x', 'y', 'scale', 'rotation'] as const) {
+    const keys = keyframes?.[name];
+    if (keys && keys.length > 0) moves[name] = keys;
+  }
+  if (Object.keys(moves).length === 0) return staticTransformFilter(base, target, { transparent });
+  return keyframedTransformFilter({ transform: base, keyframes: moves }, seconds(from - group.start), { width: size.W, height: size.H }, { transparent, fps: target.fps });
 }
 
 /** A group on the upper tracks fades and shows at its opacity through each member's alpha, in timeline time. */

@@ -30,7 +30,8 @@ import {
 import { audioArguments, containerArguments, videoArguments, type EncoderOptions } from './encoderArgs';
 import { opacityFilter } from './expressions';
 import type { RenderClip, RenderGap } from './resolveStoryline';
-import { drawLayers, type Layer } from './layerGraph';
+import { drawLayers, groupMoveFilter, type Layer } from './layerGraph';
+import type { GroupExtent } from '../../project/model/groupLook';
 import { transitionBlocks, type TransitionMaterial } from './transitionBlend';
 
 export const EMPTY_TIMELINE = 'Cannot render an empty timeline.';
@@ -63,6 +64,8 @@ export interface RenderOptions {
   decoderThreads?: number;
   /** Pictures of the upper tracks, drawn over the storyline in order. */
   layers?: readonly Layer[];
+  /** The styled groups, whose moves the storyline members take on. */
+  groups?: readonly GroupExtent[];
   /** The picture's encoder arguments in place of the export's (a lossless intermediate). */
   videoArgs?: readonly string[];
   /** A slice of a batched render: cut to an exact frame and sample count. */
@@ -473,7 +476,9 @@ function pictureChain(item: ClipItem, out: string, key: string, options: RenderO
   if (fit && !chromaKey) head.push(fit);
   const look = lookOf(item);
   const fades = item.pictureOn ? item.clip.fades : [];
-  const tail = [opacityFilter(look, String(item.localIn), false, item.rate), fadeFilters(fades, 'video')].filter(Boolean).join(',');
+  const group = options.groups?.find((g) => g.groupId === item.clip.look.linkGroupId);
+  const move = item.pictureOn ? groupMoveFilter(group, item.clip.timelineIn, options.video ?? {}, false) : '';
+  const tail = [opacityFilter(look, String(item.localIn), false, item.rate), fadeFilters(fades, 'video'), move].filter(Boolean).join(',');
   const timedTail = fades.length > 0 || (look.keyframes?.opacity?.length ?? 0) > 0;
   return clipVideoChain({
     target: options.video ?? {},

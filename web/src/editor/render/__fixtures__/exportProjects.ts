@@ -227,6 +227,40 @@ export const exportProjects = (dir: string): Record<string, { document: ProjectD
       { at: 3.5, x: 160, y: 90, rgb: [64, 41, 0], what: 'the upper group half-way out, at half opacity' },
     ],
   },
+  'group move': {
+    // Two small orange stills, one on the storyline in the middle and one up and left on track 1,
+    // in a group moved right by a quarter of the frame: both show 80 px further right.
+    document: project(dir, {
+      clips: [clip('c1', 's3', 0, 1, { transform: { x: 0, y: 0, scale: 25, rotation: 0 }, linkGroupId: 'g1', groupLook: { transform: { x: 25, y: 0, scale: 100, rotation: 0 } } })],
+      liftedClips: [
+        clip('l1', 's3', 0, 1, { connectStartSec: 0, videoTrack: 1, transform: { x: -30, y: -30, scale: 25, rotation: 0 }, linkGroupId: 'g1', groupLook: { transform: { x: 25, y: 0, scale: 100, rotation: 0 } } }),
+      ],
+    }),
+    duration: 1,
+    pixels: [
+      { at: 0.5, x: 240, y: 90, rgb: ORANGE, what: 'the storyline member moved right' },
+      { at: 0.5, x: 140, y: 90, rgb: BLACK, what: 'where the storyline member stood unmoved' },
+      { at: 0.5, x: 166, y: 36, rgb: ORANGE, what: 'the upper member moved right' },
+      { at: 0.5, x: 70, y: 36, rgb: BLACK, what: 'where the upper member stood unmoved' },
+    ],
+  },
+  'keyframed group scale': {
+    // The storyline still at a quarter size grows with its group's scale from 100 % to 300 % over
+    // its second; the group's other member, a still on track 1 far to the right, grows with it.
+    document: project(dir, {
+      clips: [clip('c1', 's3', 0, 1, { transform: { x: 0, y: 0, scale: 25, rotation: 0 }, linkGroupId: 'g1', groupLook: { keyframes: { scale: [{ t: 0, v: 100, ease: 'linear' }, { t: 1, v: 300, ease: 'linear' }] } } })],
+      liftedClips: [
+        clip('l1', 's3', 0, 1, { connectStartSec: 0, videoTrack: 1, transform: { x: 40, y: 0, scale: 10, rotation: 0 }, linkGroupId: 'g1', groupLook: { keyframes: { scale: [{ t: 0, v: 100, ease: 'linear' }, { t: 1, v: 300, ease: 'linear' }] } } }),
+      ],
+    }),
+    duration: 1,
+    pixels: [
+      { at: 0.1, x: 70, y: 90, rgb: BLACK, what: 'beside the storyline member while the group is small' },
+      { at: 0.9, x: 70, y: 90, rgb: ORANGE, what: 'the storyline member grown with the group' },
+      { at: 0.1, x: 300, y: 90, rgb: ORANGE, what: 'the upper member near the right edge while the group is small' },
+      { at: 0.9, x: 300, y: 90, rgb: BLACK, what: 'the upper member carried out of the frame about its centre' },
+    ],
+  },
   'effect clips': {
     // An orange still under a grey colour grade, then a spotlight on its middle, then a vignette.
     document: project(dir, {
