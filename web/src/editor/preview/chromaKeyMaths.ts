@@ -3,6 +3,7 @@
 // passes that refine the matte. The shader computes the same per pixel; these forms pin it down.
 
 import type { ChromaKey } from '../../project/model/clipLook';
+import { matteBlurWeight } from '../render/keyMatte';
 
 export type Rgb = [number, number, number];
 
@@ -124,8 +125,6 @@ export function mattePasses(settings: Pick<ChromaKey, 'edgeShift' | 'feather'>):
 /** The farthest offset a refining pass samples. */
 export const MAX_PASS_OFFSET = 5;
 
-/** A feather pass's weight at an offset: a box with fractional ends (the export's kernel holds tenths of it). */
-export const matteBlurWeight = (radius: number, offset: number) => clamp01(radius + 1 - Math.abs(offset));
 
 /** A pass's weights at the offsets -5..5 (erode and dilate take no weights). */
 export const passWeights = (radius: number) =>

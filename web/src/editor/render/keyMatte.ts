@@ -41,10 +41,13 @@ export function colorKeyFilter(key: ChromaKey | undefined): string {
   return ['format=rgba', colorKey(hex(key.color), key, blend), despill(key)].filter(Boolean).join(',');
 }
 
-/** Blur weights of a radius: a box with fractional ends, ten steps deep. */
+/** A matte blur's weight at an offset: a box with fractional ends (the preview's shader takes it as is). */
+export const matteBlurWeight = (radius: number, offset: number) => Math.min(1, Math.max(0, radius + 1 - Math.abs(offset)));
+
+/** Blur weights of a radius: the box above, ten steps deep. */
 export function blurWeights(radius: number): number[] {
   const c = Math.ceil(radius);
-  return Array.from({ length: 2 * c + 1 }, (_, i) => Math.round(Math.min(1, Math.max(0, radius + 1 - Math.abs(i - c))) * 10));
+  return Array.from({ length: 2 * c + 1 }, (_, i) => Math.round(matteBlurWeight(radius, i - c) * 10));
 }
 
 /** The matte refined from `input`; returns the chains and the refined label. */
