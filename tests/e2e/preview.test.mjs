@@ -1,4 +1,4 @@
-// The preview in the real application: a project with a red clip, a two-second gap and a blue clip
+// The preview in the real application: a project with a red clip, a three-second gap and a blue clip
 // (both made by ffmpeg here) is opened with the magnetic timeline off, the Play button is pressed,
 // and while it plays the playhead, the file the visible video element plays and a pixel of the
 // picture on screen are read inside the red clip, inside the gap and inside the blue clip; playback
@@ -114,7 +114,7 @@ before(async () => {
         { id: 'red', sourcePath: red, proxyPath: red, info },
         { id: 'blue', sourcePath: blue, proxyPath: blue, info },
       ],
-      clips: [clip('c1', 'red', { gapAfterSec: 2 }), clip('c2', 'blue', { volume: 50 })],
+      clips: [clip('c1', 'red', { gapAfterSec: 3 }), clip('c2', 'blue', { volume: 50 })],
       // A small picture of the blue clip on the track above, near the top-left corner.
       liftedClips: [clip('l1', 'blue', { out: 1.1, connectStartSec: 0.5, videoTrack: 1, transform: { x: -35, y: -35, scale: 25 } })],
       output: { width: 1280, height: 720 },
@@ -266,7 +266,7 @@ after(async () => {
 
 test('plays a red clip, a gap and a blue clip in order, with picture and playhead in step', async () => {
   await press('the project card', 'button.lq-project-name', 'Open Colours');
-  await waitFor('the preview with the whole edit', async () => (await state()).max === 10, 30_000);
+  await waitFor('the preview with the whole edit', async () => (await state()).max === 11, 30_000);
   await waitFor('the first frame', async () => {
     const s = await state();
     return s.source === 'red.mp4' && isRed(await stagePixel());
@@ -295,18 +295,18 @@ test('plays a red clip, a gap and a blue clip in order, with picture and playhea
   assert.equal(first.source, 'red.mp4');
   assert.ok(isRed(first.pixel), JSON.stringify(first));
 
-  const gap = await readingIn('the playhead inside the gap', 4.2, 5.8);
+  const gap = await readingIn('the playhead inside the gap', 4.2, 6.8);
   assert.equal(gap.source, null);
   assert.equal(gap.audible, false);
   assert.ok(isBlack(gap.pixel), JSON.stringify(gap));
 
-  const second = await readingIn('the playhead inside the blue clip', 6.5, 9.5);
+  const second = await readingIn('the playhead inside the blue clip', 7.5, 10.5);
   assert.equal(second.source, 'blue.mp4');
   // The blue clip's half level is the page's audio graph's, not the element's.
   assert.equal(second.volume, 1);
   assert.equal(first.volume, 1);
   // The blue element plays its own file from its start: its time follows the playhead.
-  assert.ok(Math.abs(second.sourceTime - (second.time - 6)) < 0.5, JSON.stringify(second));
+  assert.ok(Math.abs(second.sourceTime - (second.time - 7)) < 0.5, JSON.stringify(second));
   assert.ok(isBlue(second.pixel), JSON.stringify(second));
   // The edit took about as long on the wall clock as it lasts.
   const elapsed = (Date.now() - started) / 1000;
@@ -314,7 +314,7 @@ test('plays a red clip, a gap and a blue clip in order, with picture and playhea
 
   await waitFor('the end of the edit', async () => {
     const s = await state();
-    return s.time === 10 && !s.playing;
+    return s.time === 11 && !s.playing;
   }, 20_000);
 });
 
