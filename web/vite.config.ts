@@ -23,6 +23,20 @@ const brandVersions = (): Plugin => ({
     }),
 });
 
+// The pages that wait for the interface font before their first render would otherwise ask for it
+// only once their code has run and laid out text; a preload fetches it beside the page's scripts.
+const preloadInterfaceFont = (): Plugin => ({
+  name: 'lq-preload-interface-font',
+  transformIndexHtml: {
+    order: 'post',
+    handler: (html, context) => {
+      const font = Object.keys(context.bundle ?? {}).find((file) => /^assets\/inter-latin-wght-normal-[\w-]+\.woff2$/.test(file));
+      if (!font || !html.includes('/assets/fontReady-')) return html;
+      return [{ tag: 'link', attrs: { rel: 'preload', href: `/${font}`, as: 'font', type: 'font/woff2', crossorigin: '' }, injectTo: 'head' }];
+    },
+  },
+});
+
 // The element catalogue's artwork is drawn here rather than kept as files: served under /elements/
 // while developing, written into the build's "elements" folder.
 const elementFiles = (): Plugin => {
@@ -47,7 +61,7 @@ const elementFiles = (): Plugin => {
 
 export default defineConfig({
   base: '/',
-  plugins: [react(), brandVersions(), elementFiles()],
+  plugins: [react(), brandVersions(), elementFiles(), preloadInterfaceFont()],
   define: {
     'import.meta.env.VITE_LQ_APP_VERSION': JSON.stringify(version),
   },
