@@ -258,6 +258,23 @@ function gradeBelow(context: CanvasRenderingContext2D, layer: HTMLElement) {
   context.restore();
 }
 
+/**
+ * The elements in the order the page paints them: by the stacking level of the layer of the viewport
+ * that holds each (an unset level counts as 0), in document order within one level.
+ */
+function stackingOrder<T extends HTMLElement>(viewport: HTMLElement, elements: Iterable<T>): T[] {
+  const levelOf = (element: HTMLElement) => {
+    let layer = element;
+    while (layer.parentElement && layer.parentElement !== viewport) layer = layer.parentElement;
+    const level = Number.parseInt(getComputedStyle(layer).zIndex, 10);
+    return Number.isFinite(level) ? level : 0;
+  };
+  return [...elements]
+    .map((element, order) => ({ element, order, level: levelOf(element) }))
+    .sort((a, b) => a.level - b.level || a.order - b.order)
+    .map(({ element }) => element);
+}
+
 /** The picture of the preview's viewport in the given format, or null when nothing shows. */
 export async function captureFrame(viewport: HTMLElement | null, format: FrameFormat): Promise<Blob | null> {
   if (!viewport) return null;
@@ -274,7 +291,7 @@ export async function captureFrame(viewport: HTMLElement | null, format: FrameFo
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
   let drawn = false;
-  for (const element of viewport.querySelectorAll<Drawable | HTMLElement>('video, img, canvas, .videoColorGradeLayer, .videoGroupDip')) {
+  for (const element of stackingOrder(viewport, viewport.querySelectorAll<Drawable | HTMLElement>('video, img, canvas, .videoColorGradeLayer, .videoGroupDip'))) {
     if (element instanceof HTMLVideoElement || element instanceof HTMLImageElement || element instanceof HTMLCanvasElement) {
       if (drawShown(context, element, viewport, ratio)) drawn = true;
     } else if (!isShown(element, viewport)) continue;
