@@ -20,7 +20,8 @@
 // portrait clip with a blurred background fills the bars with its own blurred picture, and a mosaic
 // turns a ramp into steps of one cell. Two grouped pictures are one item on the canvas: dragging it
 // writes the group's look to both clips, one undo takes it back, and the canvas menu opens the group
-// so that its clips are items of their own.
+// so that its clips are items of their own. A group that holds a storyline clip fades through black
+// over its tracks (not over a track above them) and plays at its volume, on the screen and in a saved frame.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -249,6 +250,27 @@ before(async () => {
         clip('x2', 'effect', { out: 2, connectStartSec: 2, videoTrack: 1, effect: 'blur', blur: { strength: 50, shape: 'rect', x: 50, y: 50, w: 40, h: 50 } }),
         clip('x4', 'effect', { out: 2, connectStartSec: 10, videoTrack: 1, effect: 'blur', blur: { strength: 50, shape: 'frame', x: 50, y: 50, w: 30, h: 40, mode: 'mosaic' } }),
         clip('x3', 'green', { out: 2, connectStartSec: 4, videoTrack: 1, chromaKey: { enabled: true, target: 'green', color: '#00ff00', range: 30, softness: 10, spill: 0 } }),
+      ],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  // A red clip grouped with a small blue picture on track 1: the group fades in over a second, shows
+  // at half opacity and plays at 40 %. Another small blue picture on track 2 is not in the group.
+  const dipLook = { fadeInSec: 1, opacity: 50, volume: 40 };
+  writeProjectFile(projectsDir, {
+    id: 'dips',
+    name: 'Dips',
+    updatedAt: 1_050_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+      ],
+      clips: [clip('q1', 'red', { linkGroupId: 'gd', groupLook: dipLook })],
+      liftedClips: [
+        clip('q2', 'blue', { connectStartSec: 0, videoTrack: 1, linkGroupId: 'gd', groupLook: dipLook, transform: { x: -30, y: -30, scale: 30 } }),
+        clip('q3', 'blue', { connectStartSec: 0, videoTrack: 2, transform: { x: 30, y: 30, scale: 30 } }),
       ],
       output: { width: 1280, height: 720 },
     },
@@ -820,4 +842,31 @@ test('draws colour-grade, blur, keyed and blurred-background clips as the export
   // The steps climb with the ramp (which the encoder clips at both ends).
   const steps = inner.map((values) => values[0]);
   assert.ok(steps.every((v, k) => k === 0 || v >= steps[k - 1]) && new Set(steps).size > inner.length / 2, JSON.stringify(steps));
+});
+
+test('fades a group that holds a storyline clip through black over its tracks, and plays it at its level, as the export makes it', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Dips');
+  await waitFor('the preview with the grouped edit', async () => (await state()).max === 4, 30_000);
+  const half = (v) => within(v, 100, 155);
+  // At half opacity the storyline clip and the grouped picture above it show at half their colour
+  // (the export's black dip over the group's tracks); the picture on the track above the group does not.
+  await pixelAt(2, 'the group at half opacity', (p) => half(p.r) && p.g < 30 && p.b < 30);
+  const screen = { red: await stagePixel(0.5, 0.5), member: await stagePixel(0.2, 0.2), above: await stagePixel(0.8, 0.8) };
+  assert.ok(half(screen.member.b) && screen.member.r < 30 && screen.member.g < 30, JSON.stringify(screen));
+  assert.ok(isBlue(screen.above), JSON.stringify(screen));
+  // Past the group's sound fade the storyline clip's post gain is the group's 40 %.
+  assert.ok((await gainLevels()).includes(0.4), JSON.stringify(await gainLevels()));
+  // A frame saved here is the screen's picture.
+  const saved = path.join(framesDir, 'Dips-frame-00m02-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const frame = await waitFor('the saved frame of the faded group', () => existsSync(saved) && readPng(readFileSync(saved)), 30_000);
+  for (const [name, fx, fy] of [['red', 0.5, 0.5], ['member', 0.2, 0.2], ['above', 0.8, 0.8]]) {
+    const pixel = frame.at(fx, fy);
+    assert.ok(['r', 'g', 'b'].every((c) => Math.abs(pixel[c] - screen[name][c]) <= 10), JSON.stringify({ name, pixel, screen: screen[name] }));
+  }
+  // Half-way into the fade-in the picture is at a quarter (the linear fade times the half opacity)
+  // and the sound at 40 % of the quarter its eased fade gives.
+  await pixelAt(0.5, 'the group half-way into its fade', (p) => within(p.r, 40, 90) && p.g < 30 && p.b < 30);
+  assert.ok((await gainLevels()).includes(0.1), JSON.stringify(await gainLevels()));
 });

@@ -312,7 +312,7 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       const mainPath = finishing ? scratch(`_before_finish.${loudness ? pcmExt : settings.extension}`) : partPath;
       const storyline = resolveStoryline(document);
       const sounds = storyline.sounds;
-      const groups = renderGroups(storyline.clips, [...storyline.layers, ...sounds]);
+      const groups = renderGroups(storyline);
       const mixing = needsSoundMix(sounds, groups);
       const picturePath = mixing ? scratch(`_main_before_mix.${pcmExt}`) : mainPath;
       const pictureLayers = video ? await drawnPictures(document, storyline.totalDuration, env.pictures ?? canvasPictures, job, scratch, env, progress) : [];

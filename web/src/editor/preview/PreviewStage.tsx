@@ -26,9 +26,9 @@ import { ColorGradeLayer } from './ColorGradeLayer';
 import { effectFramingsAt, moveAbove, spotlightsAt } from './effectLook';
 import { colorGradePieces } from './gradeLook';
 import type { CanvasPreview } from './CanvasOverlay';
-import { groupClocks, groupOpacity, groupTransformAt, groupTransformCss } from './groupBoxes';
+import { groupClocks, groupDipsAt, groupGain, groupOpacity, groupTransformAt, groupTransformCss } from './groupBoxes';
 import { contentBox, poseTransform, type CanvasLayer, type LayerTransform, type Pose } from './overlayModel';
-import { cropAt, cropView } from './pieceLook';
+import { cropAt, cropView, withGain } from './pieceLook';
 import { directUrl, usePlayableSources } from './playableSources';
 import { useDraftPictures } from './draftPictures';
 import { SpotlightLayer } from './SpotlightLayer';
@@ -151,8 +151,12 @@ export function usePreviewStage(input: StageInput): Stage {
   latestError.current = input.onSourceError;
   const onSourceError = useCallback((id: string, kind: string | null) => latestError.current(id, kind), []);
 
+  // The groups' looks, on their own clocks: moves, fades and levels of their members, and dips.
+  const { clocks, layers: trackPictures } = useMemo(() => groupClocks(storyline.segments, liftedClips, sources), [storyline.segments, liftedClips, sources]);
+
   const engine = usePlaybackEngine({
     videos,
+    groups: clocks,
     frame: storylineFrame,
     segments: storyline.segments,
     gaps: storyline.gaps,
@@ -180,8 +184,7 @@ export function usePreviewStage(input: StageInput): Stage {
   const preview = input.canvasPreview ?? null;
   const posed = (id: string, pose: Pose) => (preview && preview.kind === 'picture' && preview.id === id ? preview.pose : pose);
   const pose = active ? posed(active.clipId, active.pose) : null;
-  // A group's look moves its members on top of their own moves, on the group's own clock.
-  const clocks = useMemo(() => groupClocks(storyline.segments, clips, liftedClips), [storyline.segments, clips, liftedClips]);
+  // A group's look moves its members on top of their own moves.
   const groupTransform = (groupId: string): LayerTransform => {
     const clock = clocks.get(groupId);
     const transform = clock ? groupTransformAt(clock, time) : { x: 0, y: 0, scale: 100, rotation: 0 };
@@ -203,6 +206,7 @@ export function usePreviewStage(input: StageInput): Stage {
   };
   const below = (track: number) => belowTrack === undefined || track < belowTrack;
   const pieces = trackPiecesAt(liftedClips, byId, time).filter((p) => below(p.track));
+  const dips = groupDipsAt(clocks, trackPictures, time).filter((dip) => below(dip.track));
   const separate = useMemo(() => separateSounds(liftedClips, sources), [liftedClips, sources]);
   const heard = useMemo(() => new Set(still ? [] : separate.map((s) => s.clip.id)), [separate, still]);
   const spotlights = spotlightsAt(liftedClips, time).filter((p) => below(p.track));
@@ -244,7 +248,7 @@ export function usePreviewStage(input: StageInput): Stage {
       time={time}
       moveFor={move}
       poseFor={posed}
-      groupFor={(clip) => ({ move: groupMove(clip), opacity: groupFade(clip) })}
+      groupFor={(clip) => ({ move: groupMove(clip), opacity: groupFade(clip), gain: groupGain(clocks, clip, time) })}
     />
   );
   const sounds = still ? [] : soundPiecesAt(separate, new Set(pieces.filter((p) => !p.image).map((p) => p.clip.id)), time);
@@ -268,6 +272,10 @@ export function usePreviewStage(input: StageInput): Stage {
       ]
         .sort((a, b) => a.track - b.track || a.start - b.start)
         .map((effect) => effect.layer)}
+      {/* Over everything up to the group's top track, as the export lays it. */}
+      {dips.map((dip) => (
+        <div key={`dip${dip.groupId}`} className="videoGroupDip" aria-hidden="true" style={{ zIndex: 2 * (dip.track - lowest) + 2, opacity: dip.opacity, transform: move(dip.track) || undefined }} />
+      ))}
       {!still &&
         textClipsAt(liftedClips, time).map((clip) => (
           <TextLayer key={clip.id} clip={clip} time={time} width={input.output.width} height={input.output.height} zIndex={2 * (videoTrackOf(clip) - lowest) + 1} move={move(videoTrackOf(clip))} />
@@ -275,7 +283,7 @@ export function usePreviewStage(input: StageInput): Stage {
       {sounds.map(({ clip, sourceTime, sound }) => {
         const url = followerUrl(clip.sourceId);
         return url ? (
-          <FollowerAudio key={`${clip.id}|${clip.sourceId}`} sourceTime={sourceTime} rate={clipRate(clip)} url={url} playing={engine.playing} muted={engine.muted} sound={sound} />
+          <FollowerAudio key={`${clip.id}|${clip.sourceId}`} sourceTime={sourceTime} rate={clipRate(clip)} url={url} playing={engine.playing} muted={engine.muted} sound={withGain(sound, groupGain(clocks, clip, time))} />
         ) : null;
       })}
     </>

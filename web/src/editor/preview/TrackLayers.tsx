@@ -15,7 +15,7 @@ import type { BackdropPicture } from './blurBackdrop';
 import { BlurBackdropLayer } from './BlurBackdropLayer';
 import { colourFilterUrl, flipTransform } from './lookWriters';
 import { poseTransform } from './overlayModel';
-import { cropAt, type PieceSound } from './pieceLook';
+import { cropAt, withGain, type PieceSound } from './pieceLook';
 import { liftedPictureAt, liftedSoundAt } from './trackLook';
 
 export const DRIFT_PLAYING = 0.12;
@@ -126,8 +126,8 @@ export interface TrackLayersProps {
   moveFor?: (track: number) => string;
   /** The pose a canvas drag shows in place of the clip's own. */
   poseFor?: (clipId: string, pose: { x: number; y: number; scale: number }) => { x: number; y: number; scale: number };
-  /** The move and opacity (0..1) of the clip's group look. */
-  groupFor?: (clip: LiftedClip) => { move: string; opacity: number };
+  /** The move, opacity (0..1) and sound gain of the clip's group look. */
+  groupFor?: (clip: LiftedClip) => { move: string; opacity: number; gain: number };
 }
 
 /** A track layer's keyed picture is the element just before its key's canvas. */
@@ -151,7 +151,7 @@ export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, tim
         const ownPose = { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) };
         const pose = poseFor ? poseFor(clip.id, ownPose) : ownPose;
         const look = liftedPictureAt(clip, time);
-        const group = groupFor?.(clip) ?? { move: '', opacity: 1 };
+        const group = groupFor?.(clip) ?? { move: '', opacity: 1, gain: 1 };
         const fade = look.fade * group.opacity;
         const style: React.CSSProperties = {
           zIndex: 2 * (piece.track - lowest) + 1,
@@ -171,7 +171,7 @@ export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, tim
             url={url}
             playing={playing}
             muted={muted || !heard.has(clip.id)}
-            sound={liftedSoundAt(clip, time)}
+            sound={withGain(liftedSoundAt(clip, time), group.gain)}
             style={style}
           />
         );

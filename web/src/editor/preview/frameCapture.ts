@@ -231,6 +231,18 @@ export function viewportMatrix(element: HTMLElement, viewport: HTMLElement): Lay
   return layerPlan(style, style).matrix;
 }
 
+/**
+ * A group's dip darkens all drawn below it. However a frame move turns it, what it leaves uncovered
+ * is the black around a moved picture, so the whole frame is darkened.
+ */
+function dipBelow(context: CanvasRenderingContext2D, opacity: number) {
+  context.save();
+  context.globalAlpha = opacity;
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, context.canvas.width, context.canvas.height);
+  context.restore();
+}
+
 /** A colour-grade layer acts on what is drawn below it: the picture so far goes through its backdrop filter. */
 function gradeBelow(context: CanvasRenderingContext2D, layer: HTMLElement) {
   const filter = getComputedStyle(layer).backdropFilter;
@@ -244,6 +256,23 @@ function gradeBelow(context: CanvasRenderingContext2D, layer: HTMLElement) {
   context.filter = filter;
   context.drawImage(below, 0, 0);
   context.restore();
+}
+
+/**
+ * The elements in the order the page paints them: by the stacking level of the layer of the viewport
+ * that holds each (an unset level counts as 0), in document order within one level.
+ */
+function stackingOrder<T extends HTMLElement>(viewport: HTMLElement, elements: Iterable<T>): T[] {
+  const levelOf = (element: HTMLElement) => {
+    let layer = element;
+    while (layer.parentElement && layer.parentElement !== viewport) layer = layer.parentElement;
+    const level = Number.parseInt(getComputedStyle(layer).zIndex, 10);
+    return Number.isFinite(level) ? level : 0;
+  };
+  return [...elements]
+    .map((element, order) => ({ element, order, level: levelOf(element) }))
+    .sort((a, b) => a.level - b.level || a.order - b.order)
+    .map(({ element }) => element);
 }
 
 /** The picture of the preview's viewport in the given format, or null when nothing shows. */
@@ -262,10 +291,12 @@ export async function captureFrame(viewport: HTMLElement | null, format: FrameFo
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
   let drawn = false;
-  for (const element of viewport.querySelectorAll<Drawable | HTMLElement>('video, img, canvas, .videoColorGradeLayer')) {
+  for (const element of stackingOrder(viewport, viewport.querySelectorAll<Drawable | HTMLElement>('video, img, canvas, .videoColorGradeLayer, .videoGroupDip'))) {
     if (element instanceof HTMLVideoElement || element instanceof HTMLImageElement || element instanceof HTMLCanvasElement) {
       if (drawShown(context, element, viewport, ratio)) drawn = true;
-    } else if (isShown(element, viewport)) gradeBelow(context, element);
+    } else if (!isShown(element, viewport)) continue;
+    else if (element.classList.contains('videoGroupDip')) dipBelow(context, opacityOf(element, viewport));
+    else gradeBelow(context, element);
   }
   if (!drawn) return null;
   return new Promise((resolve) => canvas.toBlob(resolve, FRAME_MIME[format], format === 'jpg' ? JPEG_QUALITY : undefined));

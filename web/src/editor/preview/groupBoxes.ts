@@ -1,30 +1,54 @@
 // What a group's look does to its members on the preview: the group's transform laid over each
 // member's own (the member's layer is a full-frame box, so the group's move composes on it about the
-// frame's centre as it would on the whole group) and the group's opacity with its fades, on the
-// group's own clock from its first member's start.
+// frame's centre as it would on the whole group), the group's opacity with its fades (through each
+// member of a group on the tracks, through a black dip over a group with storyline clips) and its
+// volume with its fades on the members' sound, on the group's own clock from its first member's start.
 
 import { DEFAULT_TRANSFORM, type Transform } from '../../project/model/clipLook';
-import type { LiftedClip, ProjectClip } from '../../project/model/clips';
-import { groupExtents, groupOpacityAt, normalizeGroupLook, type GroupExtent } from '../../project/model/groupLook';
+import type { LiftedClip } from '../../project/model/clips';
+import { groupExtents, groupGainAt, groupOpacityAt, type GroupExtent } from '../../project/model/groupLook';
 import { keyframeValueAt } from '../../project/model/keyframes';
+import type { ProjectSource } from '../../project/model/sources';
 import type { TimelineSegment } from '../../project/model/timeline';
-import { liftedEnd, liftedStart } from '../../project/model/tracks';
-import { linkGroupOf } from '../clip_ops/detachedAudio';
+import { groupPieces, groupTopTrack } from '../render/layerGraph';
+import { placedLayers, readsPicture, separateSounds, type RenderLayer } from '../render/resolveStoryline';
 
 export type GroupClocks = ReadonlyMap<string, GroupExtent>;
 
-/** The groups of the edit by group id (with or without a look), with their spans on the timeline. */
-export function groupClocks(segments: readonly TimelineSegment[], clips: readonly ProjectClip[], lifted: readonly LiftedClip[]): GroupClocks {
-  const byId = new Map(clips.map((c) => [c.id, c]));
-  const member = (clip: ProjectClip) => ({ linkGroupId: linkGroupOf(clip), groupLook: normalizeGroupLook(clip.groupLook) ?? {} });
-  const pieces = [
-    ...segments.flatMap((s) => {
-      const clip = byId.get(s.clipId);
-      return clip ? [{ clipId: clip.id, ...member(clip), timelineIn: s.timelineIn, timelineOut: s.timelineOut, storyline: true }] : [];
-    }),
-    ...lifted.map((c) => ({ clipId: c.id, ...member(c), timelineIn: liftedStart(c), timelineOut: liftedEnd(c), storyline: false })),
-  ];
-  return new Map(groupExtents(pieces).map((g) => [g.groupId, g]));
+/**
+ * The groups of the edit by group id (with or without a look), spanning their members' pictures and
+ * sounds as the export counts them; with the pictures read on the tracks, which the dips need.
+ */
+export function groupClocks(segments: readonly TimelineSegment[], lifted: readonly LiftedClip[], sources: readonly ProjectSource[]) {
+  const layers = placedLayers(lifted).filter(readsPicture);
+  // A group without a look still gathers its members on the canvas.
+  const pieces = groupPieces({ clips: segments, layers, sounds: separateSounds(lifted, sources) }).map((piece) => ({ ...piece, groupLook: piece.groupLook ?? {} }));
+  return { clocks: new Map(groupExtents(pieces).map((g) => [g.groupId, g])) as GroupClocks, layers };
+}
+
+/** A black layer over a group that holds storyline clips, as dark as the group is faded: just above its top track. */
+export interface GroupDip {
+  groupId: string;
+  track: number;
+  opacity: number;
+}
+
+/** The dips of the groups with storyline clips that are active at timeline time t and not fully shown. */
+export function groupDipsAt(clocks: GroupClocks, layers: readonly RenderLayer[], t: number): GroupDip[] {
+  const dips: GroupDip[] = [];
+  for (const group of clocks.values()) {
+    if (group.storyline.length === 0 || !(t >= group.start && t < group.end)) continue;
+    const opacity = Math.round((1 - groupOpacity(group, t)) * 1000) / 1000;
+    if (opacity > 0) dips.push({ groupId: group.groupId, track: groupTopTrack(group, layers), opacity });
+  }
+  return dips;
+}
+
+/** The sound gain at timeline time t of the group a clip's look names, if any (1 outside a group). */
+export function groupGain(clocks: GroupClocks | undefined, look: object, t: number): number {
+  const id = (look as { linkGroupId?: unknown }).linkGroupId;
+  const group = typeof id === 'string' ? clocks?.get(id) : undefined;
+  return group ? groupGainAt(group, t - group.start) : 1;
 }
 
 /** The group's transform at timeline time t, its keyframes read from the group's start. */

@@ -93,8 +93,11 @@ export function pictureLookAt(clip: ProjectClip, s: number, fadeGain: number): O
   };
 }
 
-/** The look of `segment` at timeline time `t`. */
-export function pieceLookAt(segment: TimelineSegment, t: number): PieceLook {
+/** A sound at `gain` times its level (a group's volume and fades), after its own dynamics as the export mixes it. */
+export const withGain = (sound: PieceSound, gain: number): PieceSound => (gain === 1 ? sound : { ...sound, percent: sound.percent * gain });
+
+/** The look of `segment` at timeline time `t`, its sound at `gain` times its level. */
+export function pieceLookAt(segment: TimelineSegment, t: number, gain = 1): PieceLook {
   const local = Math.max(0, t - segment.timelineIn);
   const s = segment.sourceIn + local * segmentRate(segment);
   const clip = segment.look as ProjectClip;
@@ -102,7 +105,7 @@ export function pieceLookAt(segment: TimelineSegment, t: number): PieceLook {
   const base = levelAt(clip, s);
   return {
     ...pictureLookAt(clip, s, fadeGainAt(fades, 'video', local)),
-    sound: { clipId: segment.clipId, muted: soundOff(clip), tone: toneAt(clip, s), dynamics: dynamicsAt(clip, s), base, percent: base * fadeGainAt(soundFades, 'audio', local) },
+    sound: withGain({ clipId: segment.clipId, muted: soundOff(clip), tone: toneAt(clip, s), dynamics: dynamicsAt(clip, s), base, percent: base * fadeGainAt(soundFades, 'audio', local) }, gain),
   };
 }
 

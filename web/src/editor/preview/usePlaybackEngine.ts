@@ -15,6 +15,7 @@ import type { PlayheadTimeStore } from '../workspace/playheadStore';
 import { applyClipAudio } from './audioGraph';
 import { writeLook } from './lookWriters';
 import { attachMedia, detachMedia } from './onDemandPlayback';
+import { groupGain, type GroupClocks } from './groupBoxes';
 import { pieceLookAt, type PieceSound } from './pieceLook';
 import {
   assemblyEntries,
@@ -54,6 +55,8 @@ export interface EngineInput {
   urlFor(sourceId: string): string | null;
   isImage(sourceId: string): boolean;
   playhead: PlayheadTimeStore;
+  /** The edit's groups, whose volume and fades the storyline members' sound takes on. */
+  groups?: GroupClocks;
   onSourceError(sourceId: string, kind: PlaybackErrorKind | null): void;
 }
 
@@ -121,7 +124,7 @@ const samePicture = (a: PictureState, b: PictureState) =>
   a.activeSide === b.activeSide && a.blank === b.blank && a.clipIndex === b.clipIndex && a.sourceId === b.sourceId && a.ended === b.ended;
 
 export function usePlaybackEngine(input: EngineInput): Engine {
-  const { videos, segments, gaps, total, playhead, urlFor } = input;
+  const { videos, segments, gaps, total, playhead, urlFor, groups } = input;
   const entries = useMemo(() => assemblyEntries(segments), [segments]);
   const latest = useRef(input);
   latest.current = input;
@@ -240,7 +243,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
             reported.current = timelineToDocument(current.segments, current.gaps, command.timeline);
             playhead.set(reported.current);
             const segment = current.segments[command.clipIndex];
-            const look = segment ? pieceLookAt(segment, command.timeline) : null;
+            const look = segment ? pieceLookAt(segment, command.timeline, groupGain(current.groups, segment.look, command.timeline)) : null;
             const frameElement = current.frame.current;
             if (frameElement) guarded('look', () => writeLook(frameElement, look));
             applySound(look?.sound ?? null);
@@ -304,10 +307,10 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     const frameElement = latest.current.frame.current;
     if (!driver || driver.wantPlaying || !frameElement) return;
     const segment = segments[driver.activeIndex];
-    const look = segment ? pieceLookAt(segment, driver.published) : null;
+    const look = segment ? pieceLookAt(segment, driver.published, groupGain(groups, segment.look, driver.published)) : null;
     guarded('look', () => writeLook(frameElement, look));
     applySound(look?.sound ?? null);
-  }, [segments, applySound]);
+  }, [segments, groups, applySound]);
 
   // A source whose address changed under the same id (its facts refreshed on open, a proxy made)
   // gave up its old registration: its element takes the new address where it stands.

@@ -131,7 +131,7 @@ function prepare(document: ProjectDocument, request: ExportRequest) {
   const needsCap = options.maxVideoBitrateMbps !== undefined;
   const encoder = video ? encoderForCodec(settings.videoCodec, request.availableEncoders, request.encoderChoice, needsCap) : undefined;
   const target = video ? documentExportTarget(document, storyline) : undefined;
-  const groups = video ? renderGroups(storyline.clips, storyline.layers) : [];
+  const groups = video ? renderGroups(storyline) : [];
   const renderOptions: RenderOptions = {
     kind: settings.kind,
     encoder: encoder ?? 'libx264',
@@ -154,7 +154,7 @@ function prepare(document: ProjectDocument, request: ExportRequest) {
 
 /** The layers of a document that a graph draws over the storyline picture, lower tracks first. */
 function allLayers(document: ProjectDocument, storyline: ReturnType<typeof resolveStoryline>, target: { width: number; height: number; fps: number }, drawn: readonly LayerPicture[] = []) {
-  const groups = renderGroups(storyline.clips, storyline.layers);
+  const groups = renderGroups(storyline);
   const tracks = layerCompositing(storyline.layers, document.sources, target, groups);
   const redraws = storylineRedraws(storyline.clips, redrawWindows(tracks, storyline.clips), document.sources, target, groups);
   const layers: Layer[] = [...tracks, ...redraws, ...groupFadeLayers(groups, storyline.layers, target), ...effectLayers(storyline.effects, target), ...effectMoveLayers(storyline.effects, target, storyline.totalDuration), ...drawn];

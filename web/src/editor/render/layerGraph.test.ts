@@ -164,4 +164,20 @@ describe("a group's move in the export", () => {
     expect(storylineChain(graph).replace(/,lutyuv=[^,]*/, '')).toBe(storylineChain(plain));
     expect(upperChain(graph).replace(/,lutyuv=[^,\[]*/, '')).toBe(upperChain(plain));
   });
+
+  it('times the fade of a group with a storyline clip from the end of its last member, a sound on a track included', () => {
+    const look = { fadeOutSec: 0.5 };
+    const document = exportProjects('/media')['group move'].document;
+    const [still] = document.liftedClips ?? [];
+    // Only its sound plays, a second past the stills.
+    const sound = { ...still, id: 'a1', sourceId: 's1', in: 0, out: 2, videoEnabled: false, linkGroupId: 'g1', groupLook: look };
+    const grouped = {
+      ...document,
+      clips: document.clips.map((clip) => ({ ...clip, groupLook: look })),
+      liftedClips: [{ ...still, groupLook: look }, sound],
+    };
+    const args = buildExportCommand(grouped, { outputPath: '/out/export.mp4', tempDir: '/tmp/run', availableEncoders: ['libx264'] }).plan.commands[0].args;
+    const dip = args[args.indexOf('-filter_complex') + 1].split(';').find((chain) => chain.startsWith('color=c=black') && chain.includes('fade=t=in'));
+    expect(dip).toContain('fade=t=in:st=0:d=0.500000:alpha=1,setpts=PTS-STARTPTS+1.500000/TB');
+  });
 });

@@ -8,7 +8,7 @@ import { DEFAULT_SPOTLIGHT, type ColorGrade, type Spotlight } from '../../projec
 import { DEFAULT_BLUR, moveFramingAt, zoomMoves, type Blur, type EffectPlacement, type Zoom } from '../../project/model/effectMoves';
 import { playbackRate } from '../clipFields';
 import { easeExpression, keyframeExpression, keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
-import { groupExtents, limitedFades, type GroupExtent, type GroupLook, type GroupPiece } from '../../project/model/groupLook';
+import { groupExtents, limitedFades, normalizeGroupLook, type GroupExtent, type GroupPiece } from '../../project/model/groupLook';
 import type { ProjectSource } from '../../project/model/sources';
 import { edgeTransitionsDisabled, fitEdgeTransitions, fitPartnerTransitions, normalizeEdgeTransitions, normalizeTransition, type FittedEdge, type FittedTransition, type TransitionDirection, type TransitionPiece } from '../../project/model/transitions';
 import { transitionBlocks } from './transitionBlend';
@@ -403,15 +403,39 @@ export function storylineRedraws(clips: readonly RenderClip[], windows: readonly
 
 // ---- group looks ----------------------------------------------------------------------------
 
-/** The styled groups of a storyline and its tracks. */
-export function renderGroups(clips: readonly RenderClip[], layers: readonly RenderLayer[]): GroupExtent[] {
-  const member = (look: Record<string, unknown>) =>
-    typeof look.linkGroupId === 'string' ? { linkGroupId: look.linkGroupId, groupLook: look.groupLook as GroupLook | undefined } : {};
-  const pieces: GroupPiece[] = [
-    ...clips.map((clip) => ({ clipId: clip.clipId, ...member(clip.look), timelineIn: clip.timelineIn, timelineOut: clip.timelineOut, storyline: true })),
-    ...layers.map((layer) => ({ clipId: layer.clip.id, ...member(layer.clip), timelineIn: layer.timelineIn, timelineOut: layer.timelineOut, storyline: false })),
-  ];
-  return groupExtents(pieces);
+/** What a group takes its span from: the storyline clips, the pictures read on the tracks and the sounds played apart. */
+export interface GroupMembers {
+  clips: readonly Pick<RenderClip, 'clipId' | 'look' | 'timelineIn' | 'timelineOut'>[];
+  layers: readonly RenderLayer[];
+  sounds: readonly RenderLayer[];
+}
+
+/** Every grouped piece of a storyline and its tracks, with its group's stored look (if any). */
+export function groupPieces(members: GroupMembers): GroupPiece[] {
+  const member = (look: Record<string, unknown>) => {
+    const id = look.linkGroupId;
+    if (typeof id !== 'string' || id === '') return undefined;
+    const groupLook = normalizeGroupLook(look.groupLook);
+    return { linkGroupId: id, ...(groupLook ? { groupLook } : {}) };
+  };
+  const pieces: GroupPiece[] = [];
+  for (const clip of members.clips) {
+    const group = member(clip.look);
+    if (group) pieces.push({ clipId: clip.clipId, ...group, timelineIn: clip.timelineIn, timelineOut: clip.timelineOut, storyline: true });
+  }
+  for (const layer of [...members.layers, ...members.sounds]) {
+    const group = member(layer.clip);
+    if (group) pieces.push({ clipId: layer.clip.id, ...group, timelineIn: layer.timelineIn, timelineOut: layer.timelineOut, storyline: false });
+  }
+  return pieces;
+}
+
+/** The styled groups of a storyline and its tracks, spanning their members' pictures and sounds. */
+export const renderGroups = (members: GroupMembers): GroupExtent[] => groupExtents(groupPieces(members));
+
+/** The highest track of a group's pictures, the storyline's at least: a dip over the group lies just above it. */
+export function groupTopTrack(group: GroupExtent, layers: readonly RenderLayer[]): number {
+  return Math.max(0, ...layers.filter((layer) => layer.clip.linkGroupId === group.groupId).map((layer) => layer.track));
 }
 
 /**
@@ -460,8 +484,7 @@ export function groupFadeLayers(groups: readonly GroupExtent[], layers: readonly
   });
   return groups.flatMap((group) => {
     if (group.storyline.length === 0) return [];
-    const tracks = layers.filter((layer) => layer.clip.linkGroupId === group.groupId).map((layer) => layer.track);
-    const track = Math.max(0, ...tracks) + 0.5;
+    const track = groupTopTrack(group, layers) + 0.5;
     const { fadeIn, fadeOut } = limitedFades(group);
     const look = group.look;
     const drawn: LayerPicture[] = [];

@@ -129,11 +129,9 @@ export function separateSounds(lifted: readonly LiftedClip[], sourceList: readon
     .sort((a, b) => a.timelineIn - b.timelineIn);
 }
 
-/** The storyline of a document. */
-export function resolveStoryline(document: ProjectDocument): RenderStoryline {
-  const headGap = document.headGapSec ?? 0;
-  const { view, segments } = storylineSegments(document);
-  const placed: RenderLayer[] = (document.liftedClips ?? [])
+/** The lifted clips with their picture on a track, by track then start. */
+export function placedLayers(lifted: readonly LiftedClip[]): RenderLayer[] {
+  return lifted
     .filter((clip) => clip.videoEnabled !== false && clip.videoTrack !== 0)
     .map((clip) => ({
       clip,
@@ -143,10 +141,19 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
     }))
     .filter((layer) => layer.timelineOut > layer.timelineIn)
     .sort((a, b) => a.track - b.track || a.timelineIn - b.timelineIn);
+}
+
+/** Whether a placed picture is read from a file: texts and effects are drawn by the layer compositing. */
+export const readsPicture = (layer: RenderLayer) => layer.clip.sourceId !== TEXT_SOURCE_ID && layer.clip.sourceId !== EFFECT_SOURCE_ID;
+
+/** The storyline of a document. */
+export function resolveStoryline(document: ProjectDocument): RenderStoryline {
+  const headGap = document.headGapSec ?? 0;
+  const { view, segments } = storylineSegments(document);
+  const placed = placedLayers(document.liftedClips ?? []);
   const sounds = separateSounds(document.liftedClips ?? [], document.sources);
   const liftedEnd = [...placed, ...sounds].reduce((end, layer) => Math.max(end, layer.timelineOut), 0);
-  // Texts and effects are drawn by the layer compositing, not read from a file.
-  const layers = placed.filter((layer) => layer.clip.sourceId !== TEXT_SOURCE_ID && layer.clip.sourceId !== EFFECT_SOURCE_ID);
+  const layers = placed.filter(readsPicture);
   const layout = timelineGaps(segments, view.spans, headGap, liftedEnd);
   const clips = segments.map((segment): RenderClip => {
     const clip: RenderClip = {

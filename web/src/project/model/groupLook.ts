@@ -166,7 +166,7 @@ export function groupGainOf(group: GroupExtent): string | undefined {
   const local = `(t-${n(group.start)})`;
   if (look.keyframes?.volume) {
     const volume = keyframeExpression('volume', look.keyframes.volume, local, look.volume ?? 100);
-    factors.push(`clip(${volume}/100,0,1)`);
+    factors.push(`clip(${volume}/100,0,4)`);
   } else if ((look.volume ?? 100) !== 100) {
     factors.push(n((look.volume ?? 100) / 100));
   }

@@ -272,6 +272,7 @@ describe('group looks', { timeout: 120_000 }, () => {
         },
       },
     ],
+    ['keyed volume above full level', { keyframes: { volume: [{ t: 0.5, v: 100 }, { t: 2.5, v: 300 }] } }],
   ])('gives ffmpeg a gain expression that matches %s', async (_name, stored) => {
     const look = normalizeGroupLook(stored)!;
     const other = normalizeGroupLook({ volume: 200 })!;
