@@ -830,13 +830,16 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
   // once and stays away through the take below.
   const main = await desktop.mainWindow();
   const mainShown = () => desktop.windowInfo(main).mapState === 'IsViewable';
-  const hideSwitch = () => card.evaluate(`[...document.querySelectorAll('.lq-switch')]
-    .find((s) => s.textContent === 'Hide Lumenquill while recording')?.querySelector('input').checked ?? null`);
+  // "on" or "off", once the card shows it.
+  const hideSwitch = () => card.evaluate(`(() => {
+    const input = [...document.querySelectorAll('.lq-switch')].find((s) => s.textContent === 'Hide Lumenquill while recording')?.querySelector('input');
+    return input ? (input.checked ? 'on' : 'off') : null;
+  })()`);
   await press(card, 'the General tab', '[role="tab"]', 'General');
-  assert.equal(await waitFor('the hide switch', hideSwitch), false);
+  assert.equal(await waitFor('the hide switch', hideSwitch), 'off');
   await press(card, 'the switch that hides Lumenquill', '.lq-switch', 'Hide Lumenquill while recording');
   await waitFor('the editor hidden', () => !mainShown() || undefined, 20_000);
-  assert.equal(await waitFor('the switch on', async () => (await hideSwitch()) || undefined), true);
+  await waitFor('the switch on', async () => (await hideSwitch()) === 'on' || undefined);
   await press(card, 'Done', 'button', 'Done');
   await waitFor('the settings window hidden', () => desktop.windows('Recording settings').length === 0 || undefined, 20_000);
 
@@ -881,7 +884,7 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
   await waitFor('the settings window shown again', () => desktop.windows('Recording settings').length === 1 || undefined, 20_000);
   await press(card, 'the switch that hides Lumenquill', '.lq-switch', 'Hide Lumenquill while recording');
   await waitFor('the editor shown with the switch off', () => mainShown() || undefined, 20_000);
-  assert.equal(await waitFor('the switch off', async () => ((await hideSwitch()) === false) || undefined), true);
+  await waitFor('the switch off', async () => (await hideSwitch()) === 'off' || undefined);
   await press(card, 'Done', 'button', 'Done');
   await waitFor('the settings window hidden again', () => desktop.windows('Recording settings').length === 0 || undefined, 20_000);
 
