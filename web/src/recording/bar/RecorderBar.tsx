@@ -87,6 +87,8 @@ export default function RecorderBar() {
   const [prefs, setPrefs] = useRecorderPrefs();
   const devices = useRecordingDevices();
   const [request, setRequest] = useState<RecorderToolbarRequest | null>(null);
+  // The bar has been on screen: a window preloaded out of sight leaves the editor alone.
+  const [shown, setShown] = useState(false);
   const [saved, setSaved] = useState<string | null>(null);
   const [picking, setPicking] = useState(false);
   const [dragging, setDragging] = useState(false);
@@ -136,6 +138,7 @@ export default function RecorderBar() {
     const startUp = () => {
       const fresh = takeToolbarRequest();
       setRequest((current) => fresh ?? current);
+      setShown(true);
     };
     const stop = listen('recorder-shown', startUp);
     if (document.visibilityState === 'visible') startUp();
@@ -168,7 +171,7 @@ export default function RecorderBar() {
   voiceoverRef.current = voiceover;
   const visibility = useEditorVisibility({
     on: prefs.hideAppWhileRecording,
-    video: mode !== 'audio',
+    video: shown && mode !== 'audio',
     setup,
     setOn: (on) => setPrefs({ hideAppWhileRecording: on }),
   });

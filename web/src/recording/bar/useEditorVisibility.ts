@@ -24,7 +24,17 @@ export interface EditorVisibility {
 
 const textOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-export function useEditorVisibility(options: { on: boolean; video: boolean; setup: boolean; setOn(on: boolean): void }): EditorVisibility {
+export interface EditorVisibilityOptions {
+  /** The switch (the setting hideAppWhileRecording). */
+  on: boolean;
+  /** The bar is on screen and records video (the screen, the camera, or both). */
+  video: boolean;
+  /** The bar waits in setup: no countdown and no take. */
+  setup: boolean;
+  setOn(on: boolean): void;
+}
+
+export function useEditorVisibility(options: EditorVisibilityOptions): EditorVisibility {
   const { on, video, setup } = options;
   const [shown, setShown] = useState(false);
   const [pending, setPending] = useState(false);
