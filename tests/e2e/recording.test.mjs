@@ -825,6 +825,21 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
   await waitFor('the released size stored', () =>
     bar.evaluate(`JSON.parse(localStorage.getItem('ve_recorder_prefs')).cameraOverlaySize === 150 || undefined`));
   await waitFor('the camera card at the stored size', () => Math.abs(cardWidth() - stored - 128) <= 2 || undefined, 20_000);
+
+  // The switch that hides the editor while recording: turned on, the editor leaves the screen at
+  // once and stays away through the take below.
+  const main = await desktop.mainWindow();
+  const mainShown = () => desktop.windowInfo(main).mapState === 'IsViewable';
+  // "on" or "off", once the card shows it.
+  const hideSwitch = () => card.evaluate(`(() => {
+    const input = [...document.querySelectorAll('.lq-switch')].find((s) => s.textContent === 'Hide Lumenquill while recording')?.querySelector('input');
+    return input ? (input.checked ? 'on' : 'off') : null;
+  })()`);
+  await press(card, 'the General tab', '[role="tab"]', 'General');
+  assert.equal(await waitFor('the hide switch', hideSwitch), 'off');
+  await press(card, 'the switch that hides Lumenquill', '.lq-switch', 'Hide Lumenquill while recording');
+  await waitFor('the editor hidden', () => !mainShown() || undefined, 20_000);
+  await waitFor('the switch on', async () => (await hideSwitch()) === 'on' || undefined);
   await press(card, 'Done', 'button', 'Done');
   await waitFor('the settings window hidden', () => desktop.windows('Recording settings').length === 0 || undefined, 20_000);
 
@@ -836,8 +851,11 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
   const progress = (await events('recording-progress')).length;
   await waitFor('three seconds of the camera take', async () =>
     (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 3) || undefined, 30_000);
+  assert.equal(mainShown(), false, 'the editor stays hidden through the take');
   await press(bar, 'Stop', '[data-action="stop"]');
   const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
+  // The finished take brings the editor forward with the new recording.
+  await waitFor('the editor back after the take', () => mainShown() || undefined, 20_000);
   assert.equal(path.dirname(finished.path), takes);
   assert.match(path.basename(finished.path), /^Recording \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.mkv$/);
   const { streams } = probeVideo(finished.path);
@@ -860,6 +878,15 @@ test('the bar\'s camera: the button turns it on with its card, a camera-only tak
   assert.equal(alert, 'Invalid recording camera.');
   assert.equal((await events('recording-started')).length, started + 1);
   assert.equal(desktop.windows('Camera').length, 1);
+  // That take began with the switch on, so the editor went away again; turned off, it comes back.
+  await waitFor('the editor hidden for the next take', () => !mainShown() || undefined, 20_000);
+  await press(bar, 'the bar\'s settings button', '[data-action="settings"]');
+  await waitFor('the settings window shown again', () => desktop.windows('Recording settings').length === 1 || undefined, 20_000);
+  await press(card, 'the switch that hides Lumenquill', '.lq-switch', 'Hide Lumenquill while recording');
+  await waitFor('the editor shown with the switch off', () => mainShown() || undefined, 20_000);
+  await waitFor('the switch off', async () => (await hideSwitch()) === 'off' || undefined);
+  await press(card, 'Done', 'button', 'Done');
+  await waitFor('the settings window hidden again', () => desktop.windows('Recording settings').length === 0 || undefined, 20_000);
 
   const offBefore = (await events('camera-capture-status')).length;
   await press(bar, 'the bar\'s camera button', '[data-action="camera"]');
@@ -924,6 +951,8 @@ test('from the home screen: Record, Screen only, Continue, Record; 3, 2, 1; stop
   const progress = (await events('recording-progress')).length;
   await waitFor('five seconds of recording', async () =>
     (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 5) || undefined, 30_000);
+  // The switch that hides the editor is off: it stays on screen through the take.
+  assert.equal(desktop.windowInfo(await desktop.mainWindow()).mapState, 'IsViewable');
   await press(bar, 'Stop', '[data-action="stop"]');
   const [finished] = (await eventSeen('recording-finished', finishedBefore + 1)).slice(finishedBefore);
   assert.equal(path.dirname(finished.path), recordings);

@@ -3,10 +3,11 @@
 // may still be loading when a request is sent, so each request is sent again every 400 ms until the
 // window answers with the request's id, or 30 s pass.
 
-import { emitTo, isDesktop, listen } from '../core';
+import { isDesktop } from '../core';
 import { allWindowLabels } from '../core/window';
 import { CAMERA_RECORD_CHANNEL, RECORDER_AGENT_CHANNEL, type AgentAnswer, type AgentCommandChannel } from '../recording/agentCommandServer';
 import { closeRecorderToolbar, openRecorderWindow } from '../recording/recorderWindowCommands';
+import { askWindow } from '../recording/windowRequests';
 import type { BridgeReply } from './bridgeLoop';
 
 export const WINDOW_RESEND_MS = 400;
@@ -29,25 +30,10 @@ interface WindowRequest {
 
 /** Sends one action over a window channel and waits for its answer. */
 async function requestWindowAction(to: WindowRequest, action: string, value: unknown, timeoutMs: number): Promise<AgentAnswer> {
-  const id = `${to.idPrefix}${crypto.randomUUID()}`;
-  let answered!: (answer: AgentAnswer) => void;
-  const answer = new Promise<AgentAnswer>((resolve) => (answered = resolve));
-  const stop = await listen<{ id?: unknown; ok?: unknown; message?: unknown; data?: unknown } | null>(to.channel.result, ({ payload }) => {
-    if (payload?.id !== id) return;
-    const message = typeof payload.message === 'string' ? payload.message : '';
-    answered({ ok: payload.ok === true, message, ...(payload.data !== undefined ? { data: payload.data } : {}) });
-  });
-  const send = () => void emitTo(to.target, to.channel.command, { id, action, value: value ?? null }).catch(() => undefined);
-  send();
-  const resend = setInterval(send, WINDOW_RESEND_MS);
-  const timeout = setTimeout(() => answered({ ok: false, message: to.silent }), timeoutMs);
-  try {
-    return await answer;
-  } finally {
-    clearInterval(resend);
-    clearTimeout(timeout);
-    await stop().catch(() => undefined);
-  }
+  const reply = await askWindow(to.target, to.channel, { action, value: value ?? null }, { idPrefix: to.idPrefix, resendMs: WINDOW_RESEND_MS, timeoutMs });
+  if (reply === null) return { ok: false, message: to.silent };
+  const message = typeof reply.message === 'string' ? reply.message : '';
+  return { ok: reply.ok === true, message, ...(reply.data !== undefined ? { data: reply.data } : {}) };
 }
 
 /** An action for the recorder bar's window; its answer, or why there is none. */

@@ -1,8 +1,8 @@
-// The recorder pages' side of an assistant's window channel: a page listens to its command event
-// {id, action, value}, answers each request once with the result event to the main window, and
-// remembers the last ids it took, because the main window repeats a request until it is answered.
+// The recorder pages' side of an assistant's window channel: a page answers each request {id,
+// action, value} of its command event once, with the result event to the main window.
 
-import { emitTo, isDesktop, listen } from '../core';
+import { isDesktop } from '../core';
+import { serveWindowRequests, type WindowChannel } from './windowRequests';
 
 export interface AgentAnswer {
   ok: boolean;
@@ -13,12 +13,9 @@ export interface AgentAnswer {
 export const agentOk = (message: string, data?: unknown): AgentAnswer => ({ ok: true, message, ...(data !== undefined ? { data } : {}) });
 export const agentRefused = (message: string): AgentAnswer => ({ ok: false, message });
 
-const REMEMBERED = 20;
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-export interface AgentCommandChannel {
-  command: string;
-  result: string;
+export interface AgentCommandChannel extends WindowChannel {
   /** The log line's prefix when the listener cannot be set up. */
   logPrefix: string;
 }
@@ -48,17 +45,9 @@ export function serveAgentCommands(
   if (!isDesktop()) return () => {};
   let live = true;
   let stop: (() => Promise<void>) | undefined;
-  const seen: string[] = [];
-  listen<{ id?: unknown; action?: unknown; value?: unknown } | null>(channel.command, ({ payload }) => {
-    if (!payload || typeof payload.id !== 'string' || seen.includes(payload.id)) return;
-    const { id } = payload;
-    seen.push(id);
-    if (seen.length > REMEMBERED) seen.shift();
-    void Promise.resolve()
-      .then(() => handle(typeof payload.action === 'string' ? payload.action : '', payload.value))
-      .catch((error: unknown) => agentRefused(errorText(error)))
-      .then((answer) => emitTo('main', channel.result, { id, ...answer }))
-      .catch(() => undefined);
+  serveWindowRequests(channel, 'main', {
+    answer: ({ action, value }) => handle(typeof action === 'string' ? action : '', value),
+    failed: (error) => agentRefused(errorText(error)),
   }).then(
     (unlisten) => (live ? (stop = unlisten) : void unlisten()),
     (error: unknown) => console.warn(`${channel.logPrefix} listener unavailable`, error),

@@ -156,7 +156,6 @@ export function audioSourceProblem(options: {
 
 export const MICROPHONE_BLOCKED = 'Windows is blocking Lumenquill from using your microphone.';
 export const CAMERA_BLOCKED = 'Windows is blocking Lumenquill from using your camera.';
-export const ACCESS_CHECK_FAILED = 'Could not check recording access. Open Recording permissions below and check again.';
 
 const refused = (state: AccessState | null | undefined) => state === 'blocked' || state === 'systemBlocked';
 

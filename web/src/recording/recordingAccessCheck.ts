@@ -5,7 +5,8 @@
 import { useEffect, useRef } from 'react';
 import { emitTo } from '../core';
 import { recordingAccess, type RecordingUsageMode } from './recorderCore';
-import { ACCESS_CHECK_FAILED, CAMERA_BLOCKED, MICROPHONE_BLOCKED, blockedSentence, refusedInput } from './quickRecording';
+import { recorderText } from './recorderText';
+import { CAMERA_BLOCKED, MICROPHONE_BLOCKED, blockedSentence, refusedInput } from './quickRecording';
 
 /** Tells the main window's usage statistics that a take was refused its inputs. */
 export function reportRecordingPermissionDenied(mode: RecordingUsageMode): void {
@@ -21,7 +22,7 @@ export async function checkTakeAccess(wanted: { microphone: boolean; camera: boo
   try {
     access = await recordingAccess(wanted.microphone, wanted.camera, false);
   } catch {
-    return { ok: false, error: ACCESS_CHECK_FAILED };
+    return { ok: false, error: recorderText('take.accessCheckFailed') };
   }
   const input = refusedInput(access, wanted);
   if (input === null) return { ok: true };

@@ -6,6 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { stopRecording, startRecording } from './recorderCore';
 import { type CaptureRequest, prepareRecording } from './recorderInputs';
 import type { RecorderPrefs } from './recorderPrefs';
+import { recorderText } from './recorderText';
 import type { CameraSource } from './recordingArgs';
 import { buildTakeRequest, defaultRecordingFolder, takeForms } from './recordingTake';
 import { checkTakeAccess } from './recordingAccessCheck';
@@ -51,8 +52,6 @@ export interface QuickRecording {
   clearError(): void;
 }
 
-export const LIVE_CAMERA_NOT_PREPARED = 'The live camera input could not be prepared.';
-export const CAMERA_NOT_READY = 'The camera is not ready yet.';
 
 const textOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
@@ -107,11 +106,11 @@ export function useQuickRecording(inputs: QuickRecordingInputs): QuickRecording 
         mic: now.prefs.mic,
         ...(now.kind === 'camera' ? (live ? { cameraInput: live, cameraPreview: false } : { cameraPreview: true }) : {}),
       });
-      if (live && !prepared.cameraInput) throw new Error(LIVE_CAMERA_NOT_PREPARED);
+      if (live && !prepared.cameraInput) throw new Error(recorderText('take.liveCameraNotPrepared'));
       const defaultFolder = now.devices.defaultFolder ?? (await defaultRecordingFolder());
       let take;
       if (now.kind === 'camera') {
-        if (!now.cameraSource) throw new Error(CAMERA_NOT_READY);
+        if (!now.cameraSource) throw new Error(recorderText('take.cameraNotReady'));
         if (!live) await now.releaseCameraPreview?.();
         take = { kind: 'camera' as const, source: live ? { ...now.cameraSource, liveInput: prepared.cameraInput! } : now.cameraSource };
       } else {

@@ -5,7 +5,7 @@
 
 import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
 import { listenRecorder, type RecordingFinished } from './recorderCore';
-import { countdownSeconds } from './recorderPrefs';
+import { runCountdown } from './countdown';
 import { INITIAL_TAKE, type TakeAction, type TakeState, takeReducer } from './quickRecording';
 
 export interface TakeCallbacks {
@@ -30,19 +30,18 @@ export interface TakeMachine {
 }
 
 const PROGRESS_EVERY_MS = 250;
-export const COUNTDOWN_STEP_MS = 1000;
 
 export function useTakeMachine(callbacks: TakeCallbacks = {}): TakeMachine {
   const [state, dispatch] = useReducer(takeReducer, INITIAL_TAKE);
   const owned = useRef(false);
   const latest = useRef(callbacks);
   latest.current = callbacks;
-  const countdown = useRef<ReturnType<typeof setInterval> | null>(null);
+  const stopCountdown = useRef<(() => void) | null>(null);
   const lastProgress = useRef(0);
 
   const stopCountdownTimer = () => {
-    if (countdown.current !== null) clearInterval(countdown.current);
-    countdown.current = null;
+    stopCountdown.current?.();
+    stopCountdown.current = null;
   };
 
   useEffect(() => {
@@ -98,21 +97,10 @@ export function useTakeMachine(callbacks: TakeCallbacks = {}): TakeMachine {
 
   const startCountdown = useCallback((start: () => void, seconds: number) => {
     stopCountdownTimer();
-    let n = countdownSeconds(seconds);
-    if (n === 0) {
+    stopCountdown.current = runCountdown(seconds, (n) => dispatch({ type: 'countdown', n }), () => {
+      stopCountdown.current = null;
       start();
-      return;
-    }
-    dispatch({ type: 'countdown', n });
-    countdown.current = setInterval(() => {
-      n -= 1;
-      if (n > 0) {
-        dispatch({ type: 'countdown', n });
-        return;
-      }
-      stopCountdownTimer();
-      start();
-    }, COUNTDOWN_STEP_MS);
+    });
   }, []);
 
   const cancelCountdown = useCallback(() => {

@@ -70,8 +70,11 @@ export async function serveStatic(root, headers = {}) {
   };
 }
 
-/** Debian's Chromium, headless, with a profile folder of its own that `close` removes. */
-export async function launchChromium() {
+/**
+ * Debian's Chromium, headless, with a profile folder of its own that `close` removes; `extraArgs`
+ * go on its command line.
+ */
+export async function launchChromium(extraArgs = []) {
   const { chromium } = await import('playwright-core');
   const profile = await mkdtemp(join(tmpdir(), 'lq-chromium-profile-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -84,6 +87,7 @@ export async function launchChromium() {
       '--disable-component-update',
       '--disable-sync',
       '--no-first-run',
+      ...extraArgs,
     ],
   });
   return {
@@ -98,9 +102,10 @@ export async function launchChromium() {
 /**
  * Some page modules bundled on their own from the sources (`entries`: a name for each file under web/),
  * served with a page that gathers their exports into `window[global]`, and open in a fresh Chromium.
- * `head` goes before the modules (styles the code relies on). `close` ends it all.
+ * `head` goes before the modules (styles the code relies on); `chromiumArgs` go on Chromium's
+ * command line. `close` ends it all.
  */
-export async function openModules(entries, global, head = '') {
+export async function openModules(entries, global, head = '', { chromiumArgs = [] } = {}) {
   const folder = await mkdtemp(join(tmpdir(), `lq-${global}-`));
   const { build } = await import('vite');
   await build({
@@ -126,7 +131,7 @@ export async function openModules(entries, global, head = '') {
       `window[${JSON.stringify(global)}] = Object.assign({}, ${names.map((_, i) => `m${i}`).join(', ')});</script>`,
   );
   const server = await serveStatic(folder);
-  const browser = await launchChromium();
+  const browser = await launchChromium(chromiumArgs);
   const page = await browser.context.newPage();
   await page.goto(`${server.url}/index.html`);
   await page.waitForFunction((name) => window[name] !== undefined, global);

@@ -9,6 +9,7 @@
 
 import { DynamicsProcessor, type Dynamics } from '../../project/model/dynamics';
 import { routingGains, TONE_BANDS, type PieceSound, type Tone } from './pieceLook';
+import { analyserPeak } from '../../media/analyserPeak';
 
 interface Graph {
   context: AudioContext;
@@ -249,10 +250,7 @@ export function clipPeakLevel(clipIds: readonly string[]): number | null {
     const graph = graphs.get(element);
     if (!sounding(element, graph)) continue;
     samples ??= new Float32Array(METER_WINDOW);
-    graph.meter.getFloatTimeDomainData(samples);
-    let high = 0;
-    for (let i = 0; i < samples.length; i += 1) high = Math.max(high, Math.abs(samples[i]!));
-    peak = Math.max(peak ?? 0, high);
+    peak = Math.max(peak ?? 0, analyserPeak(graph.meter, samples));
   }
   return peak;
 }

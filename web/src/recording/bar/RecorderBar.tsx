@@ -26,7 +26,6 @@ import {
 import {
   closeRecorderToolbar,
   fitRecorderBar,
-  setRecorderMainHidden,
   showRecordingCountdown,
 } from '../recorderWindowCommands';
 import { cameraTakeSize, scaledSize, type RecordingPipeline } from '../recordingArgs';
@@ -45,6 +44,7 @@ import { useBarDrawing } from './useBarDrawing';
 import { DrawPalette } from './DrawPalette';
 import { useRecorderAgent } from './recorderAgent';
 import { useDisplayMark } from './useDisplayMark';
+import { useEditorVisibility, type EditorVisibility } from './useEditorVisibility';
 import { useSettingsCard, type SettingsCardAction } from './useSettingsCard';
 import { useVoiceoverTake, type VoiceoverTake } from './useVoiceoverTake';
 import './recorderBar.css';
@@ -80,7 +80,6 @@ interface TakeInfo {
   pipeline?: RecordingPipeline;
   width: number;
   height: number;
-  hidMain: boolean;
 }
 
 export default function RecorderBar() {
@@ -88,6 +87,8 @@ export default function RecorderBar() {
   const [prefs, setPrefs] = useRecorderPrefs();
   const devices = useRecordingDevices();
   const [request, setRequest] = useState<RecorderToolbarRequest | null>(null);
+  // The bar has been on screen: a window preloaded out of sight leaves the editor alone.
+  const [shown, setShown] = useState(false);
   const [saved, setSaved] = useState<string | null>(null);
   const [picking, setPicking] = useState(false);
   const [dragging, setDragging] = useState(false);
@@ -98,9 +99,9 @@ export default function RecorderBar() {
   const root = useRef<HTMLDivElement | null>(null);
   // The voiceover side of a sound take, known once the inputs are; the take's events reach it here.
   const voiceoverRef = useRef<VoiceoverTake | null>(null);
+  const visibilityRef = useRef<EditorVisibility | null>(null);
 
-  const restoreMain = useCallback(() => {
-    if (take.current?.hidMain) void setRecorderMainHidden(false).catch((error: unknown) => console.warn('[recorder] could not show Lumenquill again', error));
+  const endTake = useCallback(() => {
     take.current = null;
     setDualTake(false);
   }, []);
@@ -110,7 +111,8 @@ export default function RecorderBar() {
     onEnded: (kept) => voiceoverRef.current?.ended(kept),
     onFinished: (finished: RecordingFinished) => {
       const info = take.current;
-      restoreMain();
+      endTake();
+      if (info && info.mode !== 'audio') visibilityRef.current?.shownByTake();
       setSaved(finished.path);
       if (info && info.mode !== 'audio' && info.pipeline && finished.stats.frames >= 1) {
         addRecordingLogEntry({
@@ -124,7 +126,7 @@ export default function RecorderBar() {
         });
       }
     },
-    onFailed: () => restoreMain(),
+    onFailed: () => endTake(),
   });
   const { state, dispatch, own, release, owned, startCountdown, cancelCountdown } = machine;
   const phase = state.phase;
@@ -136,6 +138,7 @@ export default function RecorderBar() {
     const startUp = () => {
       const fresh = takeToolbarRequest();
       setRequest((current) => fresh ?? current);
+      setShown(true);
     };
     const stop = listen('recorder-shown', startUp);
     if (document.visibilityState === 'visible') startUp();
@@ -166,6 +169,13 @@ export default function RecorderBar() {
   const desktop = audioSources.desktop && devices.outputReady;
   const voiceover = useVoiceoverTake(request, prefs, desktop);
   voiceoverRef.current = voiceover;
+  const visibility = useEditorVisibility({
+    on: prefs.hideAppWhileRecording,
+    video: shown && mode !== 'audio',
+    setup,
+    setOn: (on) => setPrefs({ hideAppWhileRecording: on }),
+  });
+  visibilityRef.current = visibility;
 
   const display = devices.displays.find((d) => d.hmonitor === prefs.display) ?? devices.displays.find((d) => d.primary) ?? devices.displays[0];
   const platform = recordingPlatform();
@@ -221,7 +231,7 @@ export default function RecorderBar() {
 
   const start = useCallback(async () => {
     const pipeline = encoder.pipeline;
-    const now: TakeInfo = { mode, dual: mode === 'screen' && withCamera, pipeline, width: 0, height: 0, hidMain: false };
+    const now: TakeInfo = { mode, dual: mode === 'screen' && withCamera, pipeline, width: 0, height: 0 };
     own();
     take.current = now;
     try {
@@ -231,11 +241,6 @@ export default function RecorderBar() {
       if (mode !== 'audio' && !pipeline) throw new Error(t('bar.noEncoder'));
       const cameraSource = withCamera && cameraBase && pipeline ? cameraSourceOf(cameraBase, prefs, pipeline) : undefined;
       if (withCamera && !cameraSource) throw new Error(t('cameraRecordDialog.noCameraFound'));
-      const hideMain = async () => {
-        if (!prefs.hideAppWhileRecording) return;
-        await setRecorderMainHidden(true);
-        now.hidMain = true;
-      };
       if (mode === 'screen') {
         if (!display || !pipeline) throw new Error(t('bar.noEncoder'));
         const size = scaledSize(display.width, display.height, prefs.resolution);
@@ -259,7 +264,7 @@ export default function RecorderBar() {
         });
         setDualTake(true);
         await cameraCapture.release();
-        await hideMain();
+        await visibilityRef.current?.beforeTake();
         await startDualRecording(built);
         return;
       }
@@ -279,15 +284,15 @@ export default function RecorderBar() {
       }
       const built = await buildTakeRequest({ take: kind, prefs: takePrefs, prepared, defaultFolder, forms: await takeForms(), usageMode });
       if (mode === 'audio') await voiceover.register(built.outputPath);
-      await hideMain();
+      await visibilityRef.current?.beforeTake();
       await startRecording(built);
     } catch (error) {
       release();
-      restoreMain();
+      endTake();
       voiceover.ended(false);
       dispatch({ type: 'start-failed', message: textOf(error) });
     }
-  }, [encoder.pipeline, mode, withCamera, cameraBase, cameraEntry, cameraCapture, usageMode, own, mark, desktop, mic, devices.defaultFolder, display, prefs, platform, release, restoreMain, dispatch, t, voiceover]);
+  }, [encoder.pipeline, mode, withCamera, cameraBase, cameraEntry, cameraCapture, usageMode, own, mark, desktop, mic, devices.defaultFolder, display, prefs, platform, release, endTake, dispatch, t, voiceover]);
 
   const [checking, setChecking] = useState(false);
   /** Record: the access check, then the countdown; resolves to the refusal's sentence, or null. */
@@ -330,13 +335,13 @@ export default function RecorderBar() {
       (discarded) => {
         if (!discarded) return;
         release();
-        restoreMain();
+        endTake();
         voiceover.ended(false);
         dispatch({ type: 'discarded' });
       },
       (error: unknown) => dispatch({ type: 'stop-failed', message: textOf(error) }),
     );
-  }, [dispatch, release, restoreMain, voiceover]);
+  }, [dispatch, release, endTake, voiceover]);
 
   // The record shortcut: starts, cancels the countdown, or stops.
   const hotkey = useRef({ phase, record, cancelCountdown: cancelTakeCountdown, stop });
@@ -398,11 +403,13 @@ export default function RecorderBar() {
           audioPlayTimeline: flag(options.playTimeline, prefs.audioPlayTimeline),
           audioHearTimeline: flag(options.hearTimeline, prefs.audioHearTimeline),
         });
+      } else if (action.action === 'visibility') {
+        visibilityRef.current?.set(!prefs.hideAppWhileRecording).catch((error: unknown) => console.warn('[recorder] could not change Lumenquill visibility', error));
       } else if (action.action === 'recheck') encoder.recheck();
       else if (action.action === 'retryCamera') cameraCapture.retry();
       else if (isCameraPreviewAction(action.action)) cameraCapture.preview(action.action, action.value);
     },
-    [setPrefs, encoder, cameraCapture.retry, cameraCapture.preview, prefs.audioAddToTimeline, prefs.audioPlayTimeline, prefs.audioHearTimeline],
+    [setPrefs, encoder, cameraCapture.retry, cameraCapture.preview, prefs.audioAddToTimeline, prefs.audioPlayTimeline, prefs.audioHearTimeline, prefs.hideAppWhileRecording],
   );
   const card = useSettingsCard({
     preload: setup && laidOut,
@@ -422,6 +429,7 @@ export default function RecorderBar() {
       showLevels: setup || phase.kind === 'countdown',
       desktopAudio: desktop,
       defaultFolder: devices.defaultFolder,
+      visibility: visibility.state,
       pipeline: { status: encoder.status, pipeline: encoder.pipeline ?? null, available: encoder.available, scanning: encoder.scanning, message: encoder.message ?? null },
       loadError: devices.loadError,
       error: state.error,
@@ -467,7 +475,7 @@ export default function RecorderBar() {
     settings: card,
     minimal,
     setMinimal,
-    setMainHidden: (hidden) => setRecorderMainHidden(hidden).then(() => undefined),
+    setMainHidden: visibility.set,
     drawing,
   });
 

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeCore, type FakeCore } from '../../core/testing';
 import type { TakePhase } from '../quickRecording';
 import { defaultRecorderPrefs } from '../recorderPrefs';
-import { answerRecorderCommand, DRAWING_NEEDS_TAKE, NO_PAUSE, type RecorderAgentView } from './recorderAgent';
+import { answerRecorderCommand, DRAWING_NEEDS_TAKE, MAIN_STAYS_FOR_AUDIO, NO_PAUSE, type RecorderAgentView } from './recorderAgent';
 
 let core: FakeCore | undefined;
 afterEach(() => {
@@ -125,6 +125,11 @@ describe("the recorder bar's answers to an assistant", () => {
     expect(view.setMinimal).toHaveBeenCalledWith(true);
     await answerRecorderCommand(view, 'set_main_hidden', { hidden: true });
     expect(view.setMainHidden).toHaveBeenCalledWith(true);
+    // A sound take keeps the editor on screen: the switch is left as it is.
+    const sound = { ...bar(setup), mode: 'audio' as const };
+    expect(await answerRecorderCommand(sound, 'set_main_hidden', { hidden: true })).toEqual({ ok: false, message: MAIN_STAYS_FOR_AUDIO });
+    expect(await answerRecorderCommand(sound, 'set_main_hidden', { hidden: false })).toEqual({ ok: true, message: 'Showed the Lumenquill main window.' });
+    expect(vi.mocked(sound.setMainHidden).mock.calls).toEqual([[false]]);
     expect(await answerRecorderCommand(view, 'close_toolbar', undefined)).toEqual({ ok: true, message: 'Closing the recorder toolbar.' });
   });
 

@@ -16,6 +16,7 @@ import { type CaptureMode, defaultRecorderPrefs, type RecorderPrefs, validateRec
 import type { BarDrawing } from './useBarDrawing';
 
 export const NO_PAUSE = 'The desktop recorder backend does not support pausing or resuming an active recording.';
+export const MAIN_STAYS_FOR_AUDIO = 'The Lumenquill main window stays on screen while the recorder records sound.';
 export const DRAWING_NEEDS_TAKE = 'Drawing controls require an active screen recording with drawing enabled.';
 
 const CAPTURE_MODES: readonly CaptureMode[] = ['screen', 'webcam', 'both', 'none'];
@@ -52,6 +53,7 @@ export interface RecorderAgentView {
   settings: { open: boolean; section: string; show(section?: string): void; close(): void };
   minimal: boolean;
   setMinimal(minimal: boolean): void;
+  /** The switch that hides the editor while recording: set, and applied. */
   setMainHidden(hidden: boolean): Promise<void>;
   drawing: BarDrawing;
 }
@@ -170,6 +172,8 @@ export async function answerRecorderCommand(view: RecorderAgentView, action: str
       return ok('Closed the recorder settings.');
     case 'set_main_hidden':
       if (typeof given?.hidden !== 'boolean') return refused('value must be {hidden: boolean}.');
+      // A sound take records for the editor, which stays on screen for it.
+      if (given.hidden && view.mode === 'audio') return refused(MAIN_STAYS_FOR_AUDIO);
       await view.setMainHidden(given.hidden);
       return ok(given.hidden ? 'Hid the Lumenquill main window.' : 'Showed the Lumenquill main window.');
     case 'close_toolbar':

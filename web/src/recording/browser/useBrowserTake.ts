@@ -6,6 +6,8 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { TakePhase } from '../quickRecording';
 import type { RecorderPrefs } from '../recorderPrefs';
 import type { AudioRecordingTarget } from '../voiceover/audioRecordingTarget';
+import { analyserPeak } from '../../media/analyserPeak';
+import { runCountdown } from '../countdown';
 import { microphoneErrorText, microphoneLabelsMatch, pickVoiceoverMime } from './browserAudio';
 
 export type BrowserProblem =
@@ -54,14 +56,6 @@ function safely(what: string, run: () => void): void {
   }
 }
 
-/** The largest absolute sample of the analyser's latest window. */
-function peakOf(analyser: AnalyserNode, buffer: Float32Array<ArrayBuffer>): number {
-  analyser.getFloatTimeDomainData(buffer);
-  let peak = 0;
-  for (const sample of buffer) peak = Math.max(peak, Math.abs(sample));
-  return peak;
-}
-
 export function useBrowserTake(prefs: Prefs, setPrefs: (patch: Partial<RecorderPrefs>) => void, target: AudioRecordingTarget | undefined) {
   const [phase, setPhase] = useState<TakePhase>({ kind: 'setup' });
   const [problem, setProblem] = useState<Problem | null>(null);
@@ -74,7 +68,7 @@ export function useBrowserTake(prefs: Prefs, setPrefs: (patch: Partial<RecorderP
   const stream = useRef<MediaStream | null>(null);
   const recorder = useRef<MediaRecorder | null>(null);
   const discarding = useRef(false);
-  const timers = useRef<{ countdown?: ReturnType<typeof setInterval>; clock?: ReturnType<typeof setInterval> }>({});
+  const timers = useRef<{ stopCountdown?: () => void; clock?: ReturnType<typeof setInterval> }>({});
   const live = useRef({ prefs, setPrefs, target });
   live.current = { prefs, setPrefs, target };
   const microphone = prefs.audioSource === 'microphone';
@@ -128,7 +122,7 @@ export function useBrowserTake(prefs: Prefs, setPrefs: (patch: Partial<RecorderP
         const analyser = context.createAnalyser();
         context.createMediaStreamSource(opened!).connect(analyser);
         const buffer = new Float32Array(analyser.fftSize);
-        meter = setInterval(() => setLevel(peakOf(analyser, buffer)), LEVEL_EVERY_MS);
+        meter = setInterval(() => setLevel(analyserPeak(analyser, buffer)), LEVEL_EVERY_MS);
       });
     };
     void open();
@@ -144,7 +138,7 @@ export function useBrowserTake(prefs: Prefs, setPrefs: (patch: Partial<RecorderP
   // Closing stops a running take (as a discard: nothing is saved once the dialog has gone).
   useEffect(
     () => () => {
-      clearInterval(timers.current.countdown);
+      timers.current.stopCountdown?.();
       clearInterval(timers.current.clock);
       const running = recorder.current;
       recorder.current = null;
@@ -256,24 +250,17 @@ export function useBrowserTake(prefs: Prefs, setPrefs: (patch: Partial<RecorderP
         playTimeline: editor !== undefined && now.audioPlayTimeline && now.audioSource === 'microphone',
         hearTimeline: now.audioHearTimeline,
       };
-      let left = now.audioCountdownSeconds;
-      if (left <= 0) {
-        start(options, onSaved);
-        return;
-      }
-      setPhase({ kind: 'countdown', n: left });
-      timers.current.countdown = setInterval(() => {
-        left -= 1;
-        if (left > 0) return setPhase({ kind: 'countdown', n: left });
-        clearInterval(timers.current.countdown);
-        start(options, onSaved);
-      }, 1000);
+      timers.current.stopCountdown = runCountdown(
+        now.audioCountdownSeconds,
+        (n) => setPhase({ kind: 'countdown', n }),
+        () => start(options, onSaved),
+      );
     },
     [ready, phase.kind, kept, start],
   );
 
   const cancelCountdown = useCallback(() => {
-    clearInterval(timers.current.countdown);
+    timers.current.stopCountdown?.();
     setPhase({ kind: 'setup' });
   }, []);
 

@@ -14,7 +14,7 @@ import { listenRecorder, recordingStatus, type RecordingUsageAttempt } from '../
 import { AccessCard, RecordPicker } from './RecordFlowDialogs';
 import { listenAudioTakeCommands } from '../voiceover/takeChannel';
 import { handleAudioTakeCommand } from '../voiceover/takeHost';
-import { FLOW_FAILED, closeRecordFlow, recordFlowDialogs, recordFlowState, useRecordFlow, type FlowDialogProps } from './recordFlow';
+import { flowError, closeRecordFlow, recordFlowDialogs, recordFlowState, useRecordFlow, type FlowDialogProps } from './recordFlow';
 
 export interface RecordingHostProps {
   editorOpen: boolean;
@@ -113,7 +113,7 @@ function FlowDialog({ view, onSaved }: { view: 'camera' | 'audio'; onSaved(): vo
       // This build has no such dialog: the flow cannot go on.
       const handlers = recordFlowState().handlers;
       closeRecordFlow();
-      handlers?.onError(FLOW_FAILED);
+      handlers?.onError(flowError('flowFailed'));
     }
   }, [load]);
   if (!load) return null;

@@ -9,6 +9,7 @@ import { allWindowLabels } from '../../core/window';
 import type { RecordingMode } from '../../shell/slots';
 import { type AccessState, recordingAccess, recordingStatus } from '../recorderCore';
 import { loadRecorderPrefs, saveRecorderPrefsPatch } from '../recorderPrefs';
+import { recorderText } from '../recorderText';
 import { closeRecorderToolbar } from '../recorderWindowCommands';
 import { writeToolbarRequest } from '../toolbarRequest';
 import { discardPreparedVoiceover, openNativeVoiceover, prepareNativeVoiceover } from '../voiceover/nativeVoiceover';
@@ -59,11 +60,9 @@ export interface FlowDialogProps {
 type LazyDialog = () => Promise<{ default: ComponentType<FlowDialogProps> }>;
 export const recordFlowDialogs: { camera?: LazyDialog; audio?: LazyDialog } = {};
 
-export const RECORDING_RUNNING = 'A recording is already running. Stop it in the recorder toolbar first.';
-export const ACCESS_CHECK_FAILED_FLOW = 'Could not check recording access. Check again before continuing.';
-export const TOOLBAR_OPEN_FAILED = 'Could not open the recorder toolbar — please try again.';
-export const AUDIO_OPEN_FAILED = 'Could not open the audio recorder — please try again.';
-export const FLOW_FAILED = 'Could not open the recorder — please try again.';
+/** The flow's failure sentences, in the page's language. */
+export const flowError = (key: 'recordingRunning' | 'accessCheckFailed' | 'toolbarOpenFailed' | 'audioOpenFailed' | 'flowFailed') =>
+  recorderText(`flow.errors.${key}`);
 
 export const RECORD_MODES: readonly RecordingMode[] = ['screen', 'screen-camera', 'camera', 'audio'];
 
@@ -156,14 +155,14 @@ export async function openMode(mode: RecordingMode, access?: { granted: InputNee
           : Promise.resolve({ microphone: null, camera: null }),
       ]);
       if (!unchanged()) return;
-      if (running) return fail(RECORDING_RUNNING);
+      if (running) return fail(flowError('recordingRunning'));
       const card = needsAccessCard(needs, checked);
       if (card || mode === 'camera' || mode === 'audio') await closeRecorderBarWindow();
       if (!unchanged()) return;
       if (card) {
         set({
           view: 'permissions',
-          setup: { mode, needs, access: checked ?? { microphone: null, camera: null }, error: checked ? null : ACCESS_CHECK_FAILED_FLOW },
+          setup: { mode, needs, access: checked ?? { microphone: null, camera: null }, error: checked ? null : flowError('accessCheckFailed') },
         });
         return;
       }
@@ -171,7 +170,7 @@ export async function openMode(mode: RecordingMode, access?: { granted: InputNee
     await nextStep(mode, access?.granted.microphone ?? true, access?.keptCamera === true);
   } catch (error) {
     console.warn('[recording] the record flow failed', error);
-    fail(FLOW_FAILED);
+    fail(flowError('flowFailed'));
   }
 }
 
@@ -184,7 +183,7 @@ async function nextStep(mode: RecordingMode, micGranted: boolean, keptCamera: bo
     try {
       await handlers?.openToolbar();
     } catch {
-      handlers?.onError(TOOLBAR_OPEN_FAILED);
+      handlers?.onError(flowError('toolbarOpenFailed'));
     }
     return;
   }
@@ -206,9 +205,9 @@ async function openAudioBar(mic: boolean): Promise<void> {
   }
   closeRecordFlow();
   try {
-    if (!(await openNativeVoiceover(mic))) handlers?.onError(RECORDING_RUNNING);
+    if (!(await openNativeVoiceover(mic))) handlers?.onError(flowError('recordingRunning'));
   } catch {
-    handlers?.onError(AUDIO_OPEN_FAILED);
+    handlers?.onError(flowError('audioOpenFailed'));
   }
 }
 
