@@ -168,7 +168,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       const track = videoTrackAt(s.lastY, s.rows) ?? 0;
       const start = Math.max(0, time - s.grab);
       if (s.kind === 'story' && track === 0) {
-        const ids = new Set(blockIdsOf(s.ctx.state.clips, s.clipId));
+        const ids = new Set(blockIdsOf(s.ctx.state.clips, s.clipId, s.ctx.openGroupId));
         const blockFirst = g.ranges.filter((r) => ids.has(r.clipId)).reduce((low, r) => Math.min(low, r.start), range.start);
         const blockStart = Math.max(0, start - (range.start - blockFirst));
         const magnets = snapTargetsOf(g.ranges, ids, playhead);
