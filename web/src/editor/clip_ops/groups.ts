@@ -237,7 +237,8 @@ export function ungroup(state: TrackState, groupId: string, aspect = 16 / 9): Un
       if (!result.exact) inexact.push(m.clip.id);
     }
   } else for (const m of members) baked.set(m.clip.id, withoutGroup(m.clip));
-  const swap = <T extends ProjectClip>(list: readonly T[]) => list.map((c) => (baked.get(c.id) as T | undefined) ?? c);
+  // A list with no member comes back as it was, so an untouched lane keeps its identity.
+  const swap = <T extends ProjectClip>(list: readonly T[]) => (list.some((c) => baked.has(c.id)) ? list.map((c) => (baked.get(c.id) as T | undefined) ?? c) : (list as T[]));
   return { clips: swap(state.clips), lifted: swap(state.lifted), inexact };
 }
 

@@ -604,6 +604,25 @@ describe('a group on the timeline', () => {
     expect(frame()).toBeNull();
   });
 
+  it.each<[string, boolean, string, string, string]>([
+    ['closed, a press on its slab drags the whole group', false, 'c1@0:2.00 c2@0:4.00 c3@0:0.00', 'c3@0.00 c1@2.00 c2@4.00', 'c3:- c1:g1 c2:g1'],
+    ['open, a member drags alone and stays in the group', true, 'c1@0:4.00 c2@0:0.00 c3@0:2.00', 'c2@0.00 c3@2.00 c1@4.00', 'c2:g1 c3:- c1:g1'],
+  ])('%s', async (_, opened, drawn, committed, groups) => {
+    await mount(true, [grouped('c1'), grouped('c2'), clip('c3')]);
+    if (opened) await doubleClick(slab());
+    const s = scale();
+    await pointer('pointerdown', 0.5 * s, middle, opened ? card('c1') : slab());
+    for (const t of [1.5, 3, 4.5, 5.5]) {
+      await pointer('pointermove', t * s, middle);
+      await frames(20);
+    }
+    expect(shape()).toBe(drawn);
+    await pointer('pointerup', 5.5 * s, middle);
+    expect(commits).toHaveLength(1);
+    expect(lastLayout()).toBe(committed);
+    expect(commits[0]!.clips.map((c) => `${c.id}:${c.linkGroupId ?? '-'}`).join(' ')).toBe(groups);
+  });
+
   it('closes by itself once the group is ungrouped', async () => {
     await mount(true, [grouped('c1'), grouped('c2')]);
     await doubleClick(slab());
