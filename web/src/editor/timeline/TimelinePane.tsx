@@ -500,6 +500,8 @@ export function TimelinePane({ active }: PaneProps) {
         // selects it alone only when it ends without a drag.
         if (mode === 'plain' && isSelected(selectionRef.current, clipId, lane) && pressGroup(event, clipId, lane, choose)) return;
         choose();
+        // A press that takes up a whole group of upper-track clips and detached sounds drags them all.
+        if (mode === 'plain' && next.selection.length > 1 && pressGroup(event, clipId, lane, () => undefined, next.selection)) return;
         press(event, clipId, lane);
       },
       onTrimPointerDown(event, clipId, lane, edge) {

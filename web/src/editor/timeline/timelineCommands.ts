@@ -78,6 +78,19 @@ export function blockIdsOf(clips: readonly ProjectClip[], clipId: string, openGr
   return group && group !== openGroupId ? clips.filter((c) => linkGroupOf(c) === group).map((c) => c.id) : [clipId];
 }
 
+/**
+ * The storyline clip whose block a press on an upper-track clip or a detached sound of a closed
+ * group drags: the group's first storyline member; null when the clip is in no closed group or its
+ * group has no storyline clip.
+ */
+export function groupLeadOf(ctx: CommandContext, clipId: string): string | null {
+  const { clips, lifted } = ctx.state;
+  const clip = clips.find((c) => c.id === clipId) ?? lifted.find((c) => c.id === clipId);
+  const group = clip && linkGroupOf(clip);
+  if (!group || group === ctx.openGroupId) return null;
+  return clips.find((c) => linkGroupOf(c) === group)?.id ?? null;
+}
+
 export const withStoryline = (state: TrackState, clips: ProjectClip[], headGapSec: number, join = false): TrackState => ({
   clips,
   headGapSec,
