@@ -263,9 +263,7 @@ export function deleteSelection(ctx: CommandContext, closeGapAsked: boolean): Co
     const id = parts.whole[0]!;
     const lifted = state.lifted.find((c) => c.id === id);
     if (lifted) return { edit: removeWhole(state, [id], closeGap), notice: { key: 'removedLifted' }, selection: [] };
-    const clip = state.clips.find((c) => c.id === id);
-    const open = clip !== undefined && ctx.openGroupId != null && linkGroupOf(clip) === ctx.openGroupId;
-    const group = open ? [id] : blockIdsOf(state.clips, id);
+    const group = blockIdsOf(state.clips, id, ctx.openGroupId);
     if (group.length > 1) return { edit: removeWhole(state, group, closeGap), notice: { key: 'deletedGrouped', values: { count: group.length } }, selection: [] };
     return { edit: removeWhole(state, [id], closeGap), notice: { key: 'removedClip', values: { clip: position(id) } }, selection: [] };
   }
