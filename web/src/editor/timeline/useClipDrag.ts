@@ -5,7 +5,8 @@
 // on release. A storyline clip's detached sound moves in time and between audio tracks. Escape, a
 // lost window or an edit arriving during a track or sound drag drop it. A card's speed strip changes
 // the clip's speed by where its end is dragged. Selected detached sounds and lifted clips, pressed
-// together, move by one shift that lets one of them meet a clip edge or the playhead.
+// together, move by one shift that lets one of them meet a clip edge or the playhead. A closed group
+// moves whole by any of its members; a member of the group open for editing moves alone.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ProjectSource } from '../../project/model/sources';
