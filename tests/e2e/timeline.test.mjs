@@ -29,7 +29,11 @@
 // dissolve carried from the Transitions view onto the join of two touching clips: shown there while
 // held, added by the release, taken back by Ctrl+Z; a push held there and let go after Escape, and a
 // fade dropped in the middle of a clip, add nothing, the second telling where transitions go; a blur
-// effect let go just after a clip's end starts there, and a text style adds its text where let go. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// effect let go just after a clip's end starts there, and a text style adds its text where let go.
+// Last a group of two clips: a rubber band over one member picks both; dragged by its slab the group
+// moves whole past the clip after it; opened, a member drags alone and stays in the group; a member
+// deleted from the open group leaves one clip, which is ungrouped with the group's opacity baked
+// into its own, and Ctrl+Z takes each step back. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -46,6 +50,7 @@ let dissolveProject;
 let speedProject;
 let soundsProject;
 let joinsProject;
+let groupsProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -116,6 +121,17 @@ before(async () => {
   ]);
   // Two touching clips, for transitions carried from the Transitions view.
   joinsProject = writeTalk('joins', 'Joins talk', [{ id: 'c1' }, { id: 'c2' }], { updatedAt: 1_600_000_000_000 });
+  // Two clips grouped under a look at half opacity (the first at 80 % of its own), and a third.
+  groupsProject = writeTalk(
+    'groups',
+    'Groups talk',
+    [
+      { id: 'c1', linkGroupId: 'g1', opacity: 80, groupLook: { opacity: 50 } },
+      { id: 'c2', linkGroupId: 'g1', groupLook: { opacity: 50 } },
+      { id: 'c3' },
+    ],
+    { updatedAt: 1_600_000_000_000 },
+  );
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -1008,4 +1024,80 @@ test('an effect and a text dragged from their views onto the timeline are added 
   await waitFor(`the project file with a text clip at about ${at} s`, () => lifted().some((c) => c.text && Math.abs(c.connectStartSec - at) < 0.05), 15_000);
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the text taken back', () => !lifted().some((c) => c.text), 15_000);
+});
+
+test('a group is picked whole by a rubber band and dragged whole by its slab; opened, a member drags alone; left with one clip it is ungrouped with its look baked in', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Groups talk');
+  await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
+  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
+  if ((await magnet()) === 'false') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
+  await waitFor('the magnet on', async () => (await magnet()) === 'true');
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const saved = () => JSON.parse(readFileSync(groupsProject, 'utf8')).transcript.clips;
+  const order = async () => (await layout()).cards.map((c) => c.id).join(' ');
+  const slabSelector = 'button.timelineGroupSlab';
+  const fitted = await waitFor('the fitted clips', async () => {
+    const now = await layout();
+    return now.cards.length === 3 && (await page.evaluate(`document.querySelector('${slabSelector}') !== null`)) && now;
+  });
+  const [first, second, third] = fitted.cards;
+  const width = first.right - first.left;
+  const rowY = (first.top + first.bottom) / 2;
+
+  // A band from below the second clip's right end into its middle touches only that member.
+  const startY = first.bottom + 2;
+  await mouse('mouseMoved', second.right - 10, startY, 0);
+  await mouse('mousePressed', second.right - 10, startY, 1);
+  await mouse('mouseMoved', second.right - width / 4, rowY, 1);
+  await mouse('mouseMoved', second.left + width / 3, rowY, 1);
+  await mouse('mouseReleased', second.left + width / 3, rowY, 0);
+  await waitFor('the band picked the whole group', async () => (await selectedIds()) === 'c1 c2');
+  assert.ok(third.left >= second.right - 1, 'the third clip lies outside the band');
+
+  // Dragged by its slab past the third clip, the closed group moves whole.
+  const onSlab = await pointOn(slabSelector);
+  await dragBy(onSlab, { x: onSlab.x + 1.6 * width, y: onSlab.y });
+  await waitFor('the group moved past the third clip', async () => (await order()) === 'c3 c1 c2');
+  await waitFor('the project file in the new order', () => saved().map((c) => c.id).join(' ') === 'c3 c1 c2', 15_000);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the group move undone', async () => (await order()) === 'c1 c2 c3');
+
+  // Opened by a double-click, its first member drags alone to the end and stays in the group.
+  const slabPoint = await pointOn(slabSelector);
+  for (const clickCount of [1, 2]) {
+    await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...slabPoint, button: 'left', buttons: 1, clickCount });
+    await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...slabPoint, button: 'left', buttons: 0, clickCount });
+  }
+  await waitFor('the group open', () => page.evaluate(`document.querySelector('.timelineGroupFrame') !== null && document.querySelector('${slabSelector}') === null`));
+  const member = await pointOn(cardSelector('c1'));
+  await dragBy(member, { x: member.x + 2.4 * width, y: member.y });
+  await waitFor('the member moved alone to the end', async () => (await order()) === 'c2 c3 c1');
+  await waitFor('the project file with the member moved and still grouped', () => {
+    const clips = saved();
+    return clips.map((c) => `${c.id}:${c.linkGroupId ?? '-'}`).join(' ') === 'c2:g1 c3:- c1:g1';
+  }, 15_000);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the member move undone', async () => (await order()) === 'c1 c2 c3');
+
+  // Deleting the second member from the open group leaves one clip: it is ungrouped, and the
+  // group's half opacity over its own 80 % becomes its own 40 %.
+  await clickCard('c2');
+  await waitFor('the member selected alone', async () => (await selectedIds()) === 'c2');
+  await key('Delete', 'Delete', 46);
+  await waitFor('the member deleted', async () => (await order()) === 'c1 c3');
+  let seen;
+  await waitFor('the project file with the last clip ungrouped and its look baked in', () => {
+    seen = saved()[0];
+    return saved().length === 2 && seen.linkGroupId === undefined && seen.groupLook === undefined && seen.opacity === 40;
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message} (the first clip read ${JSON.stringify(seen)})`);
+  });
+  assert.equal(await page.evaluate(`document.querySelectorAll('.timelineGroupFrame, ${slabSelector}').length`), 0, 'no group is drawn');
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the group back with its look', () => {
+    const clips = saved();
+    return clips.length === 3 && clips[0].linkGroupId === 'g1' && clips[0].opacity === 80 && clips[0].groupLook?.opacity === 50;
+  }, 15_000);
 });

@@ -16,6 +16,7 @@ import { NO_MEDIA_LABEL, type ProjectDocument } from '../project/model/document'
 import type { UndoHistory } from '../project/model/history';
 import { mediaOf, type ProjectSource } from '../project/model/sources';
 import { normalizeTracks, reanchorLifted, storylineStarts } from '../project/model/tracks';
+import { frameAspect, settleGroups } from './clip_ops/groups';
 import { extension, isMediaPath } from '../project/model/paths';
 import { matchesShortcut } from '../shell/shortcuts/shortcutMap';
 import { AgentActivity, isAgentBusy } from '../ui/agentActivity';
@@ -92,7 +93,6 @@ export const fileDragOf = (paths: readonly string[]): FileDrag => ({
   rejectedOnly: paths.length > 0 && paths.every((path) => extension(path) !== '' && !isMediaPath(path)),
 });
 
-const rules: HistoryRules = { arrange: normalizeTracks };
 const NO_IDS: readonly string[] = [];
 const NO_CLIPS: readonly ClipLaneRef[] = [];
 
@@ -155,6 +155,10 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   );
   const notify = useCallback((text: string) => snackbar.show(text, { tone: 'success' }), [snackbar]);
 
+  // Every step also ungroups what is left of a group with one clip, baking its look at the frame's
+  // aspect as it is when the step is made.
+  const aspect = useRef(frameAspect(opened.output));
+  const [rules] = useState<HistoryRules>(() => ({ arrange: (state) => settleGroups(normalizeTracks(state), aspect.current) }));
   const book = useRef<SourceBook>({ opened: opened.sources, added: [], persisted: new Set(), removed: new Set() });
   const edit = useEditHistory({
     document: opened,
@@ -173,6 +177,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const { openGroupId, handleOpenGroup } = useOpenGroup(tip.clips, tip.liftedClips);
   // Canvas changes are steps of the history; steps from before the page opened keep the opened ones.
   const output = edit.output ?? opened.output;
+  aspect.current = frameAspect(output);
 
   const used = useMemo(() => usedSourceIds(tip.clips, tip.liftedClips), [tip.clips, tip.liftedClips]);
   const sources = useMemo(

@@ -27,6 +27,7 @@ import { exportEncoders, exportSession } from '../export/exportSession';
 import * as fs from '../../core/fs';
 import type { CommandContext, CommandOutcome } from '../timeline/timelineCommands';
 import { noticeText } from '../timeline/useTimelineCommands';
+import { frameAspect } from '../clip_ops/groups';
 import type { EditHistory } from '../useEditHistory';
 import { carriesRevision, checkEditorRequest, isGuarded, type EditorRequest, type TimelineEdit } from './editorRequestCheck';
 import { editRefusal, NOTHING_CHANGED, timelineOutcome, type ActionOutcome } from './timelineActions';
@@ -266,6 +267,7 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         state: { clips: tip.clips, lifted: tip.liftedClips, headGapSec: tip.headGapSec },
         magnet: now.magneticTimeline,
         selection: [],
+        aspect: frameAspect(now.document.output),
       };
       const refusal = editRefusal(edit, ctx);
       if (refusal !== null) return { ok: false, message: refusal };

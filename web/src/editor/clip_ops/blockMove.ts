@@ -96,7 +96,10 @@ function refusal(clips: readonly ProjectClip[], headGap: number, reason: string)
   };
 }
 
-/** Moves the unbroken run of the given clips so that it starts as near the wanted time as it may. */
+/**
+ * Moves the unbroken run of the given clips so that it starts as near the wanted time as it may. It
+ * lands between two clips of one group only when that group is `openGroup`, open for editing.
+ */
 export function moveClipBlock(
   clips: readonly ProjectClip[],
   headGapSec: number,
@@ -105,6 +108,7 @@ export function moveClipBlock(
   snapTolerance = 0,
   snapTargets: readonly SnapTarget[] = [],
   noGaps = false,
+  openGroup?: string,
 ): MoveResult {
   const head = gapSeconds(headGapSec);
   if (ids.length === 0) return refusal(clips, head, NOTHING_TO_MOVE);
@@ -134,6 +138,7 @@ export function moveClipBlock(
     e > 0 &&
     e < count &&
     groupOf(rest[e - 1]) !== undefined &&
+    groupOf(rest[e - 1]) !== openGroup &&
     groupOf(rest[e - 1]) === groupOf(rest[e]);
 
   // Snap targets as block starts, in the storyline's frame and in the rest's.

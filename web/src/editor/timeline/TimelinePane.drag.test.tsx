@@ -80,10 +80,10 @@ afterEach(async () => {
 const clip = (id: string): ProjectClip => ({ id, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] });
 const source = { id: 's1', sourcePath: '/m/walk.mp4', proxyPath: '/m/walk.mp4', info: { duration: 2, hasVideo: true, hasAudio: true, frameRate: 25 } };
 
-function Harness({ magnet, clips, sources }: { magnet: boolean; clips: ProjectClip[]; sources: (typeof source)[] }) {
+function Harness({ magnet, clips, lifted, sources }: { magnet: boolean; clips: ProjectClip[]; lifted: LiftedClip[]; sources: (typeof source)[] }) {
   const [edit, setEdit] = useState<{ clips: ProjectClip[]; lifted: LiftedClip[]; headGapSec: number }>({
     clips,
-    lifted: [],
+    lifted,
     headGapSec: 0,
   });
   const [selection, setSelection] = useState<readonly ClipLaneRef[]>([]);
@@ -163,10 +163,10 @@ function MenuProbe() {
   return null;
 }
 
-async function mount(magnet = true, clips = [clip('c1'), clip('c2')], sources = [source]) {
+async function mount(magnet = true, clips = [clip('c1'), clip('c2')], sources = [source], lifted: LiftedClip[] = []) {
   shown = await render(
     <I18nextProvider i18n={texts}>
-      <Harness magnet={magnet} clips={clips} sources={sources} />
+      <Harness magnet={magnet} clips={clips} lifted={lifted} sources={sources} />
     </I18nextProvider>,
   );
 }
@@ -602,6 +602,56 @@ describe('a group on the timeline', () => {
     // A press on a clip outside the open group closes it.
     await click(card('c3'));
     expect(frame()).toBeNull();
+  });
+
+  it.each<[string, boolean, string, string, string]>([
+    ['closed, a press on its slab drags the whole group', false, 'c1@0:2.00 c2@0:4.00 c3@0:0.00', 'c3@0.00 c1@2.00 c2@4.00', 'c3:- c1:g1 c2:g1'],
+    ['open, a member drags alone and stays in the group', true, 'c1@0:4.00 c2@0:0.00 c3@0:2.00', 'c2@0.00 c3@2.00 c1@4.00', 'c2:g1 c3:- c1:g1'],
+  ])('%s', async (_, opened, drawn, committed, groups) => {
+    await mount(true, [grouped('c1'), grouped('c2'), clip('c3')]);
+    if (opened) await doubleClick(slab());
+    const s = scale();
+    await pointer('pointerdown', 0.5 * s, middle, opened ? card('c1') : slab());
+    for (const t of [1.5, 3, 4.5, 5.5]) {
+      await pointer('pointermove', t * s, middle);
+      await frames(20);
+    }
+    expect(shape()).toBe(drawn);
+    await pointer('pointerup', 5.5 * s, middle);
+    expect(commits).toHaveLength(1);
+    expect(lastLayout()).toBe(committed);
+    expect(commits[0]!.clips.map((c) => `${c.id}:${c.linkGroupId ?? '-'}`).join(' ')).toBe(groups);
+  });
+
+  it('moves whole when dragged by its upper-track member: the storyline member leads and the upper one follows', async () => {
+    const upper: LiftedClip = { ...grouped('u1'), connectStartSec: 0.5, videoTrack: 1 };
+    await mount(true, [grouped('c1'), clip('c2')], [source], [upper]);
+    const s = scale();
+    await pointer('pointerdown', 1 * s, rowTop(1) + 28, card('u1'));
+    for (const t of [2, 3, 4]) {
+      await pointer('pointermove', t * s, rowTop(1) + 28);
+      await frames(20);
+    }
+    expect(shape()).toBe('c1@0:2.00 c2@0:0.00 u1@1:2.50');
+    await pointer('pointerup', 4 * s, rowTop(1) + 28);
+    expect(commits).toHaveLength(1);
+    expect(lastLayout()).toBe('c2@0.00 c1@2.00');
+    expect(commits[0]!.lifted).toMatchObject([{ id: 'u1', videoTrack: 1, connectStartSec: 2.5 }]);
+  });
+
+  it('of upper-track clips, pressed before it is selected, is selected and dragged whole by one press', async () => {
+    const upper = (id: string, at: number): LiftedClip => ({ ...clip(id), linkGroupId: 'g2', connectStartSec: at, videoTrack: 1 });
+    await mount(true, [clip('c1'), clip('c2'), clip('c3')], [source], [upper('u1', 0), upper('u2', 2)]);
+    const s = scale();
+    await pointer('pointerdown', 0.5 * s, rowTop(1) + 28, card('u1'));
+    expect(selected).toEqual([{ clipId: 'u1', lane: null }, { clipId: 'u2', lane: null }]);
+    for (const t of [1, 1.5]) {
+      await pointer('pointermove', t * s, rowTop(1) + 28);
+      await frames(20);
+    }
+    await pointer('pointerup', 1.5 * s, rowTop(1) + 28);
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.lifted?.map((l) => `${l.id}@${l.videoTrack}:${(l.connectStartSec as number).toFixed(2)}`)).toEqual(['u1@1:1.00', 'u2@1:3.00']);
   });
 
   it('closes by itself once the group is ungrouped', async () => {

@@ -23,7 +23,7 @@ import { fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
 import { clipEdgeFrom, splitPossibleAt } from './keySelection';
 import { closeAllGaps, groupIsBlock } from './timelineCommands';
 import { GroupSlabs } from './GroupSlabs';
-import { groupMembers, groupSlabs, withOpenGroupApart, type GroupCard, type GroupSlab } from './groupSlabs';
+import { groupMembers, groupSlabs, withOpenGroupApart, withWholeGroups, type GroupCard, type GroupSlab } from './groupSlabs';
 import { resizeGapAfter } from '../clip_ops/emptySpace';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
@@ -500,6 +500,8 @@ export function TimelinePane({ active }: PaneProps) {
         // selects it alone only when it ends without a drag.
         if (mode === 'plain' && isSelected(selectionRef.current, clipId, lane) && pressGroup(event, clipId, lane, choose)) return;
         choose();
+        // A press that takes up a whole group of upper-track clips and detached sounds drags them all.
+        if (mode === 'plain' && next.selection.length > 1 && pressGroup(event, clipId, lane, () => undefined, next.selection)) return;
         press(event, clipId, lane);
       },
       onTrimPointerDown(event, clipId, lane, edge) {
@@ -706,7 +708,10 @@ export function TimelinePane({ active }: PaneProps) {
       // A linked clip is selected whole, whichever of its cards the band touched.
       const linked = new Set(all.filter((c) => c.linked).map((c) => c.clipId));
       const hits = (box: Box): ClipLaneRef[] =>
-        boxes.filter((b) => intersects(b.box, box)).map((b) => (linked.has(b.ref.clipId) ? { clipId: b.ref.clipId, lane: null } : b.ref));
+        withWholeGroups(
+          boxes.filter((b) => intersects(b.box, box)).map((b) => (linked.has(b.ref.clipId) ? { clipId: b.ref.clipId, lane: null } : b.ref)),
+          rangesRef.current,
+        );
       const move = (e: PointerEvent) => {
         const p = content(e);
         const next = marquee.move(p.x, p.y, hits);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { groupSlabs, withOpenGroupApart, type GroupCard } from './groupSlabs';
-import { clickSelection, timelineRanges } from './timelineModel';
+import { groupSlabs, withOpenGroupApart, withWholeGroups, type GroupCard } from './groupSlabs';
+import { clickSelection, timelineRanges, type ClipLaneRef } from './timelineModel';
 import { openGroupOf } from '../workspace/useOpenGroup';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 
@@ -91,5 +91,23 @@ describe('the open group', () => {
     ['nothing open stays nothing', null, storyline, [], null],
   ])('%s', (_, open, clips, lifted, expected) => {
     expect(openGroupOf(open, clips, lifted)).toBe(expected);
+  });
+});
+
+describe('a rubber band over groups', () => {
+  const storyline = [clip('a', 'g1'), clip('b', 'g1'), clip('c'), clip('d', 'g2'), clip('e', 'g2'), { ...clip('f', 'g3') }];
+  const ranges = timelineRanges(storyline, [], 0);
+  const hit = (clipId: string, lane: ClipLaneRef['lane'] = null): ClipLaneRef => ({ clipId, lane });
+
+  it.each<[string, ClipLaneRef[], string | null, string[]]>([
+    ['a band over one member picks its whole group', [hit('b')], null, ['a', 'b']],
+    ['a band over one lane of a member picks the members whole', [hit('a', 'audio')], null, ['a', 'b']],
+    ['a band over two groups and a clip between picks each once', [hit('b'), hit('c'), hit('d'), hit('a')], null, ['a', 'b', 'c', 'd', 'e']],
+    ['members of the open group are picked one by one', [hit('b', 'audio')], 'g1', ['b:audio']],
+    ['the open group does not open the others', [hit('b'), hit('e')], 'g1', ['b', 'd', 'e']],
+    ['a group with one clip left is no group to widen to', [hit('f', 'video')], null, ['f:video']],
+  ])('%s', (_, hits, open, expected) => {
+    const picked = withWholeGroups(hits, withOpenGroupApart(ranges, open));
+    expect(picked.map((e) => (e.lane ? `${e.clipId}:${e.lane}` : e.clipId))).toEqual(expected);
   });
 });

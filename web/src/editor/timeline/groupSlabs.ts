@@ -1,8 +1,9 @@
 // Clip groups as the timeline draws them: one slab per lane and row that a closed group covers,
-// the row whose slab takes the focus, the group's lead clip that presses on a slab act on, and the
-// ranges a click reads while a group is open for editing its members one by one.
+// the row whose slab takes the focus, the group's lead clip that presses on a slab act on, the
+// ranges a click reads while a group is open for editing its members one by one, and the whole
+// groups a rubber band picks.
 
-import type { Lane, TimelineClipRange } from './timelineModel';
+import type { ClipLaneRef, Lane, TimelineClipRange } from './timelineModel';
 
 /** One card of a group member on one lane and row, in percent of the lane. */
 export interface GroupCard {
@@ -99,4 +100,29 @@ export function withOpenGroupApart(ranges: readonly TimelineClipRange[], openGro
     delete alone.groupId;
     return alone;
   });
+}
+
+/**
+ * What a rubber band picks from the cards it touches: a member of a closed group brings the whole
+ * group, each member as a whole clip; other cards stay as they are. `ranges` are those a click
+ * reads, so members of the open group stand alone.
+ */
+export function withWholeGroups(hits: readonly ClipLaneRef[], ranges: readonly TimelineClipRange[]): ClipLaneRef[] {
+  const members = groupMembers(ranges);
+  const groupOf = new Map(ranges.flatMap((r) => (r.groupId ? [[r.clipId, r.groupId] as const] : [])));
+  const seen = new Set<string>();
+  const picked: ClipLaneRef[] = [];
+  const take = (entry: ClipLaneRef) => {
+    const key = `${entry.clipId}::${entry.lane ?? ''}`;
+    if (seen.has(key)) return;
+    seen.add(key);
+    picked.push(entry);
+  };
+  for (const hit of hits) {
+    const group = groupOf.get(hit.clipId);
+    const ids = group === undefined ? [] : (members.get(group) ?? []);
+    if (ids.length < 2) take(hit);
+    else for (const clipId of ids) take({ clipId, lane: null });
+  }
+  return picked;
 }

@@ -118,6 +118,16 @@ describe('moving clips', () => {
     expect(outcome && 'notice' in outcome && outcome.notice).toEqual({ key: 'movedClipOf', values: { index: 3, total: 3 } });
   });
 
+  it.each<[string, string, string | null, string, number, string]>([
+    ['a closed group moves whole', 'c1:g1 c2:g1 c3', null, 'c1', 2, 'c3@0 c1@2 c2@4'],
+    ['a member of the open group moves alone', 'c1:g1 c2:g1 c3', 'g1', 'c1', 4, 'c2@0 c3@2 c1@4'],
+    ['a member of the open group moves between its fellow members', 'c1:g1 c2:g1 c3:g1 c4', 'g1', 'c1', 2, 'c2@0 c1@2 c3@4 c4@6'],
+    ['another group stays closed to a member of the open group', 'c1:g1 c2 c3:g2 c4:g2', 'g1', 'c1', 4, 'c2@0 c3@2 c4@4 c1@6'],
+  ])('%s', (_, line, open, clipId, blockStart, after) => {
+    const outcome = moveClipToTime({ ...ctx(line, [], true), openGroupId: open }, clipId, blockStart, 0, 0, []);
+    expect(outcome && 'edit' in outcome && layout(outcome.edit)).toBe(after);
+  });
+
   it('grows a head gap from the dwell with the magnet off only', () => {
     const off = moveClipToTime(ctx('c1 c2'), 'c1', 0, 0, 14, []);
     expect(off && 'edit' in off && layout(off.edit)).toBe('c1@14 c2@16');
@@ -396,6 +406,24 @@ describe('groups', () => {
     if (!ungrouped || !('edit' in ungrouped)) throw new Error('not ungrouped');
     expect(ungrouped.edit.clips.map((c) => c.linkGroupId ?? '-')).toEqual(['g5', 'g5', '-', '-']);
     expect(ungrouped.notice).toEqual({ key: 'ungroupedCount', values: { count: 2 } });
+  });
+
+  it('bakes the look into the members it ungroups and counts those it could only match closely', () => {
+    const look = { opacity: 50, transform: { x: 0, y: 0, scale: 100, rotation: 30 } };
+    const members = state('c1:g1 c2:g1 c3').clips.map((c) => (c.linkGroupId ? { ...c, groupLook: look, opacity: 80 } : c));
+    const outcome = toggleClipGroup({ state: { clips: members, lifted: [], headGapSec: 0 }, magnet: false, selection: [], aspect: 1 }, 'c2');
+    if (!outcome || !('edit' in outcome)) throw new Error('not ungrouped');
+    expect(outcome.edit.clips.map((c) => [c.linkGroupId, c.groupLook, c.opacity, c.transform])).toEqual([
+      [undefined, undefined, 40, { x: 0, y: 0, scale: 100, rotation: 30 }],
+      [undefined, undefined, 40, { x: 0, y: 0, scale: 100, rotation: 30 }],
+      [undefined, undefined, undefined, undefined],
+    ]);
+    expect(outcome.lookLost).toBe(0);
+    const faded = members.map((c) => (c.linkGroupId ? { ...c, groupLook: { fadeInSec: 3 } } : c));
+    const close = toggleClipGroup({ state: { clips: faded, lifted: [], headGapSec: 0 }, magnet: false, selection: [] }, 'c1');
+    if (!close || !('edit' in close)) throw new Error('not ungrouped');
+    expect(close.edit.clips[0]!.fadeInSec).toBe(3);
+    expect(close.lookLost).toBe(1);
   });
 
   it('refuses to group clips with another between them', () => {

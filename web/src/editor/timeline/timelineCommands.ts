@@ -27,6 +27,7 @@ import { isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
 import { duplicateClips, moveClipsToIndex, removeClipsLeavingGap } from '../clip_ops/arrange';
 import { moveClipBlock, type SnapTarget } from '../clip_ops/blockMove';
 import { detachClipAudio, linkGroupOf, setClipLane, setDetachedAudio } from '../clip_ops/detachedAudio';
+import { groupIsBlock, ungroup } from '../clip_ops/groups';
 import { trimClipEdge, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
 import { withManualLength } from '../clip_ops/zoomEdits';
 import { closeEmptyStretches, emptyStretches, insertGap, resizeGapAfter } from '../clip_ops/emptySpace';
@@ -55,8 +56,10 @@ export interface CommandContext {
   state: TrackState;
   magnet: boolean;
   selection: readonly ClipLaneRef[];
-  /** The group open for editing its members: they are deleted one by one. */
+  /** The group open for editing its members: they are moved and deleted one by one. */
   openGroupId?: string | null;
+  /** The frame's width / height, for baking a group's look into its members. */
+  aspect?: number;
 }
 
 const trackNotice = (lane: Lane, track: number): Notice => {
@@ -64,12 +67,28 @@ const trackNotice = (lane: Lane, track: number): Notice => {
   return { key: `timeline.trackNames.${name.key}`, values: { number: name.number } };
 };
 
-/** The storyline block a press on a clip drags: its link group, in storyline order. */
-export function blockIdsOf(clips: readonly ProjectClip[], clipId: string): string[] {
+/**
+ * The storyline block a press on a clip drags: its link group, in storyline order; a member of the
+ * group open for editing moves alone.
+ */
+export function blockIdsOf(clips: readonly ProjectClip[], clipId: string, openGroupId: string | null = null): string[] {
   const clip = clips.find((c) => c.id === clipId);
   if (!clip) return [clipId];
   const group = linkGroupOf(clip);
-  return group ? clips.filter((c) => linkGroupOf(c) === group).map((c) => c.id) : [clipId];
+  return group && group !== openGroupId ? clips.filter((c) => linkGroupOf(c) === group).map((c) => c.id) : [clipId];
+}
+
+/**
+ * The storyline clip whose block a press on an upper-track clip or a detached sound of a closed
+ * group drags: the group's first storyline member; null when the clip is in no closed group or its
+ * group has no storyline clip.
+ */
+export function groupLeadOf(ctx: CommandContext, clipId: string): string | null {
+  const { clips, lifted } = ctx.state;
+  const clip = clips.find((c) => c.id === clipId) ?? lifted.find((c) => c.id === clipId);
+  const group = clip && linkGroupOf(clip);
+  if (!group || group === ctx.openGroupId) return null;
+  return clips.find((c) => linkGroupOf(c) === group)?.id ?? null;
 }
 
 export const withStoryline = (state: TrackState, clips: ProjectClip[], headGapSec: number, join = false): TrackState => ({
@@ -81,10 +100,11 @@ export const withStoryline = (state: TrackState, clips: ProjectClip[], headGapSe
 /** Drags a storyline clip (with its group) so that the block starts as near `blockStart` as it may. */
 export function moveClipToTime(ctx: CommandContext, clipId: string, blockStart: number, tolerance: number, dwell: number, magnets: readonly SnapTarget[]): CommandOutcome {
   const { state } = ctx;
-  const ids = blockIdsOf(state.clips, clipId);
+  const ids = blockIdsOf(state.clips, clipId, ctx.openGroupId);
   // A dwell at the left edge becomes a gap in front of the storyline, the block landing after it.
   const extra = ctx.magnet ? 0 : Math.max(0, dwell);
-  const moved = moveClipBlock(state.clips, state.headGapSec + extra, ids, blockStart + extra, tolerance, magnets, ctx.magnet);
+  const open = ctx.openGroupId ?? undefined;
+  const moved = moveClipBlock(state.clips, state.headGapSec + extra, ids, blockStart + extra, tolerance, magnets, ctx.magnet, open);
   if (moved.reason) return { refused: { reason: moved.reason } };
   const before = storylineStarts(state.clips, state.headGapSec);
   const startOf = new Map(state.clips.map((c, i) => [c.id, before[i]!]));
@@ -100,7 +120,7 @@ export function moveClipToTime(ctx: CommandContext, clipId: string, blockStart: 
 /** Moves a storyline clip with its group so that the block begins at a storyline index. */
 export function moveClipToIndex(ctx: CommandContext, clipId: string, toIndex: number): CommandOutcome {
   const { state } = ctx;
-  const ids = new Set(blockIdsOf(state.clips, clipId));
+  const ids = new Set(blockIdsOf(state.clips, clipId, ctx.openGroupId));
   const indexes = state.clips.flatMap((c, i) => (ids.has(c.id) ? [i] : []));
   const moved = moveClipsToIndex(state.clips, indexes, toIndex);
   if (moved.every((c, i) => c === state.clips[i])) return null;
@@ -243,9 +263,7 @@ export function deleteSelection(ctx: CommandContext, closeGapAsked: boolean): Co
     const id = parts.whole[0]!;
     const lifted = state.lifted.find((c) => c.id === id);
     if (lifted) return { edit: removeWhole(state, [id], closeGap), notice: { key: 'removedLifted' }, selection: [] };
-    const clip = state.clips.find((c) => c.id === id);
-    const open = clip !== undefined && ctx.openGroupId != null && linkGroupOf(clip) === ctx.openGroupId;
-    const group = open ? [id] : blockIdsOf(state.clips, id);
+    const group = blockIdsOf(state.clips, id, ctx.openGroupId);
     if (group.length > 1) return { edit: removeWhole(state, group, closeGap), notice: { key: 'deletedGrouped', values: { count: group.length } }, selection: [] };
     return { edit: removeWhole(state, [id], closeGap), notice: { key: 'removedClip', values: { clip: position(id) } }, selection: [] };
   }
@@ -739,70 +757,13 @@ export function pasteClips(ctx: CommandContext, record: TimelineClipboardRecord,
 
 export const PASTE_FAILED = 'Paste failed.';
 
-interface LayoutBox {
-  start: number;
-  end: number;
-  low: number;
-  high: number;
-}
-
-/** Where a clip's picture and sound lie for the group check: rows and times. */
-function groupItems(state: TrackState) {
-  const starts = storylineStarts(state.clips, state.headGapSec);
-  const items = state.clips.map((c, i) => {
-    const start = starts[i]!;
-    const end = start + timelineDuration(c);
-    const offset = c.linked === false ? ((c.audioOffsetSec as number | undefined) ?? 0) : 0;
-    const sound = c.audioEnabled !== false ? { row: storylineSoundTrack(c), start: start + offset, end: end + offset } : null;
-    return { id: c.id, start, end, row: c.videoEnabled !== false ? 0 : null, sound };
-  });
-  for (const c of state.lifted) {
-    const start = liftedStart(c);
-    const end = start + timelineDuration(c);
-    const picture = c.videoEnabled !== false;
-    const sound = !picture && c.audioEnabled !== false ? { row: (c.audioTrack as number | undefined) ?? 1, start, end } : null;
-    items.push({ id: c.id, start, end, row: picture ? videoTrackOf(c) : null, sound });
-  }
-  return items;
-}
-
-const widen = (box: LayoutBox | null, start: number, end: number, row: number): LayoutBox =>
-  box ? { start: Math.min(box.start, start), end: Math.max(box.end, end), low: Math.min(box.low, row), high: Math.max(box.high, row) } : { start, end, low: row, high: row };
-const inBox = (box: LayoutBox | null, start: number, end: number, row: number) =>
-  box !== null && row >= box.low && row <= box.high && Math.min(end, box.end) - Math.max(start, box.start) > 1e-6;
-
-/**
- * Whether clips may form a group: no other clip's picture lies inside the span and rows of the
- * members' pictures, and no other sound inside that of their sounds. Empty space is fine.
- */
-export function groupIsBlock(state: TrackState, ids: readonly string[]): boolean {
-  const members = new Set(ids);
-  const items = groupItems(state);
-  let pictures: LayoutBox | null = null;
-  let sounds: LayoutBox | null = null;
-  for (const item of items.filter((x) => members.has(x.id))) {
-    if (item.row !== null) pictures = widen(pictures, item.start, item.end, item.row);
-    if (item.sound) sounds = widen(sounds, item.sound.start, item.sound.end, item.sound.row);
-  }
-  return items
-    .filter((x) => !members.has(x.id))
-    .every((x) => !(x.row !== null && inBox(pictures, x.start, x.end, x.row)) && !(x.sound && inBox(sounds, x.sound.start, x.sound.end, x.sound.row)));
-}
+export { groupIsBlock } from '../clip_ops/groups';
 
 /** The next free group id: "g" and one more than the largest number in use. */
 function nextGroupId(state: TrackState): string {
   const numbers = [...state.clips, ...state.lifted].map((c) => /^g(\d+)$/.exec(linkGroupOf(c) ?? '')?.[1]).filter((n): n is string => n !== undefined);
   return `g${Math.max(0, ...numbers.map(Number)) + 1}`;
 }
-
-const withoutGroup = <T extends ProjectClip>(clips: readonly T[], group: string): T[] =>
-  clips.map((c) => {
-    if (linkGroupOf(c) !== group) return c;
-    const copy = { ...c };
-    delete copy.linkGroupId;
-    delete copy.groupLook;
-    return copy;
-  });
 
 /**
  * The group toggle of a clip: a grouped clip's whole group is ungrouped; a selection of two or more
@@ -816,10 +777,10 @@ export function toggleClipGroup(ctx: CommandContext, clipId: string): CommandOut
   const group = linkGroupOf(clip);
   if (group) {
     const members = all.filter((c) => linkGroupOf(c) === group);
-    const looked = members.filter((c) => c.groupLook !== undefined).length;
-    const edit = { ...state, clips: withoutGroup(state.clips, group), lifted: withoutGroup(state.lifted, group) };
+    const parted = ungroup(state, group, ctx.aspect);
+    const edit = { ...state, clips: parted.clips, lifted: parted.lifted };
     const notice: Notice = members.length > 1 ? { key: 'ungroupedCount', values: { count: members.length } } : { key: 'ungroupedSingle' };
-    return { edit, notice, selection: ctx.selection.filter((e) => all.some((c) => c.id === e.clipId)), lookLost: looked };
+    return { edit, notice, selection: ctx.selection.filter((e) => all.some((c) => c.id === e.clipId)), lookLost: parted.inexact.length };
   }
   const ids = [...new Set(ctx.selection.map((e) => e.clipId))].filter((id) => all.some((c) => c.id === id));
   if (ids.length < 2 || !ids.includes(clipId)) return null;

@@ -5,7 +5,8 @@
 // on release. A storyline clip's detached sound moves in time and between audio tracks. Escape, a
 // lost window or an edit arriving during a track or sound drag drop it. A card's speed strip changes
 // the clip's speed by where its end is dragged. Selected detached sounds and lifted clips, pressed
-// together, move by one shift that lets one of them meet a clip edge or the playhead.
+// together, move by one shift that lets one of them meet a clip edge or the playhead. A closed group
+// moves whole by any of its members; a member of the group open for editing moves alone.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ProjectSource } from '../../project/model/sources';
@@ -16,8 +17,8 @@ import type { Workspace } from '../workspace/useWorkspace';
 import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
 import { setClipSpeed } from '../clip_ops/speed';
 import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, videoTrackAt, type RowBox } from './clipDrag';
-import { blockIdsOf, dropLiftedClip, groupMoveMembers, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, moveSelectionBy, trimEdge, type CommandContext } from './timelineCommands';
-import type { Lane, TimelineClipRange } from './timelineModel';
+import { blockIdsOf, dropLiftedClip, groupLeadOf, groupMoveMembers, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, moveSelectionBy, trimEdge, type CommandContext } from './timelineCommands';
+import type { ClipLaneRef, Lane, TimelineClipRange } from './timelineModel';
 import { contextOf, type TimelineCommands } from './useTimelineCommands';
 
 type Commit =
@@ -52,6 +53,8 @@ interface Session {
   rows: RowBox[];
   audioRows: RowBox[];
   started: boolean;
+  /** A storyline move that stays on the storyline: a group dragged by one of its other members. */
+  along?: boolean;
   dwell: number;
   ctx: CommandContext;
   commit: Commit | null;
@@ -78,7 +81,7 @@ export interface ClipDrag {
    * Arms a group move when the press is on a member of a selection of detached sounds and lifted
    * clips; false otherwise. `onClick` runs when the press ends without a drag.
    */
-  pressGroup(event: React.PointerEvent, clipId: string, lane: Lane, onClick: () => void): boolean;
+  pressGroup(event: React.PointerEvent, clipId: string, lane: Lane, onClick: () => void, selection?: readonly ClipLaneRef[]): boolean;
 }
 
 /** `geometry` is read at event time, so it may read values the caller works out after this hook. */
@@ -165,10 +168,10 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       const outcome = moveClipAudio(s.ctx, s.clipId, offset, track);
       edit = outcome && 'edit' in outcome ? outcome.edit : null;
     } else {
-      const track = videoTrackAt(s.lastY, s.rows) ?? 0;
+      const track = s.along ? 0 : (videoTrackAt(s.lastY, s.rows) ?? 0);
       const start = Math.max(0, time - s.grab);
       if (s.kind === 'story' && track === 0) {
-        const ids = new Set(blockIdsOf(s.ctx.state.clips, s.clipId));
+        const ids = new Set(blockIdsOf(s.ctx.state.clips, s.clipId, s.ctx.openGroupId));
         const blockFirst = g.ranges.filter((r) => ids.has(r.clipId)).reduce((low, r) => Math.min(low, r.start), range.start);
         const blockStart = Math.max(0, start - (range.start - blockFirst));
         const magnets = snapTargetsOf(g.ranges, ids, playhead);
@@ -320,6 +323,14 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       if (event.button !== 0 || event.shiftKey || event.ctrlKey || event.metaKey || event.altKey) return;
       const range = live.current.geometry().ranges.find((r) => r.clipId === clipId);
       if (!range) return;
+      // An upper-track clip or a detached sound of a closed group moves the whole group along the
+      // storyline, its block led by the group's storyline clip.
+      const lead = range.lifted || (lane === 'audio' && !range.linked) ? groupLeadOf(contextOf(live.current.ws), clipId) : null;
+      if (lead !== null) {
+        begin(event, lead, 'video', 'story');
+        if (session.current) session.current.along = true;
+        return;
+      }
       // A lifted clip moves by its picture; the detached sound of a storyline clip moves on its own.
       if (lane === 'audio' && range.lifted) return;
       begin(event, clipId, lane, range.lifted ? 'lifted' : lane === 'audio' && !range.linked ? 'sound' : 'story');
@@ -342,10 +353,11 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
     [begin],
   );
   const pressGroup = useCallback(
-    (event: React.PointerEvent, clipId: string, lane: Lane, onClick: () => void) => {
+    (event: React.PointerEvent, clipId: string, lane: Lane, onClick: () => void, selection?: readonly ClipLaneRef[]) => {
       if (event.button !== 0 || event.shiftKey || event.ctrlKey || event.metaKey || event.altKey) return false;
       const { ws: w } = live.current;
-      const ctx = contextOf(w);
+      // The selection this press makes, when it has not reached the workspace yet.
+      const ctx = selection ? { ...contextOf(w), selection } : contextOf(w);
       const members = groupMoveMembers(ctx);
       if (!members) return false;
       const { ranges } = live.current.geometry();
@@ -365,6 +377,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       begin(event, clipId, lane, 'group');
       const s = session.current;
       if (!s || s.kind !== 'group') return false;
+      s.ctx = { ...s.ctx, selection: ctx.selection };
       s.spans = { ids: new Set([...members.soundIds, ...members.liftedIds]), starts, ends, pressedStart };
       s.grab = s.pressTime - pressedStart;
       s.onClick = onClick;

@@ -47,6 +47,7 @@ import {
   type CommandOutcome,
   type Notice,
 } from './timelineCommands';
+import { frameAspect } from '../clip_ops/groups';
 
 /** The least piece a split leaves: one frame of its source, else the default. */
 
@@ -55,6 +56,7 @@ export const contextOf = (ws: Workspace): CommandContext => ({
   magnet: ws.magneticTimeline,
   selection: ws.clipSelection,
   openGroupId: ws.openGroupId,
+  aspect: frameAspect(ws.output),
 });
 
 /** A command's notice in the editor's words. */
