@@ -1,25 +1,31 @@
-// The canvas overlay: a transparent layer over the preview picture where the user selects a picture
-// or a group at the playhead, moves it or drags a corner to scale it, with guides where it snaps, and
-// opens a group for editing its clips one by one from the right-click menu. The drag previews live;
-// its release becomes one undoable edit.
+// The canvas overlay: a transparent layer over the preview picture where the user selects a picture,
+// a text or a group at the playhead, moves it or drags a corner or an edge to scale it, with guides
+// where it snaps to the frame or to the other items, edits a text in place by a double click, and
+// acts on an item from the right-click menu. A drag previews live; its release becomes one undoable
+// edit.
 
 import { useEffect, useRef, useState, type MouseEvent, type PointerEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
-import { WordMenu } from '../transcript_panel/WordMenu';
+import type { TextStyle } from '../../project/model/textStyle';
+import { WordMenu, type WordMenuItem } from '../transcript_panel/WordMenu';
+import { CanvasTextEditor, type TextEdit } from './CanvasTextEditor';
 import {
-  boundsOf,
-  corners,
-  deltaInside,
   DRAG_START_PX,
+  handleAt,
   hitItem,
+  itemAngle,
+  itemBox,
   itemCorners,
-  movePose,
-  pointInside,
-  scalePose,
-  type Corner,
+  itemHandles,
+  moveItem,
+  poseOf,
+  scaleItem,
+  withPose,
+  type Box,
   type Frame,
   type Guides,
+  type Handle,
   type OverlayItem,
   type Pose,
 } from './overlayModel';
@@ -27,10 +33,11 @@ import {
 interface Drag {
   pointerId: number;
   mode: 'move' | 'scale';
-  corner: Corner;
+  handle: Handle | null;
   item: OverlayItem;
   start: { x: number; y: number };
-  startPose: Pose;
+  /** The boxes of every other item, which the drag snaps to. */
+  others: Box[];
   pose: Pose;
   moved: boolean;
 }
@@ -42,6 +49,16 @@ export interface CanvasPreview {
   pose: Pose;
 }
 
+/** What editing a text on the canvas needs of the editor; without it texts are not edited in place. */
+export interface CanvasTextEditing {
+  /** The text's style as stored (no preview over it), or null once the clip has gone. */
+  storedStyle(clipId: string): TextStyle | null;
+  preview(clipId: string, patch: Readonly<Record<string, unknown>> | null): void;
+  commit(clipId: string, patch: Readonly<Record<string, unknown>>): void;
+  /** Stops playback while the text is edited. */
+  pause(): void;
+}
+
 export interface CanvasOverlayProps {
   frame: Frame;
   /** The items at the playhead, bottom to top. */
@@ -50,23 +67,26 @@ export interface CanvasOverlayProps {
   onCommit(item: OverlayItem, pose: Pose): void;
   /** Opens a group for editing its clips; without it the menu does not offer it. */
   onOpenGroup?(groupId: string): void;
+  /** The group open for editing, which the menu does not offer to open again. */
+  openGroupId?: string | null;
   /** Selects the pressed item on the timeline (a group as all its members). */
   onSelect?(item: OverlayItem): void;
+  textEditing?: CanvasTextEditing;
+  /** The menu entries after the overlay's own, in their order. */
+  menuFor?(item: OverlayItem): WordMenuItem[];
 }
 
-const HANDLE_HIT = 12;
-const CURSORS = ['nwse-resize', 'nesw-resize', 'nwse-resize', 'nesw-resize'];
+const NO_GUIDES: Guides = { x: [], y: [] };
 
-const poseOf = (item: OverlayItem): Pose => ({ x: item.own.x, y: item.own.y, scale: item.own.scale });
-const withPose = (item: OverlayItem, pose: Pose): OverlayItem => ({ ...item, own: { ...item.own, ...pose } });
-
-export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, onSelect }: CanvasOverlayProps) {
+export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, openGroupId = null, onSelect, textEditing, menuFor }: CanvasOverlayProps) {
   const { t } = useTranslation('editor');
   const layer = useRef<HTMLDivElement>(null);
   const [selected, setSelected] = useState<string | null>(null);
   const [drag, setDrag] = useState<Drag | null>(null);
-  const [guides, setGuides] = useState<Guides>({ x: [], y: [] });
+  const [guides, setGuides] = useState<Guides>(NO_GUIDES);
+  const [hover, setHover] = useState<OverlayItem | null>(null);
   const [menu, setMenu] = useState<{ x: number; y: number; item: OverlayItem } | null>(null);
+  const [edit, setEdit] = useState<TextEdit | null>(null);
   // Pointer events can come faster than React renders: each handler reads and writes the gesture
   // here, so a quick flick's release still sees the moves before it.
   const dragRef = useRef<Drag | null>(null);
@@ -81,9 +101,10 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
   }, [boxedItem, selected]);
 
   const cancel = () => {
+    const current = dragRef.current;
     setGesture(null);
-    setGuides({ x: [], y: [] });
-    onPreview(null);
+    setGuides(NO_GUIDES);
+    if (current) onPreview(null);
   };
 
   useEffect(() => {
@@ -97,60 +118,103 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     return () => window.removeEventListener('keydown', onKey, true);
   });
 
+  // The timeline shows which clip is being dragged.
+  const ghostId = drag?.moved ? drag.item.id : null;
+  useEffect(() => {
+    if (!ghostId) return;
+    const marked = [...document.querySelectorAll(`.timelineClipCard[data-clip-id="${CSS.escape(ghostId)}"], .timelineGroupFrame[data-group-id="${CSS.escape(ghostId)}"]`)];
+    for (const element of marked) element.setAttribute('data-drag-ghost', '');
+    return () => {
+      for (const element of marked) element.removeAttribute('data-drag-ghost');
+    };
+  }, [ghostId]);
+
+  // An edit whose text is gone from the canvas, or changed elsewhere, is dropped unsaved.
+  const editedItem = edit ? items.find((item) => item.id === edit.clipId && item.kind === 'text') : undefined;
+  const storedNow = edit && textEditing ? textEditing.storedStyle(edit.clipId) : null;
+  const editLost = edit !== null && (!editedItem || !storedNow || storedNow.content !== edit.stored.content || selected !== edit.clipId);
+  useEffect(() => {
+    if (!editLost || !edit) return;
+    textEditing?.preview(edit.clipId, null);
+    setEdit(null);
+  }, [editLost, edit, textEditing]);
+
   if (items.length === 0 || !(frame.width > 0)) return <div className="canvasOverlay" ref={layer} />;
 
-  const shown = boxedItem && (drag?.item.id === boxedItem.id ? withPose(boxedItem, drag.pose) : boxedItem);
-  const box = shown ? boundsOf(itemCorners(frame, shown)) : null;
+  const editable = (item: OverlayItem) => (item.kind === 'text' ? textEditing !== undefined : true);
+  const shown = boxedItem && (drag?.item.id === boxedItem.id ? withPose(frame, drag.item, drag.pose) : boxedItem);
+  const handles = shown && !edit && editable(shown) ? itemHandles(frame, shown) : [];
+  const angle = shown ? itemAngle(frame, shown) : 0;
 
   const pointOf = (event: PointerEvent | MouseEvent) => {
     const rect = layer.current!.getBoundingClientRect();
     return { x: event.clientX - rect.left, y: event.clientY - rect.top };
   };
+  const focusPreview = () => layer.current?.closest<HTMLElement>('.videoPreviewWrap')?.focus({ preventScroll: true });
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
-    if (event.button !== 0 || dragRef.current) return;
+    if (event.button !== 0 || dragRef.current || edit) return;
     const point = pointOf(event);
-    const handle = box ? corners(box).findIndex((c) => Math.abs(c.x - point.x) <= HANDLE_HIT && Math.abs(c.y - point.y) <= HANDLE_HIT) : -1;
-    const item = handle >= 0 ? boxedItem : hitItem(frame, items, point);
+    const handle = handleAt(handles, angle, point);
+    const item = handle ? shown : hitItem(frame, items, point);
     if (!item) {
       setSelected(null);
       return;
     }
     setSelected(item.id);
-    if (handle < 0) onSelect?.(item);
+    if (!handle) onSelect?.(item);
+    focusPreview();
+    if (!editable(item)) return;
     event.currentTarget.setPointerCapture(event.pointerId);
-    const pose = poseOf(item);
-    setGesture({ pointerId: event.pointerId, mode: handle >= 0 ? 'scale' : 'move', corner: (handle >= 0 ? handle : 0) as Corner, item, start: point, startPose: pose, pose, moved: false });
+    const others = items.filter((other) => other.id !== item.id).map((other) => itemBox(frame, other));
+    setGesture({ pointerId: event.pointerId, mode: handle ? 'scale' : 'move', handle, item, start: point, others, pose: poseOf(item), moved: false });
   };
 
   const onPointerMove = (event: PointerEvent<HTMLDivElement>) => {
     const current = dragRef.current;
-    if (!current || current.pointerId !== event.pointerId) return;
     const point = pointOf(event);
-    const { item } = current;
-    if (!current.moved && Math.hypot(point.x - current.start.x, point.y - current.start.y) < DRAG_START_PX) return;
-    let next: Pose;
-    if (current.mode === 'move') {
-      // Inside an open group the pointer moves the clip in the group's own frame.
-      const { dx, dy } = deltaInside(frame, item, point.x - current.start.x, point.y - current.start.y);
-      const free = event.altKey || event.ctrlKey || event.metaKey || item.outer !== null;
-      const result = movePose(frame, item.content, current.startPose, dx, dy, free);
-      next = result.pose;
-      setGuides(result.guides);
-    } else {
-      next = scalePose(frame, item.content, current.startPose, current.corner, pointInside(frame, item, point), event.altKey);
+    if (!current) {
+      const over = handleAt(handles, angle, point) ? shown : hitItem(frame, items, point);
+      if (over?.id !== hover?.id) setHover(over);
+      return;
     }
-    setGesture({ ...current, pose: next, moved: true });
-    onPreview({ id: item.id, kind: item.kind, pose: next });
+    if (current.pointerId !== event.pointerId) return;
+    if (!current.moved && Math.hypot(point.x - current.start.x, point.y - current.start.y) < DRAG_START_PX) return;
+    const { item } = current;
+    const result =
+      current.mode === 'move' || !current.handle
+        ? moveItem(frame, item, point.x - current.start.x, point.y - current.start.y, current.others, event.altKey || event.ctrlKey || event.metaKey)
+        : scaleItem(frame, item, current.handle, point, event.altKey, current.others, event.ctrlKey || event.metaKey);
+    setGuides(result.guides);
+    setGesture({ ...current, pose: result.pose, moved: true });
+    onPreview({ id: item.id, kind: item.kind, pose: result.pose });
   };
 
-  const onPointerUp = (event: PointerEvent<HTMLDivElement>) => {
+  const finish = (event: PointerEvent<HTMLDivElement>) => {
     const current = dragRef.current;
     if (!current || current.pointerId !== event.pointerId) return;
     setGesture(null);
-    setGuides({ x: [], y: [] });
+    setGuides(NO_GUIDES);
     onPreview(null);
     if (current.moved) onCommit(current.item, current.pose);
+  };
+
+  const canEditText = (item: OverlayItem) => item.kind === 'text' && textEditing !== undefined && (textEditing.storedStyle(item.id)?.content ?? null) !== null;
+  const openEditor = (item: OverlayItem) => {
+    const style = textEditing?.storedStyle(item.id);
+    if (!style || !textEditing) return;
+    setSelected(item.id);
+    onSelect?.(item);
+    textEditing.pause();
+    setEdit({ clipId: item.id, stored: style });
+  };
+
+  const onDoubleClick = (event: MouseEvent<HTMLDivElement>) => {
+    if (event.button !== 0 || edit) return;
+    const point = pointOf(event);
+    if (handleAt(handles, angle, point)) return;
+    const item = hitItem(frame, items, point);
+    if (item && canEditText(item)) openEditor(item);
   };
 
   const onContextMenu = (event: MouseEvent<HTMLDivElement>) => {
@@ -161,38 +225,83 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     onSelect?.(item);
     setMenu({ x: event.clientX, y: event.clientY, item });
   };
-  const menuItems = menu && menu.item.kind === 'group' && onOpenGroup ? [{ label: t('preview.canvasMenu.editGroup'), run: () => onOpenGroup(menu.item.id) }] : [];
+  const menuItems = (item: OverlayItem): WordMenuItem[] => [
+    ...(canEditText(item) ? [{ label: t('preview.canvasMenu.editText'), run: () => openEditor(item) }] : []),
+    ...(item.kind === 'group' && onOpenGroup && item.id !== openGroupId ? [{ label: t('preview.canvasMenu.editGroup'), run: () => onOpenGroup(item.id) }] : []),
+    ...(menuFor?.(item) ?? []),
+  ];
+  const shownMenu = menu ? menuItems(menu.item) : [];
+  const closeMenu = () => {
+    const inside = document.activeElement?.closest('.docWordMenu');
+    setMenu(null);
+    if (inside) focusPreview();
+  };
 
+  const endEdit = (save: boolean) => {
+    if (!edit || !textEditing) return;
+    textEditing.preview(edit.clipId, null);
+    if (save && edit.patch && edit.patch.content !== edit.stored.content) textEditing.commit(edit.clipId, edit.patch);
+    setEdit(null);
+    focusPreview();
+  };
+
+  const box = shown ? itemCorners(frame, shown) : null;
   return (
     <div
       className="canvasOverlay"
       ref={layer}
       data-dragging={drag?.moved ? drag.mode : undefined}
+      data-hover={hover && !drag ? 'item' : undefined}
+      title={hover?.kind === 'text' && !edit && !drag && canEditText(hover) ? t('preview.canvasText.hover') : undefined}
       onPointerDown={onPointerDown}
       onPointerMove={onPointerMove}
-      onPointerUp={onPointerUp}
+      onPointerUp={finish}
+      onLostPointerCapture={finish}
       onPointerCancel={cancel}
+      onPointerLeave={() => setHover(null)}
+      onDoubleClick={onDoubleClick}
       onContextMenu={onContextMenu}
     >
       {box && shown && (
-        <div className="lq-canvas-box" data-canvas-item={shown.id} data-canvas-kind={shown.kind} style={{ left: box.x, top: box.y, width: box.width, height: box.height }}>
-          {corners(box).map((c, i) => (
-            <span key={i} className="lq-canvas-handle" style={{ left: c.x - box.x, top: c.y - box.y, cursor: CURSORS[i] }} />
-          ))}
-        </div>
+        <div
+          className="lq-canvas-box"
+          data-canvas-item={shown.id}
+          data-canvas-kind={shown.kind}
+          style={{
+            left: box[0]!.x,
+            top: box[0]!.y,
+            width: Math.hypot(box[1]!.x - box[0]!.x, box[1]!.y - box[0]!.y),
+            height: Math.hypot(box[3]!.x - box[0]!.x, box[3]!.y - box[0]!.y),
+            transform: angle ? `rotate(${angle}deg)` : undefined,
+          }}
+        />
       )}
+      {handles.map((h, i) => (
+        <span
+          key={i}
+          className={`lq-canvas-handle lq-canvas-handle--${h.kind}`}
+          data-handle={i}
+          style={{ left: h.point.x, top: h.point.y, cursor: h.cursor, transform: `translate(-50%, -50%)${angle ? ` rotate(${angle}deg)` : ''}` }}
+        />
+      ))}
       {guides.x.map((x) => (
         <span key={`x${x}`} className="lq-canvas-guide lq-canvas-guide-x" style={{ left: x }} />
       ))}
       {guides.y.map((y) => (
         <span key={`y${y}`} className="lq-canvas-guide lq-canvas-guide-y" style={{ top: y }} />
       ))}
+      {edit && editedItem && !editLost && textEditing && (
+        <CanvasTextEditor frame={frame} item={editedItem} edit={edit} onChange={(next) => {
+          setEdit(next);
+          textEditing.preview(next.clipId, next.patch ?? null);
+        }} onEnd={endEdit} />
+      )}
       {menu &&
-        menuItems.length > 0 &&
+        shownMenu.length > 0 &&
         // On the page's body, away from the stage's transforms; its presses must not start a drag here.
         createPortal(
           <div onPointerDown={(event) => event.stopPropagation()} onContextMenu={(event) => event.stopPropagation()}>
-            <WordMenu at={{ x: menu.x, y: menu.y }} items={menuItems} onClose={() => setMenu(null)} label={t('preview.canvasMenu.label', { label: t('preview.canvasMenu.canvas') })} />
+            <WordMenu at={{ x: menu.x, y: menu.y }} items={shownMenu} onClose={closeMenu} label={t('preview.canvasMenu.label', { label: t('preview.canvasMenu.canvas') })} />
           </div>,
           document.body,
         )}
