@@ -150,6 +150,26 @@ before(async () => {
       output: { width: 1280, height: 720 },
     },
   });
+  // A text on track 1 above the red clip and a small blue picture on track 3 at the right, both for
+  // the whole clip: the text is edited in place, the picture resized from its edge and snapped.
+  writeProjectFile(projectsDir, {
+    id: 'canvas-texts',
+    name: 'Canvas texts',
+    updatedAt: 1_050_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+      ],
+      clips: [clip('r1', 'red')],
+      liftedClips: [
+        clip('t1', 'text', { connectStartSec: 0, videoTrack: 1, audioEnabled: false, text: { content: 'Hello', color: '#ffffff', fontSize: 120, x: 30, y: 30, fontFamily: 'Inter' } }),
+        clip('p1', 'blue', { connectStartSec: 0, videoTrack: 3, transform: { x: 30, y: 20, scale: 25 } }),
+      ],
+      output: { width: 1280, height: 720 },
+    },
+  });
   // Four words in the red clip; the middle two are cut but their stretch is still inside the clip.
   const words = ['one', 'two', 'three', 'four'].map((text, i) => ({
     id: `w${i}`, text, sourceId: 'red', sourceStart: 0.2 + i, sourceEnd: 0.6 + i, originClipId: 'k1',
@@ -520,6 +540,145 @@ test('moves a group of two pictures on the canvas as one item through the group 
   await waitFor('the left clip boxed on its own', () =>
     page.evaluate(`document.querySelector('.lq-canvas-box')?.dataset.canvasItem === 'm1' && document.querySelector('.lq-canvas-box').dataset.canvasKind === 'picture'`),
   );
+});
+
+/** Left-button mouse events with modifiers (1 Alt, 2 Ctrl), as the pointer sends them. */
+const mouseAt = (type, { x, y }, { buttons = 0, clickCount = 1, modifiers = 0, button = 'left' } = {}) =>
+  page.client.Input.dispatchMouseEvent({ type, x, y, button, buttons, clickCount, modifiers });
+async function dragWith(from, to, modifiers = 0, steps = 10) {
+  await mouseAt('mouseMoved', from, { modifiers });
+  await mouseAt('mousePressed', from, { buttons: 1, modifiers });
+  for (let i = 1; i <= steps; i += 1) await mouseAt('mouseMoved', { x: from.x + ((to.x - from.x) * i) / steps, y: from.y + ((to.y - from.y) * i) / steps }, { buttons: 1, modifiers });
+  await mouseAt('mouseReleased', to, { modifiers });
+}
+const doubleClick = async (at) => {
+  await mouseAt('mouseMoved', at);
+  for (const clickCount of [1, 2]) {
+    await mouseAt('mousePressed', at, { buttons: 1, clickCount });
+    await mouseAt('mouseReleased', at, { clickCount });
+  }
+};
+const rectIn = (selector) =>
+  page.evaluate(`(() => {
+    const element = document.querySelector(${JSON.stringify(selector)});
+    if (!element) return null;
+    const r = element.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  })()`);
+const canvasTexts = () => readProject('canvas-texts').transcript.liftedClips;
+const textClip = () => canvasTexts().find((c) => c.id === 't1');
+const bluePicture = () => canvasTexts().find((c) => c.id === 'p1');
+const shownText = () => page.evaluate(`document.querySelector('[data-text-clip="t1"] [data-text-content]')?.textContent ?? null`);
+
+test('edits a text where it stands: typing previews, Ctrl+Enter stores one undoable step, Escape drops it, a drag moves it', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Canvas texts');
+  await waitFor('the text drawn over the picture', () => page.evaluate(`!!document.querySelector('[data-text-clip="t1"] canvas[data-drawn]') && !!document.querySelector('.canvasOverlay')`), 30_000);
+  const stage = await rectIn('.lq-preview-stage');
+  const at = (fx, fy) => ({ x: stage.left + stage.width * fx, y: stage.top + stage.height * fy });
+  const textAt = at(0.3, 0.3);
+
+  // Hovering the text says how to edit it; a press boxes it as a text.
+  await mouseAt('mouseMoved', textAt);
+  await waitFor('the hover title', () => page.evaluate(`document.querySelector('.canvasOverlay').title === 'Double-click to edit text' && document.querySelector('.canvasOverlay').dataset.hover === 'item'`));
+  await doubleClick(textAt);
+  const editor = await waitFor('the text editor over the text', () =>
+    page.evaluate(`(() => {
+      const area = document.querySelector('textarea[aria-label="Edit canvas text"]');
+      return area && document.activeElement === area ? { title: area.title, value: area.value, selected: area.selectionEnd - area.selectionStart } : null;
+    })()`),
+  );
+  assert.deepEqual(editor, { title: 'Click away to save · Ctrl+Enter to finish · Escape to cancel', value: 'Hello', selected: 5 });
+  // The editor lies on the text's box: its middle is the text's centre.
+  const area = await rectIn('textarea[aria-label="Edit canvas text"]');
+  assert.ok(Math.abs(area.x - textAt.x) < 3 && Math.abs(area.y - textAt.y) < 3, JSON.stringify({ area, textAt }));
+  assert.equal(await page.evaluate(`document.querySelector('.lq-canvas-handle')`), null);
+
+  await page.client.Input.insertText({ text: 'Goodbye' });
+  await waitFor('the typed text previewed', async () => (await shownText()) === 'Goodbye');
+  assert.equal(textClip().text.content, 'Hello');
+  await pressKey(page, 'Enter', 'Enter', 13, 2);
+  await waitFor('the edit stored', () => textClip().text.content === 'Goodbye', 30_000);
+  assert.equal(await page.evaluate(`document.querySelector('textarea[aria-label="Edit canvas text"]')`), null);
+  assert.equal(await page.evaluate(`document.activeElement?.classList.contains('videoPreviewWrap')`), true);
+
+  // One undo takes the whole edit back.
+  await pressKey(page, 'z', 'KeyZ', 90, 2);
+  await waitFor('the edit undone', () => textClip().text.content === 'Hello', 30_000);
+
+  // Escape drops what was typed.
+  await doubleClick(textAt);
+  await waitFor('the editor again', () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === 'Edit canvas text'`));
+  await page.client.Input.insertText({ text: 'Nope' });
+  await waitFor('the dropped text previewed', async () => (await shownText()) === 'Nope');
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the editor closed and the text as stored', async () => (await shownText()) === 'Hello' && !(await page.evaluate(`document.querySelector('textarea[aria-label="Edit canvas text"]')`)));
+
+  // With Alt held the drag moves it freely: 10 % of the frame right and 10 % down.
+  await dragWith(textAt, at(0.4, 0.4), 1);
+  await waitFor('the moved text in the project file', () => Math.abs(textClip().text.x - 40) < 0.5 && Math.abs(textClip().text.y - 40) < 0.5, 30_000);
+  // What Escape dropped was never stored, also not with the move written after it.
+  assert.equal(textClip().text.content, 'Hello');
+});
+
+test('resizes a picture from its edge, snaps its move onto the frame’s edge with a guide, and moves a text forward from the canvas menu', async () => {
+  const stage = await rectIn('.lq-preview-stage');
+  const at = (fx, fy) => ({ x: stage.left + stage.width * fx, y: stage.top + stage.height * fy });
+  // The blue picture spans 67.5 % to 92.5 % across and 57.5 % to 82.5 % down.
+  await dragAcross(page, at(0.8, 0.7), at(0.8, 0.7), 1);
+  await waitFor('the picture boxed', () => page.evaluate(`document.querySelector('.lq-canvas-box')?.dataset.canvasItem === 'p1'`));
+  const right = await rectIn('.lq-canvas-handle[data-handle="5"]');
+  assert.equal(await page.evaluate(`getComputedStyle(document.querySelector('.lq-canvas-handle[data-handle="5"]')).cursor`), 'ew-resize');
+  // Half its width again to the right, with Ctrl so nothing snaps: the left edge stays.
+  await dragWith(right, { x: right.x + stage.width * 0.125, y: right.y }, 2);
+  await waitFor('the picture grown from its edge', () => Math.abs(bluePicture().transform.scale - 37.5) < 0.3, 30_000);
+  assert.ok(Math.abs(bluePicture().transform.x - 36.25) < 0.3, JSON.stringify(bluePicture().transform));
+
+  // Now 67.5 % to 105 % across: a move left brings its right edge 4 px short of the frame's right
+  // edge, where it snaps, with a guide drawn there while the drag runs.
+  const from = at(0.85, 0.7);
+  const to = { x: from.x - stage.width * 0.05 - 4, y: from.y };
+  await mouseAt('mouseMoved', from);
+  await mouseAt('mousePressed', from, { buttons: 1 });
+  for (let i = 1; i <= 10; i += 1) await mouseAt('mouseMoved', { x: from.x + ((to.x - from.x) * i) / 10, y: from.y }, { buttons: 1 });
+  const guide = await waitFor('the guide at the frame’s right edge', () =>
+    page.evaluate(`(() => {
+      const guide = document.querySelector('.lq-canvas-guide-x');
+      return guide && document.querySelector('.canvasOverlay').dataset.dragging === 'move' ? guide.getBoundingClientRect().left + guide.getBoundingClientRect().width / 2 : null;
+    })()`),
+  );
+  assert.ok(Math.abs(guide - (stage.left + stage.width)) < 2, JSON.stringify({ guide, stage }));
+  await mouseAt('mouseReleased', to);
+  // The right edge on the frame's: the centre half the picture's width (scale / 2 %) inside it.
+  const { scale } = bluePicture().transform;
+  await waitFor('the snapped move in the project file', () => Math.abs(bluePicture().transform.x - (50 - scale / 2)) < 0.02, 30_000).catch((error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(bluePicture().transform)}`);
+  });
+  assert.equal(await page.evaluate(`document.querySelector('.lq-canvas-guide-x')`), null);
+
+  // The text's menu: it cannot go below the main track, and track 2 is free for it.
+  const textAt = at(0.4, 0.4);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouseAt(type, textAt, { button: 'right', buttons: type === 'mousePressed' ? 2 : 0 });
+  const entries = await waitFor('the text’s canvas menu', () =>
+    page.evaluate(`(() => {
+      const menu = document.querySelector('.docWordMenu[aria-label="Actions for Canvas"]');
+      return menu ? [...menu.querySelectorAll('[role="menuitem"]')].map((b) => b.textContent) : null;
+    })()`),
+  );
+  assert.deepEqual(entries.filter((e) => e !== 'Open in Inspector'), ['Edit text', 'Reset position', 'Bring forward', 'Delete clip']);
+  await press('the menu entry', '.docWordMenu [role="menuitem"]', 'Bring forward');
+  await waitFor('the text on track 2', () => textClip().videoTrack === 2, 30_000);
+
+  // The picture on track 3 now has the text right below it: that move shows why it cannot be made.
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouseAt(type, at(0.85, 0.7), { button: 'right', buttons: type === 'mousePressed' ? 2 : 0 });
+  const backward = await waitFor('the picture’s canvas menu', () =>
+    page.evaluate(`(() => {
+      const entry = [...document.querySelectorAll('.docWordMenu [role="menuitem"]')].find((b) => b.textContent === 'Send backward');
+      return entry ? { disabled: entry.disabled, hint: entry.title } : null;
+    })()`),
+  );
+  assert.deepEqual(backward, { disabled: true, hint: 'Another clip is on that track at this time. Move one of them along the timeline first.' });
+  await pressKey(page, 'Escape', 'Escape', 27);
 });
 
 test('plays an .avi through sections that ffmpeg makes while it plays', async () => {
