@@ -638,6 +638,7 @@ test('resizes a picture from its edge, snaps its move onto the frame’s edge wi
   // edge, where it snaps, with a guide drawn there while the drag runs.
   const from = at(0.85, 0.7);
   const to = { x: from.x - stage.width * 0.05 - 4, y: from.y };
+  const before = bluePicture().transform.x;
   await mouseAt('mouseMoved', from);
   await mouseAt('mousePressed', from, { buttons: 1 });
   for (let i = 1; i <= 10; i += 1) await mouseAt('mouseMoved', { x: from.x + ((to.x - from.x) * i) / 10, y: from.y }, { buttons: 1 });
@@ -649,36 +650,36 @@ test('resizes a picture from its edge, snaps its move onto the frame’s edge wi
   );
   assert.ok(Math.abs(guide - (stage.left + stage.width)) < 2, JSON.stringify({ guide, stage }));
   await mouseAt('mouseReleased', to);
-  // The right edge on the frame's: the centre half the picture's width (scale / 2 %) inside it.
-  const { scale } = bluePicture().transform;
-  await waitFor('the snapped move in the project file', () => Math.abs(bluePicture().transform.x - (50 - scale / 2)) < 0.02, 30_000).catch((error) => {
-    throw new Error(`${error.message}: ${JSON.stringify(bluePicture().transform)}`);
-  });
+  await waitFor('the move in the project file', () => Math.abs(bluePicture().transform.x - before) > 1, 30_000);
+  // Stored snapped: the picture's box ends on the frame's right edge, not 4 px short of it.
+  const box = await rectIn('.lq-canvas-box');
+  assert.ok(Math.abs(box.left + box.width - (stage.left + stage.width)) < 0.75, JSON.stringify({ box, stage, transform: bluePicture().transform }));
   assert.equal(await page.evaluate(`document.querySelector('.lq-canvas-guide-x')`), null);
 
-  // The text's menu: it cannot go below the main track, and track 2 is free for it.
+  // Texts stay above the pictures: since its first edit the text lies right above the picture's
+  // track 3. Its menu offers the free track above and shows why the one below cannot be taken.
+  assert.equal(textClip().videoTrack, 4);
   const textAt = at(0.4, 0.4);
   for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouseAt(type, textAt, { button: 'right', buttons: type === 'mousePressed' ? 2 : 0 });
   const entries = await waitFor('the text’s canvas menu', () =>
     page.evaluate(`(() => {
       const menu = document.querySelector('.docWordMenu[aria-label="Actions for Canvas"]');
-      return menu ? [...menu.querySelectorAll('[role="menuitem"]')].map((b) => b.textContent) : null;
+      return menu ? [...menu.querySelectorAll('[role="menuitem"]')].map((b) => ({ text: b.textContent, disabled: b.disabled, hint: b.title })) : null;
     })()`),
   );
-  assert.deepEqual(entries.filter((e) => e !== 'Open in Inspector'), ['Edit text', 'Reset position', 'Bring forward', 'Delete clip']);
+  assert.deepEqual(
+    entries.filter((e) => e.text !== 'Open in Inspector'),
+    [
+      { text: 'Edit text', disabled: false, hint: '' },
+      { text: 'Reset position', disabled: false, hint: '' },
+      { text: 'Bring forward', disabled: false, hint: '' },
+      { text: 'Send backward', disabled: true, hint: 'Another clip is on that track at this time. Move one of them along the timeline first.' },
+      { text: 'Delete clip', disabled: false, hint: '' },
+    ],
+  );
   await press('the menu entry', '.docWordMenu [role="menuitem"]', 'Bring forward');
-  await waitFor('the text on track 2', () => textClip().videoTrack === 2, 30_000);
-
-  // The picture on track 3 now has the text right below it: that move shows why it cannot be made.
-  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouseAt(type, at(0.85, 0.7), { button: 'right', buttons: type === 'mousePressed' ? 2 : 0 });
-  const backward = await waitFor('the picture’s canvas menu', () =>
-    page.evaluate(`(() => {
-      const entry = [...document.querySelectorAll('.docWordMenu [role="menuitem"]')].find((b) => b.textContent === 'Send backward');
-      return entry ? { disabled: entry.disabled, hint: entry.title } : null;
-    })()`),
-  );
-  assert.deepEqual(backward, { disabled: true, hint: 'Another clip is on that track at this time. Move one of them along the timeline first.' });
-  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the text one track up', () => textClip().videoTrack === 5, 30_000);
+  assert.equal(await page.evaluate(`document.querySelector('.docWordMenu')`), null);
 });
 
 test('plays an .avi through sections that ffmpeg makes while it plays', async () => {
