@@ -20,7 +20,11 @@
 // portrait clip with a blurred background fills the bars with its own blurred picture, and a mosaic
 // turns a ramp into steps of one cell. Two grouped pictures are one item on the canvas: dragging it
 // writes the group's look to both clips, one undo takes it back, and the canvas menu opens the group
-// so that its clips are items of their own.
+// so that its clips are items of their own. A text is edited where it stands by a double click: what
+// is typed shows on the picture, Ctrl+Enter stores it as one undoable step and Escape drops it; a
+// picture is resized from its edge handle, a move snaps its edge onto the frame's with a guide drawn
+// while it runs, and the canvas menu moves a text to the free track above and says why the one
+// below is taken.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';

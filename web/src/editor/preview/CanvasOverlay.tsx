@@ -90,6 +90,14 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
   // Pointer events can come faster than React renders: each handler reads and writes the gesture
   // here, so a quick flick's release still sees the moves before it.
   const dragRef = useRef<Drag | null>(null);
+  const pendingMove = useRef<{ point: { x: number; y: number }; alt: boolean; ctrl: boolean } | null>(null);
+  const frameRequest = useRef<number | null>(null);
+  useEffect(
+    () => () => {
+      if (frameRequest.current !== null) cancelAnimationFrame(frameRequest.current);
+    },
+    [],
+  );
   const setGesture = (next: Drag | null) => {
     dragRef.current = next;
     setDrag(next);
@@ -102,6 +110,9 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
 
   const cancel = () => {
     const current = dragRef.current;
+    if (frameRequest.current !== null) cancelAnimationFrame(frameRequest.current);
+    frameRequest.current = null;
+    pendingMove.current = null;
     setGesture(null);
     setGuides(NO_GUIDES);
     if (current) onPreview(null);
@@ -170,6 +181,26 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     setGesture({ pointerId: event.pointerId, mode: handle ? 'scale' : 'move', handle, item, start: point, others, pose: poseOf(item), moved: false });
   };
 
+  // Moves are worked out at most once per animation frame, the latest one winning; a release works
+  // out the one still waiting first.
+  const applyMove = () => {
+    frameRequest.current = null;
+    const current = dragRef.current;
+    const move = pendingMove.current;
+    pendingMove.current = null;
+    if (!current || !move) return;
+    const { point } = move;
+    if (!current.moved && Math.hypot(point.x - current.start.x, point.y - current.start.y) < DRAG_START_PX) return;
+    const { item } = current;
+    const result =
+      current.mode === 'move' || !current.handle
+        ? moveItem(frame, item, point.x - current.start.x, point.y - current.start.y, current.others, move.alt || move.ctrl)
+        : scaleItem(frame, item, current.handle, point, move.alt, current.others, move.ctrl);
+    setGuides(result.guides);
+    setGesture({ ...current, pose: result.pose, moved: true });
+    onPreview({ id: item.id, kind: item.kind, pose: result.pose });
+  };
+
   const onPointerMove = (event: PointerEvent<HTMLDivElement>) => {
     const current = dragRef.current;
     const point = pointOf(event);
@@ -179,20 +210,16 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
       return;
     }
     if (current.pointerId !== event.pointerId) return;
-    if (!current.moved && Math.hypot(point.x - current.start.x, point.y - current.start.y) < DRAG_START_PX) return;
-    const { item } = current;
-    const result =
-      current.mode === 'move' || !current.handle
-        ? moveItem(frame, item, point.x - current.start.x, point.y - current.start.y, current.others, event.altKey || event.ctrlKey || event.metaKey)
-        : scaleItem(frame, item, current.handle, point, event.altKey, current.others, event.ctrlKey || event.metaKey);
-    setGuides(result.guides);
-    setGesture({ ...current, pose: result.pose, moved: true });
-    onPreview({ id: item.id, kind: item.kind, pose: result.pose });
+    pendingMove.current = { point, alt: event.altKey, ctrl: event.ctrlKey || event.metaKey };
+    frameRequest.current ??= requestAnimationFrame(applyMove);
   };
 
   const finish = (event: PointerEvent<HTMLDivElement>) => {
+    if (dragRef.current?.pointerId !== event.pointerId) return;
+    if (frameRequest.current !== null) cancelAnimationFrame(frameRequest.current);
+    applyMove();
     const current = dragRef.current;
-    if (!current || current.pointerId !== event.pointerId) return;
+    if (!current) return;
     setGesture(null);
     setGuides(NO_GUIDES);
     onPreview(null);
