@@ -129,3 +129,42 @@ describe('editing a text in place', () => {
     await shown.unmount();
   });
 });
+
+describe('editing a text whose parts have their own sizes', () => {
+  const stored = normalizeTextStyle({ content: 'Big small', x: 50, y: 50, fontSize: 100, fontSizeRanges: [{ start: 0, end: 3, fontSize: 200, baseFontSize: 100 }] })!;
+  const textItem: OverlayItem = { id: 't2', kind: 'text', content: { x: 220, y: 155, width: 200, height: 50 }, own: { x: 0, y: 0, scale: 100, rotation: 0 }, outer: null, sourceTime: null, text: { x: 50, y: 50, scale: 100 } };
+
+  it('keeps its own undo list: Ctrl+Z after two edits goes back to the first, Ctrl+Y brings the second back, and the sizes follow the words', async () => {
+    const editing = { storedStyle: vi.fn(() => stored), preview: vi.fn(), commit: vi.fn(), pause: vi.fn() };
+    const shown = await render(<CanvasOverlay frame={frame} items={[textItem]} onPreview={() => {}} onCommit={() => {}} textEditing={editing} />);
+    const layer = shown.container.querySelector('.canvasOverlay')!;
+    await act(async () => {
+      layer.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, clientX: 320, clientY: 180, button: 0 }));
+    });
+    const block = shown.container.querySelector<HTMLElement>('[role="textbox"][aria-label]')!;
+    expect(block.textContent).toBe('Big small');
+    expect(document.activeElement).toBe(block);
+    // The big run is drawn at its own size on the frame: 200 units of a 360 px high frame.
+    expect(parseFloat(block.querySelector('span')!.style.fontSize)).toBeCloseTo((200 * 360) / 1080, 6);
+    const typeIn = (content: string) =>
+      act(async () => {
+        block.textContent = content;
+        block.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+    const key = (init: KeyboardEventInit) =>
+      act(async () => {
+        block.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, ...init }));
+      });
+    await typeIn('Big very small');
+    await typeIn('Big very small!');
+    const ranges = [{ start: 0, end: 3, fontSize: 200, baseFontSize: 100 }];
+    expect(editing.preview).toHaveBeenLastCalledWith('t2', expect.objectContaining({ content: 'Big very small!', fontSizeRanges: ranges }));
+    await key({ key: 'z', ctrlKey: true });
+    expect(editing.preview).toHaveBeenLastCalledWith('t2', expect.objectContaining({ content: 'Big very small' }));
+    await key({ key: 'y', ctrlKey: true });
+    expect(editing.preview).toHaveBeenLastCalledWith('t2', expect.objectContaining({ content: 'Big very small!' }));
+    await key({ key: 'Enter', ctrlKey: true });
+    expect(editing.commit).toHaveBeenCalledWith('t2', { content: 'Big very small!', colorRanges: [], fontSizeRanges: ranges });
+    await shown.unmount();
+  });
+});

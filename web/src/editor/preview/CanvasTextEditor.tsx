@@ -1,11 +1,13 @@
-// A text edited where it stands on the canvas: a text area laid exactly over the text's block, in
-// its font and size and turned with it, whose own glyphs are transparent so the preview's text
-// (drawn with what is typed) shows through under the caret. Escape drops the edit; Ctrl+Enter, a
-// click elsewhere or leaving it keeps it.
+// A text edited where it stands on the canvas: a text area (or, for a text whose parts have their
+// own size, font or weight, an editable block of its runs) laid exactly over the text's block, in its
+// font and size and turned with it, whose own glyphs are transparent so the preview's text (drawn
+// with what is typed) shows through under the caret. Escape drops the edit; Ctrl+Enter, a click
+// elsewhere or leaving it keeps it.
 
-import { useLayoutEffect, useRef, type ChangeEvent, type KeyboardEvent } from 'react';
+import { useLayoutEffect, useRef, useState, type ChangeEvent, type CSSProperties, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import { fontFamilyCss, remapStyleRanges, resolvedWeight, type StyleRanges } from '../../project/model/textRanges';
+import { hasFaceRanges, fontFamilyCss, remapStyleRanges, resolvedWeight, type StyleRanges } from '../../project/model/textRanges';
+import { RichTextBox } from '../inspector/RichTextBox';
 import { TEXT_LIMITS, type TextStyle } from '../../project/model/textStyle';
 import { itemMatrix, type Frame, type OverlayItem } from './overlayModel';
 
@@ -40,10 +42,18 @@ interface Props {
 export function CanvasTextEditor({ frame, item, edit, onChange, onEnd }: Props) {
   const { t } = useTranslation('editor');
   const area = useRef<HTMLTextAreaElement>(null);
+  const block = useRef<HTMLDivElement>(null);
   const ended = useRef(false);
+  // Decided once: a text that has face ranges when the editor opens keeps its runs while edited.
+  const [rich] = useState(() => hasFaceRanges(edit.stored));
   useLayoutEffect(() => {
-    area.current?.focus({ preventScroll: true });
-    area.current?.select();
+    if (area.current) {
+      area.current.focus({ preventScroll: true });
+      area.current.select();
+    } else if (block.current) {
+      block.current.focus({ preventScroll: true });
+      document.getSelection()?.selectAllChildren(block.current);
+    }
   }, []);
   const style = edit.stored;
   const unit = Math.min(frame.width, frame.height) / 1080;
@@ -54,7 +64,7 @@ export function CanvasTextEditor({ frame, item, edit, onChange, onEnd }: Props) 
     ended.current = true;
     onEnd(save);
   };
-  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+  const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key === 'Escape') {
       event.preventDefault();
       event.stopPropagation();
@@ -65,6 +75,44 @@ export function CanvasTextEditor({ frame, item, edit, onChange, onEnd }: Props) 
       end(true);
     }
   };
+  const change = (content: string) => onChange({ ...edit, patch: editedPatch(edit, content.replace(/\r\n?/g, '\n')) });
+  const placed: CSSProperties = {
+    left: box.x - 1,
+    top: box.y,
+    width: box.width + 2,
+    height: box.height,
+    fontFamily: fontFamilyCss(style),
+    fontSize: `${style.fontSize * unit}px`,
+    fontWeight: resolvedWeight(style),
+    lineHeight: style.lineHeight ?? TEXT_LIMITS.lineHeight.fallback,
+    letterSpacing: `${style.letterSpacing * unit}px`,
+    textAlign: style.align,
+    caretColor: style.color,
+    background: 'transparent',
+    transform: `matrix(${m.join(', ')})`,
+    transformOrigin: `${1 - box.x}px ${-box.y}px`,
+  };
+  const stop = { onPointerDown: (event: { stopPropagation(): void }) => event.stopPropagation(), onDoubleClick: (event: { stopPropagation(): void }) => event.stopPropagation(), onContextMenu: (event: { stopPropagation(): void }) => event.stopPropagation() };
+  if (rich) {
+    return (
+      <div title={t('preview.canvasText.title')} onKeyDownCapture={onKeyDown} {...stop}>
+        <RichTextBox
+          id={`canvas-text-${edit.clipId}`}
+          label={t('preview.canvasText.label')}
+          placeholder=""
+          style={{ ...style, ...edit.patch }}
+          boxRef={block}
+          heldSelection={null}
+          onSelectionChange={() => {}}
+          onChange={change}
+          onBlur={() => end(true)}
+          runSize={(size) => `${size * unit}px`}
+          className="lq-canvas-text-editor"
+          boxStyle={placed}
+        />
+      </div>
+    );
+  }
   return (
     <textarea
       ref={area}
@@ -74,27 +122,11 @@ export function CanvasTextEditor({ frame, item, edit, onChange, onEnd }: Props) 
       wrap="off"
       spellCheck={false}
       defaultValue={style.content}
-      style={{
-        left: box.x - 1,
-        top: box.y,
-        width: box.width + 2,
-        height: box.height,
-        fontFamily: fontFamilyCss(style),
-        fontSize: `${style.fontSize * unit}px`,
-        fontWeight: resolvedWeight(style),
-        lineHeight: style.lineHeight ?? TEXT_LIMITS.lineHeight.fallback,
-        letterSpacing: `${style.letterSpacing * unit}px`,
-        textAlign: style.align,
-        caretColor: style.color,
-        transform: `matrix(${m.join(', ')})`,
-        transformOrigin: `${1 - box.x}px ${-box.y}px`,
-      }}
-      onChange={(event: ChangeEvent<HTMLTextAreaElement>) => onChange({ ...edit, patch: editedPatch(edit, event.target.value.replace(/\r\n?/g, '\n')) })}
+      style={placed}
+      onChange={(event: ChangeEvent<HTMLTextAreaElement>) => change(event.target.value)}
       onKeyDown={onKeyDown}
       onBlur={() => end(true)}
-      onPointerDown={(event) => event.stopPropagation()}
-      onDoubleClick={(event) => event.stopPropagation()}
-      onContextMenu={(event) => event.stopPropagation()}
+      {...stop}
     />
   );
 }
