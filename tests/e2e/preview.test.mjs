@@ -985,3 +985,26 @@ test('draws colour-grade, blur, keyed and blurred-background clips as the export
   const steps = inner.map((values) => values[0]);
   assert.ok(steps.every((v, k) => k === 0 || v >= steps[k - 1]) && new Set(steps).size > inner.length / 2, JSON.stringify(steps));
 });
+
+test('moves the selected blur clip’s region on the canvas and resizes it from a corner, storing each in the clip', async () => {
+  // At 3 s the blur clip's rectangle covers 30 % to 70 % across and 25 % to 75 % down.
+  await pixelAt(3, 'the edge clip', () => true);
+  const blurOf = () => readProject('effects').transcript.liftedClips.find((c) => c.id === 'x2').blur;
+  const card = await rectIn('.timelineClipCard[data-lane="video"][data-clip-id="x2"]');
+  await dragAcross(page, card, card, 1);
+  await waitFor('the region of the selected blur clip', () => page.evaluate(`document.querySelector('.lq-canvas-region')?.dataset.regionShape === 'rect'`));
+  const stage = await rectIn('.lq-preview-stage');
+  const at = (fx, fy) => ({ x: stage.left + stage.width * fx, y: stage.top + stage.height * fy });
+
+  await dragAcross(page, at(0.5, 0.5), at(0.6, 0.5));
+  await waitFor('the moved region in the project file', () => Math.abs(blurOf().x - 60) < 0.3 && blurOf().y === 50, 30_000);
+  assert.deepEqual([blurOf().w, blurOf().h], [40, 50]);
+
+  // The top-left corner (now at 40 %, 25 %) dragged in by 10 % each way: the bottom-right corner stays.
+  const corner = await rectIn('.lq-canvas-handle[data-region-handle="0"]');
+  assert.ok(Math.abs(corner.x - at(0.4, 0.25).x) < 3 && Math.abs(corner.y - at(0.4, 0.25).y) < 3, JSON.stringify({ corner, stage }));
+  await dragAcross(page, corner, at(0.5, 0.35));
+  await waitFor('the resized region in the project file', () => Math.abs(blurOf().w - 30) < 0.4 && Math.abs(blurOf().h - 40) < 0.4, 30_000);
+  const { x, y, w, h } = blurOf();
+  assert.ok(Math.abs(x + w / 2 - 80) < 0.2 && Math.abs(y + h / 2 - 75) < 0.2, JSON.stringify(blurOf()));
+});

@@ -10,9 +10,11 @@ import { useTranslation } from 'react-i18next';
 import type { TextStyle } from '../../project/model/textStyle';
 import { WordMenu, type WordMenuItem } from '../transcript_panel/WordMenu';
 import { CanvasTextEditor, type TextEdit } from './CanvasTextEditor';
+import { insideRegion, moveRegion, regionCorners, scaleRegion, type Region } from './effectRegion';
 import {
   DRAG_START_PX,
   handleAt,
+  handleCursor,
   hitItem,
   itemAngle,
   itemBox,
@@ -40,6 +42,26 @@ interface Drag {
   others: Box[];
   pose: Pose;
   moved: boolean;
+}
+
+interface RegionDrag {
+  pointerId: number;
+  mode: 'move' | 'scale';
+  corner: 0 | 1 | 2 | 3;
+  start: { x: number; y: number };
+  startRegion: Region;
+  region: Region;
+  moved: boolean;
+}
+
+/** The region of the selected blur or spotlight clip, which the canvas moves and resizes. */
+export interface CanvasRegion {
+  clipId: string;
+  region: Region;
+  preview(patch: Partial<Region> | null): void;
+  commit(patch: Partial<Region>): void;
+  /** The entries of the effect's menu. */
+  menu(): WordMenuItem[];
 }
 
 /** What a drag shows before it is committed: the item's pose in place of its own. */
@@ -74,18 +96,33 @@ export interface CanvasOverlayProps {
   textEditing?: CanvasTextEditing;
   /** The menu entries after the overlay's own, in their order. */
   menuFor?(item: OverlayItem): WordMenuItem[];
+  region?: CanvasRegion | null;
 }
 
 const NO_GUIDES: Guides = { x: [], y: [] };
 
-export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, openGroupId = null, onSelect, textEditing, menuFor }: CanvasOverlayProps) {
+/** What a region drag writes: the centre for a move, the whole region for a resize. */
+const regionPatch = (mode: RegionDrag['mode'], region: Region): Partial<Region> =>
+  mode === 'move' ? { x: region.x, y: region.y } : { x: region.x, y: region.y, w: region.w, h: region.h };
+
+const REGION_HANDLE_REACH = 12;
+
+const hoverKey = (hover: OverlayItem | 'region' | null) => (hover === 'region' ? hover : (hover?.id ?? null));
+
+export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, openGroupId = null, onSelect, textEditing, menuFor, region = null }: CanvasOverlayProps) {
   const { t } = useTranslation('editor');
   const layer = useRef<HTMLDivElement>(null);
   const [selected, setSelected] = useState<string | null>(null);
   const [drag, setDrag] = useState<Drag | null>(null);
   const [guides, setGuides] = useState<Guides>(NO_GUIDES);
-  const [hover, setHover] = useState<OverlayItem | null>(null);
-  const [menu, setMenu] = useState<{ x: number; y: number; item: OverlayItem } | null>(null);
+  const [hover, setHover] = useState<OverlayItem | 'region' | null>(null);
+  const [menu, setMenu] = useState<{ x: number; y: number; item: OverlayItem | 'region' } | null>(null);
+  const [regionDrag, setRegionDrag] = useState<RegionDrag | null>(null);
+  const regionRef = useRef<RegionDrag | null>(null);
+  const setRegionGesture = (next: RegionDrag | null) => {
+    regionRef.current = next;
+    setRegionDrag(next);
+  };
   const [edit, setEdit] = useState<TextEdit | null>(null);
   // Pointer events can come faster than React renders: each handler reads and writes the gesture
   // here, so a quick flick's release still sees the moves before it.
@@ -116,10 +153,12 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     setGesture(null);
     setGuides(NO_GUIDES);
     if (current) onPreview(null);
+    if (regionRef.current) region?.preview(null);
+    setRegionGesture(null);
   };
 
   useEffect(() => {
-    if (!drag) return;
+    if (!drag && !regionDrag) return;
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
       event.stopPropagation();
@@ -150,7 +189,7 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     setEdit(null);
   }, [editLost, edit, textEditing]);
 
-  if (items.length === 0 || !(frame.width > 0)) return <div className="canvasOverlay" ref={layer} />;
+  if ((items.length === 0 && !region) || !(frame.width > 0)) return <div className="canvasOverlay" ref={layer} />;
 
   const editable = (item: OverlayItem) => (item.kind === 'text' ? textEditing !== undefined : true);
   const shown = boxedItem && (drag?.item.id === boxedItem.id ? withPose(frame, drag.item, drag.pose) : boxedItem);
@@ -163,9 +202,22 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
   };
   const focusPreview = () => layer.current?.closest<HTMLElement>('.videoPreviewWrap')?.focus({ preventScroll: true });
 
+  const shownRegion = regionDrag?.region ?? region?.region ?? null;
+  const regionPoints = shownRegion ? regionCorners(shownRegion, frame) : [];
+  const percentOf = (point: { x: number; y: number }) => ({ x: (point.x / frame.width) * 100, y: (point.y / frame.height) * 100 });
+  const regionCorner = (point: { x: number; y: number }) => regionPoints.findIndex((c) => Math.hypot(c.x - point.x, c.y - point.y) <= REGION_HANDLE_REACH);
+  const onRegion = (point: { x: number; y: number }) => shownRegion !== null && (regionCorner(point) >= 0 || insideRegion(shownRegion, percentOf(point)));
+
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
-    if (event.button !== 0 || dragRef.current || edit) return;
+    if (event.button !== 0 || dragRef.current || regionRef.current || edit) return;
     const point = pointOf(event);
+    if (region && onRegion(point)) {
+      const corner = regionCorner(point);
+      event.currentTarget.setPointerCapture(event.pointerId);
+      focusPreview();
+      setRegionGesture({ pointerId: event.pointerId, mode: corner >= 0 ? 'scale' : 'move', corner: (corner >= 0 ? corner : 0) as RegionDrag['corner'], start: point, startRegion: region.region, region: region.region, moved: false });
+      return;
+    }
     const handle = handleAt(handles, angle, point);
     const item = handle ? shown : hitItem(frame, items, point);
     if (!item) {
@@ -188,6 +240,18 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     const current = dragRef.current;
     const move = pendingMove.current;
     pendingMove.current = null;
+    const regionNow = regionRef.current;
+    if (regionNow && move && region) {
+      const { point } = move;
+      if (!regionNow.moved && Math.hypot(point.x - regionNow.start.x, point.y - regionNow.start.y) < DRAG_START_PX) return;
+      const next =
+        regionNow.mode === 'move'
+          ? moveRegion(regionNow.startRegion, frame, point.x - regionNow.start.x, point.y - regionNow.start.y)
+          : scaleRegion(regionNow.startRegion, regionNow.corner, percentOf(point), move.alt);
+      setRegionGesture({ ...regionNow, region: next, moved: true });
+      region.preview(regionPatch(regionNow.mode, next));
+      return;
+    }
     if (!current || !move) return;
     const { point } = move;
     if (!current.moved && Math.hypot(point.x - current.start.x, point.y - current.start.y) < DRAG_START_PX) return;
@@ -202,11 +266,11 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
   };
 
   const onPointerMove = (event: PointerEvent<HTMLDivElement>) => {
-    const current = dragRef.current;
+    const current = dragRef.current ?? regionRef.current;
     const point = pointOf(event);
     if (!current) {
-      const over = handleAt(handles, angle, point) ? shown : hitItem(frame, items, point);
-      if (over?.id !== hover?.id) setHover(over);
+      const over = onRegion(point) ? 'region' : handleAt(handles, angle, point) ? shown : hitItem(frame, items, point);
+      if (hoverKey(over) !== hoverKey(hover)) setHover(over);
       return;
     }
     if (current.pointerId !== event.pointerId) return;
@@ -215,9 +279,16 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
   };
 
   const finish = (event: PointerEvent<HTMLDivElement>) => {
-    if (dragRef.current?.pointerId !== event.pointerId) return;
+    if ((dragRef.current ?? regionRef.current)?.pointerId !== event.pointerId) return;
     if (frameRequest.current !== null) cancelAnimationFrame(frameRequest.current);
     applyMove();
+    const regionNow = regionRef.current;
+    if (regionNow) {
+      setRegionGesture(null);
+      region?.preview(null);
+      if (regionNow.moved) region?.commit(regionPatch(regionNow.mode, regionNow.region));
+      return;
+    }
     const current = dragRef.current;
     if (!current) return;
     setGesture(null);
@@ -245,6 +316,11 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
   };
 
   const onContextMenu = (event: MouseEvent<HTMLDivElement>) => {
+    if (region && onRegion(pointOf(event))) {
+      event.preventDefault();
+      setMenu({ x: event.clientX, y: event.clientY, item: 'region' });
+      return;
+    }
     const item = hitItem(frame, items, pointOf(event));
     if (!item) return;
     event.preventDefault();
@@ -257,7 +333,7 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     ...(item.kind === 'group' && onOpenGroup && item.id !== openGroupId ? [{ label: t('preview.canvasMenu.editGroup'), run: () => onOpenGroup(item.id) }] : []),
     ...(menuFor?.(item) ?? []),
   ];
-  const shownMenu = menu ? menuItems(menu.item) : [];
+  const shownMenu = !menu ? [] : menu.item === 'region' ? (region?.menu() ?? []) : menuItems(menu.item);
   const closeMenu = () => {
     const inside = document.activeElement?.closest('.docWordMenu');
     setMenu(null);
@@ -277,9 +353,9 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     <div
       className="canvasOverlay"
       ref={layer}
-      data-dragging={drag?.moved ? drag.mode : undefined}
-      data-hover={hover && !drag ? 'item' : undefined}
-      title={hover?.kind === 'text' && !edit && !drag && canEditText(hover) ? t('preview.canvasText.hover') : undefined}
+      data-dragging={drag?.moved ? drag.mode : regionDrag?.moved ? regionDrag.mode : undefined}
+      data-hover={hover && !drag && !regionDrag ? 'item' : undefined}
+      title={hover && hover !== 'region' && hover.kind === 'text' && !edit && !drag && canEditText(hover) ? t('preview.canvasText.hover') : undefined}
       onPointerDown={onPointerDown}
       onPointerMove={onPointerMove}
       onPointerUp={finish}
@@ -311,6 +387,27 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
           style={{ left: h.point.x, top: h.point.y, cursor: h.cursor, transform: `translate(-50%, -50%)${angle ? ` rotate(${angle}deg)` : ''}` }}
         />
       ))}
+      {shownRegion && region && (
+        <div
+          className="lq-canvas-region"
+          data-region-shape={shownRegion.shape}
+          style={{
+            left: regionPoints[0]!.x,
+            top: regionPoints[0]!.y,
+            width: regionPoints[1]!.x - regionPoints[0]!.x,
+            height: regionPoints[3]!.y - regionPoints[0]!.y,
+            borderRadius:
+              shownRegion.shape === 'ellipse'
+                ? '50%'
+                : (Math.min(regionPoints[1]!.x - regionPoints[0]!.x, regionPoints[3]!.y - regionPoints[0]!.y) / 2) * (shownRegion.rounding / 100),
+          }}
+        />
+      )}
+      {shownRegion &&
+        region &&
+        regionPoints.map((c, i) => (
+          <span key={`r${i}`} className="lq-canvas-handle lq-canvas-handle--corner" data-region-handle={i} style={{ left: c.x, top: c.y, cursor: handleCursor(regionPoints[(i + 2) % 4]!, c), transform: 'translate(-50%, -50%)' }} />
+        ))}
       {guides.x.map((x) => (
         <span key={`x${x}`} className="lq-canvas-guide lq-canvas-guide-x" style={{ left: x }} />
       ))}

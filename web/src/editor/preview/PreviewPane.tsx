@@ -23,6 +23,7 @@ import { textClipStateAt } from '../render/textAnimation';
 import { useTimelineCommands } from '../timeline/useTimelineCommands';
 import type { WordMenuItem } from '../transcript_panel/WordMenu';
 import { framingChoice, trackMoves, type TrackMove } from './canvasMenu';
+import { effectRegionAt, type Region, type RegionEffect } from './effectRegion';
 import { textBlockBox } from './textBox';
 import { textClipsAt } from './TextLayer';
 import { cropAt } from './pieceLook';
@@ -84,13 +85,22 @@ export function PreviewPane(_: PaneProps) {
   const { t } = useTranslation('editor');
   const workspace = useWorkspace();
   // The clip lists with any look a field is still previewing, so the picture follows the drag.
-  const { previewClips: clips, previewLifted: liftedClips, headGapSec, sources, output, storylineWords, captions: committedCaptions, captionStylePreview } = workspace;
+  const { previewClips: clips, previewLifted: lookedLifted, headGapSec, sources, output, storylineWords, captions: committedCaptions, captionStylePreview } = workspace;
   // A style the user is trying out shows on the picture before it is committed.
   const captions = useMemo(
     () => (captionStylePreview ? applyCaptionPatch(committedCaptions, { style: captionStylePreview }) : committedCaptions),
     [committedCaptions, captionStylePreview],
   );
   const { playhead } = workspace;
+  // A blur or spotlight region being dragged on the canvas shows on the picture before it is stored.
+  const [regionPreview, setRegionPreview] = useState<{ clipId: string; effect: RegionEffect; patch: Partial<Region> } | null>(null);
+  const liftedClips = useMemo(
+    () =>
+      regionPreview
+        ? lookedLifted.map((c) => (c.id === regionPreview.clipId ? { ...c, [regionPreview.effect]: { ...(c[regionPreview.effect] as object | undefined), ...regionPreview.patch } } : c))
+        : lookedLifted,
+    [lookedLifted, regionPreview],
+  );
   const panel = useRef<HTMLDivElement>(null);
   const area = useAreaSize();
   const [canvasPreview, setCanvasPreview] = useState<CanvasPreview | null>(null);
@@ -168,6 +178,21 @@ export function PreviewPane(_: PaneProps) {
     },
   };
   const timeline = useTimelineCommands();
+  const selectedId = workspace.clipSelection.length === 1 ? workspace.clipSelection[0]!.clipId : null;
+  const shownRegion = selectedId && workspace.clipSelection[0]!.lane !== 'audio' ? effectRegionAt(liftedClips, selectedId, time) : null;
+  const canvasRegion =
+    shownRegion && selectedId
+      ? {
+          clipId: selectedId,
+          region: shownRegion.region,
+          preview: (patch: Partial<Region> | null) => setRegionPreview(patch ? { clipId: selectedId, effect: shownRegion.effect, patch } : null),
+          commit: (patch: Partial<Region>) => workspace.handleSetEffectRecord(selectedId, shownRegion.effect, patch),
+          menu: (): WordMenuItem[] => [
+            ...(workspace.inspectorCollapsed ? [{ label: t('preview.canvasMenu.openInspector'), run: () => workspace.setInspectorCollapsed(false) }] : []),
+            { label: t('preview.canvasMenu.deleteClip'), run: () => timeline.handleRemoveClip(selectedId, 'video', false), danger: true },
+          ],
+        }
+      : null;
   const canvasMenu = (item: OverlayItem): WordMenuItem[] => {
     const entries: WordMenuItem[] = [];
     const entry = (key: string, run: () => void, extra: Partial<WordMenuItem> = {}) => entries.push({ label: t(`preview.canvasMenu.${key}`), run, ...extra });
@@ -331,6 +356,7 @@ export function PreviewPane(_: PaneProps) {
               onSelect={selectCanvasItem}
               textEditing={textEditing}
               menuFor={canvasMenu}
+              region={canvasRegion}
             />
           </div>
         </div>
