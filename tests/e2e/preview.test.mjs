@@ -32,7 +32,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, dragAcross, press as pressIn, pressKey, readPng, stagePixel as stagePixelOf, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { APP_ID, dragAcross, press as pressIn, pressKey, readPng, stagePixel as stagePixelOf, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -990,7 +990,8 @@ test('moves the selected blur clip’s region on the canvas and resizes it from 
   // At 3 s the blur clip's rectangle covers 30 % to 70 % across and 25 % to 75 % down.
   await pixelAt(3, 'the edge clip', () => true);
   const blurOf = () => readProject('effects').transcript.liftedClips.find((c) => c.id === 'x2').blur;
-  const card = await rectIn('.timelineClipCard[data-lane="video"][data-clip-id="x2"]');
+  // A click on the blur clip's card where the playhead does not cover it selects it.
+  const card = await uncoveredPoint(page, '.timelineClipCard[data-lane="video"][data-clip-id="x2"]');
   await dragAcross(page, card, card, 1);
   await waitFor('the region of the selected blur clip', () => page.evaluate(`document.querySelector('.lq-canvas-region')?.dataset.regionShape === 'rect'`));
   const stage = await rectIn('.lq-preview-stage');
