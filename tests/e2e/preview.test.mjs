@@ -24,7 +24,7 @@
 // is typed shows on the picture, Ctrl+Enter stores it as one undoable step and Escape drops it; a
 // picture is resized from its edge handle, a move snaps its edge onto the frame's with a guide drawn
 // while it runs, and the canvas menu moves a text to the free track above and says why the one
-// below is taken.
+// below is taken. The selected blur clip's region is moved on the canvas and resized from a corner.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';

@@ -97,6 +97,8 @@ export interface CanvasOverlayProps {
   /** The menu entries after the overlay's own, in their order. */
   menuFor?(item: OverlayItem): WordMenuItem[];
   region?: CanvasRegion | null;
+  /** Whether the editor's selection holds the item; the box shows only on a selected item. */
+  isSelected?(item: OverlayItem): boolean;
 }
 
 const NO_GUIDES: Guides = { x: [], y: [] };
@@ -109,7 +111,7 @@ const REGION_HANDLE_REACH = 12;
 
 const hoverKey = (hover: OverlayItem | 'region' | null) => (hover === 'region' ? hover : (hover?.id ?? null));
 
-export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, openGroupId = null, onSelect, textEditing, menuFor, region = null }: CanvasOverlayProps) {
+export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, openGroupId = null, onSelect, textEditing, menuFor, region = null, isSelected = () => true }: CanvasOverlayProps) {
   const { t } = useTranslation('editor');
   const layer = useRef<HTMLDivElement>(null);
   const [selected, setSelected] = useState<string | null>(null);
@@ -140,10 +142,20 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     setDrag(next);
   };
 
-  const boxedItem = items.find((item) => item.id === selected) ?? null;
+  const pressed = items.find((item) => item.id === selected) ?? null;
+  const boxedItem = pressed && isSelected(pressed) ? pressed : null;
   useEffect(() => {
     if (selected !== null && !boxedItem) setSelected(null);
   }, [boxedItem, selected]);
+  // A press anywhere off the canvas forgets the pressed item.
+  useEffect(() => {
+    const onPress = (event: globalThis.PointerEvent) => {
+      const target = event.target instanceof Node ? event.target : null;
+      if (target && !layer.current?.contains(target) && !(target instanceof Element && target.closest('.docWordMenu'))) setSelected(null);
+    };
+    document.addEventListener('pointerdown', onPress, true);
+    return () => document.removeEventListener('pointerdown', onPress, true);
+  }, []);
 
   const cancel = () => {
     const current = dragRef.current;
@@ -182,7 +194,7 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
   // An edit whose text is gone from the canvas, or changed elsewhere, is dropped unsaved.
   const editedItem = edit ? items.find((item) => item.id === edit.clipId && item.kind === 'text') : undefined;
   const storedNow = edit && textEditing ? textEditing.storedStyle(edit.clipId) : null;
-  const editLost = edit !== null && (!editedItem || !storedNow || storedNow.content !== edit.stored.content || selected !== edit.clipId);
+  const editLost = edit !== null && (!editedItem || !storedNow || storedNow.content !== edit.stored.content || selected !== edit.clipId || !isSelected(editedItem));
   useEffect(() => {
     if (!editLost || !edit) return;
     textEditing?.preview(edit.clipId, null);

@@ -164,6 +164,10 @@ export function PreviewPane(_: PaneProps) {
     else workspace.handleSetClipTransform(item.id, pose, item.sourceTime);
   };
   const membersOf = (item: OverlayItem) => (item.kind === 'group' ? [...clips, ...liftedClips].filter((c) => linkGroupOf(c) === item.id).map((c) => c.id) : [item.id]);
+  const canvasSelected = (item: OverlayItem) => {
+    const chosen = new Set(workspace.clipSelection.filter((entry) => entry.lane !== 'audio').map((entry) => entry.clipId));
+    return membersOf(item).every((id) => chosen.has(id));
+  };
   const selectCanvasItem = (item: OverlayItem) => workspace.setClipSelection(membersOf(item).map((clipId) => ({ clipId, lane: null })));
   const storedText = (clipId: string) => {
     const clip = workspace.liftedClips.find((c) => c.id === clipId);
@@ -357,6 +361,7 @@ export function PreviewPane(_: PaneProps) {
               textEditing={textEditing}
               menuFor={canvasMenu}
               region={canvasRegion}
+              isSelected={canvasSelected}
             />
           </div>
         </div>
