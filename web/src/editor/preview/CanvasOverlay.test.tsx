@@ -43,7 +43,41 @@ describe('a move on the canvas overlay', () => {
   });
 });
 
-describe('a small movement', () => {
+describe('a drag that does not end in an edit', () => {
+  it('is cancelled by Escape: the preview goes back to the stored pose and the release stores nothing', async () => {
+    const onCommit = vi.fn();
+    const onPreview = vi.fn();
+    // The clip's card on the timeline, which shows that it is being dragged.
+    const card = Object.assign(document.createElement('button'), { className: 'timelineClipCard' });
+    card.dataset.clipId = 'c1';
+    document.body.append(card);
+    const shown = await render(<CanvasOverlay frame={frame} items={[picture]} onPreview={onPreview} onCommit={onCommit} />);
+    const layer = shown.container.querySelector('.canvasOverlay')!;
+    Object.assign(layer, { setPointerCapture() {} });
+    const send = (type: string, x: number) =>
+      act(async () => {
+        layer.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: 180, button: 0, buttons: 1, pointerId: 1 }));
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+      });
+    await send('pointerdown', 320);
+    await send('pointermove', 400);
+    expect(onPreview).toHaveBeenLastCalledWith(expect.objectContaining({ id: 'c1', pose: expect.objectContaining({ x: 12.5 }) }));
+    expect(layer.getAttribute('data-dragging')).toBe('move');
+    expect(card.hasAttribute('data-drag-ghost')).toBe(true);
+    await act(async () => {
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    });
+    expect(onPreview).toHaveBeenLastCalledWith(null);
+    await send('pointermove', 480);
+    await send('pointerup', 480);
+    expect(onCommit).not.toHaveBeenCalled();
+    expect(layer.getAttribute('data-dragging')).toBeNull();
+    expect(card.hasAttribute('data-drag-ghost')).toBe(false);
+    card.remove();
+    await shown.unmount();
+  });
+
+
   it('of 2 px before the release changes nothing', async () => {
     const onCommit = vi.fn();
     const onPreview = vi.fn();

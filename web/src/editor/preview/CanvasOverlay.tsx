@@ -184,7 +184,9 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
   const ghostId = drag?.moved ? drag.item.id : null;
   useEffect(() => {
     if (!ghostId) return;
-    const marked = [...document.querySelectorAll(`.timelineClipCard[data-clip-id="${CSS.escape(ghostId)}"], .timelineGroupFrame[data-group-id="${CSS.escape(ghostId)}"]`)];
+    const marked = [...document.querySelectorAll<HTMLElement>('.timelineClipCard[data-clip-id], .timelineGroupFrame[data-group-id]')].filter(
+      (element) => element.dataset.clipId === ghostId || element.dataset.groupId === ghostId,
+    );
     for (const element of marked) element.setAttribute('data-drag-ghost', '');
     return () => {
       for (const element of marked) element.removeAttribute('data-drag-ghost');
