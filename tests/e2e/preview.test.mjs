@@ -20,8 +20,13 @@
 // portrait clip with a blurred background fills the bars with its own blurred picture, and a mosaic
 // turns a ramp into steps of one cell. Two grouped pictures are one item on the canvas: dragging it
 // writes the group's look to both clips, one undo takes it back, and the canvas menu opens the group
-// so that its clips are items of their own. A group that holds a storyline clip fades through black
-// over its tracks (not over a track above them) and plays at its volume, on the screen and in a saved frame.
+// so that its clips are items of their own. A text is edited where it stands by a double click: what
+// is typed shows on the picture, Ctrl+Enter stores it as one undoable step and Escape drops it; a
+// picture is resized from its edge handle, a move snaps its edge onto the frame's with a guide drawn
+// while it runs, and the canvas menu moves a text to the free track above and says why the one
+// below is taken. The selected blur clip's region is moved on the canvas and resized from a corner.
+// A group that holds a storyline clip fades through black over its tracks (not over a track above
+// them) and plays at its volume, on the screen and in a saved frame.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -29,7 +34,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, dragAcross, press as pressIn, pressKey, readPng, stagePixel as stagePixelOf, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { APP_ID, dragAcross, press as pressIn, pressKey, readPng, stagePixel as stagePixelOf, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -147,6 +152,26 @@ before(async () => {
       liftedClips: [
         clip('m1', 'blue', { connectStartSec: 0, videoTrack: 1, linkGroupId: 'g1', transform: { x: -20, y: 0, scale: 40 } }),
         clip('m2', 'blue', { connectStartSec: 0, videoTrack: 2, linkGroupId: 'g1', transform: { x: 20, y: 0, scale: 40 } }),
+      ],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  // A text on track 1 above the red clip and a small blue picture on track 3 at the right, both for
+  // the whole clip: the text is edited in place, the picture resized from its edge and snapped.
+  writeProjectFile(projectsDir, {
+    id: 'canvas-texts',
+    name: 'Canvas texts',
+    updatedAt: 1_050_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+      ],
+      clips: [clip('r1', 'red')],
+      liftedClips: [
+        clip('t1', 'text', { connectStartSec: 0, videoTrack: 1, audioEnabled: false, text: { content: 'Hello', color: '#ffffff', fontSize: 120, x: 30, y: 30, fontFamily: 'Inter' } }),
+        clip('p1', 'blue', { connectStartSec: 0, videoTrack: 3, transform: { x: 30, y: 20, scale: 25 } }),
       ],
       output: { width: 1280, height: 720 },
     },
@@ -544,6 +569,146 @@ test('moves a group of two pictures on the canvas as one item through the group 
   );
 });
 
+/** Left-button mouse events with modifiers (1 Alt, 2 Ctrl), as the pointer sends them. */
+const mouseAt = (type, { x, y }, { buttons = 0, clickCount = 1, modifiers = 0, button = 'left' } = {}) =>
+  page.client.Input.dispatchMouseEvent({ type, x, y, button, buttons, clickCount, modifiers });
+async function dragWith(from, to, modifiers = 0, steps = 10) {
+  await mouseAt('mouseMoved', from, { modifiers });
+  await mouseAt('mousePressed', from, { buttons: 1, modifiers });
+  for (let i = 1; i <= steps; i += 1) await mouseAt('mouseMoved', { x: from.x + ((to.x - from.x) * i) / steps, y: from.y + ((to.y - from.y) * i) / steps }, { buttons: 1, modifiers });
+  await mouseAt('mouseReleased', to, { modifiers });
+}
+const doubleClick = async (at) => {
+  await mouseAt('mouseMoved', at);
+  for (const clickCount of [1, 2]) {
+    await mouseAt('mousePressed', at, { buttons: 1, clickCount });
+    await mouseAt('mouseReleased', at, { clickCount });
+  }
+};
+const rectIn = (selector) =>
+  page.evaluate(`(() => {
+    const element = document.querySelector(${JSON.stringify(selector)});
+    if (!element) return null;
+    const r = element.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  })()`);
+const canvasTexts = () => readProject('canvas-texts').transcript.liftedClips;
+const textClip = () => canvasTexts().find((c) => c.id === 't1');
+const bluePicture = () => canvasTexts().find((c) => c.id === 'p1');
+const shownText = () => page.evaluate(`document.querySelector('[data-text-clip="t1"] [data-text-content]')?.textContent ?? null`);
+
+test('edits a text where it stands: typing previews, Ctrl+Enter stores one undoable step, Escape drops it, a drag moves it', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Canvas texts');
+  await waitFor('the text drawn over the picture', () => page.evaluate(`!!document.querySelector('[data-text-clip="t1"] canvas[data-drawn]') && !!document.querySelector('.canvasOverlay')`), 30_000);
+  const stage = await rectIn('.lq-preview-stage');
+  const at = (fx, fy) => ({ x: stage.left + stage.width * fx, y: stage.top + stage.height * fy });
+  const textAt = at(0.3, 0.3);
+
+  // Hovering the text says how to edit it; a press boxes it as a text.
+  await mouseAt('mouseMoved', textAt);
+  await waitFor('the hover title', () => page.evaluate(`document.querySelector('.canvasOverlay').title === 'Double-click to edit text' && document.querySelector('.canvasOverlay').dataset.hover === 'item'`));
+  await doubleClick(textAt);
+  const editor = await waitFor('the text editor over the text', () =>
+    page.evaluate(`(() => {
+      const area = document.querySelector('textarea[aria-label="Edit canvas text"]');
+      return area && document.activeElement === area ? { title: area.title, value: area.value, selected: area.selectionEnd - area.selectionStart } : null;
+    })()`),
+  );
+  assert.deepEqual(editor, { title: 'Click away to save · Ctrl+Enter to finish · Escape to cancel', value: 'Hello', selected: 5 });
+  // The editor lies on the text's box: its middle is the text's centre.
+  const area = await rectIn('textarea[aria-label="Edit canvas text"]');
+  assert.ok(Math.abs(area.x - textAt.x) < 3 && Math.abs(area.y - textAt.y) < 3, JSON.stringify({ area, textAt }));
+  assert.equal(await page.evaluate(`document.querySelector('.lq-canvas-handle')`), null);
+
+  await page.client.Input.insertText({ text: 'Goodbye' });
+  await waitFor('the typed text previewed', async () => (await shownText()) === 'Goodbye');
+  assert.equal(textClip().text.content, 'Hello');
+  await pressKey(page, 'Enter', 'Enter', 13, 2);
+  await waitFor('the edit stored', () => textClip().text.content === 'Goodbye', 30_000);
+  assert.equal(await page.evaluate(`document.querySelector('textarea[aria-label="Edit canvas text"]')`), null);
+  assert.equal(await page.evaluate(`document.activeElement?.classList.contains('videoPreviewWrap')`), true);
+
+  // One undo takes the whole edit back.
+  await pressKey(page, 'z', 'KeyZ', 90, 2);
+  await waitFor('the edit undone', () => textClip().text.content === 'Hello', 30_000);
+
+  // Escape drops what was typed.
+  await doubleClick(textAt);
+  await waitFor('the editor again', () => page.evaluate(`document.activeElement?.getAttribute('aria-label') === 'Edit canvas text'`));
+  await page.client.Input.insertText({ text: 'Nope' });
+  await waitFor('the dropped text previewed', async () => (await shownText()) === 'Nope');
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the editor closed and the text as stored', async () => (await shownText()) === 'Hello' && !(await page.evaluate(`document.querySelector('textarea[aria-label="Edit canvas text"]')`)));
+
+  // With Alt held the drag moves it freely: 10 % of the frame right and 10 % down.
+  await dragWith(textAt, at(0.4, 0.4), 1);
+  await waitFor('the moved text in the project file', () => Math.abs(textClip().text.x - 40) < 0.5 && Math.abs(textClip().text.y - 40) < 0.5, 30_000);
+  // What Escape dropped was never stored, also not with the move written after it.
+  assert.equal(textClip().text.content, 'Hello');
+});
+
+test('resizes a picture from its edge, snaps its move onto the frame’s edge with a guide, and moves a text forward from the canvas menu', async () => {
+  const stage = await rectIn('.lq-preview-stage');
+  const at = (fx, fy) => ({ x: stage.left + stage.width * fx, y: stage.top + stage.height * fy });
+  // The blue picture spans 67.5 % to 92.5 % across and 57.5 % to 82.5 % down.
+  await dragAcross(page, at(0.8, 0.7), at(0.8, 0.7), 1);
+  await waitFor('the picture boxed', () => page.evaluate(`document.querySelector('.lq-canvas-box')?.dataset.canvasItem === 'p1'`));
+  const right = await rectIn('.lq-canvas-handle[data-handle="5"]');
+  assert.equal(await page.evaluate(`getComputedStyle(document.querySelector('.lq-canvas-handle[data-handle="5"]')).cursor`), 'ew-resize');
+  // Half its width again to the right, with Ctrl so nothing snaps: the left edge stays.
+  await dragWith(right, { x: right.x + stage.width * 0.125, y: right.y }, 2);
+  await waitFor('the picture grown from its edge', () => Math.abs(bluePicture().transform.scale - 37.5) < 0.3, 30_000);
+  assert.ok(Math.abs(bluePicture().transform.x - 36.25) < 0.3, JSON.stringify(bluePicture().transform));
+
+  // Now 67.5 % to 105 % across: a move left brings its right edge 4 px short of the frame's right
+  // edge, where it snaps, with a guide drawn there while the drag runs.
+  const from = at(0.85, 0.7);
+  const to = { x: from.x - stage.width * 0.05 - 4, y: from.y };
+  const before = bluePicture().transform.x;
+  await mouseAt('mouseMoved', from);
+  await mouseAt('mousePressed', from, { buttons: 1 });
+  for (let i = 1; i <= 10; i += 1) await mouseAt('mouseMoved', { x: from.x + ((to.x - from.x) * i) / 10, y: from.y }, { buttons: 1 });
+  const guide = await waitFor('the guide at the frame’s right edge', () =>
+    page.evaluate(`(() => {
+      const guide = document.querySelector('.lq-canvas-guide-x');
+      return guide && document.querySelector('.canvasOverlay').dataset.dragging === 'move' ? guide.getBoundingClientRect().left + guide.getBoundingClientRect().width / 2 : null;
+    })()`),
+  );
+  assert.ok(Math.abs(guide - (stage.left + stage.width)) < 2, JSON.stringify({ guide, stage }));
+  await mouseAt('mouseReleased', to);
+  await waitFor('the move in the project file', () => Math.abs(bluePicture().transform.x - before) > 1, 30_000);
+  // Stored snapped: the picture's box ends on the frame's right edge, not 4 px short of it.
+  const box = await rectIn('.lq-canvas-box');
+  assert.ok(Math.abs(box.left + box.width - (stage.left + stage.width)) < 0.75, JSON.stringify({ box, stage, transform: bluePicture().transform }));
+  assert.equal(await page.evaluate(`document.querySelector('.lq-canvas-guide-x')`), null);
+
+  // Texts stay above the pictures: since its first edit the text lies right above the picture's
+  // track 3. Its menu offers the free track above and shows why the one below cannot be taken.
+  assert.equal(textClip().videoTrack, 4);
+  const textAt = at(0.4, 0.4);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouseAt(type, textAt, { button: 'right', buttons: type === 'mousePressed' ? 2 : 0 });
+  const entries = await waitFor('the text’s canvas menu', () =>
+    page.evaluate(`(() => {
+      const menu = document.querySelector('.docWordMenu[aria-label="Actions for Canvas"]');
+      return menu ? [...menu.querySelectorAll('[role="menuitem"]')].map((b) => ({ text: b.textContent, disabled: b.disabled, hint: b.title })) : null;
+    })()`),
+  );
+  assert.deepEqual(
+    entries.filter((e) => e.text !== 'Open in Inspector'),
+    [
+      { text: 'Edit text', disabled: false, hint: '' },
+      { text: 'Reset position', disabled: false, hint: '' },
+      { text: 'Bring forward', disabled: false, hint: '' },
+      { text: 'Send backward', disabled: true, hint: 'Another clip is on that track at this time. Move one of them along the timeline first.' },
+      { text: 'Delete clip', disabled: false, hint: '' },
+    ],
+  );
+  await press('the menu entry', '.docWordMenu [role="menuitem"]', 'Bring forward');
+  await waitFor('the text one track up', () => textClip().videoTrack === 5, 30_000);
+  assert.equal(await page.evaluate(`document.querySelector('.docWordMenu')`), null);
+});
+
 test('plays an .avi through sections that ffmpeg makes while it plays', async () => {
   await backToProjects();
   // The project's stored facts of the file are not the file's own, so the editor refreshes them as
@@ -842,6 +1007,30 @@ test('draws colour-grade, blur, keyed and blurred-background clips as the export
   // The steps climb with the ramp (which the encoder clips at both ends).
   const steps = inner.map((values) => values[0]);
   assert.ok(steps.every((v, k) => k === 0 || v >= steps[k - 1]) && new Set(steps).size > inner.length / 2, JSON.stringify(steps));
+});
+
+test('moves the selected blur clip’s region on the canvas and resizes it from a corner, storing each in the clip', async () => {
+  // At 3 s the blur clip's rectangle covers 30 % to 70 % across and 25 % to 75 % down.
+  await pixelAt(3, 'the edge clip', () => true);
+  const blurOf = () => readProject('effects').transcript.liftedClips.find((c) => c.id === 'x2').blur;
+  // A click on the blur clip's card where the playhead does not cover it selects it.
+  const card = await uncoveredPoint(page, '.timelineClipCard[data-lane="video"][data-clip-id="x2"]');
+  await dragAcross(page, card, card, 1);
+  await waitFor('the region of the selected blur clip', () => page.evaluate(`document.querySelector('.lq-canvas-region')?.dataset.regionShape === 'rect'`));
+  const stage = await rectIn('.lq-preview-stage');
+  const at = (fx, fy) => ({ x: stage.left + stage.width * fx, y: stage.top + stage.height * fy });
+
+  await dragAcross(page, at(0.5, 0.5), at(0.6, 0.5));
+  await waitFor('the moved region in the project file', () => Math.abs(blurOf().x - 60) < 0.3 && blurOf().y === 50, 30_000);
+  assert.deepEqual([blurOf().w, blurOf().h], [40, 50]);
+
+  // The top-left corner (now at 40 %, 25 %) dragged in by 10 % each way: the bottom-right corner stays.
+  const corner = await rectIn('.lq-canvas-handle[data-region-handle="0"]');
+  assert.ok(Math.abs(corner.x - at(0.4, 0.25).x) < 3 && Math.abs(corner.y - at(0.4, 0.25).y) < 3, JSON.stringify({ corner, stage }));
+  await dragAcross(page, corner, at(0.5, 0.35));
+  await waitFor('the resized region in the project file', () => Math.abs(blurOf().w - 30) < 0.4 && Math.abs(blurOf().h - 40) < 0.4, 30_000);
+  const { x, y, w, h } = blurOf();
+  assert.ok(Math.abs(x + w / 2 - 80) < 0.2 && Math.abs(y + h / 2 - 75) < 0.2, JSON.stringify(blurOf()));
 });
 
 test('fades a group that holds a storyline clip through black over its tracks, and plays it at its level, as the export makes it', async () => {

@@ -3,7 +3,7 @@
 // steps through what was typed without touching the editor's history, and it reports its selection
 // in character offsets for the toolbar, holding it while the focus is on the toolbar.
 
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type RefObject } from 'react';
 import { fontFamilyCss, resolvedWeight, runFace, textRuns } from '../../project/model/textRanges';
 import type { TextStyle } from '../../project/model/textStyle';
 
@@ -24,7 +24,14 @@ export interface RichTextBoxProps {
   onChange(content: string): void;
   /** The box lost the focus: what was typed is committed now. */
   onBlur(): void;
+  /** The CSS size of a run of `size` in a text of `base`; the inspector's own reading scale by default. */
+  runSize?(size: number, base: number): string;
+  className?: string;
+  /** Styles laid over the box's own. */
+  boxStyle?: CSSProperties;
 }
+
+const readingSize = (size: number, base: number) => `${Math.min(32, Math.max(11, (16 * size) / base))}px`;
 
 /** The character offset of a point inside the box, counted over its text. */
 function offsetOf(box: HTMLElement, node: Node, offset: number): number {
@@ -68,7 +75,7 @@ function select(box: HTMLElement, start: number, end: number): void {
 }
 
 /** Writes the runs as spans holding plain text content; line breaks stay "\n" characters. */
-function drawRuns(box: HTMLElement, style: TextStyle): void {
+function drawRuns(box: HTMLElement, style: TextStyle, runSize: (size: number, base: number) => string): void {
   box.replaceChildren();
   textRuns(style).forEach((line, k) => {
     if (k > 0) box.append(document.createTextNode('\n'));
@@ -76,7 +83,7 @@ function drawRuns(box: HTMLElement, style: TextStyle): void {
       const span = document.createElement('span');
       span.textContent = run.text;
       span.style.color = run.color;
-      if (run.fontSize !== undefined) span.style.fontSize = `${Math.min(32, Math.max(11, (16 * run.fontSize) / style.fontSize))}px`;
+      if (run.fontSize !== undefined) span.style.fontSize = runSize(run.fontSize, style.fontSize);
       if (run.font || run.fontWeight !== undefined) {
         const face = runFace(style, run);
         span.style.fontFamily = fontFamilyCss(face);
@@ -132,7 +139,7 @@ export function readableBackground(colors: readonly string[], own: string): type
 const drawKey = (style: TextStyle) =>
   JSON.stringify([style.content, style.color, style.colorRanges, style.fontSizeRanges, style.fontFamilyRanges, style.fontWeightRanges, style.fontFamily, style.customFont?.id, style.fontWeight, style.fontSize, style.align]);
 
-export function RichTextBox({ id, label, placeholder, style, boxRef, heldSelection, onSelectionChange, onChange, onBlur }: RichTextBoxProps) {
+export function RichTextBox({ id, label, placeholder, style, boxRef, heldSelection, onSelectionChange, onChange, onBlur, runSize = readingSize, className = 'inspectorText__content inspectorText__formatted', boxStyle }: RichTextBoxProps) {
   const drawn = useRef('');
   const composing = useRef(false);
   const history = useRef({ list: [style.content], at: 0 });
@@ -155,7 +162,7 @@ export function RichTextBox({ id, label, placeholder, style, boxRef, heldSelecti
     drawn.current = key;
     const focused = document.activeElement === box;
     const kept = focused ? selectionIn(box) : null;
-    drawRuns(box, style);
+    drawRuns(box, style, runSize);
     if (kept) select(box, Math.min(kept.start, style.content.length), Math.min(kept.end, style.content.length));
   });
 
@@ -219,7 +226,7 @@ export function RichTextBox({ id, label, placeholder, style, boxRef, heldSelecti
     <div
       id={id}
       ref={boxRef}
-      className="inspectorText__content inspectorText__formatted"
+      className={className}
       role="textbox"
       aria-multiline="true"
       aria-label={label}
@@ -230,7 +237,7 @@ export function RichTextBox({ id, label, placeholder, style, boxRef, heldSelecti
       contentEditable
       suppressContentEditableWarning
       spellCheck={false}
-      style={{ fontFamily: fontFamilyCss(style), fontWeight: resolvedWeight(style), textAlign: style.align, ...(backdrop ? { background: backdrop.background, caretColor: backdrop.caret } : {}) }}
+      style={{ fontFamily: fontFamilyCss(style), fontWeight: resolvedWeight(style), textAlign: style.align, ...(backdrop ? { background: backdrop.background, caretColor: backdrop.caret } : {}), ...boxStyle }}
       onKeyDown={onKeyDown}
       onBlur={onBlur}
       onCompositionStart={() => (composing.current = true)}

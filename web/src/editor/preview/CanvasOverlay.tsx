@@ -1,25 +1,33 @@
-// The canvas overlay: a transparent layer over the preview picture where the user selects a picture
-// or a group at the playhead, moves it or drags a corner to scale it, with guides where it snaps, and
-// opens a group for editing its clips one by one from the right-click menu. The drag previews live;
-// its release becomes one undoable edit.
+// The canvas overlay: a transparent layer over the preview picture where the user selects a picture,
+// a text or a group at the playhead, moves it or drags a corner or an edge to scale it, with guides
+// where it snaps to the frame or to the other items, edits a text in place by a double click, and
+// acts on an item from the right-click menu. A drag previews live; its release becomes one undoable
+// edit.
 
 import { useEffect, useRef, useState, type MouseEvent, type PointerEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
-import { WordMenu } from '../transcript_panel/WordMenu';
+import type { TextStyle } from '../../project/model/textStyle';
+import { WordMenu, type WordMenuItem } from '../transcript_panel/WordMenu';
+import { CanvasTextEditor, type TextEdit } from './CanvasTextEditor';
+import { insideRegion, moveRegion, regionCorners, scaleRegion, type Region } from './effectRegion';
 import {
-  boundsOf,
-  corners,
-  deltaInside,
   DRAG_START_PX,
+  handleAt,
+  handleCursor,
   hitItem,
+  itemAngle,
+  itemBox,
   itemCorners,
-  movePose,
-  pointInside,
-  scalePose,
-  type Corner,
+  itemHandles,
+  moveItem,
+  poseOf,
+  scaleItem,
+  withPose,
+  type Box,
   type Frame,
   type Guides,
+  type Handle,
   type OverlayItem,
   type Pose,
 } from './overlayModel';
@@ -27,12 +35,33 @@ import {
 interface Drag {
   pointerId: number;
   mode: 'move' | 'scale';
-  corner: Corner;
+  handle: Handle | null;
   item: OverlayItem;
   start: { x: number; y: number };
-  startPose: Pose;
+  /** The boxes of every other item, which the drag snaps to. */
+  others: Box[];
   pose: Pose;
   moved: boolean;
+}
+
+interface RegionDrag {
+  pointerId: number;
+  mode: 'move' | 'scale';
+  corner: 0 | 1 | 2 | 3;
+  start: { x: number; y: number };
+  startRegion: Region;
+  region: Region;
+  moved: boolean;
+}
+
+/** The region of the selected blur or spotlight clip, which the canvas moves and resizes. */
+export interface CanvasRegion {
+  clipId: string;
+  region: Region;
+  preview(patch: Partial<Region> | null): void;
+  commit(patch: Partial<Region>): void;
+  /** The entries of the effect's menu. */
+  menu(): WordMenuItem[];
 }
 
 /** What a drag shows before it is committed: the item's pose in place of its own. */
@@ -40,6 +69,16 @@ export interface CanvasPreview {
   id: string;
   kind: OverlayItem['kind'];
   pose: Pose;
+}
+
+/** What editing a text on the canvas needs of the editor; without it texts are not edited in place. */
+export interface CanvasTextEditing {
+  /** The text's style as stored (no preview over it), or null once the clip has gone. */
+  storedStyle(clipId: string): TextStyle | null;
+  preview(clipId: string, patch: Readonly<Record<string, unknown>> | null): void;
+  commit(clipId: string, patch: Readonly<Record<string, unknown>>): void;
+  /** Stops playback while the text is edited. */
+  pause(): void;
 }
 
 export interface CanvasOverlayProps {
@@ -50,44 +89,88 @@ export interface CanvasOverlayProps {
   onCommit(item: OverlayItem, pose: Pose): void;
   /** Opens a group for editing its clips; without it the menu does not offer it. */
   onOpenGroup?(groupId: string): void;
+  /** The group open for editing, which the menu does not offer to open again. */
+  openGroupId?: string | null;
   /** Selects the pressed item on the timeline (a group as all its members). */
   onSelect?(item: OverlayItem): void;
+  textEditing?: CanvasTextEditing;
+  /** The menu entries after the overlay's own, in their order. */
+  menuFor?(item: OverlayItem): WordMenuItem[];
+  region?: CanvasRegion | null;
+  /** Whether the editor's selection holds the item; the box shows only on a selected item. */
+  isSelected?(item: OverlayItem): boolean;
 }
 
-const HANDLE_HIT = 12;
-const CURSORS = ['nwse-resize', 'nesw-resize', 'nwse-resize', 'nesw-resize'];
+const NO_GUIDES: Guides = { x: [], y: [] };
 
-const poseOf = (item: OverlayItem): Pose => ({ x: item.own.x, y: item.own.y, scale: item.own.scale });
-const withPose = (item: OverlayItem, pose: Pose): OverlayItem => ({ ...item, own: { ...item.own, ...pose } });
+/** What a region drag writes: the centre for a move, the whole region for a resize. */
+const regionPatch = (mode: RegionDrag['mode'], region: Region): Partial<Region> =>
+  mode === 'move' ? { x: region.x, y: region.y } : { x: region.x, y: region.y, w: region.w, h: region.h };
 
-export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, onSelect }: CanvasOverlayProps) {
+const REGION_HANDLE_REACH = 12;
+
+const hoverKey = (hover: OverlayItem | 'region' | null) => (hover === 'region' ? hover : (hover?.id ?? null));
+
+export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, openGroupId = null, onSelect, textEditing, menuFor, region = null, isSelected = () => true }: CanvasOverlayProps) {
   const { t } = useTranslation('editor');
   const layer = useRef<HTMLDivElement>(null);
   const [selected, setSelected] = useState<string | null>(null);
   const [drag, setDrag] = useState<Drag | null>(null);
-  const [guides, setGuides] = useState<Guides>({ x: [], y: [] });
-  const [menu, setMenu] = useState<{ x: number; y: number; item: OverlayItem } | null>(null);
+  const [guides, setGuides] = useState<Guides>(NO_GUIDES);
+  const [hover, setHover] = useState<OverlayItem | 'region' | null>(null);
+  const [menu, setMenu] = useState<{ x: number; y: number; item: OverlayItem | 'region' } | null>(null);
+  const [regionDrag, setRegionDrag] = useState<RegionDrag | null>(null);
+  const regionRef = useRef<RegionDrag | null>(null);
+  const setRegionGesture = (next: RegionDrag | null) => {
+    regionRef.current = next;
+    setRegionDrag(next);
+  };
+  const [edit, setEdit] = useState<TextEdit | null>(null);
   // Pointer events can come faster than React renders: each handler reads and writes the gesture
   // here, so a quick flick's release still sees the moves before it.
   const dragRef = useRef<Drag | null>(null);
+  const pendingMove = useRef<{ point: { x: number; y: number }; alt: boolean; ctrl: boolean } | null>(null);
+  const frameRequest = useRef<number | null>(null);
+  useEffect(
+    () => () => {
+      if (frameRequest.current !== null) cancelAnimationFrame(frameRequest.current);
+    },
+    [],
+  );
   const setGesture = (next: Drag | null) => {
     dragRef.current = next;
     setDrag(next);
   };
 
-  const boxedItem = items.find((item) => item.id === selected) ?? null;
+  const pressed = items.find((item) => item.id === selected) ?? null;
+  const boxedItem = pressed && isSelected(pressed) ? pressed : null;
   useEffect(() => {
     if (selected !== null && !boxedItem) setSelected(null);
   }, [boxedItem, selected]);
+  // A press anywhere off the canvas forgets the pressed item.
+  useEffect(() => {
+    const onPress = (event: globalThis.PointerEvent) => {
+      const target = event.target instanceof Node ? event.target : null;
+      if (target && !layer.current?.contains(target) && !(target instanceof Element && target.closest('.docWordMenu'))) setSelected(null);
+    };
+    document.addEventListener('pointerdown', onPress, true);
+    return () => document.removeEventListener('pointerdown', onPress, true);
+  }, []);
 
   const cancel = () => {
+    const current = dragRef.current;
+    if (frameRequest.current !== null) cancelAnimationFrame(frameRequest.current);
+    frameRequest.current = null;
+    pendingMove.current = null;
     setGesture(null);
-    setGuides({ x: [], y: [] });
-    onPreview(null);
+    setGuides(NO_GUIDES);
+    if (current) onPreview(null);
+    if (regionRef.current) region?.preview(null);
+    setRegionGesture(null);
   };
 
   useEffect(() => {
-    if (!drag) return;
+    if (!drag && !regionDrag) return;
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
       event.stopPropagation();
@@ -97,63 +180,161 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     return () => window.removeEventListener('keydown', onKey, true);
   });
 
-  if (items.length === 0 || !(frame.width > 0)) return <div className="canvasOverlay" ref={layer} />;
+  // The timeline shows which clip is being dragged.
+  const ghostId = drag?.moved ? drag.item.id : null;
+  useEffect(() => {
+    if (!ghostId) return;
+    const marked = [...document.querySelectorAll<HTMLElement>('.timelineClipCard[data-clip-id], .timelineGroupFrame[data-group-id]')].filter(
+      (element) => element.dataset.clipId === ghostId || element.dataset.groupId === ghostId,
+    );
+    for (const element of marked) element.setAttribute('data-drag-ghost', '');
+    return () => {
+      for (const element of marked) element.removeAttribute('data-drag-ghost');
+    };
+  }, [ghostId]);
 
-  const shown = boxedItem && (drag?.item.id === boxedItem.id ? withPose(boxedItem, drag.pose) : boxedItem);
-  const box = shown ? boundsOf(itemCorners(frame, shown)) : null;
+  // An edit whose text is gone from the canvas, or changed elsewhere, is dropped unsaved.
+  const editedItem = edit ? items.find((item) => item.id === edit.clipId && item.kind === 'text') : undefined;
+  const storedNow = edit && textEditing ? textEditing.storedStyle(edit.clipId) : null;
+  const editLost = edit !== null && (!editedItem || !storedNow || storedNow.content !== edit.stored.content || selected !== edit.clipId || !isSelected(editedItem));
+  useEffect(() => {
+    if (!editLost || !edit) return;
+    textEditing?.preview(edit.clipId, null);
+    setEdit(null);
+  }, [editLost, edit, textEditing]);
+
+  if ((items.length === 0 && !region) || !(frame.width > 0)) return <div className="canvasOverlay" ref={layer} />;
+
+  const editable = (item: OverlayItem) => (item.kind === 'text' ? textEditing !== undefined : true);
+  const shown = boxedItem && (drag?.item.id === boxedItem.id ? withPose(frame, drag.item, drag.pose) : boxedItem);
+  const handles = shown && !edit && editable(shown) ? itemHandles(frame, shown) : [];
+  const angle = shown ? itemAngle(frame, shown) : 0;
 
   const pointOf = (event: PointerEvent | MouseEvent) => {
     const rect = layer.current!.getBoundingClientRect();
     return { x: event.clientX - rect.left, y: event.clientY - rect.top };
   };
+  const focusPreview = () => layer.current?.closest<HTMLElement>('.videoPreviewWrap')?.focus({ preventScroll: true });
+
+  const shownRegion = regionDrag?.region ?? region?.region ?? null;
+  const regionPoints = shownRegion ? regionCorners(shownRegion, frame) : [];
+  const percentOf = (point: { x: number; y: number }) => ({ x: (point.x / frame.width) * 100, y: (point.y / frame.height) * 100 });
+  const regionCorner = (point: { x: number; y: number }) => regionPoints.findIndex((c) => Math.hypot(c.x - point.x, c.y - point.y) <= REGION_HANDLE_REACH);
+  const onRegion = (point: { x: number; y: number }) => shownRegion !== null && (regionCorner(point) >= 0 || insideRegion(shownRegion, percentOf(point)));
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
-    if (event.button !== 0 || dragRef.current) return;
+    if (event.button !== 0 || dragRef.current || regionRef.current || edit) return;
     const point = pointOf(event);
-    const handle = box ? corners(box).findIndex((c) => Math.abs(c.x - point.x) <= HANDLE_HIT && Math.abs(c.y - point.y) <= HANDLE_HIT) : -1;
-    const item = handle >= 0 ? boxedItem : hitItem(frame, items, point);
+    if (region && onRegion(point)) {
+      const corner = regionCorner(point);
+      event.currentTarget.setPointerCapture(event.pointerId);
+      focusPreview();
+      setRegionGesture({ pointerId: event.pointerId, mode: corner >= 0 ? 'scale' : 'move', corner: (corner >= 0 ? corner : 0) as RegionDrag['corner'], start: point, startRegion: region.region, region: region.region, moved: false });
+      return;
+    }
+    const handle = handleAt(handles, angle, point);
+    const item = handle ? shown : hitItem(frame, items, point);
     if (!item) {
       setSelected(null);
       return;
     }
     setSelected(item.id);
-    if (handle < 0) onSelect?.(item);
+    if (!handle) onSelect?.(item);
+    focusPreview();
+    if (!editable(item)) return;
     event.currentTarget.setPointerCapture(event.pointerId);
-    const pose = poseOf(item);
-    setGesture({ pointerId: event.pointerId, mode: handle >= 0 ? 'scale' : 'move', corner: (handle >= 0 ? handle : 0) as Corner, item, start: point, startPose: pose, pose, moved: false });
+    const others = items.filter((other) => other.id !== item.id).map((other) => itemBox(frame, other));
+    setGesture({ pointerId: event.pointerId, mode: handle ? 'scale' : 'move', handle, item, start: point, others, pose: poseOf(item), moved: false });
+  };
+
+  // Moves are worked out at most once per animation frame, the latest one winning; a release works
+  // out the one still waiting first.
+  const applyMove = () => {
+    frameRequest.current = null;
+    const current = dragRef.current;
+    const move = pendingMove.current;
+    pendingMove.current = null;
+    const regionNow = regionRef.current;
+    if (regionNow && move && region) {
+      const { point } = move;
+      if (!regionNow.moved && Math.hypot(point.x - regionNow.start.x, point.y - regionNow.start.y) < DRAG_START_PX) return;
+      const next =
+        regionNow.mode === 'move'
+          ? moveRegion(regionNow.startRegion, frame, point.x - regionNow.start.x, point.y - regionNow.start.y)
+          : scaleRegion(regionNow.startRegion, regionNow.corner, percentOf(point), move.alt);
+      setRegionGesture({ ...regionNow, region: next, moved: true });
+      region.preview(regionPatch(regionNow.mode, next));
+      return;
+    }
+    if (!current || !move) return;
+    const { point } = move;
+    if (!current.moved && Math.hypot(point.x - current.start.x, point.y - current.start.y) < DRAG_START_PX) return;
+    const { item } = current;
+    const result =
+      current.mode === 'move' || !current.handle
+        ? moveItem(frame, item, point.x - current.start.x, point.y - current.start.y, current.others, move.alt || move.ctrl)
+        : scaleItem(frame, item, current.handle, point, move.alt, current.others, move.ctrl);
+    setGuides(result.guides);
+    setGesture({ ...current, pose: result.pose, moved: true });
+    onPreview({ id: item.id, kind: item.kind, pose: result.pose });
   };
 
   const onPointerMove = (event: PointerEvent<HTMLDivElement>) => {
-    const current = dragRef.current;
-    if (!current || current.pointerId !== event.pointerId) return;
+    const current = dragRef.current ?? regionRef.current;
     const point = pointOf(event);
-    const { item } = current;
-    if (!current.moved && Math.hypot(point.x - current.start.x, point.y - current.start.y) < DRAG_START_PX) return;
-    let next: Pose;
-    if (current.mode === 'move') {
-      // Inside an open group the pointer moves the clip in the group's own frame.
-      const { dx, dy } = deltaInside(frame, item, point.x - current.start.x, point.y - current.start.y);
-      const free = event.altKey || event.ctrlKey || event.metaKey || item.outer !== null;
-      const result = movePose(frame, item.content, current.startPose, dx, dy, free);
-      next = result.pose;
-      setGuides(result.guides);
-    } else {
-      next = scalePose(frame, item.content, current.startPose, current.corner, pointInside(frame, item, point), event.altKey);
+    if (!current) {
+      const over = onRegion(point) ? 'region' : handleAt(handles, angle, point) ? shown : hitItem(frame, items, point);
+      if (hoverKey(over) !== hoverKey(hover)) setHover(over);
+      return;
     }
-    setGesture({ ...current, pose: next, moved: true });
-    onPreview({ id: item.id, kind: item.kind, pose: next });
+    if (current.pointerId !== event.pointerId) return;
+    pendingMove.current = { point, alt: event.altKey, ctrl: event.ctrlKey || event.metaKey };
+    frameRequest.current ??= requestAnimationFrame(applyMove);
   };
 
-  const onPointerUp = (event: PointerEvent<HTMLDivElement>) => {
+  const finish = (event: PointerEvent<HTMLDivElement>) => {
+    if ((dragRef.current ?? regionRef.current)?.pointerId !== event.pointerId) return;
+    if (frameRequest.current !== null) cancelAnimationFrame(frameRequest.current);
+    applyMove();
+    const regionNow = regionRef.current;
+    if (regionNow) {
+      setRegionGesture(null);
+      region?.preview(null);
+      if (regionNow.moved) region?.commit(regionPatch(regionNow.mode, regionNow.region));
+      return;
+    }
     const current = dragRef.current;
-    if (!current || current.pointerId !== event.pointerId) return;
+    if (!current) return;
     setGesture(null);
-    setGuides({ x: [], y: [] });
+    setGuides(NO_GUIDES);
     onPreview(null);
     if (current.moved) onCommit(current.item, current.pose);
   };
 
+  const canEditText = (item: OverlayItem) => item.kind === 'text' && textEditing !== undefined && (textEditing.storedStyle(item.id)?.content ?? null) !== null;
+  const openEditor = (item: OverlayItem) => {
+    const style = textEditing?.storedStyle(item.id);
+    if (!style || !textEditing) return;
+    setSelected(item.id);
+    onSelect?.(item);
+    textEditing.pause();
+    setEdit({ clipId: item.id, stored: style });
+  };
+
+  const onDoubleClick = (event: MouseEvent<HTMLDivElement>) => {
+    if (event.button !== 0 || edit) return;
+    const point = pointOf(event);
+    if (handleAt(handles, angle, point)) return;
+    const item = hitItem(frame, items, point);
+    if (item && canEditText(item)) openEditor(item);
+  };
+
   const onContextMenu = (event: MouseEvent<HTMLDivElement>) => {
+    if (region && onRegion(pointOf(event))) {
+      event.preventDefault();
+      setMenu({ x: event.clientX, y: event.clientY, item: 'region' });
+      return;
+    }
     const item = hitItem(frame, items, pointOf(event));
     if (!item) return;
     event.preventDefault();
@@ -161,38 +342,104 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
     onSelect?.(item);
     setMenu({ x: event.clientX, y: event.clientY, item });
   };
-  const menuItems = menu && menu.item.kind === 'group' && onOpenGroup ? [{ label: t('preview.canvasMenu.editGroup'), run: () => onOpenGroup(menu.item.id) }] : [];
+  const menuItems = (item: OverlayItem): WordMenuItem[] => [
+    ...(canEditText(item) ? [{ label: t('preview.canvasMenu.editText'), run: () => openEditor(item) }] : []),
+    ...(item.kind === 'group' && onOpenGroup && item.id !== openGroupId ? [{ label: t('preview.canvasMenu.editGroup'), run: () => onOpenGroup(item.id) }] : []),
+    ...(menuFor?.(item) ?? []),
+  ];
+  const shownMenu = !menu ? [] : menu.item === 'region' ? (region?.menu() ?? []) : menuItems(menu.item);
+  const closeMenu = () => {
+    const inside = document.activeElement?.closest('.docWordMenu');
+    setMenu(null);
+    if (inside) focusPreview();
+  };
 
+  const endEdit = (save: boolean) => {
+    if (!edit || !textEditing) return;
+    textEditing.preview(edit.clipId, null);
+    if (save && edit.patch && edit.patch.content !== edit.stored.content) textEditing.commit(edit.clipId, edit.patch);
+    setEdit(null);
+    focusPreview();
+  };
+
+  const box = shown ? itemCorners(frame, shown) : null;
   return (
     <div
       className="canvasOverlay"
       ref={layer}
-      data-dragging={drag?.moved ? drag.mode : undefined}
+      data-dragging={drag?.moved ? drag.mode : regionDrag?.moved ? regionDrag.mode : undefined}
+      data-hover={hover && !drag && !regionDrag ? 'item' : undefined}
+      title={hover && hover !== 'region' && hover.kind === 'text' && !edit && !drag && canEditText(hover) ? t('preview.canvasText.hover') : undefined}
       onPointerDown={onPointerDown}
       onPointerMove={onPointerMove}
-      onPointerUp={onPointerUp}
+      onPointerUp={finish}
+      onLostPointerCapture={finish}
       onPointerCancel={cancel}
+      onPointerLeave={() => setHover(null)}
+      onDoubleClick={onDoubleClick}
       onContextMenu={onContextMenu}
     >
       {box && shown && (
-        <div className="lq-canvas-box" data-canvas-item={shown.id} data-canvas-kind={shown.kind} style={{ left: box.x, top: box.y, width: box.width, height: box.height }}>
-          {corners(box).map((c, i) => (
-            <span key={i} className="lq-canvas-handle" style={{ left: c.x - box.x, top: c.y - box.y, cursor: CURSORS[i] }} />
-          ))}
-        </div>
+        <div
+          className="lq-canvas-box"
+          data-canvas-item={shown.id}
+          data-canvas-kind={shown.kind}
+          style={{
+            left: box[0]!.x,
+            top: box[0]!.y,
+            width: Math.hypot(box[1]!.x - box[0]!.x, box[1]!.y - box[0]!.y),
+            height: Math.hypot(box[3]!.x - box[0]!.x, box[3]!.y - box[0]!.y),
+            transform: angle ? `rotate(${angle}deg)` : undefined,
+          }}
+        />
       )}
+      {handles.map((h, i) => (
+        <span
+          key={i}
+          className={`lq-canvas-handle lq-canvas-handle--${h.kind}`}
+          data-handle={i}
+          style={{ left: h.point.x, top: h.point.y, cursor: h.cursor, transform: `translate(-50%, -50%)${angle ? ` rotate(${angle}deg)` : ''}` }}
+        />
+      ))}
+      {shownRegion && region && (
+        <div
+          className="lq-canvas-region"
+          data-region-shape={shownRegion.shape}
+          style={{
+            left: regionPoints[0]!.x,
+            top: regionPoints[0]!.y,
+            width: regionPoints[1]!.x - regionPoints[0]!.x,
+            height: regionPoints[3]!.y - regionPoints[0]!.y,
+            borderRadius:
+              shownRegion.shape === 'ellipse'
+                ? '50%'
+                : (Math.min(regionPoints[1]!.x - regionPoints[0]!.x, regionPoints[3]!.y - regionPoints[0]!.y) / 2) * (shownRegion.rounding / 100),
+          }}
+        />
+      )}
+      {shownRegion &&
+        region &&
+        regionPoints.map((c, i) => (
+          <span key={`r${i}`} className="lq-canvas-handle lq-canvas-handle--corner" data-region-handle={i} style={{ left: c.x, top: c.y, cursor: handleCursor(regionPoints[(i + 2) % 4]!, c), transform: 'translate(-50%, -50%)' }} />
+        ))}
       {guides.x.map((x) => (
         <span key={`x${x}`} className="lq-canvas-guide lq-canvas-guide-x" style={{ left: x }} />
       ))}
       {guides.y.map((y) => (
         <span key={`y${y}`} className="lq-canvas-guide lq-canvas-guide-y" style={{ top: y }} />
       ))}
+      {edit && editedItem && !editLost && textEditing && (
+        <CanvasTextEditor frame={frame} item={editedItem} edit={edit} onChange={(next) => {
+          setEdit(next);
+          textEditing.preview(next.clipId, next.patch ?? null);
+        }} onEnd={endEdit} />
+      )}
       {menu &&
-        menuItems.length > 0 &&
+        shownMenu.length > 0 &&
         // On the page's body, away from the stage's transforms; its presses must not start a drag here.
         createPortal(
           <div onPointerDown={(event) => event.stopPropagation()} onContextMenu={(event) => event.stopPropagation()}>
-            <WordMenu at={{ x: menu.x, y: menu.y }} items={menuItems} onClose={() => setMenu(null)} label={t('preview.canvasMenu.label', { label: t('preview.canvasMenu.canvas') })} />
+            <WordMenu at={{ x: menu.x, y: menu.y }} items={shownMenu} onClose={closeMenu} label={t('preview.canvasMenu.label', { label: t('preview.canvasMenu.canvas') })} />
           </div>,
           document.body,
         )}

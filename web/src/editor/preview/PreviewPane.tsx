@@ -7,13 +7,12 @@ import { useTranslation } from 'react-i18next';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { PaneProps } from '../layout/viewSlots';
 import { CanvasOverlay, type CanvasPreview } from './CanvasOverlay';
+import { useCanvasEditing, useRegionPreview } from './useCanvasEditing';
 import { applyCaptionPatch } from '../captions/captionsModel';
 import { CaptionLayer } from './CaptionLayer';
 import { baseCaptionOf, captionAt, captionStore, captionTrack } from './captionState';
 import { storylineCues, storylineSegments } from '../render/resolveStoryline';
-import { overlayItems, type OverlayItem, type Pose } from './overlayModel';
 import { clipRate } from '../../project/model/clipLook';
-import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { TransportBar } from './TransportBar';
 import { OriginalClipView } from '../original_clip/OriginalClipView';
 import { useOriginalClipRequest } from '../original_clip/originalClipState';
@@ -55,13 +54,15 @@ export function PreviewPane(_: PaneProps) {
   const { t } = useTranslation('editor');
   const workspace = useWorkspace();
   // The clip lists with any look a field is still previewing, so the picture follows the drag.
-  const { previewClips: clips, previewLifted: liftedClips, headGapSec, sources, output, storylineWords, captions: committedCaptions, captionStylePreview } = workspace;
+  const { previewClips: clips, previewLifted: lookedLifted, headGapSec, sources, output, storylineWords, captions: committedCaptions, captionStylePreview } = workspace;
   // A style the user is trying out shows on the picture before it is committed.
   const captions = useMemo(
     () => (captionStylePreview ? applyCaptionPatch(committedCaptions, { style: captionStylePreview }) : committedCaptions),
     [committedCaptions, captionStylePreview],
   );
   const { playhead } = workspace;
+  // A blur or spotlight region being dragged on the canvas shows on the picture before it is stored.
+  const { liftedClips, setRegionPreview } = useRegionPreview(lookedLifted);
   const panel = useRef<HTMLDivElement>(null);
   const area = useAreaSize();
   const [canvasPreview, setCanvasPreview] = useState<CanvasPreview | null>(null);
@@ -78,16 +79,8 @@ export function PreviewPane(_: PaneProps) {
   }, []);
   const stage = usePreviewStage({ clips, liftedClips, headGapSec, sources, storylineWords, output, playhead, box: frameSize, canvasPreview, onSourceError });
   const { engine, storyline, time, viewport } = stage;
-  // The canvas's items follow the stage's layers, grouped clips as one item unless their group is open.
-  const canvasItems = overlayItems(frameSize, stage.canvasLayers, stage.groupTransform, workspace.openGroupId);
-  const commitCanvas = (item: OverlayItem, pose: Pose) => {
-    if (item.kind === 'group') workspace.handleSetGroupLook(item.id, { transform: pose }, time);
-    else workspace.handleSetClipTransform(item.id, pose, item.sourceTime);
-  };
-  const selectCanvasItem = (item: OverlayItem) => {
-    const ids = item.kind === 'group' ? [...clips, ...liftedClips].filter((c) => linkGroupOf(c) === item.id).map((c) => c.id) : [item.id];
-    workspace.setClipSelection(ids.map((clipId) => ({ clipId, lane: null })));
-  };
+  // The canvas overlay's items at the playhead and what its gestures and menu do.
+  const canvas = useCanvasEditing({ frame: frameSize, stage, clips, liftedClips, sources, output, setCanvasPreview, setRegionPreview, pause: () => pauseEditor() });
 
   // The burnt-in captions of the export, on the same storyline time as its pieces.
   const captionCues = useMemo(
@@ -205,14 +198,7 @@ export function PreviewPane(_: PaneProps) {
           <div className="videoPictureViewport lq-preview-stage" ref={viewport} data-blank={picture.blank || undefined}>
             {stage.layers}
             <CaptionLayer caption={captionAt(captionCues, storyline, time)} style={captions.style} frame={box} />
-            <CanvasOverlay
-              frame={box}
-              items={canvasItems}
-              onPreview={setCanvasPreview}
-              onCommit={commitCanvas}
-              onOpenGroup={workspace.handleOpenGroup}
-              onSelect={selectCanvasItem}
-            />
+            <CanvasOverlay frame={box} {...canvas} />
           </div>
         </div>
         {zoom.tip && (

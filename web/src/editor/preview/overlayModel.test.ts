@@ -1,11 +1,35 @@
 import { describe, expect, it } from 'vitest';
-import { apply, boundsOf, contentBox, corners, deltaInside, hitItem, itemCorners, itemMatrix, movePose, overlayItems, placedBox, scalePose, type CanvasLayer, type OverlayItem, type Pose } from './overlayModel';
+import {
+  apply,
+  boundsOf,
+  contentBox,
+  deltaInside,
+  handleAt,
+  handleCursor,
+  hitItem,
+  itemBox,
+  itemCorners,
+  itemHandles,
+  itemMatrix,
+  moveItem,
+  overlayItems,
+  scaleItem,
+  stackTexts,
+  withPose,
+  type Box,
+  type CanvasLayer,
+  type OverlayItem,
+  type Pose,
+} from './overlayModel';
 
 const frame = { width: 640, height: 360 };
 // A 4:3 picture contained in the 16:9 frame: 480 x 360, 80 px from each side.
 const content = contentBox(frame, { width: 320, height: 240 }, false);
-const home: Pose = { x: 0, y: 0, scale: 100 };
 const half: Pose = { x: 0, y: 0, scale: 50 };
+const pictureAt = (pose: Pose, rotation = 0): OverlayItem => ({ id: 'p', kind: 'picture', content, own: { ...pose, rotation }, outer: null, sourceTime: 0 });
+// A text block 200 x 50 px centred on the frame at font size 100.
+const text = (pose: Pose = { x: 50, y: 50, scale: 100 }, motion = { x: 0, y: 0, scale: 1 }): OverlayItem =>
+  withPose(frame, { id: 't', kind: 'text', content: { x: 220, y: 155, width: 200, height: 50 }, own: { x: 0, y: 0, scale: 100, rotation: 0 }, outer: null, sourceTime: null, text: { x: 50, y: 50, scale: 100 }, motion }, pose);
 
 describe('placing a picture', () => {
   it('contains or covers the frame', () => {
@@ -14,58 +38,180 @@ describe('placing a picture', () => {
   });
 
   it('scales about the frame centre and shifts by percent of the frame', () => {
-    expect(placedBox(frame, content, { x: 10, y: -10, scale: 50 })).toEqual({ x: 264, y: 54, width: 240, height: 180 });
+    expect(itemBox(frame, pictureAt({ x: 10, y: -10, scale: 50 }))).toEqual({ x: 264, y: 54, width: 240, height: 180 });
+  });
+
+  it('a text block follows its centre and grows with its font size', () => {
+    expect(itemBox(frame, text({ x: 25, y: 50, scale: 200 }))).toEqual({ x: -40, y: 130, width: 400, height: 100 });
+    // Its animation scales it about its centre, then shifts it.
+    expect(itemBox(frame, text(undefined, { x: 10, y: 0, scale: 0.5 }))).toEqual({ x: 334, y: 167.5, width: 100, height: 25 });
   });
 });
 
 describe('moving', () => {
+  // A half-size picture spans 200..440 across and 90..270 down.
+  const other: Box = { x: 500, y: 20, width: 100, height: 40 };
   it.each([
-    ['a free move goes where the pointer went', half, 30, 20, true, { x: 4.69, y: 5.56, scale: 50 }, { x: [], y: [] }],
-    ['a left edge within 8 px of the frame edge snaps onto it', half, -194, 0, false, { x: -31.25, y: 0, scale: 50 }, { x: [0], y: [180] }],
-    ['holding a modifier moves freely past the edge', half, -194, 0, true, { x: -30.31, y: 0, scale: 50 }, { x: [], y: [] }],
-    ['the centre snaps onto the frame centre', half, 5, 0, false, { x: 0, y: 0, scale: 50 }, { x: [320], y: [180] }],
-  ] as const)('%s', (_, start, dx, dy, free, pose, guides) => {
-    const result = movePose(frame, content, start, dx, dy, free);
+    ['a free move goes where the pointer went', pictureAt(half), 30, 20, [], true, { x: 4.69, y: 5.56, scale: 50 }, { x: [], y: [] }],
+    ['a left edge within 8 px of the frame edge snaps onto it', pictureAt(half), -194, 0, [], false, { x: -31.25, y: 0, scale: 50 }, { x: [0], y: [180] }],
+    ['holding a modifier moves freely past the edge', pictureAt(half), -194, 0, [], true, { x: -30.31, y: 0, scale: 50 }, { x: [], y: [] }],
+    ['the centre snaps onto the frame centre', pictureAt(half), 5, 0, [], false, { x: 0, y: 0, scale: 50 }, { x: [320], y: [180] }],
+    ['the right edge snaps onto another item’s left edge', pictureAt(half), 55, 100, [other], false, { x: 9.38, y: 27.78, scale: 50 }, { x: [500], y: [] }],
+    ['the middle snaps onto another item’s middle', pictureAt(half), 226, -136, [other], false, { x: 35.94, y: -38.89, scale: 50 }, { x: [550], y: [40] }],
+    ['a text is moved by its centre in percent of the frame', text(), 64, 0, [], true, { x: 60, y: 50, scale: 100 }, { x: [], y: [] }],
+    ['a text’s centre stays on the frame', text(), 10_000, -10_000, [], true, { x: 100, y: 0, scale: 100 }, { x: [], y: [] }],
+  ] as const)('%s', (_, item, dx, dy, others, free, pose, guides) => {
+    const result = moveItem(frame, item, dx, dy, others, free);
     expect(result.pose).toEqual(pose);
     expect(result.guides).toEqual(guides);
   });
 
-  it('keeps the pose within its limits', () => {
-    expect(movePose(frame, content, home, 100_000, -100_000, true).pose).toEqual({ x: 200, y: -200, scale: 100 });
+  it('keeps a picture’s pose within its limits', () => {
+    expect(moveItem(frame, pictureAt({ x: 0, y: 0, scale: 100 }), 100_000, -100_000, [], true).pose).toEqual({ x: 200, y: -200, scale: 100 });
+  });
+
+  it('an edge of another item off the frame is no line to snap to', () => {
+    const off: Box = { x: -50, y: 100, width: 40, height: 40 };
+    // The picture's left edge at 200 comes to -46: 4 px from the other's left edge, which lies off the frame.
+    expect(moveItem(frame, pictureAt(half), -246, 0, [off], false).guides.x).toEqual([]);
+  });
+});
+
+describe('handles', () => {
+  const item = pictureAt(half);
+  const handles = itemHandles(frame, item);
+
+  it('are the corners, then the middles of the top, right, bottom and left edges, each against its opposite', () => {
+    expect(handles.map((h) => [h.kind, h.point, h.anchor])).toEqual([
+      ['corner', { x: 200, y: 90 }, { x: 440, y: 270 }],
+      ['corner', { x: 440, y: 90 }, { x: 200, y: 270 }],
+      ['corner', { x: 440, y: 270 }, { x: 200, y: 90 }],
+      ['corner', { x: 200, y: 270 }, { x: 440, y: 90 }],
+      ['edge-horizontal', { x: 320, y: 90 }, { x: 320, y: 270 }],
+      ['edge-vertical', { x: 440, y: 180 }, { x: 200, y: 180 }],
+      ['edge-horizontal', { x: 320, y: 270 }, { x: 320, y: 90 }],
+      ['edge-vertical', { x: 200, y: 180 }, { x: 440, y: 180 }],
+    ]);
+    expect(handles.map((h) => h.cursor)).toEqual(['nwse-resize', 'nesw-resize', 'nwse-resize', 'nesw-resize', 'ns-resize', 'ew-resize', 'ns-resize', 'ew-resize']);
+  });
+
+  it.each([
+    { to: { x: 10, y: 0 }, cursor: 'ew-resize' },
+    { to: { x: -10, y: 0 }, cursor: 'ew-resize' },
+    { to: { x: 10, y: 10 }, cursor: 'nwse-resize' },
+    { to: { x: 0, y: -10 }, cursor: 'ns-resize' },
+    { to: { x: -10, y: 10 }, cursor: 'nesw-resize' },
+    // A turn of 30° rounds to the diagonal.
+    { to: { x: Math.cos(Math.PI / 6), y: Math.sin(Math.PI / 6) }, cursor: 'nwse-resize' },
+  ])('a handle towards $to takes $cursor', ({ to, cursor }) => {
+    expect(handleCursor({ x: 0, y: 0 }, to)).toBe(cursor);
+  });
+
+  it.each([
+    { name: 'a corner within its circle', point: { x: 208, y: 98 }, kind: 'corner', index: 0 },
+    { name: 'the top edge along its bar', point: { x: 335, y: 98 }, kind: 'edge-horizontal', index: 4 },
+    { name: 'the right edge along its bar', point: { x: 448, y: 195 }, kind: 'edge-vertical', index: 5 },
+    { name: 'nothing past the top edge’s bar', point: { x: 340, y: 90 }, kind: null, index: -1 },
+    { name: 'nothing inside the picture', point: { x: 300, y: 150 }, kind: null, index: -1 },
+  ])('a press on $name', ({ point, kind, index }) => {
+    const hit = handleAt(handles, 0, point);
+    expect(hit?.kind ?? null).toBe(kind);
+    expect(hit ? handles.indexOf(hit) : -1).toBe(index);
+  });
+
+  it('turn with the item', () => {
+    const turned = itemHandles(frame, pictureAt(half, 90));
+    // The top edge now stands on the right: its middle pulls across, with the across cursor.
+    expect(turned[4]!.point.x).toBeCloseTo(410, 6);
+    expect(turned[4]!.point.y).toBeCloseTo(180, 6);
+    expect(turned[4]!.cursor).toBe('ew-resize');
+    expect(handleAt(turned, 90, { x: 410, y: 195 })).toBe(turned[4]);
   });
 });
 
 describe('scaling', () => {
-  it('keeps the opposite corner in place', () => {
-    const start = placedBox(frame, content, half);
-    const [topLeft, , bottomRight] = corners(start);
-    const pose = scalePose(frame, content, half, 2, { x: bottomRight.x + 240, y: bottomRight.y + 180 }, false);
+  const item = pictureAt(half);
+  const handles = itemHandles(frame, item);
+
+  it('a corner keeps the opposite corner in place', () => {
+    const { pose } = scaleItem(frame, item, handles[2]!, { x: 680, y: 450 }, false, [], true);
     expect(pose.scale).toBe(100);
-    const after = placedBox(frame, content, pose);
-    expect(after.x).toBeCloseTo(topLeft.x, 1);
-    expect(after.y).toBeCloseTo(topLeft.y, 1);
+    const after = itemBox(frame, pictureAt(pose));
+    expect(after.x).toBeCloseTo(200, 1);
+    expect(after.y).toBeCloseTo(90, 1);
     expect(after.width).toBeCloseTo(480, 6);
   });
 
+  it.each([
+    // Dragging the right edge 60 px out grows the picture by a quarter about the left edge's middle.
+    { name: 'the right edge about the left edge', handle: 5, pointer: { x: 500, y: 230 }, scale: 62.5, keep: { x: 200, y: 180 } },
+    // Dragging the top edge 45 px down shrinks it by a quarter about the bottom edge's middle.
+    { name: 'the top edge about the bottom edge', handle: 4, pointer: { x: 100, y: 135 }, scale: 37.5, keep: { x: 320, y: 270 } },
+  ])('an edge scales the whole picture: $name', ({ handle, pointer, scale, keep }) => {
+    const { pose } = scaleItem(frame, item, handles[handle]!, pointer, false, [], true);
+    expect(pose.scale).toBe(scale);
+    const [back] = itemHandles(frame, pictureAt(pose)).filter((h) => h.kind === handles[handle]!.kind && Math.abs(h.point.x - keep.x) + Math.abs(h.point.y - keep.y) < 0.5);
+    expect(back).toBeDefined();
+  });
+
   it('from the centre keeps the centre in place', () => {
-    const pose = scalePose(frame, content, { x: 10, y: 5, scale: 50 }, 0, { x: 0, y: 0 }, true);
-    const before = placedBox(frame, content, { x: 10, y: 5, scale: 50 });
-    const after = placedBox(frame, content, pose);
+    const start = pictureAt({ x: 10, y: 5, scale: 50 });
+    const { pose } = scaleItem(frame, start, itemHandles(frame, start)[0]!, { x: 0, y: 0 }, true, [], true);
+    const before = itemBox(frame, start);
+    const after = itemBox(frame, pictureAt(pose));
     expect(after.x + after.width / 2).toBeCloseTo(before.x + before.width / 2, 1);
     expect(after.y + after.height / 2).toBeCloseTo(before.y + before.height / 2, 1);
   });
 
   it('a pointer past the anchor raises the factor to its least and the scale to 1 %', () => {
-    const pose = scalePose(frame, content, half, 2, { x: 0, y: 0 }, false);
-    expect(pose.scale).toBe(1);
+    expect(scaleItem(frame, item, handles[2]!, { x: 0, y: 0 }, false, [], true).pose.scale).toBe(1);
+  });
+
+  it.each([
+    // The right edge at 440 pulled to 634 lands on the frame's right edge at 640 (factor 1.025 of 240 px).
+    { name: 'the right edge onto the frame’s edge', handle: 5, pointer: { x: 634, y: 180 }, others: [] as Box[], scale: 91.67, guides: { x: [640], y: [] } },
+    // Free of snapping it stays where the pointer put it.
+    { name: 'nothing when snapping is off', handle: 5, pointer: { x: 634, y: 180 }, others: [] as Box[], free: true, scale: 90.42, guides: { x: [], y: [] } },
+    // The bottom-right corner near another item's left edge and top edge lands on the nearer fit.
+    { name: 'a corner onto another item', handle: 2, pointer: { x: 497, y: 313 }, others: [{ x: 500, y: 320, width: 50, height: 20 }], scale: 62.5, guides: { x: [500], y: [] } },
+  ])('snaps $name', ({ handle, pointer, others, free, scale, guides }) => {
+    const result = scaleItem(frame, item, handles[handle]!, pointer, false, others, free ?? false);
+    expect(result.pose.scale).toBe(scale);
+    expect(result.guides).toEqual(guides);
+  });
+
+  it.each([
+    { name: 'grows from its corner', pointer: { x: 520, y: 230 }, fontSize: 150 },
+    { name: 'never above 600', pointer: { x: 10_000, y: 10_000 }, fontSize: 600 },
+    { name: 'never below 8', pointer: { x: 221, y: 156 }, fontSize: 8 },
+  ])('a text’s font size $name', ({ pointer, fontSize }) => {
+    const item = text();
+    const { pose } = scaleItem(frame, item, itemHandles(frame, item)[2]!, pointer, false, [], true);
+    expect(pose.scale).toBe(fontSize);
+  });
+
+  it('a text keeps its opposite corner, its centre moving with the size', () => {
+    const item = text();
+    const { pose } = scaleItem(frame, item, itemHandles(frame, item)[2]!, { x: 520, y: 230 }, false, [], true);
+    // 1.5 times 200 x 50 from the top-left corner at (220, 155): the centre at (370, 192.5).
+    expect(pose).toEqual({ x: 57.81, y: 53.47, scale: 150 });
+  });
+});
+
+describe('texts among the pictures', () => {
+  const item = (id: string): OverlayItem => ({ ...pictureAt(half), id });
+  it('stand above the pictures of their track and below those above it', () => {
+    const pictures = [{ item: item('below'), track: -1 }, { item: item('main'), track: 0 }, { item: item('one'), track: 1 }, { item: item('three'), track: 3 }];
+    const texts = [{ item: item('t4'), track: 4 }, { item: item('t2'), track: 2 }, { item: item('t1'), track: 1 }];
+    expect(stackTexts(pictures, texts).map((i) => i.id)).toEqual(['below', 'main', 'one', 't1', 't2', 'three', 't4']);
   });
 });
 
 describe('canvas items of grouped clips', () => {
   const frame = { width: 400, height: 200 };
   const plain = { x: 0, y: 0, scale: 100, rotation: 0 };
-  const half = { x: 100, y: 50, width: 200, height: 100 };
-  const layer = (id: string, groupId: string | null, own: Partial<typeof plain> = {}): CanvasLayer => ({ id, groupId, content: half, own: { ...plain, ...own }, sourceTime: 1 });
+  const halfBox = { x: 100, y: 50, width: 200, height: 100 };
+  const layer = (id: string, groupId: string | null, own: Partial<typeof plain> = {}): CanvasLayer => ({ id, groupId, content: halfBox, own: { ...plain, ...own }, sourceTime: 1 });
   const groupMoves: Record<string, typeof plain> = { g1: { x: 10, y: 0, scale: 100, rotation: 0 }, g2: plain };
   const look = (id: string) => groupMoves[id]!;
   const layers = [layer('a', 'g1', { x: -25 }), layer('b', null), layer('c', 'g1', { x: 25 }), layer('d', 'g2')];
@@ -100,7 +246,7 @@ describe('canvas items of grouped clips', () => {
     { name: 'a half size', outer: { x: 0, y: 0, scale: 50, rotation: 0 }, point: { x: 0, y: 0 }, to: { x: 100, y: 50 } },
     { name: 'a quarter turn', outer: { x: 0, y: 0, scale: 100, rotation: 90 }, point: { x: 300, y: 100 }, to: { x: 200, y: 200 } },
   ])('the outer matrix of $name puts the layer’s point where the group moves it', ({ outer, point, to }) => {
-    const item: OverlayItem = { id: 'c', kind: 'picture', content: half, own: plain, outer, sourceTime: 0 };
+    const item: OverlayItem = { id: 'c', kind: 'picture', content: halfBox, own: plain, outer, sourceTime: 0 };
     const moved = apply(itemMatrix(frame, item), point);
     expect(moved.x).toBeCloseTo(to.x, 6);
     expect(moved.y).toBeCloseTo(to.y, 6);

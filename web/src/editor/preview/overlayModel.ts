@@ -1,6 +1,9 @@
-// The geometry of canvas editing: where a picture lies in the preview frame for its transform, and
-// how a drag moves or scales it, with snapping onto the frame's edges and centre lines. Frame
-// pixels throughout; poses are the clip transform's percent values.
+// The geometry of canvas editing: where a picture, a text or a group lies in the preview frame, and
+// how a drag moves it or scales it from a corner or an edge, snapping onto the frame's edges and
+// centre lines and onto the other items. Frame pixels throughout; a picture's or group's pose is its
+// transform's percent values, a text's its centre in percent of the frame and its font size.
+
+import { TEXT_LIMITS } from '../../project/model/textStyle';
 
 export interface Box {
   x: number;
@@ -35,7 +38,17 @@ const SCALE_MAX = 1000;
 const round2 = (n: number) => Math.round(n * 100) / 100;
 const clamp = (n: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, n));
 
-export function limitPose(pose: Pose): Pose {
+const round1 = (n: number) => Math.round(n * 10) / 10;
+
+/** A pose within its item's limits: a text's centre stays on the frame and its font size readable. */
+export function limitPose(kind: OverlayItem['kind'], pose: Pose): Pose {
+  if (kind === 'text') {
+    return {
+      x: round2(clamp(pose.x, TEXT_LIMITS.x.min, TEXT_LIMITS.x.max)),
+      y: round2(clamp(pose.y, TEXT_LIMITS.y.min, TEXT_LIMITS.y.max)),
+      scale: round1(clamp(pose.scale, TEXT_LIMITS.fontSize.min, TEXT_LIMITS.fontSize.max)),
+    };
+  }
   return {
     x: round2(clamp(pose.x, -POSE_LIMIT, POSE_LIMIT)),
     y: round2(clamp(pose.y, -POSE_LIMIT, POSE_LIMIT)),
@@ -53,19 +66,6 @@ export function contentBox(frame: Frame, picture: { width: number; height: numbe
   return { x: (frame.width - width) / 2, y: (frame.height - height) / 2, width, height };
 }
 
-/** The box of the content under a pose: scaled about the frame centre, then shifted. */
-export function placedBox(frame: Frame, content: Box, pose: Pose): Box {
-  const s = pose.scale / 100;
-  const cx = frame.width / 2;
-  const cy = frame.height / 2;
-  return {
-    x: cx + (content.x - cx) * s + (pose.x / 100) * frame.width,
-    y: cy + (content.y - cy) * s + (pose.y / 100) * frame.height,
-    width: content.width * s,
-    height: content.height * s,
-  };
-}
-
 /** The CSS transform that shows a pose on a layer that fills the frame. */
 export const poseTransform = (pose: Pose) =>
   `translate(${round2(pose.x)}%, ${round2(pose.y)}%) scale(${pose.scale / 100})`;
@@ -73,49 +73,6 @@ export const poseTransform = (pose: Pose) =>
 const inside = (box: Box, point: { x: number; y: number }) =>
   point.x >= box.x && point.x <= box.x + box.width && point.y >= box.y && point.y <= box.y + box.height;
 export const hits = inside;
-
-/** The lines of one axis of a box: start, middle and end. */
-const axis = (start: number, length: number) => [start, start + length / 2, start + length];
-
-/** The delta of one axis snapped onto the frame's lines, with the guide it snapped to. */
-function snapAxis(starts: number[], lines: number[], delta: number): { delta: number; guide: number | null } {
-  let best: { distance: number; line: number; point: number } | null = null;
-  for (const line of lines) {
-    for (const point of starts) {
-      const distance = Math.abs(line - (point + delta));
-      if (distance <= SNAP_PX && (best === null || distance < best.distance)) best = { distance, line, point };
-    }
-  }
-  return best ? { delta: best.line - best.point, guide: best.line } : { delta, guide: null };
-}
-
-export interface MoveResult {
-  pose: Pose;
-  guides: Guides;
-}
-
-/** A move drag by (dx, dy) pixels from the start pose; `free` turns snapping off. */
-export function movePose(frame: Frame, content: Box, start: Pose, dx: number, dy: number, free: boolean): MoveResult {
-  const box = placedBox(frame, content, start);
-  const guides: Guides = { x: [], y: [] };
-  if (!free) {
-    const sx = snapAxis(axis(box.x, box.width), axis(0, frame.width), dx);
-    const sy = snapAxis(axis(box.y, box.height), axis(0, frame.height), dy);
-    dx = sx.delta;
-    dy = sy.delta;
-    if (sx.guide !== null) guides.x.push(sx.guide);
-    if (sy.guide !== null) guides.y.push(sy.guide);
-  }
-  const pose = limitPose({ x: start.x + (dx / frame.width) * 100, y: start.y + (dy / frame.height) * 100, scale: start.scale });
-  return { pose, guides: keptGuides(frame, content, pose, guides) };
-}
-
-/** Guides that still touch the box once the pose is rounded and limited. */
-function keptGuides(frame: Frame, content: Box, pose: Pose, guides: Guides): Guides {
-  const box = placedBox(frame, content, pose);
-  const near = (lines: number[], values: number[]) => lines.filter((l) => values.some((v) => Math.abs(v - l) <= 0.5));
-  return { x: near(guides.x, axis(box.x, box.width)), y: near(guides.y, axis(box.y, box.height)) };
-}
 
 export type Corner = 0 | 1 | 2 | 3;
 
@@ -127,41 +84,6 @@ export function corners(box: Box): Array<{ x: number; y: number }> {
     { x: box.x + box.width, y: box.y + box.height },
     { x: box.x, y: box.y + box.height },
   ];
-}
-
-/**
- * A scale drag of a corner handle to `pointer`: the opposite corner stays (the centre with
- * `fromCentre`); the factor is the pointer's projection on the handle's direction from the anchor.
- */
-export function scalePose(
-  frame: Frame,
-  content: Box,
-  start: Pose,
-  corner: Corner,
-  pointer: { x: number; y: number },
-  fromCentre: boolean,
-): Pose {
-  const box = placedBox(frame, content, start);
-  const handle = corners(box)[corner];
-  const anchor = fromCentre ? { x: box.x + box.width / 2, y: box.y + box.height / 2 } : corners(box)[((corner + 2) % 4) as Corner];
-  const hx = handle.x - anchor.x;
-  const hy = handle.y - anchor.y;
-  const length = hx * hx + hy * hy;
-  const factor = length === 0 ? 1 : Math.max(MIN_FACTOR, ((pointer.x - anchor.x) * hx + (pointer.y - anchor.y) * hy) / length);
-  const scale = clamp(start.scale * factor, SCALE_MIN, SCALE_MAX);
-  const f = scale / start.scale;
-  // The anchor stays put: the picture's centre moves towards it by the change of size.
-  const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  const moved = { x: anchor.x + (centre.x - anchor.x) * f, y: anchor.y + (centre.y - anchor.y) * f };
-  const contentCentre = { x: content.x + content.width / 2, y: content.y + content.height / 2 };
-  const cx = frame.width / 2;
-  const cy = frame.height / 2;
-  const s = scale / 100;
-  return limitPose({
-    x: ((moved.x - cx - (contentCentre.x - cx) * s) / frame.width) * 100,
-    y: ((moved.y - cy - (contentCentre.y - cy) * s) / frame.height) * 100,
-    scale,
-  });
 }
 
 // ---- items on the canvas ---------------------------------------------------------------------
@@ -208,14 +130,19 @@ export function transformMatrix(frame: Frame, t: LayerTransform): Matrix {
 export interface OverlayItem {
   /** The clip's id, or the group's for a closed group. */
   id: string;
-  kind: 'picture' | 'group';
-  /** The untransformed box; for a group the bounds of its members as they stand. */
+  kind: 'picture' | 'group' | 'text';
+  /** The untransformed box; for a group the bounds of its members as they stand, for a text its block. */
   content: Box;
+  /** The picture's or group's transform; the identity for a text. */
   own: LayerTransform;
   /** The transform of the open group the clip belongs to. */
   outer: LayerTransform | null;
   /** The clip's source second at the playhead (pictures). */
   sourceTime: number | null;
+  /** A text's pose as stored: its centre in percent of the frame and its font size. */
+  text?: Pose;
+  /** A text's animation at the playhead: its shift in percent of the frame and its scale. */
+  motion?: { x: number; y: number; scale: number };
 }
 
 /** One picture layer at the playhead as the canvas sees it, listed bottom to top. */
@@ -229,8 +156,17 @@ export interface CanvasLayer {
 
 export const outerMatrix = (frame: Frame, item: OverlayItem) => (item.outer ? transformMatrix(frame, item.outer) : IDENTITY);
 
-/** The item's layer matrix: its own transform inside the open group's. */
-export const itemMatrix = (frame: Frame, item: OverlayItem) => compose(transformMatrix(frame, item.own), outerMatrix(frame, item));
+/** A text's animation: a scale about its block's centre, then its shift. */
+function motionMatrix(frame: Frame, item: OverlayItem): Matrix {
+  const m = item.motion ?? { x: 0, y: 0, scale: 1 };
+  const cx = item.content.x + item.content.width / 2;
+  const cy = item.content.y + item.content.height / 2;
+  return [m.scale, 0, 0, m.scale, cx - m.scale * cx + (m.x / 100) * frame.width, cy - m.scale * cy + (m.y / 100) * frame.height];
+}
+
+/** The item's layer matrix: its own transform (a text's animation) inside the open group's. */
+export const itemMatrix = (frame: Frame, item: OverlayItem) =>
+  compose(item.kind === 'text' ? motionMatrix(frame, item) : transformMatrix(frame, item.own), outerMatrix(frame, item));
 
 export const itemCorners = (frame: Frame, item: OverlayItem) => corners(item.content).map((p) => apply(itemMatrix(frame, item), p));
 
@@ -284,3 +220,227 @@ export function deltaInside(frame: Frame, item: OverlayItem, dx: number, dy: num
 
 /** A point of the frame taken into the open group's frame. */
 export const pointInside = (frame: Frame, item: OverlayItem, p: { x: number; y: number }) => apply(invert(outerMatrix(frame, item)), p);
+
+// ---- gestures --------------------------------------------------------------------------------
+
+export const poseOf = (item: OverlayItem): Pose => item.text ?? { x: item.own.x, y: item.own.y, scale: item.own.scale };
+
+/** The item under another pose: a text's block follows its centre and grows with its font size. */
+export function withPose(frame: Frame, item: OverlayItem, pose: Pose): OverlayItem {
+  if (!item.text) return { ...item, own: { ...item.own, ...pose } };
+  const f = pose.scale / item.text.scale;
+  const width = item.content.width * f;
+  const height = item.content.height * f;
+  const cx = (pose.x / 100) * frame.width;
+  const cy = (pose.y / 100) * frame.height;
+  return { ...item, text: pose, content: { x: cx - width / 2, y: cy - height / 2, width, height } };
+}
+
+/** The bounding box of the item's corners. */
+export const itemBox = (frame: Frame, item: OverlayItem) => boundsOf(itemCorners(frame, item));
+
+export interface Handle {
+  kind: 'corner' | 'edge-horizontal' | 'edge-vertical';
+  point: { x: number; y: number };
+  /** The point that stays while the handle is dragged. */
+  anchor: { x: number; y: number };
+  cursor: string;
+}
+
+const RESIZE_CURSORS = ['ew-resize', 'nwse-resize', 'ns-resize', 'nesw-resize'];
+
+/** The resize cursor along the direction from `from` to `to`. */
+export function handleCursor(from: { x: number; y: number }, to: { x: number; y: number }): string {
+  const angle = (Math.atan2(to.y - from.y, to.x - from.x) * 180) / Math.PI;
+  return RESIZE_CURSORS[Math.round((((angle % 180) + 180) % 180) / 45) % 4]!;
+}
+
+/** The angle of the item's top edge in degrees, which its box and handles are turned by. */
+export function itemAngle(frame: Frame, item: OverlayItem): number {
+  const [a, b] = itemCorners(frame, item);
+  return (Math.atan2(b!.y - a!.y, b!.x - a!.x) * 180) / Math.PI;
+}
+
+/** The four corners, then the middles of the top, right, bottom and left edges, each against its opposite. */
+export function itemHandles(frame: Frame, item: OverlayItem): Handle[] {
+  const c = itemCorners(frame, item);
+  const mid = (p: { x: number; y: number }, q: { x: number; y: number }) => ({ x: (p.x + q.x) / 2, y: (p.y + q.y) / 2 });
+  const edges = [mid(c[0]!, c[1]!), mid(c[1]!, c[2]!), mid(c[2]!, c[3]!), mid(c[3]!, c[0]!)];
+  const handle = (kind: Handle['kind'], point: { x: number; y: number }, anchor: { x: number; y: number }): Handle => ({ kind, point, anchor, cursor: handleCursor(anchor, point) });
+  return [
+    ...c.map((point, i) => handle('corner', point, c[(i + 2) % 4]!)),
+    ...edges.map((point, i) => handle(i % 2 === 0 ? 'edge-horizontal' : 'edge-vertical', point, edges[(i + 2) % 4]!)),
+  ];
+}
+
+/** Half the reach of a handle: a 14 px corner circle, a 24 x 10 px edge bar, each with 5 px more. */
+const CORNER_REACH = 7 + 5;
+const EDGE_REACH = { along: 12 + 5, across: 5 + 5 };
+
+/** The handle under the point, corners first; `angle` is the item's. */
+export function handleAt(handles: readonly Handle[], angle: number, point: { x: number; y: number }): Handle | null {
+  const r = (angle * Math.PI) / 180;
+  for (const h of handles) {
+    const dx = point.x - h.point.x;
+    const dy = point.y - h.point.y;
+    if (h.kind === 'corner') {
+      if (Math.hypot(dx, dy) <= CORNER_REACH) return h;
+      continue;
+    }
+    // Along the item's top edge and across it.
+    const u = Math.abs(dx * Math.cos(r) + dy * Math.sin(r));
+    const v = Math.abs(-dx * Math.sin(r) + dy * Math.cos(r));
+    const [alongU, alongV] = h.kind === 'edge-horizontal' ? [EDGE_REACH.along, EDGE_REACH.across] : [EDGE_REACH.across, EDGE_REACH.along];
+    if (u <= alongU && v <= alongV) return h;
+  }
+  return null;
+}
+
+/** A snapping line of one axis and which of the moving box's start, middle and end (0, 1, 2) it takes. */
+interface SnapLine {
+  line: number;
+  points: readonly number[];
+}
+
+/** The lines of one axis: the frame's start, middle and end, and the other items' edges and middles on the frame. */
+function snapLines(length: number, others: readonly { start: number; length: number }[]): SnapLine[] {
+  const lines: SnapLine[] = [0, length / 2, length].map((line) => ({ line, points: [0, 1, 2] }));
+  const onFrame = (v: number) => v >= 0 && v <= length;
+  for (const other of others) {
+    for (const line of [other.start, other.start + other.length]) if (onFrame(line)) lines.push({ line, points: [0, 2] });
+    const middle = other.start + other.length / 2;
+    if (onFrame(middle)) lines.push({ line: middle, points: [1] });
+  }
+  return lines;
+}
+
+/** The delta of one axis corrected onto the nearest line within reach, with that line. */
+function snapDelta(moving: readonly number[], lines: readonly SnapLine[], delta: number): { delta: number; guide: number | null } {
+  let best: { distance: number; line: number; point: number } | null = null;
+  for (const { line, points } of lines) {
+    for (const i of points) {
+      const distance = Math.abs(line - (moving[i]! + delta));
+      if (distance <= SNAP_PX && (best === null || distance < best.distance)) best = { distance, line, point: moving[i]! };
+    }
+  }
+  return best ? { delta: best.line - best.point, guide: best.line } : { delta, guide: null };
+}
+
+const axisOf = (start: number, length: number) => [start, start + length / 2, start + length];
+const axesOf = (frame: Frame, others: readonly Box[]) => ({
+  x: snapLines(frame.width, others.map((b) => ({ start: b.x, length: b.width }))),
+  y: snapLines(frame.height, others.map((b) => ({ start: b.y, length: b.height }))),
+});
+
+export interface GestureResult {
+  pose: Pose;
+  guides: Guides;
+}
+
+/** Guides that still touch the item's box under its final pose. */
+function keptGuides(frame: Frame, item: OverlayItem, pose: Pose, guides: Guides): Guides {
+  const box = itemBox(frame, withPose(frame, item, pose));
+  const near = (lines: number[], values: number[]) => lines.filter((l, i) => lines.indexOf(l) === i && values.some((v) => Math.abs(v - l) <= 0.5));
+  return { x: near(guides.x, axisOf(box.x, box.width)), y: near(guides.y, axisOf(box.y, box.height)) };
+}
+
+/**
+ * A move drag by (dx, dy) frame pixels of an item standing at its start pose, snapped onto the frame
+ * and the other items' boxes unless `free`.
+ */
+export function moveItem(frame: Frame, item: OverlayItem, dx: number, dy: number, others: readonly Box[], free: boolean): GestureResult {
+  const start = poseOf(item);
+  const guides: Guides = { x: [], y: [] };
+  if (!free) {
+    const box = itemBox(frame, item);
+    const axes = axesOf(frame, others);
+    const sx = snapDelta(axisOf(box.x, box.width), axes.x, dx);
+    const sy = snapDelta(axisOf(box.y, box.height), axes.y, dy);
+    dx = sx.delta;
+    dy = sy.delta;
+    if (sx.guide !== null) guides.x.push(sx.guide);
+    if (sy.guide !== null) guides.y.push(sy.guide);
+  }
+  const inner = deltaInside(frame, item, dx, dy);
+  const pose = limitPose(item.kind, { x: start.x + (inner.dx / frame.width) * 100, y: start.y + (inner.dy / frame.height) * 100, scale: start.scale });
+  return { pose, guides: keptGuides(frame, item, pose, guides) };
+}
+
+/**
+ * A scale drag of a handle to `pointer`: the handle's anchor stays (the item's centre with
+ * `fromCentre`); the factor is the pointer's projection on the handle's direction from the anchor,
+ * snapped unless `free` so that an edge or middle of the box lands on a line.
+ */
+export function scaleItem(frame: Frame, item: OverlayItem, handle: Handle, pointer: { x: number; y: number }, fromCentre: boolean, others: readonly Box[], free: boolean): GestureResult {
+  const start = poseOf(item);
+  const box = itemBox(frame, item);
+  const centre = apply(itemMatrix(frame, item), { x: item.content.x + item.content.width / 2, y: item.content.y + item.content.height / 2 });
+  const anchor = fromCentre ? centre : handle.anchor;
+  const hx = handle.point.x - anchor.x;
+  const hy = handle.point.y - anchor.y;
+  const length = hx * hx + hy * hy;
+  let factor = length === 0 ? 1 : Math.max(MIN_FACTOR, ((pointer.x - anchor.x) * hx + (pointer.y - anchor.y) * hy) / length);
+  const guides: Guides = { x: [], y: [] };
+  if (!free) {
+    const axes = axesOf(frame, others);
+    const reach = Math.max(Math.abs(anchor.x - box.x), Math.abs(anchor.x - box.x - box.width), Math.abs(anchor.y - box.y), Math.abs(anchor.y - box.y - box.height));
+    const moving = { x: axisOf(box.x, box.width), y: axisOf(box.y, box.height) };
+    const fixed = { x: anchor.x, y: anchor.y };
+    let best: { cost: number; f: number } | null = null;
+    for (const axis of ['x', 'y'] as const) {
+      for (const { line, points } of axes[axis]) {
+        for (const i of points) {
+          const p = moving[axis][i]!;
+          if (Math.abs(p - fixed[axis]) < 1e-9) continue;
+          const f = (line - fixed[axis]) / (p - fixed[axis]);
+          if (f < MIN_FACTOR) continue;
+          const cost = Math.abs(f - factor) * reach;
+          if (cost <= SNAP_PX && (best === null || cost < best.cost)) best = { cost, f };
+        }
+      }
+    }
+    if (best) {
+      factor = best.f;
+      for (const axis of ['x', 'y'] as const) {
+        for (const { line, points } of axes[axis]) {
+          for (const i of points) {
+            const p = moving[axis][i]!;
+            if (Math.abs(p - fixed[axis]) >= 1e-9 && Math.abs(fixed[axis] + factor * (p - fixed[axis]) - line) <= 1e-6) guides[axis].push(line);
+          }
+        }
+      }
+    }
+  }
+  const scale = limitPose(item.kind, { ...start, scale: start.scale * factor }).scale;
+  const f = scale / start.scale;
+  // The anchor, taken into the layer's own frame, is the point that stays.
+  const a = pointInside(frame, item, anchor);
+  let x: number;
+  let y: number;
+  if (item.text) {
+    const shift = { x: ((item.motion?.x ?? 0) / 100) * frame.width, y: ((item.motion?.y ?? 0) / 100) * frame.height };
+    const c = { x: (start.x / 100) * frame.width, y: (start.y / 100) * frame.height };
+    const ax = a.x - shift.x;
+    const ay = a.y - shift.y;
+    x = ((ax + f * (c.x - ax)) / frame.width) * 100;
+    y = ((ay + f * (c.y - ay)) / frame.height) * 100;
+  } else {
+    // The transform's shift t becomes f t + (1 - f)(a - frame centre).
+    const t = { x: (start.x / 100) * frame.width, y: (start.y / 100) * frame.height };
+    x = ((f * t.x + (1 - f) * (a.x - frame.width / 2)) / frame.width) * 100;
+    y = ((f * t.y + (1 - f) * (a.y - frame.height / 2)) / frame.height) * 100;
+  }
+  const pose = limitPose(item.kind, { x, y, scale });
+  return { pose, guides: keptGuides(frame, item, pose, guides) };
+}
+
+/** Texts placed among the pictures by track, each above the pictures of its own track and those below. */
+export function stackTexts(pictures: readonly { item: OverlayItem; track: number }[], texts: readonly { item: OverlayItem; track: number }[]): OverlayItem[] {
+  const out: OverlayItem[] = [];
+  const rest = [...texts].sort((a, b) => a.track - b.track);
+  for (const picture of pictures) {
+    while (rest.length > 0 && rest[0]!.track < picture.track) out.push(rest.shift()!.item);
+    out.push(picture.item);
+  }
+  return [...out, ...rest.map((t) => t.item)];
+}
