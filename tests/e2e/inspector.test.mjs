@@ -742,7 +742,9 @@ test('the timeline draws a freeze frame\'s and a zoom block\'s length while it i
   await pressShown('Auto duration', '[data-inspector-section="effect_zoomIn"] .inspectorSwitchRow label', 'Auto duration');
   await waitFor('the block in its own length', () => zoom().zoom?.autoDuration === false);
   const length = zoom().out - zoom().in;
-  const before = await cardWidth('z1');
+  // In seconds against the blue clip's 2 s, measured at once: a longer timeline draws every card narrower.
+  const drawn = async () => ((await cardWidth('z1')) / (await cardWidth('c3'))) * 2;
+  assert.ok(Math.abs((await drawn()) - length) < 0.1);
   // The Duration slider's thumb dragged to about twice the length, held there before the release.
   const slider = '#inspector-zoom-duration-z1';
   await page.evaluate(`document.querySelector(${JSON.stringify(slider)}).scrollIntoView({ block: 'center' }), true`);
@@ -756,7 +758,7 @@ test('the timeline draws a freeze frame\'s and a zoom block\'s length while it i
   const dragged = () => page.evaluate(`parseFloat(document.querySelector(${JSON.stringify(`${slider} ~ .inspectorSlider__readout`)}).textContent)`);
   await waitFor('the block drawn at the dragged length', async () => {
     const seconds = await dragged();
-    return seconds > length + 1 && Math.abs((await cardWidth('z1')) / before - seconds / length) < 0.05;
+    return seconds > length + 1 && Math.abs((await drawn()) - seconds) < 0.1;
   });
   assert.equal(zoom().out - zoom().in, length);
   const seconds = await dragged();
