@@ -24,7 +24,8 @@
 // the timeline is selected, the inspector's next and previous keyframe buttons carry the selection to
 // the key they jump to (from a group body to the group's own key, which Delete then removes from both
 // clips), and a dragged diamond moves its key as one step. A freeze frame's duration being typed and a
-// zoom block's duration being dragged show on the timeline before they are committed.
+// zoom block's duration being dragged show on the timeline before they are committed. A title's font
+// size offers its presets as a list, steps by its buttons and holds a typed 900 at 600.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -767,4 +768,25 @@ test('the timeline draws a freeze frame\'s and a zoom block\'s length while it i
   await undo();
   await undo();
   await waitFor('the zoom block back in its automatic length', () => zoom().zoom?.autoDuration !== false && Math.abs(zoom().out - zoom().in - length) < 1e-6);
+});
+
+test('a title\'s font size offers its presets as a list, steps by its buttons and holds a typed size in range', async () => {
+  await press(page, 'the Text view', '.lq-activity-left .lq-activity-button', 'Text');
+  const before = stored().liftedClips.length;
+  await press(page, 'Add Text', '.textPanel__add', 'Add Text');
+  const title = await waitFor('the title saved', () => {
+    const lifted = stored().liftedClips;
+    return lifted.length === before + 1 ? lifted.find((c) => c.text !== undefined)?.id : null;
+  });
+  const size = () => stored().liftedClips.find((c) => c.id === title).text.fontSize;
+  const field = `#inspector-text-size-${title}`;
+  await pressShown('the font size field', field);
+  await pressShown('the 72 px preset', '[role="listbox"][aria-label="Font size presets"] [role="option"]', '72 px');
+  await waitFor('72 px in the project file', () => size() === 72);
+  await pressShown('Increase font size', '[aria-label="Increase font size"]');
+  await waitFor('73 px in the project file', () => size() === 73);
+  await typeInto(field.slice(1), '900');
+  await waitFor('the largest size, 600 px, in the project file', () => size() === 600);
+  await undo();
+  await waitFor('one undo back to 73 px', () => size() === 73);
 });
