@@ -80,6 +80,13 @@ export function useKeyframeDrag(read: () => DragContext) {
       }
       const dragged = press.dragged ?? [mark];
       if (dragged.length === 1) selectClip(key.clipId, key.lane, false);
+      // While the workspace is busy a key cannot move: the press is a click.
+      if (ws.busy) {
+        anchor.current = mark;
+        ws.handleSelectKeyframes(press.clicked);
+        ws.playhead.set(keyLaneTime(key));
+        return;
+      }
       const startX = event.clientX;
       const pointerId = event.pointerId;
       let started = false;
