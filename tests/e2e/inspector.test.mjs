@@ -20,7 +20,12 @@
 // The zoom block's ease field opens the ease guide with its five rows, and its menu sets the ease.
 // A linked pair of clips shows the group body: a keyframe added to the group's opacity and a value
 // typed later land as the group look's keyframes on both clips, a reset clears them, and Ctrl+Z
-// brings them back; Fill in the group's framing sets both clips' fit.
+// brings them back; Fill in the group's framing sets both clips' fit. A keyframe diamond clicked on
+// the timeline is selected, the inspector's next and previous keyframe buttons carry the selection to
+// the key they jump to (from a group body to the group's own key, which Delete then removes from both
+// clips), and a dragged diamond moves its key as one step. A freeze frame's duration being typed and a
+// zoom block's duration being dragged show on the timeline before they are committed. A title's font
+// size offers its presets as a list, steps by its buttons and holds a typed 900 at 600.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -358,6 +363,27 @@ async function pressShown(what, selector, text) {
 }
 
 const clipById = (id) => stored().clips.find((c) => c.id === id);
+
+/** Moves the playhead through the transport's seek bar. */
+async function seek(time) {
+  await page.evaluate(`(() => {
+    const seek = document.querySelector('.lq-transport-seek');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, ${JSON.stringify(String(time))});
+    seek.dispatchEvent(new Event('input', { bubbles: true }));
+    return true;
+  })()`);
+  await waitFor(`the playhead at ${time}`, () => page.evaluate(`Math.abs(Number(document.querySelector('.lq-transport-seek').value) - ${time}) < 0.01`));
+}
+
+const playheadNear = (time) => page.evaluate(`Math.abs(Number(document.querySelector('.lq-transport-seek').value) - ${time}) < 0.01`);
+
+/** Where a storyline clip starts: the storyline runs without gaps. */
+function storylineStart(id) {
+  const clips = stored().clips;
+  return clips.slice(0, clips.findIndex((c) => c.id === id)).reduce((at, c) => at + (c.freezeSec ?? ((c.out - c.in) * 100) / (c.speed ?? 100)), 0);
+}
+
+const cardWidth = (id) => page.evaluate(`document.querySelector(${JSON.stringify(card(id))}).getBoundingClientRect().width`);
 const sectionHint = (usageId) =>
   page.evaluate(`document.querySelector('[data-inspector-section="${usageId}"] .inspectorAudioDetails__hint')?.textContent ?? null`);
 
@@ -582,17 +608,7 @@ test('the zoom block\'s ease field opens the guide to choosing an ease, and its 
 test('a linked pair animates its group opacity with keyframes, a reset clears them, Ctrl+Z restores them, and Fill frames both clips', async () => {
   const look = (id) => clipById(id).groupLook;
   // The storyline runs without gaps, so the group starts where the clips before it end.
-  const clips = stored().clips;
-  const groupStart = clips.slice(0, clips.findIndex((c) => c.id === 'c4')).reduce((at, c) => at + ((c.out - c.in) * 100) / (c.speed ?? 100), 0);
-  const seek = async (time) => {
-    await page.evaluate(`(() => {
-      const seek = document.querySelector('.lq-transport-seek');
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, ${JSON.stringify(String(time))});
-      seek.dispatchEvent(new Event('input', { bubbles: true }));
-      return true;
-    })()`);
-    await waitFor(`the playhead at ${time}`, () => page.evaluate(`Math.abs(Number(document.querySelector('.lq-transport-seek').value) - ${time}) < 0.01`));
-  };
+  const groupStart = storylineStart('c4');
   // A closed group is pressed through its slab, which lies over its cards.
   await clickOn('button.timelineGroupSlab[data-group-id="g1"]');
   await waitFor('the group body', () => page.evaluate(`document.getElementById('inspector-group-opacity-g1') !== null`));
@@ -624,4 +640,153 @@ test('a linked pair animates its group opacity with keyframes, a reset clears th
   await waitFor('Fill pressed', () => page.evaluate(`[...document.querySelectorAll('[data-inspector-section="transform"] .inspectorFraming button')].map((b) => b.getAttribute('aria-pressed')).join() === 'false,true'`));
   await undo();
   await waitFor('the fit undone', () => clipById('c4').fit === undefined && clipById('c5').fit === undefined);
+});
+
+const diamond = (id, t) => `${card(id)} .timelineKeyframe[data-key-time="${t}"]`;
+/**
+ * A click on a key's diamond. A diamond is a few pixels across, so the notices that may stand over it
+ * (an error stays until dismissed) are dismissed first.
+ */
+async function clickDiamond(id, t) {
+  await dismissNotices();
+  // The lowest row can sit partly under the timeline's scrollbar.
+  await page.evaluate(`document.querySelector(${JSON.stringify(diamond(id, t))}).scrollIntoView({ block: 'center', inline: 'nearest' }), true`);
+  await clickOn(diamond(id, t));
+}
+
+const dismissNotices = () => page.evaluate(`document.querySelectorAll('.lq-snackbar-close').forEach((b) => b.click()), true`);
+
+const selectedKeys = (id) => page.evaluate(`[...document.querySelectorAll(${JSON.stringify(`${card(id)} .timelineKeyframe[data-selected]`)})].map((d) => Number(d.dataset.keyTime)).join(' ')`);
+
+test('a diamond clicked on the timeline selects its key; the inspector\'s next and previous keyframe buttons carry the selection along, and a drag moves the key as one step', async () => {
+  const scaleKeys = () => (clipById('c3').keyframes?.scale ?? []).map((k) => k.t).join(' ');
+  const start = storylineStart('c3');
+  await clickCard('c3');
+  await waitFor('the blue clip in the inspector', () => page.evaluate(`document.getElementById('inspector-scale-c3') !== null`));
+  await pressShown('the Video tab', '#right-panel [role="tab"]', 'Video');
+  for (const t of [0.5, 1.5]) {
+    await seek(start + t);
+    await pressShown('Add Scale keyframe', '[data-inspector-section="transform"] .inspectorKeyframe__diamond[aria-label="Add Scale keyframe"]');
+  }
+  await waitFor('two scale keys in the project file', () => scaleKeys() === '0.5 1.5');
+  await waitFor('their diamonds on the card', () => page.evaluate(`document.querySelectorAll(${JSON.stringify(`${card('c3')} .timelineKeyframe`)}).length === 2`));
+
+  await clickDiamond('c3', 0.5);
+  await waitFor('the first key selected, the playhead on it', async () => (await selectedKeys('c3')) === '0.5' && (await playheadNear(start + 0.5)));
+  await pressShown('Next Scale keyframe', '[data-inspector-section="transform"] [aria-label="Next Scale keyframe"]');
+  await waitFor('the selection on the next key', async () => (await selectedKeys('c3')) === '1.5' && (await playheadNear(start + 1.5)));
+  await pressShown('Previous Scale keyframe', '[data-inspector-section="transform"] [aria-label="Previous Scale keyframe"]');
+  await waitFor('the selection back on the first key', async () => (await selectedKeys('c3')) === '0.5' && (await playheadNear(start + 0.5)));
+
+  // A quarter second to the right, in the card's own pixels per second.
+  await dismissNotices();
+  const from = await uncoveredPoint(page, diamond('c3', 0.5));
+  const dx = ((await cardWidth('c3')) / 2) * 0.25;
+  await dragAcross(page, from, { x: from.x + dx, y: from.y }, 6);
+  await waitFor('the key moved in the project file', () => {
+    const [first, second] = clipById('c3').keyframes?.scale ?? [];
+    return Math.abs(first.t - 0.75) < 0.03 && second.t === 1.5;
+  });
+  await waitFor('the moved key still selected', async () => Math.abs(Number(await selectedKeys('c3')) - 0.75) < 0.03);
+  await undo();
+  await waitFor('one undo puts the key back', () => scaleKeys() === '0.5 1.5');
+});
+
+test('from a group body the next keyframe button carries a key selection to the group\'s key, and Delete removes that key from both clips', async () => {
+  const opacityKeys = (id) => JSON.stringify(clipById(id).groupLook?.keyframes?.opacity);
+  const keyed = JSON.stringify([{ t: 0.5, v: 100 }, { t: 1.5, v: 40 }]);
+  assert.equal(opacityKeys('c4'), keyed);
+  await clickDiamond('c3', 0.5);
+  await waitFor('a key selected on the blue clip', async () => (await selectedKeys('c3')) === '0.5');
+  // The group is chosen from the keyboard (a click without a pointer, as Enter on the focused slab
+  // gives), which leaves the key selection as it is.
+  await page.evaluate(`(() => { const slab = document.querySelector('button.timelineGroupSlab[data-group-id="g1"]'); slab.focus(); slab.click(); return true; })()`);
+  await waitFor('the group body', () => page.evaluate(`document.getElementById('inspector-group-opacity-g1') !== null`));
+  await pressShown('the Video tab', '#right-panel [role="tab"]', 'Video');
+  const groupStart = storylineStart('c4');
+  await seek(groupStart + 1);
+  await pressShown('Next Opacity keyframe', '[data-inspector-section="opacity"] [aria-label="Next Opacity keyframe"]');
+  await waitFor('the playhead on the group key, the clip key no longer selected', async () => (await playheadNear(groupStart + 1.5)) && (await selectedKeys('c3')) === '');
+  await pressKey(page, 'Delete', 'Delete', 46);
+  const left = JSON.stringify([{ t: 0.5, v: 100 }]);
+  await waitFor('the group key gone from both clips', () => opacityKeys('c4') === left && opacityKeys('c5') === left);
+  assert.equal(stored().clips.length, 5);
+  await undo();
+  await waitFor('one undo brings the key back', () => opacityKeys('c4') === keyed && opacityKeys('c5') === keyed);
+});
+
+test('the timeline draws a freeze frame\'s and a zoom block\'s length while it is typed or dragged, before it is committed', async () => {
+  const start = storylineStart('c2');
+  await clickCard('c2');
+  await seek(start + 1);
+  await openMenu(page, 'clip');
+  await chooseMenuItem(page, 'freeze-frame');
+  const still = await waitFor('the freeze frame', () => stored().clips.find((c) => c.freezeSec === 2)?.id);
+  await waitFor('its duration field', () => page.evaluate(`document.getElementById('inspector-freeze-${still}') !== null`));
+  // Against the blue clip's 2 s, measured at once: a longer timeline draws every card narrower.
+  const ratio = async () => (await cardWidth(still)) / (await cardWidth('c3'));
+  assert.ok(Math.abs((await ratio()) - 1) < 0.05);
+  await page.evaluate(`(() => { const f = document.getElementById('inspector-freeze-${still}'); f.scrollIntoView({ block: 'center' }); f.focus(); f.select(); return true; })()`);
+  await page.client.Input.insertText({ text: '4' });
+  await waitFor('the still drawn 4 s long', async () => Math.abs((await ratio()) - 2) < 0.05);
+  assert.equal(clipById(still).freezeSec, 2);
+  await pressKey(page, 'Enter', 'Enter', 13);
+  await waitFor('the 4 s still in the project file', () => clipById(still).freezeSec === 4);
+  await undo();
+  await undo();
+  await waitFor('the freeze frame undone', () => stored().clips.every((c) => c.freezeSec === undefined));
+
+  const zoom = () => stored().liftedClips.find((c) => c.id === 'z1');
+  await clickCard('z1');
+  await waitFor('the zoom body', () => page.evaluate(`document.querySelector('[data-inspector-section="effect_zoomIn"]') !== null`));
+  await page.evaluate(`(() => { const d = document.querySelector('.zoomFraming__advanced'); d.open = true; return true; })()`);
+  await pressShown('Auto duration', '[data-inspector-section="effect_zoomIn"] .inspectorSwitchRow label', 'Auto duration');
+  await waitFor('the block in its own length', () => zoom().zoom?.autoDuration === false);
+  const length = zoom().out - zoom().in;
+  // In seconds against the blue clip's 2 s, measured at once: a longer timeline draws every card narrower.
+  const drawn = async () => ((await cardWidth('z1')) / (await cardWidth('c3'))) * 2;
+  assert.ok(Math.abs((await drawn()) - length) < 0.1);
+  // The Duration slider's thumb dragged to about twice the length, held there before the release.
+  const slider = '#inspector-zoom-duration-z1';
+  await page.evaluate(`document.querySelector(${JSON.stringify(slider)}).scrollIntoView({ block: 'center' }), true`);
+  const from = await uncoveredPoint(page, `${slider} .inspectorSlider__thumb`, 4);
+  const track = await page.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(`${slider} .inspectorSlider__track`)}).getBoundingClientRect(); return { left: r.left, width: r.width }; })()`);
+  const to = track.left + (track.width * (2 * length - 0.1)) / 9.9;
+  const mouse = (type, x, buttons) => page.client.Input.dispatchMouseEvent({ type, x, y: from.y, button: type === 'mouseMoved' && buttons === 0 ? 'none' : 'left', buttons, clickCount: 1 });
+  await mouse('mouseMoved', from.x, 0);
+  await mouse('mousePressed', from.x, 1);
+  for (let k = 1; k <= 6; k += 1) await mouse('mouseMoved', from.x + ((to - from.x) * k) / 6, 1);
+  const dragged = () => page.evaluate(`parseFloat(document.querySelector(${JSON.stringify(`${slider} ~ .inspectorSlider__readout`)}).textContent)`);
+  await waitFor('the block drawn at the dragged length', async () => {
+    const seconds = await dragged();
+    return seconds > length + 1 && Math.abs((await drawn()) - seconds) < 0.1;
+  });
+  assert.equal(zoom().out - zoom().in, length);
+  const seconds = await dragged();
+  await mouse('mouseReleased', to, 0);
+  await waitFor('the longer block in the project file', () => Math.abs(zoom().out - zoom().in - seconds) < 0.05);
+  await undo();
+  await undo();
+  await waitFor('the zoom block back in its automatic length', () => zoom().zoom?.autoDuration !== false && Math.abs(zoom().out - zoom().in - length) < 1e-6);
+});
+
+test('a title\'s font size offers its presets as a list, steps by its buttons and holds a typed size in range', async () => {
+  await press(page, 'the Text view', '.lq-activity-left .lq-activity-button', 'Text');
+  const before = stored().liftedClips.length;
+  await press(page, 'Add Text', '.textPanel__add', 'Add Text');
+  const title = await waitFor('the title saved', () => {
+    const lifted = stored().liftedClips;
+    return lifted.length === before + 1 ? lifted.find((c) => c.text !== undefined)?.id : null;
+  });
+  const size = () => stored().liftedClips.find((c) => c.id === title).text.fontSize;
+  const field = `#inspector-text-size-${title}`;
+  await pressShown('the font size field', field);
+  await pressShown('the 72 px preset', '[role="listbox"][aria-label="Font size presets"] [role="option"]', '72 px');
+  await waitFor('72 px in the project file', () => size() === 72);
+  await pressShown('Increase font size', '[aria-label="Increase font size"]');
+  await waitFor('73 px in the project file', () => size() === 73);
+  await typeInto(field.slice(1), '900');
+  await waitFor('the largest size, 600 px, in the project file', () => size() === 600);
+  await undo();
+  await waitFor('one undo back to 73 px', () => size() === 73);
 });

@@ -42,7 +42,8 @@ import type { PoolReveal } from './media_pool/poolModel';
 import { trackName, type ClipLaneRef } from './timeline/timelineModel';
 import { committedDocument } from './workspace/committedDocument';
 import { createPlayheadStore } from './workspace/playheadStore';
-import { useAppearanceCommands, withEffectPreview, withLookPreview } from './workspace/useAppearanceCommands';
+import { useAppearanceCommands, withEffectPreview, withLengthPreviews, withLookPreview } from './workspace/useAppearanceCommands';
+import { useKeyframeSelection } from './workspace/useKeyframeSelection';
 import { patchTextStyle, useTextCommands } from './workspace/useTextCommands';
 import { useTransitionsController } from './workspace/useTransitionsController';
 import { useElementCommands } from './elements/useElementCommands';
@@ -586,6 +587,19 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     effectsNeedMedia: translate('effectsPanel.needMedia'),
   });
   const { textPreview } = textCommands;
+  const keyframeSelection = useKeyframeSelection({
+    tip: tipRef,
+    applyClips,
+    showUndoable,
+    removedText: (count) => translate('workspaceFeedback.keyframesRemoved', { count }),
+  });
+  // The timeline draws a zoom block's or a freeze frame's length while it is being chosen, the
+  // freeze frame's only while that clip stays selected.
+  const lengthTip = useMemo(() => {
+    const freeze = appearance.freezePreview;
+    const held = freeze && clipSelection.some((entry) => entry.clipId === freeze.clipId) ? freeze : null;
+    return withLengthPreviews(tip, appearance.effectPreview, held);
+  }, [tip, appearance.effectPreview, appearance.freezePreview, clipSelection]);
   const previewTip = useMemo(() => {
     const looked = withLookPreview(withEffectPreview(tip, appearance.effectPreview), appearance.lookPreview, sources, output?.fps);
     return textPreview ? { ...looked, liftedClips: patchTextStyle(looked.liftedClips, textPreview.clipId, textPreview.patch) } : looked;
@@ -633,6 +647,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   });
   const inspectorGroup = useStableRecord({
     ...appearance,
+    ...keyframeSelection,
     ...textCommands,
     ...processingJobs,
     previewClips: previewTip.clips,
@@ -718,6 +733,8 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const editingGroup = useStableRecord({
     clips: tip.clips,
     liftedClips: tip.liftedClips,
+    freezePreviewClips: lengthTip.clips,
+    durationPreviewLifted: lengthTip.liftedClips,
     headGapSec: tip.headGapSec,
     magneticTimeline,
     handleToggleMagneticTimeline,

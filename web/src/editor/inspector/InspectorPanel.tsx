@@ -17,6 +17,7 @@ import { clipPlaceAt, frameRateOf, groupPlaceAt } from '../workspace/clipTime';
 import { memberKindOf } from '../workspace/useAppearanceCommands';
 import { sectionTab, subscribeReveal, takeReveal, type RevealRequest } from '../workspace/inspectorReveal';
 import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
+import { laneOfSettings } from '../workspace/keyframeMarks';
 import { AudioTab } from './AudioSections';
 import { BackgroundRemovalSection } from './BackgroundRemovalSection';
 import { GreenScreenSection } from './GreenScreenSection';
@@ -85,7 +86,11 @@ function useClock(ws: Workspace, clip: ProjectClip, place: ClockPlace): Keyframe
       resetTitle: (label, value) => t('inspector.resetTo', { label, value }),
       resetAllTitle: (label) => t('inspector.resetDefaults', { label }),
       toggle: (props, label) => ws.handleToggleKeyframes(clip.id, props, atLane, label),
-      seek: (time) => ws.playhead.set(time),
+      seek: (time, key) => {
+        ws.playhead.set(time);
+        // A keyframe selection on the timeline goes along to the key the playhead jumped to.
+        if (ws.selectedKeyframes.length > 0) ws.handleSelectKeyframes([{ clipId: clip.id, lane: laneOfSettings(key.settings), t: key.t }]);
+      },
       setEase: (props, ease) => ws.handleSetKeyframeEase(clip.id, props, atLane, ease),
       reset: (props) => ws.handleResetClipLook(clip.id, props),
     },
@@ -168,7 +173,7 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
   const tabs = mediaClipTabs(facts);
   const current = tabWithin(tab, tabs);
   const timing = facts.isFreeze ? (
-    <FreezeFrameSection clip={clip} onSetFreezeLength={ws.handleSetFreezeLength} />
+    <FreezeFrameSection clip={clip} onSetFreezeLength={ws.handleSetFreezeLength} onPreviewFreezeLength={ws.handlePreviewFreezeLength} />
   ) : facts.hasVideo || facts.hasAudio ? (
     <SpeedSection id={clip.id} clip={clip} {...clipSpeedProps(clip)} hasAudio={facts.hasAudio} subject="clip" onSetSpeed={ws.handleSetClipSpeed} onSetSpeedBar={ws.handleSetSpeedBar} />
   ) : null;

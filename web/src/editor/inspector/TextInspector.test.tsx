@@ -146,7 +146,8 @@ describe('the text inspector', () => {
     await mount(clip, ops);
     await selectInBox(0, 5);
     expect(document.querySelector<HTMLInputElement>(`#inspector-text-size-${clip.id}`)!.placeholder).toBe('Mixed');
-    const size = [...document.querySelectorAll<HTMLButtonElement>('.inspectorText__sizes button')].find((b) => b.textContent === '72')!;
+    await actAsync(() => document.querySelector<HTMLInputElement>(`#inspector-text-size-${clip.id}`)!.click());
+    const size = [...document.querySelectorAll<HTMLElement>('[role="listbox"][aria-label="Font size presets"] [role="option"]')].find((o) => o.textContent === '72 px')!;
     await actAsync(() => size.click());
     expect(ops.handleSetTextStyle.mock.calls.at(-1)![1].fontSizeRanges).toEqual([{ start: 0, end: 5, fontSize: 72, baseFontSize: 96 }]);
   });

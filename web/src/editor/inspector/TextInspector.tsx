@@ -200,16 +200,10 @@ export function TextInspector({ clip, clock, ops, tab }: TextInspectorProps) {
             max={600}
             step={1}
             suffix="px"
+            presets={SIZE_PRESETS}
             {...(ranged ? {} : { keyframe: clock.control('textFontSize', t('inspector.textStyle.size')), reset: clock.resetAction('textFontSize', t('inspector.textStyle.size'), 'px') })}
             onCommit={setSize}
           />
-          <div className="inspectorText__sizes textKeepSelection" role="group" aria-label={t('inspector.textStyle.sizePresets')}>
-            {SIZE_PRESETS.map((size) => (
-              <button key={size} type="button" className="lq-ghost-button" onMouseDown={(event) => event.preventDefault()} onClick={() => setSize(size)}>
-                {size}
-              </button>
-            ))}
-          </div>
           <div className="inspectorField inspectorText__color">
             <ColorPickerPopover id={`inspector-text-color-${clip.id}`} label={t(ranged ? 'inspector.textStyle.selectedColor' : 'inspector.textStyle.color')} color={shownColor} onChange={pickColor} onClose={commitColor} />
             <HexField label={t(ranged ? 'inspector.textStyle.selectedHex' : 'inspector.textStyle.hex')} value={shownColor} onChange={(color) => apply(colorPatch(color))} />

@@ -69,7 +69,15 @@ export function clipSpeedProps(clip: ProjectClip) {
   return { speed: isFreezeFrame(clip) ? 100 : clipSpeedPercent(clip), keepPitch: keepsPitch(clip) };
 }
 
-export function FreezeFrameSection({ clip, onSetFreezeLength }: { clip: ProjectClip; onSetFreezeLength(id: string, seconds: number): void }) {
+export function FreezeFrameSection({
+  clip,
+  onSetFreezeLength,
+  onPreviewFreezeLength,
+}: {
+  clip: ProjectClip;
+  onSetFreezeLength(id: string, seconds: number): void;
+  onPreviewFreezeLength(id: string, seconds: number | null): void;
+}) {
   const { t } = useTranslation('editor');
   const held = typeof clip.freezeSec === 'number' ? clip.freezeSec : 2;
   return (
@@ -82,6 +90,7 @@ export function FreezeFrameSection({ clip, onSetFreezeLength }: { clip: ProjectC
         max={freezeSecLimits.max}
         step={0.5}
         suffix="s"
+        onPreview={(seconds) => onPreviewFreezeLength(clip.id, seconds)}
         onCommit={(seconds) => onSetFreezeLength(clip.id, seconds)}
       />
       <p className="inspectorNote">{t('inspector.freeze.note')}</p>

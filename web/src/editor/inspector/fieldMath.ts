@@ -38,3 +38,19 @@ export function normalizeHex(text: string): string | null {
   const digits = match[1].length === 3 ? [...match[1]].map((c) => c + c).join('') : match[1];
   return `#${digits.toLowerCase()}`;
 }
+
+/** A value moved by whole steps, on the step's decimals and held in range. */
+export function steppedValue(value: number, steps: number, step: number, min: number, max: number): number {
+  const d = 10 ** decimalsOf(step);
+  return clamp(Math.round((value + steps * step) * d) / d, min, max);
+}
+
+/** The next option of a list of `count` moved to by a key, wrapping around; null for another key. */
+export function movedOption(key: string, active: number | null, count: number): number | null {
+  if (count === 0) return null;
+  if (key === 'Home') return 0;
+  if (key === 'End') return count - 1;
+  if (key === 'ArrowDown') return active === null ? 0 : (active + 1) % count;
+  if (key === 'ArrowUp') return active === null ? count - 1 : (active - 1 + count) % count;
+  return null;
+}

@@ -24,7 +24,23 @@ describe('keyframeClock', () => {
     expect(clock.valueAt('scale')).toBeLessThan(200);
     clock.control('scale', 'Scale').onPrev?.();
     clock.control('scale', 'Scale').onNext?.();
-    expect(acts.seek.mock.calls).toEqual([[1], [3]]);
+    expect(acts.seek.mock.calls).toEqual([
+      [1, { t: 1, settings: ['scale'] }],
+      [3, { t: 3, settings: ['scale'] }],
+    ]);
+  });
+
+  it('seeks a sped-up clip to the timeline second of the key and names the settings it jumped by', () => {
+    const acts = actions();
+    // The clip starts at 10 s on the timeline and plays its source twice as fast.
+    const clock = keyframeClock(keyed, { atLane: 11, atSource: 2, half: 0.5 / 30, start: 10, sourceIn: 0, sourceOut: 4, rate: 2 }, acts);
+    clock.controlPair(['scale', 'opacity'], 'Look').onNext?.();
+    clock.controlPair(['scale', 'opacity'], 'Look').onPrev?.();
+    expect(acts.seek.mock.calls).toEqual([
+      [11.5, { t: 3, settings: ['scale', 'opacity'] }],
+      [10.5, { t: 1, settings: ['scale', 'opacity'] }],
+    ]);
+    expect(keyframeClock(keyed, { atLane: 11.5, atSource: 3, half: 0.5 / 30, start: 10, sourceIn: 0, sourceOut: 4, rate: 2 }, acts).control('scale', 'Scale').onNext).toBeUndefined();
   });
 
   it('offers an ease only where the value changes, and a reset only away from the default', () => {

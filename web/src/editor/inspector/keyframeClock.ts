@@ -26,7 +26,8 @@ export interface ClockActions {
   resetTitle(label: string, value: string): string;
   resetAllTitle(label: string): string;
   toggle(props: readonly string[], label: string): void;
-  seek(time: number): void;
+  /** Takes the playhead to a keyframe: its timeline second, and the source second of the settings' key there. */
+  seek(time: number, key: { t: number; settings: readonly string[] }): void;
   setEase(props: readonly string[], ease: Ease): void;
   reset?(props: readonly string[]): void;
 }
@@ -52,6 +53,7 @@ export function keyframeClock(clip: ProjectClip, place: ClockPlace, actions: Clo
   const keysOf = (prop: string) => tracksOf(clip)[prop] ?? [];
   const valueAt = (prop: string) => propertyValueAt(clip, prop, atSource ?? clip.in);
   const toLane = (t: number) => place.start + (t - place.sourceIn) / (place.rate > 0 ? place.rate : 1);
+  const jump = (t: number, settings: readonly string[]) => actions.seek(toLane(t), { t, settings });
   const stateOf = (props: readonly string[], label: string): KeyframeState => {
     const all = props.flatMap(keysOf);
     const onKey = atSource !== null && all.some((k) => Math.abs(k.t - atSource) <= half);
@@ -63,8 +65,8 @@ export function keyframeClock(clip: ProjectClip, place: ClockPlace, actions: Clo
       state: all.length === 0 ? 'none' : onKey ? 'on' : 'off',
       disabled: atSource === null,
       onToggle: () => actions.toggle(props, label),
-      onPrev: before.length > 0 ? () => actions.seek(toLane(Math.max(...before))) : undefined,
-      onNext: after.length > 0 ? () => actions.seek(toLane(Math.min(...after))) : undefined,
+      onPrev: before.length > 0 ? () => jump(Math.max(...before), props) : undefined,
+      onNext: after.length > 0 ? () => jump(Math.min(...after), props) : undefined,
     };
   };
   const segmentEase = (prop: string): Ease | undefined => {

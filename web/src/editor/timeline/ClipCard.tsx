@@ -11,6 +11,7 @@ import { detailBuckets, DETAIL_RATE, piecesFor, type WaveformDetailStore } from 
 import { clipTileSlots, tileIndex, tileLevelFor, tileWidthPx } from './filmstripTiles';
 import type { CardPlace, Edge, Lane, TimelineClipCard } from './timelineModel';
 import type { TimelineViewportStore } from './viewportStore';
+import { keyLaneTime, type KeyPlace } from './useKeyframeDrag';
 import type { DurationPreviewStore } from '../workspace/useTransitionsController';
 import type { TransitionEdges } from './transitionBlocks';
 import { TransitionBlocks, type CardFades, type TransitionBlockHandlers } from './TransitionBlocks';
@@ -24,7 +25,15 @@ export interface CardHandlers extends TransitionBlockHandlers {
   onKeyboardClick(clipId: string, lane: Lane): void;
   onEscape(): void;
   onOpenInspector(): void;
+  onKeyPointerDown(event: React.PointerEvent, key: KeyPlace): void;
+  onKeyKeyDown(event: React.KeyboardEvent, key: KeyPlace): void;
   register(key: string, element: HTMLElement | null): void;
+}
+
+/** The card's selected keys and the ones being dragged, in source seconds. */
+export interface CardKeys {
+  selected: readonly number[];
+  dragged?: { times: readonly number[]; by: number };
 }
 
 /** A stretch the silence tool marks on the card's sound, in timeline seconds. */
@@ -52,6 +61,7 @@ export interface CardProps {
   viewport: TimelineViewportStore;
   handlers: CardHandlers;
   marks?: readonly CardMark[];
+  keys?: CardKeys;
   /** The card's transition blocks; px/s comes only with them, so zooming redraws no other card. */
   transitions?: CardTransitions;
 }
@@ -170,15 +180,43 @@ function Filmstrip(props: { card: TimelineClipCard; store: FilmstripFrameStore; 
   );
 }
 
-/** Keyframes at their place in the card's source range (drawn only; they are edited in the inspector). */
-function Diamonds({ times, card }: { times: readonly number[] | undefined; card: TimelineClipCard }) {
+const SAME_KEY = 1e-6;
+const among = (list: readonly number[] | undefined, time: number) => list?.some((t) => Math.abs(t - time) <= SAME_KEY) ?? false;
+
+/** Keyframes at their place in the card's source range, each one a handle to select, move or remove it. */
+function Diamonds(props: { times: readonly number[] | undefined; card: TimelineClipCard; lane: Lane; place: CardPlace; keys: CardKeys | undefined; handlers: CardHandlers }) {
+  const { t } = useTranslation('editor');
+  const { card, place, keys, handlers } = props;
   const span = card.sourceOut - card.sourceIn;
-  if (!times || times.length === 0 || !(span > 0)) return null;
+  if (!props.times || props.times.length === 0 || !(span > 0) || !(place.lengthSec > 0)) return null;
+  const times = [...new Set(props.times)];
+  const clampSource = (time: number) => Math.min(card.sourceOut, Math.max(card.sourceIn, time));
   return (
-    <span className="timelineKeyframes" aria-hidden="true">
-      {[...new Set(times)].map((time) => (
-        <span key={time} className="timelineKeyframe" style={{ left: `${Math.min(100, Math.max(0, ((time - card.sourceIn) / span) * 100))}%` }} />
-      ))}
+    <span className="timelineKeyframes">
+      {times.map((time) => {
+        const shown = keys?.dragged && among(keys.dragged.times, time) ? clampSource(time + keys.dragged.by) : time;
+        const key: KeyPlace = { clipId: card.clipId, lane: props.lane, t: time, times, laneStart: place.startSec, laneLength: place.lengthSec, sourceIn: card.sourceIn, sourceOut: card.sourceOut };
+        const label = t('timeline.card.keyframe', { time: formatClock(keyLaneTime(key)) });
+        const selected = among(keys?.selected, time);
+        return (
+          <span
+            key={time}
+            role="button"
+            tabIndex={0}
+            className="timelineKeyframe"
+            data-key-time={time}
+            data-selected={selected || undefined}
+            aria-pressed={selected}
+            aria-label={label}
+            title={label}
+            style={{ left: `${Math.min(100, Math.max(0, ((shown - card.sourceIn) / span) * 100))}%` }}
+            onPointerDown={(event) => handlers.onKeyPointerDown(event, key)}
+            onKeyDown={(event) => handlers.onKeyKeyDown(event, key)}
+            onClick={(event) => event.stopPropagation()}
+            onDoubleClick={(event) => event.stopPropagation()}
+          />
+        );
+      })}
     </span>
   );
 }
@@ -308,7 +346,14 @@ function ClipCardView(props: CardProps) {
           }}
         />
       ))}
-      <Diamonds times={lane === 'audio' ? card.volumeKeyframeTimes : [...(card.keyframeTimes ?? []), ...(combined ? (card.volumeKeyframeTimes ?? []) : [])]} card={card} />
+      <Diamonds
+        times={lane === 'audio' ? card.volumeKeyframeTimes : [...(card.keyframeTimes ?? []), ...(combined ? (card.volumeKeyframeTimes ?? []) : [])]}
+        card={card}
+        lane={lane}
+        place={place}
+        keys={props.keys}
+        handlers={handlers}
+      />
       <span className="timelineClipBadges">
         {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}
         {card.freeze && (

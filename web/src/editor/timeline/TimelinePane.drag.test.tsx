@@ -23,6 +23,8 @@ import { useEditorMenus, type TimelineEditMenu } from '../../shell/editorMenus';
 import { startPoolItemDrag } from '../media_pool/poolDrag';
 import { setClipSpeed } from '../clip_ops/speed';
 import { useOpenGroup } from '../workspace/useOpenGroup';
+import { useKeyframeSelection } from '../workspace/useKeyframeSelection';
+import type { KeyframeMark } from '../workspace/keyframeMarks';
 
 const WIDTH = 1000;
 const rowTop = (track: number) => 100 - track * 60;
@@ -49,6 +51,7 @@ let notices: string[] = [];
 let speeds: [string, number][] = [];
 let inspectorFolds: boolean[] = [];
 let playheadStore: ReturnType<typeof createPlayheadStore> | null = null;
+let keySelection: readonly KeyframeMark[] = [];
 
 beforeAll(async () => {
   texts = await englishTexts('editor', editor);
@@ -108,10 +111,20 @@ function Harness({ magnet, clips, lifted, sources }: { magnet: boolean; clips: P
     clipSelection: selection,
     setClipSelection: setSelection,
   });
+  const keys = useKeyframeSelection({
+    tip: { current: { clips: edit.clips, liftedClips: edit.lifted } },
+    applyClips,
+    showUndoable: (text) => notices.push(text),
+    removedText: (count) => `Removed ${count}`,
+  });
+  keySelection = keys.selectedKeyframes;
   const ws = {
+    ...keys,
     transitions,
     clips: edit.clips,
     liftedClips: edit.lifted,
+    freezePreviewClips: edit.clips,
+    durationPreviewLifted: edit.lifted,
     headGapSec: edit.headGapSec,
     sources: [...sources],
     missingSourceIds: [],
@@ -1139,5 +1152,120 @@ describe('moving detached sounds together', () => {
     await press('Escape');
     await pointer('pointerup', 3.2 * s, 200);
     expect(commits).toEqual([]);
+  });
+});
+
+describe('keyframe diamonds on the cards', () => {
+  const keyed = (id: string, scale: number[], volume: number[] = []) => ({
+    ...clip(id),
+    keyframes: { scale: scale.map((t, i) => ({ t, v: 100 + i * 10 })), ...(volume.length ? { volume: volume.map((t) => ({ t, v: 50 })) } : {}) },
+  });
+  const diamond = (id: string, t: number) => card(id).querySelector<HTMLElement>(`.timelineKeyframe[data-key-time="${t}"]`)!;
+  const shownSelected = (id: string) => [...card(id).querySelectorAll<HTMLElement>('.timelineKeyframe[data-selected]')].map((d) => Number(d.dataset.keyTime));
+  const marks = () => keySelection.map((m) => `${m.clipId}:${m.lane}@${m.t}`).join(' ');
+  const pressKey = (element: HTMLElement, x: number, init: PointerEventInit = {}) =>
+    actAsync(() => element.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, cancelable: true, clientX: x, clientY: middle, button: 0, buttons: 1, pointerId: 1, ...init })));
+  const lastScale = () => (commits[commits.length - 1]!.clips[0]!.keyframes as Record<string, { t: number }[]>).scale.map((k) => k.t);
+
+  it('names each diamond by its timeline time and selects one key, its clip and the playhead on a click', async () => {
+    await mount(true, [clip('c1'), keyed('c2', [0.5, 1, 1.5])]);
+    const key = diamond('c2', 1);
+    expect(key.getAttribute('aria-label')).toMatch(/^Keyframe at .*3.* — drag to move, Ctrl or Shift-click to select more, Delete to remove$/);
+    await pressKey(key, 3 * scale());
+    await pointer('pointerup', 3 * scale(), middle);
+    expect(marks()).toBe('c2:video@1');
+    expect(shownSelected('c2')).toEqual([1]);
+    expect(selected).toEqual([{ clipId: 'c2', lane: null }]);
+    expect(playheadStore!.get()).toBeCloseTo(3, 6);
+    expect(commits).toEqual([]);
+  });
+
+  it.each([
+    ['Ctrl toggles a key in and out of the selection', [[1, {}], [0.5, { ctrlKey: true }], [1, { ctrlKey: true }]], 'c2:video@0.5'],
+    ['Shift adds every key from the anchor to the pressed one', [[0.5, {}], [1.5, { shiftKey: true }]], 'c2:video@0.5 c2:video@1 c2:video@1.5'],
+  ] as const)('%s', async (_name, presses, expected) => {
+    await mount(true, [clip('c1'), keyed('c2', [0.5, 1, 1.5])]);
+    for (const [t, init] of presses) {
+      await pressKey(diamond('c2', t), (2 + t) * scale(), init);
+      await pointer('pointerup', (2 + t) * scale(), middle);
+    }
+    expect(marks()).toBe(expected);
+    expect(commits).toEqual([]);
+  });
+
+  it('moves the dragged key as one step, keeping it selected, and drops a drag on Escape', async () => {
+    await mount(true, [keyed('c1', [0.5, 1, 1.5])]);
+    const s = scale();
+    await pressKey(diamond('c1', 1), 1 * s);
+    await pointer('pointermove', 1.25 * s, middle);
+    await frames(20);
+    expect(diamond('c1', 1).style.left).toBe('62.5%');
+    await pointer('pointerup', 1.25 * s, middle);
+    expect(commits).toHaveLength(1);
+    expect(lastScale()).toEqual([0.5, 1.25, 1.5]);
+    expect(marks()).toBe('c1:video@1.25');
+
+    await pressKey(diamond('c1', 1.25), 1.25 * s);
+    await pointer('pointermove', 0.3 * s, middle);
+    await frames(20);
+    await press('Escape');
+    await pointer('pointerup', 0.3 * s, middle);
+    expect(commits).toHaveLength(1);
+  });
+
+  it('drags a selection of several together, stopping short of the unmoved key beside them', async () => {
+    await mount(true, [keyed('c1', [0.5, 1, 1.5])]);
+    const s = scale();
+    await pressKey(diamond('c1', 0.5), 0.5 * s);
+    await pointer('pointerup', 0.5 * s, middle);
+    await pressKey(diamond('c1', 1), 1 * s, { shiftKey: true });
+    await pointer('pointerup', 1 * s, middle);
+    await pressKey(diamond('c1', 1), 1 * s);
+    await pointer('pointermove', 1.8 * s, middle);
+    await frames(20);
+    await pointer('pointerup', 1.8 * s, middle);
+    expect(lastScale()).toEqual([0.9999, 1.4999, 1.5]);
+    expect(marks()).toBe('c1:video@0.9999 c1:video@1.4999');
+  });
+
+  it('removes the selected keys with Delete, keeps the clips, and clears the selection with Escape', async () => {
+    await mount(true, [keyed('c1', [0.5, 1, 1.5])]);
+    await pressKey(diamond('c1', 0.5), 0.5 * scale());
+    await pointer('pointerup', 0.5 * scale(), middle);
+    await pressKey(diamond('c1', 1.5), 1.5 * scale(), { ctrlKey: true });
+    await pointer('pointerup', 1.5 * scale(), middle);
+    await press('Delete');
+    expect(commits.at(-1)!.clips.map((c) => c.id)).toEqual(['c1']);
+    expect(lastScale()).toEqual([1]);
+    expect(notices.at(-1)).toBe('Removed 2');
+    expect(marks()).toBe('');
+
+    await pressKey(diamond('c1', 1), scale());
+    await pointer('pointerup', scale(), middle);
+    await press('Escape');
+    expect(marks()).toBe('');
+    expect(selected).toEqual([{ clipId: 'c1', lane: null }]);
+  });
+
+  it('carries the selection to the keys at the second that ] and [ jump to', async () => {
+    await mount(true, [keyed('c1', [0.5, 1.5], [1.5]), keyed('c2', [1])]);
+    await pressKey(diamond('c1', 0.5), 0.5 * scale());
+    await pointer('pointerup', 0.5 * scale(), middle);
+    await press(']');
+    expect(playheadStore!.get()).toBe(1.5);
+    expect(marks()).toBe('c1:video@1.5 c1:audio@1.5');
+    // Without a selection the jump leaves the keys unselected.
+    await press('Escape');
+    await press('[');
+    expect(playheadStore!.get()).toBe(0.5);
+    expect(marks()).toBe('');
+  });
+
+  it('clears the key selection when a card is pressed', async () => {
+    await mount(true, [keyed('c1', [0.5, 1]), clip('c2')]);
+    await pressKey(diamond('c1', 1), scale());
+    await pointer('pointerup', scale(), middle);
+    await click(card('c2'));
+    expect(marks()).toBe('');
   });
 });

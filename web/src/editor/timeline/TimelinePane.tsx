@@ -12,7 +12,8 @@ import type { PaneProps } from '../layout/viewSlots';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { TransitionsController } from '../workspace/useTransitionsController';
 import { SpeedBar } from './SpeedBar';
-import { ClipCard, type CardHandlers, type CardMark, type CardTransitions } from './ClipCard';
+import { ClipCard, type CardHandlers, type CardKeys, type CardMark, type CardTransitions } from './ClipCard';
+import { useKeyframeDrag } from './useKeyframeDrag';
 import { ClipMenu, type ClipMenuAt } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
 import { TimelineMenu, type TimelineMenuAt } from './TimelineMenu';
@@ -123,8 +124,11 @@ export function TimelinePane({ active }: PaneProps) {
   const ranges = useMemo(() => {
     if (drag.preview) return timelineRanges(drag.preview.clips, drag.preview.lifted, drag.preview.headGapSec);
     if (pool.preview) return timelineRanges(pool.preview.clips, pool.preview.lifted, pool.preview.headGapSec);
-    return gapEdit ? timelineRanges(gapEdit.clips, gapEdit.lifted, gapEdit.headGap) : committedRanges;
-  }, [drag.preview, pool.preview, gapEdit, committedRanges]);
+    if (gapEdit) return timelineRanges(gapEdit.clips, gapEdit.lifted, gapEdit.headGap);
+    // A freeze frame's or a zoom block's length being chosen in the inspector.
+    const lengthPreview = ws.freezePreviewClips !== ws.clips || ws.durationPreviewLifted !== ws.liftedClips;
+    return lengthPreview ? timelineRanges(ws.freezePreviewClips, ws.durationPreviewLifted, ws.headGapSec) : committedRanges;
+  }, [drag.preview, pool.preview, gapEdit, committedRanges, ws.freezePreviewClips, ws.durationPreviewLifted, ws.clips, ws.liftedClips, ws.headGapSec]);
   // A drag never shortens the lane under the pointer, so the scale it started with holds.
   const duration = useMemo(
     () => Math.max(timelineDurationOf(ranges), ranges === committedRanges ? 0 : timelineDurationOf(committedRanges)),
@@ -481,11 +485,32 @@ export function TimelinePane({ active }: PaneProps) {
     [setClipSelection],
   );
   const nodes = useRef(new Map<string, HTMLElement>());
+  const liveKeys = useRef({ selected: ws.selectedKeyframes, select: ws.handleSelectKeyframes });
+  liveKeys.current = { selected: ws.selectedKeyframes, select: ws.handleSelectKeyframes };
+  const clearKeys = useCallback(() => {
+    if (liveKeys.current.selected.length > 0) liveKeys.current.select([]);
+  }, []);
+  const keyDrag = useKeyframeDrag(() => ({
+    ws,
+    pxPerSec: live.current.pxPerSec,
+    selectClip(clipId, lane, add) {
+      const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, add ? 'additive' : 'plain', rangesRef.current);
+      anchorRef.current = next.anchor;
+      setClipSelection(next.selection);
+    },
+    closeMenus() {
+      setMenu(null);
+      setSpaceMenu(null);
+      setTransitionMenu(null);
+    },
+  }));
+  const { pressKey, keyOnDiamond } = keyDrag;
   const handlers = useMemo<CardHandlers>(
     () => ({
       onPointerDown(event, clipId, lane) {
         if (event.button !== 0) return;
         event.stopPropagation();
+        clearKeys();
         // A press outside the open group closes it.
         const group = liveGroup.current;
         if (group.openGroupId !== null && group.ranges.find((r) => r.clipId === clipId)?.groupId !== group.openGroupId) group.open(null);
@@ -539,6 +564,7 @@ export function TimelinePane({ active }: PaneProps) {
         setClipSelection(next.selection);
       },
       onEscape() {
+        clearKeys();
         setClipSelection([]);
       },
       onOpenInspector() {
@@ -622,8 +648,10 @@ export function TimelinePane({ active }: PaneProps) {
         if (element) nodes.current.set(key, element);
         else nodes.current.delete(key);
       },
+      onKeyPointerDown: pressKey,
+      onKeyKeyDown: keyOnDiamond,
     }),
-    [setClipSelection, setInspectorCollapsed, press, pressEdge, pressSpeed, pressGroup],
+    [setClipSelection, setInspectorCollapsed, press, pressEdge, pressSpeed, pressGroup, clearKeys, pressKey, keyOnDiamond],
   );
 
   // Whether deleting every gap and empty track would change anything.
@@ -661,6 +689,7 @@ export function TimelinePane({ active }: PaneProps) {
         y: e.clientY - rect.top + element.scrollTop,
       });
       const at = content(event);
+      clearKeys();
       const marquee = Marquee.begin({
         ...at,
         rulerBottom: RULER_HEIGHT + element.scrollTop,
@@ -927,6 +956,27 @@ export function TimelinePane({ active }: PaneProps) {
     return { videoBlocks: video, soundBlocks: sound };
   }, [cards, shownEdges, ownFades, selectedTransitionKey, durationPreview, pxPerSec, ws.busy, openGroupId]);
 
+  // Each card lane's selected keys and the ones a drag moves (in source seconds, at the card's rate).
+  const cardKeys = useMemo(() => {
+    const out = new Map<string, CardKeys>();
+    const entry = (lane: Lane, clipId: string) => {
+      const key = `${lane}:${clipId}`;
+      const found = out.get(key) ?? { selected: [] };
+      out.set(key, found);
+      return found;
+    };
+    for (const m of ws.selectedKeyframes) entry(m.lane, m.clipId).selected = [...entry(m.lane, m.clipId).selected, m.t];
+    const moving = keyDrag.preview;
+    if (moving) {
+      for (const m of moving.marks) {
+        const rate = ranges.find((r) => r.clipId === m.clipId)?.rate ?? 1;
+        const found = entry(m.lane, m.clipId);
+        found.dragged = { times: [...(found.dragged?.times ?? []), m.t], by: moving.laneDelta * (rate > 0 ? rate : 1) };
+      }
+    }
+    return out;
+  }, [ws.selectedKeyframes, keyDrag.preview, ranges]);
+
   const cardFor = (c: TimelineClipCard, lane: Lane, edge: ReturnType<typeof trackEdges>) => {
     const blocks = lane === 'video' ? videoBlocks.get(c.clipId) : showsPicture(c) ? undefined : soundBlocks.get(c.clipId);
     const source = sourceById.get(c.sourceId);
@@ -951,6 +1001,7 @@ export function TimelinePane({ active }: PaneProps) {
         viewport={viewport}
         handlers={handlers}
         marks={lane === 'audio' || (c.audioEnabled && isCombined(c, sets.inCard)) ? silenceMarks.get(c.clipId) : undefined}
+        keys={cardKeys.get(`${lane}:${c.clipId}`)}
         transitions={blocks}
       />
     );

@@ -1,6 +1,7 @@
 // The editor's keys that act on the timeline wherever no field, menu or dialog has the key: copy,
 // cut and paste of clips, a dip at the playhead, split, the selection keys, removing before or
-// after the playhead, zoom, nudge, Escape (closing an open group first), delete (a selected transition before any clip), and the
+// after the playhead, zoom, nudge (selected keyframes before clips), Escape (closing an open group first, then
+// the keyframe selection), delete (a selected transition, then selected keyframes, before any clip), and the
 // playhead's jumps by clip edge, keyframe, frame, second and to either end.
 
 import { useEffect, useRef } from 'react';
@@ -8,6 +9,7 @@ import { matchesAnyShortcut, matchesShortcut } from '../../shell/shortcuts/short
 import { isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import type { Workspace } from '../workspace/useWorkspace';
 import { timelineClipboard } from './clipboard';
+import { marksAtTime } from '../workspace/keyframeMarks';
 import { allClipsSelection, clipEdgeFrom, frameAt, keyframeFrom, neighbourClip, playheadSideSelection } from './keySelection';
 import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
 import type { TimelineCommands } from './useTimelineCommands';
@@ -75,14 +77,21 @@ export function useTimelineKeys(input: TimelineKeyInput): void {
         const next = neighbourClip(ranges, selection, matchesShortcut(event, 'select-next-clip') ? 1 : -1, playhead);
         act(() => next && ws.setClipSelection([next]));
       } else if (matchesShortcut(event, 'nudge-left') || matchesShortcut(event, 'nudge-right')) {
-        if (selection.length === 0 || !idle) return;
         const frames = matchesShortcut(event, 'nudge-left') ? -1 : 1;
+        if (idle && ws.selectedKeyframes.length > 0) {
+          // Selected keys move by frames of the output (30 fps when it has no rate).
+          const fps = ws.output?.fps && ws.output.fps > 0 ? ws.output.fps : 30;
+          act(() => ws.handleMoveKeyframes(ws.selectedKeyframes, ((event.shiftKey ? 10 : 1) * frames) / fps));
+          return;
+        }
+        if (selection.length === 0 || !idle) return;
         act(() => commands.handleNudgeSelection(event.shiftKey ? frames * 10 : frames));
       } else if (event.key === 'Escape' && !event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey) {
         if (document.fullscreenElement) return;
         // The open group closes first; the selection goes with the next Escape.
         if (ws.openGroupId) ws.handleOpenGroup(null);
         else if (ws.transitions.selected) ws.transitions.select(null);
+        else if (ws.selectedKeyframes.length > 0) ws.handleSelectKeyframes([]);
         else if (selection.length > 0) ws.setClipSelection([]);
       } else if (matchesShortcut(event, 'delete-clip') || matchesShortcut(event, 'delete-close-gap')) {
         if (!idle) return;
@@ -90,6 +99,10 @@ export function useTimelineKeys(input: TimelineKeyInput): void {
         const transition = ws.transitions.selected;
         if (transition) {
           act(() => ws.transitions.remove(transition));
+          return;
+        }
+        if (ws.selectedKeyframes.length > 0) {
+          act(() => ws.handleRemoveKeyframes(ws.selectedKeyframes));
           return;
         }
         if (selection.length === 0) return;
@@ -105,7 +118,12 @@ export function useTimelineKeys(input: TimelineKeyInput): void {
         act(() => edge !== null && seek(edge));
       } else if (matchesShortcut(event, 'keyframe-prev') || matchesShortcut(event, 'keyframe-next')) {
         const key = keyframeFrom(ranges, selection, playhead, matchesShortcut(event, 'keyframe-next') ? 1 : -1);
-        act(() => key !== null && seek(key));
+        act(() => {
+          if (key === null) return;
+          seek(key);
+          // Selected keys give way to the ones at the second the playhead jumped to.
+          if (ws.selectedKeyframes.length > 0) ws.handleSelectKeyframes(marksAtTime(ranges, new Set(selection.map((e) => e.clipId)), key));
+        });
       } else if (matchesShortcut(event, 'timeline-start')) act(() => seek(0));
       else if (matchesShortcut(event, 'timeline-end')) act(() => seek(duration));
       else if ((event.ctrlKey || event.metaKey) && !event.altKey && PAGE_KEYS.has(event.key) && !matchesAnyShortcut(event)) event.preventDefault();

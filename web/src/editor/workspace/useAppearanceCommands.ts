@@ -86,6 +86,9 @@ export interface AppearanceCommands {
   handleSetClipSpeed(id: string, percent: number, keepPitch?: boolean): void;
   handleSetSpeedBar(ids: readonly string[], shown: boolean): void;
   handleSetFreezeLength(clipId: string, seconds: number): void;
+  freezePreview: FreezePreview | null;
+  /** The length a freeze frame's duration field is being typed or scrubbed to; null ends the preview. */
+  handlePreviewFreezeLength(clipId: string, seconds: number | null): void;
   handleSetEffectZoom(clipId: string, patch: ZoomPatch): void;
   handleSetZoomLength(clipId: string, seconds: number): void;
   /** The group's look at the playhead: an animated setting gets a keyframe there, the others a new value. */
@@ -170,6 +173,31 @@ export function withEffectPreview(tip: Tip, preview: EffectPreview | null): Tip 
   return { ...tip, liftedClips };
 }
 
+/** A freeze frame's length still being chosen, over the lists it was made on. */
+export interface FreezePreview {
+  clipId: string;
+  base: { clips: readonly ProjectClip[]; liftedClips: readonly LiftedClip[] };
+  seconds: number;
+}
+
+/**
+ * The lists with only the lengths being chosen laid over them (a zoom block's, a freeze frame's),
+ * as the timeline draws them; the same record when neither is previewed.
+ */
+export function withLengthPreviews(tip: Tip, effect: EffectPreview | null, freeze: FreezePreview | null): Tip {
+  let out = tip;
+  if (effect?.seconds !== undefined && effect.base === tip.liftedClips) {
+    const seconds = Math.max(SHORTEST_ZOOM, effect.seconds);
+    out = { ...out, liftedClips: tip.liftedClips.map((c) => (c.id === effect.clipId ? { ...c, out: c.in + seconds } : c)) };
+  }
+  if (freeze && freeze.base.clips === tip.clips && freeze.base.liftedClips === tip.liftedClips) {
+    const clips = setFreezeLength(out.clips, freeze.clipId, freeze.seconds) as ProjectClip[];
+    const liftedClips = setFreezeLength(out.liftedClips, freeze.clipId, freeze.seconds) as LiftedClip[];
+    if (clips !== out.clips || liftedClips !== out.liftedClips) out = { ...out, clips, liftedClips };
+  }
+  return out;
+}
+
 export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands {
   const live = useRef(host);
   live.current = host;
@@ -178,6 +206,11 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
   tRef.current = t;
   const [lookPreview, setLookPreview] = useState<LookPreview | null>(null);
   const [effectPreview, setEffectPreview] = useState<EffectPreview | null>(null);
+  const [freezePreview, setFreezePreview] = useState<FreezePreview | null>(null);
+  const handlePreviewFreezeLength = useCallback((clipId: string, seconds: number | null) => {
+    const { clips, liftedClips } = live.current.tip.current;
+    setFreezePreview(seconds === null || !Number.isFinite(seconds) ? null : { clipId, base: { clips, liftedClips }, seconds });
+  }, []);
 
   const previewEffect = useCallback((clipId: string, change: Pick<EffectPreview, 'framing' | 'seconds'>) => {
     const base = live.current.tip.current.liftedClips;
@@ -380,6 +413,7 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
 
   const handleSetFreezeLength = useCallback(
     (clipId: string, seconds: number) => {
+      setFreezePreview(null);
       onList(clipId, (clips) => setFreezeLength(clips, clipId, seconds) as ProjectClip[]);
     },
     [onList],
@@ -449,6 +483,8 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
     () => ({
       lookPreview,
       effectPreview,
+      freezePreview,
+      handlePreviewFreezeLength,
       handlePreviewEffectZoom,
       handlePreviewEffectDuration,
       handlePreviewClipLook,
@@ -475,6 +511,8 @@ export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands 
     [
       lookPreview,
       effectPreview,
+      freezePreview,
+      handlePreviewFreezeLength,
       handlePreviewEffectZoom,
       handlePreviewEffectDuration,
       handlePreviewClipLook,

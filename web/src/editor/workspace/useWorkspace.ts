@@ -18,6 +18,7 @@ import type { TranscriptionGroup } from '../transcription/useTranscriptionContro
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import type { PlayheadTimeStore } from './playheadStore';
 import type { AppearanceCommands } from './useAppearanceCommands';
+import type { KeyframeSelection } from './useKeyframeSelection';
 import type { TextCommands } from './useTextCommands';
 import type { TransitionsController } from './useTransitionsController';
 import type { ElementCommands } from '../elements/useElementCommands';
@@ -59,6 +60,9 @@ export type WorkspaceMembers = {
   historyStatus: HistoryStatus;
   clips: ProjectClip[];
   liftedClips: LiftedClip[];
+  /** The lists as the timeline draws them: with a freeze frame's or a zoom block's length being chosen. */
+  freezePreviewClips: ProjectClip[];
+  durationPreviewLifted: LiftedClip[];
   headGapSec: number;
   magneticTimeline: boolean;
   handleToggleMagneticTimeline(on: boolean): void;
@@ -94,6 +98,7 @@ export type WorkspaceMembers = {
 
 /** The inspector's edits, the clip lists the preview draws (with any live look preview) and the transitions. */
 export type InspectorGroup = AppearanceCommands &
+  KeyframeSelection &
   TextCommands &
   ProcessingJobs & {
   previewClips: ProjectClip[];

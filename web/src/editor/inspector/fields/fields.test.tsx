@@ -54,6 +54,112 @@ describe('NumberField', () => {
   });
 });
 
+describe('NumberField with presets', () => {
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+  const field = () => document.querySelector<HTMLInputElement>('#size')!;
+  const type = (text: string) =>
+    actAsync(() => {
+      field().focus();
+      setValue.call(field(), text);
+      field().dispatchEvent(new Event('input', { bubbles: true }));
+    });
+  const key = (name: string, init: KeyboardEventInit = {}) =>
+    actAsync(() => field().dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true, ...init })));
+  const options = () => [...document.querySelectorAll<HTMLElement>('[role="listbox"][aria-label="Font size presets"] [role="option"]')];
+  const sizeField = (props: { value?: number; onCommit?: (n: number) => void; onPreview?: (n: number | null) => void; draftKey?: string; presets?: number[] | null }) => (
+    <NumberField
+      id="size"
+      label="Font size"
+      value={props.value ?? 48}
+      min={8}
+      max={600}
+      step={1}
+      suffix="px"
+      draftKey={props.draftKey}
+      {...(props.presets === null ? {} : { presets: props.presets ?? [4, 24, 48, 72, 900] })}
+      onCommit={props.onCommit ?? vi.fn()}
+      onPreview={props.onPreview}
+    />
+  );
+
+  it.each([
+    ['holds a typed value in range with presets', [24, 48], '700', 600, 600],
+    ['commits it as typed without them', null, '700', 700, 700],
+    ['cancels an entry that is no number', [24, 48], 'abc', undefined, null],
+  ] as const)('%s', async (_name, presets, text, committed, lastPreview) => {
+    const onCommit = vi.fn();
+    const onPreview = vi.fn();
+    await mount(sizeField({ onCommit, onPreview, presets: presets === null ? null : [...presets] }));
+    await type(text);
+    await actAsync(() => field().blur());
+    expect(onCommit.mock.calls).toEqual(committed === undefined ? [] : [[committed]]);
+    expect(onPreview).toHaveBeenLastCalledWith(lastPreview);
+    expect(field().value).toBe('48');
+  });
+
+  it('steps by one, or ten with Shift, and stops at the bound', async () => {
+    const onCommit = vi.fn();
+    await mount(sizeField({ onCommit }));
+    const decrease = document.querySelector<HTMLButtonElement>('[aria-label="Decrease font size"]')!;
+    const increase = document.querySelector<HTMLButtonElement>('[aria-label="Increase font size"]')!;
+    expect(increase.title).toBe('Increase font size (Shift: 10 steps)');
+    await actAsync(() => decrease.click());
+    await actAsync(() => increase.dispatchEvent(new MouseEvent('click', { bubbles: true, shiftKey: true })));
+    expect(onCommit.mock.calls).toEqual([[47], [58]]);
+    await shown?.unmount();
+    await mount(sizeField({ value: 600, onCommit }));
+    expect(document.querySelector<HTMLButtonElement>('[aria-label="Increase font size"]')!.disabled).toBe(true);
+    expect(document.querySelector<HTMLButtonElement>('[aria-label="Decrease font size"]')!.disabled).toBe(false);
+  });
+
+  it('lists the presets inside the range on a click, moves through them with wrap-around and commits the one picked', async () => {
+    const onCommit = vi.fn();
+    await mount(sizeField({ onCommit }));
+    expect(field().getAttribute('role')).toBe('combobox');
+    expect(field().title).toBe('Font size. Type a value, or click for suggested sizes.');
+    await actAsync(() => field().click());
+    expect(options().map((o) => o.textContent)).toEqual(['24 px', '48 px', '72 px']);
+    await key('ArrowUp');
+    expect(options().map((o) => o.getAttribute('aria-selected'))).toEqual(['false', 'false', 'true']);
+    await key('ArrowDown');
+    expect(field().getAttribute('aria-activedescendant')).toBe(options()[0]!.id);
+    await key('End');
+    await key('Enter');
+    expect(onCommit.mock.calls).toEqual([[72]]);
+    expect(options()).toEqual([]);
+    await key('ArrowDown', { altKey: true });
+    expect(options()).toHaveLength(3);
+    await key('Escape');
+    expect(options()).toEqual([]);
+    expect(onCommit).toHaveBeenCalledTimes(1);
+  });
+
+  it('previews arrow-key steps, commits them on Enter, and gives the value back on Escape', async () => {
+    const onCommit = vi.fn();
+    const onPreview = vi.fn();
+    await mount(sizeField({ onCommit, onPreview }));
+    await actAsync(() => field().focus());
+    await key('ArrowUp', { shiftKey: true });
+    await key('ArrowDown');
+    expect(field().value).toBe('57');
+    expect(onPreview.mock.calls).toEqual([[58], [57]]);
+    await key('Escape');
+    expect(field().value).toBe('48');
+    expect(onPreview).toHaveBeenLastCalledWith(null);
+    await key('ArrowUp');
+    expect(onCommit).not.toHaveBeenCalled();
+    await key('Enter');
+    expect(onCommit.mock.calls).toEqual([[49]]);
+  });
+
+  it('restarts the typed text when the draft key changes', async () => {
+    await mount(sizeField({ draftKey: 'a' }));
+    await type('99');
+    await shown!.rerender(<I18nextProvider i18n={texts}>{sizeField({ draftKey: 'b' })}</I18nextProvider>);
+    expect(field().value).toBe('48');
+  });
+});
+
 describe('SliderField', () => {
   it('commits a typed 150 in a 0-100 field as 100, and an empty entry as nothing', async () => {
     const onCommit = vi.fn();
