@@ -14,8 +14,6 @@
 #include "media/inspection.h"
 #include "media/live.h"
 #include "media/media.h"
-#include "os/files.h"
-#include "os_error.h"
 #include "text/unicode_text.h"
 #include "wall_clock.h"
 #include "workflows/workflow_store.h"
@@ -102,7 +100,8 @@ struct FilmstripPage {
 };
 
 Result<FilmstripPage> extract_filmstrip_page(const FilmstripPlan& plan, std::uint64_t start_index,
-                                             std::uint64_t count, const fs::path& folder) {
+                                             std::uint64_t count, const fs::path& folder,
+                                             unsigned threads) {
   const std::string filter = box_filter(plan.turn, plan.width, plan.height);
   const double s = plan.interval;
   FilmstripPage page;
@@ -127,7 +126,7 @@ Result<FilmstripPage> extract_filmstrip_page(const FilmstripPlan& plan, std::uin
     }
   }
   if (auto problem = extract_frame_exact(plan.source_path, static_cast<double>(start_index) * s,
-                                         count, s, filter, folder / "frame-%03d.jpg")) {
+                                         count, s, filter, folder / "frame-%03d.jpg", threads)) {
     return Failure{*problem};
   }
   return page;
@@ -196,45 +195,19 @@ struct PageJob {
   fs::path folder;
 };
 
-// Pages of exact frames all come from one ffmpeg run, one input and one output each (a program
-// start costs about as much as decoding a page), with each page's pictures those of its own run;
-// when that run fails, each page is decoded by its own run as before.
-std::vector<Result<FilmstripPage>> exact_pages_one_run(const FilmstripPlan& plan,
-                                                       const std::vector<PageJob>& jobs) {
-  std::vector<ExactSpan> spans;
-  for (const PageJob& job : jobs) {
-    spans.push_back(
-        {static_cast<double>(job.start) * plan.interval, job.count, job.folder / "frame-%03d.jpg"});
-  }
-  if (jobs.size() > 1 &&
-      !extract_frames_exact(plan.source_path, plan.interval,
-                            box_filter(plan.turn, plan.width, plan.height), spans)) {
-    return std::vector<Result<FilmstripPage>>(jobs.size(), FilmstripPage{});
-  }
-  // What a failed run left would otherwise pass for a page's frames.
-  for (const PageJob& job : jobs) {
-    const auto left = sorted_dir_files(job.folder, "frame-");
-    for (const auto& file : left ? left.value() : std::vector<fs::path>()) {
-      std::error_code ignored;
-      fs::remove(file, ignored);
-    }
-  }
-  return run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {
-    return extract_filmstrip_page(plan, job.start, job.count, job.folder);
-  });
-}
-
-// The asked page, decoded with up to five following pages side by side (each by the same run
-// it would get when asked for alone, so its pictures are the same), unless an earlier call
-// decoded it ahead.
+// The asked page, decoded with up to five following pages side by side, unless an earlier call
+// decoded it ahead. Each page has its own ffmpeg run, the one it would get when asked for alone
+// (so its pictures are the same), and the runs go at once with the cores shared out between
+// them: one run for several pages would decode them one after another.
 Result<FilmstripPage> filmstrip_page(const FilmstripPlan& plan) {
   const auto key = filmstrip_page_key(plan, plan.start_index, plan.count);
   if (key) {
     if (auto page = filmstrip_page_store().take(*key)) {
       for (std::size_t i = 0; i < page->jpegs.size(); ++i) {
-        const auto written = os::replace_file(
-            plan.folder / ("frame-" + three_digits(i + 1) + ".jpg"), page->jpegs[i]);
-        if (!written.ok()) return Failure{os_error_text(written.error)};
+        if (auto problem = write_picture_over(
+                plan.folder / ("frame-" + three_digits(i + 1) + ".jpg"), page->jpegs[i])) {
+          return Failure{*problem};
+        }
       }
       return std::move(*page);
     }
@@ -248,11 +221,10 @@ Result<FilmstripPage> filmstrip_page(const FilmstripPlan& plan) {
     if (!fs::create_directory(ahead, ec)) break;
     jobs.push_back({next, std::min(plan.frame_count - next, plan.page_size), ahead});
   }
-  auto pages = plan.exact
-                   ? exact_pages_one_run(plan, jobs)
-                   : run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {
-                       return extract_filmstrip_page(plan, job.start, job.count, job.folder);
-                     });
+  const unsigned threads = decoder_threads_for(jobs.size());
+  auto pages = run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {
+    return extract_filmstrip_page(plan, job.start, job.count, job.folder, threads);
+  });
   for (std::size_t k = 1; k < jobs.size(); ++k) {
     const auto page_key = filmstrip_page_key(plan, jobs[k].start, jobs[k].count);
     const auto files = sorted_dir_files(jobs[k].folder, "frame-");
