@@ -138,13 +138,17 @@ class FilmstripPageStore {
  public:
   std::optional<FilmstripPage> take(const std::string& key) {
     const std::lock_guard lock(mutex_);
-    const auto found = std::find_if(pages_.begin(), pages_.end(),
-                                    [&](const auto& entry) { return entry.first == key; });
+    const auto found = find(key);
     if (found == pages_.end()) return std::nullopt;
     FilmstripPage page = std::move(found->second);
     bytes_ -= page_bytes(page);
     pages_.erase(found);
     return page;
+  }
+
+  bool holds(const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    return find(key) != pages_.end();
   }
 
   void put(std::string key, FilmstripPage page) {
@@ -159,6 +163,11 @@ class FilmstripPageStore {
 
  private:
   static constexpr std::size_t kBudgetBytes = 64u << 20;
+  using Entries = std::deque<std::pair<std::string, FilmstripPage>>;
+  Entries::iterator find(const std::string& key) {
+    return std::find_if(pages_.begin(), pages_.end(),
+                        [&](const auto& entry) { return entry.first == key; });
+  }
   static std::size_t page_bytes(const FilmstripPage& page) {
     std::size_t bytes = 0;
     for (const auto& jpeg : page.jpegs) bytes += jpeg.size();
@@ -166,7 +175,7 @@ class FilmstripPageStore {
   }
 
   std::mutex mutex_;
-  std::deque<std::pair<std::string, FilmstripPage>> pages_;
+  Entries pages_;
   std::size_t bytes_ = 0;
 };
 
@@ -213,13 +222,19 @@ Result<FilmstripPage> filmstrip_page(const FilmstripPlan& plan) {
     }
   }
   std::vector<PageJob> jobs{{plan.start_index, plan.count, plan.folder}};
-  for (std::uint64_t next = plan.start_index + plan.count;
-       key && plan.count > 0 && next < plan.frame_count && jobs.size() < kMaxWorkers;
-       next += plan.page_size) {
+  // A following page that is still held from an earlier call is not decoded again.
+  std::uint64_t next = plan.start_index + plan.count;
+  std::uint64_t count = 0;
+  for (std::size_t following = 1;
+       key && plan.count > 0 && next < plan.frame_count && following < kMaxWorkers;
+       ++following, next += count) {
+    count = std::min(plan.frame_count - next, plan.page_size);
+    const auto page_key = filmstrip_page_key(plan, next, count);
+    if (!page_key || filmstrip_page_store().holds(*page_key)) continue;
     const fs::path ahead = plan.folder / ("ahead-" + std::to_string(jobs.size()));
     std::error_code ec;
     if (!fs::create_directory(ahead, ec)) break;
-    jobs.push_back({next, std::min(plan.frame_count - next, plan.page_size), ahead});
+    jobs.push_back({next, count, ahead});
   }
   const unsigned threads = decoder_threads_for(jobs.size());
   auto pages = run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {

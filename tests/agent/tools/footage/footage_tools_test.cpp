@@ -167,6 +167,8 @@ TEST_F(FootageTools, AFilmstripPageDecodedAheadIsThePageAskedForAlone) {
                                           std::tuple{folder("strip"), "exact.mp4", "exact"}}) {
     const Json first = call("clip_filmstrip", {{"folder", dir}, {"file", file}});
     ASSERT_FALSE(first.contains("isError")) << first_text(first);
+    // Asked again, the first page is decoded anew while the page after it, still held, waits.
+    EXPECT_EQ(call("clip_filmstrip", {{"folder", dir}, {"file", file}}), first) << file;
     const Json ahead =
         call("clip_filmstrip", {{"folder", dir}, {"file", file}, {"startIndex", 24}});
     TempDir other_data;
