@@ -13,6 +13,7 @@
 
 #include "analysis/lookups.h"
 #include "common/helpers.h"
+#include "file_io.h"
 #include "os/files.h"
 #include "os/process.h"
 #include "os_error.h"
@@ -386,36 +387,29 @@ Problem extract_nearest_keyframe_one_run(const std::string& path, double time,
       .front();
 }
 
-Problem extract_frames_exact(const std::string& path, double interval, std::string_view base_filter,
-                             const std::vector<ExactSpan>& spans) {
+Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
+                            double interval, std::string_view base_filter, const fs::path& pattern,
+                            unsigned threads) {
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
-  const std::string filter = "fps=" + fixed(1.0 / interval, 6) + ":round=near," +
-                             frame_filter_chain(stream.value().info, base_filter);
-  std::vector<std::string> args{"-hide_banner", "-loglevel", "error"};
-  std::vector<std::string> outputs;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const ExactSpan& span = spans[k];
-    if (!is_valid_utf8(span.pattern.string())) return "Temporary path is not Unicode";
-    args.insert(args.end(), {"-threads", "2"});
-    if (span.start > 0) args.insert(args.end(), {"-ss", fixed(span.start, 3)});
-    args.insert(args.end(), {"-i", ffmpeg_file_input(path)});
-    outputs.insert(outputs.end(),
-                   {"-map", std::to_string(k) + ":" + std::to_string(stream.value().index), "-an",
-                    "-vf", filter, "-frames:v", std::to_string(span.count), "-q:v", "4", "-y",
-                    span.pattern.string()});
-  }
-  args.insert(args.end(), std::make_move_iterator(outputs.begin()),
-              std::make_move_iterator(outputs.end()));
+  if (!is_valid_utf8(pattern.string())) return "Temporary path is not Unicode";
+  std::vector<std::string> args{"-hide_banner", "-loglevel", "error", "-threads",
+                                std::to_string(std::max(threads, 1u))};
+  if (start > 0) args.insert(args.end(), {"-ss", fixed(start, 3)});
+  args.insert(args.end(),
+              {"-i", ffmpeg_file_input(path), "-map", map_value(stream.value().index), "-an", "-vf",
+               "fps=" + fixed(1.0 / interval, 6) + ":round=near," +
+                   frame_filter_chain(stream.value().info, base_filter),
+               "-frames:v", std::to_string(count), "-q:v", "4", "-y", pattern.string()});
   const auto run = sidecar_tool("ffmpeg", args, run_limit_for(info_duration(stream.value().info)));
   if (!run) return run.error();
   return std::nullopt;
 }
 
-Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
-                            double interval, std::string_view base_filter,
-                            const fs::path& pattern) {
-  return extract_frames_exact(path, interval, base_filter, {ExactSpan{start, count, pattern}});
+unsigned decoder_threads_for(std::size_t runs) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp<std::size_t>(cores / std::max<std::size_t>(runs, 1),
+                                                       kMinDecoderThreads, kMaxDecoderThreads));
 }
 
 Result<std::vector<fs::path>> sorted_dir_files(const fs::path& folder, std::string_view prefix) {
@@ -464,8 +458,22 @@ std::uint64_t file_size_or_zero(const fs::path& path) {
 Problem copy_file_over(const fs::path& from, const fs::path& to) {
   const FileRead read = os::read_regular_file(from, kMaxPictureBytes);
   if (!read.ok()) return file_read_error_text(read);
-  const os::FileReplace replaced = os::replace_file(to, read.bytes);
-  if (!replaced.ok()) return os_error_text(replaced.error);
+  return write_picture_over(to, read.bytes);
+}
+
+Problem write_picture_over(const fs::path& to, std::string_view bytes) {
+  const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+  const std::string stem = to.filename().string();
+  os::sweep_stale_temporaries(folder, stem);
+  os::TemporaryFile temporary = os::create_temporary_file(folder, stem, 0644);
+  if (temporary.error != 0) return os_error_text(temporary.error);
+  int error = write_all(temporary.fd.get(), bytes);
+  if (const int close_error = temporary.fd.close(); error == 0) error = close_error;
+  if (error == 0) error = os::rename_file(temporary.path, to);
+  if (error != 0) {
+    os::remove_file(temporary.path);
+    return os_error_text(error);
+  }
   return std::nullopt;
 }
 

@@ -61,18 +61,17 @@ struct NearestKeyframeAsk {
 // program start per clip (the pictures are those of the runs one by one); a problem or nothing
 // by ask. A failed run fails every ask it held.
 std::vector<Problem> extract_nearest_keyframes_one_run(const std::vector<NearestKeyframeAsk>& asks);
+// Decodes every frame from `start` (the keyframe before it on) and keeps one every `interval`
+// seconds. The pictures do not depend on `threads`, the decoder's thread count.
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,
-                            const std::filesystem::path& pattern);
-struct ExactSpan {
-  double start = 0;
-  std::uint64_t count = 0;
-  std::filesystem::path pattern;
-};
-// The same for several spans of one clip in one ffmpeg run, one input and one output each, which
-// spares a program start per span; the pictures are those of the runs one by one.
-Problem extract_frames_exact(const std::string& path, double interval, std::string_view base_filter,
-                             const std::vector<ExactSpan>& spans);
+                            const std::filesystem::path& pattern, unsigned threads = 2);
+// Decoder threads for each of `runs` ffmpeg runs going at once: the machine's cores shared out,
+// at least two a run and at most four, past which frame threads on small pictures mostly wait
+// on each other.
+inline constexpr std::size_t kMinDecoderThreads = 2;
+inline constexpr std::size_t kMaxDecoderThreads = 4;
+unsigned decoder_threads_for(std::size_t runs);
 
 // The folder's "<prefix>*.jpg" files in name order, or the system's error text.
 Result<std::vector<std::filesystem::path>> sorted_dir_files(const std::filesystem::path& folder,
@@ -87,8 +86,13 @@ std::string three_digits(std::uint64_t value);
 std::uint64_t file_size_or_zero(const std::filesystem::path& path);
 // The largest picture the frame tools copy: a JPEG of a few hundred kilobytes at most.
 inline constexpr std::size_t kMaxPictureBytes = 64u << 20;
-// Byte copy of a regular file that replaces the target through a rename, so a link planted at the
-// target is replaced rather than written through; the system's error text on failure.
+// A picture that replaces the target through a new temporary file beside it and a rename, so a
+// link planted at the target is replaced rather than written through, and a reader sees the old
+// picture or the new one whole. Not flushed to the disk: these are pictures of the moment (a
+// call's frames, the live view) that nothing needs back after a power cut, and a flush for each
+// of a page's frames costs more than the whole page's tiling. The system's error text on failure.
+Problem write_picture_over(const std::filesystem::path& to, std::string_view bytes);
+// The same with the bytes of a regular file.
 Problem copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // --- the working folder of one tool call ------------------------------------------------------

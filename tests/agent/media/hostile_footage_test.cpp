@@ -203,6 +203,17 @@ TEST_F(HostileFootage, LinksInTheHiddenFolderAreNeverWrittenThrough) {
   EXPECT_FALSE(fs::is_symlink(hidden() / "inspection.json")) << "the link itself was replaced";
   EXPECT_TRUE(Json::parse(read_text(hidden() / "inspection.json"))["files"].contains("a.mp4"));
 
+  fs::remove(hidden() / "live");
+  ASSERT_FALSE(call("clip_filmstrip", {{"file", "a.mp4"}}).value("isError", false));
+  const std::string token = Json::parse(read_text(hidden() / "live" / "live.json"))["token"];
+  const fs::path picture = hidden() / "live" / (token + "-000.jpg");
+  fs::remove(picture);
+  fs::create_symlink(outside_.path() / "victim.json", picture);
+  ASSERT_FALSE(call("clip_filmstrip", {{"file", "a.mp4"}}).value("isError", false));
+  EXPECT_EQ(read_text(outside_.path() / "victim.json"), "keep");
+  EXPECT_FALSE(fs::is_symlink(picture)) << "the view's picture replaced the link";
+  EXPECT_EQ(Json::parse(read_text(hidden() / "live" / "live.json"))["token"], token);
+
   fs::remove(hidden() / "analysis.lock");
   fs::create_symlink(outside_.path() / "victim.json", hidden() / "analysis.lock");
   const Json locked =

@@ -14,8 +14,6 @@
 #include "media/inspection.h"
 #include "media/live.h"
 #include "media/media.h"
-#include "os/files.h"
-#include "os_error.h"
 #include "text/unicode_text.h"
 #include "wall_clock.h"
 #include "workflows/workflow_store.h"
@@ -102,7 +100,8 @@ struct FilmstripPage {
 };
 
 Result<FilmstripPage> extract_filmstrip_page(const FilmstripPlan& plan, std::uint64_t start_index,
-                                             std::uint64_t count, const fs::path& folder) {
+                                             std::uint64_t count, const fs::path& folder,
+                                             unsigned threads) {
   const std::string filter = box_filter(plan.turn, plan.width, plan.height);
   const double s = plan.interval;
   FilmstripPage page;
@@ -127,7 +126,7 @@ Result<FilmstripPage> extract_filmstrip_page(const FilmstripPlan& plan, std::uin
     }
   }
   if (auto problem = extract_frame_exact(plan.source_path, static_cast<double>(start_index) * s,
-                                         count, s, filter, folder / "frame-%03d.jpg")) {
+                                         count, s, filter, folder / "frame-%03d.jpg", threads)) {
     return Failure{*problem};
   }
   return page;
@@ -139,13 +138,17 @@ class FilmstripPageStore {
  public:
   std::optional<FilmstripPage> take(const std::string& key) {
     const std::lock_guard lock(mutex_);
-    const auto found = std::find_if(pages_.begin(), pages_.end(),
-                                    [&](const auto& entry) { return entry.first == key; });
+    const auto found = find(key);
     if (found == pages_.end()) return std::nullopt;
     FilmstripPage page = std::move(found->second);
     bytes_ -= page_bytes(page);
     pages_.erase(found);
     return page;
+  }
+
+  bool holds(const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    return find(key) != pages_.end();
   }
 
   void put(std::string key, FilmstripPage page) {
@@ -160,6 +163,11 @@ class FilmstripPageStore {
 
  private:
   static constexpr std::size_t kBudgetBytes = 64u << 20;
+  using Entries = std::deque<std::pair<std::string, FilmstripPage>>;
+  Entries::iterator find(const std::string& key) {
+    return std::find_if(pages_.begin(), pages_.end(),
+                        [&](const auto& entry) { return entry.first == key; });
+  }
   static std::size_t page_bytes(const FilmstripPage& page) {
     std::size_t bytes = 0;
     for (const auto& jpeg : page.jpegs) bytes += jpeg.size();
@@ -167,7 +175,7 @@ class FilmstripPageStore {
   }
 
   std::mutex mutex_;
-  std::deque<std::pair<std::string, FilmstripPage>> pages_;
+  Entries pages_;
   std::size_t bytes_ = 0;
 };
 
@@ -196,63 +204,42 @@ struct PageJob {
   fs::path folder;
 };
 
-// Pages of exact frames all come from one ffmpeg run, one input and one output each (a program
-// start costs about as much as decoding a page), with each page's pictures those of its own run;
-// when that run fails, each page is decoded by its own run as before.
-std::vector<Result<FilmstripPage>> exact_pages_one_run(const FilmstripPlan& plan,
-                                                       const std::vector<PageJob>& jobs) {
-  std::vector<ExactSpan> spans;
-  for (const PageJob& job : jobs) {
-    spans.push_back(
-        {static_cast<double>(job.start) * plan.interval, job.count, job.folder / "frame-%03d.jpg"});
-  }
-  if (jobs.size() > 1 &&
-      !extract_frames_exact(plan.source_path, plan.interval,
-                            box_filter(plan.turn, plan.width, plan.height), spans)) {
-    return std::vector<Result<FilmstripPage>>(jobs.size(), FilmstripPage{});
-  }
-  // What a failed run left would otherwise pass for a page's frames.
-  for (const PageJob& job : jobs) {
-    const auto left = sorted_dir_files(job.folder, "frame-");
-    for (const auto& file : left ? left.value() : std::vector<fs::path>()) {
-      std::error_code ignored;
-      fs::remove(file, ignored);
-    }
-  }
-  return run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {
-    return extract_filmstrip_page(plan, job.start, job.count, job.folder);
-  });
-}
-
-// The asked page, decoded with up to five following pages side by side (each by the same run
-// it would get when asked for alone, so its pictures are the same), unless an earlier call
-// decoded it ahead.
+// The asked page, decoded with up to five following pages side by side, unless an earlier call
+// decoded it ahead. Each page has its own ffmpeg run, the one it would get when asked for alone
+// (so its pictures are the same), and the runs go at once with the cores shared out between
+// them: one run for several pages would decode them one after another.
 Result<FilmstripPage> filmstrip_page(const FilmstripPlan& plan) {
   const auto key = filmstrip_page_key(plan, plan.start_index, plan.count);
   if (key) {
     if (auto page = filmstrip_page_store().take(*key)) {
       for (std::size_t i = 0; i < page->jpegs.size(); ++i) {
-        const auto written = os::replace_file(
-            plan.folder / ("frame-" + three_digits(i + 1) + ".jpg"), page->jpegs[i]);
-        if (!written.ok()) return Failure{os_error_text(written.error)};
+        if (auto problem = write_picture_over(
+                plan.folder / ("frame-" + three_digits(i + 1) + ".jpg"), page->jpegs[i])) {
+          return Failure{*problem};
+        }
       }
       return std::move(*page);
     }
   }
   std::vector<PageJob> jobs{{plan.start_index, plan.count, plan.folder}};
-  for (std::uint64_t next = plan.start_index + plan.count;
-       key && plan.count > 0 && next < plan.frame_count && jobs.size() < kMaxWorkers;
-       next += plan.page_size) {
+  // A following page that is still held from an earlier call is not decoded again.
+  std::uint64_t next = plan.start_index + plan.count;
+  std::uint64_t count = 0;
+  for (std::size_t following = 1;
+       key && plan.count > 0 && next < plan.frame_count && following < kMaxWorkers;
+       ++following, next += count) {
+    count = std::min(plan.frame_count - next, plan.page_size);
+    const auto page_key = filmstrip_page_key(plan, next, count);
+    if (!page_key || filmstrip_page_store().holds(*page_key)) continue;
     const fs::path ahead = plan.folder / ("ahead-" + std::to_string(jobs.size()));
     std::error_code ec;
     if (!fs::create_directory(ahead, ec)) break;
-    jobs.push_back({next, std::min(plan.frame_count - next, plan.page_size), ahead});
+    jobs.push_back({next, count, ahead});
   }
-  auto pages = plan.exact
-                   ? exact_pages_one_run(plan, jobs)
-                   : run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {
-                       return extract_filmstrip_page(plan, job.start, job.count, job.folder);
-                     });
+  const unsigned threads = decoder_threads_for(jobs.size());
+  auto pages = run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {
+    return extract_filmstrip_page(plan, job.start, job.count, job.folder, threads);
+  });
   for (std::size_t k = 1; k < jobs.size(); ++k) {
     const auto page_key = filmstrip_page_key(plan, jobs[k].start, jobs[k].count);
     const auto files = sorted_dir_files(jobs[k].folder, "frame-");

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -14,12 +15,19 @@
 #include "footage_fixtures.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
+#include "workflow_fixtures.h"
 
 namespace lq::test {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+
+std::string three_digit(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%03d", value);
+  return text;
+}
 
 std::vector<std::string> leftovers(const fs::path& tmp) {
   std::vector<std::string> names;
@@ -159,6 +167,8 @@ TEST_F(FootageTools, AFilmstripPageDecodedAheadIsThePageAskedForAlone) {
                                           std::tuple{folder("strip"), "exact.mp4", "exact"}}) {
     const Json first = call("clip_filmstrip", {{"folder", dir}, {"file", file}});
     ASSERT_FALSE(first.contains("isError")) << first_text(first);
+    // Asked again, the first page is decoded anew while the page after it, still held, waits.
+    EXPECT_EQ(call("clip_filmstrip", {{"folder", dir}, {"file", file}}), first) << file;
     const Json ahead =
         call("clip_filmstrip", {{"folder", dir}, {"file", file}, {"startIndex", 24}});
     TempDir other_data;
@@ -168,6 +178,48 @@ TEST_F(FootageTools, AFilmstripPageDecodedAheadIsThePageAskedForAlone) {
     ASSERT_FALSE(alone.contains("isError")) << first_text(alone);
     EXPECT_EQ(Json::parse(first_text(alone))["decode"], decode) << file;
     EXPECT_EQ(ahead, alone) << file;
+  }
+}
+
+// However the pages of a clip are decoded together, each frame is the one that the single ffmpeg
+// run of its page gives on its own (two decoder threads, as for a page asked for alone), byte for
+// byte: the live view's pictures are copies of the frames, and "bytes" their sizes.
+TEST_F(FootageTools, EveryExactFrameIsTheOneOfItsPagesOwnRun) {
+  const std::string dir = folder("strip");
+  const fs::path clip = fs::path(dir) / "exact.mp4";
+  std::vector<Json> entries;
+  for (Json next = 0; !next.is_null();) {
+    const Json page =
+        call("clip_filmstrip", {{"folder", dir}, {"file", "exact.mp4"}, {"startIndex", next}});
+    ASSERT_FALSE(page.contains("isError")) << first_text(page);
+    const Json summary = Json::parse(first_text(page));
+    EXPECT_EQ(summary["decode"], "exact");
+    for (const Json& frame : summary["frames"]) entries.push_back(frame);
+    next = summary["nextStartIndex"];
+  }
+  ASSERT_EQ(entries.size(), 50u);
+  const fs::path live = fs::path(dir) / ".lumenquill" / "live";
+  const Json view = Json::parse(std::ifstream(live / "live.json"));
+  ASSERT_EQ(view["frames"].size(), entries.size());
+
+  TempDir alone;
+  const std::string box =
+      "scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2";
+  for (const auto& [start, count] : {std::pair{0, 24}, std::pair{24, 24}, std::pair{48, 2}}) {
+    const fs::path out = alone.path() / std::to_string(start);
+    fs::create_directories(out);
+    make_clip(out / "frame-%03d.jpg",
+              "-threads 2 " + (start > 0 ? "-ss " + std::to_string(start) + ".000 " : "") +
+                  "-i 'file:" + clip.string() + "' -map 0:0 -an -vf 'fps=1.000000:round=near," +
+                  box + "' -frames:v " + std::to_string(count) + " -q:v 4");
+    for (int k = 0; k < count; ++k) {
+      const std::size_t index = static_cast<std::size_t>(start + k);
+      const std::string expected = file_text(out / ("frame-" + three_digit(k + 1) + ".jpg"));
+      ASSERT_FALSE(expected.empty()) << "frame " << index;
+      EXPECT_EQ(entries[index]["bytes"], expected.size()) << "frame " << index;
+      EXPECT_TRUE(file_text(live / view["frames"][index]["image"].get<std::string>()) == expected)
+          << "frame " << index << " differs from its page's own run";
+    }
   }
 }
 
