@@ -54,7 +54,7 @@ interface Session {
   rows: RowBox[];
   audioRows: RowBox[];
   started: boolean;
-  /** A storyline move that stays on the storyline: a group dragged by one of its other members. */
+  /** A storyline move that stays on the storyline: a closed group's, which moves whole. */
   along?: boolean;
   dwell: number;
   ctx: CommandContext;
@@ -325,11 +325,12 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       if (event.button !== 0 || event.shiftKey || event.ctrlKey || event.metaKey || event.altKey) return;
       const range = live.current.geometry().ranges.find((r) => r.clipId === clipId);
       if (!range) return;
-      // An upper-track clip or a detached sound of a closed group moves the whole group along the
-      // storyline, its block led by the group's storyline clip.
-      const lead = range.lifted || (lane === 'audio' && !range.linked) ? groupLeadOf(contextOf(live.current.ws), clipId) : null;
+      // A closed group moves whole along the storyline, whichever row of its slab is pressed; pressed
+      // on an upper-track clip or a detached sound, its block is led by the group's storyline clip.
+      const lead = groupLeadOf(contextOf(live.current.ws), clipId);
       if (lead !== null) {
-        begin(event, lead, 'video', 'story');
+        const onStory = !range.lifted && !(lane === 'audio' && !range.linked);
+        begin(event, onStory ? clipId : lead, onStory ? lane : 'video', 'story');
         if (session.current) session.current.along = true;
         return;
       }
