@@ -33,7 +33,9 @@
 // Last a group of two clips: a rubber band over one member picks both; dragged by its slab the group
 // moves whole past the clip after it; opened, a member drags alone and stays in the group; a member
 // deleted from the open group leaves one clip, which is ungrouped with the group's opacity baked
-// into its own, and Ctrl+Z takes each step back. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// into its own, and Ctrl+Z takes each step back. Closed with its members apart, the group is pulled
+// together and moved by one drag of its slab, one Ctrl+Z taking it back; a group whose member on
+// video track 1 sits over a clip outside it takes that member along. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -51,6 +53,7 @@ let speedProject;
 let soundsProject;
 let joinsProject;
 let groupsProject;
+let apartProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -90,7 +93,7 @@ before(async () => {
   makeTestVideo(videoPath, 2);
   const info = { duration: 2, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 25 };
   // A talk project over one video: its clips and when it was last changed.
-  const writeTalk = (id, name, clips, { updatedAt = 1_700_000_000_000, sourcePath = videoPath, sourceInfo = info } = {}) =>
+  const writeTalk = (id, name, clips, { updatedAt = 1_700_000_000_000, sourcePath = videoPath, sourceInfo = info, lifted = [] } = {}) =>
     writeProjectFile(projectsDir, {
       id,
       name,
@@ -99,6 +102,7 @@ before(async () => {
         kind: 'video',
         sources: [{ id: 's1', sourcePath, proxyPath: sourcePath, info: sourceInfo }],
         clips: clips.map((clip) => ({ sourceId: 's1', in: 0, out: 2, ...clip })),
+        liftedClips: lifted.map((clip) => ({ sourceId: 's1', in: 0, out: 2, videoTrack: 1, ...clip })),
         output: {},
       },
     });
@@ -132,6 +136,11 @@ before(async () => {
     ],
     { updatedAt: 1_600_000_000_000 },
   );
+  // A group whose storyline members stand apart, the third clip between them, with a member on
+  // video track 1 over that third clip.
+  apartProject = writeTalk('apart', 'Apart talk', [{ id: 'c1', linkGroupId: 'g1' }, { id: 'c2' }, { id: 'c3', linkGroupId: 'g1' }], {
+    lifted: [{ id: 'u1', linkGroupId: 'g1', out: 1, connectStartSec: 2.5 }],
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -1065,12 +1074,14 @@ test('a group is picked whole by a rubber band and dragged whole by its slab; op
   await waitFor('the group move undone', async () => (await order()) === 'c1 c2 c3');
 
   // Opened by a double-click, its first member drags alone to the end and stays in the group.
-  const slabPoint = await pointOn(slabSelector);
-  for (const clickCount of [1, 2]) {
-    await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...slabPoint, button: 'left', buttons: 1, clickCount });
-    await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...slabPoint, button: 'left', buttons: 0, clickCount });
-  }
-  await waitFor('the group open', () => page.evaluate(`document.querySelector('.timelineGroupFrame') !== null && document.querySelector('${slabSelector}') === null`));
+  const openGroupBy = async (slabPoint) => {
+    for (const clickCount of [1, 2]) {
+      await page.client.Input.dispatchMouseEvent({ type: 'mousePressed', ...slabPoint, button: 'left', buttons: 1, clickCount });
+      await page.client.Input.dispatchMouseEvent({ type: 'mouseReleased', ...slabPoint, button: 'left', buttons: 0, clickCount });
+    }
+    await waitFor('the group open', () => page.evaluate(`document.querySelector('.timelineGroupFrame') !== null && document.querySelector('${slabSelector}') === null`));
+  };
+  await openGroupBy(await pointOn(slabSelector));
   const member = await pointOn(cardSelector('c1'));
   await dragBy(member, { x: member.x + 2.4 * width, y: member.y });
   await waitFor('the member moved alone to the end', async () => (await order()) === 'c2 c3 c1');
@@ -1078,8 +1089,23 @@ test('a group is picked whole by a rubber band and dragged whole by its slab; op
     const clips = saved();
     return clips.map((c) => `${c.id}:${c.linkGroupId ?? '-'}`).join(' ') === 'c2:g1 c3:- c1:g1';
   }, 15_000);
+
+  // Closed again, the group with the third clip between its members is pulled together behind its
+  // first member and moved past the third clip by one drag of its slab, which one Ctrl+Z takes back.
+  await key('Escape', 'Escape', 27);
+  await waitFor('the group closed', () => page.evaluate(`document.querySelector('.timelineGroupFrame') === null && document.querySelector('${slabSelector}') !== null`));
+  const apart = await pointOn(slabSelector);
+  await dragBy(apart, { x: apart.x + 1.6 * width, y: apart.y });
+  await waitFor('the group pulled together and moved past the third clip', async () => (await order()) === 'c3 c2 c1');
+  await waitFor('the project file with the group together after the third clip', () => {
+    const clips = saved();
+    return clips.map((c) => `${c.id}:${c.linkGroupId ?? '-'}`).join(' ') === 'c3:- c2:g1 c1:g1';
+  }, 15_000);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the pulling and the move undone in one step', async () => (await order()) === 'c2 c3 c1');
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the member move undone', async () => (await order()) === 'c1 c2 c3');
+  await openGroupBy(await pointOn(slabSelector));
 
   // Deleting the second member from the open group leaves one clip: it is ungrouped, and the
   // group's half opacity over its own 80 % becomes its own 40 %.
@@ -1100,4 +1126,40 @@ test('a group is picked whole by a rubber band and dragged whole by its slab; op
     const clips = saved();
     return clips.length === 3 && clips[0].linkGroupId === 'g1' && clips[0].opacity === 80 && clips[0].groupLook?.opacity === 50;
   }, 15_000);
+});
+
+test('a closed group whose members stand apart is pulled together by a drag of its slab and moved, its upper-track member coming along, and Ctrl+Z takes it all back', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Apart talk');
+  await waitFor('three clips on the storyline and one above', async () => (await shape()) === 'c1@0 c2@0 c3@0 u1@1', 30_000);
+  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
+  if ((await magnet()) === 'false') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
+  await waitFor('the magnet on', async () => (await magnet()) === 'true');
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const saved = () => JSON.parse(readFileSync(apartProject, 'utf8')).transcript;
+  const file = () => {
+    const { clips, liftedClips = [] } = saved();
+    return `${clips.map((c) => c.id).join(' ')} | ${liftedClips.map((c) => `${c.id}@${c.connectStartSec}`).join(' ')}`;
+  };
+  const slabSelector = 'button.timelineGroupSlab';
+  const fitted = await waitFor('the fitted clips under the group slab', async () => {
+    const now = await layout();
+    return now.cards.length === 4 && (await page.evaluate(`document.querySelector('${slabSelector}') !== null`)) && now;
+  });
+  const width = fitted.cards[0].right - fitted.cards[0].left;
+
+  // 1.6 clip widths to the right: the group, pulled together behind its first clip, lands after the
+  // clip that stood between its members, 2 s later, and its member above moves on by those 2 s.
+  const onSlab = await pointOn(slabSelector);
+  await dragBy(onSlab, { x: onSlab.x + 1.6 * width, y: onSlab.y });
+  let seen;
+  await waitFor('the project file with the group together after the middle clip and its upper member 2 s on', () => (seen = file()) === 'c2 c1 c3 | u1@4.5', 15_000).catch((error) => {
+    throw new Error(`${error.message} (it read ${seen})`);
+  });
+  assert.equal(await shape(), 'c2@0 c1@0 c3@0 u1@1', 'the timeline shows the new order');
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the pulling and the move taken back in one step', () => (seen = file()) === 'c1 c2 c3 | u1@2.5', 15_000).catch((error) => {
+    throw new Error(`${error.message} (it read ${seen})`);
+  });
 });

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { GroupLook } from '../../project/model/groupLook';
 import type { TrackState } from '../../project/model/tracks';
-import { frameAspect, normaliseGroupLooks, settleGroups, ungroup } from './groups';
+import { carryGroupMembers, frameAspect, normaliseGroupLooks, settleGroups, ungroup } from './groups';
 
 const clip = (id: string, extra: Partial<ProjectClip> = {}): ProjectClip => ({ id, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], ...extra });
 const member = (id: string, look: GroupLook | undefined, extra: Partial<ProjectClip> = {}) => clip(id, { linkGroupId: 'g1', ...(look ? { groupLook: look } : {}), ...extra });
@@ -159,5 +159,26 @@ describe('groups after every edit', () => {
     expect([...after.clips, ...after.lifted].map((c) => c.groupLook)).toEqual([undefined, look, look, look]);
     const led = normaliseGroupLooks(state([member('c2', look), member('c3', undefined)], [lifted]));
     expect([...led.clips, ...led.lifted].map((c) => c.groupLook)).toEqual([look, look, look]);
+  });
+});
+
+describe('upper-track members carried by a storyline move of their group', () => {
+  // Storyline c1 (g1) c2 c3 (g1), two seconds each after a one-second head gap: 1, 3 and 5 s.
+  const before = { ...state([member('c1', undefined), clip('c2'), member('c3', undefined)]), headGapSec: 1 };
+  const upper = (start: number, group?: string): LiftedClip => ({ ...clip('u', group ? { linkGroupId: group } : {}), connectStartSec: start, videoTrack: 1 });
+  // Re-anchoring is stood in for by a far-off mark, so each case shows which rule placed the clip.
+  const reanchored = (c: LiftedClip): LiftedClip => ({ ...c, connectStartSec: c.connectStartSec! + 100 });
+  it.each<[string, LiftedClip, number, number]>([
+    ['a member over a moved clip stays over its picture', upper(1.5, 'g1'), 2, 101.5],
+    ['a member in the gap after a moved clip keeps its distance from it', upper(7.5, 'g1'), 2, 107.5],
+    ['a member over a clip outside the group moves with the block', upper(3.5, 'g1'), 2, 5.5],
+    ['a member in the head gap moves with the block', upper(0.5, 'g1'), 2, 2.5],
+    ['a member moved back past the start stops at 0', upper(3.5, 'g1'), -4, 0],
+    ['a clip of a group that did not move is left to re-anchoring', upper(3.5, 'g2'), 2, 103.5],
+    ['a clip in no group is left to re-anchoring', upper(3.5), 2, 103.5],
+  ])('%s', (_name, lifted, shift, start) => {
+    const now = { ...before, lifted: [lifted] };
+    const [carried] = carryGroupMembers(now, now.lifted.map(reanchored), ['c1', 'c3'], new Set(['g1']), shift);
+    expect(carried!.connectStartSec).toBeCloseTo(start, 9);
   });
 });

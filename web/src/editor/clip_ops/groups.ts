@@ -79,6 +79,33 @@ export function groupIsBlock(state: TrackState, ids: readonly string[]): boolean
     .every((x) => !(x.row !== null && inBox(pictures, x.start, x.end, x.row)) && !(x.sound && inBox(sounds, x.sound.start, x.sound.end, x.sound.row)));
 }
 
+/**
+ * The upper-track clips once a storyline move has carried whole groups along: every member of
+ * `groups` comes with them. A member whose start lies over one of the moved storyline clips (or in
+ * the gap after one) stays over the same picture, where re-anchoring put it; any other member moves
+ * by `shift`, as the group's block did. `reanchored` is the upper-track list after re-anchoring.
+ */
+export function carryGroupMembers(before: TrackState, reanchored: readonly LiftedClip[], movedIds: readonly string[], groups: ReadonlySet<string>, shift: number): LiftedClip[] {
+  const lifted = [...reanchored];
+  if (groups.size === 0 || !Number.isFinite(shift)) return lifted;
+  const moved = new Set(movedIds);
+  const starts = storylineStarts(before.clips, before.headGapSec);
+  const anchorOf = (time: number) => {
+    let under: string | null = null;
+    for (let i = 0; i < before.clips.length; i += 1) if (starts[i]! <= time) under = before.clips[i]!.id;
+    return under;
+  };
+  const old = new Map(before.lifted.map((c) => [c.id, c]));
+  return lifted.map((c) => {
+    const group = linkGroupOf(c);
+    const was = old.get(c.id);
+    if (!group || !groups.has(group) || !was) return c;
+    const anchor = anchorOf(liftedStart(was));
+    if (anchor !== null && moved.has(anchor)) return c;
+    return { ...c, connectStartSec: Math.max(0, liftedStart(was) + shift) };
+  });
+}
+
 /** From the earliest start to the latest end of the items' pictures and sounds; null when none. */
 function spanOf(items: readonly GroupLayoutItem[]): { start: number; end: number } | null {
   let span: { start: number; end: number } | null = null;

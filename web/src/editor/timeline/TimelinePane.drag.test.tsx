@@ -652,6 +652,24 @@ describe('a group on the timeline', () => {
     expect(commits[0]!.lifted).toMatchObject([{ id: 'u1', videoTrack: 1, connectStartSec: 2.5 }]);
   });
 
+  it('with its members apart, dragged sideways by its slab on the upper row, is pulled together and moved along the storyline, not lifted, its upper member coming along', async () => {
+    // u1 sits over c2, which is outside the group: it moves on with the group's block.
+    const upper: LiftedClip = { ...grouped('u1'), connectStartSec: 2.5, videoTrack: 1 };
+    await mount(true, [grouped('c1'), clip('c2'), grouped('c3')], [source], [upper]);
+    const s = scale();
+    const upperSlab = document.querySelector<HTMLElement>('[data-video-track="1"] button.timelineGroupSlab')!;
+    await pointer('pointerdown', 0.5 * s, rowTop(1) + 28, upperSlab);
+    for (const t of [1.5, 3, 4.5, 5.5]) {
+      await pointer('pointermove', t * s, rowTop(1) + 28);
+      await frames(20);
+    }
+    expect(shape()).toBe('c1@0:2.00 c2@0:0.00 c3@0:4.00 u1@1:4.50');
+    await pointer('pointerup', 5.5 * s, rowTop(1) + 28);
+    expect(commits).toHaveLength(1);
+    expect(lastLayout()).toBe('c2@0.00 c1@2.00 c3@4.00');
+    expect(commits[0]!.lifted).toMatchObject([{ id: 'u1', videoTrack: 1, connectStartSec: 4.5 }]);
+  });
+
   it('of upper-track clips, pressed before it is selected, is selected and dragged whole by one press', async () => {
     const upper = (id: string, at: number): LiftedClip => ({ ...clip(id), linkGroupId: 'g2', connectStartSec: at, videoTrack: 1 });
     await mount(true, [clip('c1'), clip('c2'), clip('c3')], [source], [upper('u1', 0), upper('u2', 2)]);

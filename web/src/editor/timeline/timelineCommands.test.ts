@@ -13,6 +13,7 @@ import {
   duplicateClipsOf,
   FREEZE_OFF_CLIP,
   freezeFrameAt,
+  gatheredBlockOf,
   groupIsBlock,
   insertGapAt,
   liftClip,
@@ -59,6 +60,9 @@ const layout = (state: TrackState) => {
 };
 
 const whole = (...ids: string[]): ClipLaneRef[] => ids.map((clipId) => ({ clipId, lane: null }));
+
+/** A two-second clip on video track 1 from `start`, in `group` when given. */
+const upperClip = (id: string, group: string | undefined, start: number): LiftedClip => ({ ...storyline(id)[0]!, ...(group ? { linkGroupId: group } : {}), connectStartSec: start, videoTrack: 1 });
 
 describe('deleteSelection', () => {
   it.each([
@@ -126,6 +130,66 @@ describe('moving clips', () => {
   ])('%s', (_, line, open, clipId, blockStart, after) => {
     const outcome = moveClipToTime({ ...ctx(line, [], true), openGroupId: open }, clipId, blockStart, 0, 0, []);
     expect(outcome && 'edit' in outcome && layout(outcome.edit)).toBe(after);
+  });
+
+  it.each<[string, string, boolean, string, number, string]>([
+    ['a group moved apart is pulled together behind its first clip in place', 'c1:g1 c2 c3:g1', true, 'c1', 0, 'c1@0 c3@2 c2@4'],
+    ['then moves on as one block', 'c1:g1 c2 c3:g1', true, 'c1', 6, 'c2@0 c1@2 c3@4'],
+    ['dragged by its later member, the block starts that far before it', 'c1:g1 c2 c3:g1', true, 'c3', 8, 'c2@0 c1@2 c3@4'],
+    ['the gap the pulling leaves at the end goes', 'c1:g1 c2:1 c3:g1', false, 'c1', 0, 'c1@0 c3@2 c2@4'],
+    ['gaps inside the pulled group stay', 'c1:g1:1 c2 c3:g1', false, 'c1', 0, 'c1@0 c3@3 c2@5'],
+  ])('%s', (_, line, magnet, clipId, blockStart, after) => {
+    const outcome = moveClipToTime(ctx(line, [], magnet), clipId, blockStart, 0, 0, []);
+    if (!outcome || !('edit' in outcome)) throw new Error(`not moved: ${JSON.stringify(outcome)}`);
+    expect(layout(outcome.edit)).toBe(after);
+    expect(outcome.edit.clips.at(-1)!.gapAfterSec ?? 0).toBe(0);
+  });
+
+  it('tells how far the pressed member lies into the pulled-together block', () => {
+    const block = gatheredBlockOf(ctx('c1:g1:1 c2 c3:g1 c4:g1'), 'c4');
+    expect(block.ids).toEqual(['c1', 'c3', 'c4']);
+    expect(layout({ clips: block.clips, lifted: [], headGapSec: 0 })).toBe('c1@0 c3@3 c4@5 c2@7');
+    expect(block.offset).toBe(5);
+  });
+
+  it('snaps the pulled group to a target of a clip the pulling moved, where that clip then is', () => {
+    // c2's detached sound ends at 5 s; pulled behind the group, c2 starts at 4 s, so its sound ends at 7 s.
+    const state = ctx('c1:g1 c2:4:unlinked c3:g1').state;
+    state.clips[1]!.audioOffsetSec = 1;
+    const outcome = moveClipToTime({ state, magnet: false, selection: [] }, 'c1', 3.1, 0.2, 0, [{ at: 5, clipId: 'c2' }]);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(layout(outcome.edit)).toBe('c2@0 c1@3 c3@5');
+  });
+
+  it.each<[string, string, LiftedClip[], number, number[]]>([
+    [
+      'a member over a clip outside the group moves with the group, one over a member stays over it',
+      'c1:g1 c2:g1 c3',
+      [upperClip('u1', 'g1', 4.5), upperClip('u2', 'g1', 0.5), upperClip('u3', undefined, 4.5)],
+      2,
+      [6.5, 2.5, 0.5],
+    ],
+    [
+      'members of a group pulled together: one over the clip between them moves with the block, one over a member follows it',
+      'c1:g1 c2 c3:g1',
+      [upperClip('u1', 'g1', 2.5), upperClip('u2', 'g1', 4.5), upperClip('u3', undefined, 2.5)],
+      6,
+      // c1 moves on by 2 s; c3 lands where it stood; c2 goes back to the start.
+      [4.5, 4.5, 0.5],
+    ],
+  ])('%s', (_, line, lifted, blockStart, starts) => {
+    const outcome = moveClipToTime({ ...ctx(line, [], true), state: { clips: storyline(line), lifted, headGapSec: 0 } }, 'c1', blockStart, 0, 0, []);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(outcome.edit.lifted.map(liftedStart)).toEqual(starts);
+  });
+
+  it('leaves the upper-track members of the open group where they are over the storyline', () => {
+    const lifted = [upperClip('u1', 'g1', 4.5)];
+    const outcome = moveClipToTime({ state: { clips: storyline('c1:g1 c2:g1 c3'), lifted, headGapSec: 0 }, magnet: true, selection: [], openGroupId: 'g1' }, 'c1', 4, 0, 0, []);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(layout(outcome.edit)).toBe('c2@0 c3@2 c1@4');
+    // It stays over c3, which moved back to 2 s.
+    expect(outcome.edit.lifted.map(liftedStart)).toEqual([2.5]);
   });
 
   it('grows a head gap from the dwell with the magnet off only', () => {

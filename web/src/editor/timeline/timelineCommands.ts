@@ -24,10 +24,11 @@ import {
 } from '../../project/model/tracks';
 import { formatDurationShort } from '../../ui/format';
 import { isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
-import { duplicateClips, moveClipsToIndex, removeClipsLeavingGap } from '../clip_ops/arrange';
+import { duplicateClips, gatherClips, moveClipsToIndex, removeClipsLeavingGap } from '../clip_ops/arrange';
 import { moveClipBlock, type SnapTarget } from '../clip_ops/blockMove';
 import { detachClipAudio, linkGroupOf, setClipLane, setDetachedAudio } from '../clip_ops/detachedAudio';
-import { groupIsBlock, ungroup } from '../clip_ops/groups';
+import { gapAfter, withGapAfter } from '../clip_ops/gaps';
+import { carryGroupMembers, groupIsBlock, ungroup } from '../clip_ops/groups';
 import { trimClipEdge, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
 import { withManualLength } from '../clip_ops/zoomEdits';
 import { closeEmptyStretches, emptyStretches, insertGap, resizeGapAfter } from '../clip_ops/emptySpace';
@@ -91,28 +92,87 @@ export function groupLeadOf(ctx: CommandContext, clipId: string): string | null 
   return clips.find((c) => linkGroupOf(c) === group)?.id ?? null;
 }
 
+/** The storyline a drag of a clip's block works on, and where the pressed clip lies in it. */
+export interface GatheredBlock {
+  /** The block's storyline clips, in storyline order. */
+  ids: string[];
+  /** The storyline with the block pulled together behind its first clip. */
+  clips: ProjectClip[];
+  /** How far the pressed clip starts after the block's first clip in that storyline. */
+  offset: number;
+  /** Upper-track members of the block's closed groups: they move with it. */
+  carried: string[];
+}
+
+/**
+ * The block a press on a storyline clip drags, pulled together behind its first clip when a move
+ * made while its group was open left the members apart. A gap the pulling leaves at the end of the
+ * timeline goes: the end keeps the gap it had.
+ */
+export function gatheredBlockOf(ctx: CommandContext, clipId: string): GatheredBlock {
+  const { clips, headGapSec, lifted } = ctx.state;
+  const ids = blockIdsOf(clips, clipId, ctx.openGroupId);
+  const gathered = gatherClips(clips, ids);
+  const last = gathered.length - 1;
+  if (last >= 0 && gathered[last]!.id !== clips[last]!.id) gathered[last] = withGapAfter(gathered[last]!, gapAfter(clips[last]!));
+  const starts = storylineStarts(gathered, headGapSec);
+  const first = gathered.findIndex((c) => ids.includes(c.id));
+  const pressed = gathered.findIndex((c) => c.id === clipId);
+  const groups = carriedGroups(clips, ids, ctx.openGroupId);
+  return {
+    ids,
+    clips: gathered,
+    offset: first >= 0 && pressed >= 0 ? starts[pressed]! - starts[first]! : 0,
+    carried: lifted.filter((c) => groups.has(linkGroupOf(c) ?? '')).map((c) => c.id),
+  };
+}
+
+/** The closed groups a storyline block carries whole. */
+function carriedGroups(clips: readonly ProjectClip[], ids: readonly string[], openGroupId: string | null | undefined): Set<string> {
+  const chosen = new Set(ids);
+  const groups = new Set<string>();
+  for (const c of clips) {
+    const group = chosen.has(c.id) ? linkGroupOf(c) : undefined;
+    if (group && group !== openGroupId) groups.add(group);
+  }
+  return groups;
+}
+
 export const withStoryline = (state: TrackState, clips: ProjectClip[], headGapSec: number, join = false): TrackState => ({
   clips,
   headGapSec,
   lifted: reanchorLifted(state.clips, state.headGapSec, clips, headGapSec, state.lifted, { join }).lifted,
 });
 
-/** Drags a storyline clip (with its group) so that the block starts as near `blockStart` as it may. */
+/**
+ * Drags a storyline clip (with its group) so that the block starts as near `blockStart` as it may.
+ * A group whose members were moved apart is first pulled together, all in the same edit; the group's
+ * upper-track members come along.
+ */
 export function moveClipToTime(ctx: CommandContext, clipId: string, blockStart: number, tolerance: number, dwell: number, magnets: readonly SnapTarget[]): CommandOutcome {
   const { state } = ctx;
-  const ids = blockIdsOf(state.clips, clipId, ctx.openGroupId);
+  const block = gatheredBlockOf(ctx, clipId);
+  const { ids } = block;
+  const before = storylineStarts(state.clips, state.headGapSec);
+  const startOf = new Map(state.clips.map((c, i) => [c.id, before[i]!]));
+  // The targets were read off the timeline as it stands; those of clips the pulling moved go with them.
+  const gatheredStarts = storylineStarts(block.clips, state.headGapSec);
+  const pulled = new Map(block.clips.map((c, i) => [c.id, gatheredStarts[i]! - startOf.get(c.id)!]));
+  const targets = magnets.map((m) => (m.clipId !== undefined && pulled.has(m.clipId) ? { ...m, at: m.at + pulled.get(m.clipId)! } : m));
   // A dwell at the left edge becomes a gap in front of the storyline, the block landing after it.
   const extra = ctx.magnet ? 0 : Math.max(0, dwell);
   const open = ctx.openGroupId ?? undefined;
-  const moved = moveClipBlock(state.clips, state.headGapSec + extra, ids, blockStart + extra, tolerance, magnets, ctx.magnet, open);
+  const moved = moveClipBlock(block.clips, state.headGapSec + extra, ids, blockStart + extra, tolerance, targets, ctx.magnet, open);
   if (moved.reason) return { refused: { reason: moved.reason } };
-  const before = storylineStarts(state.clips, state.headGapSec);
-  const startOf = new Map(state.clips.map((c, i) => [c.id, before[i]!]));
   const after = storylineStarts(moved.clips, moved.headGap);
   if (moved.clips.length === state.clips.length && moved.clips.every((c, i) => Math.abs(after[i]! - (startOf.get(c.id) ?? NaN)) < 1e-9)) return null;
   const index = moved.clips.findIndex((c) => c.id === clipId);
+  const edit = withStoryline(state, moved.clips, moved.headGap);
+  const first = ids[0]!;
+  const shift = after[moved.clips.findIndex((c) => c.id === first)]! - startOf.get(first)!;
+  const lifted = block.carried.length > 0 ? carryGroupMembers(state, edit.lifted, ids, carriedGroups(state.clips, ids, ctx.openGroupId), shift) : edit.lifted;
   return {
-    edit: withStoryline(state, moved.clips, moved.headGap),
+    edit: { ...edit, lifted },
     notice: { key: 'movedClipOf', values: { index: index + 1, total: moved.clips.length } },
   };
 }

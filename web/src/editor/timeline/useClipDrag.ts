@@ -6,7 +6,8 @@
 // lost window or an edit arriving during a track or sound drag drop it. A card's speed strip changes
 // the clip's speed by where its end is dragged. Selected detached sounds and lifted clips, pressed
 // together, move by one shift that lets one of them meet a clip edge or the playhead. A closed group
-// moves whole by any of its members; a member of the group open for editing moves alone.
+// moves whole by any of its members, pulled together first when its members stand apart, its
+// upper-track members coming along; a member of the group open for editing moves alone.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ProjectSource } from '../../project/model/sources';
@@ -17,7 +18,7 @@ import type { Workspace } from '../workspace/useWorkspace';
 import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
 import { setClipSpeed } from '../clip_ops/speed';
 import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, videoTrackAt, type RowBox } from './clipDrag';
-import { blockIdsOf, dropLiftedClip, groupLeadOf, groupMoveMembers, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, moveSelectionBy, trimEdge, type CommandContext } from './timelineCommands';
+import { dropLiftedClip, gatheredBlockOf, groupLeadOf, groupMoveMembers, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, moveSelectionBy, trimEdge, type CommandContext } from './timelineCommands';
 import type { ClipLaneRef, Lane, TimelineClipRange } from './timelineModel';
 import { contextOf, type TimelineCommands } from './useTimelineCommands';
 
@@ -53,7 +54,7 @@ interface Session {
   rows: RowBox[];
   audioRows: RowBox[];
   started: boolean;
-  /** A storyline move that stays on the storyline: a group dragged by one of its other members. */
+  /** A storyline move that stays on the storyline: a closed group's, which moves whole. */
   along?: boolean;
   dwell: number;
   ctx: CommandContext;
@@ -171,14 +172,15 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       const track = s.along ? 0 : (videoTrackAt(s.lastY, s.rows) ?? 0);
       const start = Math.max(0, time - s.grab);
       if (s.kind === 'story' && track === 0) {
-        const ids = new Set(blockIdsOf(s.ctx.state.clips, s.clipId, s.ctx.openGroupId));
-        const blockFirst = g.ranges.filter((r) => ids.has(r.clipId)).reduce((low, r) => Math.min(low, r.start), range.start);
-        const blockStart = Math.max(0, start - (range.start - blockFirst));
-        const magnets = snapTargetsOf(g.ranges, ids, playhead);
+        // The block as it will move: pulled together when its members stand apart, with the
+        // upper-track members of its group, which are no targets either.
+        const block = gatheredBlockOf(s.ctx, s.clipId);
+        const blockStart = Math.max(0, start - block.offset);
+        const magnets = snapTargetsOf(g.ranges, new Set([...block.ids, ...block.carried]), playhead);
         const dwell = s.ctx.magnet ? 0 : s.dwell;
         commit = { kind: 'move', blockStart, tolerance, dwell, magnets };
         const outcome = moveClipToTime(s.ctx, s.clipId, blockStart, tolerance, dwell, magnets);
-        edit = outcome && 'edit' in outcome ? outcome.edit : null;
+        edit = outcome && 'edit' in outcome ? (block.carried.length > 0 ? normalizeTracks(outcome.edit) : outcome.edit) : null;
       } else if (s.kind === 'story') {
         commit = { kind: 'lift', start, track };
         const outcome = liftClip(s.ctx, s.clipId, start, track);
@@ -323,11 +325,12 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       if (event.button !== 0 || event.shiftKey || event.ctrlKey || event.metaKey || event.altKey) return;
       const range = live.current.geometry().ranges.find((r) => r.clipId === clipId);
       if (!range) return;
-      // An upper-track clip or a detached sound of a closed group moves the whole group along the
-      // storyline, its block led by the group's storyline clip.
-      const lead = range.lifted || (lane === 'audio' && !range.linked) ? groupLeadOf(contextOf(live.current.ws), clipId) : null;
+      // A closed group moves whole along the storyline, whichever row of its slab is pressed; pressed
+      // on an upper-track clip or a detached sound, its block is led by the group's storyline clip.
+      const lead = groupLeadOf(contextOf(live.current.ws), clipId);
       if (lead !== null) {
-        begin(event, lead, 'video', 'story');
+        const onStory = !range.lifted && !(lane === 'audio' && !range.linked);
+        begin(event, onStory ? clipId : lead, onStory ? lane : 'video', 'story');
         if (session.current) session.current.along = true;
         return;
       }
