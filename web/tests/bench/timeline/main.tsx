@@ -52,6 +52,11 @@ const workspace = {
   historyStatus: { pos: 0, stackLength: 1 },
   pendingSilenceOverlay: [],
   blipOverlay: [],
+  // No length is being previewed: the previewed storyline is the storyline itself.
+  freezePreviewClips: clips,
+  durationPreviewLifted: lifted,
+  selectedKeyframes: [],
+  handleSelectKeyframes: () => undefined,
 };
 
 const root = createRoot(document.getElementById('root')!);
