@@ -121,12 +121,12 @@ std::optional<QByteArray> PageSchemeHandler::body(std::string_view key) {
       assets_.begin(), assets_.end(), key,
       [](const EmbeddedAsset& asset, std::string_view k) { return asset.path < k; });
   if (found == assets_.end() || found->path != key) return std::nullopt;
-  if (!key.ends_with(".html")) return decompress(*found);
-  if (const auto cached = pages_.find(key); cached != pages_.end()) return cached->second;
-  const QByteArray raw = decompress(*found);
-  QByteArray page = bytes_of(with_policy_meta(std::string_view(raw.data(), raw.size()), policy_));
-  pages_.emplace(std::string(key), page);
-  return page;
+  if (const auto kept = replies_.find(key); kept != replies_.end()) return kept->second;
+  QByteArray reply = decompress(*found);
+  if (key.ends_with(".html"))
+    reply = bytes_of(with_policy_meta(std::string_view(reply.data(), reply.size()), policy_));
+  replies_.emplace(std::string(key), reply);
+  return reply;
 }
 
 void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {

@@ -52,7 +52,9 @@ class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
  private:
   std::span<const EmbeddedAsset> assets_;
   std::string policy_;
-  std::map<std::string, QByteArray, std::less<>> pages_;  // HTML with the policy, made once
+  // Each reply is made once and shared: a page asks for the same scripts on every load and reload,
+  // and decompressing them again on the main thread holds up the page being shown.
+  std::map<std::string, QByteArray, std::less<>> replies_;
 };
 
 }  // namespace lq::shell

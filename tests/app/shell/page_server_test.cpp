@@ -192,7 +192,10 @@ TEST(PageSchemeHandler, AnswersKeysWithTheirBytesAndPagesWithThePolicy) {
             first(page->toStdString(), "<script"));
   EXPECT_EQ(handler.body("/index.html"), page);  // served again from the made page
 
-  EXPECT_EQ(handler.body("/assets/app.js"), QByteArray::fromStdString(script));
+  const auto code = handler.body("/assets/app.js");
+  EXPECT_EQ(code, QByteArray::fromStdString(script));
+  // Asked again, the script is the reply made the first time rather than decompressed anew.
+  EXPECT_EQ(handler.body("/assets/app.js")->constData(), code->constData());
   EXPECT_EQ(handler.body("/brand/icon.png"), QByteArray::fromStdString(binary));
   EXPECT_EQ(handler.body("/assets/empty.css"), QByteArray());
   for (const char* unknown : {"/missing.html", "/index", "index.html", "/assets/", "", "/"}) {
@@ -209,6 +212,8 @@ TEST(PageSchemeHandler, CorruptEmbeddedBytesAreAnErrorNotAShortPage) {
   PageSchemeHandler handler(assets, "");
   EXPECT_THROW(handler.body("/a.css"), std::runtime_error);
   EXPECT_THROW(handler.body("/b.css"), std::runtime_error);
+  // A failed reply is not kept: asked again, it is the same error rather than an empty answer.
+  EXPECT_THROW(handler.body("/a.css"), std::runtime_error);
 }
 
 TEST(ContentTypes, ByExtension) {
