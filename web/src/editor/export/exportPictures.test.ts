@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { CaptionCue } from '../../project/model/captionCues';
 import { DEFAULT_CAPTION_STYLE, type CaptionStyle } from '../../project/model/captionSettings';
 import type { LiftedClip } from '../../project/model/clips';
+import { groupExtents } from '../../project/model/groupLook';
 import { normalizeTextStyle } from '../../project/model/textStyle';
 import { captionBand, captionLines } from '../render/textPictures';
 import { captionLayer, captionSegments, segmentKey, textLayers, type PictureDrawer, type PictureJob } from './exportPictures';
@@ -123,6 +124,36 @@ describe('the text pictures of an export', () => {
     const list = String(files.get('/work/render_abc123_text_t2.ffconcat')).split('\n');
     expect(list.slice(0, 4)).toEqual(['ffconcat version 1.0', "file '/work/render_abc123_text_t2_0.png'", 'option framerate 10', 'duration 0.100000000']);
     expect(list.slice(-4)).toEqual(['duration 0.700000000', "file '/work/render_abc123_text_t2_3.png'", 'option framerate 10', '']);
+  });
+
+  // A text from 2 s to 3 s in a group with a picture from 1 s, moved right by a tenth of the
+  // 1920 px frame (192 px) at half opacity.
+  const look = { transform: { x: 10, y: 0, scale: 100, rotation: 0 }, opacity: 50 };
+  const groupWith = (storyline: boolean) =>
+    groupExtents([
+      { clipId: 'p1', linkGroupId: 'g1', groupLook: look, timelineIn: 1, timelineOut: 3, storyline },
+      { clipId: 't4', linkGroupId: 'g1', groupLook: look, timelineIn: 2, timelineOut: 3, storyline: false },
+    ]);
+  const move = 'pad=2112:1080:192:0:color=0x00000000,crop=1920:1080:0:0,scale=1920:1080,setsar=1';
+
+  it.each([
+    { what: 'a group on the tracks alone shows it at the group’s opacity, then moves it', storyline: false, steps: ["lutyuv=a='val*0.5'", move] },
+    { what: 'a group with a storyline clip only moves it (its opacity is a dip over its tracks)', storyline: true, steps: [move] },
+  ])('$what, after the text’s own fade', async ({ storyline, steps }) => {
+    const { drawer, job } = recorder();
+    const texts = [textClip('t4', { content: 'Hi' }, { fadeInSec: 0.5, linkGroupId: 'g1', groupLook: look } as Partial<LiftedClip>)];
+    const [plain] = await textLayers(texts, drawer, job);
+    const [grouped] = await textLayers(texts, drawer, job, groupWith(storyline));
+    const own = plain!.chain(3, '');
+    expect(grouped!.chain(3, '[l0]')).toBe(`${own},${steps.join(',')}[l0]`);
+    expect(own).toMatch(/fade=t=in:st=2\.000000:d=0\.500000:alpha=1$/);
+  });
+
+  it('a typewriter text in a group takes the group’s move over its changing pictures', async () => {
+    const { drawer, job } = recorder();
+    const texts = [textClip('t4', { content: 'abc', typewriterIn: true }, { fadeInSec: 0.3, linkGroupId: 'g1', groupLook: look } as Partial<LiftedClip>)];
+    const [layer] = await textLayers(texts, drawer, job, groupWith(true));
+    expect(layer!.chain(3, '[l0]')).toMatch(new RegExp(`setpts=PTS-STARTPTS\\+2\\.000000/TB,${move}\\[l0\\]$`));
   });
 
   it('leaves out texts whose picture is off', async () => {
