@@ -1,9 +1,15 @@
+import { mkdtempSync, rmSync } from 'node:fs';
+import { writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { CaptionCue } from '../../project/model/captionCues';
 import { DEFAULT_CAPTION_STYLE, type CaptionStyle } from '../../project/model/captionSettings';
 import type { LiftedClip } from '../../project/model/clips';
 import { groupExtents } from '../../project/model/groupLook';
 import { normalizeTextStyle } from '../../project/model/textStyle';
+import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
+import { drawLayers } from '../render/layerGraph';
 import { captionBand, captionLines } from '../render/textPictures';
 import { captionLayer, captionSegments, segmentKey, textLayers, type PictureDrawer, type PictureJob } from './exportPictures';
 
@@ -155,6 +161,40 @@ describe('the text pictures of an export', () => {
     const [layer] = await textLayers(texts, drawer, job, groupWith(true));
     expect(layer!.chain(3, '[l0]')).toMatch(new RegExp(`setpts=PTS-STARTPTS\\+2\\.000000/TB,${move}\\[l0\\]$`));
   });
+
+  it('ffmpeg draws a grouped text moved by its group and at its opacity over what lies below', async () => {
+    // A 16 px green square in the left half of a 64 x 36 picture, in a group moving it right by half
+    // the frame (32 px) at half opacity, over red.
+    const square = await runProgram('ffmpeg', [
+      '-v', 'error', '-f', 'lavfi', '-i', "color=c=black@0:s=64x36,format=rgba,geq=r='0':g='255':b='0':a='255*between(X,8,23)*between(Y,10,25)'",
+      '-frames:v', '1', '-f', 'image2pipe', '-c:v', 'png', '-',
+    ]);
+    expect(square.code, square.stderr).toBe(0);
+    const dir = mkdtempSync(join(tmpdir(), 'lq-grouped-text-'));
+    try {
+      const drawer: PictureDrawer = { ...recorder().drawer, text: async () => new Uint8Array(square.stdout) };
+      const job: PictureJob = { width: 64, height: 36, fps: 10, scratch: (suffix) => join(dir, `t${suffix}`), write: (path, data) => writeFile(path, data), signal: new AbortController().signal };
+      const halfRight = { transform: { x: 50, y: 0, scale: 100, rotation: 0 }, opacity: 50 };
+      const groups = groupExtents([
+        { clipId: 't5', linkGroupId: 'g1', groupLook: halfRight, timelineIn: 0, timelineOut: 1, storyline: false },
+        { clipId: 'p1', linkGroupId: 'g1', groupLook: halfRight, timelineIn: 0, timelineOut: 1, storyline: false },
+      ]);
+      const layers = await textLayers([textClip('t5', { content: 'x' }, { connectStartSec: 0, linkGroupId: 'g1', groupLook: halfRight } as Partial<LiftedClip>)], drawer, job, groups);
+      const inputs: string[][] = [];
+      const chains = ['color=c=red:s=64x36:r=10:d=1,format=yuv420p[base]'];
+      chains.push(`${drawLayers(inputs, chains, '[base]', layers)}format=rgb24[out]`);
+      const run = await runProgram('ffmpeg', ['-v', 'error', ...inputs.flat(), '-filter_complex', chains.join(';'), '-map', '[out]', '-frames:v', '1', '-f', 'rawvideo', '-']);
+      expect(run.code, run.stderr).toBe(0);
+      const at = (x: number, y: number) => [...run.stdout.subarray((y * 64 + x) * 3, (y * 64 + x) * 3 + 3)];
+      const [r, g, b] = at(48, 18);
+      expect({ r, g, b }).toMatchObject({ r: expect.toSatisfy((v: number) => v > 90 && v < 165), g: expect.toSatisfy((v: number) => v > 90 && v < 165), b: expect.toSatisfy((v: number) => v < 60) });
+      const [ownR, ownG] = at(16, 18);
+      expect(ownR).toBeGreaterThan(200);
+      expect(ownG).toBeLessThan(40);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }, REAL_RUN_LIMIT_MS);
 
   it('leaves out texts whose picture is off', async () => {
     const { drawer, job } = recorder();
