@@ -300,6 +300,28 @@ before(async () => {
       output: { width: 1280, height: 720 },
     },
   });
+  // A green title left of the middle over the red clip, grouped with a small blue picture on track 2:
+  // the group moves them right by a quarter of the frame at half opacity.
+  const titleLook = { transform: { x: 25, y: 0, scale: 100, rotation: 0 }, opacity: 50 };
+  writeProjectFile(projectsDir, {
+    id: 'movedtitle',
+    name: 'Moved title',
+    updatedAt: 1_040_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+      ],
+      clips: [clip('r1', 'red')],
+      liftedClips: [
+        clip('t1', 'text', { in: 3600, out: 3604, connectStartSec: 0, videoTrack: 1, audioEnabled: false, linkGroupId: 'gt', groupLook: titleLook,
+          text: { content: 'Title', color: '#00ff00', fontSize: 120, x: 25, y: 50, background: true, backgroundColor: '#00ff00', backgroundOpacity: 100, backgroundPaddingY: 60 } }),
+        clip('t2', 'blue', { connectStartSec: 0, videoTrack: 2, linkGroupId: 'gt', groupLook: titleLook, transform: { x: -35, y: -35, scale: 20 } }),
+      ],
+      output: { width: 1280, height: 720 },
+    },
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 
@@ -1058,4 +1080,26 @@ test('fades a group that holds a storyline clip through black over its tracks, a
   // and the sound at 40 % of the quarter its eased fade gives.
   await pixelAt(0.5, 'the group half-way into its fade', (p) => within(p.r, 40, 90) && p.g < 30 && p.b < 30);
   assert.ok((await gainLevels()).includes(0.1), JSON.stringify(await gainLevels()));
+});
+
+test('moves and fades a text with its group’s look, as the export draws it', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Moved title');
+  await waitFor('the preview with the grouped title', async () => (await state()).max === 4, 30_000);
+  await waitFor('the title drawn', () => page.evaluate(`!!document.querySelector('[data-text-clip="t1"] canvas[data-drawn]')`), 30_000);
+  // The title's box, a quarter of the frame further right than its own place, shows its green at
+  // half over the red clip; where the title stands by itself only the red clip shows.
+  const half = (v) => within(v, 90, 165);
+  const moved = (p) => half(p.r) && half(p.g) && p.b < 60;
+  await pixelAt(1, 'the title moved into the middle at half opacity', moved);
+  const screen = { moved: await stagePixel(0.5, 0.5), own: await stagePixel(0.25, 0.5) };
+  assert.ok(isRed(screen.own), JSON.stringify(screen));
+  // A frame saved here is the screen's picture.
+  const saved = path.join(framesDir, 'Moved title-frame-00m01-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const frame = await waitFor('the saved frame of the moved title', () => existsSync(saved) && readPng(readFileSync(saved)), 30_000);
+  for (const [name, fx, fy] of [['moved', 0.5, 0.5], ['own', 0.25, 0.5]]) {
+    const pixel = frame.at(fx, fy);
+    assert.ok(['r', 'g', 'b'].every((c) => Math.abs(pixel[c] - screen[name][c]) <= 10), JSON.stringify({ name, pixel, screen: screen[name] }));
+  }
 });

@@ -1,8 +1,15 @@
+import { mkdtempSync, rmSync } from 'node:fs';
+import { writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { CaptionCue } from '../../project/model/captionCues';
 import { DEFAULT_CAPTION_STYLE, type CaptionStyle } from '../../project/model/captionSettings';
 import type { LiftedClip } from '../../project/model/clips';
+import { groupExtents } from '../../project/model/groupLook';
 import { normalizeTextStyle } from '../../project/model/textStyle';
+import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
+import { drawLayers } from '../render/layerGraph';
 import { captionBand, captionLines } from '../render/textPictures';
 import { captionLayer, captionSegments, segmentKey, textLayers, type PictureDrawer, type PictureJob } from './exportPictures';
 
@@ -124,6 +131,70 @@ describe('the text pictures of an export', () => {
     expect(list.slice(0, 4)).toEqual(['ffconcat version 1.0', "file '/work/render_abc123_text_t2_0.png'", 'option framerate 10', 'duration 0.100000000']);
     expect(list.slice(-4)).toEqual(['duration 0.700000000', "file '/work/render_abc123_text_t2_3.png'", 'option framerate 10', '']);
   });
+
+  // A text from 2 s to 3 s in a group with a picture from 1 s, moved right by a tenth of the
+  // 1920 px frame (192 px) at half opacity.
+  const look = { transform: { x: 10, y: 0, scale: 100, rotation: 0 }, opacity: 50 };
+  const groupWith = (storyline: boolean) =>
+    groupExtents([
+      { clipId: 'p1', linkGroupId: 'g1', groupLook: look, timelineIn: 1, timelineOut: 3, storyline },
+      { clipId: 't4', linkGroupId: 'g1', groupLook: look, timelineIn: 2, timelineOut: 3, storyline: false },
+    ]);
+  const move = 'pad=2112:1080:192:0:color=0x00000000,crop=1920:1080:0:0,scale=1920:1080,setsar=1';
+
+  it.each([
+    { what: 'a group on the tracks alone shows it at the group’s opacity, then moves it', storyline: false, steps: ["lutyuv=a='val*0.5'", move] },
+    { what: 'a group with a storyline clip only moves it (its opacity is a dip over its tracks)', storyline: true, steps: [move] },
+  ])('$what, after the text’s own fade', async ({ storyline, steps }) => {
+    const { drawer, job } = recorder();
+    const texts = [textClip('t4', { content: 'Hi' }, { fadeInSec: 0.5, linkGroupId: 'g1', groupLook: look } as Partial<LiftedClip>)];
+    const [plain] = await textLayers(texts, drawer, job);
+    const [grouped] = await textLayers(texts, drawer, job, groupWith(storyline));
+    const own = plain!.chain(3, '');
+    expect(grouped!.chain(3, '[l0]')).toBe(`${own},${steps.join(',')}[l0]`);
+    expect(own).toMatch(/fade=t=in:st=2\.000000:d=0\.500000:alpha=1$/);
+  });
+
+  it('a typewriter text in a group takes the group’s move over its changing pictures', async () => {
+    const { drawer, job } = recorder();
+    const texts = [textClip('t4', { content: 'abc', typewriterIn: true }, { fadeInSec: 0.3, linkGroupId: 'g1', groupLook: look } as Partial<LiftedClip>)];
+    const [layer] = await textLayers(texts, drawer, job, groupWith(true));
+    expect(layer!.chain(3, '[l0]')).toMatch(new RegExp(`setpts=PTS-STARTPTS\\+2\\.000000/TB,${move}\\[l0\\]$`));
+  });
+
+  it('ffmpeg draws a grouped text moved by its group and at its opacity over what lies below', async () => {
+    // A 16 px green square in the left half of a 64 x 36 picture, in a group moving it right by half
+    // the frame (32 px) at half opacity, over red.
+    const square = await runProgram('ffmpeg', [
+      '-v', 'error', '-f', 'lavfi', '-i', "color=c=black@0:s=64x36,format=rgba,geq=r='0':g='255':b='0':a='255*between(X,8,23)*between(Y,10,25)'",
+      '-frames:v', '1', '-f', 'image2pipe', '-c:v', 'png', '-',
+    ]);
+    expect(square.code, square.stderr).toBe(0);
+    const dir = mkdtempSync(join(tmpdir(), 'lq-grouped-text-'));
+    try {
+      const drawer: PictureDrawer = { ...recorder().drawer, text: async () => new Uint8Array(square.stdout) };
+      const job: PictureJob = { width: 64, height: 36, fps: 10, scratch: (suffix) => join(dir, `t${suffix}`), write: (path, data) => writeFile(path, data), signal: new AbortController().signal };
+      const halfRight = { transform: { x: 50, y: 0, scale: 100, rotation: 0 }, opacity: 50 };
+      const groups = groupExtents([
+        { clipId: 't5', linkGroupId: 'g1', groupLook: halfRight, timelineIn: 0, timelineOut: 1, storyline: false },
+        { clipId: 'p1', linkGroupId: 'g1', groupLook: halfRight, timelineIn: 0, timelineOut: 1, storyline: false },
+      ]);
+      const layers = await textLayers([textClip('t5', { content: 'x' }, { connectStartSec: 0, linkGroupId: 'g1', groupLook: halfRight } as Partial<LiftedClip>)], drawer, job, groups);
+      const inputs: string[][] = [];
+      const chains = ['color=c=red:s=64x36:r=10:d=1,format=yuv420p[base]'];
+      chains.push(`${drawLayers(inputs, chains, '[base]', layers)}format=rgb24[out]`);
+      const run = await runProgram('ffmpeg', ['-v', 'error', ...inputs.flat(), '-filter_complex', chains.join(';'), '-map', '[out]', '-frames:v', '1', '-f', 'rawvideo', '-']);
+      expect(run.code, run.stderr).toBe(0);
+      const at = (x: number, y: number) => [...run.stdout.subarray((y * 64 + x) * 3, (y * 64 + x) * 3 + 3)];
+      const [r, g, b] = at(48, 18);
+      expect({ r, g, b }).toMatchObject({ r: expect.toSatisfy((v: number) => v > 90 && v < 165), g: expect.toSatisfy((v: number) => v > 90 && v < 165), b: expect.toSatisfy((v: number) => v < 60) });
+      const [ownR, ownG] = at(16, 18);
+      expect(ownR).toBeGreaterThan(200);
+      expect(ownG).toBeLessThan(40);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }, REAL_RUN_LIMIT_MS);
 
   it('leaves out texts whose picture is off', async () => {
     const { drawer, job } = recorder();

@@ -9,7 +9,8 @@ import type { CaptionStyle } from '../../project/model/captionSettings';
 import { isTextClip, type LiftedClip } from '../../project/model/clips';
 import type { TextStyle } from '../../project/model/textStyle';
 import { fadeFilters, fitToFrameFilter, seconds } from '../render/clipFilters';
-import { heldPicture, layerFades, type LayerPicture } from '../render/layerGraph';
+import type { GroupExtent } from '../../project/model/groupLook';
+import { groupMemberSteps, heldPicture, layerFades, type LayerPicture } from '../render/layerGraph';
 import { isStillText, textAnimationAt, textFadeWindow, type TextAnimationState } from '../render/textAnimation';
 import { captionBand, renderCaptionPicture, renderTextPicture, type CaptionCueWords } from '../render/textPictures';
 
@@ -139,8 +140,8 @@ export async function captionLayer(cues: readonly CaptionCue[], style: CaptionSt
 
 const stateKey = (state: TextAnimationState) => JSON.stringify(state, (_, value: unknown) => (typeof value === 'number' ? Math.round(value * 1e4) / 1e4 : value));
 
-/** The text clips on the upper tracks as pictures over their windows. */
-export async function textLayers(lifted: readonly LiftedClip[], drawer: PictureDrawer, job: PictureJob): Promise<LayerPicture[]> {
+/** The text clips on the upper tracks as pictures over their windows, with the looks of their groups. */
+export async function textLayers(lifted: readonly LiftedClip[], drawer: PictureDrawer, job: PictureJob, groups: readonly GroupExtent[] = []): Promise<LayerPicture[]> {
   const layers: LayerPicture[] = [];
   for (const clip of lifted) {
     if (!isTextClip(clip) || clip.videoEnabled === false || clip.videoTrack <= 0) continue;
@@ -151,6 +152,7 @@ export async function textLayers(lifted: readonly LiftedClip[], drawer: PictureD
     job.signal.throwIfAborted();
     const flags = normalizeAnimationFlags(style);
     const timing = `setpts=PTS-STARTPTS+${seconds(window.start)}/TB`;
+    const group = groupMemberSteps(groups, clip.linkGroupId, window.start, job);
     if (isStillText(flags, window)) {
       const path = job.scratch(`_text_${clip.id}.png`);
       await job.write(path, await drawer.text(style, job.width, job.height));
@@ -159,7 +161,7 @@ export async function textLayers(lifted: readonly LiftedClip[], drawer: PictureD
         'video',
         true,
       );
-      const chain = [PICTURE_TO_VIDEO, ...heldPicture(length, job.fps), timing, fades].filter(Boolean).join(',');
+      const chain = [PICTURE_TO_VIDEO, ...heldPicture(length, job.fps), timing, fades, ...group].filter(Boolean).join(',');
       layers.push({ inputArgs: ['-i', path], chain: (input, out) => `[${input}:v]${chain}${out}`, timelineIn: window.start, timelineOut: window.end, track: clip.videoTrack });
       continue;
     }
@@ -185,7 +187,7 @@ export async function textLayers(lifted: readonly LiftedClip[], drawer: PictureD
     list.push(`file ${quoted(entries.at(-1)!.path)}`, `option framerate ${job.fps}`);
     const listPath = job.scratch(`_text_${clip.id}.ffconcat`);
     await job.write(listPath, `${list.join('\n')}\n`);
-    const chain = [PICTURE_TO_VIDEO, fitToFrameFilter({ fps: job.fps }), `trim=duration=${seconds(length)}`, timing].filter(Boolean).join(',');
+    const chain = [PICTURE_TO_VIDEO, fitToFrameFilter({ fps: job.fps }), `trim=duration=${seconds(length)}`, timing, ...group].filter(Boolean).join(',');
     layers.push({
       inputArgs: ['-f', 'concat', '-safe', '0', '-i', listPath],
       chain: (input, out) => `[${input}:v]${chain}${out}`,

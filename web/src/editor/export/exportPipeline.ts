@@ -7,6 +7,7 @@
 import * as fs from '../../core/fs';
 import { normalizeCaptionSettings } from '../../project/model/captionSettings';
 import type { ProjectDocument } from '../../project/model/document';
+import type { GroupExtent } from '../../project/model/groupLook';
 import { cleanExportFileName } from '../../project/model/output';
 import { samePath } from '../../project/model/paths';
 import { errorText, isNotFoundError } from '../../project/store/files';
@@ -315,7 +316,7 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       const groups = renderGroups(storyline);
       const mixing = needsSoundMix(sounds, groups);
       const picturePath = mixing ? scratch(`_main_before_mix.${pcmExt}`) : mainPath;
-      const pictureLayers = video ? await drawnPictures(document, storyline.totalDuration, env.pictures ?? canvasPictures, job, scratch, env, progress) : [];
+      const pictureLayers = video ? await drawnPictures(document, storyline.totalDuration, groups, env.pictures ?? canvasPictures, job, scratch, env, progress) : [];
 
       // A long storyline renders in slices whose graphs stay small; what lies above the storyline is
       // then drawn over the joined slices in a pass of its own.
@@ -541,6 +542,7 @@ async function withColourFacts(sources: ProjectSource[], used: ReadonlySet<strin
 async function drawnPictures(
   document: ProjectDocument,
   total: number,
+  groups: readonly GroupExtent[],
   drawer: PictureDrawer,
   job: ExportJob,
   scratch: (suffix: string) => string,
@@ -557,7 +559,7 @@ async function drawnPictures(
     signal: job.signal,
     onCaptions: (done: number, count: number) => progress.step(`@export:preparingCaptions:${done}:${count}`, 0),
   };
-  const layers = await textLayers(document.liftedClips ?? [], drawer, pictureJob);
+  const layers = await textLayers(document.liftedClips ?? [], drawer, pictureJob, groups);
   const captions = normalizeCaptionSettings(document.captions);
   if (captions.enabled) {
     const layer = await captionLayer(exportCues(document), captions.style, total, drawer, pictureJob);

@@ -278,7 +278,7 @@ export function usePreviewStage(input: StageInput): Stage {
       ))}
       {!still &&
         textClipsAt(liftedClips, time).map((clip) => (
-          <TextLayer key={clip.id} clip={clip} time={time} width={input.output.width} height={input.output.height} zIndex={2 * (videoTrackOf(clip) - lowest) + 1} move={move(videoTrackOf(clip))} />
+          <TextLayer key={clip.id} clip={clip} time={time} width={input.output.width} height={input.output.height} zIndex={2 * (videoTrackOf(clip) - lowest) + 1} move={joined(move(videoTrackOf(clip)), groupMove(clip))} opacity={groupFade(clip)} />
         ))}
       {sounds.map(({ clip, sourceTime, sound }) => {
         const url = followerUrl(clip.sourceId);

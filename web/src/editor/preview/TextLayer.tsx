@@ -41,11 +41,13 @@ interface TextLayerProps {
   width: number;
   height: number;
   zIndex: number;
-  /** The frame moves of the effect clips above its track. */
-  move?: string;
+  /** The frame moves of the effect clips above its track, then its group's move. */
+  move?: string | undefined;
+  /** Its group's opacity (0..1). */
+  opacity?: number;
 }
 
-export function TextLayer({ clip, time, width, height, zIndex, move }: TextLayerProps) {
+export function TextLayer({ clip, time, width, height, zIndex, move, opacity = 1 }: TextLayerProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
   const style = clip.text as TextStyle;
   const state = textClipStateAt(clip, time);
@@ -59,7 +61,7 @@ export function TextLayer({ clip, time, width, height, zIndex, move }: TextLayer
     paintText(target, style, state, width, height, () => turn === drawn.current.turn).catch((error: unknown) => console.warn('[text] could not draw the text', error));
   });
   return (
-    <div className="lq-preview-layer lq-preview-text" style={{ zIndex, transform: move || undefined }} data-text-clip={clip.id} data-track={videoTrackOf(clip)}>
+    <div className="lq-preview-layer lq-preview-text" style={{ zIndex, transform: move || undefined, opacity: opacity < 1 ? Math.round(opacity * 1000) / 1000 : undefined }} data-text-clip={clip.id} data-track={videoTrackOf(clip)}>
       <canvas ref={canvas} className="lq-preview-text__picture" aria-hidden />
       <span className="lq-visually-hidden" data-text-content>
         {style.content}

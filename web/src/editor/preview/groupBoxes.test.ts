@@ -73,6 +73,14 @@ describe('a group that holds storyline clips on the preview', () => {
     expect(groupGain(clocks, look, t)).toBeCloseTo(gain, 9);
   });
 
+  it('spans a text member and lays the dip over its track, as the export does', () => {
+    const title = lifted('t1', 1, { sourceId: 'text', in: 3600, out: 3604, videoTrack: 4, text: { content: 'Hi' }, linkGroupId: 'g1', groupLook: look });
+    const withText = groupClocks(segments, [...tracks, title], [sounding]);
+    expect(withText.clocks.get('g1')).toMatchObject({ start: 0, end: 5 });
+    // Past the storyline clip and the picture the group still dips, over the text's track.
+    expect(groupDipsAt(withText.clocks, withText.layers, 4)).toEqual([{ groupId: 'g1', track: 4, opacity: 0.5 }]);
+  });
+
   it('spans the members’ pictures and sounds as the export does, not a clip with both off', () => {
     const members = [
       lifted('p1', 2, { videoTrack: 1, linkGroupId: 'g3', groupLook: { opacity: 50 } }),

@@ -11,19 +11,22 @@ import { keyframeValueAt } from '../../project/model/keyframes';
 import type { ProjectSource } from '../../project/model/sources';
 import type { TimelineSegment } from '../../project/model/timeline';
 import { groupPieces, groupTopTrack } from '../render/layerGraph';
-import { placedLayers, readsPicture, separateSounds, type RenderLayer } from '../render/resolveStoryline';
+import { drawnTexts, placedLayers, readsPicture, separateSounds, type RenderLayer } from '../render/resolveStoryline';
 
 export type GroupClocks = ReadonlyMap<string, GroupExtent>;
 
 /**
- * The groups of the edit by group id (with or without a look), spanning their members' pictures and
- * sounds as the export counts them; with the pictures read on the tracks, which the dips need.
+ * The groups of the edit by group id (with or without a look), spanning their members' pictures,
+ * texts and sounds as the export counts them; with the pictures and texts on the tracks, which the
+ * dips need.
  */
 export function groupClocks(segments: readonly TimelineSegment[], lifted: readonly LiftedClip[], sources: readonly ProjectSource[]) {
-  const layers = placedLayers(lifted).filter(readsPicture);
+  const placed = placedLayers(lifted);
+  const pictures = placed.filter(readsPicture);
+  const texts = drawnTexts(placed);
   // A group without a look still gathers its members on the canvas.
-  const pieces = groupPieces({ clips: segments, layers, sounds: separateSounds(lifted, sources) }).map((piece) => ({ ...piece, groupLook: piece.groupLook ?? {} }));
-  return { clocks: new Map(groupExtents(pieces).map((g) => [g.groupId, g])) as GroupClocks, layers };
+  const pieces = groupPieces({ clips: segments, layers: pictures, texts, sounds: separateSounds(lifted, sources) }).map((piece) => ({ ...piece, groupLook: piece.groupLook ?? {} }));
+  return { clocks: new Map(groupExtents(pieces).map((g) => [g.groupId, g])) as GroupClocks, layers: [...pictures, ...texts] };
 }
 
 /** A black layer over a group that holds storyline clips, as dark as the group is faded: just above its top track. */

@@ -157,7 +157,7 @@ function allLayers(document: ProjectDocument, storyline: ReturnType<typeof resol
   const groups = renderGroups(storyline);
   const tracks = layerCompositing(storyline.layers, document.sources, target, groups);
   const redraws = storylineRedraws(storyline.clips, redrawWindows(tracks, storyline.clips), document.sources, target, groups);
-  const layers: Layer[] = [...tracks, ...redraws, ...groupFadeLayers(groups, storyline.layers, target), ...effectLayers(storyline.effects, target), ...effectMoveLayers(storyline.effects, target, storyline.totalDuration), ...drawn];
+  const layers: Layer[] = [...tracks, ...redraws, ...groupFadeLayers(groups, [...storyline.layers, ...storyline.texts], target), ...effectLayers(storyline.effects, target), ...effectMoveLayers(storyline.effects, target, storyline.totalDuration), ...drawn];
   return layers.sort((a, b) => a.track - b.track || a.timelineIn - b.timelineIn);
 }
 

@@ -5,8 +5,9 @@ import { DEFAULT_SPOTLIGHT, type Spotlight } from '../../project/model/clips';
 import { keyframeExpression } from '../../project/model/keyframes';
 import type { FittedEdge } from '../../project/model/transitions';
 import { REAL_RUN_LIMIT_MS, runProgram } from '../../testing/programs';
-import { drawLayers, edgeNeedsSize, edgeTransitionSteps, effectLayers, redrawWindows, spotlightMask } from './layerGraph';
-import type { RenderLayer } from './resolveStoryline';
+import { normalizeTextStyle } from '../../project/model/textStyle';
+import { drawLayers, edgeNeedsSize, edgeTransitionSteps, effectLayers, redrawWindows, renderGroups, spotlightMask } from './layerGraph';
+import { resolveStoryline, type RenderLayer } from './resolveStoryline';
 import { buildExportCommand } from './exportCommand';
 import { exportProjects } from './__fixtures__/exportProjects';
 
@@ -179,5 +180,29 @@ describe("a group's move in the export", () => {
     const args = buildExportCommand(grouped, { outputPath: '/out/export.mp4', tempDir: '/tmp/run', availableEncoders: ['libx264'] }).plan.commands[0].args;
     const dip = args[args.indexOf('-filter_complex') + 1].split(';').find((chain) => chain.startsWith('color=c=black') && chain.includes('fade=t=in'));
     expect(dip).toContain('fade=t=in:st=0:d=0.500000:alpha=1,setpts=PTS-STARTPTS+1.500000/TB');
+  });
+});
+
+describe('a text in a group', () => {
+  const document = exportProjects('/media')['group move'].document;
+  const look = { opacity: 50 };
+  const text = (id: string, more: Record<string, unknown>) =>
+    ({ id, sourceId: 'text', in: 3600, out: 3602, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 0.5, videoTrack: 2, text: normalizeTextStyle({ content: 'Hi' }), linkGroupId: 'g1', groupLook: look, ...more }) as never;
+  const spanWith = (...texts: never[]) => {
+    const grouped = { ...document, clips: document.clips.map((clip) => ({ ...clip, groupLook: look })), liftedClips: [...(document.liftedClips ?? []).map((clip) => ({ ...clip, groupLook: look })), ...texts] };
+    return renderGroups(resolveStoryline(grouped)).map(({ groupId, start, end }) => ({ groupId, start, end }));
+  };
+
+  it.each([
+    // The stills span 0..1 s; the text runs from 0.5 s for two seconds.
+    { what: 'a drawn text stretches its group to its end', texts: [text('t1', {})], end: 2.5 },
+    { what: 'a text whose picture is off does not', texts: [text('t1', { videoEnabled: false })], end: 1 },
+    { what: 'a text below the storyline, which is never drawn, does not', texts: [text('t1', { videoTrack: -1 })], end: 1 },
+  ])('$what', ({ texts, end }) => {
+    expect(spanWith(...texts)).toEqual([{ groupId: 'g1', start: 0, end }]);
+  });
+
+  it('a group of texts alone has a look of its own', () => {
+    expect(spanWith(text('t1', { linkGroupId: 'g2' }), text('t2', { linkGroupId: 'g2', connectStartSec: 1.5, videoTrack: 3 }))).toContainEqual({ groupId: 'g2', start: 0.5, end: 3.5 });
   });
 });

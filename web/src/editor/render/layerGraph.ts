@@ -186,10 +186,8 @@ interface PlacedPicture {
   /** Alpha fades, in timeline seconds. */
   fades: Fade[];
   edges?: FittedEdge[];
-  /** The alpha steps of the upper-track group it belongs to. */
+  /** What the look of the group it belongs to does to it, laid over its own on the whole frame. */
   group?: string[];
-  /** The move of the group it belongs to, laid over its own on the whole frame. */
-  groupMove?: string;
   key: string;
   clipId: string;
   /** When it shows, in place of its whole span. */
@@ -229,7 +227,7 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
     ? `setpts=PTS-STARTPTS+${seconds(picture.timelineIn)}/TB`
     : `setpts=(PTS-STARTPTS)/${rate}+${seconds(picture.timelineIn)}/TB`;
   const edges = edgeTransitionSteps(picture.clipId, picture.edges ?? [], target);
-  const tail = ['format=yuva420p', timing, opacityFilter(look, seconds(picture.sourceIn - picture.timelineIn * rate), true, rate), fadeFilters(picture.fades, 'video', true), ...(picture.group ?? []), picture.groupMove ?? '', ...edges.filters]
+  const tail = ['format=yuva420p', timing, opacityFilter(look, seconds(picture.sourceIn - picture.timelineIn * rate), true, rate), fadeFilters(picture.fades, 'video', true), ...(picture.group ?? []), ...edges.filters]
     .filter(Boolean)
     .join(',');
   const enable = picture.enable ?? `between(t,${seconds(picture.timelineIn)},${seconds(picture.timelineOut)})`;
@@ -290,8 +288,7 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
   const tapOf = (clipId: string) => `[lifttap${layers.findIndex((layer) => layer.clip.id === clipId)}]`;
   const pictures = layers.map((layer, j): LayerPicture => {
     const clip = layer.clip;
-    const group = groups.find((g) => g.groupId === clip.linkGroupId && g.storyline.length === 0);
-    const move = groupMoveFilter(groups.find((g) => g.groupId === clip.linkGroupId), layer.timelineIn, target, true);
+    const group = groupMemberSteps(groups, clip.linkGroupId, layer.timelineIn, target);
     const own = layerFades(clip, layer.timelineOut - layer.timelineIn);
     const fades = own.map((fade) => ({ ...fade, st: fade.st + layer.timelineIn }));
     const into = fitted.find((t) => t.toClipId === clip.id);
@@ -307,8 +304,7 @@ export function layerCompositing(layers: readonly RenderLayer[], sources: readon
         track: layer.track,
         fades,
         edges: liftedEdges(layer, own),
-        ...(group ? { group: upperGroupSteps(group) } : {}),
-        ...(move ? { groupMove: move } : {}),
+        ...(group.length > 0 ? { group } : {}),
         key: `l${j}`,
         clipId: clip.id,
         ...(into || out ? { enable: `gte(t,${seconds(into?.end ?? layer.timelineIn)})*lt(t,${seconds(out?.start ?? layer.timelineOut)})` } : {}),
@@ -377,7 +373,7 @@ export function storylineRedraws(clips: readonly RenderClip[], windows: readonly
   const redrawn = clips
     .filter((clip) => clip.look.videoEnabled !== false && windows.some(([from, to]) => clip.timelineIn < to && clip.timelineOut > from))
     .map((clip, j) => {
-      const move = groupMoveFilter(groups.find((g) => g.groupId === clip.look.linkGroupId), clip.timelineIn, target, true);
+      const group = groupMemberSteps(groups, clip.look.linkGroupId, clip.timelineIn, target);
       return placedPicture(
         {
           look: clip.look,
@@ -389,7 +385,7 @@ export function storylineRedraws(clips: readonly RenderClip[], windows: readonly
           track: 0,
           fades: clip.fades.map((fade) => ({ ...fade, st: fade.st + clip.timelineIn })),
           ...(clip.edgeTransitions ? { edges: clip.edgeTransitions } : {}),
-          ...(move ? { groupMove: move } : {}),
+          ...(group.length > 0 ? { group } : {}),
           key: `m${j}`,
           clipId: clip.clipId,
           enable: `gte(t,${seconds(clip.timelineIn)})*lt(t,${seconds(clip.timelineOut)})*(${below})`,
@@ -403,10 +399,11 @@ export function storylineRedraws(clips: readonly RenderClip[], windows: readonly
 
 // ---- group looks ----------------------------------------------------------------------------
 
-/** What a group takes its span from: the storyline clips, the pictures read on the tracks and the sounds played apart. */
+/** What a group takes its span from: the storyline clips, the pictures read on the tracks, the texts drawn over them and the sounds played apart. */
 export interface GroupMembers {
   clips: readonly Pick<RenderClip, 'clipId' | 'look' | 'timelineIn' | 'timelineOut'>[];
   layers: readonly RenderLayer[];
+  texts: readonly RenderLayer[];
   sounds: readonly RenderLayer[];
 }
 
@@ -423,7 +420,7 @@ export function groupPieces(members: GroupMembers): GroupPiece[] {
     const group = member(clip.look);
     if (group) pieces.push({ clipId: clip.clipId, ...group, timelineIn: clip.timelineIn, timelineOut: clip.timelineOut, storyline: true });
   }
-  for (const layer of [...members.layers, ...members.sounds]) {
+  for (const layer of [...members.layers, ...members.texts, ...members.sounds]) {
     const group = member(layer.clip);
     if (group) pieces.push({ clipId: layer.clip.id, ...group, timelineIn: layer.timelineIn, timelineOut: layer.timelineOut, storyline: false });
   }
@@ -454,6 +451,18 @@ export function groupMoveFilter(group: GroupExtent | undefined, from: number, ta
   }
   if (Object.keys(moves).length === 0) return staticTransformFilter(base, target, { transparent });
   return keyframedTransformFilter({ transform: base, keyframes: moves }, seconds(from - group.start), { width: size.W, height: size.H }, { transparent, fps: target.fps });
+}
+
+/**
+ * What a group's look does to a member's full-frame picture (a read picture or a drawn text) whose
+ * first frame plays at timeline time `from`, after its own look: a group on the upper tracks alone
+ * fades and shows at its opacity through the member's alpha (one with storyline clips dips instead),
+ * then the group's move.
+ */
+export function groupMemberSteps(groups: readonly GroupExtent[], groupId: unknown, from: number, target: Frame): string[] {
+  const group = groups.find((g) => g.groupId === groupId);
+  if (!group) return [];
+  return [...(group.storyline.length === 0 ? upperGroupSteps(group) : []), groupMoveFilter(group, from, target, true)].filter(Boolean);
 }
 
 /** A group on the upper tracks fades and shows at its opacity through each member's alpha, in timeline time. */

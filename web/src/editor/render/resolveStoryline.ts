@@ -4,7 +4,7 @@
 // timeline builder decides which words and pauses are kept; this only reshapes its result.
 
 import { timelineLength, type Ease } from '../../project/model/clipLook';
-import { EFFECT_SOURCE_ID, TEXT_SOURCE_ID, type LiftedClip, type ProjectClip } from '../../project/model/clips';
+import { EFFECT_SOURCE_ID, isTextClip, TEXT_SOURCE_ID, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import type { ProjectDocument } from '../../project/model/document';
 import { projectCues, type CaptionCue, type CueLayoutOptions, type PlayedStretch } from '../../project/model/captionCues';
 import type { CaptionSettings } from '../../project/model/captionSettings';
@@ -46,6 +46,8 @@ export interface RenderStoryline {
   layers: RenderLayer[];
   /** Effect clips over what lies below their track. */
   effects: RenderLayer[];
+  /** Texts drawn over the storyline. */
+  texts: RenderLayer[];
   /** Sound that plays apart from the storyline: lifted clips with their sound on. */
   sounds: RenderLayer[];
   totalDuration: number;
@@ -146,6 +148,9 @@ export function placedLayers(lifted: readonly LiftedClip[]): RenderLayer[] {
 /** Whether a placed picture is read from a file: texts and effects are drawn by the layer compositing. */
 export const readsPicture = (layer: RenderLayer) => layer.clip.sourceId !== TEXT_SOURCE_ID && layer.clip.sourceId !== EFFECT_SOURCE_ID;
 
+/** The placed texts that are drawn: only over the storyline. */
+export const drawnTexts = (placed: readonly RenderLayer[]) => placed.filter((layer) => layer.track > 0 && isTextClip(layer.clip));
+
 /** The storyline of a document. */
 export function resolveStoryline(document: ProjectDocument): RenderStoryline {
   const headGap = document.headGapSec ?? 0;
@@ -175,6 +180,7 @@ export function resolveStoryline(document: ProjectDocument): RenderStoryline {
     gaps: layout.gaps.map((gap) => ({ timelineIn: gap.timelineIn, timelineOut: gap.timelineOut })),
     layers,
     effects: placed.filter((layer) => layer.clip.sourceId === EFFECT_SOURCE_ID),
+    texts: drawnTexts(placed),
     sounds,
     totalDuration: layout.totalDuration,
   };
