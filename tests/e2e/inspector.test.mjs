@@ -23,8 +23,9 @@
 // brings them back; Fill in the group's framing sets both clips' fit. A keyframe diamond clicked on
 // the timeline is selected, the inspector's next and previous keyframe buttons carry the selection to
 // the key they jump to (from a group body to the group's own key, which Delete then removes from both
-// clips), and a dragged diamond moves its key as one step. A freeze frame's duration being typed and a
-// zoom block's duration being dragged show on the timeline before they are committed. A title's font
+// clips), and a dragged diamond moves its key as one step. A freeze frame's duration being typed shows
+// on the timeline and lengthens the player before it is committed, and emptying the field drops it; a zoom block's
+// duration being dragged shows on the timeline before it is committed. A title's font
 // size offers its presets as a list, steps by its buttons and holds a typed 900 at 600.
 
 import assert from 'node:assert/strict';
@@ -726,9 +727,20 @@ test('the timeline draws a freeze frame\'s and a zoom block\'s length while it i
   // Against the blue clip's 2 s, measured at once: a longer timeline draws every card narrower.
   const ratio = async () => (await cardWidth(still)) / (await cardWidth('c3'));
   assert.ok(Math.abs((await ratio()) - 1) < 0.05);
-  await page.evaluate(`(() => { const f = document.getElementById('inspector-freeze-${still}'); f.scrollIntoView({ block: 'center' }); f.focus(); f.select(); return true; })()`);
-  await page.client.Input.insertText({ text: '4' });
-  await waitFor('the still drawn 4 s long', async () => Math.abs((await ratio()) - 2) < 0.05);
+  // The transport's seek bar runs to the end of the storyline the player plays.
+  const seekEnd = () => page.evaluate(`Number(document.querySelector('.lq-transport-seek').max)`);
+  const storyEnd = await seekEnd();
+  const typeLength = async () => {
+    await page.evaluate(`(() => { const f = document.getElementById('inspector-freeze-${still}'); f.scrollIntoView({ block: 'center' }); f.focus(); f.select(); return true; })()`);
+    await page.client.Input.insertText({ text: '4' });
+    await waitFor('the still drawn 4 s long and the player 2 s longer', async () => Math.abs((await ratio()) - 2) < 0.05 && Math.abs((await seekEnd()) - (storyEnd + 2)) < 0.01);
+  };
+  await typeLength();
+  assert.equal(clipById(still).freezeSec, 2);
+  // An emptied field drops the preview: the timeline and the player are back at the stored length.
+  await pressKey(page, 'Backspace', 'Backspace', 8);
+  await waitFor('the still and the player back at 2 s', async () => Math.abs((await ratio()) - 1) < 0.05 && Math.abs((await seekEnd()) - storyEnd) < 0.01);
+  await typeLength();
   assert.equal(clipById(still).freezeSec, 2);
   await pressKey(page, 'Enter', 'Enter', 13);
   await waitFor('the 4 s still in the project file', () => clipById(still).freezeSec === 4);

@@ -31,7 +31,7 @@ import { useCaptionCommands } from './captions/useCaptionCommands';
 import { EditorLayout } from './layout/EditorLayout';
 import { useEditHistory, type EditorNotice } from './useEditHistory';
 import { useEditorAgentBridge } from './agent/useEditorAgentBridge';
-import { useTranscriptEdits } from './transcript_panel/useTranscriptEdits';
+import { transcriptLayout, useTranscriptEdits } from './transcript_panel/useTranscriptEdits';
 import { LocalSetupDialog } from './transcription/LocalSetupDialog';
 import { useRunKeys } from './transcription/useRunKeys';
 import { useSilenceTool } from './silence/useSilenceTool';
@@ -42,7 +42,7 @@ import type { PoolReveal } from './media_pool/poolModel';
 import { trackName, type ClipLaneRef } from './timeline/timelineModel';
 import { committedDocument } from './workspace/committedDocument';
 import { createPlayheadStore } from './workspace/playheadStore';
-import { useAppearanceCommands, withEffectPreview, withLengthPreviews, withLookPreview } from './workspace/useAppearanceCommands';
+import { useAppearanceCommands, withEffectPreview, withFreezePreview, withLengthPreview, withLookPreview } from './workspace/useAppearanceCommands';
 import { useKeyframeSelection } from './workspace/useKeyframeSelection';
 import { patchTextStyle, useTextCommands } from './workspace/useTextCommands';
 import { useTransitionsController } from './workspace/useTransitionsController';
@@ -593,17 +593,22 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     showUndoable,
     removedText: (count) => translate('workspaceFeedback.keyframesRemoved', { count }),
   });
-  // The timeline draws a zoom block's or a freeze frame's length while it is being chosen, the
-  // freeze frame's only while that clip stays selected.
-  const lengthTip = useMemo(() => {
-    const freeze = appearance.freezePreview;
-    const held = freeze && clipSelection.some((entry) => entry.clipId === freeze.clipId) ? freeze : null;
-    return withLengthPreviews(tip, appearance.effectPreview, held);
-  }, [tip, appearance.effectPreview, appearance.freezePreview, clipSelection]);
+  // A freeze frame's length being chosen is the storyline the timeline, the player and the
+  // transcript follow while that clip stays selected; only its commit makes a step.
+  const storyTip = useMemo(() => withFreezePreview(tip, appearance.freezePreview, clipSelection), [tip, appearance.freezePreview, clipSelection]);
+  const freezePreviewDoc = useMemo(
+    () =>
+      storyTip === tip
+        ? transcriptGroup.speechDocument
+        : transcriptLayout(edit.anchoredMode, { ...edit.anchoredTip, clips: storyTip.clips, liftedClips: storyTip.liftedClips }, sources),
+    [storyTip, tip, transcriptGroup.speechDocument, edit.anchoredMode, edit.anchoredTip, sources],
+  );
+  // The timeline also draws a zoom block's length while it is being chosen.
+  const lengthTip = useMemo(() => withLengthPreview(storyTip, appearance.effectPreview), [storyTip, appearance.effectPreview]);
   const previewTip = useMemo(() => {
-    const looked = withLookPreview(withEffectPreview(tip, appearance.effectPreview), appearance.lookPreview, sources, output?.fps);
+    const looked = withLookPreview(withEffectPreview(storyTip, appearance.effectPreview), appearance.lookPreview, sources, output?.fps);
     return textPreview ? { ...looked, liftedClips: patchTextStyle(looked.liftedClips, textPreview.clipId, textPreview.patch) } : looked;
-  }, [tip, appearance.effectPreview, appearance.lookPreview, sources, textPreview, output?.fps]);
+  }, [storyTip, appearance.effectPreview, appearance.lookPreview, sources, textPreview, output?.fps]);
   const transitions = useTransitionsController({
     storyline: tip.clips,
     lifted: tip.liftedClips,
@@ -734,6 +739,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     clips: tip.clips,
     liftedClips: tip.liftedClips,
     freezePreviewClips: lengthTip.clips,
+    freezePreviewDoc,
     durationPreviewLifted: lengthTip.liftedClips,
     headGapSec: tip.headGapSec,
     magneticTimeline,

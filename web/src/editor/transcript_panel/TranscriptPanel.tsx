@@ -82,7 +82,7 @@ function OptionsMenu({ onClose, tx, hasWords, hasClips, busy }: { onClose(): voi
 export function TranscriptPanel({ active }: PaneProps) {
   const { t } = useTranslation('editor');
   const workspace = useWorkspace();
-  const { speechDocument: document, docSelection, setDocSelection, clips, liftedClips, sources } = workspace;
+  const { freezePreviewDoc: document, docSelection, setDocSelection, clips, liftedClips, sources } = workspace;
   const [prefs] = transcriptViewPrefs.usePrefs();
   const [searchOpen, setSearchOpen] = useState(false);
   const [searchFocus, setSearchFocus] = useState(0);

@@ -170,17 +170,24 @@ function landPastedClips(
   }
 }
 
+/** The words as the storyline's clips lay them out; null for a project without an anchored transcript. */
+export function transcriptLayout(
+  anchoredMode: boolean,
+  tip: Pick<EditHistory['anchoredTip'], 'clips' | 'liftedClips' | 'headGapSec' | 'transcript' | 'cuts'>,
+  sources: readonly ProjectSource[],
+): SpeechDocument | null {
+  if (!anchoredMode || !tip.transcript) return null;
+  return buildSpeechDocument(tip.clips, tip.liftedClips, tip.headGapSec, sources, tip.transcript, tip.cuts);
+}
+
 export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup {
   const { edit, sources } = input;
   const tip = edit.anchoredTip;
   const transcript = edit.anchoredMode ? tip.transcript : null;
 
   const speechDocument = useMemo(
-    () =>
-      transcript
-        ? buildSpeechDocument(tip.clips, tip.liftedClips, tip.headGapSec, sources, transcript, tip.cuts)
-        : null,
-    [transcript, tip.clips, tip.liftedClips, tip.headGapSec, tip.cuts, sources],
+    () => transcriptLayout(edit.anchoredMode, { clips: tip.clips, liftedClips: tip.liftedClips, headGapSec: tip.headGapSec, transcript, cuts: tip.cuts }, sources),
+    [edit.anchoredMode, transcript, tip.clips, tip.liftedClips, tip.headGapSec, tip.cuts, sources],
   );
   const storylineWords = useMemo(
     () => (transcript ? { projectTranscript: transcript, cutIds: tip.cuts, trimmedGapIds: tip.trims } : NO_WORDS),

@@ -6,9 +6,10 @@ import de from '../../locales/de/editor.json';
 import en from '../../locales/en/editor.json';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { render } from '../../testing/render';
-import { clip } from '../clip_ops/__fixtures__/timelineClips';
+import { clip, lifted } from '../clip_ops/__fixtures__/timelineClips';
 import type { ClipEdit } from '../history';
-import { useAppearanceCommands, withEffectPreview, withLookPreview, type AppearanceCommands, type EffectPreview } from './useAppearanceCommands';
+import { transcriptLayout } from '../transcript_panel/useTranscriptEdits';
+import { useAppearanceCommands, withEffectPreview, withFreezePreview, withLookPreview, type AppearanceCommands, type EffectPreview, type FreezePreview } from './useAppearanceCommands';
 
 async function textsIn(language: string, texts: object) {
   const instance = i18next.createInstance();
@@ -60,6 +61,54 @@ describe('a zoom block previewed while its framing or length is dragged', () => 
   it('shows nothing once the tracks it was made on have changed', () => {
     const stale = { clipId: 'z', base: [...tip.liftedClips], seconds: 4 };
     expect(withEffectPreview(tip, stale)).toBe(tip);
+  });
+});
+
+describe('the storyline with a freeze frame\'s length being chosen', () => {
+  // Words before and after a 2 s still of the first source's second 1.5 (a still keeps one frame).
+  const frame = 1 / 30;
+  const tip = {
+    clips: [clip('a', 0, 1.5), clip('f', 1.5, 1.5 + frame, { freezeSec: 2 }), clip('b', 1.5, 4)],
+    liftedClips: [lifted('u', 1, 0, 1, { sourceId: 's1', in: 1, out: 1 + frame, freezeSec: 1 })],
+    headGapSec: 0,
+    transcript: { words: [{ id: 'w1', text: 'one', sourceId: 's1', sourceStart: 0.5, sourceEnd: 0.9 }, { id: 'w2', text: 'two', sourceId: 's1', sourceStart: 2, sourceEnd: 2.4 }] },
+    cuts: [] as string[],
+  };
+  const sources = [{ id: 's1', sourcePath: '/m/a.mp4', proxyPath: '/m/a.mp4', info: { duration: 4, hasAudio: true, hasVideo: true } }];
+  const preview = (clipId: string, seconds: number, base = { clips: tip.clips, liftedClips: tip.liftedClips }): FreezePreview => ({ clipId, base, seconds });
+  const selected = (...ids: string[]) => ids.map((clipId) => ({ clipId }));
+
+  it.each<[string, FreezePreview, number, number]>([
+    ['a still on the storyline', preview('f', 5), 5, 1],
+    ['a still on an upper track', preview('u', 3), 2, 3],
+    ['a length past the longest a still holds', preview('f', 900), 600, 1],
+  ])('carries %s at the length being chosen', (_name, freeze, storyline, upperTrack) => {
+    const shown = withFreezePreview(tip, freeze, selected(freeze.clipId));
+    expect(shown.clips.map((c) => c.freezeSec)).toEqual([undefined, storyline, undefined]);
+    expect(shown.liftedClips[0].freezeSec).toBe(upperTrack);
+    expect(shown.transcript).toBe(tip.transcript);
+    // The lists the history holds are not touched.
+    expect(tip.clips[1].freezeSec).toBe(2);
+  });
+
+  it.each<[string, FreezePreview | null, string[]]>([
+    ['no length is being chosen', null, ['f']],
+    ['the still is no longer selected', preview('f', 5), ['a']],
+    ['the storyline changed since the length was typed', preview('f', 5, { clips: [...tip.clips], liftedClips: tip.liftedClips }), ['f']],
+    ['the clip is not a still', preview('a', 5), ['a']],
+  ])('is the committed storyline itself when %s', (_name, freeze, ids) => {
+    expect(withFreezePreview(tip, freeze, selected(...ids))).toBe(tip);
+  });
+
+  it('lays the transcript out with the words after the still moved by its new length', () => {
+    const startOf = (layout: ReturnType<typeof transcriptLayout>, text: string) => layout?.transcript.words.find((w) => w.text === text)?.start;
+    const committed = transcriptLayout(true, tip, sources);
+    const shown = transcriptLayout(true, withFreezePreview(tip, preview('f', 5), selected('f')), sources);
+    expect(startOf(committed, 'one')).toBeCloseTo(0.5, 6);
+    expect(startOf(shown, 'one')).toBeCloseTo(0.5, 6);
+    expect(startOf(committed, 'two')).toBeCloseTo(4, 6);
+    expect(startOf(shown, 'two')).toBeCloseTo(7, 6);
+    expect(transcriptLayout(false, tip, sources)).toBeNull();
   });
 });
 

@@ -181,21 +181,23 @@ export interface FreezePreview {
 }
 
 /**
- * The lists with only the lengths being chosen laid over them (a zoom block's, a freeze frame's),
- * as the timeline draws them; the same record when neither is previewed.
+ * The storyline with a freeze frame's length being chosen laid over it, while that clip stays
+ * selected and the lists are still the ones the length was chosen on; the same record otherwise.
+ * The timeline, the player and the transcript's layout all read this one.
  */
-export function withLengthPreviews(tip: Tip, effect: EffectPreview | null, freeze: FreezePreview | null): Tip {
-  let out = tip;
-  if (effect?.seconds !== undefined && effect.base === tip.liftedClips) {
-    const seconds = Math.max(SHORTEST_ZOOM, effect.seconds);
-    out = { ...out, liftedClips: tip.liftedClips.map((c) => (c.id === effect.clipId ? { ...c, out: c.in + seconds } : c)) };
-  }
-  if (freeze && freeze.base.clips === tip.clips && freeze.base.liftedClips === tip.liftedClips) {
-    const clips = setFreezeLength(out.clips, freeze.clipId, freeze.seconds) as ProjectClip[];
-    const liftedClips = setFreezeLength(out.liftedClips, freeze.clipId, freeze.seconds) as LiftedClip[];
-    if (clips !== out.clips || liftedClips !== out.liftedClips) out = { ...out, clips, liftedClips };
-  }
-  return out;
+export function withFreezePreview<T extends Tip>(tip: T, freeze: FreezePreview | null, selected: readonly { clipId: string }[]): T {
+  if (!freeze || freeze.base.clips !== tip.clips || freeze.base.liftedClips !== tip.liftedClips) return tip;
+  if (!selected.some((entry) => entry.clipId === freeze.clipId)) return tip;
+  const clips = setFreezeLength(tip.clips, freeze.clipId, freeze.seconds) as ProjectClip[];
+  const liftedClips = setFreezeLength(tip.liftedClips, freeze.clipId, freeze.seconds) as LiftedClip[];
+  return clips === tip.clips && liftedClips === tip.liftedClips ? tip : { ...tip, clips, liftedClips };
+}
+
+/** The lists with only a zoom block's length being chosen laid over them, as the timeline draws it. */
+export function withLengthPreview(tip: Tip, effect: EffectPreview | null): Tip {
+  if (effect?.seconds === undefined || effect.base !== tip.liftedClips) return tip;
+  const seconds = Math.max(SHORTEST_ZOOM, effect.seconds);
+  return { ...tip, liftedClips: tip.liftedClips.map((c) => (c.id === effect.clipId ? { ...c, out: c.in + seconds } : c)) };
 }
 
 export function useAppearanceCommands(host: AppearanceHost): AppearanceCommands {

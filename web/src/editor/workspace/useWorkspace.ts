@@ -63,6 +63,8 @@ export type WorkspaceMembers = {
   /** The lists as the timeline draws them: with a freeze frame's or a zoom block's length being chosen. */
   freezePreviewClips: ProjectClip[];
   durationPreviewLifted: LiftedClip[];
+  /** The transcript as the storyline with a freeze frame's length being chosen lays it out. */
+  freezePreviewDoc: TranscriptGroup['speechDocument'];
   headGapSec: number;
   magneticTimeline: boolean;
   handleToggleMagneticTimeline(on: boolean): void;
