@@ -17,6 +17,7 @@ import { useKeyframeDrag } from './useKeyframeDrag';
 import { ClipMenu, type ClipMenuAt } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
 import { TimelineMenu, type TimelineMenuAt } from './TimelineMenu';
+import { KeyframeMenu, type KeyframeMenuAt } from './KeyframeMenu';
 import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
 import { resizeChanges, resizedTotal, transitionEdgesOf, withoutGroupJoins, type TransitionEdges } from './transitionBlocks';
 import type { CardFades } from './TransitionBlocks';
@@ -464,6 +465,8 @@ export function TimelinePane({ active }: PaneProps) {
   const closeSpaceMenu = useCallback(() => setSpaceMenu(null), []);
   const [transitionMenu, setTransitionMenu] = useState<TransitionMenuAt | null>(null);
   const closeTransitionMenu = useCallback(() => setTransitionMenu(null), []);
+  const [keyframeMenu, setKeyframeMenu] = useState<KeyframeMenuAt | null>(null);
+  const closeKeyframeMenu = useCallback(() => setKeyframeMenu(null), []);
   // Read at event time: the controller is rebuilt whenever a transition or the selection changes.
   const liveTransitions = useRef({ transitions: ws.transitions, busy: ws.busy });
   liveTransitions.current = { transitions: ws.transitions, busy: ws.busy };
@@ -479,6 +482,7 @@ export function TimelinePane({ active }: PaneProps) {
       event.stopPropagation();
       setMenu(null);
       setTransitionMenu(null);
+      setKeyframeMenu(null);
       setClipSelection([]);
       setSpaceMenu({ x: event.clientX, y: event.clientY, gap });
     },
@@ -502,9 +506,10 @@ export function TimelinePane({ active }: PaneProps) {
       setMenu(null);
       setSpaceMenu(null);
       setTransitionMenu(null);
+      setKeyframeMenu(null);
     },
   }));
-  const { pressKey, keyOnDiamond } = keyDrag;
+  const { pressKey, keyOnDiamond, menuKey } = keyDrag;
   const handlers = useMemo<CardHandlers>(
     () => ({
       onPointerDown(event, clipId, lane) {
@@ -556,6 +561,7 @@ export function TimelinePane({ active }: PaneProps) {
         const fromKeys = event.clientX === 0 && event.clientY === 0;
         setSpaceMenu(null);
         setTransitionMenu(null);
+        setKeyframeMenu(null);
         setMenu({ clipId, lane, x: fromKeys ? box.left + box.width / 2 : event.clientX, y: fromKeys ? box.bottom + 4 : event.clientY });
       },
       onKeyboardClick(clipId, lane) {
@@ -590,6 +596,7 @@ export function TimelinePane({ active }: PaneProps) {
         transitions.select(mark);
         setMenu(null);
         setSpaceMenu(null);
+        setKeyframeMenu(null);
         setTransitionMenu({ mark, x: event.clientX, y: event.clientY });
       },
       onTransitionResizeDown(event, mark, edge, halved) {
@@ -650,8 +657,11 @@ export function TimelinePane({ active }: PaneProps) {
       },
       onKeyPointerDown: pressKey,
       onKeyKeyDown: keyOnDiamond,
+      onKeyContextMenu(event, key) {
+        setKeyframeMenu(menuKey(event, key));
+      },
     }),
-    [setClipSelection, setInspectorCollapsed, press, pressEdge, pressSpeed, pressGroup, clearKeys, pressKey, keyOnDiamond],
+    [setClipSelection, setInspectorCollapsed, press, pressEdge, pressSpeed, pressGroup, clearKeys, pressKey, keyOnDiamond, menuKey],
   );
 
   // Whether deleting every gap and empty track would change anything.
@@ -1326,6 +1336,7 @@ export function TimelinePane({ active }: PaneProps) {
       {menu && <ClipMenu at={menu} ws={ws} commands={commands} ranges={committedRanges} onClose={closeMenu} />}
       {spaceMenu && <TimelineMenu at={spaceMenu} ws={ws} commands={commands} onClose={closeSpaceMenu} />}
       {transitionMenu && <TransitionMenu at={transitionMenu} ws={ws} commands={commands} onClose={closeTransitionMenu} />}
+      {keyframeMenu && <KeyframeMenu at={keyframeMenu} ws={ws} onOpenInspector={() => setInspectorCollapsed(false)} onClose={closeKeyframeMenu} />}
     </div>
   );
 }
