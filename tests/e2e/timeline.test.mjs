@@ -1231,8 +1231,8 @@ test('a closed group\'s own keys are drawn as diamonds on its slab: a click take
   assert.ok(Math.abs(places.second - places.middle) < 4, `the key at 3 s over the second member's middle (${JSON.stringify(places)})`);
   assert.ok(places.first < places.second, 'the keys in time order');
 
-  await mouse('mouseMoved', places.first, (await pointOn(diamond(1))).y, 0);
   const at = await pointOn(diamond(1));
+  await mouse('mouseMoved', at.x, at.y, 0);
   await mouse('mousePressed', at.x, at.y, 1);
   await mouse('mouseReleased', at.x, at.y, 0);
   const playhead = () => page.evaluate(`Number(document.querySelector('.timelinePlayheadCaret')?.getAttribute('aria-valuenow') ?? NaN)`);
