@@ -54,6 +54,8 @@ let soundsProject;
 let joinsProject;
 let groupsProject;
 let apartProject;
+let keyedProject;
+let keyedGroupProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -141,6 +143,13 @@ before(async () => {
   apartProject = writeTalk('apart', 'Apart talk', [{ id: 'c1', linkGroupId: 'g1' }, { id: 'c2' }, { id: 'c3', linkGroupId: 'g1' }], {
     lifted: [{ id: 'u1', linkGroupId: 'g1', out: 1, connectStartSec: 2.5 }],
   });
+  keyedProject = writeTalk('keyed', 'Keyed talk', [{ id: 'c1', keyframes: { opacity: [{ t: 0.5, v: 100 }, { t: 1.5, v: 20 }] } }, { id: 'c2' }]);
+  const groupKeys = { opacity: 60, keyframes: { opacity: [{ t: 1, v: 100 }, { t: 3, v: 20 }] } };
+  keyedGroupProject = writeTalk('keyedgroup', 'Keyed group talk', [
+    { id: 'c1', linkGroupId: 'g1', groupLook: groupKeys },
+    { id: 'c2', linkGroupId: 'g1', groupLook: groupKeys },
+    { id: 'c3' },
+  ]);
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -1162,4 +1171,77 @@ test('a closed group whose members stand apart is pulled together by a drag of i
   await waitFor('the pulling and the move taken back in one step', () => (seen = file()) === 'c1 c2 c3 | u1@2.5', 15_000).catch((error) => {
     throw new Error(`${error.message} (it read ${seen})`);
   });
+});
+
+test('a keyframe diamond\'s menu takes the playhead to the key, sets its ease from the Easing rows and deletes it, each undone by Ctrl+Z', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Keyed talk');
+  await waitFor('two clips on the storyline', async () => (await shape()) === 'c1@0 c2@0', 30_000);
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const keys = () => JSON.parse(readFileSync(keyedProject, 'utf8')).transcript.clips[0].keyframes?.opacity ?? [];
+  const diamond = `${cardSelector('c1')} .timelineKeyframe[data-key-time="0.5"]`;
+  const menuRows = () =>
+    page.evaluate(`(() => {
+      const m = document.querySelector('[role="menu"]');
+      return m && { label: m.getAttribute('aria-label'), rows: [...m.querySelectorAll('[role="menuitem"], [role="menuitemradio"]')].map((b) => b.textContent + (b.getAttribute('aria-checked') === 'true' ? ' (checked)' : '')) };
+    })()`);
+  const openKeyMenu = async () => {
+    await rightClick(await waitFor('the diamond of the first key', () => pointOn(diamond)));
+    return waitFor('the keyframe menu', menuRows);
+  };
+
+  let menu = await openKeyMenu();
+  assert.deepEqual(menu.rows, ['Open in Inspector', 'Easing', 'Delete keyframe']);
+  assert.match(menu.label, /^Keyframe at /);
+  const playhead = () => page.evaluate(`Number(document.querySelector('.timelinePlayheadCaret')?.getAttribute('aria-valuenow') ?? NaN)`);
+  await waitFor('the playhead at the key', async () => Math.abs((await playhead()) - 0.5) < 0.02);
+
+  await choose('Easing');
+  menu = await waitFor('the eases', async () => ((await menuRows())?.rows.length ?? 0) > 3 && menuRows());
+  assert.deepEqual(menu.rows, ['Open in Inspector', 'Easing', 'Linear · Recommended (checked)', 'Ease In', 'Ease Out', 'Ease In and Out', 'Delete keyframe']);
+  await press(page, 'Ease In', '[role="menu"] [role="menuitemradio"]', 'Ease In');
+  await waitFor('the project file with the first key eased in', () => keys()[0]?.ease === 'easeIn' && keys()[1]?.ease === undefined, 15_000);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the ease undone', () => keys().length === 2 && keys()[0].ease === undefined, 15_000);
+
+  await openKeyMenu();
+  await choose('Delete keyframe');
+  await waitFor('the project file with one key left', () => keys().length === 1 && keys()[0].t === 1.5, 15_000);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the key back', () => keys().length === 2, 15_000);
+});
+
+test('a closed group\'s own keys are drawn as diamonds on its slab: a click takes the playhead there and selects the key and the group, Delete removes it from every member, Ctrl+Z brings it back', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Keyed group talk');
+  await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const looks = () => JSON.parse(readFileSync(keyedGroupProject, 'utf8')).transcript.clips.slice(0, 2).map((c) => (c.groupLook?.keyframes?.opacity ?? []).map((k) => k.t).join(','));
+  const diamond = (t) => `.timelineGroupKeyframes .timelineKeyframe[data-group-id="g1"][data-key-time="${t}"]`;
+  // The second key sits 3 s into the group, a clip and a half in: over the second member's middle.
+  const places = await waitFor('both group keys drawn over the slab', () =>
+    page.evaluate(`(() => {
+      const keys = [1, 3].map((t) => document.querySelector('${diamond('T')}'.replace('T', t))?.getBoundingClientRect());
+      const second = document.querySelector('${cardSelector('c2')}')?.getBoundingClientRect();
+      return keys.every(Boolean) && second ? { first: keys[0].left + keys[0].width / 2, second: keys[1].left + keys[1].width / 2, middle: second.left + second.width / 2 } : null;
+    })()`),
+  );
+  assert.ok(Math.abs(places.second - places.middle) < 4, `the key at 3 s over the second member's middle (${JSON.stringify(places)})`);
+  assert.ok(places.first < places.second, 'the keys in time order');
+
+  const at = await pointOn(diamond(1));
+  await mouse('mouseMoved', at.x, at.y, 0);
+  await mouse('mousePressed', at.x, at.y, 1);
+  await mouse('mouseReleased', at.x, at.y, 0);
+  const playhead = () => page.evaluate(`Number(document.querySelector('.timelinePlayheadCaret')?.getAttribute('aria-valuenow') ?? NaN)`);
+  await waitFor('the playhead at the key', async () => Math.abs((await playhead()) - 1) < 0.02);
+  await waitFor('the key selected, and the group with it', async () =>
+    (await page.evaluate(`document.querySelector('${diamond(1)}')?.getAttribute('aria-pressed')`)) === 'true' && (await selectedIds()) === 'c1 c2');
+  await key('Delete', 'Delete', 46);
+  await waitFor('the key gone from every member\'s look', () => looks().join(' ') === '3 3', 15_000);
+  assert.equal(await shape(), 'c1@0 c2@0 c3@0', 'the clips stay');
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the key back on both members', () => looks().join(' ') === '1,3 1,3', 15_000);
 });

@@ -27,6 +27,7 @@ export interface CardHandlers extends TransitionBlockHandlers {
   onOpenInspector(): void;
   onKeyPointerDown(event: React.PointerEvent, key: KeyPlace): void;
   onKeyKeyDown(event: React.KeyboardEvent, key: KeyPlace): void;
+  onKeyContextMenu(event: React.MouseEvent, key: KeyPlace): void;
   register(key: string, element: HTMLElement | null): void;
 }
 
@@ -212,6 +213,7 @@ function Diamonds(props: { times: readonly number[] | undefined; card: TimelineC
             style={{ left: `${Math.min(100, Math.max(0, ((shown - card.sourceIn) / span) * 100))}%` }}
             onPointerDown={(event) => handlers.onKeyPointerDown(event, key)}
             onKeyDown={(event) => handlers.onKeyKeyDown(event, key)}
+            onContextMenu={(event) => handlers.onKeyContextMenu(event, key)}
             onClick={(event) => event.stopPropagation()}
             onDoubleClick={(event) => event.stopPropagation()}
           />

@@ -4,8 +4,11 @@
 
 import type { CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
+import { formatClock } from '../../ui/format';
+import type { KeyframeMark } from '../workspace/keyframeMarks';
 import type { CardHandlers } from './ClipCard';
-import type { GroupSlab } from './groupSlabs';
+import type { GroupKeyDiamond, GroupSlab } from './groupSlabs';
+import type { KeyPlace } from './useKeyframeDrag';
 
 interface Props {
   slabs: readonly GroupSlab[];
@@ -13,12 +16,50 @@ interface Props {
   uncleanGroups: ReadonlySet<string>;
   handlers: CardHandlers;
   onOpen(groupId: string): void;
+  /** The keys of each slab's group look, by slab key. */
+  keys: ReadonlyMap<string, readonly GroupKeyDiamond[]>;
+  selectedKeys: readonly KeyframeMark[];
+}
+
+/** The group's own keys over its slab; each takes the same presses, keys and menu as a card's diamond. */
+function GroupKeys({ slab, diamonds, selectedKeys, handlers }: { slab: GroupSlab; diamonds: readonly GroupKeyDiamond[]; selectedKeys: readonly KeyframeMark[]; handlers: CardHandlers }) {
+  const { t } = useTranslation('editor');
+  return (
+    <span className="timelineKeyframes timelineGroupKeyframes" style={placed(slab)}>
+      {diamonds.map((d) => {
+        const key: KeyPlace = { clipId: d.groupId, lane: d.lane, t: d.t, times: d.times, laneStart: d.spanStart, laneLength: d.spanLength, sourceIn: 0, sourceOut: d.spanLength };
+        const label = t('timeline.groupSlab.keyframe', { time: formatClock(d.spanStart + d.t) });
+        const selected = selectedKeys.some((m) => m.clipId === d.groupId && m.lane === d.lane && Math.abs(m.t - d.t) <= 1e-6);
+        return (
+          <span
+            key={`${d.lane}:${d.t}`}
+            role="button"
+            tabIndex={0}
+            className="timelineKeyframe"
+            data-group-id={d.groupId}
+            data-key-lane={d.lane}
+            data-key-time={d.t}
+            data-selected={selected || undefined}
+            aria-pressed={selected}
+            aria-label={label}
+            title={label}
+            style={{ left: `${Math.min(100, Math.max(0, d.slabPct))}%` }}
+            onPointerDown={(event) => handlers.onKeyPointerDown(event, key)}
+            onKeyDown={(event) => handlers.onKeyKeyDown(event, key)}
+            onContextMenu={(event) => handlers.onKeyContextMenu(event, key)}
+            onClick={(event) => event.stopPropagation()}
+            onDoubleClick={(event) => event.stopPropagation()}
+          />
+        );
+      })}
+    </span>
+  );
 }
 
 const placed = (slab: GroupSlab) =>
   ({ left: `calc(${slab.leftPct}% * var(--lane-k))`, width: `max(3px, calc(${slab.widthPct}% * var(--lane-k)))` }) as CSSProperties;
 
-export function GroupSlabs({ slabs, selectedGroups, uncleanGroups, handlers, onOpen }: Props) {
+export function GroupSlabs({ slabs, selectedGroups, uncleanGroups, handlers, onOpen, keys, selectedKeys }: Props) {
   const { t } = useTranslation('editor');
   return (
     <>
@@ -43,8 +84,10 @@ export function GroupSlabs({ slabs, selectedGroups, uncleanGroups, handlers, onO
             onOpen(slab.groupId);
           },
         };
-        if (!slab.main) return <div key={slab.key} {...common} aria-hidden="true" />;
-        return (
+        const diamonds = keys.get(slab.key);
+        const groupKeys = diamonds && <GroupKeys key={`${slab.key}:keys`} slab={slab} diamonds={diamonds} selectedKeys={selectedKeys} handlers={handlers} />;
+        if (!slab.main) return [<div key={slab.key} {...common} aria-hidden="true" />, groupKeys];
+        return [
           <button
             key={slab.key}
             type="button"
@@ -67,8 +110,9 @@ export function GroupSlabs({ slabs, selectedGroups, uncleanGroups, handlers, onO
               )}
               {t('timeline.groupSlab.badge', { count: slab.count })}
             </span>
-          </button>
-        );
+          </button>,
+          groupKeys,
+        ];
       })}
     </>
   );

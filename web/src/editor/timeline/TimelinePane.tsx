@@ -17,6 +17,7 @@ import { useKeyframeDrag } from './useKeyframeDrag';
 import { ClipMenu, type ClipMenuAt } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
 import { TimelineMenu, type TimelineMenuAt } from './TimelineMenu';
+import { KeyframeMenu, type KeyframeMenuAt } from './KeyframeMenu';
 import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
 import { resizeChanges, resizedTotal, transitionEdgesOf, withoutGroupJoins, type TransitionEdges } from './transitionBlocks';
 import type { CardFades } from './TransitionBlocks';
@@ -24,7 +25,9 @@ import { fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
 import { clipEdgeFrom, splitPossibleAt } from './keySelection';
 import { closeAllGaps, groupIsBlock } from './timelineCommands';
 import { GroupSlabs } from './GroupSlabs';
-import { groupMembers, groupSlabs, withOpenGroupApart, withWholeGroups, type GroupCard, type GroupSlab } from './groupSlabs';
+import { groupKeyDiamonds, groupKeyframeMarks, groupMembers, groupSlabs, withOpenGroupApart, withWholeGroups, type GroupCard, type GroupSlab } from './groupSlabs';
+import { groupSpan } from '../workspace/clipTime';
+import { groupLookOf } from '../clip_ops/groupSpeed';
 import { resizeGapAfter } from '../clip_ops/emptySpace';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
@@ -464,6 +467,8 @@ export function TimelinePane({ active }: PaneProps) {
   const closeSpaceMenu = useCallback(() => setSpaceMenu(null), []);
   const [transitionMenu, setTransitionMenu] = useState<TransitionMenuAt | null>(null);
   const closeTransitionMenu = useCallback(() => setTransitionMenu(null), []);
+  const [keyframeMenu, setKeyframeMenu] = useState<KeyframeMenuAt | null>(null);
+  const closeKeyframeMenu = useCallback(() => setKeyframeMenu(null), []);
   // Read at event time: the controller is rebuilt whenever a transition or the selection changes.
   const liveTransitions = useRef({ transitions: ws.transitions, busy: ws.busy });
   liveTransitions.current = { transitions: ws.transitions, busy: ws.busy };
@@ -479,12 +484,14 @@ export function TimelinePane({ active }: PaneProps) {
       event.stopPropagation();
       setMenu(null);
       setTransitionMenu(null);
+      setKeyframeMenu(null);
       setClipSelection([]);
       setSpaceMenu({ x: event.clientX, y: event.clientY, gap });
     },
     [setClipSelection],
   );
   const nodes = useRef(new Map<string, HTMLElement>());
+  const slabLeads = useRef(new Map<string, string>());
   const liveKeys = useRef({ selected: ws.selectedKeyframes, select: ws.handleSelectKeyframes });
   liveKeys.current = { selected: ws.selectedKeyframes, select: ws.handleSelectKeyframes };
   const clearKeys = useCallback(() => {
@@ -493,7 +500,9 @@ export function TimelinePane({ active }: PaneProps) {
   const keyDrag = useKeyframeDrag(() => ({
     ws,
     pxPerSec: live.current.pxPerSec,
-    selectClip(clipId, lane, add) {
+    selectClip(keyOwner, lane, add) {
+      // A group's own key selects the group, through its lead clip.
+      const clipId = slabLeads.current.get(keyOwner) ?? keyOwner;
       const next = clickSelection(selectionRef.current, anchorRef.current, { clipId, lane }, add ? 'additive' : 'plain', rangesRef.current);
       anchorRef.current = next.anchor;
       setClipSelection(next.selection);
@@ -502,9 +511,10 @@ export function TimelinePane({ active }: PaneProps) {
       setMenu(null);
       setSpaceMenu(null);
       setTransitionMenu(null);
+      setKeyframeMenu(null);
     },
   }));
-  const { pressKey, keyOnDiamond } = keyDrag;
+  const { pressKey, keyOnDiamond, menuKey } = keyDrag;
   const handlers = useMemo<CardHandlers>(
     () => ({
       onPointerDown(event, clipId, lane) {
@@ -556,6 +566,7 @@ export function TimelinePane({ active }: PaneProps) {
         const fromKeys = event.clientX === 0 && event.clientY === 0;
         setSpaceMenu(null);
         setTransitionMenu(null);
+        setKeyframeMenu(null);
         setMenu({ clipId, lane, x: fromKeys ? box.left + box.width / 2 : event.clientX, y: fromKeys ? box.bottom + 4 : event.clientY });
       },
       onKeyboardClick(clipId, lane) {
@@ -590,6 +601,7 @@ export function TimelinePane({ active }: PaneProps) {
         transitions.select(mark);
         setMenu(null);
         setSpaceMenu(null);
+        setKeyframeMenu(null);
         setTransitionMenu({ mark, x: event.clientX, y: event.clientY });
       },
       onTransitionResizeDown(event, mark, edge, halved) {
@@ -650,8 +662,11 @@ export function TimelinePane({ active }: PaneProps) {
       },
       onKeyPointerDown: pressKey,
       onKeyKeyDown: keyOnDiamond,
+      onKeyContextMenu(event, key) {
+        setKeyframeMenu(menuKey(event, key));
+      },
     }),
-    [setClipSelection, setInspectorCollapsed, press, pressEdge, pressSpeed, pressGroup, clearKeys, pressKey, keyOnDiamond],
+    [setClipSelection, setInspectorCollapsed, press, pressEdge, pressSpeed, pressGroup, clearKeys, pressKey, keyOnDiamond, menuKey],
   );
 
   // Whether deleting every gap and empty track would change anything.
@@ -1143,6 +1158,27 @@ export function TimelinePane({ active }: PaneProps) {
     for (const row of rows.audio) for (const c of row.cards) add('audio', row.track, c);
     return groupSlabs(members, openGroupId);
   }, [rows, openGroupId]);
+  // The keys of each closed group's own look, drawn over its slab.
+  const groupKeys = useMemo(() => {
+    const all = [...ws.clips, ...ws.liftedClips];
+    const cardOf = new Map([...rows.video, ...rows.audio].flatMap((row) => row.cards.map((c) => [c.clipId, c] as const)));
+    return groupKeyDiamonds(
+      slabs,
+      (groupId) => {
+        const span = groupSpan(ws.clips, ws.liftedClips, ws.headGapSec, groupId);
+        const marks = groupKeyframeMarks(groupLookOf(all, groupId).keyframes, span);
+        return marks && span ? { ...marks, spanStart: span.start, spanLength: span.end - span.start } : null;
+      },
+      (groupId) => {
+        const lead = slabs.find((slab) => slab.groupId === groupId)?.leadId;
+        const card = lead === undefined ? undefined : cardOf.get(lead);
+        if (!card) return undefined;
+        if (card.bounds) return { start: card.start, end: card.end, ...card.bounds };
+        return card.audioBounds ? { start: card.start + card.audioOffset, end: card.end + card.audioOffset, ...card.audioBounds } : undefined;
+      },
+    );
+  }, [slabs, rows, ws.clips, ws.liftedClips, ws.headGapSec]);
+  slabLeads.current = new Map(slabs.map((slab) => [slab.groupId, slab.leadId]));
   const closedGroups = useMemo(() => new Set(slabs.filter((slab) => !slab.open).map((slab) => slab.groupId)), [slabs]);
   const selectedGroups = useMemo(() => {
     const chosen = new Set(selection.map((e) => e.clipId));
@@ -1157,7 +1193,9 @@ export function TimelinePane({ active }: PaneProps) {
   const slabsOn = (lane: Lane, track: number) => {
     if (drag.dragging) return null;
     const here: GroupSlab[] = slabs.filter((slab) => slab.lane === lane && slab.track === track);
-    return here.length > 0 ? <GroupSlabs slabs={here} selectedGroups={selectedGroups} uncleanGroups={uncleanGroups} handlers={handlers} onOpen={openGroup} /> : null;
+    return here.length > 0 ? (
+      <GroupSlabs slabs={here} selectedGroups={selectedGroups} uncleanGroups={uncleanGroups} handlers={handlers} onOpen={openGroup} keys={groupKeys} selectedKeys={ws.selectedKeyframes} />
+    ) : null;
   };
 
   if (ranges.length === 0) {
@@ -1326,6 +1364,7 @@ export function TimelinePane({ active }: PaneProps) {
       {menu && <ClipMenu at={menu} ws={ws} commands={commands} ranges={committedRanges} onClose={closeMenu} />}
       {spaceMenu && <TimelineMenu at={spaceMenu} ws={ws} commands={commands} onClose={closeSpaceMenu} />}
       {transitionMenu && <TransitionMenu at={transitionMenu} ws={ws} commands={commands} onClose={closeTransitionMenu} />}
+      {keyframeMenu && <KeyframeMenu at={keyframeMenu} ws={ws} onOpenInspector={() => setInspectorCollapsed(false)} onClose={closeKeyframeMenu} />}
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { groupSlabs, withOpenGroupApart, withWholeGroups, type GroupCard } from './groupSlabs';
+import { groupKeyDiamonds, groupKeyframeMarks, groupSlabs, withOpenGroupApart, withWholeGroups, type GroupCard } from './groupSlabs';
 import { clickSelection, timelineRanges, type ClipLaneRef } from './timelineModel';
 import { openGroupOf } from '../workspace/useOpenGroup';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
@@ -109,5 +109,35 @@ describe('a rubber band over groups', () => {
   ])('%s', (_, hits, open, expected) => {
     const picked = withWholeGroups(hits, withOpenGroupApart(ranges, open));
     expect(picked.map((e) => (e.lane ? `${e.clipId}:${e.lane}` : e.clipId))).toEqual(expected);
+  });
+});
+
+describe('group keys', () => {
+  it.each<[string, Record<string, { t: number }[]> | undefined, { start: number; end: number } | undefined, { picture: number[]; sound: number[] } | null]>([
+    ['picture and sound keys apart, each second once, in order', { scale: [{ t: 3 }, { t: 1 }], opacity: [{ t: 1 }], volume: [{ t: 2 }] }, { start: 4, end: 8 }, { picture: [1, 3], sound: [2] }],
+    ['keys past the span are left out', { x: [{ t: 1 }, { t: 5 }] }, { start: 0, end: 4 }, { picture: [1], sound: [] }],
+    ['a look without keys', undefined, { start: 0, end: 4 }, null],
+    ['a group with nothing on the timeline', { x: [{ t: 1 }] }, undefined, null],
+  ])('%s', (_, keyframes, span, expected) => {
+    expect(groupKeyframeMarks(keyframes, span)).toEqual(expected);
+  });
+
+  // Lead card a: seconds 2..4 at 10 %..30 % of the lane, so 10 % a second; the group spans 2..8 and
+  // its slab 10 %..70 %: a key 1 s in sits at 20 % of the lane, a sixth across the slab.
+  const lead = { start: 2, end: 4, leftPct: 10, widthPct: 20 };
+  const marks = { picture: [1], sound: [3], spanStart: 2, spanLength: 6 };
+  const where = (cards: GroupCard[], open: string | null = null) =>
+    [...groupKeyDiamonds(groupSlabs(cards, open), () => marks, () => lead)].map(([slab, keys]) => `${slab}: ${keys.map((k) => `${k.lane}@${+k.slabPct.toFixed(3)}`).join(' ')}`);
+  it.each<[string, GroupCard[], string | null, string[]]>([
+    ['pictures alone: both kinds of key on the focusable slab, placed through the lead card', [card('a', 'video', 0, 10, 20), card('b', 'video', 0, 30, 40)], null, ['g1:video:0: video@16.667 audio@50']],
+    [
+      'with a sound slab, the sound keys go there and the picture keys stay on the top picture row',
+      [card('a', 'video', 1, 10, 20), card('b', 'video', 0, 30, 40), card('a', 'audio', 0, 10, 20), card('b', 'audio', 0, 30, 40)],
+      null,
+      ['g1:video:1: video@16.667', 'g1:audio:0: audio@50'],
+    ],
+    ['the open group draws none', [card('a', 'video', 0, 10, 20), card('b', 'video', 0, 30, 40)], 'g1', []],
+  ])('%s', (_, cards, open, expected) => {
+    expect(where(cards, open)).toEqual(expected);
   });
 });

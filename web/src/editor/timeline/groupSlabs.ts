@@ -126,3 +126,79 @@ export function withWholeGroups(hits: readonly ClipLaneRef[], ranges: readonly T
   }
   return picked;
 }
+
+const PICTURE_KEYS = ['x', 'y', 'scale', 'rotation', 'opacity'] as const;
+
+/** Seconds from the group's start at which its own look has picture and sound keys, inside its span. */
+export function groupKeyframeMarks(keyframes: Readonly<Record<string, readonly { t: number }[] | undefined>> | undefined, span: { start: number; end: number } | undefined): { picture: number[]; sound: number[] } | null {
+  if (!keyframes || !span || !(span.end > span.start)) return null;
+  const length = span.end - span.start;
+  const inside = (names: readonly string[]) =>
+    [...new Set(names.flatMap((name) => (keyframes[name] ?? []).map((k) => Math.round(k.t * 1e6) / 1e6)))].filter((t) => t >= 0 && t <= length + 1e-6).sort((a, b) => a - b);
+  const picture = inside(PICTURE_KEYS);
+  const sound = inside(['volume']);
+  return picture.length + sound.length > 0 ? { picture, sound } : null;
+}
+
+/** A group key as its slab draws it. */
+export interface GroupKeyDiamond {
+  groupId: string;
+  lane: Lane;
+  /** Seconds from the group's start. */
+  t: number;
+  /** Where it sits across the slab, in percent of the slab's width. */
+  slabPct: number;
+  /** The group's span on the timeline, which its key seconds count from. */
+  spanStart: number;
+  spanLength: number;
+  /** Every key second drawn on that lane of the slab, for a Shift range. */
+  times: readonly number[];
+}
+
+/** Where the group's lead card lies: its lane percent and its timeline seconds. */
+export interface LeadBox {
+  start: number;
+  end: number;
+  leftPct: number;
+  widthPct: number;
+}
+
+/**
+ * The group keys each closed slab draws: the picture keys on the group's focusable slab, with the
+ * sound keys there too when the group has no sound slab, else on its top sound slab. Lane percent
+ * per second is read off the lead card, so the diamonds line up with the cards under them.
+ */
+export function groupKeyDiamonds(
+  slabs: readonly GroupSlab[],
+  marksOf: (groupId: string) => { picture: number[]; sound: number[]; spanStart: number; spanLength: number } | null,
+  leadOf: (groupId: string) => LeadBox | undefined,
+): Map<string, GroupKeyDiamond[]> {
+  const out = new Map<string, GroupKeyDiamond[]>();
+  for (const slab of slabs) {
+    if (slab.open || !(slab.widthPct > 0)) continue;
+    const topSound = slab.lane === 'audio' && (slab.edge === 'single' || slab.edge === 'top');
+    if (!slab.main && !topSound) continue;
+    const marks = marksOf(slab.groupId);
+    const lead = leadOf(slab.groupId);
+    if (!marks || !lead || !(lead.end > lead.start)) continue;
+    const hasSoundSlab = slabs.some((s) => s.groupId === slab.groupId && s.lane === 'audio');
+    const drawn: [Lane, number[]][] = [];
+    if (slab.main && slab.lane === 'video') drawn.push(['video', marks.picture]);
+    if ((slab.main && !hasSoundSlab) || (topSound && slab.lane === 'audio')) drawn.push(['audio', marks.sound]);
+    if (slab.main && slab.lane === 'audio') drawn.push(['video', marks.picture]);
+    const perSec = lead.widthPct / (lead.end - lead.start);
+    const diamonds = drawn.flatMap(([lane, times]) =>
+      times.map((t) => ({
+        groupId: slab.groupId,
+        lane,
+        t,
+        slabPct: ((lead.leftPct + (marks.spanStart + t - lead.start) * perSec - slab.leftPct) / slab.widthPct) * 100,
+        spanStart: marks.spanStart,
+        spanLength: marks.spanLength,
+        times,
+      })),
+    );
+    if (diamonds.length > 0) out.set(slab.key, diamonds);
+  }
+  return out;
+}

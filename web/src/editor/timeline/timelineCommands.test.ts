@@ -18,6 +18,7 @@ import {
   insertGapAt,
   liftClip,
   menuEntries,
+  moveClipToIndex,
   moveClipToTime,
   NO_ROOM_LEFT,
   nudgeSelection,
@@ -29,6 +30,7 @@ import {
   splitAtPlayhead,
   toggleClipGroup,
   TRIM_TOO_NEAR,
+  UNGROUP_TO_MOVE,
   trimEdge,
   type CommandContext,
 } from './timelineCommands';
@@ -198,6 +200,37 @@ describe('moving clips', () => {
     expect(moveClipToTime(ctx('c1 c2', [], true), 'c1', 0, 0, 14, [])).toBeNull();
   });
 
+  it.each<[string, string, string | null, string, number, string | null]>([
+    ['a clip to another place', 'c1 c2 c3', null, 'c1', 2, 'c2 c3 c1'],
+    ['a closed group as one block', 'c1:g1 c2:g1 c3', null, 'c2', 1, 'c3 c1 c2'],
+    ['a member of the open group alone', 'c1:g1 c2:g1 c3', 'g1', 'c2', 0, 'c2 c1 c3'],
+    ['the only clip: nothing', 'c1', null, 'c1', 0, null],
+    ['a group to where it stands: nothing', 'c1 c2:g1 c3:g1', null, 'c3', 1, null],
+    ['a group past the last place it fits: nothing', 'c1:g1 c2:g1 c3', null, 'c1', 2, null],
+  ])('moves by index %s', (_, line, open, clipId, toIndex, order) => {
+    const outcome = moveClipToIndex({ ...ctx(line), openGroupId: open }, clipId, toIndex);
+    if (order === null) return expect(outcome).toBeNull();
+    if (!outcome || !('edit' in outcome)) throw new Error(`not moved: ${JSON.stringify(outcome)}`);
+    expect(outcome.edit.clips.map((c) => c.id).join(' ')).toBe(order);
+  });
+
+  it('refuses to move by index a closed group whose clips stand apart, changing nothing', () => {
+    expect(moveClipToIndex(ctx('c1:g1 c2 c3:g1 c4'), 'c3', 1)).toEqual({ refused: { reason: UNGROUP_TO_MOVE } });
+    expect(UNGROUP_TO_MOVE).toBe('Ungroup the clips to move them separately.');
+  });
+
+  it('moves a group by index with its detached sound kept in time, and selects the whole group', () => {
+    const state = { clips: storyline('c1 c2:g1:unlinked c3:g1'), lifted: [upperClip('u1', 'g1', 2.5)], headGapSec: 0 };
+    state.clips[1]!.audioOffsetSec = 0.5;
+    const outcome = moveClipToIndex({ state, magnet: false, selection: [] }, 'c3', 0);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(layout(outcome.edit)).toBe('c2@0 c3@2 c1@4');
+    // Its sound played from 2.5 s and still does, its picture now starting at 0.
+    expect(outcome.edit.clips[0]!.audioOffsetSec).toBeCloseTo(2.5, 9);
+    expect(outcome.selection).toEqual(whole('c2', 'c3', 'u1'));
+    expect(outcome.notice).toEqual({ key: 'movedClipOf', values: { index: 2, total: 3 } });
+  });
+
   it('lifts a clip to track 1 and drops it back where it was', () => {
     const start = ctx('c1 c2 c3', [], true);
     const lifted = liftClip(start, 'c2', 1, 1);
@@ -261,6 +294,19 @@ describe('nudgeSelection', () => {
     const far = nudge('c1 c2', ['c1'], 600, 30);
     if (!far || !('edit' in far)) throw new Error('not nudged');
     expect(far.edit.clips[1]!.out - far.edit.clips[1]!.in).toBeCloseTo(1 / 60, 9);
+  });
+
+  // The upper-track member u1 stands over a clip that does not move, so only the group carries it.
+  it.each<[string, string, string | null, string, number, string, [number, number]]>([
+    // c2 sits between the members: c1 trims into it, c3 goes on after it.
+    ['a closed group apart moves every member by the same time', 'c1:g1 c2 c3:g1', null, 'c1', 3, 'c1@0.1 c2@2.1 c3@4.1', [2.5, 2.6]],
+    ['a member of the open group moves alone', 'c1:g1:1 c2:g1', 'g1', 'c1', 3, 'c1@0.1 c2@3', [3.5, 3.5]],
+  ])('nudges %s, its upper-track members with the group only', (_, line, open, id, frames, after, [from, to]) => {
+    const state = { clips: storyline(line), lifted: [upperClip('u1', 'g1', from)], headGapSec: 0 };
+    const outcome = nudgeSelection({ state, magnet: false, selection: whole(id), openGroupId: open }, frames, 30);
+    if (!outcome || !('edit' in outcome)) throw new Error(`not nudged: ${JSON.stringify(outcome)}`);
+    expect(layout(outcome.edit)).toBe(after);
+    expect(outcome.edit.lifted.map(liftedStart)[0]).toBeCloseTo(to, 6);
   });
 
   it.each([

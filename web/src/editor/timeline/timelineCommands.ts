@@ -26,7 +26,7 @@ import { formatDurationShort } from '../../ui/format';
 import { isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
 import { duplicateClips, gatherClips, moveClipsToIndex, removeClipsLeavingGap } from '../clip_ops/arrange';
 import { moveClipBlock, type SnapTarget } from '../clip_ops/blockMove';
-import { detachClipAudio, linkGroupOf, setClipLane, setDetachedAudio } from '../clip_ops/detachedAudio';
+import { detachClipAudio, keepDetachedAudio, linkGroupOf, setClipLane, setDetachedAudio } from '../clip_ops/detachedAudio';
 import { gapAfter, withGapAfter } from '../clip_ops/gaps';
 import { carryGroupMembers, groupIsBlock, ungroup } from '../clip_ops/groups';
 import { trimClipEdge, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
@@ -177,18 +177,34 @@ export function moveClipToTime(ctx: CommandContext, clipId: string, blockStart: 
   };
 }
 
-/** Moves a storyline clip with its group so that the block begins at a storyline index. */
+/** The upper-track members of the closed groups of the given storyline clips. */
+function groupLiftedIds(state: TrackState, ids: Iterable<string>, openGroupId: string | null | undefined): string[] {
+  const groups = carriedGroups(state.clips, [...ids], openGroupId);
+  return state.lifted.filter((c) => groups.has(linkGroupOf(c) ?? '')).map((c) => c.id);
+}
+
+export const UNGROUP_TO_MOVE = 'Ungroup the clips to move them separately.';
+
+/**
+ * Moves a storyline clip with its group so that the block begins at a storyline index. A group whose
+ * members stand apart is refused: moving it by places would say nothing about the clips between them.
+ * The group's detached sound keeps its place in time.
+ */
 export function moveClipToIndex(ctx: CommandContext, clipId: string, toIndex: number): CommandOutcome {
   const { state } = ctx;
   const ids = new Set(blockIdsOf(state.clips, clipId, ctx.openGroupId));
   const indexes = state.clips.flatMap((c, i) => (ids.has(c.id) ? [i] : []));
-  const moved = moveClipsToIndex(state.clips, indexes, toIndex);
-  if (moved.every((c, i) => c === state.clips[i])) return null;
+  if (indexes.length === 0) return null;
+  const first = indexes[0]!;
+  if (indexes[indexes.length - 1]! - first + 1 !== indexes.length) return { refused: { reason: UNGROUP_TO_MOVE } };
+  if (!Number.isInteger(toIndex) || toIndex === first || toIndex < 0 || toIndex > state.clips.length - indexes.length) return null;
+  const reordered = moveClipsToIndex(state.clips, indexes, toIndex);
+  const moved = keepDetachedAudio(state.clips, state.headGapSec, reordered, state.headGapSec, [...ids]);
   const index = moved.findIndex((c) => c.id === clipId);
   return {
     edit: withStoryline(state, moved, state.headGapSec),
     notice: { key: 'movedClipOf', values: { index: index + 1, total: moved.length } },
-    selection: [{ clipId, lane: null }],
+    selection: [...ids, ...groupLiftedIds(state, ids, ctx.openGroupId)].map((id) => ({ clipId: id, lane: null })),
   };
 }
 
@@ -471,9 +487,11 @@ export function nudgeSelection(ctx: CommandContext, frames: number, fps: number 
   for (const entry of ctx.selection) {
     const onStory = state.clips.find((c) => c.id === entry.clipId);
     if (onStory && entry.lane === 'audio' && onStory.linked === false) soundIds.add(entry.clipId);
-    else if (onStory) for (const id of blockIdsOf(state.clips, entry.clipId)) storyIds.add(id);
+    else if (onStory) for (const id of blockIdsOf(state.clips, entry.clipId, ctx.openGroupId)) storyIds.add(id);
     else if (state.lifted.some((c) => c.id === entry.clipId)) liftedIds.add(entry.clipId);
   }
+  // A closed group moves as one: its upper-track members go with its storyline clips.
+  for (const id of groupLiftedIds(state, storyIds, ctx.openGroupId)) liftedIds.add(id);
   for (const id of storyIds) soundIds.delete(id);
   if (storyIds.size + soundIds.size + liftedIds.size === 0) return { refused: { reason: SELECT_TO_NUDGE } };
   const clips = state.clips;

@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { hasMark, keyframePress, type KeyframeMark } from '../workspace/keyframeMarks';
 import type { Workspace } from '../workspace/useWorkspace';
+import type { KeyframeMenuAt } from './KeyframeMenu';
 import type { Lane } from './timelineModel';
 
 /** The keys being dragged and how far, in timeline seconds. */
@@ -164,5 +165,34 @@ export function useKeyframeDrag(read: () => DragContext) {
     [context],
   );
 
-  return { preview, pressKey, keyOnDiamond };
+  /**
+   * A right-click on a diamond: the menu acts on the selection the key is in, else on the key alone
+   * (then selected with its clip); the playhead goes to the key first.
+   */
+  const menuKey = useCallback(
+    (event: React.MouseEvent, key: KeyPlace): KeyframeMenuAt => {
+      event.preventDefault();
+      event.stopPropagation();
+      cleanup.current?.();
+      const { ws, selectClip, closeMenus } = context();
+      closeMenus();
+      const mark: KeyframeMark = { clipId: key.clipId, lane: key.lane, t: key.t };
+      const inSelection = hasMark(ws.selectedKeyframes, mark);
+      const marks = inSelection ? [...ws.selectedKeyframes] : [mark];
+      if (!inSelection) {
+        anchor.current = mark;
+        ws.handleSelectKeyframes(marks);
+        selectClip(key.clipId, key.lane, false);
+      }
+      const time = keyLaneTime(key);
+      ws.playhead.set(time);
+      // From the keyboard (no pointer point) the menu opens under the diamond.
+      const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
+      const fromKeys = event.clientX === 0 && event.clientY === 0;
+      return { marks, lane: key.lane, time, x: fromKeys ? box.left + box.width / 2 : event.clientX, y: fromKeys ? box.bottom + 4 : event.clientY };
+    },
+    [context],
+  );
+
+  return { preview, pressKey, keyOnDiamond, menuKey };
 }

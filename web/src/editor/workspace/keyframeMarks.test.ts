@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
-import { keyframePress, laneOfSettings, marksAtTime, moveMarkedKeys, removeMarkedKeys, type KeyframeMark } from './keyframeMarks';
+import { easeMarkedKeys, keyframePress, laneOfSettings, marksAtTime, marksEase, moveMarkedKeys, removeMarkedKeys, type KeyframeMark } from './keyframeMarks';
 
 const keyed = clip('c1', 2, 6, {
   opacity: 80,
@@ -39,6 +39,29 @@ describe('removing marked keys', () => {
     const [byVideo] = removeMarkedKeys([keyed], 'c1', [mark('video', 4)]);
     expect(times(byVideo)).toEqual({ scale: [3], volume: [3, 5] });
     expect(byVideo.opacity).toBe(20);
+  });
+});
+
+describe('the ease of marked keys', () => {
+  const eased = clip('c1', 2, 6, { keyframes: { scale: [{ t: 3, v: 100, ease: 'easeOut' }, { t: 5, v: 150 }], volume: [{ t: 5, v: 80 }] } });
+  const clipOf = (id: string) => (id === 'c1' ? eased : undefined);
+  it.each([
+    ['a key with its own ease, its setting recommending another', [mark('video', 3)], { ease: 'easeOut', recommended: 'easeInOut' }],
+    ['the keys of one second that differ in ease', [mark('video', 5)], null],
+    ['the volume alone on the audio lane', [mark('audio', 5)], { ease: 'linear', recommended: 'linear' }],
+    ['marks of a clip that is gone', [mark('video', 3, 'c2')], null],
+    ['a mark with no key under it', [mark('video', 4)], null],
+  ] as const)('%s', (_name, marks, expected) => {
+    expect(marksEase(clipOf, marks)).toEqual(expected);
+  });
+
+  it('gives every marked key the ease and leaves the other keys and an unchanged clip alone', () => {
+    const next = easeMarkedKeys(eased, [mark('video', 5)], 'easeIn');
+    const tracks = next.keyframes as Record<string, { t: number; ease?: string }[]>;
+    expect(tracks.scale!.map((k) => k.ease)).toEqual(['easeOut', 'easeIn']);
+    expect(tracks.volume!.map((k) => k.ease)).toEqual(['easeIn']);
+    expect(easeMarkedKeys(eased, [mark('video', 3)], 'easeOut')).toBe(eased);
+    expect(easeMarkedKeys(eased, [mark('audio', 5)], 'linear')).toBe(eased);
   });
 });
 

@@ -3,7 +3,8 @@
 // volume keys there too); a mark on the audio lane for the volume only.
 
 import type { ProjectClip } from '../../project/model/clips';
-import { keyframeMoveRange, moveKeyframes, type Keyframe } from '../../project/model/keyframes';
+import type { Ease } from '../../project/model/clipLook';
+import { defaultEase, keyframeMoveRange, moveKeyframes, normalizeKeyframeList, type Keyframe } from '../../project/model/keyframes';
 import { keyframableSettings, removeKeyframesAt } from '../clip_ops/appearance';
 
 export type KeyframeLane = 'video' | 'audio';
@@ -118,6 +119,37 @@ export function removeMarkedKeys(clips: ProjectClip[], clipId: string, marks: re
   return marks
     .filter((m) => m.clipId === clipId)
     .reduce((list, mark) => removeKeyframesAt(list, clipId, mark.t, SAME_MARK, settingsOf(mark.lane)), clips);
+}
+
+/** The ease the marked keys share and the one their settings start with; null without a marked key or when they differ. */
+export function marksEase(clipOf: (id: string) => ProjectClip | undefined, marks: readonly KeyframeMark[]): { ease: Ease; recommended: Ease } | null {
+  const eases = new Set<Ease>();
+  const recommended = new Set<Ease>();
+  for (const id of new Set(marks.map((m) => m.clipId))) {
+    const clip = clipOf(id);
+    if (!clip) continue;
+    for (const [name, times] of markedTimes(clip, marks)) {
+      recommended.add(defaultEase(name));
+      for (const key of tracksOf(clip)[name] ?? []) if (times.includes(key.t)) eases.add(key.ease ?? defaultEase(name));
+    }
+  }
+  if (eases.size !== 1) return null;
+  const [ease] = eases;
+  return { ease: ease!, recommended: recommended.size === 1 ? [...recommended][0]! : ease! };
+}
+
+/** The clip with every marked key given the ease; the same clip when none changes. */
+export function easeMarkedKeys(clip: ProjectClip, marks: readonly KeyframeMark[], ease: Ease): ProjectClip {
+  const chosen = markedTimes(clip, marks);
+  const tracks = { ...tracksOf(clip) };
+  let changed = false;
+  for (const [name, times] of chosen) {
+    const keys = tracks[name] ?? [];
+    if (keys.every((k) => !times.includes(k.t) || (k.ease ?? defaultEase(name)) === ease)) continue;
+    tracks[name] = normalizeKeyframeList(name, keys.map((k) => (times.includes(k.t) ? { ...k, ease } : k)));
+    changed = true;
+  }
+  return changed ? ({ ...clip, keyframes: tracks } as ProjectClip) : clip;
 }
 
 export type KeyPressMode = 'plain' | 'toggle' | 'range';

@@ -5,9 +5,11 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { playbackRate } from '../clipFields';
-import { editGroupLookAsClip } from '../clip_ops/groupLookEdits';
+import type { Ease } from '../../project/model/clipLook';
+import { editGroupLookAsClip, groupCarrier } from '../clip_ops/groupLookEdits';
+import { groupLookOf } from '../clip_ops/groupSpeed';
 import type { ClipEdit } from '../history';
-import { isSameMark, moveMarkedKeys, removeMarkedKeys, type KeyframeMark } from './keyframeMarks';
+import { easeMarkedKeys, isSameMark, marksEase, moveMarkedKeys, removeMarkedKeys, type KeyframeMark } from './keyframeMarks';
 
 interface Lists {
   clips: ProjectClip[];
@@ -28,6 +30,9 @@ export interface KeyframeSelection {
   /** Moves the marked keys by a timeline distance (each clip's own rate) and keeps them selected. */
   handleMoveKeyframes(marks: readonly KeyframeMark[], laneDelta: number): void;
   handleRemoveKeyframes(marks: readonly KeyframeMark[]): void;
+  /** The ease the marked keys share and the recommended one; null when they differ. */
+  keyframeMarksEaseOf(marks: readonly KeyframeMark[]): { ease: Ease; recommended: Ease } | null;
+  handleSetKeyframeMarksEase(marks: readonly KeyframeMark[], ease: Ease): void;
 }
 
 const NO_MARKS: readonly KeyframeMark[] = [];
@@ -49,6 +54,14 @@ function editLists(lists: Lists, ids: ReadonlySet<string>, edit: (clip: ProjectC
   const clips = run(lists.clips);
   const liftedClips = run(lists.liftedClips);
   return clips === lists.clips && liftedClips === lists.liftedClips ? lists : { clips, liftedClips };
+}
+
+/** A clip of the lists by id, or the stand-in that carries a group's own look. */
+function clipOfLists(lists: Lists, id: string): ProjectClip | undefined {
+  const all = [...lists.clips, ...lists.liftedClips];
+  const clip = all.find((c) => c.id === id);
+  if (clip) return clip;
+  return all.some((c) => c.linkGroupId === id) ? groupCarrier(groupLookOf(all, id), id) : undefined;
 }
 
 export function useKeyframeSelection(host: KeyframeSelectionHost): KeyframeSelection {
@@ -97,8 +110,21 @@ export function useKeyframeSelection(host: KeyframeSelectionHost): KeyframeSelec
     [apply],
   );
 
+  const keyframeMarksEaseOf = useCallback((chosen: readonly KeyframeMark[]) => {
+    const lists = live.current.tip.current;
+    return marksEase((id) => clipOfLists(lists, id), chosen);
+  }, []);
+
+  const handleSetKeyframeMarksEase = useCallback(
+    (chosen: readonly KeyframeMark[], ease: Ease) => {
+      const lists = live.current.tip.current;
+      apply(editLists(lists, new Set(chosen.map((m) => m.clipId)), (clip) => easeMarkedKeys(clip, chosen, ease)), lists);
+    },
+    [apply],
+  );
+
   return useMemo(
-    () => ({ selectedKeyframes, handleSelectKeyframes, handleMoveKeyframes, handleRemoveKeyframes }),
-    [selectedKeyframes, handleSelectKeyframes, handleMoveKeyframes, handleRemoveKeyframes],
+    () => ({ selectedKeyframes, handleSelectKeyframes, handleMoveKeyframes, handleRemoveKeyframes, keyframeMarksEaseOf, handleSetKeyframeMarksEase }),
+    [selectedKeyframes, handleSelectKeyframes, handleMoveKeyframes, handleRemoveKeyframes, keyframeMarksEaseOf, handleSetKeyframeMarksEase],
   );
 }
