@@ -12,12 +12,13 @@ import { clipTileSlots, tileIndex, tileLevelFor, tileWidthPx } from './filmstrip
 import type { CardPlace, Edge, Lane, TimelineClipCard } from './timelineModel';
 import type { TimelineViewportStore } from './viewportStore';
 import { keyLaneTime, type KeyPlace } from './useKeyframeDrag';
+import { KeyframeDiamond, type DiamondHandlers } from './KeyframeDiamond';
 import type { DurationPreviewStore } from '../workspace/useTransitionsController';
 import type { TransitionEdges } from './transitionBlocks';
 import { TransitionBlocks, type CardFades, type TransitionBlockHandlers } from './TransitionBlocks';
 import { canvasWindow, paintColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns, type CanvasWindow } from './waveformPaint';
 
-export interface CardHandlers extends TransitionBlockHandlers {
+export interface CardHandlers extends TransitionBlockHandlers, DiamondHandlers {
   onPointerDown(event: React.PointerEvent, clipId: string, lane: Lane): void;
   onTrimPointerDown(event: React.PointerEvent, clipId: string, lane: Lane, edge: 'in' | 'out'): void;
   onSpeedPointerDown(event: React.PointerEvent, clipId: string, lane: Lane): void;
@@ -25,9 +26,6 @@ export interface CardHandlers extends TransitionBlockHandlers {
   onKeyboardClick(clipId: string, lane: Lane): void;
   onEscape(): void;
   onOpenInspector(): void;
-  onKeyPointerDown(event: React.PointerEvent, key: KeyPlace): void;
-  onKeyKeyDown(event: React.KeyboardEvent, key: KeyPlace): void;
-  onKeyContextMenu(event: React.MouseEvent, key: KeyPlace): void;
   register(key: string, element: HTMLElement | null): void;
 }
 
@@ -200,22 +198,13 @@ function Diamonds(props: { times: readonly number[] | undefined; card: TimelineC
         const label = t('timeline.card.keyframe', { time: formatClock(keyLaneTime(key)) });
         const selected = among(keys?.selected, time);
         return (
-          <span
+          <KeyframeDiamond
             key={time}
-            role="button"
-            tabIndex={0}
-            className="timelineKeyframe"
-            data-key-time={time}
-            data-selected={selected || undefined}
-            aria-pressed={selected}
-            aria-label={label}
-            title={label}
-            style={{ left: `${Math.min(100, Math.max(0, ((shown - card.sourceIn) / span) * 100))}%` }}
-            onPointerDown={(event) => handlers.onKeyPointerDown(event, key)}
-            onKeyDown={(event) => handlers.onKeyKeyDown(event, key)}
-            onContextMenu={(event) => handlers.onKeyContextMenu(event, key)}
-            onClick={(event) => event.stopPropagation()}
-            onDoubleClick={(event) => event.stopPropagation()}
+            place={key}
+            label={label}
+            selected={selected}
+            leftPct={((shown - card.sourceIn) / span) * 100}
+            handlers={handlers}
           />
         );
       })}

@@ -9,6 +9,7 @@ import type { KeyframeMark } from '../workspace/keyframeMarks';
 import type { CardHandlers } from './ClipCard';
 import type { GroupKeyDiamond, GroupSlab } from './groupSlabs';
 import type { KeyPlace } from './useKeyframeDrag';
+import { KeyframeDiamond } from './KeyframeDiamond';
 
 interface Props {
   slabs: readonly GroupSlab[];
@@ -31,24 +32,14 @@ function GroupKeys({ slab, diamonds, selectedKeys, handlers }: { slab: GroupSlab
         const label = t('timeline.groupSlab.keyframe', { time: formatClock(d.spanStart + d.t) });
         const selected = selectedKeys.some((m) => m.clipId === d.groupId && m.lane === d.lane && Math.abs(m.t - d.t) <= 1e-6);
         return (
-          <span
+          <KeyframeDiamond
             key={`${d.lane}:${d.t}`}
-            role="button"
-            tabIndex={0}
-            className="timelineKeyframe"
-            data-group-id={d.groupId}
-            data-key-lane={d.lane}
-            data-key-time={d.t}
-            data-selected={selected || undefined}
-            aria-pressed={selected}
-            aria-label={label}
-            title={label}
-            style={{ left: `${Math.min(100, Math.max(0, d.slabPct))}%` }}
-            onPointerDown={(event) => handlers.onKeyPointerDown(event, key)}
-            onKeyDown={(event) => handlers.onKeyKeyDown(event, key)}
-            onContextMenu={(event) => handlers.onKeyContextMenu(event, key)}
-            onClick={(event) => event.stopPropagation()}
-            onDoubleClick={(event) => event.stopPropagation()}
+            place={key}
+            label={label}
+            selected={selected}
+            leftPct={d.slabPct}
+            handlers={handlers}
+            data={{ 'data-group-id': d.groupId, 'data-key-lane': d.lane }}
           />
         );
       })}
