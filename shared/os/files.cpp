@@ -206,7 +206,7 @@ void sweep_stale_temporaries(const std::filesystem::path& folder, std::string_vi
 }
 
 FileReplace replace_file(const std::filesystem::path& target, std::string_view bytes,
-                         Replace replace, unsigned permissions) {
+                         Replace replace, unsigned permissions, Flush flush) {
   using Step = FileReplace::Step;
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
@@ -216,7 +216,7 @@ FileReplace replace_file(const std::filesystem::path& target, std::string_view b
   if (temporary.error != 0) return {Step::create, temporary.error};
   int error = write_all(temporary.fd.get(), bytes);
   // On the disk before the rename, so a power cut leaves the old file or the new one whole.
-  if (error == 0) error = sync_file(temporary.fd.get());
+  if (error == 0 && flush == Flush::to_disk) error = sync_file(temporary.fd.get());
   if (const int close_error = temporary.fd.close(); error == 0) error = close_error;
   if (error != 0) {
     remove_file(temporary.path);

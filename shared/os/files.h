@@ -122,10 +122,17 @@ enum class Replace {
   only_missing,  // only where nothing has the name: EEXIST otherwise
 };
 
+// Whether replace_file flushes the new file to the disk before the rename. Pictures that live only
+// for a moment skip it: a flush per picture costs more than making it again after a power cut.
+enum class Flush {
+  to_disk,
+  none,
+};
+
 // Writes `bytes` to a new temporary file beside `target` (stale temporaries of the same name are
-// swept first), flushes it to the disk and renames it to `target`; a link at `target` is itself
-// replaced, never written through. On failure the temporary file is gone and `failed` names the
-// step.
+// swept first), flushes it to the disk (unless told not to) and renames it to `target`; a link at
+// `target` is itself replaced, never written through. On failure the temporary file is gone and
+// `failed` names the step.
 struct FileReplace {
   enum class Step { none, create, write, rename };
   Step failed = Step::none;
@@ -133,7 +140,8 @@ struct FileReplace {
   bool ok() const { return failed == Step::none; }
 };
 FileReplace replace_file(const std::filesystem::path& target, std::string_view bytes,
-                         Replace replace = Replace::existing, unsigned permissions = 0644);
+                         Replace replace = Replace::existing, unsigned permissions = 0644,
+                         Flush flush = Flush::to_disk);
 
 // A folder made for this user only (0700), its parents as needed; an existing one is kept as it
 // is, but a link or another file under the name fails with ENOTDIR. 0 or the errno.

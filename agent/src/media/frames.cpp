@@ -462,18 +462,9 @@ Problem copy_file_over(const fs::path& from, const fs::path& to) {
 }
 
 Problem write_picture_over(const fs::path& to, std::string_view bytes) {
-  const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
-  const std::string stem = to.filename().string();
-  os::sweep_stale_temporaries(folder, stem);
-  os::TemporaryFile temporary = os::create_temporary_file(folder, stem, 0644);
-  if (temporary.error != 0) return os_error_text(temporary.error);
-  int error = write_all(temporary.fd.get(), bytes);
-  if (const int close_error = temporary.fd.close(); error == 0) error = close_error;
-  if (error == 0) error = os::rename_file(temporary.path, to);
-  if (error != 0) {
-    os::remove_file(temporary.path);
-    return os_error_text(error);
-  }
+  const os::FileReplace replaced =
+      os::replace_file(to, bytes, os::Replace::existing, 0644, os::Flush::none);
+  if (!replaced.ok()) return os_error_text(replaced.error);
   return std::nullopt;
 }
 
