@@ -102,6 +102,11 @@ Result<KeyframeTimes> keyframe_times_cached(const std::string& path) {
   return KeyframeTimes(shared);
 }
 
+bool keyframes_known(const std::string& path) {
+  const auto identity = media_file_identity(path);
+  return identity && cached_keyframe_times(*identity);
+}
+
 std::vector<double> nearest_keyframes(const std::vector<double>& keyframes,
                                       const std::vector<double>& wanted) {
   std::vector<double> picks;
@@ -389,7 +394,7 @@ Problem extract_nearest_keyframe_one_run(const std::string& path, double time,
 
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter, const fs::path& pattern,
-                            unsigned threads) {
+                            unsigned threads, std::stop_token stop) {
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
   if (!is_valid_utf8(pattern.string())) return "Temporary path is not Unicode";
@@ -401,7 +406,9 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
                "fps=" + fixed(1.0 / interval, 6) + ":round=near," +
                    frame_filter_chain(stream.value().info, base_filter),
                "-frames:v", std::to_string(count), "-q:v", "4", "-y", pattern.string()});
-  const auto run = sidecar_tool("ffmpeg", args, run_limit_for(info_duration(stream.value().info)));
+  const auto limit = run_limit_for(info_duration(stream.value().info));
+  const auto run = stop.stop_possible() ? sidecar_tool("ffmpeg", args, limit, std::move(stop))
+                                        : sidecar_tool("ffmpeg", args, limit);
   if (!run) return run.error();
   return std::nullopt;
 }
@@ -618,11 +625,6 @@ Result<Thumbnail> thumbnail_of(std::size_t position, const Json& clip, const fs:
        turn_filter_prefix(turn) +
            "scale=320:180:force_original_aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2",
        folder / name}};
-}
-
-bool keyframes_known(const std::string& path) {
-  const auto identity = media_file_identity(path);
-  return identity && cached_keyframe_times(*identity);
 }
 
 // Seeks to the keyframe nearest the middle itself (to the millisecond below it): a seek past a

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,6 +29,8 @@ namespace lq::agent {
 // Keyframe times from ffprobe's "pts_time,flags" CSV lines, ascending.
 Result<std::vector<double>> parse_keyframe_lines(std::string_view output);
 Result<KeyframeTimes> keyframe_times_cached(const std::string& path);
+// Whether keyframe_times_cached answers from its cache, without a run.
+bool keyframes_known(const std::string& path);
 // One keyframe per wanted time: the nearest, a tie going to the earlier.
 std::vector<double> nearest_keyframes(const std::vector<double>& keyframes,
                                       const std::vector<double>& wanted);
@@ -62,10 +65,12 @@ struct NearestKeyframeAsk {
 // by ask. A failed run fails every ask it held.
 std::vector<Problem> extract_nearest_keyframes_one_run(const std::vector<NearestKeyframeAsk>& asks);
 // Decodes every frame from `start` (the keyframe before it on) and keeps one every `interval`
-// seconds. The pictures do not depend on `threads`, the decoder's thread count.
+// seconds. The pictures do not depend on `threads`, the decoder's thread count. A `stop` asked for
+// ends the run early with kStoppedRun.
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,
-                            const std::filesystem::path& pattern, unsigned threads = 2);
+                            const std::filesystem::path& pattern, unsigned threads = 2,
+                            std::stop_token stop = {});
 // Decoder threads for each of `runs` ffmpeg runs going at once: the machine's cores shared out,
 // at least two a run and at most four, past which frame threads on small pictures mostly wait
 // on each other.

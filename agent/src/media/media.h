@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,11 @@ inline constexpr std::chrono::seconds kDefaultRunLimit{90};
 // "<path> is not a regular file".
 Result<std::string> sidecar_tool(std::string_view tool, const std::vector<std::string>& args,
                                  std::chrono::milliseconds limit = kDefaultRunLimit);
+// The same run, ended early (with everything it started) once `stop` is asked for: then the
+// answer is kStoppedRun.
+Result<std::string> sidecar_tool(std::string_view tool, const std::vector<std::string>& args,
+                                 std::chrono::milliseconds limit, std::stop_token stop);
+inline constexpr std::string_view kStoppedRun = "The run was stopped";
 
 // What of a failed run's standard error a reply repeats: its last kProgramErrorLines lines that
 // hold more than white space, trimmed, each cut to kEchoChars, and without the addresses ffmpeg

@@ -6,6 +6,8 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <stop_token>
+#include <thread>
 
 #include "analysis/lookups.h"
 #include "common/helpers.h"
@@ -101,7 +103,7 @@ struct FilmstripPage {
 
 Result<FilmstripPage> extract_filmstrip_page(const FilmstripPlan& plan, std::uint64_t start_index,
                                              std::uint64_t count, const fs::path& folder,
-                                             unsigned threads) {
+                                             unsigned threads, std::stop_token stop) {
   const std::string filter = box_filter(plan.turn, plan.width, plan.height);
   const double s = plan.interval;
   FilmstripPage page;
@@ -125,8 +127,9 @@ Result<FilmstripPage> extract_filmstrip_page(const FilmstripPlan& plan, std::uin
       return page;
     }
   }
-  if (auto problem = extract_frame_exact(plan.source_path, static_cast<double>(start_index) * s,
-                                         count, s, filter, folder / "frame-%03d.jpg", threads)) {
+  if (auto problem =
+          extract_frame_exact(plan.source_path, static_cast<double>(start_index) * s, count, s,
+                              filter, folder / "frame-%03d.jpg", threads, std::move(stop))) {
     return Failure{*problem};
   }
   return page;
@@ -204,25 +207,32 @@ struct PageJob {
   fs::path folder;
 };
 
-// The asked page, decoded with up to five following pages side by side, unless an earlier call
-// decoded it ahead. Each page has its own ffmpeg run, the one it would get when asked for alone
-// (so its pictures are the same), and the runs go at once with the cores shared out between
-// them: one run for several pages would decode them one after another.
-Result<FilmstripPage> filmstrip_page(const FilmstripPlan& plan) {
+// The ffmpeg runs of one call and what they gave, by job.
+struct DecodedPages {
+  std::vector<PageJob> jobs;
+  std::vector<Result<FilmstripPage>> pages;
+};
+
+// The asked page, held from an earlier call that decoded it ahead, written out as its frames.
+std::optional<Result<FilmstripPage>> held_page(const FilmstripPlan& plan) {
   const auto key = filmstrip_page_key(plan, plan.start_index, plan.count);
-  if (key) {
-    if (auto page = filmstrip_page_store().take(*key)) {
-      for (std::size_t i = 0; i < page->jpegs.size(); ++i) {
-        if (auto problem = write_picture_over(
-                plan.folder / ("frame-" + three_digits(i + 1) + ".jpg"), page->jpegs[i])) {
-          return Failure{*problem};
-        }
-      }
-      return std::move(*page);
+  if (!key) return std::nullopt;
+  auto page = filmstrip_page_store().take(*key);
+  if (!page) return std::nullopt;
+  for (std::size_t i = 0; i < page->jpegs.size(); ++i) {
+    if (auto problem = write_picture_over(plan.folder / ("frame-" + three_digits(i + 1) + ".jpg"),
+                                          page->jpegs[i])) {
+      return Result<FilmstripPage>(Failure{*problem});
     }
   }
+  return Result<FilmstripPage>(std::move(*page));
+}
+
+// The asked page and up to five following pages, each in a folder of its own; a following page
+// that is still held from an earlier call is not decoded again.
+std::vector<PageJob> page_jobs(const FilmstripPlan& plan) {
   std::vector<PageJob> jobs{{plan.start_index, plan.count, plan.folder}};
-  // A following page that is still held from an earlier call is not decoded again.
+  const auto key = filmstrip_page_key(plan, plan.start_index, plan.count);
   std::uint64_t next = plan.start_index + plan.count;
   std::uint64_t count = 0;
   for (std::size_t following = 1;
@@ -236,15 +246,28 @@ Result<FilmstripPage> filmstrip_page(const FilmstripPlan& plan) {
     if (!fs::create_directory(ahead, ec)) break;
     jobs.push_back({next, count, ahead});
   }
+  return jobs;
+}
+
+// Each page has its own ffmpeg run, the one it would get when asked for alone (so its pictures
+// are the same), and the runs go at once with the cores shared out between them: one run for
+// several pages would decode them one after another.
+DecodedPages decode_pages(const FilmstripPlan& plan, std::vector<PageJob> jobs,
+                          std::stop_token stop) {
   const unsigned threads = decoder_threads_for(jobs.size());
   auto pages = run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {
-    return extract_filmstrip_page(plan, job.start, job.count, job.folder, threads);
+    return extract_filmstrip_page(plan, job.start, job.count, job.folder, threads, stop);
   });
-  for (std::size_t k = 1; k < jobs.size(); ++k) {
-    const auto page_key = filmstrip_page_key(plan, jobs[k].start, jobs[k].count);
-    const auto files = sorted_dir_files(jobs[k].folder, "frame-");
-    if (!pages[k] || !page_key || !files || files.value().empty()) continue;
-    FilmstripPage page = std::move(pages[k]).value();
+  return {std::move(jobs), std::move(pages)};
+}
+
+// The following pages of a call, kept for the calls that will ask for them.
+void keep_pages_ahead(const FilmstripPlan& plan, DecodedPages& decoded) {
+  for (std::size_t k = 1; k < decoded.jobs.size(); ++k) {
+    const auto page_key = filmstrip_page_key(plan, decoded.jobs[k].start, decoded.jobs[k].count);
+    const auto files = sorted_dir_files(decoded.jobs[k].folder, "frame-");
+    if (!decoded.pages[k] || !page_key || !files || files.value().empty()) continue;
+    FilmstripPage page = std::move(decoded.pages[k]).value();
     bool complete = true;
     for (const auto& file : files.value()) {
       auto bytes = read_file_bytes(file, kMaxPictureBytes);
@@ -256,14 +279,81 @@ Result<FilmstripPage> filmstrip_page(const FilmstripPlan& plan) {
     }
     if (complete) filmstrip_page_store().put(*page_key, std::move(page));
   }
-  return std::move(pages.front());
 }
 
-Result<Json> clip_filmstrip_sheet(const FilmstripPlan& plan) {
+// The asked page, decoded with the following pages side by side unless an earlier call decoded
+// it ahead, or taken from the runs that `started` already made for this plan.
+Result<FilmstripPage> filmstrip_page(const FilmstripPlan& plan,
+                                     std::optional<DecodedPages> started) {
+  if (!started) {
+    if (auto page = held_page(plan)) return std::move(*page);
+    started = decode_pages(plan, page_jobs(plan), {});
+  }
+  keep_pages_ahead(plan, *started);
+  return std::move(started->pages.front());
+}
+
+// The keyframe verdict: the keyframes as listed (none when they cannot be), and exact decoding
+// where they leave a stretch of more than one and a half spacings without one.
+void settle_keyframes(FilmstripPlan& plan, const Result<KeyframeTimes>& keyframes) {
+  plan.keyframes = keyframes ? keyframes.value() : std::make_shared<const std::vector<double>>();
+  const double gap =
+      plan.keyframes->empty() ? plan.duration : widest_keyframe_gap(*plan.keyframes, plan.duration);
+  plan.exact = !(1.5 * plan.interval >= gap);
+}
+
+// Settles the keyframes of the plan. A clip met for the first time has its keyframes listed by an
+// ffprobe run that takes about as long as a program start and a read of the file, all before the
+// first decode could start; when the cores allow the listing and the runs at once, the exact
+// page runs (which need no keyframe) start beside it and are stopped if the keyframes turn out
+// close enough to be used. Answers those runs when the frames are exact.
+std::optional<DecodedPages> settle_keyframes_decoding_beside(FilmstripPlan& plan) {
+  FilmstripPlan exact = plan;
+  exact.exact = true;
+  const std::uint64_t after = plan.frame_count - plan.start_index - plan.count;
+  const std::uint64_t page = std::max<std::uint64_t>(plan.page_size, 1);
+  const std::uint64_t pages_after = after / page + (after % page != 0 ? 1 : 0);
+  const std::size_t runs = 1 + std::min<std::uint64_t>(pages_after, kMaxWorkers - 1);
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto key = filmstrip_page_key(exact, exact.start_index, exact.count);
+  if (keyframes_known(plan.source_path) || !key || filmstrip_page_store().holds(*key) ||
+      cores < kMinDecoderThreads * runs + 1) {
+    settle_keyframes(plan, keyframe_times_cached(plan.source_path));
+    return std::nullopt;
+  }
+  std::vector<PageJob> jobs = page_jobs(exact);
+  std::stop_source keyframes_usable;
+  std::optional<DecodedPages> decoded;
+  {
+    const std::jthread lister([&] {
+      Result<KeyframeTimes> listed = Failure{std::string()};
+      try {
+        listed = keyframe_times_cached(plan.source_path);
+      } catch (const std::exception&) {
+        // A listing that could not be made leaves the clip without keyframes, as a failed one.
+      }
+      settle_keyframes(plan, listed);
+      if (!plan.exact) keyframes_usable.request_stop();
+    });
+    decoded = decode_pages(exact, std::move(jobs), keyframes_usable.get_token());
+  }
+  if (plan.exact) return decoded;
+  // The stopped runs leave partial pages behind.
+  std::error_code ignored;
+  if (const auto written = sorted_dir_files(plan.folder, "frame-")) {
+    for (const auto& file : written.value()) fs::remove(file, ignored);
+  }
+  for (std::size_t k = 1; k < decoded->jobs.size(); ++k) {
+    fs::remove_all(decoded->jobs[k].folder, ignored);
+  }
+  return std::nullopt;
+}
+
+Result<Json> clip_filmstrip_sheet(const FilmstripPlan& plan, std::optional<DecodedPages> started) {
   const fs::path pattern = plan.folder / "frame-%03d.jpg";
   const double s = plan.interval;
   const double last_second = plan.duration - 0.001;
-  auto page = filmstrip_page(plan);
+  auto page = filmstrip_page(plan, std::move(started));
   if (!page) return Failure{page.error()};
   const std::vector<double>& picks = page.value().picks;
   const std::string& decode = page.value().decode;
@@ -533,11 +623,6 @@ Result<Json> clip_filmstrip(const Json& args) {
   const Json& source = json_member(clip.value(), "sourcePath");
   if (!source.is_string()) return Failure{"Missing source path"};
   plan.source_path = source.get<std::string>();
-  const auto keyframes = keyframe_times_cached(plan.source_path);
-  plan.keyframes = keyframes ? keyframes.value() : std::make_shared<const std::vector<double>>();
-  const double gap =
-      plan.keyframes->empty() ? plan.duration : widest_keyframe_gap(*plan.keyframes, plan.duration);
-  plan.exact = !(1.5 * plan.interval >= gap);
   plan.turn = saved_orientation_check(clip.value());
   const std::uint64_t w0 = info_unsigned(clip.value(), "width");
   const std::uint64_t h0 = info_unsigned(clip.value(), "height");
@@ -551,7 +636,8 @@ Result<Json> clip_filmstrip(const Json& args) {
   auto folder = WorkFolder::create("filmstrip", now_unix_ns());
   if (!folder) return Failure{folder.error()};
   plan.folder = folder.value().path();
-  return clip_filmstrip_sheet(plan);
+  auto started = settle_keyframes_decoding_beside(plan);
+  return clip_filmstrip_sheet(plan, std::move(started));
 }
 
 Result<Json> compare_clips(const Json& args) {
