@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,18 +352,32 @@ class Runner : public ::testing::Test {
   ScopedEnv path_{"PATH", bin_.path().c_str()};
 };
 
+// The plain run and the one that can be stopped, while nobody asks it to stop, answer alike.
 TEST_F(Runner, ExitCodesAndErrorOutput) {
-  fake("ffmpeg", "printf '  it broke  \\n' >&2; exit 1");
-  EXPECT_EQ(agent::sidecar_tool("ffmpeg", {}).error(), "it broke");
-  fake("ffmpeg", "exit 1");
-  EXPECT_EQ(agent::sidecar_tool("ffmpeg", {}).error(), "");
-  fake("ffmpeg", "echo \"$1|$2\"; echo noise >&2");
-  EXPECT_EQ(agent::sidecar_tool("ffmpeg", {"a b", "c"}).value(), "a b|c\n");
-  fake("ffmpeg", "exec /bin/cat");
-  EXPECT_EQ(agent::sidecar_tool("ffmpeg", {}).value(), "") << "standard input is empty";
-  EXPECT_EQ(agent::sidecar_tool("ffprobe", {}).error(),
-            "Bundled ffprobe was not found. Open Lumenquill once so it can refresh its MCP "
-            "server, then retry.");
+  std::stop_source never;
+  const std::vector<
+      std::function<lq::Result<std::string>(std::string_view, const std::vector<std::string>&)>>
+      forms{[](std::string_view tool, const std::vector<std::string>& args) {
+              return agent::sidecar_tool(tool, args);
+            },
+            [&](std::string_view tool, const std::vector<std::string>& args) {
+              return agent::sidecar_tool(tool, args, agent::kDefaultRunLimit, never.get_token());
+            }};
+  for (std::size_t form = 0; form < forms.size(); ++form) {
+    const auto& run = forms[form];
+    fake("ffmpeg", "printf '  it broke  \\n' >&2; exit 1");
+    EXPECT_EQ(run("ffmpeg", {}).error(), "it broke") << form;
+    fake("ffmpeg", "exit 1");
+    EXPECT_EQ(run("ffmpeg", {}).error(), "") << form;
+    fake("ffmpeg", "echo \"$1|$2\"; echo noise >&2");
+    EXPECT_EQ(run("ffmpeg", {"a b", "c"}).value(), "a b|c\n") << form;
+    fake("ffmpeg", "exec /bin/cat");
+    EXPECT_EQ(run("ffmpeg", {}).value(), "") << "standard input is empty, form " << form;
+    EXPECT_EQ(run("ffprobe", {}).error(),
+              "Bundled ffprobe was not found. Open Lumenquill once so it can refresh its MCP "
+              "server, then retry.")
+        << form;
+  }
 }
 
 // A failed run's report keeps its last meaningful lines, without the heap addresses ffmpeg puts
@@ -396,25 +412,49 @@ TEST_F(Runner, OnlyRegularFilesAreHandedOverAsInputs) {
       "ran\n");
 }
 
+// A run past its limit, and a run asked to stop (once its program has started a child), end at
+// once with everything they started.
 TEST_F(Runner, AHungRunIsStoppedWithItsWholeProcessGroup) {
   const fs::path pid_file = work_.path() / "child.pid";
-  fake("ffmpeg", "/bin/sleep 60 & echo $! > '" + pid_file.string() + "'; wait");
-  const auto started = std::chrono::steady_clock::now();
-  const auto result = agent::sidecar_tool("ffmpeg", {}, std::chrono::seconds(1));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-  EXPECT_EQ(result.error(), "ffmpeg did not finish within 1 seconds and was stopped");
-  std::ifstream in(pid_file);
-  pid_t child = 0;
-  ASSERT_TRUE(in >> child);
-  bool gone = false;
-  for (int i = 0; i < 50 && !gone; ++i) {
-    // A killed child that nobody has reaped yet counts as gone.
-    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-    std::string pid_field, name, state;
-    gone = ::kill(child, 0) != 0 || ((stat >> pid_field >> name >> state) && state == "Z");
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  fake("ffmpeg", "/bin/sleep 60 & echo $! > '" + pid_file.string() + ".part'; /bin/mv '" +
+                     pid_file.string() + ".part' '" + pid_file.string() + "'; wait");
+  for (const bool asked : {false, true}) {
+    fs::remove(pid_file);
+    std::stop_source stop;
+    std::jthread asker;
+    if (asked) {
+      asker = std::jthread([&] {
+        while (!fs::exists(pid_file)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stop.request_stop();
+      });
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const auto result =
+        asked ? agent::sidecar_tool("ffmpeg", {}, std::chrono::seconds(60), stop.get_token())
+              : agent::sidecar_tool("ffmpeg", {}, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(result.error(), asked ? std::string(agent::kStoppedRun)
+                                    : "ffmpeg did not finish within 1 seconds and was stopped");
+    std::ifstream in(pid_file);
+    pid_t child = 0;
+    ASSERT_TRUE(in >> child) << asked;
+    bool gone = false;
+    for (int i = 0; i < 50 && !gone; ++i) {
+      // A killed child that nobody has reaped yet counts as gone.
+      std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+      std::string pid_field, name, state;
+      gone = ::kill(child, 0) != 0 || ((stat >> pid_field >> name >> state) && state == "Z");
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(gone) << "the child of the stopped run was left running, asked " << asked;
   }
-  EXPECT_TRUE(gone) << "the child of the stopped run was left running";
+  std::stop_source already;
+  already.request_stop();
+  fake("ffmpeg", "echo ran > '" + pid_file.string() + "'");
+  fs::remove(pid_file);
+  EXPECT_EQ(agent::sidecar_tool("ffmpeg", {}, std::chrono::seconds(1), already.get_token()).error(),
+            agent::kStoppedRun);
+  EXPECT_FALSE(fs::exists(pid_file)) << "a run asked to stop before it starts never starts";
 }
 
 TEST(FixedDecimals, ZeroIsNeverNegative) {

@@ -167,7 +167,9 @@ TEST_F(FootageTools, AFilmstripPageDecodedAheadIsThePageAskedForAlone) {
                                           std::tuple{folder("strip"), "exact.mp4", "exact"}}) {
     const Json first = call("clip_filmstrip", {{"folder", dir}, {"file", file}});
     ASSERT_FALSE(first.contains("isError")) << first_text(first);
-    // Asked again, the first page is decoded anew while the page after it, still held, waits.
+    // Asked again, the first page is decoded anew while the page after it, still held, waits; the
+    // first call started exact runs beside the keyframe listing where the cores allow, and had to
+    // stop them and clear what they wrote for the keyframe clip.
     EXPECT_EQ(call("clip_filmstrip", {{"folder", dir}, {"file", file}}), first) << file;
     const Json ahead =
         call("clip_filmstrip", {{"folder", dir}, {"file", file}, {"startIndex", 24}});
@@ -183,7 +185,9 @@ TEST_F(FootageTools, AFilmstripPageDecodedAheadIsThePageAskedForAlone) {
 
 // However the pages of a clip are decoded together, each frame is the one that the single ffmpeg
 // run of its page gives on its own (two decoder threads, as for a page asked for alone), byte for
-// byte: the live view's pictures are copies of the frames, and "bytes" their sizes.
+// byte: the live view's pictures are copies of the frames, and "bytes" their sizes. The first call
+// meets the clip's keyframes unknown, so on a machine with cores to spare its runs start beside
+// the keyframe listing.
 TEST_F(FootageTools, EveryExactFrameIsTheOneOfItsPagesOwnRun) {
   const std::string dir = folder("strip");
   const fs::path clip = fs::path(dir) / "exact.mp4";
