@@ -1102,4 +1102,33 @@ test('moves and fades a text with its group’s look, as the export draws it', a
     const pixel = frame.at(fx, fy);
     assert.ok(['r', 'g', 'b'].every((c) => Math.abs(pixel[c] - screen[name][c]) <= 10), JSON.stringify({ name, pixel, screen: screen[name] }));
   }
+
+  // On the canvas the title is where the group moved it: a press there takes the closed group, whose
+  // box spans the moved title and the moved picture; with the group open the title alone is boxed there.
+  const stage = await rectIn('.lq-preview-stage');
+  const at = (fx, fy) => ({ x: stage.left + stage.width * fx, y: stage.top + stage.height * fy });
+  const boxed = () =>
+    page.evaluate(`(() => {
+      const box = document.querySelector('.lq-canvas-box');
+      if (!box) return null;
+      const r = box.getBoundingClientRect();
+      return { item: box.dataset.canvasItem, kind: box.dataset.canvasKind, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    })()`);
+  const holds = (box, { x, y }) => box.left <= x && x <= box.right && box.top <= y && y <= box.bottom;
+  await dragAcross(page, at(0.5, 0.5), at(0.5, 0.5), 1);
+  const group = await waitFor('the group boxed from its moved title', async () => {
+    const box = await boxed();
+    return box?.item === 'gt' ? box : null;
+  });
+  assert.equal(group.kind, 'group');
+  assert.ok(holds(group, at(0.5, 0.5)) && holds(group, at(0.4, 0.15)) && !holds(group, at(0.2, 0.5)), JSON.stringify({ group, stage }));
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouseAt(type, at(0.5, 0.5), { button: 'right', buttons: type === 'mousePressed' ? 2 : 0 });
+  await press('the canvas menu entry', '.docWordMenu [role="menuitem"]', 'Edit clips in group');
+  await dragAcross(page, at(0.5, 0.5), at(0.5, 0.5), 1);
+  const title = await waitFor('the moved title boxed on its own', async () => {
+    const box = await boxed();
+    return box?.item === 't1' ? box : null;
+  });
+  assert.equal(title.kind, 'text');
+  assert.ok(Math.abs((title.left + title.right) / 2 - at(0.5, 0.5).x) < 3, JSON.stringify({ title, stage }));
 });

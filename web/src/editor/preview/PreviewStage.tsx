@@ -77,6 +77,8 @@ export interface Stage {
   canvasLayers: CanvasLayer[];
   /** A group's transform at the playhead (the identity for a group without one). */
   groupTransform(groupId: string): LayerTransform;
+  /** The group whose look moves the clip, if any. */
+  groupOf(clip: ProjectClip): string | null;
   /** The element the layers go into; the caller renders it with `layers` inside. */
   viewport: React.RefObject<HTMLDivElement | null>;
   layers: ReactNode;
@@ -190,7 +192,7 @@ export function usePreviewStage(input: StageInput): Stage {
     const transform = clock ? groupTransformAt(clock, time) : { x: 0, y: 0, scale: 100, rotation: 0 };
     return preview && preview.kind === 'group' && preview.id === groupId ? { ...transform, ...preview.pose } : transform;
   };
-  const styledGroup = (clip: ProjectClip | undefined) => {
+  const styledGroup = (clip: ProjectClip | undefined): string | null => {
     const id = clip && linkGroupOf(clip);
     return id && clocks.has(id) ? id : null;
   };
@@ -289,9 +291,10 @@ export function usePreviewStage(input: StageInput): Stage {
     </>
   );
   const canvasLayers: CanvasLayer[] = [];
-  const layerOf = (clip: ProjectClip, content: CanvasLayer['content'], own: Pose, rotation: number, sourceTime: number): CanvasLayer => ({
+  const layerOf = (clip: ProjectClip, track: number, content: CanvasLayer['content'], own: Pose, rotation: number, sourceTime: number): CanvasLayer => ({
     id: clip.id,
     groupId: styledGroup(clip),
+    track,
     content,
     own: { ...own, rotation },
     sourceTime,
@@ -301,11 +304,11 @@ export function usePreviewStage(input: StageInput): Stage {
     const size = { width: source?.info.width ?? box.width, height: source?.info.height ?? box.height };
     const own = posed(piece.clip.id, { x: propertyValueAt(piece.clip, 'x', piece.sourceTime), y: propertyValueAt(piece.clip, 'y', piece.sourceTime), scale: propertyValueAt(piece.clip, 'scale', piece.sourceTime) });
     // The track layers draw no turn of their own, so the canvas takes none either.
-    return layerOf(piece.clip, contentBox(box, size, piece.clip.fit === 'fill'), own, 0, piece.sourceTime);
+    return layerOf(piece.clip, piece.track, contentBox(box, size, piece.clip.fit === 'fill'), own, 0, piece.sourceTime);
   });
   const firstAbove = pieces.findIndex((p) => p.track > 0);
   canvasLayers.push(...canvasPieces.slice(0, firstAbove < 0 ? pieces.length : firstAbove));
-  if (active && activeClip && pose) canvasLayers.push(layerOf(activeClip, active.content, pose, active.rotation, active.sourceTime));
+  if (active && activeClip && pose) canvasLayers.push(layerOf(activeClip, 0, active.content, pose, active.rotation, active.sourceTime));
   if (firstAbove >= 0) canvasLayers.push(...canvasPieces.slice(firstAbove));
-  return { engine, storyline, time, active, canvasLayers, groupTransform, viewport, layers: content };
+  return { engine, storyline, time, active, canvasLayers, groupTransform, groupOf: styledGroup, viewport, layers: content };
 }
