@@ -26,7 +26,11 @@
 // while it runs, and the canvas menu moves a text to the free track above and says why the one
 // below is taken. The selected blur clip's region is moved on the canvas and resized from a corner.
 // A group that holds a storyline clip fades through black over its tracks (not over a track above
-// them) and plays at its volume, on the screen and in a saved frame.
+// them) and plays at its volume, on the screen and in a saved frame. A text grouped with a picture
+// is moved and faded by the group's look, and the canvas boxes and hits it where the group moved it.
+// While the left panel is dragged wider the frame keeps its size, and it fits the narrower preview
+// once the drag ends; the bar is then too narrow for the zoom button, whose steps the More menu
+// offers beside the frame export and the project canvas.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -1131,4 +1135,80 @@ test('moves and fades a text with its group’s look, as the export draws it', a
   });
   assert.equal(title.kind, 'text');
   assert.ok(Math.abs((title.left + title.right) / 2 - at(0.5, 0.5).x) < 3, JSON.stringify({ title, stage }));
+});
+
+test('holds the frame while a side panel is dragged to a new width and fits it when the drag ends; a narrow bar folds the zoom into the More menu', async () => {
+  const sizes = () =>
+    page.evaluate(`(() => {
+      const box = (selector) => {
+        const r = document.querySelector(selector).getBoundingClientRect();
+        return { width: r.width, height: r.height };
+      };
+      return { stage: box('.lq-preview-stage'), area: box('.lq-preview-area'), panel: box('.lq-editor-left'), bar: box('.lq-transport') };
+    })()`);
+  const before = await sizes();
+  const handle = await rectIn('.leftPanelResizeHandle');
+  // As wide as the left panel may go, which leaves the preview narrower than its picture.
+  const to = { x: handle.x + 2000, y: handle.y };
+  await mouseAt('mouseMoved', handle);
+  await mouseAt('mousePressed', handle, { buttons: 1 });
+  for (let i = 1; i <= 8; i += 1) await mouseAt('mouseMoved', { x: handle.x + ((to.x - handle.x) * i) / 8, y: handle.y }, { buttons: 1 });
+  const held = await waitFor('the panel widened while the drag runs', async () => {
+    const now = await sizes();
+    return now.panel.width > before.panel.width + 100 && now.area.width < before.stage.width ? now : null;
+  });
+  // The frame keeps its size all through the drag.
+  assert.deepEqual(held.stage, before.stage, JSON.stringify({ before, held }));
+  await mouseAt('mouseReleased', to);
+  const fitted = await waitFor('the frame fitted into the narrower preview', async () => {
+    const now = await sizes();
+    return now.stage.width <= now.area.width + 0.5 && now.stage.width < before.stage.width ? now : null;
+  });
+  assert.ok(Math.abs(fitted.stage.width / fitted.stage.height - before.stage.width / before.stage.height) < 0.02, JSON.stringify({ before, fitted }));
+
+  // The bar is now too narrow for the zoom button: its steps are in the More menu.
+  assert.ok(fitted.bar.width <= 360, JSON.stringify(fitted));
+  await waitFor('the zoom button folded away', () => page.evaluate(`!document.querySelector('.lq-transport-zoom')`));
+  const moreEntries = () =>
+    waitFor('the More menu', () =>
+      page.evaluate(`(() => {
+        const menu = document.querySelector('.lq-transport-more-menu');
+        return menu ? [...menu.querySelectorAll('[role="menuitem"]')].map((b) => ({ text: b.querySelector('.lq-menu-label')?.textContent ?? b.textContent, disabled: b.disabled })) : null;
+      })()`),
+    );
+  await press('More', '.lq-transport-more', 'More');
+  assert.deepEqual(await moreEntries(), [
+    { text: 'Export frame', disabled: false },
+    { text: 'Project canvas', disabled: false },
+    { text: 'Zoom in', disabled: false },
+    { text: 'Zoom out', disabled: false },
+    { text: 'Fit', disabled: true },
+  ]);
+  // The menu opens below the button, its right edge on the button's.
+  const [more, menu] = [await rectIn('.lq-transport-more'), await rectIn('.lq-transport-more-menu')];
+  assert.ok(Math.abs(menu.left + menu.width - (more.left + more.width)) < 1.5 || menu.left + menu.width <= more.left + more.width, JSON.stringify({ more, menu }));
+  await press('Zoom in', '.lq-transport-more-menu [role="menuitem"]', 'Zoom in');
+  await waitFor('the canvas zoomed in', () => page.evaluate(`document.querySelector('.videoPreviewWrap').dataset.canvasZoom === 'on'`));
+  await press('More', '.lq-transport-more', 'More');
+  assert.equal((await moreEntries()).find((e) => e.text === 'Fit').disabled, false);
+  await press('Fit', '.lq-transport-more-menu [role="menuitem"]', 'Fit');
+  await waitFor('the canvas back at fit', () => page.evaluate(`document.querySelector('.videoPreviewWrap').dataset.canvasZoom === undefined`));
+  // Project canvas opens the canvas settings; Escape closes them.
+  await press('More', '.lq-transport-more', 'More');
+  await press('Project canvas', '.lq-transport-more-menu [role="menuitem"] .lq-menu-label', 'Project canvas');
+  await waitFor('the project canvas settings', () => page.evaluate(`!!document.querySelector('.lq-canvas-menu[role="dialog"]') && !document.querySelector('.lq-transport-more-menu')`));
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the settings closed', () => page.evaluate(`!document.querySelector('.lq-canvas-menu')`));
+
+  // A double click gives the panel its own width back: the zoom button is on the bar again and the
+  // More menu has no zoom steps.
+  await doubleClick(await rectIn('.leftPanelResizeHandle'));
+  await waitFor('the frame as it was', async () => {
+    const now = await sizes();
+    return Math.abs(now.stage.width - before.stage.width) < 1 && Math.abs(now.panel.width - before.panel.width) < 1;
+  });
+  await waitFor('the zoom button on the bar again', () => page.evaluate(`!!document.querySelector('.lq-transport-zoom')`));
+  await press('More', '.lq-transport-more', 'More');
+  assert.deepEqual((await moreEntries()).map((e) => e.text), ['Export frame', 'Project canvas']);
+  await pressKey(page, 'Escape', 'Escape', 27);
 });
