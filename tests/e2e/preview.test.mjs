@@ -30,7 +30,8 @@
 // is moved and faded by the group's look, and the canvas boxes and hits it where the group moved it.
 // While the left panel is dragged wider the frame keeps its size, and it fits the narrower preview
 // once the drag ends; the bar is then too narrow for the zoom button, whose steps the More menu
-// offers beside the frame export and the project canvas.
+// offers beside the frame export and the project canvas. A clip's own wipe entrance and dissolve exit show on the
+// picture.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -323,6 +324,18 @@ before(async () => {
           text: { content: 'Title', color: '#00ff00', fontSize: 120, x: 25, y: 50, background: true, backgroundColor: '#00ff00', backgroundOpacity: 100, backgroundPaddingY: 60 } }),
         clip('t2', 'blue', { connectStartSec: 0, videoTrack: 2, linkGroupId: 'gt', groupLook: titleLook, transform: { x: -35, y: -35, scale: 20 } }),
       ],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  // A red clip that wipes in from the left edge to the right over two seconds and dissolves out over the last two.
+  writeProjectFile(projectsDir, {
+    id: 'entrances',
+    name: 'Entrances',
+    updatedAt: 1_030_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }],
+      clips: [clip('e1', 'red', { edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 2 }, out: { kind: 'dissolve', duration: 2 } } })],
       output: { width: 1280, height: 720 },
     },
   });
@@ -1211,4 +1224,17 @@ test('holds the frame while a side panel is dragged to a new width and fits it w
   await press('More', '.lq-transport-more', 'More');
   assert.deepEqual((await moreEntries()).map((e) => e.text), ['Export frame', 'Project canvas']);
   await pressKey(page, 'Escape', 'Escape', 27);
+});
+
+test('shows a clip’s own entrance and exit on the picture, as the export draws them', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Entrances');
+  await waitFor('the preview with the entering clip', async () => (await state()).max === 4, 30_000);
+  // Half-way into the wipe the picture shows on its left side only.
+  await pixelAt(1, 'the wiped-in side red', () => true);
+  await waitFor('the wipe at one second', async () => isRed(await stagePixel(0.1, 0.5)) && isBlack(await stagePixel(0.95, 0.5)));
+  // Past the entrance the whole picture shows; half-way out it is at half its red.
+  await pixelAt(1.8, 'the clip fully in', (p) => isRed(p));
+  assert.ok(isRed(await stagePixel(0.95, 0.5)));
+  await pixelAt(3, 'the clip half dissolved out', (p) => within(p.r, 100, 160) && p.g < 30 && p.b < 30);
 });

@@ -5,7 +5,7 @@
 // with its overlays; a read-only stage of the pictures below one track, without moves or sound, is
 // what the zoom inspector takes its still from.
 
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties, type ReactNode } from 'react';
 import { clipRate, normalizeTransform } from '../../project/model/clipLook';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
@@ -37,7 +37,7 @@ import { TextLayer, textClipsAt } from './TextLayer';
 import { FollowerAudio, TrackLayers, trackPiecesAt } from './TrackLayers';
 import { soundPiecesAt } from './trackLook';
 import { TransitionLayer } from './TransitionLayer';
-import { transitionOverlayAt } from './transitionState';
+import { edgeLookAt, transitionOverlayAt } from './transitionState';
 import { usePlaybackEngine, type Engine, type PictureState } from './usePlaybackEngine';
 import './preview.css';
 
@@ -218,7 +218,10 @@ export function usePreviewStage(input: StageInput): Stage {
   const shownGrades = grades.filter((p) => p.timelineIn <= time && time < p.timelineOut && below(p.track));
   const lowest = Math.min(0, ...pieces.map((p) => p.track), ...spotlights.map((p) => p.track), ...shownBlurs.map((p) => p.track), ...shownGrades.map((p) => p.track));
   const muteAll = engine.muted || still;
-  const transition = transitionOverlayAt(storyline.segments, documentToTimeline(storyline.segments, storyline.gaps, time));
+  const timelineTime = documentToTimeline(storyline.segments, storyline.gaps, time);
+  const transition = transitionOverlayAt(storyline.segments, timelineTime);
+  // The storyline clip's own entrance or exit.
+  const edge = picture.blank ? null : edgeLookAt(storyline.segments[picture.clipIndex]?.edgeTransitions, timelineTime);
   const stillImage = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? (drafts.get(picture.sourceId) ?? urlFor(picture.sourceId)) : null;
 
   const videoProps = (side: 'a' | 'b') => ({
@@ -257,7 +260,7 @@ export function usePreviewStage(input: StageInput): Stage {
   const content = (
     <>
       {layers('below')}
-      <div className="videoStorylineFrame" ref={storylineFrame} style={{ zIndex: 1 - 2 * lowest, transform: joined(move(0), transition?.liveTransform) }}>
+      <div className="videoStorylineFrame" ref={storylineFrame} style={{ zIndex: 1 - 2 * lowest, transform: joined(move(0), transition?.liveTransform, edge?.transform), clipPath: edge?.clip || undefined, ...(edge && edge.opacity < 1 ? { '--edge-opacity': edge.opacity } : {}) } as CSSProperties}>
         {backdrop && <BlurBackdropLayer picture={backdropPicture} />}
         <video ref={videoA} {...videoProps('a')} />
         <video ref={videoB} {...videoProps('b')} />
