@@ -9,7 +9,7 @@
 
 import { easeCubic } from '../../project/model/clipLook';
 import type { TimelineSegment } from '../../project/model/timeline';
-import type { FittedEdge, FittedTransition } from '../../project/model/transitions';
+import type { FittedEdge, FittedTransition, TransitionDirection } from '../../project/model/transitions';
 
 /** A transition's pair is made ready this long before it starts. */
 export const WARM_SECONDS = 0.5;
@@ -122,7 +122,7 @@ export interface EdgeLook {
   transform: string;
 }
 
-const MIRROR = { left: 'right', right: 'left', up: 'down', down: 'up' } as const;
+const MIRROR: Partial<Record<TransitionDirection, TransitionDirection>> = { left: 'right', right: 'left', up: 'down', down: 'up' };
 
 /**
  * The look of the clip's edge transition that runs at timeline time t, as the export draws it: the
@@ -138,7 +138,7 @@ export function edgeLookAt(edges: readonly FittedEdge[] | undefined, t: number):
   const r = span > 0 ? easeCubic(edge.ease, (t - edge.start) / span) : 1;
   const shown = edge.side === 'in' ? r : 1 - r;
   if (edge.kind === 'wipe') {
-    const d = edge.side === 'in' ? (edge.direction ?? 'left') : MIRROR[(edge.direction ?? 'left') as keyof typeof MIRROR] ?? 'right';
+    const d = edge.side === 'in' ? edge.direction : MIRROR[edge.direction ?? 'left'];
     // The incoming picture of a wipe between two clips shows exactly this share from that side.
     return { opacity: 1, clip: wipeClip(d, shown, true), transform: '' };
   }
