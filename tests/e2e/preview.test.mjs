@@ -26,7 +26,12 @@
 // while it runs, and the canvas menu moves a text to the free track above and says why the one
 // below is taken. The selected blur clip's region is moved on the canvas and resized from a corner.
 // A group that holds a storyline clip fades through black over its tracks (not over a track above
-// them) and plays at its volume, on the screen and in a saved frame.
+// them) and plays at its volume, on the screen and in a saved frame. A text grouped with a picture
+// is moved and faded by the group's look, and the canvas boxes and hits it where the group moved it.
+// While the left panel is dragged wider the frame keeps its size, and it fits the narrower preview
+// once the drag ends; the bar is then too narrow for the zoom button, whose steps the More menu
+// offers beside the frame export and the project canvas. A clip's own wipe entrance and dissolve exit show on the
+// picture.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -319,6 +324,18 @@ before(async () => {
           text: { content: 'Title', color: '#00ff00', fontSize: 120, x: 25, y: 50, background: true, backgroundColor: '#00ff00', backgroundOpacity: 100, backgroundPaddingY: 60 } }),
         clip('t2', 'blue', { connectStartSec: 0, videoTrack: 2, linkGroupId: 'gt', groupLook: titleLook, transform: { x: -35, y: -35, scale: 20 } }),
       ],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  // A red clip that wipes in from the left edge to the right over two seconds and dissolves out over the last two.
+  writeProjectFile(projectsDir, {
+    id: 'entrances',
+    name: 'Entrances',
+    updatedAt: 1_030_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }],
+      clips: [clip('e1', 'red', { edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 2 }, out: { kind: 'dissolve', duration: 2 } } })],
       output: { width: 1280, height: 720 },
     },
   });
@@ -1102,4 +1119,122 @@ test('moves and fades a text with its group’s look, as the export draws it', a
     const pixel = frame.at(fx, fy);
     assert.ok(['r', 'g', 'b'].every((c) => Math.abs(pixel[c] - screen[name][c]) <= 10), JSON.stringify({ name, pixel, screen: screen[name] }));
   }
+
+  // On the canvas the title is where the group moved it: a press there takes the closed group, whose
+  // box spans the moved title and the moved picture; with the group open the title alone is boxed there.
+  const stage = await rectIn('.lq-preview-stage');
+  const at = (fx, fy) => ({ x: stage.left + stage.width * fx, y: stage.top + stage.height * fy });
+  const boxed = () =>
+    page.evaluate(`(() => {
+      const box = document.querySelector('.lq-canvas-box');
+      if (!box) return null;
+      const r = box.getBoundingClientRect();
+      return { item: box.dataset.canvasItem, kind: box.dataset.canvasKind, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    })()`);
+  const holds = (box, { x, y }) => box.left <= x && x <= box.right && box.top <= y && y <= box.bottom;
+  await dragAcross(page, at(0.5, 0.5), at(0.5, 0.5), 1);
+  const group = await waitFor('the group boxed from its moved title', async () => {
+    const box = await boxed();
+    return box?.item === 'gt' ? box : null;
+  });
+  assert.equal(group.kind, 'group');
+  assert.ok(holds(group, at(0.5, 0.5)) && holds(group, at(0.4, 0.15)) && !holds(group, at(0.2, 0.5)), JSON.stringify({ group, stage }));
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) await mouseAt(type, at(0.5, 0.5), { button: 'right', buttons: type === 'mousePressed' ? 2 : 0 });
+  await press('the canvas menu entry', '.docWordMenu [role="menuitem"]', 'Edit clips in group');
+  await dragAcross(page, at(0.5, 0.5), at(0.5, 0.5), 1);
+  const title = await waitFor('the moved title boxed on its own', async () => {
+    const box = await boxed();
+    return box?.item === 't1' ? box : null;
+  });
+  assert.equal(title.kind, 'text');
+  assert.ok(Math.abs((title.left + title.right) / 2 - at(0.5, 0.5).x) < 3, JSON.stringify({ title, stage }));
+});
+
+test('holds the frame while a side panel is dragged to a new width and fits it when the drag ends; a narrow bar folds the zoom into the More menu', async () => {
+  const sizes = () =>
+    page.evaluate(`(() => {
+      const box = (selector) => {
+        const r = document.querySelector(selector).getBoundingClientRect();
+        return { width: r.width, height: r.height };
+      };
+      return { stage: box('.lq-preview-stage'), area: box('.lq-preview-area'), panel: box('.lq-editor-left'), bar: box('.lq-transport') };
+    })()`);
+  const before = await sizes();
+  const handle = await rectIn('.leftPanelResizeHandle');
+  // As wide as the left panel may go, which leaves the preview narrower than its picture.
+  const to = { x: handle.x + 2000, y: handle.y };
+  await mouseAt('mouseMoved', handle);
+  await mouseAt('mousePressed', handle, { buttons: 1 });
+  for (let i = 1; i <= 8; i += 1) await mouseAt('mouseMoved', { x: handle.x + ((to.x - handle.x) * i) / 8, y: handle.y }, { buttons: 1 });
+  const held = await waitFor('the panel widened while the drag runs', async () => {
+    const now = await sizes();
+    return now.panel.width > before.panel.width + 100 && now.area.width < before.stage.width ? now : null;
+  });
+  // The frame keeps its size all through the drag.
+  assert.deepEqual(held.stage, before.stage, JSON.stringify({ before, held }));
+  await mouseAt('mouseReleased', to);
+  const fitted = await waitFor('the frame fitted into the narrower preview', async () => {
+    const now = await sizes();
+    return now.stage.width <= now.area.width + 0.5 && now.stage.width < before.stage.width ? now : null;
+  });
+  assert.ok(Math.abs(fitted.stage.width / fitted.stage.height - before.stage.width / before.stage.height) < 0.02, JSON.stringify({ before, fitted }));
+
+  // The bar is now too narrow for the zoom button: its steps are in the More menu.
+  assert.ok(fitted.bar.width <= 360, JSON.stringify(fitted));
+  await waitFor('the zoom button folded away', () => page.evaluate(`!document.querySelector('.lq-transport-zoom')`));
+  const moreEntries = () =>
+    waitFor('the More menu', () =>
+      page.evaluate(`(() => {
+        const menu = document.querySelector('.lq-transport-more-menu');
+        return menu ? [...menu.querySelectorAll('[role="menuitem"]')].map((b) => ({ text: b.querySelector('.lq-menu-label')?.textContent ?? b.textContent, disabled: b.disabled })) : null;
+      })()`),
+    );
+  await press('More', '.lq-transport-more', 'More');
+  assert.deepEqual(await moreEntries(), [
+    { text: 'Export frame', disabled: false },
+    { text: 'Project canvas', disabled: false },
+    { text: 'Zoom in', disabled: false },
+    { text: 'Zoom out', disabled: false },
+    { text: 'Fit', disabled: true },
+  ]);
+  // The menu opens below the button, its right edge on the button's.
+  const [more, menu] = [await rectIn('.lq-transport-more'), await rectIn('.lq-transport-more-menu')];
+  assert.ok(Math.abs(menu.left + menu.width - (more.left + more.width)) < 1.5 || menu.left + menu.width <= more.left + more.width, JSON.stringify({ more, menu }));
+  await press('Zoom in', '.lq-transport-more-menu [role="menuitem"]', 'Zoom in');
+  await waitFor('the canvas zoomed in', () => page.evaluate(`document.querySelector('.videoPreviewWrap').dataset.canvasZoom === 'on'`));
+  await press('More', '.lq-transport-more', 'More');
+  assert.equal((await moreEntries()).find((e) => e.text === 'Fit').disabled, false);
+  await press('Fit', '.lq-transport-more-menu [role="menuitem"]', 'Fit');
+  await waitFor('the canvas back at fit', () => page.evaluate(`document.querySelector('.videoPreviewWrap').dataset.canvasZoom === undefined`));
+  // Project canvas opens the canvas settings; Escape closes them.
+  await press('More', '.lq-transport-more', 'More');
+  await press('Project canvas', '.lq-transport-more-menu [role="menuitem"] .lq-menu-label', 'Project canvas');
+  await waitFor('the project canvas settings', () => page.evaluate(`!!document.querySelector('.lq-canvas-menu[role="dialog"]') && !document.querySelector('.lq-transport-more-menu')`));
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the settings closed', () => page.evaluate(`!document.querySelector('.lq-canvas-menu')`));
+
+  // A double click gives the panel its own width back: the zoom button is on the bar again and the
+  // More menu has no zoom steps.
+  await doubleClick(await rectIn('.leftPanelResizeHandle'));
+  await waitFor('the frame as it was', async () => {
+    const now = await sizes();
+    return Math.abs(now.stage.width - before.stage.width) < 1 && Math.abs(now.panel.width - before.panel.width) < 1;
+  });
+  await waitFor('the zoom button on the bar again', () => page.evaluate(`!!document.querySelector('.lq-transport-zoom')`));
+  await press('More', '.lq-transport-more', 'More');
+  assert.deepEqual((await moreEntries()).map((e) => e.text), ['Export frame', 'Project canvas']);
+  await pressKey(page, 'Escape', 'Escape', 27);
+});
+
+test('shows a clip’s own entrance and exit on the picture, as the export draws them', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Entrances');
+  await waitFor('the preview with the entering clip', async () => (await state()).max === 4, 30_000);
+  // Half-way into the wipe the picture shows on its left side only.
+  await pixelAt(1, 'the wiped-in side red', () => true);
+  await waitFor('the wipe at one second', async () => isRed(await stagePixel(0.1, 0.5)) && isBlack(await stagePixel(0.95, 0.5)));
+  // Past the entrance the whole picture shows; half-way out it is at half its red.
+  await pixelAt(1.8, 'the clip fully in', (p) => isRed(p));
+  assert.ok(isRed(await stagePixel(0.95, 0.5)));
+  await pixelAt(3, 'the clip half dissolved out', (p) => within(p.r, 100, 160) && p.g < 30 && p.b < 30);
 });

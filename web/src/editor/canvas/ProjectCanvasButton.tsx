@@ -11,6 +11,14 @@ import { useWorkspace } from '../workspace/useWorkspace';
 import { canvasPopupPlacement, rateText } from './projectCanvas';
 
 const SHAPES: CanvasShape[] = ['horizontal', 'vertical', 'square', 'custom'];
+
+/** The canvas's shape and frame rate as the button reads them. */
+export const projectCanvasLabel = (output: { width: number; height: number; fps: number }) => `${ratioText(output.width, output.height)} · ${rateText(output.fps)}fps`;
+
+/** Opens the mounted button's popup, as a click on it does; elsewhere (the preview's menus) it is reached by this. */
+let opener: (() => void) | null = null;
+export const projectCanvasOpener = (): (() => void) | null => opener;
+
 const ASSUMED_WIDTH_PX = 440;
 const ASSUMED_HEIGHT_PX = 400;
 
@@ -19,6 +27,14 @@ export function ProjectCanvasButton() {
   const { output, changeProjectSettings, hasVideo } = useWorkspace();
   const [open, setOpen] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    if (!hasVideo) return;
+    const open = () => setOpen(true);
+    opener = open;
+    return () => {
+      if (opener === open) opener = null;
+    };
+  }, [hasVideo]);
   if (!hasVideo) return null;
   const shape = ratioText(output.width, output.height);
   const fps = rateText(output.fps);
@@ -34,7 +50,7 @@ export function ProjectCanvasButton() {
         aria-expanded={open}
         onClick={() => setOpen((shown) => !shown)}
       >
-        {`${shape} · ${fps}fps`}
+        {projectCanvasLabel(output)}
       </button>
       {open && (
         <ProjectCanvasMenu

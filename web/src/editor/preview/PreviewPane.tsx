@@ -5,6 +5,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useWorkspace } from '../workspace/useWorkspace';
+import { projectCanvasLabel } from '../canvas/ProjectCanvasButton';
+import { LAYOUT_RESIZE_SETTLED, PANEL_SLIDE_SETTLED } from '../layout/layoutModel';
 import type { PaneProps } from '../layout/viewSlots';
 import { CanvasOverlay, type CanvasPreview } from './CanvasOverlay';
 import { useCanvasEditing, useRegionPreview } from './useCanvasEditing';
@@ -34,18 +36,37 @@ function fitBox(area: { width: number; height: number }, aspect: number) {
   return { width: Math.floor(width), height: Math.floor(width / aspect) };
 }
 
+/** A side panel or the timeline being dragged to a new size, or a side panel sliding open or shut. */
+const layoutMoving = () => {
+  const marks = document.body.dataset;
+  return marks.leftPanelResizing !== undefined || marks.rightPanelResizing !== undefined || marks.timelineResizing !== undefined || document.querySelector('[data-panel-animating]') !== null;
+};
+
+/**
+ * The preview area's size. While the layout around it is being resized the frame keeps the size it
+ * had, so the picture and the canvas overlay do not re-fit on every step of the drag; it is measured
+ * again once the layout has settled.
+ */
 function useAreaSize() {
   const ref = useRef<HTMLDivElement>(null);
   const [size, setSize] = useState({ width: 0, height: 0 });
   useEffect(() => {
     const element = ref.current;
     if (!element || typeof ResizeObserver !== 'function') return;
-    const observer = new ResizeObserver(() => {
+    const measure = () => {
+      if (layoutMoving()) return;
       const box = element.getBoundingClientRect();
       setSize((was) => (Math.abs(was.width - box.width) > 0.25 || Math.abs(was.height - box.height) > 0.25 ? { width: box.width, height: box.height } : was));
-    });
+    };
+    const observer = new ResizeObserver(measure);
     observer.observe(element);
-    return () => observer.disconnect();
+    window.addEventListener(LAYOUT_RESIZE_SETTLED, measure);
+    window.addEventListener(PANEL_SLIDE_SETTLED, measure);
+    return () => {
+      observer.disconnect();
+      window.removeEventListener(LAYOUT_RESIZE_SETTLED, measure);
+      window.removeEventListener(PANEL_SLIDE_SETTLED, measure);
+    };
   }, []);
   return { ref, size };
 }
@@ -227,6 +248,7 @@ export function PreviewPane(_: PaneProps) {
         onExportFrame={frame.exportFrame}
         exportFrameTitle={frame.title}
         canExportFrame={frame.available}
+        canvasLabel={projectCanvasLabel(output)}
         zoom={clips.length + liftedClips.length > 0 ? zoom : null}
       />
     </div>

@@ -5,7 +5,7 @@
 // with its overlays; a read-only stage of the pictures below one track, without moves or sound, is
 // what the zoom inspector takes its still from.
 
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties, type ReactNode } from 'react';
 import { clipRate, normalizeTransform } from '../../project/model/clipLook';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
@@ -37,7 +37,7 @@ import { TextLayer, textClipsAt } from './TextLayer';
 import { FollowerAudio, TrackLayers, trackPiecesAt } from './TrackLayers';
 import { soundPiecesAt } from './trackLook';
 import { TransitionLayer } from './TransitionLayer';
-import { transitionOverlayAt } from './transitionState';
+import { edgeLookAt, transitionOverlayAt } from './transitionState';
 import { usePlaybackEngine, type Engine, type PictureState } from './usePlaybackEngine';
 import './preview.css';
 
@@ -77,6 +77,8 @@ export interface Stage {
   canvasLayers: CanvasLayer[];
   /** A group's transform at the playhead (the identity for a group without one). */
   groupTransform(groupId: string): LayerTransform;
+  /** The group whose look moves the clip, if any. */
+  groupOf(clip: ProjectClip): string | null;
   /** The element the layers go into; the caller renders it with `layers` inside. */
   viewport: React.RefObject<HTMLDivElement | null>;
   layers: ReactNode;
@@ -190,7 +192,7 @@ export function usePreviewStage(input: StageInput): Stage {
     const transform = clock ? groupTransformAt(clock, time) : { x: 0, y: 0, scale: 100, rotation: 0 };
     return preview && preview.kind === 'group' && preview.id === groupId ? { ...transform, ...preview.pose } : transform;
   };
-  const styledGroup = (clip: ProjectClip | undefined) => {
+  const styledGroup = (clip: ProjectClip | undefined): string | null => {
     const id = clip && linkGroupOf(clip);
     return id && clocks.has(id) ? id : null;
   };
@@ -216,7 +218,10 @@ export function usePreviewStage(input: StageInput): Stage {
   const shownGrades = grades.filter((p) => p.timelineIn <= time && time < p.timelineOut && below(p.track));
   const lowest = Math.min(0, ...pieces.map((p) => p.track), ...spotlights.map((p) => p.track), ...shownBlurs.map((p) => p.track), ...shownGrades.map((p) => p.track));
   const muteAll = engine.muted || still;
-  const transition = transitionOverlayAt(storyline.segments, documentToTimeline(storyline.segments, storyline.gaps, time));
+  const timelineTime = documentToTimeline(storyline.segments, storyline.gaps, time);
+  const transition = transitionOverlayAt(storyline.segments, timelineTime);
+  // The storyline clip's own entrance or exit.
+  const edge = picture.blank ? null : edgeLookAt(storyline.segments[picture.clipIndex]?.edgeTransitions, timelineTime);
   const stillImage = !picture.blank && picture.sourceId !== null && isImage(picture.sourceId) ? (drafts.get(picture.sourceId) ?? urlFor(picture.sourceId)) : null;
 
   const videoProps = (side: 'a' | 'b') => ({
@@ -255,7 +260,7 @@ export function usePreviewStage(input: StageInput): Stage {
   const content = (
     <>
       {layers('below')}
-      <div className="videoStorylineFrame" ref={storylineFrame} style={{ zIndex: 1 - 2 * lowest, transform: joined(move(0), transition?.liveTransform) }}>
+      <div className="videoStorylineFrame" ref={storylineFrame} style={{ zIndex: 1 - 2 * lowest, transform: joined(move(0), transition?.liveTransform, edge?.transform), clipPath: edge?.clip || undefined, ...(edge && edge.opacity < 1 ? { '--edge-opacity': edge.opacity } : {}) } as CSSProperties}>
         {backdrop && <BlurBackdropLayer picture={backdropPicture} />}
         <video ref={videoA} {...videoProps('a')} />
         <video ref={videoB} {...videoProps('b')} />
@@ -289,9 +294,10 @@ export function usePreviewStage(input: StageInput): Stage {
     </>
   );
   const canvasLayers: CanvasLayer[] = [];
-  const layerOf = (clip: ProjectClip, content: CanvasLayer['content'], own: Pose, rotation: number, sourceTime: number): CanvasLayer => ({
+  const layerOf = (clip: ProjectClip, track: number, content: CanvasLayer['content'], own: Pose, rotation: number, sourceTime: number): CanvasLayer => ({
     id: clip.id,
     groupId: styledGroup(clip),
+    track,
     content,
     own: { ...own, rotation },
     sourceTime,
@@ -301,11 +307,11 @@ export function usePreviewStage(input: StageInput): Stage {
     const size = { width: source?.info.width ?? box.width, height: source?.info.height ?? box.height };
     const own = posed(piece.clip.id, { x: propertyValueAt(piece.clip, 'x', piece.sourceTime), y: propertyValueAt(piece.clip, 'y', piece.sourceTime), scale: propertyValueAt(piece.clip, 'scale', piece.sourceTime) });
     // The track layers draw no turn of their own, so the canvas takes none either.
-    return layerOf(piece.clip, contentBox(box, size, piece.clip.fit === 'fill'), own, 0, piece.sourceTime);
+    return layerOf(piece.clip, piece.track, contentBox(box, size, piece.clip.fit === 'fill'), own, 0, piece.sourceTime);
   });
   const firstAbove = pieces.findIndex((p) => p.track > 0);
   canvasLayers.push(...canvasPieces.slice(0, firstAbove < 0 ? pieces.length : firstAbove));
-  if (active && activeClip && pose) canvasLayers.push(layerOf(activeClip, active.content, pose, active.rotation, active.sourceTime));
+  if (active && activeClip && pose) canvasLayers.push(layerOf(activeClip, 0, active.content, pose, active.rotation, active.sourceTime));
   if (firstAbove >= 0) canvasLayers.push(...canvasPieces.slice(firstAbove));
-  return { engine, storyline, time, active, canvasLayers, groupTransform, viewport, layers: content };
+  return { engine, storyline, time, active, canvasLayers, groupTransform, groupOf: styledGroup, viewport, layers: content };
 }

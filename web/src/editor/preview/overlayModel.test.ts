@@ -199,10 +199,10 @@ describe('scaling', () => {
 });
 
 describe('texts among the pictures', () => {
-  const item = (id: string): OverlayItem => ({ ...pictureAt(half), id });
+  const at = (id: string, track: number) => ({ id, track });
   it('stand above the pictures of their track and below those above it', () => {
-    const pictures = [{ item: item('below'), track: -1 }, { item: item('main'), track: 0 }, { item: item('one'), track: 1 }, { item: item('three'), track: 3 }];
-    const texts = [{ item: item('t4'), track: 4 }, { item: item('t2'), track: 2 }, { item: item('t1'), track: 1 }];
+    const pictures = [at('below', -1), at('main', 0), at('one', 1), at('three', 3)];
+    const texts = [at('t4', 4), at('t2', 2), at('t1', 1)];
     expect(stackTexts(pictures, texts).map((i) => i.id)).toEqual(['below', 'main', 'one', 't1', 't2', 'three', 't4']);
   });
 });
@@ -211,7 +211,7 @@ describe('canvas items of grouped clips', () => {
   const frame = { width: 400, height: 200 };
   const plain = { x: 0, y: 0, scale: 100, rotation: 0 };
   const halfBox = { x: 100, y: 50, width: 200, height: 100 };
-  const layer = (id: string, groupId: string | null, own: Partial<typeof plain> = {}): CanvasLayer => ({ id, groupId, content: halfBox, own: { ...plain, ...own }, sourceTime: 1 });
+  const layer = (id: string, groupId: string | null, own: Partial<typeof plain> = {}): CanvasLayer => ({ id, groupId, track: 1, content: halfBox, own: { ...plain, ...own }, sourceTime: 1 });
   const groupMoves: Record<string, typeof plain> = { g1: { x: 10, y: 0, scale: 100, rotation: 0 }, g2: plain };
   const look = (id: string) => groupMoves[id]!;
   const layers = [layer('a', 'g1', { x: -25 }), layer('b', null), layer('c', 'g1', { x: 25 }), layer('d', 'g2')];
@@ -254,6 +254,44 @@ describe('canvas items of grouped clips', () => {
     const back = deltaInside(frame, item, to.x - apply(itemMatrix(frame, item), { x: 200, y: 100 }).x, to.y - apply(itemMatrix(frame, item), { x: 200, y: 100 }).y);
     expect(back.dx).toBeCloseTo(point.x - 200, 6);
     expect(back.dy).toBeCloseTo(point.y - 100, 6);
+  });
+
+  describe('a text in a group', () => {
+    // A 100 x 20 block centred on the frame, its animation shifting it 10 % of the frame right.
+    const textLayer = (groupId: string | null): CanvasLayer => ({
+      id: 't',
+      groupId,
+      track: 2,
+      content: { x: 150, y: 90, width: 100, height: 20 },
+      own: plain,
+      sourceTime: null,
+      text: { x: 50, y: 50, scale: 100 },
+      motion: { x: 10, y: 0, scale: 1 },
+    });
+    const withText = [layer('a', 'g1', { x: -25 }), textLayer('g1')];
+
+    it.each([
+      { name: 'alone', group: null, open: null, kind: 'text', box: { x: 190, y: 90, width: 100, height: 20 } },
+      // The open group's move (10 % of 400 px) comes on top of the text's own animation.
+      { name: 'in the open group', group: 'g1', open: 'g1', kind: 'text', box: { x: 230, y: 90, width: 100, height: 20 } },
+    ])('$name stands where its group moves it', ({ group, open, kind, box }) => {
+      const item = overlayItems(frame, [textLayer(group)], look, open)[0]!;
+      expect(item.kind).toBe(kind);
+      expect(itemBox(frame, item)).toEqual(box);
+      const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      expect(hitItem(frame, [item], centre)?.id).toBe('t');
+      // Where the text would stand without the group's move is no longer it.
+      if (open) expect(hitItem(frame, [item], { x: 200, y: 100 })).toBeNull();
+    });
+
+    it('a closed group spans its texts where their animation puts them, and is where its topmost member stands', () => {
+      const items = overlayItems(frame, [...withText, layer('b', null)], look, null);
+      expect(items.map((i) => i.id)).toEqual(['g1', 'b']);
+      // The picture a covers 0..200 across; the text, shifted 40 px, 190..290.
+      expect(items[0]!.content).toEqual({ x: 0, y: 50, width: 290, height: 100 });
+      expect(boundsOf(itemCorners(frame, items[0]!))).toEqual({ x: 40, y: 50, width: 290, height: 100 });
+      expect(hitItem(frame, items.slice(0, 1), { x: 320, y: 100 })?.id).toBe('g1');
+    });
   });
 
   it('the hit test goes from the top down through each item’s matrix', () => {

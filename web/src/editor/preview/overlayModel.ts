@@ -145,13 +145,18 @@ export interface OverlayItem {
   motion?: { x: number; y: number; scale: number };
 }
 
-/** One picture layer at the playhead as the canvas sees it, listed bottom to top. */
+/** One picture or text layer at the playhead as the canvas sees it, listed bottom to top. */
 export interface CanvasLayer {
   id: string;
   groupId: string | null;
+  /** The clip's video track, which orders texts among the pictures. */
+  track: number;
   content: Box;
   own: LayerTransform;
-  sourceTime: number;
+  sourceTime: number | null;
+  /** A text's stored pose and its animation at the playhead. */
+  text?: Pose;
+  motion?: { x: number; y: number; scale: number };
 }
 
 export const outerMatrix = (frame: Frame, item: OverlayItem) => (item.outer ? transformMatrix(frame, item.outer) : IDENTITY);
@@ -178,9 +183,16 @@ export function boundsOf(points: readonly { x: number; y: number }[]): Box {
   return { x, y, width: Math.max(...xs) - x, height: Math.max(...ys) - y };
 }
 
+/** A layer as an item on its own, under the open group's transform when it is in that group. */
+function layerItem(layer: CanvasLayer, outer: LayerTransform | null): OverlayItem {
+  const { id, content, own, sourceTime, text, motion } = layer;
+  return text ? { id, kind: 'text', content, own, outer, sourceTime, text, ...(motion ? { motion } : {}) } : { id, kind: 'picture', content, own, outer, sourceTime };
+}
+
 /**
- * The canvas items, bottom to top: the members of a closed group collapse into one group item where
- * its topmost member stands; the members of the open group stay apart under the group's transform.
+ * The canvas items, bottom to top: the members of a closed group (pictures and texts alike) collapse
+ * into one group item where its topmost member stands, spanning each member where its own matrix puts
+ * it; the members of the open group stay apart under the group's transform.
  */
 export function overlayItems(frame: Frame, layers: readonly CanvasLayer[], groupTransform: (groupId: string) => LayerTransform, openGroupId: string | null): OverlayItem[] {
   const members = new Map<string, CanvasLayer[]>();
@@ -188,17 +200,13 @@ export function overlayItems(frame: Frame, layers: readonly CanvasLayer[], group
   const items: OverlayItem[] = [];
   layers.forEach((layer, index) => {
     const group = layer.groupId;
-    if (group === null) {
-      items.push({ id: layer.id, kind: 'picture', content: layer.content, own: layer.own, outer: null, sourceTime: layer.sourceTime });
-      return;
-    }
-    if (group === openGroupId) {
-      items.push({ id: layer.id, kind: 'picture', content: layer.content, own: layer.own, outer: groupTransform(group), sourceTime: layer.sourceTime });
+    if (group === null || group === openGroupId) {
+      items.push(layerItem(layer, group === null ? null : groupTransform(group)));
       return;
     }
     const all = members.get(group)!;
     if (all[all.length - 1] !== layers[index]) return;
-    const placed = all.flatMap((m) => corners(m.content).map((p) => apply(transformMatrix(frame, m.own), p)));
+    const placed = all.flatMap((m) => itemCorners(frame, layerItem(m, null)));
     items.push({ id: group, kind: 'group', content: boundsOf(placed), own: groupTransform(group), outer: null, sourceTime: null });
   });
   return items;
@@ -435,12 +443,12 @@ export function scaleItem(frame: Frame, item: OverlayItem, handle: Handle, point
 }
 
 /** Texts placed among the pictures by track, each above the pictures of its own track and those below. */
-export function stackTexts(pictures: readonly { item: OverlayItem; track: number }[], texts: readonly { item: OverlayItem; track: number }[]): OverlayItem[] {
-  const out: OverlayItem[] = [];
+export function stackTexts<T extends { track: number }>(pictures: readonly T[], texts: readonly T[]): T[] {
+  const out: T[] = [];
   const rest = [...texts].sort((a, b) => a.track - b.track);
   for (const picture of pictures) {
-    while (rest.length > 0 && rest[0]!.track < picture.track) out.push(rest.shift()!.item);
-    out.push(picture.item);
+    while (rest.length > 0 && rest[0]!.track < picture.track) out.push(rest.shift()!);
+    out.push(picture);
   }
-  return [...out, ...rest.map((t) => t.item)];
+  return [...out, ...rest];
 }

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import type { ProjectSource } from '../../project/model/sources';
 import { storylineOf } from './storyline';
-import { transitionOverlayAt } from './transitionState';
+import type { FittedEdge } from '../../project/model/transitions';
+import { edgeLookAt, transitionOverlayAt } from './transitionState';
 
 const source: ProjectSource = {
   id: 's1',
@@ -62,5 +63,46 @@ describe('the transition over the storyline picture', () => {
   it('a pair made ready before a push starts moves nothing yet, and a dissolve moves nothing at all', () => {
     expect(transitionOverlayAt(joined({ kind: 'push', ease: 'linear' }), 2.8)).toMatchObject({ opacity: 0, liveTransform: '', heldTransform: '' });
     expect(transitionOverlayAt(joined({ kind: 'dissolve' }), 3.5)).toMatchObject({ liveTransform: '', heldTransform: '' });
+  });
+});
+
+describe('a clip’s own entrance and exit', () => {
+  // An entrance over 0..2 s and an exit over 6..8 s, linear; a quarter of the way into each.
+  const edge = (side: 'in' | 'out', kind: FittedEdge['kind'], direction?: FittedEdge['direction']): FittedEdge => ({
+    side,
+    kind,
+    ...(direction ? { direction } : {}),
+    ease: 'linear',
+    start: side === 'in' ? 0 : 6,
+    end: side === 'in' ? 2 : 8,
+    duration: 2,
+    soundFadeSec: 0,
+  });
+  it.each([
+    // Shown a quarter coming in, three quarters going out.
+    ['in', 'dissolve', undefined, { opacity: 0.25, clip: '', transform: '' }],
+    ['out', 'dissolve', undefined, { opacity: 0.75, clip: '', transform: '' }],
+    ['in', 'lightLeak', undefined, { opacity: 0.25, clip: '', transform: '' }],
+    // A zoom grows from 0.8 (or shrinks from 1.2) to 1 coming in, and on from 1 going out.
+    ['in', 'zoom', undefined, { opacity: 0.25, clip: '', transform: 'scale(0.85)' }],
+    ['in', 'zoom', 'out', { opacity: 0.25, clip: '', transform: 'scale(1.15)' }],
+    ['out', 'zoom', undefined, { opacity: 0.75, clip: '', transform: 'scale(1.05)' }],
+    // A push comes in from the side it moves away from and leaves towards it.
+    ['in', 'push', undefined, { opacity: 1, clip: '', transform: 'translateX(75%)' }],
+    ['in', 'push', 'right', { opacity: 1, clip: '', transform: 'translateX(-75%)' }],
+    ['out', 'push', 'right', { opacity: 1, clip: '', transform: 'translateX(25%)' }],
+    ['out', 'push', 'up', { opacity: 1, clip: '', transform: 'translateY(-25%)' }],
+    // A wipe shows its share from its side; an exit wipes the mirrored way.
+    ['in', 'wipe', 'right', { opacity: 1, clip: 'inset(0 75% 0 0)', transform: '' }],
+    ['in', 'wipe', undefined, { opacity: 1, clip: 'inset(0 0 0 75%)', transform: '' }],
+    ['out', 'wipe', 'right', { opacity: 1, clip: 'inset(0 0 0 25%)', transform: '' }],
+    ['out', 'wipe', 'down', { opacity: 1, clip: 'inset(25% 0 0 0)', transform: '' }],
+  ] as const)('%s %s %s', (side, kind, direction, look) => {
+    expect(edgeLookAt([edge(side, kind, direction)], side === 'in' ? 0.5 : 6.5)).toEqual(look);
+  });
+
+  it('is nothing outside its window', () => {
+    const edges = [edge('in', 'dissolve'), edge('out', 'dissolve')];
+    expect([edgeLookAt(edges, 2), edgeLookAt(edges, 4), edgeLookAt(edges, 8), edgeLookAt(undefined, 1)]).toEqual([null, null, null, null]);
   });
 });

@@ -9,7 +9,7 @@
 
 import { easeCubic } from '../../project/model/clipLook';
 import type { TimelineSegment } from '../../project/model/timeline';
-import type { FittedTransition } from '../../project/model/transitions';
+import type { FittedEdge, FittedTransition, TransitionDirection } from '../../project/model/transitions';
 
 /** A transition's pair is made ready this long before it starts. */
 export const WARM_SECONDS = 0.5;
@@ -110,4 +110,43 @@ export function transitionOverlayAt(segments: readonly TimelineSegment[], t: num
     };
   }
   return null;
+}
+
+/** What a clip's own entrance or exit does to its picture at a moment. */
+export interface EdgeLook {
+  /** 0..1. */
+  opacity: number;
+  /** A clip path in frame percentages for a wipe, else "". */
+  clip: string;
+  /** A CSS transform for a push or a zoom, else "". */
+  transform: string;
+}
+
+const MIRROR: Partial<Record<TransitionDirection, TransitionDirection>> = { left: 'right', right: 'left', up: 'down', down: 'up' };
+
+/**
+ * The look of the clip's edge transition that runs at timeline time t, as the export draws it: the
+ * picture shows a share s of itself (the eased progress coming in, the rest of it going out); a
+ * wipe reveals s of the frame from its side (an exit wipes the mirrored way), a push slides the
+ * picture in from or out towards its side, and every other kind fades it by s, a zoom scaling it
+ * by a fifth as well. Null outside every edge.
+ */
+export function edgeLookAt(edges: readonly FittedEdge[] | undefined, t: number): EdgeLook | null {
+  const edge = edges?.find((e) => t >= e.start && t < e.end);
+  if (!edge) return null;
+  const span = edge.end - edge.start;
+  const r = span > 0 ? easeCubic(edge.ease, (t - edge.start) / span) : 1;
+  const shown = edge.side === 'in' ? r : 1 - r;
+  if (edge.kind === 'wipe') {
+    const d = edge.side === 'in' ? edge.direction : MIRROR[edge.direction ?? 'left'];
+    // The incoming picture of a wipe between two clips shows exactly this share from that side.
+    return { opacity: 1, clip: wipeClip(d, shown, true), transform: '' };
+  }
+  if (edge.kind === 'push') {
+    const moves = pushTransforms(edge.direction, r);
+    return { opacity: 1, clip: '', transform: edge.side === 'in' ? moves.b : moves.a };
+  }
+  const step = edge.direction === 'out' ? -0.2 : 0.2;
+  const scale = edge.kind === 'zoom' ? (edge.side === 'in' ? 1 - step : 1) + step * r : 1;
+  return { opacity: Math.round(shown * 1000) / 1000, clip: '', transform: scale === 1 ? '' : `scale(${Math.round(scale * 1e4) / 1e4})` };
 }

@@ -18,7 +18,7 @@ import { useWorkspace } from '../workspace/useWorkspace';
 import { framingChoice, trackMoves, type TrackMove } from './canvasMenu';
 import type { CanvasOverlayProps, CanvasPreview } from './CanvasOverlay';
 import { effectRegionAt, type Region, type RegionEffect } from './effectRegion';
-import { overlayItems, stackTexts, type Frame, type OverlayItem, type Pose } from './overlayModel';
+import { overlayItems, stackTexts, type CanvasLayer, type Frame, type OverlayItem, type Pose } from './overlayModel';
 import { cropAt } from './pieceLook';
 import type { Stage } from './PreviewStage';
 import { textBlockBox } from './textBox';
@@ -73,35 +73,29 @@ export function useCanvasEditing({ frame, stage, clips, liftedClips, sources, ou
   const { t } = useTranslation('editor');
   const workspace = useWorkspace();
   const { time } = stage;
-  // The canvas's items follow the stage's layers, grouped clips as one item unless their group is
-  // open, with the texts at the playhead among them by track.
+  // The canvas's items follow the stage's layers with the texts at the playhead among them by track,
+  // grouped clips (texts too) as one item unless their group is open.
   useFontLoads();
   const items = (() => {
-    const members = (id: string) => liftedClips.filter((c) => linkGroupOf(c) === id);
-    const trackOf = (item: OverlayItem) => {
-      if (item.kind === 'group') return Math.max(0, ...members(item.id).map(videoTrackOf));
-      const clip = liftedClips.find((c) => c.id === item.id);
-      return clip ? videoTrackOf(clip) : 0;
-    };
-    const pictures = overlayItems(frame, stage.canvasLayers, stage.groupTransform, workspace.openGroupId).map((item) => ({ item, track: trackOf(item) }));
-    const texts = textClipsAt(liftedClips, time).flatMap((clip) => {
+    const texts = textClipsAt(liftedClips, time).flatMap((clip): CanvasLayer[] => {
       const style = clip.text as TextStyle;
       const content = textBlockBox(style, frame);
       if (!content) return [];
       const motion = textClipStateAt(clip, time);
-      const item: OverlayItem = {
-        id: clip.id,
-        kind: 'text',
-        content,
-        own: { x: 0, y: 0, scale: 100, rotation: 0 },
-        outer: null,
-        sourceTime: null,
-        text: { x: style.x, y: style.y, scale: style.fontSize },
-        motion: { x: motion.translate.x, y: motion.translate.y, scale: motion.scale },
-      };
-      return [{ item, track: videoTrackOf(clip) }];
+      return [
+        {
+          id: clip.id,
+          groupId: stage.groupOf(clip),
+          track: videoTrackOf(clip),
+          content,
+          own: { x: 0, y: 0, scale: 100, rotation: 0 },
+          sourceTime: null,
+          text: { x: style.x, y: style.y, scale: style.fontSize },
+          motion: { x: motion.translate.x, y: motion.translate.y, scale: motion.scale },
+        },
+      ];
     });
-    return stackTexts(pictures, texts);
+    return overlayItems(frame, stackTexts(stage.canvasLayers, texts), stage.groupTransform, workspace.openGroupId);
   })();
   const textDrag = useRef<string | null>(null);
   const previewCanvas = (preview: CanvasPreview | null) => {
