@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -71,6 +72,16 @@ AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile& profile,
   page->scripts().insert(bootstrap);
   page->setWebChannel(channel_, QWebEngineScript::MainWorld);
   attach_webview_permissions(*page, spec.url);
+  // An element the page shows full screen (the preview) fills the screen, not only the view.
+  QObject::connect(page, &QWebEnginePage::fullScreenRequested, this,
+                   [this, pages = spec.url](QWebEngineFullScreenRequest request) {
+                     if (!is_own_page_origin(request.origin(), pages)) {
+                       request.reject();
+                       return;
+                     }
+                     request.accept();
+                     follow_page_fullscreen(request.toggleOn());
+                   });
   // A page whose renderer ended can answer nothing: its listeners go (so a close no longer waits
   // for a save that cannot come; the project's last save is on disk) and the page loads again. A
   // close it was asked about goes on: the user asked for it and nothing is left to refuse it.
@@ -114,6 +125,15 @@ void AppWindow::set_background(const QColor& color) {
   setPalette(palette);
   setAutoFillBackground(true);
   set_webview_background(color);
+}
+
+void AppWindow::follow_page_fullscreen(bool on) {
+  if (on) {
+    state_before_page_fullscreen_ = windowState();
+    if (!isFullScreen()) showFullScreen();
+  } else if (!(state_before_page_fullscreen_ & Qt::WindowFullScreen)) {
+    setWindowState(state_before_page_fullscreen_);
+  }
 }
 
 void AppWindow::finish_close() {

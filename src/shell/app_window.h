@@ -85,6 +85,10 @@ class AppWindow : public QMainWindow {
   // Whether the page loaded since the renderer was last started again: a renderer that cannot
   // start (its helper processes gone) must not be restarted in a loop.
   bool loaded_since_reload_ = true;
+  // The window's state before a page element went full screen, restored when it leaves; a window
+  // that was full screen already stays so.
+  Qt::WindowStates state_before_page_fullscreen_;
+  void follow_page_fullscreen(bool on);
 };
 
 }  // namespace lq::shell

@@ -15,7 +15,7 @@ namespace lq::shell {
 bool is_own_page_origin(const QUrl& origin, const QUrl& pages);
 
 // Answers every permission request of `page` from now on, and lets its scripts use the clipboard
-// while it shows one of the application's pages.
+// and show elements full screen while it shows one of the application's pages.
 void attach_webview_permissions(QWebEnginePage& page, const QUrl& pages);
 
 }  // namespace lq::shell

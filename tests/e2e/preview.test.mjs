@@ -31,7 +31,8 @@
 // While the left panel is dragged wider the frame keeps its size, and it fits the narrower preview
 // once the drag ends; the bar is then too narrow for the zoom button, whose steps the More menu
 // offers beside the frame export and the project canvas. A clip's own wipe entrance and dissolve exit show on the
-// picture.
+// picture. The Fullscreen button shows the preview panel over the whole screen without the editing
+// overlay; its controls step aside while the pointer rests and come back when it moves; Escape leaves.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -39,7 +40,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, dragAcross, press as pressIn, pressKey, readPng, stagePixel as stagePixelOf, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { APP_ID, dragAcross, invokeIn, press as pressIn, pressKey, readPng, stagePixel as stagePixelOf, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -1237,4 +1238,54 @@ test('shows a clip’s own entrance and exit on the picture, as the export draws
   await pixelAt(1.8, 'the clip fully in', (p) => isRed(p));
   assert.ok(isRed(await stagePixel(0.95, 0.5)));
   await pixelAt(3, 'the clip half dissolved out', (p) => within(p.r, 100, 160) && p.g < 30 && p.b < 30);
+});
+
+test('shows the preview full screen from its button, steps the controls aside once the pointer rests, and leaves on Escape', async () => {
+  const panelState = () =>
+    page.evaluate(`(() => {
+      const panel = document.querySelector('.lq-preview');
+      const overlay = document.querySelector('.canvasOverlay');
+      return {
+        full: document.fullscreenElement === panel,
+        active: panel.classList.contains('fullscreenActive'),
+        hidden: panel.classList.contains('fullscreenControlsHidden'),
+        bar: getComputedStyle(document.querySelector('.lq-transport')).visibility,
+        overlay: overlay ? getComputedStyle(overlay).display : null,
+        view: [innerWidth, innerHeight],
+        screen: [screen.width, screen.height],
+      };
+    })()`);
+  const windowed = await panelState();
+  assert.notEqual(windowed.overlay, null);
+  assert.deepEqual([windowed.full, windowed.active, windowed.hidden], [false, false, false]);
+  await press('Fullscreen', '.lq-transport button', 'Fullscreen');
+  const shown = await waitFor('the preview full screen', async () => {
+    const now = await panelState();
+    return now.full && now.active ? now : null;
+  });
+  // The window fills the screen with the panel, and the editing overlay steps aside.
+  assert.deepEqual(await invokeIn(page, 'window:is_fullscreen'), { ok: true, value: true });
+  await waitFor('the window as large as the screen', async () => {
+    const now = await panelState();
+    return now.view[0] === now.screen[0] && now.view[1] === now.screen[1];
+  });
+  assert.equal(shown.overlay, 'none');
+  assert.equal(shown.bar, 'visible');
+  // With the pointer at rest the controls go; a movement brings them back.
+  await waitFor('the controls stepped aside', async () => {
+    const now = await panelState();
+    return now.hidden && now.bar === 'hidden';
+  });
+  await mouseAt('mouseMoved', { x: 300, y: 200 });
+  await mouseAt('mouseMoved', { x: 320, y: 210 });
+  await waitFor('the controls back', async () => {
+    const now = await panelState();
+    return !now.hidden && now.bar === 'visible';
+  });
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('out of full screen', async () => {
+    const now = await panelState();
+    return !now.full && !now.active && now.overlay !== 'none';
+  });
+  await waitFor('the window as it was', async () => (await invokeIn(page, 'window:is_fullscreen')).value === false);
 });

@@ -22,6 +22,7 @@ import { usePreviewStage } from './PreviewStage';
 import { frameRect } from './canvasZoom';
 import { useCanvasZoom } from './useCanvasZoom';
 import { useFrameExport, type FrameExport } from './useFrameExport';
+import { useFullscreenControls } from './useFullscreenControls';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isControlSpace, isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
 import './preview.css';
@@ -85,6 +86,7 @@ export function PreviewPane(_: PaneProps) {
   // A blur or spotlight region being dragged on the canvas shows on the picture before it is stored.
   const { liftedClips, setRegionPreview } = useRegionPreview(lookedLifted);
   const panel = useRef<HTMLDivElement>(null);
+  const fullscreen = useFullscreenControls(panel);
   const area = useAreaSize();
   const [canvasPreview, setCanvasPreview] = useState<CanvasPreview | null>(null);
   const fitSize = fitBox(area.size, output.width / output.height);
@@ -153,6 +155,12 @@ export function PreviewPane(_: PaneProps) {
     const onWindowKey = (event: KeyboardEvent) => {
       const target = event.target instanceof Element ? event.target : null;
       if (event.defaultPrevented || isDialogOpen() || isMenuOrSelectOpen()) return;
+      // Escape leaves full screen, as in a browser.
+      if (event.key === 'Escape' && document.fullscreenElement) {
+        event.preventDefault();
+        void document.exitFullscreen().catch(() => {});
+        return;
+      }
       const play = matchesShortcut(event, 'play-pause');
       const fullscreen = !play && matchesShortcut(event, 'preview-fullscreen');
       const saveFrame = !play && !fullscreen && matchesShortcut(event, 'export-frame');
@@ -194,7 +202,12 @@ export function PreviewPane(_: PaneProps) {
   };
 
   return (
-    <div className="lq-preview" ref={panel} onKeyDown={onKeyDown} data-preview-panel>
+    <div
+      className={['lq-preview', fullscreen.active && 'fullscreenActive', fullscreen.controlsHidden && 'fullscreenControlsHidden'].filter(Boolean).join(' ')}
+      ref={panel}
+      onKeyDown={onKeyDown}
+      data-preview-panel
+    >
       <div
         className="lq-preview-area videoPreviewWrap"
         ref={area.ref}
