@@ -35,7 +35,9 @@
 // deleted from the open group leaves one clip, which is ungrouped with the group's opacity baked
 // into its own, and Ctrl+Z takes each step back. Closed with its members apart, the group is pulled
 // together and moved by one drag of its slab, one Ctrl+Z taking it back; a group whose member on
-// video track 1 sits over a clip outside it takes that member along. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// video track 1 sits over a clip outside it takes that member along. A closed group on track 1 dragged
+// up by its slab moves whole onto a new track 2, and one of storyline clips is lifted whole onto track
+// 1, each taken back by Ctrl+Z; Enter on a group's key takes the playhead there as a click does. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -56,6 +58,7 @@ let groupsProject;
 let apartProject;
 let keyedProject;
 let keyedGroupProject;
+let stackedProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -150,6 +153,13 @@ before(async () => {
     { id: 'c2', linkGroupId: 'g1', groupLook: groupKeys },
     { id: 'c3' },
   ]);
+  // A group of two storyline clips before a third, and a group of two clips on video track 1 after them.
+  stackedProject = writeTalk('stacked', 'Stacked groups talk', [{ id: 'c1', linkGroupId: 'g2' }, { id: 'c2', linkGroupId: 'g2' }, { id: 'c3' }], {
+    lifted: [
+      { id: 'u1', linkGroupId: 'g1', out: 1, connectStartSec: 4 },
+      { id: 'u2', linkGroupId: 'g1', out: 1, connectStartSec: 5 },
+    ],
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -1244,4 +1254,55 @@ test('a closed group\'s own keys are drawn as diamonds on its slab: a click take
   assert.equal(await shape(), 'c1@0 c2@0 c3@0', 'the clips stay');
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the key back on both members', () => looks().join(' ') === '1,3 1,3', 15_000);
+
+  // Enter on a focused key does what a click does: the playhead goes there and the key is selected.
+  await waitFor('the second key focused', () => page.evaluate(`(() => { const d = document.querySelector('${diamond(3)}'); d?.focus(); return d !== null && document.activeElement === d; })()`));
+  await key('Enter', 'Enter', 13);
+  await waitFor('the playhead at the second key', async () => Math.abs((await playhead()) - 3) < 0.02);
+  await waitFor('the second key selected alone', async () =>
+    (await page.evaluate(`document.querySelector('${diamond(3)}')?.getAttribute('aria-pressed')`)) === 'true' && (await page.evaluate(`document.querySelector('${diamond(1)}')?.getAttribute('aria-pressed')`)) === 'false');
+});
+
+test('a closed group is taken to another track whole by a drag of its slab: one on track 1 up to a new track 2, one of storyline clips up onto track 1, each undone by Ctrl+Z', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Stacked groups talk');
+  await waitFor('three clips on the storyline and two above', async () => (await shape()) === 'c1@0 c2@0 c3@0 u1@1 u2@1', 30_000);
+  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
+  if ((await magnet()) === 'false') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
+  await waitFor('the magnet on', async () => (await magnet()) === 'true');
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const file = () => {
+    const { clips, liftedClips = [] } = JSON.parse(readFileSync(stackedProject, 'utf8')).transcript;
+    return `${clips.map((c) => c.id).join(' ')} | ${liftedClips.map((c) => `${c.id}@${+c.connectStartSec.toFixed(2)}/${c.videoTrack}:${c.linkGroupId}`).join(' ')}`;
+  };
+  const slab = (group) => `button.timelineGroupSlab[data-group-id="${group}"]`;
+  const rows = await waitFor('both group slabs over the fitted rows', async () => {
+    const now = await layout();
+    const both = await page.evaluate(`document.querySelector('${slab('g1')}') !== null && document.querySelector('${slab('g2')}') !== null`);
+    return both && now.rows.length === 2 && now.rows;
+  });
+  const upper = rows.find((r) => r.track === 1);
+  let seen;
+  const expectFile = (what, want) =>
+    waitFor(what, () => (seen = file()) === want, 15_000).catch((error) => {
+      throw new Error(`${error.message} (it read ${seen})`);
+    });
+
+  // Straight up from track 1, above the top row: both members go onto a new track 2, keeping their times.
+  const onUpper = await pointOn(slab('g1'));
+  await dragBy(onUpper, { x: onUpper.x, y: upper.top - (upper.bottom - upper.top) / 2 });
+  await waitFor('the upper group on track 2', async () => (await shape()) === 'c1@0 c2@0 c3@0 u1@2 u2@2');
+  await expectFile('the project file with the upper group on track 2', 'c1 c2 c3 | u1@4/2:g1 u2@5/2:g1');
+  await key('z', 'KeyZ', 90, 2);
+  await expectFile('the move between tracks undone', 'c1 c2 c3 | u1@4/1:g1 u2@5/1:g1');
+
+  // Straight up from the storyline onto track 1: the storyline group is lifted whole, the storyline
+  // closing behind it.
+  const onStory = await pointOn(slab('g2'));
+  await dragBy(onStory, { x: onStory.x, y: (upper.top + upper.bottom) / 2 });
+  await waitFor('the storyline group on track 1', async () => (await shape()) === 'c3@0 c1@1 c2@1 u1@1 u2@1');
+  await expectFile('the project file with the storyline group lifted', 'c3 | u1@4/1:g1 u2@5/1:g1 c1@0/1:g2 c2@2/1:g2');
+  await key('z', 'KeyZ', 90, 2);
+  await expectFile('the lift undone', 'c1 c2 c3 | u1@4/1:g1 u2@5/1:g1');
 });

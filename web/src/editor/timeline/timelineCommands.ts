@@ -238,6 +238,74 @@ export function moveLiftedClip(ctx: CommandContext, clipId: string, start: numbe
   };
 }
 
+/**
+ * Moves several clips to another video track by a time shift and a track change. Storyline clips are
+ * lifted together onto the target track. Lifted clips all move by the same track change, whether they
+ * share a track or not: those that would land on the storyline's own track go back into it, at the
+ * earliest of their shifted starts. The moved clips become the selection.
+ */
+export function moveVideoSelectionToTrack(
+  ctx: CommandContext,
+  ids: readonly string[],
+  shift: number,
+  target: number,
+  source: number,
+  tolerance: number,
+): CommandOutcome {
+  const { state } = ctx;
+  const chosen = [...new Set(ids)];
+  if (chosen.length < 2 || !Number.isFinite(shift) || !Number.isInteger(target) || !Number.isInteger(source)) return null;
+  const selection = (list: readonly string[]) => list.map((clipId) => ({ clipId, lane: null }));
+  if (chosen.every((id) => state.clips.some((c) => c.id === id))) {
+    if (target === 0) return null;
+    const starts = storylineStarts(state.clips, state.headGapSec);
+    let next = state;
+    const liftedIds: string[] = [];
+    for (const [i, clip] of state.clips.entries()) {
+      if (!chosen.includes(clip.id)) continue;
+      const result = liftStorylineClip(next, clip.id, target, starts[i]! + shift, { magnetic: ctx.magnet });
+      if ('refused' in result) return { refused: { reason: result.refused } };
+      next = result.state;
+      liftedIds.push(next.lifted[next.lifted.length - 1]!.id);
+    }
+    return {
+      edit: normalizeTracks(next),
+      notice: { key: 'movedClipsTo', values: { count: liftedIds.length, track: trackNotice('video', target) } },
+      selection: selection(liftedIds),
+    };
+  }
+  const moving = chosen.map((id) => state.lifted.find((c) => c.id === id));
+  if (moving.some((c) => c === undefined)) return null;
+  const clips = moving as LiftedClip[];
+  const delta = target - source;
+  if (Math.abs(shift) < 1e-4 && delta === 0) return null;
+  // A clip without a picture has no video track to change: it only follows in time.
+  const landsOn = (clip: LiftedClip) => (clip.videoEnabled === false ? videoTrackOf(clip) : videoTrackOf(clip) + delta);
+  const dropped = clips.filter((c) => landsOn(c) === 0);
+  let next: TrackState = state;
+  if (dropped.length > 0) {
+    const at = Math.min(...dropped.map(liftedStart)) + shift;
+    const result = dropLiftedClips(state, dropped.map((c) => c.id), Math.max(0, at), { snapTolerance: tolerance, magnetic: ctx.magnet });
+    if ('refused' in result) return { refused: { reason: result.refused } };
+    // The clips left on the tracks keep their place over the storyline, except the ones moved here.
+    const shifted = new Set(clips.map((c) => c.id));
+    const anchored = reanchorLifted(state.clips, state.headGapSec, result.state.clips, result.state.headGapSec, result.state.lifted).lifted;
+    next = { ...result.state, lifted: anchored.map((c) => (shifted.has(c.id) ? result.state.lifted.find((x) => x.id === c.id)! : c)) };
+  }
+  for (const clip of clips) {
+    if (landsOn(clip) === 0) continue;
+    const result = setLiftedPlacement(next, clip.id, Math.max(0, liftedStart(clip) + shift), landsOn(clip));
+    if ('refused' in result) return { refused: { reason: result.refused } };
+    next = result.state;
+  }
+  const tracks = new Set(clips.filter((c) => c.videoEnabled !== false).map(videoTrackOf));
+  let notice: Notice;
+  if (tracks.size <= 1) notice = { key: 'movedClipsTo', values: { count: clips.length, track: trackNotice('video', target) } };
+  else if (delta === 0) notice = { key: 'movedClips', values: { count: clips.length } };
+  else notice = { key: 'movedClipsTrackDelta', values: { count: clips.length, direction: { key: delta > 0 ? 'tracksUp' : 'tracksDown' }, tracks: { key: 'trackCount', values: { count: Math.abs(delta) } } } };
+  return { edit: normalizeTracks(next), notice, selection: selection(chosen) };
+}
+
 /** Puts a lifted clip back into the storyline at a time. */
 export function dropLiftedClip(ctx: CommandContext, clipId: string, start: number, tolerance: number): CommandOutcome {
   const result = dropLiftedClips(ctx.state, [clipId], start, { snapTolerance: tolerance, magnetic: ctx.magnet });

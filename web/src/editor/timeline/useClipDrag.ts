@@ -17,8 +17,8 @@ import { edgeLimit, edgeLimitsOf, edgeSnapTargets, type ClipEdge, type EdgeLimit
 import type { Workspace } from '../workspace/useWorkspace';
 import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
 import { setClipSpeed } from '../clip_ops/speed';
-import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, videoTrackAt, type RowBox } from './clipDrag';
-import { dropLiftedClip, gatheredBlockOf, groupLeadOf, groupMoveMembers, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, moveSelectionBy, trimEdge, type CommandContext } from './timelineCommands';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
+import { dropLiftedClip, gatheredBlockOf, groupLeadOf, groupMoveMembers, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, moveSelectionBy, moveVideoSelectionToTrack, trimEdge, type CommandContext } from './timelineCommands';
 import type { ClipLaneRef, Lane, TimelineClipRange } from './timelineModel';
 import { contextOf, type TimelineCommands } from './useTimelineCommands';
 
@@ -30,12 +30,15 @@ type Commit =
   | { kind: 'sound'; offset: number; track: number }
   | { kind: 'trim'; edge: ClipEdge; sourceTime: number; limits: EdgeLimits }
   | { kind: 'speed'; speed: number }
-  | { kind: 'group'; shift: number };
+  | { kind: 'group'; shift: number }
+  | { kind: 'tracks'; ids: string[]; shift: number; target: number; source: number; tolerance: number };
 
 interface Session {
-  kind: 'story' | 'lifted' | 'trim' | 'sound' | 'speed' | 'group';
+  kind: 'story' | 'lifted' | 'trim' | 'sound' | 'speed' | 'group' | 'tracks';
   /** A group move's spans (pictures of lifted clips, detached sounds) and the pressed one's start. */
   spans?: { ids: Set<string>; starts: number[]; ends: number[]; pressedStart: number };
+  /** A group move of lifted pictures that a mostly vertical start turns into a move between tracks. */
+  vertical?: boolean;
   /** What a press that never became a drag does. */
   onClick?: () => void;
   clipId: string;
@@ -54,8 +57,10 @@ interface Session {
   rows: RowBox[];
   audioRows: RowBox[];
   started: boolean;
-  /** A storyline move that stays on the storyline: a closed group's, which moves whole. */
+  /** A storyline move that stays on the storyline: a closed group's with upper-track members. */
   along?: boolean;
+  /** A closed group of storyline clips alone: taken up, it is lifted whole. */
+  liftIds?: string[];
   dwell: number;
   ctx: CommandContext;
   commit: Commit | null;
@@ -156,12 +161,20 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       edit = range.lifted
         ? { ...s.ctx.state, lifted: setClipSpeed(lifted, s.clipId, result.speed) as typeof lifted }
         : { ...s.ctx.state, clips: setClipSpeed(clips, s.clipId, result.speed) as typeof clips };
-    } else if (s.kind === 'group') {
+    } else if (s.kind === 'group' || s.kind === 'tracks') {
       const { ids, starts, ends, pressedStart } = s.spans!;
       const shift = groupShift({ raw: time - s.grab - pressedStart, starts, ends, targets: snapTargetsOf(g.ranges, ids, playhead).map((target) => target.at), tolerance });
-      commit = { kind: 'group', shift };
-      const outcome = moveSelectionBy(s.ctx, shift);
-      edit = outcome && 'edit' in outcome ? outcome.edit : null;
+      if (s.kind === 'group') {
+        commit = { kind: 'group', shift };
+        const outcome = moveSelectionBy(s.ctx, shift);
+        edit = outcome && 'edit' in outcome ? outcome.edit : null;
+      } else {
+        const moved = s.ctx.state.lifted.filter((c) => ids.has(c.id));
+        const target = tracksTarget(moved, s.ctx.state.lifted, range.videoTrack, videoTrackAt(s.lastY, s.rows) ?? range.videoTrack, s.rows, shift);
+        commit = { kind: 'tracks', ids: [...ids], shift, target, source: range.videoTrack, tolerance };
+        const outcome = moveVideoSelectionToTrack(s.ctx, commit.ids, shift, target, range.videoTrack, tolerance);
+        edit = outcome && 'edit' in outcome ? outcome.edit : null;
+      }
     } else if (s.kind === 'sound') {
       const track = audioTrackAt(s.lastY, s.audioRows) ?? range.audioTrack;
       const offset = time - s.grab - range.start;
@@ -181,6 +194,11 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         commit = { kind: 'move', blockStart, tolerance, dwell, magnets };
         const outcome = moveClipToTime(s.ctx, s.clipId, blockStart, tolerance, dwell, magnets);
         edit = outcome && 'edit' in outcome ? (block.carried.length > 0 ? normalizeTracks(outcome.edit) : outcome.edit) : null;
+      } else if (s.kind === 'story' && s.liftIds) {
+        const shift = start - range.start;
+        commit = { kind: 'tracks', ids: s.liftIds, shift, target: track, source: 0, tolerance };
+        const outcome = moveVideoSelectionToTrack(s.ctx, s.liftIds, shift, track, 0, tolerance);
+        edit = outcome && 'edit' in outcome ? outcome.edit : null;
       } else if (s.kind === 'story') {
         commit = { kind: 'lift', start, track };
         const outcome = liftClip(s.ctx, s.clipId, start, track);
@@ -242,7 +260,10 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       s.lastX = e.clientX;
       s.lastY = e.clientY;
       if (!s.started) {
-        if (!dragStarted(s.kind === 'trim' || s.kind === 'group' ? 'sideways' : 'free', e.clientX - s.startX, e.clientY - s.startY)) return;
+        const dx = e.clientX - s.startX;
+        const dy = e.clientY - s.startY;
+        if (s.vertical && dragStarted('vertical', dx, dy)) s.kind = 'tracks';
+        else if (!dragStarted(s.kind === 'trim' || s.kind === 'group' ? 'sideways' : 'free', dx, dy)) return;
         s.started = true;
         if (s.kind === 'trim') live.current.geometry().scroller?.setAttribute('data-trimming', '');
         setDragging(true);
@@ -270,6 +291,10 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       if (changed && commit.kind !== 'move' && commit.kind !== 'trim' && commit.kind !== 'speed') return;
       if (commit.kind === 'group') {
         if (Math.abs(commit.shift) >= 1e-4) c.handleMoveSelectionBy(commit.shift);
+        return;
+      }
+      if (commit.kind === 'tracks') {
+        if (Math.abs(commit.shift) >= 1e-4 || commit.target !== commit.source) c.handleMoveVideoSelectionToTrack(commit.ids, commit.shift, commit.target, commit.source, commit.tolerance);
         return;
       }
       if (commit.kind === 'speed') {
@@ -325,13 +350,22 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       if (event.button !== 0 || event.shiftKey || event.ctrlKey || event.metaKey || event.altKey) return;
       const range = live.current.geometry().ranges.find((r) => r.clipId === clipId);
       if (!range) return;
-      // A closed group moves whole along the storyline, whichever row of its slab is pressed; pressed
-      // on an upper-track clip or a detached sound, its block is led by the group's storyline clip.
-      const lead = groupLeadOf(contextOf(live.current.ws), clipId);
+      // A closed group moves whole, whichever row of its slab is pressed; pressed on an upper-track
+      // clip or a detached sound, its block is led by the group's storyline clip. One of storyline
+      // pictures alone is lifted whole when taken up; one reaching onto upper tracks stays on the
+      // storyline.
+      const ctx = contextOf(live.current.ws);
+      const lead = groupLeadOf(ctx, clipId);
       if (lead !== null) {
         const onStory = !range.lifted && !(lane === 'audio' && !range.linked);
         begin(event, onStory ? clipId : lead, onStory ? lane : 'video', 'story');
-        if (session.current) session.current.along = true;
+        const s = session.current;
+        if (!s) return;
+        const block = gatheredBlockOf(ctx, s.clipId);
+        const pictures = block.ids.every((id) => ctx.state.clips.find((c) => c.id === id)?.videoEnabled !== false);
+        if (block.ids.length < 2 && block.carried.length === 0) return;
+        if (onStory && lane === 'video' && block.carried.length === 0 && pictures) s.liftIds = block.ids;
+        else s.along = true;
         return;
       }
       // A lifted clip moves by its picture; the detached sound of a storyline clip moves on its own.
@@ -384,6 +418,9 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       s.spans = { ids: new Set([...members.soundIds, ...members.liftedIds]), starts, ends, pressedStart };
       s.grab = s.pressTime - pressedStart;
       s.onClick = onClick;
+      // Lifted pictures alone, pressed on a picture, also move between tracks.
+      const { lifted } = s.ctx.state;
+      s.vertical = lane === 'video' && members.soundIds.length === 0 && members.liftedIds.every((id) => lifted.find((c) => c.id === id)?.videoEnabled !== false);
       return true;
     },
     [begin],

@@ -34,6 +34,7 @@ import {
   moveClipToTime,
   moveLiftedClip,
   moveSelectionBy,
+  moveVideoSelectionToTrack,
   nudgeSelection,
   pasteClips,
   resizeGap,
@@ -146,6 +147,8 @@ export function useTimelineCommands() {
       handleDropLiftedClip: (clipId: string, start: number, tolerance: number) => run((ctx) => dropLiftedClip(ctx, clipId, start, tolerance)),
       handleMoveClipAudio: (clipId: string, offset: number, track: number) => run((ctx) => moveClipAudio(ctx, clipId, offset, track)),
       handleMoveSelectionBy: (shift: number) => run((ctx) => moveSelectionBy(ctx, shift)),
+      handleMoveVideoSelectionToTrack: (ids: readonly string[], shift: number, target: number, source: number, tolerance: number) =>
+        run((ctx) => moveVideoSelectionToTrack(ctx, ids, shift, target, source, tolerance)),
       handleTrimClipEdge: (clipId: string, edge: ClipEdge, sourceTime: number, limits: EdgeLimits) => run((ctx) => trimEdge(ctx, clipId, edge, sourceTime, limits)),
       handleDeleteSelection: (closeGap: boolean) => run((ctx) => deleteSelection(ctx, closeGap)),
       handleInsertGap: (time: number, seconds: number) => run((ctx) => insertGapAt(ctx, time, seconds)),
