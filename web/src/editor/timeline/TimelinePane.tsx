@@ -60,6 +60,7 @@ import {
   isSelected,
   onAudioRow,
   overlappingAudio,
+  soundOnlySources,
   timelineCards,
   timelineDurationOf,
   timelineRanges,
@@ -141,7 +142,7 @@ export function TimelinePane({ active }: PaneProps) {
   const sets = useMemo(
     () => ({
       inCard: inCardSources(ws.sources),
-      audioOnly: new Set(ws.sources.filter((s) => !s.info.hasVideo && s.info.hasAudio !== false).map((s) => s.id)),
+      audioOnly: soundOnlySources(ws.sources),
     }),
     [ws.sources],
   );

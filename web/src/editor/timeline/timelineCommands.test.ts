@@ -20,6 +20,7 @@ import {
   liftClip,
   menuEntries,
   moveClipToIndex,
+  moveClipAudio,
   moveClipToTime,
   moveVideoSelectionToTrack,
   NO_ROOM_LEFT,
@@ -659,5 +660,36 @@ describe('moveVideoSelectionToTrack', () => {
     const text: LiftedClip = { ...on('u2', 3, 1), sourceId: TEXT_SOURCE_ID, text: { content: 'Hi' } };
     const outcome = moveVideoSelectionToTrack(context([on('u1', 0, 1), text]), ['u1', 'u2'], 0, 0, 1, 0.1);
     expect(outcome).toEqual({ refused: { reason: OVERLAYS_STAY_ABOVE } });
+  });
+});
+
+describe('moveClipAudio', () => {
+  const sound = (line: string, soundOnly: string[] = []): CommandContext => ({ ...ctx(line), soundOnly: new Set(soundOnly) });
+  it.each([
+    ['to another track', 'c1 c2:unlinked', 0.5, 1, { key: 'moveAudioToTrack', values: { clip: 2, track: { key: 'timeline.trackNames.audioNumber', values: { number: 2 } } } }],
+    ['in time on its own track', 'c1 c2:unlinked', 0.5, 0, { key: 'moveAudio', values: { clip: 2 } }],
+    ['back under its picture', 'c1 c2:unlinked', 0, 0, { key: 'moveAudioUnderVideo', values: { clip: 2 } }],
+  ])('moves a detached sound %s and says so', (_, line, offset, track, notice) => {
+    const start = ctx(line);
+    const moved = offset === 0 ? { ...start, state: { ...start.state, clips: start.state.clips.map((c) => (c.id === 'c2' ? { ...c, audioOffsetSec: 1 } : c)) } } : start;
+    const outcome = moveClipAudio(moved, 'c2', offset, track);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(outcome.notice).toEqual(notice);
+    expect(outcome.selection).toEqual([{ clipId: 'c2', lane: 'audio' }]);
+  });
+
+  it('takes the sound of a clip that is only sound off the storyline row, unlinking it with no picture', () => {
+    const outcome = moveClipAudio(sound('c1 c2', ['s1']), 'c2', 0.25, 1);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(outcome.edit.clips[1]).toMatchObject({ linked: false, videoEnabled: false, audioOffsetSec: 0.25, audioTrack: 1 });
+    expect(outcome.notice).toMatchObject({ key: 'moveAudioToTrack', values: { clip: 2 } });
+  });
+
+  it.each([
+    ['a linked clip with a picture', sound('c1 c2'), 'c2', 1],
+    ['a clip that is only sound kept on the storyline row', sound('c1 c2', ['s1']), 'c2', 0],
+    ['a clip that is not on the storyline', sound('c1 c2:unlinked'), 'gone', 1],
+  ])('leaves %s alone', (_, context, id, track) => {
+    expect(moveClipAudio(context, id, 0.5, track)).toBeNull();
   });
 });

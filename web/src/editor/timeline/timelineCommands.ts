@@ -61,6 +61,8 @@ export interface CommandContext {
   openGroupId?: string | null;
   /** The frame's width / height, for baking a group's look into its members. */
   aspect?: number;
+  /** Sources with sound and no picture: the sound of their linked clips may leave the storyline's row. */
+  soundOnly?: ReadonlySet<string>;
 }
 
 const trackNotice = (lane: Lane, track: number): Notice => {
@@ -645,15 +647,23 @@ export function nudgeSelection(ctx: CommandContext, frames: number, fps: number 
 /** Moves the detached sound of a storyline clip to an offset from its picture and an audio track. */
 export function moveClipAudio(ctx: CommandContext, clipId: string, offset: number, track: number): CommandOutcome {
   const index = ctx.state.clips.findIndex((c) => c.id === clipId);
-  const clip = ctx.state.clips[index];
-  if (!clip || clip.linked !== false || clip.audioEnabled === false) return null;
+  const found = ctx.state.clips[index];
+  if (!found || found.audioEnabled === false || !Number.isFinite(offset)) return null;
+  // A linked clip's sound leaves the storyline's row only when it is all the clip has: it is
+  // unlinked first, with no picture to leave behind.
+  const wasLinked = found.linked !== false;
+  if (wasLinked && !(ctx.soundOnly?.has(found.sourceId) && track !== 0)) return null;
+  const clip: ProjectClip = wasLinked ? { ...found, linked: false, videoEnabled: false } : found;
+  const unlinked = ctx.state.clips.map((c, i) => (i === index ? clip : c));
   const before = { offset: (clip.audioOffsetSec as number | undefined) ?? 0, track: storylineSoundTrack(clip) };
-  if (Math.abs(offset - before.offset) < 1e-4 && track === before.track) return null;
-  const clips = setDetachedAudio(ctx.state.clips, clipId, Math.max(offset, -storylineStarts(ctx.state.clips, ctx.state.headGapSec)[index]!), track);
-  const notice: Notice =
-    track === 0 && Math.abs(offset) < 1e-4
-      ? { key: 'moveAudioUnderVideo', values: { clip: index + 1 } }
-      : { key: 'moveAudioToTrack', values: { clip: index + 1, track: trackNotice('audio', track) } };
+  if (!wasLinked && Math.abs(offset - before.offset) < 1e-4 && track === before.track) return null;
+  const clips = setDetachedAudio(unlinked, clipId, Math.max(offset, -storylineStarts(ctx.state.clips, ctx.state.headGapSec)[index]!), track);
+  const moved = clips[index]!;
+  const after = { offset: (moved.audioOffsetSec as number | undefined) ?? 0, track: storylineSoundTrack(moved) };
+  let notice: Notice;
+  if (wasLinked || after.track !== before.track) notice = { key: 'moveAudioToTrack', values: { clip: index + 1, track: trackNotice('audio', after.track) } };
+  else if (Math.abs(after.offset) < 1e-4) notice = { key: 'moveAudioUnderVideo', values: { clip: index + 1 } };
+  else notice = { key: 'moveAudio', values: { clip: index + 1 } };
   return { edit: { ...ctx.state, clips }, notice, selection: [{ clipId, lane: 'audio' }] };
 }
 

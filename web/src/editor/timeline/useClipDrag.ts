@@ -37,8 +37,11 @@ interface Session {
   kind: 'story' | 'lifted' | 'trim' | 'sound' | 'speed' | 'group' | 'tracks';
   /** A group move's spans (pictures of lifted clips, detached sounds) and the pressed one's start. */
   spans?: { ids: Set<string>; starts: number[]; ends: number[]; pressedStart: number };
-  /** A group move of lifted pictures that a mostly vertical start turns into a move between tracks. */
-  vertical?: boolean;
+  /**
+   * What a mostly vertical start turns the drag into: a group move of lifted pictures into a move
+   * between tracks, a storyline move of a clip that is only sound into a move of that sound.
+   */
+  vertical?: 'tracks' | 'sound';
   /** What a press that never became a drag does. */
   onClick?: () => void;
   clipId: string;
@@ -178,8 +181,9 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
     } else if (s.kind === 'sound') {
       const track = audioTrackAt(s.lastY, s.audioRows) ?? range.audioTrack;
       const offset = time - s.grab - range.start;
-      commit = { kind: 'sound', offset, track };
       const outcome = moveClipAudio(s.ctx, s.clipId, offset, track);
+      // A sound still on the storyline's row stays with its clip.
+      commit = outcome ? { kind: 'sound', offset, track } : null;
       edit = outcome && 'edit' in outcome ? outcome.edit : null;
     } else {
       const track = s.along ? 0 : (videoTrackAt(s.lastY, s.rows) ?? 0);
@@ -262,7 +266,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       if (!s.started) {
         const dx = e.clientX - s.startX;
         const dy = e.clientY - s.startY;
-        if (s.vertical && dragStarted('vertical', dx, dy)) s.kind = 'tracks';
+        if (s.vertical && dragStarted('vertical', dx, dy)) s.kind = s.vertical;
         else if (!dragStarted(s.kind === 'trim' || s.kind === 'group' ? 'sideways' : 'free', dx, dy)) return;
         s.started = true;
         if (s.kind === 'trim') live.current.geometry().scroller?.setAttribute('data-trimming', '');
@@ -371,6 +375,9 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       // A lifted clip moves by its picture; the detached sound of a storyline clip moves on its own.
       if (lane === 'audio' && range.lifted) return;
       begin(event, clipId, lane, range.lifted ? 'lifted' : lane === 'audio' && !range.linked ? 'sound' : 'story');
+      // The sound of a clip that has nothing else moves along the storyline, or, taken down, off it.
+      const s = session.current;
+      if (s?.kind === 'story' && lane === 'audio' && range.linked && s.ctx.soundOnly?.has(range.sourceId)) s.vertical = 'sound';
     },
     [begin],
   );
@@ -420,7 +427,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       s.onClick = onClick;
       // Lifted pictures alone, pressed on a picture, also move between tracks.
       const { lifted } = s.ctx.state;
-      s.vertical = lane === 'video' && members.soundIds.length === 0 && members.liftedIds.every((id) => lifted.find((c) => c.id === id)?.videoEnabled !== false);
+      if (lane === 'video' && members.soundIds.length === 0 && members.liftedIds.every((id) => lifted.find((c) => c.id === id)?.videoEnabled !== false)) s.vertical = 'tracks';
       return true;
     },
     [begin],

@@ -9,7 +9,7 @@ import { formatDurationShort } from '../../ui/format';
 import type { SnapTarget } from '../clip_ops/blockMove';
 import type { ClipEdge, EdgeLimits } from '../clip_ops/edgeTrim';
 import { minPieceOf } from '../clip_ops/pieces';
-import { inCardSources, type Lane } from './timelineModel';
+import { inCardSources, soundOnlySources, type Lane } from './timelineModel';
 import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
 import { decodeSyncSamples } from './waveformLoader';
 import { syncByWaveform } from './waveformSync';
@@ -58,6 +58,7 @@ export const contextOf = (ws: Workspace): CommandContext => ({
   selection: ws.clipSelection,
   openGroupId: ws.openGroupId,
   aspect: frameAspect(ws.output),
+  soundOnly: soundOnlySources(ws.sources),
 });
 
 /** A command's notice in the editor's words. */
