@@ -25,7 +25,8 @@
 // deleting it, Delete taking it (and not the clips) once it is back, and Ctrl+T adding a dip there.
 // Then a clip's speed strip, above its card, dragged to make the clip half as long again: the strip
 // reads the slower speed while held, the project file holds it, and Ctrl+Z takes it back. Last two
-// detached sounds selected together and moved by dragging one, and Ctrl+Z putting both back. Then a
+// detached sounds selected together and moved by dragging one, and Ctrl+Z putting both back; the
+// sound of a clip that is only sound dragged below its row onto a new audio track. Then a
 // dissolve carried from the Transitions view onto the join of two touching clips: shown there while
 // held, added by the release, taken back by Ctrl+Z; a push held there and let go after Escape, and a
 // fade dropped in the middle of a clip, add nothing, the second telling where transitions go; a blur
@@ -40,6 +41,7 @@
 // 1, each taken back by Ctrl+Z; Enter on a group's key takes the playhead there as a click does. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -59,6 +61,7 @@ let apartProject;
 let keyedProject;
 let keyedGroupProject;
 let stackedProject;
+let voiceProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -159,6 +162,13 @@ before(async () => {
       { id: 'u1', linkGroupId: 'g1', out: 1, connectStartSec: 4 },
       { id: 'u2', linkGroupId: 'g1', out: 1, connectStartSec: 5 },
     ],
+  });
+  // Two clips of a recording that is only sound.
+  const voicePath = path.join(mediaDir, 'voice.m4a');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=330:d=2', '-c:a', 'aac', voicePath]);
+  voiceProject = writeTalk('voice', 'Voice talk', [{ id: 'c1' }, { id: 'c2' }], {
+    sourcePath: voicePath,
+    sourceInfo: { duration: 2, hasVideo: false, hasAudio: true },
   });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
@@ -952,6 +962,28 @@ test('two detached sounds selected together move by the drag of one, and Ctrl+Z 
 
   await key('z', 'KeyZ', 90, 2);
   await waitFor('both sounds back under their pictures in the project file', () => offsets().every((o) => o === 0), 15_000);
+});
+
+test('the sound of a clip that is only sound, dragged down below its row, goes onto a new audio track unlinked, and Ctrl+Z links it back', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Voice talk');
+  const soundSelector = (id) => `.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`;
+  await waitFor('both sounds on the audio row', () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="audio"]').length === 2`), 30_000);
+  const row = await page.evaluate(`(() => { const b = document.querySelector('${soundSelector('c2')}').closest('[data-audio-track]').getBoundingClientRect(); return { top: b.top, bottom: b.bottom }; })()`);
+  const second = () => JSON.parse(readFileSync(voiceProject, 'utf8')).transcript.clips[1];
+  const grab = await pointOn(soundSelector('c2'), 20);
+  await dragBy(grab, { x: grab.x, y: row.bottom + (row.bottom - row.top) / 2 });
+  let seen;
+  await waitFor('the project file with the second sound unlinked on audio track 2', () => {
+    seen = second();
+    return seen.linked === false && seen.videoEnabled === false && seen.audioTrack === 1 && Math.abs(seen.audioOffsetSec ?? 0) < 0.05;
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message} (the clip read ${JSON.stringify(seen)})`);
+  });
+  await waitFor('the sound drawn on the new row', () => page.evaluate(`document.querySelector('${soundSelector('c2')}')?.closest('[data-audio-track]')?.dataset.audioTrack === '1'`));
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the sound linked back on the storyline row', () => second().linked === undefined && second().audioTrack === undefined, 15_000);
 });
 
 test('a dissolve dragged from the Transitions view onto a join is added there, a drop in a clip\'s middle or after Escape adds nothing, and Ctrl+Z takes it back', async () => {
