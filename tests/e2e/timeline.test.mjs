@@ -38,7 +38,8 @@
 // together and moved by one drag of its slab, one Ctrl+Z taking it back; a group whose member on
 // video track 1 sits over a clip outside it takes that member along. A closed group on track 1 dragged
 // up by its slab moves whole onto a new track 2, and one of storyline clips is lifted whole onto track
-// 1, each taken back by Ctrl+Z; Enter on a group's key takes the playhead there as a click does. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// 1, each taken back by Ctrl+Z; Enter on a group's key takes the playhead there as a click does. Last two
+// selected storyline clips dragged by one move as one block, and taken up they are lifted together. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -62,6 +63,7 @@ let keyedProject;
 let keyedGroupProject;
 let stackedProject;
 let voiceProject;
+let trioProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -163,6 +165,7 @@ before(async () => {
       { id: 'u2', linkGroupId: 'g1', out: 1, connectStartSec: 5 },
     ],
   });
+  trioProject = writeTalk('trio', 'Trio talk', [{ id: 'c1' }, { id: 'c2' }, { id: 'c3' }]);
   // Two clips of a recording that is only sound.
   const voicePath = path.join(mediaDir, 'voice.m4a');
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=330:d=2', '-c:a', 'aac', voicePath]);
@@ -309,6 +312,9 @@ test('clips are dragged onto track 1 and back, trimmed and deleted, and every ed
   });
 
   // Up: the second clip taken above the storyline row lands on a new video track 1, over the first.
+  // Selected alone first: the rubber band left both clips selected, and a selection moves together.
+  await clickCard('c2');
+  await waitFor('the second clip selected alone', async () => (await selectedIds()) === 'c2');
   let now = await layout();
   const [first, second] = now.cards;
   const row = now.rows.find((r) => r.track === 0);
@@ -1337,4 +1343,46 @@ test('a closed group is taken to another track whole by a drag of its slab: one 
   await expectFile('the project file with the storyline group lifted', 'c3 | u1@4/1:g1 u2@5/1:g1 c1@0/1:g2 c2@2/1:g2');
   await key('z', 'KeyZ', 90, 2);
   await expectFile('the lift undone', 'c1 c2 c3 | u1@4/1:g1 u2@5/1:g1');
+});
+
+test('two selected storyline clips move as one block by the drag of either, and are lifted together onto track 1, each undone by Ctrl+Z', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Trio talk');
+  await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
+  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
+  if ((await magnet()) === 'false') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
+  await waitFor('the magnet on', async () => (await magnet()) === 'true');
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const file = () => {
+    const { clips, liftedClips = [] } = JSON.parse(readFileSync(trioProject, 'utf8')).transcript;
+    return `${clips.map((c) => c.id).join(' ')} | ${liftedClips.map((c) => `${c.id}@${+c.connectStartSec.toFixed(2)}/${c.videoTrack}`).join(' ')}`;
+  };
+  let seen;
+  const expectFile = (what, want) =>
+    waitFor(what, () => (seen = file()) === want, 15_000).catch((error) => {
+      throw new Error(`${error.message} (it read ${seen})`);
+    });
+  await clickCard('c1');
+  await clickCard('c3', 2);
+  await waitFor('the first and last clips selected', async () => (await selectedIds()) === 'c1 c3');
+  const { cards } = await layout();
+  const width = cards[0].right - cards[0].left;
+
+  // A clip width to the right by the last one: the pair, pulled together, lands after the middle clip.
+  const onLast = await pointOn(cardSelector('c3'));
+  await dragBy(onLast, { x: onLast.x + width, y: onLast.y });
+  await expectFile('the project file with the pair after the middle clip', 'c2 c1 c3 | ');
+  assert.equal(await selectedIds(), 'c1 c3', 'the selection stays on the pair');
+  await key('z', 'KeyZ', 90, 2);
+  await expectFile('the move undone', 'c1 c2 c3 | ');
+
+  // Straight up by the first one onto track 1: both are lifted at their times, the storyline closing.
+  const rows = (await layout()).rows;
+  const story = rows.find((r) => r.track === 0);
+  const onFirst = await pointOn(cardSelector('c1'));
+  await dragBy(onFirst, { x: onFirst.x, y: story.top - (story.bottom - story.top) / 2 });
+  await expectFile('the project file with the pair on track 1', 'c2 | c1@0/1 c3@4/1');
+  await key('z', 'KeyZ', 90, 2);
+  await expectFile('the lift undone', 'c1 c2 c3 | ');
 });

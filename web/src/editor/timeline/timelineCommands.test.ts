@@ -150,6 +150,22 @@ describe('moving clips', () => {
     expect(outcome.edit.clips.at(-1)!.gapAfterSec ?? 0).toBe(0);
   });
 
+  it.each<[string, string, ClipLaneRef[], string, number, string]>([
+    ['selected clips move as one block, pulled together', 'c1 c2 c3 c4', whole('c1', 'c3'), 'c3', 4, 'c2@0 c4@2 c1@4 c3@6'],
+    ['a selected clip brings its whole group', 'c1 c2:g1 c3:g1 c4', whole('c1', 'c2', 'c3'), 'c1', 2, 'c4@0 c1@2 c2@4 c3@6'],
+    ['the sound of an unlinked clip is no picture to move', 'c1 c2:unlinked c3', [{ clipId: 'c1', lane: null }, { clipId: 'c2', lane: 'audio' }], 'c1', 4, 'c2@0 c3@2 c1@4'],
+    ['a clip pressed outside the selection moves alone', 'c1 c2 c3', whole('c1', 'c2'), 'c3', 0, 'c3@0 c1@2 c2@4'],
+  ])('by the selection, %s', (_, line, selection, clipId, blockStart, after) => {
+    const outcome = moveClipToTime(ctx(line, selection, true), clipId, blockStart, 0, 0, [], true);
+    if (!outcome || !('edit' in outcome)) throw new Error(`not moved: ${JSON.stringify(outcome)}`);
+    expect(layout(outcome.edit)).toBe(after);
+  });
+
+  it('moves only the pressed clip when not asked to move the selection', () => {
+    const outcome = moveClipToTime(ctx('c1 c2 c3 c4', whole('c1', 'c3'), true), 'c3', 6, 0, 0, []);
+    expect(outcome && 'edit' in outcome && layout(outcome.edit)).toBe('c1@0 c2@2 c4@4 c3@6');
+  });
+
   it('tells how far the pressed member lies into the pulled-together block', () => {
     const block = gatheredBlockOf(ctx('c1:g1:1 c2 c3:g1 c4:g1'), 'c4');
     expect(block.ids).toEqual(['c1', 'c3', 'c4']);

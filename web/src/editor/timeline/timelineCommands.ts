@@ -107,13 +107,29 @@ export interface GatheredBlock {
 }
 
 /**
- * The block a press on a storyline clip drags, pulled together behind its first clip when a move
- * made while its group was open left the members apart. A gap the pulling leaves at the end of the
- * timeline goes: the end keeps the gap it had.
+ * The storyline pictures of a selection of several clips that holds `clipId` among them: those of
+ * linked clips and of unlinked clips selected whole or by their picture; null otherwise.
  */
-export function gatheredBlockOf(ctx: CommandContext, clipId: string): GatheredBlock {
+export function selectedPictureIds(ctx: CommandContext, clipId: string): string[] | null {
+  const ids = new Set<string>();
+  for (const entry of ctx.selection) {
+    const clip = ctx.state.clips.find((c) => c.id === entry.clipId);
+    if (clip && (clip.linked !== false || entry.lane !== 'audio')) ids.add(clip.id);
+  }
+  return ids.size > 1 && ids.has(clipId) ? [...ids] : null;
+}
+
+/**
+ * The block a press on a storyline clip drags (with `bySelection`, the selected pictures it is one
+ * of, each with its group), pulled together behind its first clip when its members stand apart. A
+ * gap the pulling leaves at the end of the timeline goes: the end keeps the gap it had.
+ */
+export function gatheredBlockOf(ctx: CommandContext, clipId: string, bySelection = false): GatheredBlock {
   const { clips, headGapSec, lifted } = ctx.state;
-  const ids = blockIdsOf(clips, clipId, ctx.openGroupId);
+  const picked = bySelection ? selectedPictureIds(ctx, clipId) : null;
+  const chosen = new Set((picked ?? [clipId]).flatMap((id) => blockIdsOf(clips, id, ctx.openGroupId)));
+  const inOrder = clips.filter((c) => chosen.has(c.id)).map((c) => c.id);
+  const ids = inOrder.length > 0 ? inOrder : [clipId];
   const gathered = gatherClips(clips, ids);
   const last = gathered.length - 1;
   if (last >= 0 && gathered[last]!.id !== clips[last]!.id) gathered[last] = withGapAfter(gathered[last]!, gapAfter(clips[last]!));
@@ -151,9 +167,17 @@ export const withStoryline = (state: TrackState, clips: ProjectClip[], headGapSe
  * A group whose members were moved apart is first pulled together, all in the same edit; the group's
  * upper-track members come along.
  */
-export function moveClipToTime(ctx: CommandContext, clipId: string, blockStart: number, tolerance: number, dwell: number, magnets: readonly SnapTarget[]): CommandOutcome {
+export function moveClipToTime(
+  ctx: CommandContext,
+  clipId: string,
+  blockStart: number,
+  tolerance: number,
+  dwell: number,
+  magnets: readonly SnapTarget[],
+  bySelection = false,
+): CommandOutcome {
   const { state } = ctx;
-  const block = gatheredBlockOf(ctx, clipId);
+  const block = gatheredBlockOf(ctx, clipId, bySelection);
   const { ids } = block;
   const before = storylineStarts(state.clips, state.headGapSec);
   const startOf = new Map(state.clips.map((c, i) => [c.id, before[i]!]));

@@ -16,9 +16,24 @@ import type { SnapTarget } from '../clip_ops/blockMove';
 import { edgeLimit, edgeLimitsOf, edgeSnapTargets, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
 import type { Workspace } from '../workspace/useWorkspace';
 import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
+import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { setClipSpeed } from '../clip_ops/speed';
 import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
-import { dropLiftedClip, gatheredBlockOf, groupLeadOf, groupMoveMembers, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, moveSelectionBy, moveVideoSelectionToTrack, trimEdge, type CommandContext } from './timelineCommands';
+import {
+  dropLiftedClip,
+  gatheredBlockOf,
+  groupLeadOf,
+  groupMoveMembers,
+  liftClip,
+  moveClipAudio,
+  moveClipToTime,
+  moveLiftedClip,
+  moveSelectionBy,
+  moveVideoSelectionToTrack,
+  selectedPictureIds,
+  trimEdge,
+  type CommandContext,
+} from './timelineCommands';
 import type { ClipLaneRef, Lane, TimelineClipRange } from './timelineModel';
 import { contextOf, type TimelineCommands } from './useTimelineCommands';
 
@@ -62,8 +77,10 @@ interface Session {
   started: boolean;
   /** A storyline move that stays on the storyline: a closed group's with upper-track members. */
   along?: boolean;
-  /** A closed group of storyline clips alone: taken up, it is lifted whole. */
+  /** A closed group of storyline clips alone, or selected storyline pictures: taken up, they are lifted whole. */
   liftIds?: string[];
+  /** The storyline block is the selection the pressed clip is one of. */
+  bySelection?: boolean;
   dwell: number;
   ctx: CommandContext;
   commit: Commit | null;
@@ -91,6 +108,11 @@ export interface ClipDrag {
    * clips; false otherwise. `onClick` runs when the press ends without a drag.
    */
   pressGroup(event: React.PointerEvent, clipId: string, lane: Lane, onClick: () => void, selection?: readonly ClipLaneRef[]): boolean;
+  /**
+   * Arms a move of the selected storyline pictures when the press is on one of several; false
+   * otherwise. `onClick` runs when the press ends without a drag.
+   */
+  pressSelection(event: React.PointerEvent, clipId: string, lane: Lane, onClick: () => void): boolean;
 }
 
 /** `geometry` is read at event time, so it may read values the caller works out after this hook. */
@@ -191,12 +213,12 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       if (s.kind === 'story' && track === 0) {
         // The block as it will move: pulled together when its members stand apart, with the
         // upper-track members of its group, which are no targets either.
-        const block = gatheredBlockOf(s.ctx, s.clipId);
+        const block = gatheredBlockOf(s.ctx, s.clipId, s.bySelection);
         const blockStart = Math.max(0, start - block.offset);
         const magnets = snapTargetsOf(g.ranges, new Set([...block.ids, ...block.carried]), playhead);
         const dwell = s.ctx.magnet ? 0 : s.dwell;
         commit = { kind: 'move', blockStart, tolerance, dwell, magnets };
-        const outcome = moveClipToTime(s.ctx, s.clipId, blockStart, tolerance, dwell, magnets);
+        const outcome = moveClipToTime(s.ctx, s.clipId, blockStart, tolerance, dwell, magnets, s.bySelection);
         edit = outcome && 'edit' in outcome ? (block.carried.length > 0 ? normalizeTracks(outcome.edit) : outcome.edit) : null;
       } else if (s.kind === 'story' && s.liftIds) {
         const shift = start - range.start;
@@ -285,6 +307,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       }
       const commit = s.commit;
       const ctx = s.ctx;
+      const bySelection = s.bySelection;
       s.stop();
       if (!started) s.onClick?.();
       if (!started || !commit) return;
@@ -306,7 +329,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         if (before && commit.speed !== (before.speed ?? 100)) now.handleSetClipSpeed(clipId, commit.speed);
         return;
       }
-      if (commit.kind === 'move') c.handleMoveClipToTime(clipId, commit.blockStart, commit.tolerance, commit.dwell, commit.magnets);
+      if (commit.kind === 'move') c.handleMoveClipToTime(clipId, commit.blockStart, commit.tolerance, commit.dwell, commit.magnets, bySelection);
       else if (commit.kind === 'lift') c.handleLiftClip(clipId, commit.start, commit.track);
       else if (commit.kind === 'drop') c.handleDropLiftedClip(clipId, commit.start, commit.tolerance);
       else if (commit.kind === 'lifted') c.handleMoveLiftedClip(clipId, commit.start, commit.track);
@@ -381,6 +404,29 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
     },
     [begin],
   );
+  const pressSelection = useCallback(
+    (event: React.PointerEvent, clipId: string, lane: Lane, onClick: () => void) => {
+      if (event.button !== 0 || event.shiftKey || event.ctrlKey || event.metaKey || event.altKey) return false;
+      const ctx = contextOf(live.current.ws);
+      const range = live.current.geometry().ranges.find((r) => r.clipId === clipId);
+      // A member of the group open for editing moves alone.
+      const pressed = ctx.state.clips.find((c) => c.id === clipId);
+      const open = ctx.openGroupId != null && pressed !== undefined && linkGroupOf(pressed) === ctx.openGroupId;
+      if (!range || open || range.lifted || (lane === 'audio' && !range.linked) || selectedPictureIds(ctx, clipId) === null) return false;
+      begin(event, clipId, lane, 'story');
+      const s = session.current;
+      if (!s) return false;
+      s.bySelection = true;
+      s.onClick = onClick;
+      // Taken up by a picture, the block is lifted whole, unless it carries clips of upper tracks.
+      const block = gatheredBlockOf(ctx, clipId, true);
+      const pictures = block.ids.every((id) => ctx.state.clips.find((c) => c.id === id)?.videoEnabled !== false);
+      if (lane === 'video' && block.carried.length === 0 && pictures) s.liftIds = block.ids;
+      else s.along = true;
+      return true;
+    },
+    [begin],
+  );
   const pressEdge = useCallback(
     (event: React.PointerEvent, clipId: string, lane: Lane, edge: ClipEdge) => {
       if (event.button !== 0) return;
@@ -432,5 +478,5 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
     },
     [begin],
   );
-  return { preview, dragging, press, pressEdge, pressSpeed, pressGroup };
+  return { preview, dragging, press, pressSelection, pressEdge, pressSpeed, pressGroup };
 }

@@ -141,8 +141,8 @@ export function useTimelineCommands() {
     return {
       say,
       handleSyncClips,
-      handleMoveClipToTime: (clipId: string, blockStart: number, tolerance: number, dwell: number, magnets: readonly SnapTarget[]) =>
-        run((ctx) => moveClipToTime(ctx, clipId, blockStart, tolerance, dwell, magnets)),
+      handleMoveClipToTime: (clipId: string, blockStart: number, tolerance: number, dwell: number, magnets: readonly SnapTarget[], bySelection = false) =>
+        run((ctx) => moveClipToTime(ctx, clipId, blockStart, tolerance, dwell, magnets, bySelection)),
       handleLiftClip: (clipId: string, start: number, track: number) => run((ctx) => liftClip(ctx, clipId, start, track)),
       handleMoveLiftedClip: (clipId: string, start: number, track: number) => run((ctx) => moveLiftedClip(ctx, clipId, start, track)),
       handleDropLiftedClip: (clipId: string, start: number, tolerance: number) => run((ctx) => dropLiftedClip(ctx, clipId, start, tolerance)),
