@@ -74,16 +74,24 @@ export function tracksTarget(moved: readonly LiftedClip[], all: readonly LiftedC
   const highRow = Math.max(...rows.map((r) => r.track));
   const delta = Math.min(highRow + 1 - Math.max(...tracks), Math.max(lowRow - 1 - Math.min(...tracks), pointed - source));
   const target = source + delta;
-  if (delta === 0 || new Set(tracks).size > 1 || target === 0 || target > highRow || target < lowRow) return target;
-  const ids = new Set(moved.map((c) => c.id));
-  const inTheWay = all.some(
+  if (delta === 0 || new Set(tracks).size > 1) return target;
+  const spans = pictures.map((c) => ({ start: liftedStart(c) + shift, end: liftedEnd(c) + shift }));
+  return trackHasRoom(all, new Set(moved.map((c) => c.id)), target, rows, spans) ? target : source;
+}
+
+/**
+ * Whether pictures may land on `track` over `spans`: the storyline's track and a new one past the
+ * rows always have room; another row has it when none of its pictures, outside `ids`, is in the way.
+ */
+export function trackHasRoom(all: readonly LiftedClip[], ids: ReadonlySet<string>, track: number, rows: readonly RowBox[], spans: readonly { start: number; end: number }[]): boolean {
+  if (track === 0 || !rows.some((r) => r.track === track)) return true;
+  return !all.some(
     (other) =>
       !ids.has(other.id) &&
       other.videoEnabled !== false &&
-      videoTrackOf(other) === target &&
-      pictures.some((c) => liftedStart(c) + shift < liftedEnd(other) - 1e-6 && liftedEnd(c) + shift > liftedStart(other) + 1e-6),
+      videoTrackOf(other) === track &&
+      spans.some((span) => span.start < liftedEnd(other) - 1e-6 && span.end > liftedStart(other) + 1e-6),
   );
-  return inTheWay ? source : target;
 }
 
 /**

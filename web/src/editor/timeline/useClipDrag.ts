@@ -18,7 +18,7 @@ import type { Workspace } from '../workspace/useWorkspace';
 import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { setClipSpeed } from '../clip_ops/speed';
-import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, trackHasRoom, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
 import {
   dropLiftedClip,
   gatheredBlockOf,
@@ -208,8 +208,12 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       commit = outcome ? { kind: 'sound', offset, track } : null;
       edit = outcome && 'edit' in outcome ? outcome.edit : null;
     } else {
-      const track = s.along ? 0 : (videoTrackAt(s.lastY, s.rows) ?? 0);
+      const pointed = s.along ? 0 : (videoTrackAt(s.lastY, s.rows) ?? 0);
       const start = Math.max(0, time - s.grab);
+      // One clip taken onto a row where another picture is in its way stays on its own track.
+      const own = s.kind === 'lifted' ? range.videoTrack : 0;
+      const room = s.liftIds !== undefined || trackHasRoom(s.ctx.state.lifted, new Set([s.clipId]), pointed, s.rows, [{ start, end: start + range.end - range.start }]);
+      const track = room ? pointed : own;
       if (s.kind === 'story' && track === 0) {
         // The block as it will move: pulled together when its members stand apart, with the
         // upper-track members of its group, which are no targets either.
