@@ -161,6 +161,17 @@ describe('moving clips', () => {
     expect(layout(outcome.edit)).toBe(after);
   });
 
+  it('moves the selected detached sounds and lifted clips by the shift of the selected block', () => {
+    const selection: ClipLaneRef[] = [...whole('c1', 'c2'), { clipId: 'c3', lane: 'audio' }, { clipId: 'u1', lane: null }];
+    const start: CommandContext = { ...ctx('c1 c2 c3:unlinked c4', selection, true), state: { clips: storyline('c1 c2 c3:unlinked c4'), lifted: [upperClip('u1', undefined, 6.5)], headGapSec: 0 } };
+    const outcome = moveClipToTime(start, 'c1', 2, 0, 0, [], true);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(layout(outcome.edit)).toBe('c3@0 c1@2 c2@4 c4@6');
+    // The sound played at 4 s and plays 2 s later, now 6 s after its picture; the clip above goes 2 s on too.
+    expect(outcome.edit.clips.find((c) => c.id === 'c3')!.audioOffsetSec).toBe(6);
+    expect(liftedStart(outcome.edit.lifted[0]!)).toBe(8.5);
+  });
+
   it('moves only the pressed clip when not asked to move the selection', () => {
     const outcome = moveClipToTime(ctx('c1 c2 c3 c4', whole('c1', 'c3'), true), 'c3', 6, 0, 0, []);
     expect(outcome && 'edit' in outcome && layout(outcome.edit)).toBe('c1@0 c2@2 c4@4 c3@6');

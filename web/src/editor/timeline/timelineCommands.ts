@@ -196,11 +196,36 @@ export function moveClipToTime(
   const edit = withStoryline(state, moved.clips, moved.headGap);
   const first = ids[0]!;
   const shift = after[moved.clips.findIndex((c) => c.id === first)]! - startOf.get(first)!;
-  const lifted = block.carried.length > 0 ? carryGroupMembers(state, edit.lifted, ids, carriedGroups(state.clips, ids, ctx.openGroupId), shift) : edit.lifted;
+  const carried = block.carried.length > 0 ? carryGroupMembers(state, edit.lifted, ids, carriedGroups(state.clips, ids, ctx.openGroupId), shift) : edit.lifted;
+  const followed = bySelection ? withFollowers(ctx, { ...edit, lifted: carried }, new Set([...ids, ...block.carried]), startOf, shift) : { ...edit, lifted: carried };
   return {
-    edit: { ...edit, lifted },
+    edit: followed,
     notice: { key: 'movedClipOf', values: { index: index + 1, total: moved.clips.length } },
   };
+}
+
+/**
+ * The selected detached sounds and lifted clips outside a moved block, each moved by the block's
+ * shift from where it stood: a sound keeps its time against the block, not against its own picture.
+ */
+function withFollowers(ctx: CommandContext, edit: TrackState, block: ReadonlySet<string>, startOf: ReadonlyMap<string, number>, shift: number): TrackState {
+  let { clips, lifted } = edit;
+  const starts = storylineStarts(clips, edit.headGapSec);
+  for (const entry of ctx.selection) {
+    if (block.has(entry.clipId)) continue;
+    const story = ctx.state.clips.find((c) => c.id === entry.clipId);
+    const was = ctx.state.lifted.find((c) => c.id === entry.clipId);
+    if (story) {
+      const sound = story.linked === false && story.audioEnabled !== false && (entry.lane === 'audio' || (entry.lane === null && story.videoEnabled === false));
+      const at = clips.findIndex((c) => c.id === story.id);
+      if (!sound || at < 0) continue;
+      const heard = startOf.get(story.id)! + ((story.audioOffsetSec as number | undefined) ?? 0) + shift;
+      clips = setDetachedAudio(clips, story.id, Math.max(0, heard) - starts[at]!, storylineSoundTrack(story));
+    } else if (was) {
+      lifted = lifted.map((c) => (c.id === was.id ? { ...c, connectStartSec: Math.max(0, liftedStart(was) + shift) } : c));
+    }
+  }
+  return { ...edit, clips, lifted };
 }
 
 /** The upper-track members of the closed groups of the given storyline clips. */

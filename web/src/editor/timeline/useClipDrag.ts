@@ -219,7 +219,9 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         // upper-track members of its group, which are no targets either.
         const block = gatheredBlockOf(s.ctx, s.clipId, s.bySelection);
         const blockStart = Math.max(0, start - block.offset);
-        const magnets = snapTargetsOf(g.ranges, new Set([...block.ids, ...block.carried]), playhead);
+        // The selection's sounds and lifted clips follow a block that the selection makes.
+        const followers = s.bySelection ? s.ctx.selection.map((e) => e.clipId) : [];
+        const magnets = snapTargetsOf(g.ranges, new Set([...block.ids, ...block.carried, ...followers]), playhead);
         const dwell = s.ctx.magnet ? 0 : s.dwell;
         commit = { kind: 'move', blockStart, tolerance, dwell, magnets };
         const outcome = moveClipToTime(s.ctx, s.clipId, blockStart, tolerance, dwell, magnets, s.bySelection);
