@@ -25,7 +25,8 @@
 // deleting it, Delete taking it (and not the clips) once it is back, and Ctrl+T adding a dip there.
 // Then a clip's speed strip, above its card, dragged to make the clip half as long again: the strip
 // reads the slower speed while held, the project file holds it, and Ctrl+Z takes it back. Last two
-// detached sounds selected together and moved by dragging one, and Ctrl+Z putting both back. Then a
+// detached sounds selected together and moved by dragging one, and Ctrl+Z putting both back; the
+// sound of a clip that is only sound dragged below its row onto a new audio track. Then a
 // dissolve carried from the Transitions view onto the join of two touching clips: shown there while
 // held, added by the release, taken back by Ctrl+Z; a push held there and let go after Escape, and a
 // fade dropped in the middle of a clip, add nothing, the second telling where transitions go; a blur
@@ -35,9 +36,13 @@
 // deleted from the open group leaves one clip, which is ungrouped with the group's opacity baked
 // into its own, and Ctrl+Z takes each step back. Closed with its members apart, the group is pulled
 // together and moved by one drag of its slab, one Ctrl+Z taking it back; a group whose member on
-// video track 1 sits over a clip outside it takes that member along. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// video track 1 sits over a clip outside it takes that member along. A closed group on track 1 dragged
+// up by its slab moves whole onto a new track 2, and one of storyline clips is lifted whole onto track
+// 1, each taken back by Ctrl+Z; Enter on a group's key takes the playhead there as a click does. Last two
+// selected storyline clips dragged by one move as one block, and taken up they are lifted together. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -56,6 +61,9 @@ let groupsProject;
 let apartProject;
 let keyedProject;
 let keyedGroupProject;
+let stackedProject;
+let voiceProject;
+let trioProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -150,6 +158,21 @@ before(async () => {
     { id: 'c2', linkGroupId: 'g1', groupLook: groupKeys },
     { id: 'c3' },
   ]);
+  // A group of two storyline clips before a third, and a group of two clips on video track 1 after them.
+  stackedProject = writeTalk('stacked', 'Stacked groups talk', [{ id: 'c1', linkGroupId: 'g2' }, { id: 'c2', linkGroupId: 'g2' }, { id: 'c3' }], {
+    lifted: [
+      { id: 'u1', linkGroupId: 'g1', out: 1, connectStartSec: 4 },
+      { id: 'u2', linkGroupId: 'g1', out: 1, connectStartSec: 5 },
+    ],
+  });
+  trioProject = writeTalk('trio', 'Trio talk', [{ id: 'c1' }, { id: 'c2' }, { id: 'c3' }]);
+  // Two clips of a recording that is only sound.
+  const voicePath = path.join(mediaDir, 'voice.m4a');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=330:d=2', '-c:a', 'aac', voicePath]);
+  voiceProject = writeTalk('voice', 'Voice talk', [{ id: 'c1' }, { id: 'c2' }], {
+    sourcePath: voicePath,
+    sourceInfo: { duration: 2, hasVideo: false, hasAudio: true },
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -289,6 +312,9 @@ test('clips are dragged onto track 1 and back, trimmed and deleted, and every ed
   });
 
   // Up: the second clip taken above the storyline row lands on a new video track 1, over the first.
+  // Selected alone first: the rubber band left both clips selected, and a selection moves together.
+  await clickCard('c2');
+  await waitFor('the second clip selected alone', async () => (await selectedIds()) === 'c2');
   let now = await layout();
   const [first, second] = now.cards;
   const row = now.rows.find((r) => r.track === 0);
@@ -944,6 +970,28 @@ test('two detached sounds selected together move by the drag of one, and Ctrl+Z 
   await waitFor('both sounds back under their pictures in the project file', () => offsets().every((o) => o === 0), 15_000);
 });
 
+test('the sound of a clip that is only sound, dragged down below its row, goes onto a new audio track unlinked, and Ctrl+Z links it back', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Voice talk');
+  const soundSelector = (id) => `.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`;
+  await waitFor('both sounds on the audio row', () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="audio"]').length === 2`), 30_000);
+  const row = await page.evaluate(`(() => { const b = document.querySelector('${soundSelector('c2')}').closest('[data-audio-track]').getBoundingClientRect(); return { top: b.top, bottom: b.bottom }; })()`);
+  const second = () => JSON.parse(readFileSync(voiceProject, 'utf8')).transcript.clips[1];
+  const grab = await pointOn(soundSelector('c2'), 20);
+  await dragBy(grab, { x: grab.x, y: row.bottom + (row.bottom - row.top) / 2 });
+  let seen;
+  await waitFor('the project file with the second sound unlinked on audio track 2', () => {
+    seen = second();
+    return seen.linked === false && seen.videoEnabled === false && seen.audioTrack === 1 && Math.abs(seen.audioOffsetSec ?? 0) < 0.05;
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message} (the clip read ${JSON.stringify(seen)})`);
+  });
+  await waitFor('the sound drawn on the new row', () => page.evaluate(`document.querySelector('${soundSelector('c2')}')?.closest('[data-audio-track]')?.dataset.audioTrack === '1'`));
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the sound linked back on the storyline row', () => second().linked === undefined && second().audioTrack === undefined, 15_000);
+});
+
 test('a dissolve dragged from the Transitions view onto a join is added there, a drop in a clip\'s middle or after Escape adds nothing, and Ctrl+Z takes it back', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
@@ -1244,4 +1292,97 @@ test('a closed group\'s own keys are drawn as diamonds on its slab: a click take
   assert.equal(await shape(), 'c1@0 c2@0 c3@0', 'the clips stay');
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the key back on both members', () => looks().join(' ') === '1,3 1,3', 15_000);
+
+  // Enter on a focused key does what a click does: the playhead goes there and the key is selected.
+  await waitFor('the second key focused', () => page.evaluate(`(() => { const d = document.querySelector('${diamond(3)}'); d?.focus(); return d !== null && document.activeElement === d; })()`));
+  await key('Enter', 'Enter', 13);
+  await waitFor('the playhead at the second key', async () => Math.abs((await playhead()) - 3) < 0.02);
+  await waitFor('the second key selected alone', async () =>
+    (await page.evaluate(`document.querySelector('${diamond(3)}')?.getAttribute('aria-pressed')`)) === 'true' && (await page.evaluate(`document.querySelector('${diamond(1)}')?.getAttribute('aria-pressed')`)) === 'false');
+});
+
+test('a closed group is taken to another track whole by a drag of its slab: one on track 1 up to a new track 2, one of storyline clips up onto track 1, each undone by Ctrl+Z', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Stacked groups talk');
+  await waitFor('three clips on the storyline and two above', async () => (await shape()) === 'c1@0 c2@0 c3@0 u1@1 u2@1', 30_000);
+  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
+  if ((await magnet()) === 'false') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
+  await waitFor('the magnet on', async () => (await magnet()) === 'true');
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const file = () => {
+    const { clips, liftedClips = [] } = JSON.parse(readFileSync(stackedProject, 'utf8')).transcript;
+    return `${clips.map((c) => c.id).join(' ')} | ${liftedClips.map((c) => `${c.id}@${+c.connectStartSec.toFixed(2)}/${c.videoTrack}:${c.linkGroupId}`).join(' ')}`;
+  };
+  const slab = (group) => `button.timelineGroupSlab[data-group-id="${group}"]`;
+  const rows = await waitFor('both group slabs over the fitted rows', async () => {
+    const now = await layout();
+    const both = await page.evaluate(`document.querySelector('${slab('g1')}') !== null && document.querySelector('${slab('g2')}') !== null`);
+    return both && now.rows.length === 2 && now.rows;
+  });
+  const upper = rows.find((r) => r.track === 1);
+  let seen;
+  const expectFile = (what, want) =>
+    waitFor(what, () => (seen = file()) === want, 15_000).catch((error) => {
+      throw new Error(`${error.message} (it read ${seen})`);
+    });
+
+  // Straight up from track 1, above the top row: both members go onto a new track 2, keeping their times.
+  const onUpper = await pointOn(slab('g1'));
+  await dragBy(onUpper, { x: onUpper.x, y: upper.top - (upper.bottom - upper.top) / 2 });
+  await waitFor('the upper group on track 2', async () => (await shape()) === 'c1@0 c2@0 c3@0 u1@2 u2@2');
+  await expectFile('the project file with the upper group on track 2', 'c1 c2 c3 | u1@4/2:g1 u2@5/2:g1');
+  await key('z', 'KeyZ', 90, 2);
+  await expectFile('the move between tracks undone', 'c1 c2 c3 | u1@4/1:g1 u2@5/1:g1');
+
+  // Straight up from the storyline onto track 1: the storyline group is lifted whole, the storyline
+  // closing behind it.
+  const onStory = await pointOn(slab('g2'));
+  await dragBy(onStory, { x: onStory.x, y: (upper.top + upper.bottom) / 2 });
+  await waitFor('the storyline group on track 1', async () => (await shape()) === 'c3@0 c1@1 c2@1 u1@1 u2@1');
+  await expectFile('the project file with the storyline group lifted', 'c3 | u1@4/1:g1 u2@5/1:g1 c1@0/1:g2 c2@2/1:g2');
+  await key('z', 'KeyZ', 90, 2);
+  await expectFile('the lift undone', 'c1 c2 c3 | u1@4/1:g1 u2@5/1:g1');
+});
+
+test('two selected storyline clips move as one block by the drag of either, and are lifted together onto track 1, each undone by Ctrl+Z', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Trio talk');
+  await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
+  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
+  if ((await magnet()) === 'false') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
+  await waitFor('the magnet on', async () => (await magnet()) === 'true');
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const file = () => {
+    const { clips, liftedClips = [] } = JSON.parse(readFileSync(trioProject, 'utf8')).transcript;
+    return `${clips.map((c) => c.id).join(' ')} | ${liftedClips.map((c) => `${c.id}@${+c.connectStartSec.toFixed(2)}/${c.videoTrack}`).join(' ')}`;
+  };
+  let seen;
+  const expectFile = (what, want) =>
+    waitFor(what, () => (seen = file()) === want, 15_000).catch((error) => {
+      throw new Error(`${error.message} (it read ${seen})`);
+    });
+  await clickCard('c1');
+  await clickCard('c3', 2);
+  await waitFor('the first and last clips selected', async () => (await selectedIds()) === 'c1 c3');
+  const { cards } = await layout();
+  const width = cards[0].right - cards[0].left;
+
+  // A clip width to the right by the last one: the pair, pulled together, lands after the middle clip.
+  const onLast = await pointOn(cardSelector('c3'));
+  await dragBy(onLast, { x: onLast.x + width, y: onLast.y });
+  await expectFile('the project file with the pair after the middle clip', 'c2 c1 c3 | ');
+  assert.equal(await selectedIds(), 'c1 c3', 'the selection stays on the pair');
+  await key('z', 'KeyZ', 90, 2);
+  await expectFile('the move undone', 'c1 c2 c3 | ');
+
+  // Straight up by the first one onto track 1: both are lifted at their times, the storyline closing.
+  const rows = (await layout()).rows;
+  const story = rows.find((r) => r.track === 0);
+  const onFirst = await pointOn(cardSelector('c1'));
+  await dragBy(onFirst, { x: onFirst.x, y: story.top - (story.bottom - story.top) / 2 });
+  await expectFile('the project file with the pair on track 1', 'c2 | c1@0/1 c3@4/1');
+  await key('z', 'KeyZ', 90, 2);
+  await expectFile('the lift undone', 'c1 c2 c3 | ');
 });

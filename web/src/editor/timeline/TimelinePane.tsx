@@ -60,6 +60,7 @@ import {
   isSelected,
   onAudioRow,
   overlappingAudio,
+  soundOnlySources,
   timelineCards,
   timelineDurationOf,
   timelineRanges,
@@ -141,7 +142,7 @@ export function TimelinePane({ active }: PaneProps) {
   const sets = useMemo(
     () => ({
       inCard: inCardSources(ws.sources),
-      audioOnly: new Set(ws.sources.filter((s) => !s.info.hasVideo && s.info.hasAudio !== false).map((s) => s.id)),
+      audioOnly: soundOnlySources(ws.sources),
     }),
     [ws.sources],
   );
@@ -460,7 +461,7 @@ export function TimelinePane({ active }: PaneProps) {
   const liveGroup = useRef({ openGroupId, ranges, open: ws.handleOpenGroup });
   liveGroup.current = { openGroupId, ranges, open: ws.handleOpenGroup };
   const { setClipSelection, setInspectorCollapsed } = ws;
-  const { press, pressEdge, pressSpeed, pressGroup } = drag;
+  const { press, pressSelection, pressEdge, pressSpeed, pressGroup } = drag;
   const [menu, setMenu] = useState<ClipMenuAt | null>(null);
   const closeMenu = useCallback(() => setMenu(null), []);
   const [spaceMenu, setSpaceMenu] = useState<TimelineMenuAt | null>(null);
@@ -533,7 +534,7 @@ export function TimelinePane({ active }: PaneProps) {
         (event.currentTarget as HTMLElement).blur();
         // A member of a selection of detached sounds and lifted clips moves them all; the press
         // selects it alone only when it ends without a drag.
-        if (mode === 'plain' && isSelected(selectionRef.current, clipId, lane) && pressGroup(event, clipId, lane, choose)) return;
+        if (mode === 'plain' && isSelected(selectionRef.current, clipId, lane) && (pressGroup(event, clipId, lane, choose) || pressSelection(event, clipId, lane, choose))) return;
         choose();
         // A press that takes up a whole group of upper-track clips and detached sounds drags them all.
         if (mode === 'plain' && next.selection.length > 1 && pressGroup(event, clipId, lane, () => undefined, next.selection)) return;
@@ -666,7 +667,7 @@ export function TimelinePane({ active }: PaneProps) {
         setKeyframeMenu(menuKey(event, key));
       },
     }),
-    [setClipSelection, setInspectorCollapsed, press, pressEdge, pressSpeed, pressGroup, clearKeys, pressKey, keyOnDiamond, menuKey],
+    [setClipSelection, setInspectorCollapsed, press, pressSelection, pressEdge, pressSpeed, pressGroup, clearKeys, pressKey, keyOnDiamond, menuKey],
   );
 
   // Whether deleting every gap and empty track would change anything.

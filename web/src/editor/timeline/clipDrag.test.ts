@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, videoTrackAt, type EdgeDragInput } from './clipDrag';
+import type { LiftedClip } from '../../project/model/clips';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, trackHasRoom, tracksTarget, videoTrackAt, type EdgeDragInput } from './clipDrag';
 
 describe('dragStarted', () => {
   it.each([
@@ -132,5 +133,42 @@ describe('groupShift', () => {
     ['the first span meets 0', -0.95, [0], -1],
   ] as const)('%s', (_name, raw, targets, want) => {
     expect(groupShift({ ...base, raw, targets })).toBeCloseTo(want, 9);
+  });
+});
+
+describe('tracksTarget', () => {
+  const clip = (id: string, start: number, track: number): LiftedClip => ({ id, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], connectStartSec: start, videoTrack: track });
+  // Rows for tracks 2, 1 and the storyline.
+  const rows = [2, 1, 0].map((track, i) => ({ track, top: i * 60, bottom: i * 60 + 56 }));
+  const pair = [clip('a', 0, 1), clip('b', 2, 1)];
+  it.each([
+    ['up a row', pair, [clip('x', 10, 2)], 2, 0, 2],
+    ['onto a new track above the rows', pair, [], 5, 0, 3],
+    ['onto the storyline', pair, [clip('x', 0, 2)], 0, 0, 0],
+    ['back to its own track when the target row has a clip in the way', pair, [clip('x', 3, 2)], 2, 0, 1],
+    ['past a clip that the shift takes it clear of', pair, [clip('x', 0.5, 2)], 2, 5, 2],
+    ['of a group on two tracks no further than one new track past the rows', [clip('a', 0, 1), clip('b', 0, 2)], [], 9, 0, 2],
+    ['of a group on two tracks down no further than one track below the storyline', [clip('a', 0, 1), clip('b', 0, 2)], [], -9, 0, -1],
+    ['of a group on two tracks onto a row with a clip, which the tracks sort out', [clip('a', 0, 1), clip('b', 0, 2)], [clip('x', 0, 2)], 2, 0, 2],
+  ])('moves lifted pictures pressed on track 1 %s', (_, moved, others, pointed, shift, want) => {
+    expect(tracksTarget(moved, [...moved, ...others], 1, pointed, rows, shift)).toBe(want);
+  });
+});
+
+describe('trackHasRoom', () => {
+  const clip = (id: string, start: number, track: number, picture = true): LiftedClip => ({ id, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], connectStartSec: start, videoTrack: track, ...(picture ? {} : { videoEnabled: false }) });
+  const rows = [1, 0].map((track, i) => ({ track, top: i * 60, bottom: i * 60 + 56 }));
+  const all = [clip('a', 4, 1), clip('hidden', 0, 1, false)];
+  it.each([
+    ['a row whose picture overlaps', 1, 3, 5, false],
+    ['a row whose picture only touches', 1, 2, 4, true],
+    ['a row with only a hidden picture there', 1, 0, 2, true],
+    ['the storyline row', 0, 4, 6, true],
+    ['a new row past the rows', 2, 4, 6, true],
+  ])('%s has room: %s', (_, track, start, end, room) => {
+    expect(trackHasRoom(all, new Set(['moved']), track, rows, [{ start, end }])).toBe(room);
+  });
+  it('does not count the moved clips themselves as in the way', () => {
+    expect(trackHasRoom(all, new Set(['a']), 1, rows, [{ start: 4, end: 6 }])).toBe(true);
   });
 });

@@ -2,6 +2,8 @@
 // a drag, where a trimmed edge lands with its snapping, how the head dwell grows, which track a
 // pointer height means, and the snap targets of a layout.
 
+import type { LiftedClip } from '../../project/model/clips';
+import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks';
 import type { TimelineClipRange } from './timelineModel';
 import { speedForLength } from '../clip_ops/groupSpeed';
 
@@ -56,6 +58,40 @@ export function videoTrackAt(y: number, rows: readonly RowBox[]): number | null 
   const last = sorted[sorted.length - 1]!;
   if (y >= last.bottom) return last.track;
   return sorted.reduce((best, row) => (Math.abs(y - (row.top + row.bottom) / 2) < Math.abs(y - (best.top + best.bottom) / 2) ? row : best)).track;
+}
+
+/**
+ * The track lifted pictures pressed on track `source` move to when the pointer points at `pointed`:
+ * all of them change by the same number of tracks, none going further than one new track past the
+ * rows there are. Pictures on one track stay on it when the target track's own clips are in their
+ * way after `shift`; a new track or the storyline's track has room.
+ */
+export function tracksTarget(moved: readonly LiftedClip[], all: readonly LiftedClip[], source: number, pointed: number, rows: readonly RowBox[], shift: number): number {
+  const pictures = moved.filter((c) => c.videoEnabled !== false);
+  if (pictures.length === 0 || rows.length === 0) return source;
+  const tracks = pictures.map(videoTrackOf);
+  const lowRow = Math.min(...rows.map((r) => r.track));
+  const highRow = Math.max(...rows.map((r) => r.track));
+  const delta = Math.min(highRow + 1 - Math.max(...tracks), Math.max(lowRow - 1 - Math.min(...tracks), pointed - source));
+  const target = source + delta;
+  if (delta === 0 || new Set(tracks).size > 1) return target;
+  const spans = pictures.map((c) => ({ start: liftedStart(c) + shift, end: liftedEnd(c) + shift }));
+  return trackHasRoom(all, new Set(moved.map((c) => c.id)), target, rows, spans) ? target : source;
+}
+
+/**
+ * Whether pictures may land on `track` over `spans`: the storyline's track and a new one past the
+ * rows always have room; another row has it when none of its pictures, outside `ids`, is in the way.
+ */
+export function trackHasRoom(all: readonly LiftedClip[], ids: ReadonlySet<string>, track: number, rows: readonly RowBox[], spans: readonly { start: number; end: number }[]): boolean {
+  if (track === 0 || !rows.some((r) => r.track === track)) return true;
+  return !all.some(
+    (other) =>
+      !ids.has(other.id) &&
+      other.videoEnabled !== false &&
+      videoTrackOf(other) === track &&
+      spans.some((span) => span.start < liftedEnd(other) - 1e-6 && span.end > liftedStart(other) + 1e-6),
+  );
 }
 
 /**

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
-import { liftedStart, storylineStarts, type TrackState } from '../../project/model/tracks';
+import { TEXT_SOURCE_ID } from '../../project/model/clips';
+import { liftedStart, OVERLAYS_STAY_ABOVE, storylineStarts, type TrackState } from '../../project/model/tracks';
 import { clipboardRecord } from '../clip_ops/timelineClipboard';
 import {
   clipboardEntries,
@@ -19,7 +20,9 @@ import {
   liftClip,
   menuEntries,
   moveClipToIndex,
+  moveClipAudio,
   moveClipToTime,
+  moveVideoSelectionToTrack,
   NO_ROOM_LEFT,
   nudgeSelection,
   pasteClips,
@@ -145,6 +148,33 @@ describe('moving clips', () => {
     if (!outcome || !('edit' in outcome)) throw new Error(`not moved: ${JSON.stringify(outcome)}`);
     expect(layout(outcome.edit)).toBe(after);
     expect(outcome.edit.clips.at(-1)!.gapAfterSec ?? 0).toBe(0);
+  });
+
+  it.each<[string, string, ClipLaneRef[], string, number, string]>([
+    ['selected clips move as one block, pulled together', 'c1 c2 c3 c4', whole('c1', 'c3'), 'c3', 4, 'c2@0 c4@2 c1@4 c3@6'],
+    ['a selected clip brings its whole group', 'c1 c2:g1 c3:g1 c4', whole('c1', 'c2', 'c3'), 'c1', 2, 'c4@0 c1@2 c2@4 c3@6'],
+    ['the sound of an unlinked clip is no picture to move', 'c1 c2:unlinked c3', [{ clipId: 'c1', lane: null }, { clipId: 'c2', lane: 'audio' }], 'c1', 4, 'c2@0 c3@2 c1@4'],
+    ['a clip pressed outside the selection moves alone', 'c1 c2 c3', whole('c1', 'c2'), 'c3', 0, 'c3@0 c1@2 c2@4'],
+  ])('by the selection, %s', (_, line, selection, clipId, blockStart, after) => {
+    const outcome = moveClipToTime(ctx(line, selection, true), clipId, blockStart, 0, 0, [], true);
+    if (!outcome || !('edit' in outcome)) throw new Error(`not moved: ${JSON.stringify(outcome)}`);
+    expect(layout(outcome.edit)).toBe(after);
+  });
+
+  it('moves the selected detached sounds and lifted clips by the shift of the selected block', () => {
+    const selection: ClipLaneRef[] = [...whole('c1', 'c2'), { clipId: 'c3', lane: 'audio' }, { clipId: 'u1', lane: null }];
+    const start: CommandContext = { ...ctx('c1 c2 c3:unlinked c4', selection, true), state: { clips: storyline('c1 c2 c3:unlinked c4'), lifted: [upperClip('u1', undefined, 6.5)], headGapSec: 0 } };
+    const outcome = moveClipToTime(start, 'c1', 2, 0, 0, [], true);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(layout(outcome.edit)).toBe('c3@0 c1@2 c2@4 c4@6');
+    // The sound played at 4 s and plays 2 s later, now 6 s after its picture; the clip above goes 2 s on too.
+    expect(outcome.edit.clips.find((c) => c.id === 'c3')!.audioOffsetSec).toBe(6);
+    expect(liftedStart(outcome.edit.lifted[0]!)).toBe(8.5);
+  });
+
+  it('moves only the pressed clip when not asked to move the selection', () => {
+    const outcome = moveClipToTime(ctx('c1 c2 c3 c4', whole('c1', 'c3'), true), 'c3', 6, 0, 0, []);
+    expect(outcome && 'edit' in outcome && layout(outcome.edit)).toBe('c1@0 c2@2 c4@4 c3@6');
   });
 
   it('tells how far the pressed member lies into the pulled-together block', () => {
@@ -587,5 +617,106 @@ describe('trimEdge', () => {
     const context: CommandContext = { state: { clips: storyline('c1'), lifted: [zoom], headGapSec: 0 }, magnet: false, selection: [] };
     const outcome = trimEdge(context, 'z1', 'out', 3, {});
     expect(outcome && 'edit' in outcome && outcome.edit.lifted?.[0]).toMatchObject({ out: 3, zoom: { autoDuration: false } });
+  });
+});
+
+describe('moveVideoSelectionToTrack', () => {
+  const on = (id: string, start: number, track: number): LiftedClip => ({ ...upperClip(id, 'g1', start), videoTrack: track });
+  const context = (lifted: LiftedClip[], line = 'c1 c2 c3', magnet = false): CommandContext => ({ state: { clips: storyline(line), lifted, headGapSec: 0 }, magnet, selection: [] });
+  const placed = (state: TrackState) =>
+    [...state.lifted].sort((a, b) => a.id.localeCompare(b.id)).map((c) => `${c.id}@${+liftedStart(c).toFixed(3)}/${c.videoTrack}`).join(' ');
+
+  it.each([
+    ['one track up by a track and in time', [on('u1', 0, 1), on('u2', 2, 1)], 1, 2, 1, 'u1@1/2 u2@3/2', { key: 'movedClipsTo', values: { count: 2, track: { key: 'timeline.trackNames.videoNumber', values: { number: 3 } } } }],
+    [
+      'two tracks together, keeping their distance',
+      [on('u1', 0, 1), on('u2', 0, 2)],
+      0,
+      3,
+      2,
+      'u1@0/2 u2@0/3',
+      { key: 'movedClipsTrackDelta', values: { count: 2, direction: { key: 'tracksUp' }, tracks: { key: 'trackCount', values: { count: 1 } } } },
+    ],
+    ['two tracks in time alone', [on('u1', 0, 1), on('u2', 1, 2)], 0.5, 2, 2, 'u1@0.5/1 u2@1.5/2', { key: 'movedClips', values: { count: 2 } }],
+    [
+      'two tracks down past the storyline',
+      [on('u1', 0, 1), on('u2', 0, 3)],
+      0,
+      1,
+      3,
+      'u1@0/-1 u2@0/1',
+      { key: 'movedClipsTrackDelta', values: { count: 2, direction: { key: 'tracksDown' }, tracks: { key: 'trackCount', values: { count: 2 } } } },
+    ],
+  ])('moves lifted clips %s', (_, lifted, shift, target, source, want, notice) => {
+    const outcome = moveVideoSelectionToTrack(context(lifted), ['u1', 'u2'], shift, target, source, 0.1);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(placed(outcome.edit)).toBe(want);
+    expect(outcome.edit.clips.map((c) => c.id)).toEqual(['c1', 'c2', 'c3']);
+    expect(outcome.notice).toEqual(notice);
+    expect(outcome.selection).toEqual(whole('u1', 'u2'));
+  });
+
+  it('drops the clips that reach the storyline track into it, the others moving down by as much', () => {
+    const outcome = moveVideoSelectionToTrack(context([on('u1', 2, 1), on('u2', 2, 2), upperClip('x', undefined, 5)], 'c1 c2 c3', true), ['u1', 'u2'], 0, 0, 1, 0.1);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(layout(outcome.edit)).toBe('c1@0 u1@2 c2@4 c3@6');
+    // The clip left on the tracks keeps its place over the storyline that grew under it.
+    expect(placed(outcome.edit)).toBe('u2@2/1 x@7/1');
+  });
+
+  it('lifts storyline clips together onto a track, keeping their distance, and selects them there', () => {
+    const outcome = moveVideoSelectionToTrack(context([], 'c1 c2 c3', true), ['c2', 'c3'], 1, 1, 0, 0.1);
+    if (!outcome || !('edit' in outcome)) throw new Error('not lifted');
+    expect(layout(outcome.edit)).toBe('c1@0');
+    expect(placed(outcome.edit)).toBe('c2@3/1 c3@5/1');
+    expect(outcome.notice).toEqual({ key: 'movedClipsTo', values: { count: 2, track: { key: 'timeline.trackNames.videoNumber', values: { number: 2 } } } });
+    expect(outcome.selection).toEqual(whole('c2', 'c3'));
+  });
+
+  it.each([
+    ['a single clip', ['u1'], 1, 2, 1],
+    ['no change at all', ['u1', 'u2'], 0, 1, 1],
+    ['storyline clips kept on the storyline', ['c1', 'c2'], 1, 0, 0],
+    ['a clip that is gone', ['u1', 'gone'], 1, 2, 1],
+    ['storyline and lifted clips mixed', ['c1', 'u1'], 1, 2, 1],
+  ])('does nothing for %s', (_, ids, shift, target, source) => {
+    expect(moveVideoSelectionToTrack(context([on('u1', 0, 1), on('u2', 2, 1)]), ids, shift, target, source, 0.1)).toBeNull();
+  });
+
+  it('refuses to drop a text into the storyline with the reason', () => {
+    const text: LiftedClip = { ...on('u2', 3, 1), sourceId: TEXT_SOURCE_ID, text: { content: 'Hi' } };
+    const outcome = moveVideoSelectionToTrack(context([on('u1', 0, 1), text]), ['u1', 'u2'], 0, 0, 1, 0.1);
+    expect(outcome).toEqual({ refused: { reason: OVERLAYS_STAY_ABOVE } });
+  });
+});
+
+describe('moveClipAudio', () => {
+  const sound = (line: string, soundOnly: string[] = []): CommandContext => ({ ...ctx(line), soundOnly: new Set(soundOnly) });
+  it.each([
+    ['to another track', 'c1 c2:unlinked', 0.5, 1, { key: 'moveAudioToTrack', values: { clip: 2, track: { key: 'timeline.trackNames.audioNumber', values: { number: 2 } } } }],
+    ['in time on its own track', 'c1 c2:unlinked', 0.5, 0, { key: 'moveAudio', values: { clip: 2 } }],
+    ['back under its picture', 'c1 c2:unlinked', 0, 0, { key: 'moveAudioUnderVideo', values: { clip: 2 } }],
+  ])('moves a detached sound %s and says so', (_, line, offset, track, notice) => {
+    const start = ctx(line);
+    const moved = offset === 0 ? { ...start, state: { ...start.state, clips: start.state.clips.map((c) => (c.id === 'c2' ? { ...c, audioOffsetSec: 1 } : c)) } } : start;
+    const outcome = moveClipAudio(moved, 'c2', offset, track);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(outcome.notice).toEqual(notice);
+    expect(outcome.selection).toEqual([{ clipId: 'c2', lane: 'audio' }]);
+  });
+
+  it('takes the sound of a clip that is only sound off the storyline row, unlinking it with no picture', () => {
+    const outcome = moveClipAudio(sound('c1 c2', ['s1']), 'c2', 0.25, 1);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(outcome.edit.clips[1]).toMatchObject({ linked: false, videoEnabled: false, audioOffsetSec: 0.25, audioTrack: 1 });
+    expect(outcome.notice).toMatchObject({ key: 'moveAudioToTrack', values: { clip: 2 } });
+  });
+
+  it.each([
+    ['a linked clip with a picture', sound('c1 c2'), 'c2', 1],
+    ['a clip that is only sound kept on the storyline row', sound('c1 c2', ['s1']), 'c2', 0],
+    ['a clip that is not on the storyline', sound('c1 c2:unlinked'), 'gone', 1],
+  ])('leaves %s alone', (_, context, id, track) => {
+    expect(moveClipAudio(context, id, 0.5, track)).toBeNull();
   });
 });

@@ -61,6 +61,8 @@ export interface CommandContext {
   openGroupId?: string | null;
   /** The frame's width / height, for baking a group's look into its members. */
   aspect?: number;
+  /** Sources with sound and no picture: the sound of their linked clips may leave the storyline's row. */
+  soundOnly?: ReadonlySet<string>;
 }
 
 const trackNotice = (lane: Lane, track: number): Notice => {
@@ -105,13 +107,29 @@ export interface GatheredBlock {
 }
 
 /**
- * The block a press on a storyline clip drags, pulled together behind its first clip when a move
- * made while its group was open left the members apart. A gap the pulling leaves at the end of the
- * timeline goes: the end keeps the gap it had.
+ * The storyline pictures of a selection of several clips that holds `clipId` among them: those of
+ * linked clips and of unlinked clips selected whole or by their picture; null otherwise.
  */
-export function gatheredBlockOf(ctx: CommandContext, clipId: string): GatheredBlock {
+export function selectedPictureIds(ctx: CommandContext, clipId: string): string[] | null {
+  const ids = new Set<string>();
+  for (const entry of ctx.selection) {
+    const clip = ctx.state.clips.find((c) => c.id === entry.clipId);
+    if (clip && (clip.linked !== false || entry.lane !== 'audio')) ids.add(clip.id);
+  }
+  return ids.size > 1 && ids.has(clipId) ? [...ids] : null;
+}
+
+/**
+ * The block a press on a storyline clip drags (with `bySelection`, the selected pictures it is one
+ * of, each with its group), pulled together behind its first clip when its members stand apart. A
+ * gap the pulling leaves at the end of the timeline goes: the end keeps the gap it had.
+ */
+export function gatheredBlockOf(ctx: CommandContext, clipId: string, bySelection = false): GatheredBlock {
   const { clips, headGapSec, lifted } = ctx.state;
-  const ids = blockIdsOf(clips, clipId, ctx.openGroupId);
+  const picked = bySelection ? selectedPictureIds(ctx, clipId) : null;
+  const chosen = new Set((picked ?? [clipId]).flatMap((id) => blockIdsOf(clips, id, ctx.openGroupId)));
+  const inOrder = clips.filter((c) => chosen.has(c.id)).map((c) => c.id);
+  const ids = inOrder.length > 0 ? inOrder : [clipId];
   const gathered = gatherClips(clips, ids);
   const last = gathered.length - 1;
   if (last >= 0 && gathered[last]!.id !== clips[last]!.id) gathered[last] = withGapAfter(gathered[last]!, gapAfter(clips[last]!));
@@ -149,9 +167,17 @@ export const withStoryline = (state: TrackState, clips: ProjectClip[], headGapSe
  * A group whose members were moved apart is first pulled together, all in the same edit; the group's
  * upper-track members come along.
  */
-export function moveClipToTime(ctx: CommandContext, clipId: string, blockStart: number, tolerance: number, dwell: number, magnets: readonly SnapTarget[]): CommandOutcome {
+export function moveClipToTime(
+  ctx: CommandContext,
+  clipId: string,
+  blockStart: number,
+  tolerance: number,
+  dwell: number,
+  magnets: readonly SnapTarget[],
+  bySelection = false,
+): CommandOutcome {
   const { state } = ctx;
-  const block = gatheredBlockOf(ctx, clipId);
+  const block = gatheredBlockOf(ctx, clipId, bySelection);
   const { ids } = block;
   const before = storylineStarts(state.clips, state.headGapSec);
   const startOf = new Map(state.clips.map((c, i) => [c.id, before[i]!]));
@@ -170,11 +196,36 @@ export function moveClipToTime(ctx: CommandContext, clipId: string, blockStart: 
   const edit = withStoryline(state, moved.clips, moved.headGap);
   const first = ids[0]!;
   const shift = after[moved.clips.findIndex((c) => c.id === first)]! - startOf.get(first)!;
-  const lifted = block.carried.length > 0 ? carryGroupMembers(state, edit.lifted, ids, carriedGroups(state.clips, ids, ctx.openGroupId), shift) : edit.lifted;
+  const carried = block.carried.length > 0 ? carryGroupMembers(state, edit.lifted, ids, carriedGroups(state.clips, ids, ctx.openGroupId), shift) : edit.lifted;
+  const followed = bySelection ? withFollowers(ctx, { ...edit, lifted: carried }, new Set([...ids, ...block.carried]), startOf, shift) : { ...edit, lifted: carried };
   return {
-    edit: { ...edit, lifted },
+    edit: followed,
     notice: { key: 'movedClipOf', values: { index: index + 1, total: moved.clips.length } },
   };
+}
+
+/**
+ * The selected detached sounds and lifted clips outside a moved block, each moved by the block's
+ * shift from where it stood: a sound keeps its time against the block, not against its own picture.
+ */
+function withFollowers(ctx: CommandContext, edit: TrackState, block: ReadonlySet<string>, startOf: ReadonlyMap<string, number>, shift: number): TrackState {
+  let { clips, lifted } = edit;
+  const starts = storylineStarts(clips, edit.headGapSec);
+  for (const entry of ctx.selection) {
+    if (block.has(entry.clipId)) continue;
+    const story = ctx.state.clips.find((c) => c.id === entry.clipId);
+    const was = ctx.state.lifted.find((c) => c.id === entry.clipId);
+    if (story) {
+      const sound = story.linked === false && story.audioEnabled !== false && (entry.lane === 'audio' || (entry.lane === null && story.videoEnabled === false));
+      const at = clips.findIndex((c) => c.id === story.id);
+      if (!sound || at < 0) continue;
+      const heard = startOf.get(story.id)! + ((story.audioOffsetSec as number | undefined) ?? 0) + shift;
+      clips = setDetachedAudio(clips, story.id, Math.max(0, heard) - starts[at]!, storylineSoundTrack(story));
+    } else if (was) {
+      lifted = lifted.map((c) => (c.id === was.id ? { ...c, connectStartSec: Math.max(0, liftedStart(was) + shift) } : c));
+    }
+  }
+  return { ...edit, clips, lifted };
 }
 
 /** The upper-track members of the closed groups of the given storyline clips. */
@@ -236,6 +287,74 @@ export function moveLiftedClip(ctx: CommandContext, clipId: string, start: numbe
     notice: sameTrack ? { key: 'movedTheClip' } : { key: 'movedTheClipTo', values: { track: trackNotice('video', track) } },
     selection: [{ clipId, lane: null }],
   };
+}
+
+/**
+ * Moves several clips to another video track by a time shift and a track change. Storyline clips are
+ * lifted together onto the target track. Lifted clips all move by the same track change, whether they
+ * share a track or not: those that would land on the storyline's own track go back into it, at the
+ * earliest of their shifted starts. The moved clips become the selection.
+ */
+export function moveVideoSelectionToTrack(
+  ctx: CommandContext,
+  ids: readonly string[],
+  shift: number,
+  target: number,
+  source: number,
+  tolerance: number,
+): CommandOutcome {
+  const { state } = ctx;
+  const chosen = [...new Set(ids)];
+  if (chosen.length < 2 || !Number.isFinite(shift) || !Number.isInteger(target) || !Number.isInteger(source)) return null;
+  const selection = (list: readonly string[]) => list.map((clipId) => ({ clipId, lane: null }));
+  if (chosen.every((id) => state.clips.some((c) => c.id === id))) {
+    if (target === 0) return null;
+    const starts = storylineStarts(state.clips, state.headGapSec);
+    let next = state;
+    const liftedIds: string[] = [];
+    for (const [i, clip] of state.clips.entries()) {
+      if (!chosen.includes(clip.id)) continue;
+      const result = liftStorylineClip(next, clip.id, target, starts[i]! + shift, { magnetic: ctx.magnet });
+      if ('refused' in result) return { refused: { reason: result.refused } };
+      next = result.state;
+      liftedIds.push(next.lifted[next.lifted.length - 1]!.id);
+    }
+    return {
+      edit: normalizeTracks(next),
+      notice: { key: 'movedClipsTo', values: { count: liftedIds.length, track: trackNotice('video', target) } },
+      selection: selection(liftedIds),
+    };
+  }
+  const moving = chosen.map((id) => state.lifted.find((c) => c.id === id));
+  if (moving.some((c) => c === undefined)) return null;
+  const clips = moving as LiftedClip[];
+  const delta = target - source;
+  if (Math.abs(shift) < 1e-4 && delta === 0) return null;
+  // A clip without a picture has no video track to change: it only follows in time.
+  const landsOn = (clip: LiftedClip) => (clip.videoEnabled === false ? videoTrackOf(clip) : videoTrackOf(clip) + delta);
+  const dropped = clips.filter((c) => landsOn(c) === 0);
+  let next: TrackState = state;
+  if (dropped.length > 0) {
+    const at = Math.min(...dropped.map(liftedStart)) + shift;
+    const result = dropLiftedClips(state, dropped.map((c) => c.id), Math.max(0, at), { snapTolerance: tolerance, magnetic: ctx.magnet });
+    if ('refused' in result) return { refused: { reason: result.refused } };
+    // The clips left on the tracks keep their place over the storyline, except the ones moved here.
+    const shifted = new Set(clips.map((c) => c.id));
+    const anchored = reanchorLifted(state.clips, state.headGapSec, result.state.clips, result.state.headGapSec, result.state.lifted).lifted;
+    next = { ...result.state, lifted: anchored.map((c) => (shifted.has(c.id) ? result.state.lifted.find((x) => x.id === c.id)! : c)) };
+  }
+  for (const clip of clips) {
+    if (landsOn(clip) === 0) continue;
+    const result = setLiftedPlacement(next, clip.id, Math.max(0, liftedStart(clip) + shift), landsOn(clip));
+    if ('refused' in result) return { refused: { reason: result.refused } };
+    next = result.state;
+  }
+  const tracks = new Set(clips.filter((c) => c.videoEnabled !== false).map(videoTrackOf));
+  let notice: Notice;
+  if (tracks.size <= 1) notice = { key: 'movedClipsTo', values: { count: clips.length, track: trackNotice('video', target) } };
+  else if (delta === 0) notice = { key: 'movedClips', values: { count: clips.length } };
+  else notice = { key: 'movedClipsTrackDelta', values: { count: clips.length, direction: { key: delta > 0 ? 'tracksUp' : 'tracksDown' }, tracks: { key: 'trackCount', values: { count: Math.abs(delta) } } } };
+  return { edit: normalizeTracks(next), notice, selection: selection(chosen) };
 }
 
 /** Puts a lifted clip back into the storyline at a time. */
@@ -577,15 +696,23 @@ export function nudgeSelection(ctx: CommandContext, frames: number, fps: number 
 /** Moves the detached sound of a storyline clip to an offset from its picture and an audio track. */
 export function moveClipAudio(ctx: CommandContext, clipId: string, offset: number, track: number): CommandOutcome {
   const index = ctx.state.clips.findIndex((c) => c.id === clipId);
-  const clip = ctx.state.clips[index];
-  if (!clip || clip.linked !== false || clip.audioEnabled === false) return null;
+  const found = ctx.state.clips[index];
+  if (!found || found.audioEnabled === false || !Number.isFinite(offset)) return null;
+  // A linked clip's sound leaves the storyline's row only when it is all the clip has: it is
+  // unlinked first, with no picture to leave behind.
+  const wasLinked = found.linked !== false;
+  if (wasLinked && !(ctx.soundOnly?.has(found.sourceId) && track !== 0)) return null;
+  const clip: ProjectClip = wasLinked ? { ...found, linked: false, videoEnabled: false } : found;
+  const unlinked = ctx.state.clips.map((c, i) => (i === index ? clip : c));
   const before = { offset: (clip.audioOffsetSec as number | undefined) ?? 0, track: storylineSoundTrack(clip) };
-  if (Math.abs(offset - before.offset) < 1e-4 && track === before.track) return null;
-  const clips = setDetachedAudio(ctx.state.clips, clipId, Math.max(offset, -storylineStarts(ctx.state.clips, ctx.state.headGapSec)[index]!), track);
-  const notice: Notice =
-    track === 0 && Math.abs(offset) < 1e-4
-      ? { key: 'moveAudioUnderVideo', values: { clip: index + 1 } }
-      : { key: 'moveAudioToTrack', values: { clip: index + 1, track: trackNotice('audio', track) } };
+  if (!wasLinked && Math.abs(offset - before.offset) < 1e-4 && track === before.track) return null;
+  const clips = setDetachedAudio(unlinked, clipId, Math.max(offset, -storylineStarts(ctx.state.clips, ctx.state.headGapSec)[index]!), track);
+  const moved = clips[index]!;
+  const after = { offset: (moved.audioOffsetSec as number | undefined) ?? 0, track: storylineSoundTrack(moved) };
+  let notice: Notice;
+  if (wasLinked || after.track !== before.track) notice = { key: 'moveAudioToTrack', values: { clip: index + 1, track: trackNotice('audio', after.track) } };
+  else if (Math.abs(after.offset) < 1e-4) notice = { key: 'moveAudioUnderVideo', values: { clip: index + 1 } };
+  else notice = { key: 'moveAudio', values: { clip: index + 1 } };
   return { edit: { ...ctx.state, clips }, notice, selection: [{ clipId, lane: 'audio' }] };
 }
 

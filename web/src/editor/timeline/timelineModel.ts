@@ -132,6 +132,11 @@ export function inCardSources(sources: readonly ProjectSource[]): Set<string> {
   return new Set(sources.filter((s) => s.info.hasVideo && s.info.hasAudio !== false && !s.info.isImage).map((s) => s.id));
 }
 
+/** The sources with sound and no picture. */
+export function soundOnlySources(sources: readonly ProjectSource[]): Set<string> {
+  return new Set(sources.filter((s) => !s.info.hasVideo && s.info.hasAudio !== false).map((s) => s.id));
+}
+
 /** Sound drawn as the lower strip of the video card, not on an audio row. */
 export function isCombined(range: TimelineClipRange, inCard: ReadonlySet<string>): boolean {
   if (!range.linked || !range.videoEnabled || !range.audioEnabled || range.text !== undefined || range.effect !== undefined) return false;

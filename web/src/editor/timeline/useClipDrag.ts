@@ -16,9 +16,24 @@ import type { SnapTarget } from '../clip_ops/blockMove';
 import { edgeLimit, edgeLimitsOf, edgeSnapTargets, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
 import type { Workspace } from '../workspace/useWorkspace';
 import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
+import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { setClipSpeed } from '../clip_ops/speed';
-import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, videoTrackAt, type RowBox } from './clipDrag';
-import { dropLiftedClip, gatheredBlockOf, groupLeadOf, groupMoveMembers, liftClip, moveClipAudio, moveClipToTime, moveLiftedClip, moveSelectionBy, trimEdge, type CommandContext } from './timelineCommands';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, trackHasRoom, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
+import {
+  dropLiftedClip,
+  gatheredBlockOf,
+  groupLeadOf,
+  groupMoveMembers,
+  liftClip,
+  moveClipAudio,
+  moveClipToTime,
+  moveLiftedClip,
+  moveSelectionBy,
+  moveVideoSelectionToTrack,
+  selectedPictureIds,
+  trimEdge,
+  type CommandContext,
+} from './timelineCommands';
 import type { ClipLaneRef, Lane, TimelineClipRange } from './timelineModel';
 import { contextOf, type TimelineCommands } from './useTimelineCommands';
 
@@ -30,12 +45,18 @@ type Commit =
   | { kind: 'sound'; offset: number; track: number }
   | { kind: 'trim'; edge: ClipEdge; sourceTime: number; limits: EdgeLimits }
   | { kind: 'speed'; speed: number }
-  | { kind: 'group'; shift: number };
+  | { kind: 'group'; shift: number }
+  | { kind: 'tracks'; ids: string[]; shift: number; target: number; source: number; tolerance: number };
 
 interface Session {
-  kind: 'story' | 'lifted' | 'trim' | 'sound' | 'speed' | 'group';
+  kind: 'story' | 'lifted' | 'trim' | 'sound' | 'speed' | 'group' | 'tracks';
   /** A group move's spans (pictures of lifted clips, detached sounds) and the pressed one's start. */
   spans?: { ids: Set<string>; starts: number[]; ends: number[]; pressedStart: number };
+  /**
+   * What a mostly vertical start turns the drag into: a group move of lifted pictures into a move
+   * between tracks, a storyline move of a clip that is only sound into a move of that sound.
+   */
+  vertical?: 'tracks' | 'sound';
   /** What a press that never became a drag does. */
   onClick?: () => void;
   clipId: string;
@@ -54,8 +75,12 @@ interface Session {
   rows: RowBox[];
   audioRows: RowBox[];
   started: boolean;
-  /** A storyline move that stays on the storyline: a closed group's, which moves whole. */
+  /** A storyline move that stays on the storyline: a closed group's with upper-track members. */
   along?: boolean;
+  /** A closed group of storyline clips alone, or selected storyline pictures: taken up, they are lifted whole. */
+  liftIds?: string[];
+  /** The storyline block is the selection the pressed clip is one of. */
+  bySelection?: boolean;
   dwell: number;
   ctx: CommandContext;
   commit: Commit | null;
@@ -83,6 +108,11 @@ export interface ClipDrag {
    * clips; false otherwise. `onClick` runs when the press ends without a drag.
    */
   pressGroup(event: React.PointerEvent, clipId: string, lane: Lane, onClick: () => void, selection?: readonly ClipLaneRef[]): boolean;
+  /**
+   * Arms a move of the selected storyline pictures when the press is on one of several; false
+   * otherwise. `onClick` runs when the press ends without a drag.
+   */
+  pressSelection(event: React.PointerEvent, clipId: string, lane: Lane, onClick: () => void): boolean;
 }
 
 /** `geometry` is read at event time, so it may read values the caller works out after this hook. */
@@ -156,31 +186,51 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       edit = range.lifted
         ? { ...s.ctx.state, lifted: setClipSpeed(lifted, s.clipId, result.speed) as typeof lifted }
         : { ...s.ctx.state, clips: setClipSpeed(clips, s.clipId, result.speed) as typeof clips };
-    } else if (s.kind === 'group') {
+    } else if (s.kind === 'group' || s.kind === 'tracks') {
       const { ids, starts, ends, pressedStart } = s.spans!;
       const shift = groupShift({ raw: time - s.grab - pressedStart, starts, ends, targets: snapTargetsOf(g.ranges, ids, playhead).map((target) => target.at), tolerance });
-      commit = { kind: 'group', shift };
-      const outcome = moveSelectionBy(s.ctx, shift);
-      edit = outcome && 'edit' in outcome ? outcome.edit : null;
+      if (s.kind === 'group') {
+        commit = { kind: 'group', shift };
+        const outcome = moveSelectionBy(s.ctx, shift);
+        edit = outcome && 'edit' in outcome ? outcome.edit : null;
+      } else {
+        const moved = s.ctx.state.lifted.filter((c) => ids.has(c.id));
+        const target = tracksTarget(moved, s.ctx.state.lifted, range.videoTrack, videoTrackAt(s.lastY, s.rows) ?? range.videoTrack, s.rows, shift);
+        commit = { kind: 'tracks', ids: [...ids], shift, target, source: range.videoTrack, tolerance };
+        const outcome = moveVideoSelectionToTrack(s.ctx, commit.ids, shift, target, range.videoTrack, tolerance);
+        edit = outcome && 'edit' in outcome ? outcome.edit : null;
+      }
     } else if (s.kind === 'sound') {
       const track = audioTrackAt(s.lastY, s.audioRows) ?? range.audioTrack;
       const offset = time - s.grab - range.start;
-      commit = { kind: 'sound', offset, track };
       const outcome = moveClipAudio(s.ctx, s.clipId, offset, track);
+      // A sound still on the storyline's row stays with its clip.
+      commit = outcome ? { kind: 'sound', offset, track } : null;
       edit = outcome && 'edit' in outcome ? outcome.edit : null;
     } else {
-      const track = s.along ? 0 : (videoTrackAt(s.lastY, s.rows) ?? 0);
+      const pointed = s.along ? 0 : (videoTrackAt(s.lastY, s.rows) ?? 0);
       const start = Math.max(0, time - s.grab);
+      // One clip taken onto a row where another picture is in its way stays on its own track.
+      const own = s.kind === 'lifted' ? range.videoTrack : 0;
+      const room = s.liftIds !== undefined || trackHasRoom(s.ctx.state.lifted, new Set([s.clipId]), pointed, s.rows, [{ start, end: start + range.end - range.start }]);
+      const track = room ? pointed : own;
       if (s.kind === 'story' && track === 0) {
         // The block as it will move: pulled together when its members stand apart, with the
         // upper-track members of its group, which are no targets either.
-        const block = gatheredBlockOf(s.ctx, s.clipId);
+        const block = gatheredBlockOf(s.ctx, s.clipId, s.bySelection);
         const blockStart = Math.max(0, start - block.offset);
-        const magnets = snapTargetsOf(g.ranges, new Set([...block.ids, ...block.carried]), playhead);
+        // The selection's sounds and lifted clips follow a block that the selection makes.
+        const followers = s.bySelection ? s.ctx.selection.map((e) => e.clipId) : [];
+        const magnets = snapTargetsOf(g.ranges, new Set([...block.ids, ...block.carried, ...followers]), playhead);
         const dwell = s.ctx.magnet ? 0 : s.dwell;
         commit = { kind: 'move', blockStart, tolerance, dwell, magnets };
-        const outcome = moveClipToTime(s.ctx, s.clipId, blockStart, tolerance, dwell, magnets);
+        const outcome = moveClipToTime(s.ctx, s.clipId, blockStart, tolerance, dwell, magnets, s.bySelection);
         edit = outcome && 'edit' in outcome ? (block.carried.length > 0 ? normalizeTracks(outcome.edit) : outcome.edit) : null;
+      } else if (s.kind === 'story' && s.liftIds) {
+        const shift = start - range.start;
+        commit = { kind: 'tracks', ids: s.liftIds, shift, target: track, source: 0, tolerance };
+        const outcome = moveVideoSelectionToTrack(s.ctx, s.liftIds, shift, track, 0, tolerance);
+        edit = outcome && 'edit' in outcome ? outcome.edit : null;
       } else if (s.kind === 'story') {
         commit = { kind: 'lift', start, track };
         const outcome = liftClip(s.ctx, s.clipId, start, track);
@@ -242,7 +292,10 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       s.lastX = e.clientX;
       s.lastY = e.clientY;
       if (!s.started) {
-        if (!dragStarted(s.kind === 'trim' || s.kind === 'group' ? 'sideways' : 'free', e.clientX - s.startX, e.clientY - s.startY)) return;
+        const dx = e.clientX - s.startX;
+        const dy = e.clientY - s.startY;
+        if (s.vertical && dragStarted('vertical', dx, dy)) s.kind = s.vertical;
+        else if (!dragStarted(s.kind === 'trim' || s.kind === 'group' ? 'sideways' : 'free', dx, dy)) return;
         s.started = true;
         if (s.kind === 'trim') live.current.geometry().scroller?.setAttribute('data-trimming', '');
         setDragging(true);
@@ -260,6 +313,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       }
       const commit = s.commit;
       const ctx = s.ctx;
+      const bySelection = s.bySelection;
       s.stop();
       if (!started) s.onClick?.();
       if (!started || !commit) return;
@@ -272,12 +326,16 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         if (Math.abs(commit.shift) >= 1e-4) c.handleMoveSelectionBy(commit.shift);
         return;
       }
+      if (commit.kind === 'tracks') {
+        if (Math.abs(commit.shift) >= 1e-4 || commit.target !== commit.source) c.handleMoveVideoSelectionToTrack(commit.ids, commit.shift, commit.target, commit.source, commit.tolerance);
+        return;
+      }
       if (commit.kind === 'speed') {
         const before = live.current.geometry().ranges.find((r) => r.clipId === clipId);
         if (before && commit.speed !== (before.speed ?? 100)) now.handleSetClipSpeed(clipId, commit.speed);
         return;
       }
-      if (commit.kind === 'move') c.handleMoveClipToTime(clipId, commit.blockStart, commit.tolerance, commit.dwell, commit.magnets);
+      if (commit.kind === 'move') c.handleMoveClipToTime(clipId, commit.blockStart, commit.tolerance, commit.dwell, commit.magnets, bySelection);
       else if (commit.kind === 'lift') c.handleLiftClip(clipId, commit.start, commit.track);
       else if (commit.kind === 'drop') c.handleDropLiftedClip(clipId, commit.start, commit.tolerance);
       else if (commit.kind === 'lifted') c.handleMoveLiftedClip(clipId, commit.start, commit.track);
@@ -325,18 +383,53 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       if (event.button !== 0 || event.shiftKey || event.ctrlKey || event.metaKey || event.altKey) return;
       const range = live.current.geometry().ranges.find((r) => r.clipId === clipId);
       if (!range) return;
-      // A closed group moves whole along the storyline, whichever row of its slab is pressed; pressed
-      // on an upper-track clip or a detached sound, its block is led by the group's storyline clip.
-      const lead = groupLeadOf(contextOf(live.current.ws), clipId);
+      // A closed group moves whole, whichever row of its slab is pressed; pressed on an upper-track
+      // clip or a detached sound, its block is led by the group's storyline clip. One of storyline
+      // pictures alone is lifted whole when taken up; one reaching onto upper tracks stays on the
+      // storyline.
+      const ctx = contextOf(live.current.ws);
+      const lead = groupLeadOf(ctx, clipId);
       if (lead !== null) {
         const onStory = !range.lifted && !(lane === 'audio' && !range.linked);
         begin(event, onStory ? clipId : lead, onStory ? lane : 'video', 'story');
-        if (session.current) session.current.along = true;
+        const s = session.current;
+        if (!s) return;
+        const block = gatheredBlockOf(ctx, s.clipId);
+        const pictures = block.ids.every((id) => ctx.state.clips.find((c) => c.id === id)?.videoEnabled !== false);
+        if (block.ids.length < 2 && block.carried.length === 0) return;
+        if (onStory && lane === 'video' && block.carried.length === 0 && pictures) s.liftIds = block.ids;
+        else s.along = true;
         return;
       }
       // A lifted clip moves by its picture; the detached sound of a storyline clip moves on its own.
       if (lane === 'audio' && range.lifted) return;
       begin(event, clipId, lane, range.lifted ? 'lifted' : lane === 'audio' && !range.linked ? 'sound' : 'story');
+      // The sound of a clip that has nothing else moves along the storyline, or, taken down, off it.
+      const s = session.current;
+      if (s?.kind === 'story' && lane === 'audio' && range.linked && s.ctx.soundOnly?.has(range.sourceId)) s.vertical = 'sound';
+    },
+    [begin],
+  );
+  const pressSelection = useCallback(
+    (event: React.PointerEvent, clipId: string, lane: Lane, onClick: () => void) => {
+      if (event.button !== 0 || event.shiftKey || event.ctrlKey || event.metaKey || event.altKey) return false;
+      const ctx = contextOf(live.current.ws);
+      const range = live.current.geometry().ranges.find((r) => r.clipId === clipId);
+      // A member of the group open for editing moves alone.
+      const pressed = ctx.state.clips.find((c) => c.id === clipId);
+      const open = ctx.openGroupId != null && pressed !== undefined && linkGroupOf(pressed) === ctx.openGroupId;
+      if (!range || open || range.lifted || (lane === 'audio' && !range.linked) || selectedPictureIds(ctx, clipId) === null) return false;
+      begin(event, clipId, lane, 'story');
+      const s = session.current;
+      if (!s) return false;
+      s.bySelection = true;
+      s.onClick = onClick;
+      // Taken up by a picture, the block is lifted whole, unless it carries clips of upper tracks.
+      const block = gatheredBlockOf(ctx, clipId, true);
+      const pictures = block.ids.every((id) => ctx.state.clips.find((c) => c.id === id)?.videoEnabled !== false);
+      if (lane === 'video' && block.carried.length === 0 && pictures) s.liftIds = block.ids;
+      else s.along = true;
+      return true;
     },
     [begin],
   );
@@ -384,9 +477,12 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       s.spans = { ids: new Set([...members.soundIds, ...members.liftedIds]), starts, ends, pressedStart };
       s.grab = s.pressTime - pressedStart;
       s.onClick = onClick;
+      // Lifted pictures alone, pressed on a picture, also move between tracks.
+      const { lifted } = s.ctx.state;
+      if (lane === 'video' && members.soundIds.length === 0 && members.liftedIds.every((id) => lifted.find((c) => c.id === id)?.videoEnabled !== false)) s.vertical = 'tracks';
       return true;
     },
     [begin],
   );
-  return { preview, dragging, press, pressEdge, pressSpeed, pressGroup };
+  return { preview, dragging, press, pressSelection, pressEdge, pressSpeed, pressGroup };
 }

@@ -144,7 +144,10 @@ export function useKeyframeDrag(read: () => DragContext) {
     [context],
   );
 
-  /** Keys on a focused diamond: Enter selects it and its clip, Delete removes, Escape clears. */
+  /**
+   * Keys on a focused diamond: Enter does what a click does (selects it and its clip, and takes the
+   * playhead there), Delete removes, Escape clears.
+   */
   const keyOnDiamond = useCallback(
     (event: React.KeyboardEvent, key: KeyPlace) => {
       const { ws, selectClip } = context();
@@ -153,6 +156,7 @@ export function useKeyframeDrag(read: () => DragContext) {
         selectClip(key.clipId, key.lane, false);
         anchor.current = mark;
         ws.handleSelectKeyframes([mark]);
+        ws.playhead.set(keyLaneTime(key));
       } else if (event.key === 'Delete' || event.key === 'Backspace') {
         if (ws.busy) return;
         ws.handleRemoveKeyframes(hasMark(ws.selectedKeyframes, mark) ? ws.selectedKeyframes : [mark]);

@@ -9,7 +9,7 @@ import { formatDurationShort } from '../../ui/format';
 import type { SnapTarget } from '../clip_ops/blockMove';
 import type { ClipEdge, EdgeLimits } from '../clip_ops/edgeTrim';
 import { minPieceOf } from '../clip_ops/pieces';
-import { inCardSources, type Lane } from './timelineModel';
+import { inCardSources, soundOnlySources, type Lane } from './timelineModel';
 import { useWorkspace, type Workspace } from '../workspace/useWorkspace';
 import { decodeSyncSamples } from './waveformLoader';
 import { syncByWaveform } from './waveformSync';
@@ -34,6 +34,7 @@ import {
   moveClipToTime,
   moveLiftedClip,
   moveSelectionBy,
+  moveVideoSelectionToTrack,
   nudgeSelection,
   pasteClips,
   resizeGap,
@@ -57,6 +58,7 @@ export const contextOf = (ws: Workspace): CommandContext => ({
   selection: ws.clipSelection,
   openGroupId: ws.openGroupId,
   aspect: frameAspect(ws.output),
+  soundOnly: soundOnlySources(ws.sources),
 });
 
 /** A command's notice in the editor's words. */
@@ -139,13 +141,15 @@ export function useTimelineCommands() {
     return {
       say,
       handleSyncClips,
-      handleMoveClipToTime: (clipId: string, blockStart: number, tolerance: number, dwell: number, magnets: readonly SnapTarget[]) =>
-        run((ctx) => moveClipToTime(ctx, clipId, blockStart, tolerance, dwell, magnets)),
+      handleMoveClipToTime: (clipId: string, blockStart: number, tolerance: number, dwell: number, magnets: readonly SnapTarget[], bySelection = false) =>
+        run((ctx) => moveClipToTime(ctx, clipId, blockStart, tolerance, dwell, magnets, bySelection)),
       handleLiftClip: (clipId: string, start: number, track: number) => run((ctx) => liftClip(ctx, clipId, start, track)),
       handleMoveLiftedClip: (clipId: string, start: number, track: number) => run((ctx) => moveLiftedClip(ctx, clipId, start, track)),
       handleDropLiftedClip: (clipId: string, start: number, tolerance: number) => run((ctx) => dropLiftedClip(ctx, clipId, start, tolerance)),
       handleMoveClipAudio: (clipId: string, offset: number, track: number) => run((ctx) => moveClipAudio(ctx, clipId, offset, track)),
       handleMoveSelectionBy: (shift: number) => run((ctx) => moveSelectionBy(ctx, shift)),
+      handleMoveVideoSelectionToTrack: (ids: readonly string[], shift: number, target: number, source: number, tolerance: number) =>
+        run((ctx) => moveVideoSelectionToTrack(ctx, ids, shift, target, source, tolerance)),
       handleTrimClipEdge: (clipId: string, edge: ClipEdge, sourceTime: number, limits: EdgeLimits) => run((ctx) => trimEdge(ctx, clipId, edge, sourceTime, limits)),
       handleDeleteSelection: (closeGap: boolean) => run((ctx) => deleteSelection(ctx, closeGap)),
       handleInsertGap: (time: number, seconds: number) => run((ctx) => insertGapAt(ctx, time, seconds)),
