@@ -312,7 +312,7 @@ test('clips are dragged onto track 1 and back, trimmed and deleted, and every ed
   now = await layout();
   const before = now.cards;
   const width = before[0].right - before[0].left;
-  const edge = await pointOn(`${cardSelector('c1')} .timelineTrimHandle[data-trim-edge="out"]`, 0);
+  const edge = await pointOn(`${cardSelector('c1')} .timelineTrimHandle[data-side="out"]`, 0);
   await dragBy(edge, { x: edge.x - width / 3, y: edge.y });
   await waitFor('the first clip trimmed to about two thirds', async () => {
     const cards = (await layout()).cards;

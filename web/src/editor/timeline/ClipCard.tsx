@@ -238,6 +238,14 @@ function Marks({ marks, place }: { marks: readonly CardMark[] | undefined; place
   );
 }
 
+function MutedBadge() {
+  return (
+    <span className="timelineClipBadge timelineClipMutedBadge" data-sound-muted="" aria-hidden="true">
+      🔇
+    </span>
+  );
+}
+
 function firstLine(text: string): string {
   return text.split('\n').find((line) => line.trim() !== '')?.trim() ?? '';
 }
@@ -283,13 +291,19 @@ function ClipCardView(props: CardProps) {
         <div className="timelineClipPicture">{props.strip && <Filmstrip card={card} store={props.strip} viewport={props.viewport} />}</div>
         {combined && (
           <div className="timelineClipAudioStrip">
+            {card.soundMuted && <MutedBadge />}
             {showWave && <WaveCanvas card={card} lane="video" strip waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
           </div>
         )}
       </>
     );
   } else {
-    content = showWave && <WaveCanvas card={card} lane="audio" strip={false} waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />;
+    content = (
+      <>
+        {showWave && <WaveCanvas card={card} lane="audio" strip={false} waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
+        {card.soundMuted && <MutedBadge />}
+      </>
+    );
   }
   return (
     <button
@@ -329,7 +343,8 @@ function ClipCardView(props: CardProps) {
         <span
           key={edge}
           className="timelineTrimHandle"
-          data-trim-edge={edge}
+          data-side={edge}
+          title={t(edge === 'in' ? 'timeline.card.trimStart' : 'timeline.card.trimEnd')}
           aria-hidden="true"
           onPointerDown={(event) => {
             event.stopPropagation();
