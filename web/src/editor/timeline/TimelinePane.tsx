@@ -1101,6 +1101,8 @@ export function TimelinePane({ active }: PaneProps) {
       onToggleCaptionLane={() => updateCaptionLane({ show: !captionLane.show })}
       recordAudio={recordAudio}
       onRecordAudio={() => openAudioRecordingFlow(ws.setError)}
+      canAddText={!ws.busy && !ws.addingMedia}
+      onAddText={() => ws.handleAddText(ws.playhead.get())}
     />
   );
 

@@ -1,5 +1,6 @@
-// The timeline's toolbar: the magnet, undo and redo, split at the playhead, delete the selection,
-// the jumps to the previous and next clip and recording audio at the playhead on the left; the
+// The timeline's toolbar: the magnet and close gaps, undo and redo, split at the playhead, delete
+// the selection, recording audio and adding a text at the playhead, and the jumps to the previous
+// and next clip on the left; the
 // caption lane's switch, zoom out, zoom in and fit on the right, titled with their first shortcut.
 // Buttons drop focus after a pointer click.
 
@@ -36,6 +37,9 @@ export interface ToolbarProps {
   /** The record-audio button: whether it can record now, and why not. */
   recordAudio: { enabled: boolean; title: string };
   onRecordAudio(): void;
+  /** Like recording, adding a text follows only its own flag, so it works on an empty timeline. */
+  canAddText: boolean;
+  onAddText(): void;
 }
 
 const dropFocus = (event: React.MouseEvent<HTMLButtonElement>) => {
@@ -71,16 +75,17 @@ export function TimelineToolbar(props: ToolbarProps) {
       <div className="timelineToolGroup">
         <MagnetButton on={props.magnetOn} onPress={props.onMagnetPress} />
         {button(t('timeline.closeGaps'), t(props.canCloseGaps ? 'timeline.closeGapsTitle' : 'timeline.closeGapsDisabled'), on && props.canCloseGaps, props.onCloseGaps)}
+        <span className="timelineToolSeparator" role="separator" aria-orientation="vertical" />
         {button(t('timeline.undo'), t('timeline.undo'), on && props.canUndo, props.onUndo)}
         {button(t('timeline.redo'), t('timeline.redo'), on && props.canRedo, props.onRedo)}
+        <span className="timelineToolSeparator" role="separator" aria-orientation="vertical" />
         {button(t('timeline.split'), t(props.canSplit ? 'timeline.splitTitle' : 'timeline.splitDisabled'), on && props.canSplit, props.onSplit, t('timeline.splitName'))}
         {button(t('timeline.delete'), t(props.canDelete ? 'timeline.deleteTitle' : 'timeline.deleteDisabled'), on && props.canDelete, props.onDelete)}
-        {button(t('timeline.previousClip'), t('timeline.previousClip'), on && props.canPrevious, props.onPrevious)}
-        {button(t('timeline.nextClip'), t('timeline.nextClip'), on && props.canNext, props.onNext)}
         <button
           type="button"
           className="lq-icon-button timelineToolButton"
           data-action="record-audio"
+          data-voiceover-toggle=""
           title={props.recordAudio.title}
           aria-label={t('timeline.recordAudio')}
           disabled={!props.recordAudio.enabled}
@@ -92,6 +97,9 @@ export function TimelineToolbar(props: ToolbarProps) {
           {/* A record dot: a text label would widen the toolbar past a narrow window. */}
           <span className="timelineRecordDot" aria-hidden="true" />
         </button>
+        {button(t('timeline.text'), t(props.canAddText ? 'timeline.addTextTitle' : 'timeline.addTextDisabled'), props.canAddText, props.onAddText)}
+        {button(t('timeline.previousClip'), t('timeline.previousClip'), on && props.canPrevious, props.onPrevious)}
+        {button(t('timeline.nextClip'), t('timeline.nextClip'), on && props.canNext, props.onNext)}
       </div>
       <div className="timelineToolGroup">
         {props.captionLaneShown !== undefined && (
