@@ -75,6 +75,7 @@ import {
 import { TimelineResizeHandle } from './TimelineResizeHandle';
 import { TimelineScrollbar } from './TimelineScrollbar';
 import { TimelineToolbar } from './TimelineToolbar';
+import { shellState, TimelineShell } from './TimelineShell';
 import { LiveWaveformLane, useLiveWaveform } from './LiveWaveformLane';
 import { liveWaveformShown } from '../../recording/voiceover/liveWaveform';
 import { canRecordAudioHere } from '../../recording/voiceover/nativeVoiceover';
@@ -1201,14 +1202,20 @@ export function TimelinePane({ active }: PaneProps) {
   };
 
   if (ranges.length === 0) {
+    const audioSeconds = Math.max(0, ...ws.sources.filter((s) => s.info.hasAudio !== false).map((s) => s.info.duration));
+    const shell = shellState(ws.addingMedia, ws.clips.length + ws.liftedClips.length, audioSeconds);
     return (
-      <div ref={root} className="timeline timelineCard" role="group" aria-label={t('timeline.title')} tabIndex={-1} data-dragover={pool.over || undefined}>
+      <div
+        ref={root}
+        className="timeline timelineCard"
+        role="group"
+        aria-label={t(shell.kind === 'empty' ? 'timeline.label' : 'timeline.title')}
+        tabIndex={-1}
+        data-dragover={pool.over || undefined}
+      >
         <TimelineResizeHandle />
         {toolbar}
-        <div className="timelineEmpty">
-          <p>{t('timeline.emptyAdd')}</p>
-          <p>{t('timeline.emptyDrag')}</p>
-        </div>
+        <TimelineShell state={shell} error={media.error} />
         {seekHidden}
       </div>
     );
