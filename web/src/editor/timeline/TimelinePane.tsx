@@ -73,7 +73,7 @@ import {
   type TimelineClipRange,
 } from './timelineModel';
 import { TimelineResizeHandle } from './TimelineResizeHandle';
-import { TimelineScrollbar } from './TimelineScrollbar';
+import { TimelineScrollbar, TrackScrollbar } from './TimelineScrollbar';
 import { TimelineToolbar } from './TimelineToolbar';
 import { shellState, TimelineShell } from './TimelineShell';
 import { LiveWaveformLane, useLiveWaveform } from './LiveWaveformLane';
@@ -1368,6 +1368,7 @@ export function TimelinePane({ active }: PaneProps) {
           </div>
         </div>
       </div>
+      <TrackScrollbar scroller={scroller} />
       <TimelineScrollbar viewport={viewport} laneWidth={width} scroller={() => scroller.current} />
       {seekHidden}
       {menu && <ClipMenu at={menu} ws={ws} commands={commands} ranges={committedRanges} onClose={closeMenu} />}
