@@ -1,12 +1,14 @@
-// A card's own nodes as the page draws them: the trim handles on its two sides and the badge of a
-// muted sound, which sits on whichever card carries the clip's sound.
+// A card's own nodes as the page draws them: the trim handles on its two sides, the badge of a
+// muted sound, which sits on whichever card carries the clip's sound, and the chip that locates a
+// missing file.
 
 import type { i18n } from 'i18next';
 import { I18nextProvider } from 'react-i18next';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import editor from '../../locales/en/editor.json';
 import { englishTexts } from '../../testing/i18n';
-import { render, type Rendered } from '../../testing/render';
+import { actAsync, render, type Rendered } from '../../testing/render';
+import '../../testing/pointerEvent';
 import { ClipCard, type CardHandlers, type CardProps } from './ClipCard';
 import { timelineCards, type Lane, type TimelineClipRange } from './timelineModel';
 import { TimelineViewportStore } from './viewportStore';
@@ -39,9 +41,20 @@ const range = (extra: Partial<TimelineClipRange> = {}): TimelineClipRange => ({
   ...extra,
 });
 
-const handlers = new Proxy({ register: () => undefined }, { get: (target, key) => (target as Record<string | symbol, unknown>)[key] ?? (() => undefined) }) as unknown as CardHandlers;
+/** Every handler the card called, by name and first argument. */
+let calls: string[] = [];
+beforeEach(() => {
+  calls = [];
+});
+const handlers = new Proxy(
+  {},
+  {
+    get: (_target, key) =>
+      key === 'register' ? () => undefined : (first: unknown) => calls.push(`${String(key)} ${typeof first === 'string' ? first : ''}`.trim()),
+  },
+) as unknown as CardHandlers;
 
-async function show(r: TimelineClipRange, lane: Lane, combined: boolean) {
+async function show(r: TimelineClipRange, lane: Lane, combined: boolean, missingName: string | null = null) {
   const props: CardProps = {
     card: timelineCards([r], 10)[0]!,
     lane,
@@ -49,7 +62,7 @@ async function show(r: TimelineClipRange, lane: Lane, combined: boolean) {
     selected: false,
     edge: 'solo',
     overlap: false,
-    missingName: null,
+    missingName,
     groupLead: false,
     groupClosed: false,
     waveform: undefined,
@@ -87,5 +100,24 @@ describe('a clip card', () => {
     const host = card.matches(where) ? card : card.querySelector(where)!;
     expect(host.querySelector(':scope > [data-sound-muted]') !== null).toBe(badge);
     expect(card.querySelectorAll('[data-sound-muted]').length).toBe(badge ? 1 : 0);
+  });
+
+  it.each(['video', 'audio'] as Lane[])('on the %s lane of a missing file offers to locate it by click or Enter, and the press arms nothing', async (lane) => {
+    const card = await show(range(), lane, false, 'walk.mp4');
+    expect(card.querySelector('.timelineClipMissingText')?.textContent).toBe('Missing media: walk.mp4');
+    const chip = card.querySelector<HTMLElement>('.timelineLocateChip')!;
+    expect([chip.textContent, chip.getAttribute('role')]).toEqual(['Locate file', 'button']);
+    await actAsync(() => {
+      chip.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, button: 0 }));
+      chip.click();
+      chip.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+      chip.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    });
+    expect(calls).toEqual(['onLocateFile s1', 'onLocateFile s1', 'onEscape']);
+  });
+
+  it('offers no locating on a card whose file is there', async () => {
+    const card = await show(range(), 'video', true);
+    expect(card.querySelector('.timelineLocateChip')).toBeNull();
   });
 });

@@ -26,6 +26,7 @@ export interface CardHandlers extends TransitionBlockHandlers, DiamondHandlers {
   onKeyboardClick(clipId: string, lane: Lane): void;
   onEscape(): void;
   onOpenInspector(): void;
+  onLocateFile(sourceId: string): void;
   register(key: string, element: HTMLElement | null): void;
 }
 
@@ -238,6 +239,32 @@ function Marks({ marks, place }: { marks: readonly CardMark[] | undefined; place
   );
 }
 
+/** Inside the card's button, so a span acting as a button; it takes its presses from the card. */
+function LocateChip({ sourceId, handlers }: { sourceId: string; handlers: CardHandlers }) {
+  const { t } = useTranslation('editor');
+  return (
+    <span
+      className="timelineLocateChip"
+      role="button"
+      tabIndex={0}
+      onPointerDown={(event) => event.stopPropagation()}
+      onDoubleClick={(event) => event.stopPropagation()}
+      onClick={(event) => {
+        event.stopPropagation();
+        handlers.onLocateFile(sourceId);
+      }}
+      onKeyDown={(event) => {
+        if (event.key !== 'Enter') return;
+        event.preventDefault();
+        event.stopPropagation();
+        handlers.onLocateFile(sourceId);
+      }}
+    >
+      {t('timelineEdits.menu.locateFile')}
+    </span>
+  );
+}
+
 function MutedBadge() {
   return (
     <span className="timelineClipBadge timelineClipMutedBadge" data-sound-muted="" aria-hidden="true">
@@ -279,7 +306,10 @@ function ClipCardView(props: CardProps) {
   let content: React.ReactNode;
   if (missing) {
     content = (
-      <span className="timelineClipMissing">{missingName ? t('timeline.card.missingFile', { name: missingName }) : t('timeline.card.missing')}</span>
+      <span className="timelineClipMissing">
+        <span className="timelineClipMissingText">{missingName ? t('timeline.card.missingFile', { name: missingName }) : t('timeline.card.missing')}</span>
+        <LocateChip sourceId={card.sourceId} handlers={handlers} />
+      </span>
     );
   } else if (lane === 'video' && card.effect !== undefined) {
     content = <span className="timelineClipName">{t(`timeline.effectNames.${card.effect}`, { defaultValue: card.effect })}</span>;

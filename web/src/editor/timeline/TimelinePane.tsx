@@ -471,6 +471,8 @@ export function TimelinePane({ active }: PaneProps) {
   const [keyframeMenu, setKeyframeMenu] = useState<KeyframeMenuAt | null>(null);
   const closeKeyframeMenu = useCallback(() => setKeyframeMenu(null), []);
   // Read at event time: the controller is rebuilt whenever a transition or the selection changes.
+  const liveRelink = useRef(ws.handleRelinkSource);
+  liveRelink.current = ws.handleRelinkSource;
   const liveTransitions = useRef({ transitions: ws.transitions, busy: ws.busy });
   liveTransitions.current = { transitions: ws.transitions, busy: ws.busy };
   // The menu of empty timeline space below the ruler, or of a gap there.
@@ -581,6 +583,9 @@ export function TimelinePane({ active }: PaneProps) {
       },
       onOpenInspector() {
         setInspectorCollapsed(false);
+      },
+      onLocateFile(sourceId) {
+        void liveRelink.current(sourceId);
       },
       onTransitionPointerDown(event, mark) {
         event.stopPropagation();
