@@ -35,7 +35,11 @@
 // deleted from the open group leaves one clip, which is ungrouped with the group's opacity baked
 // into its own, and Ctrl+Z takes each step back. Closed with its members apart, the group is pulled
 // together and moved by one drag of its slab, one Ctrl+Z taking it back; a group whose member on
-// video track 1 sits over a clip outside it takes that member along. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// video track 1 sits over a clip outside it takes that member along. Last the lane's own nodes: a
+// muted sound's badge, a gap titled with its length, trim handles titled for their side and gone
+// from a card too narrow for them, the track bar of rows that overflow a short timeline, and the
+// threat shown on the selected card while Delete is pointed at, and the toolbar's Text adding a
+// text at the playhead. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -56,6 +60,7 @@ let groupsProject;
 let apartProject;
 let keyedProject;
 let keyedGroupProject;
+let viewProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -150,6 +155,14 @@ before(async () => {
     { id: 'c2', linkGroupId: 'g1', groupLook: groupKeys },
     { id: 'c3' },
   ]);
+  // A first clip whose sound is muted, a second one a second after it, and clips on video
+  // tracks 1 and 2, so that the rows overflow a short timeline.
+  viewProject = writeTalk('view', 'View talk', [{ id: 'c1', audioSettings: { muted: true }, gapAfterSec: 1 }, { id: 'c2' }], {
+    lifted: [
+      { id: 'u1', out: 1, connectStartSec: 0.5, videoTrack: 1 },
+      { id: 'u2', out: 1, connectStartSec: 0.5, videoTrack: 2 },
+    ],
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -1244,4 +1257,96 @@ test('a closed group\'s own keys are drawn as diamonds on its slab: a click take
   assert.equal(await shape(), 'c1@0 c2@0 c3@0', 'the clips stay');
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the key back on both members', () => looks().join(' ') === '1,3 1,3', 15_000);
+});
+
+test('a muted sound shows its badge, a gap tells its length, trim handles go from narrow cards, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {
+  // The magnet closes a project's gaps as it opens, so it is turned off first.
+  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
+  if ((await magnet()) === 'true') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
+  await waitFor('the magnet off', async () => (await magnet()) === 'false');
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open View talk');
+  await waitFor('the storyline and the two upper clips', async () => (await shape()) === 'c1@0 c2@0 u1@1 u2@2', 30_000);
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const nodes = () =>
+    page.evaluate(`(() => {
+      const card = (id) => document.querySelector('${cardSelector('ID')}'.replace('ID', id));
+      const handles = [...card('c2').querySelectorAll('.timelineTrimHandle')];
+      return {
+        muted: ['c1', 'c2'].map((id) => card(id)?.querySelector('.timelineClipAudioStrip [data-sound-muted]') !== null),
+        gap: document.querySelector('.timelineGapRegion')?.title ?? null,
+        handles: handles.map((h) => [h.dataset.side, h.title, getComputedStyle(h).display !== 'none']),
+      };
+    })()`);
+  // The toolbar keeps within its card, and only a card 820 px wide shows words beside the icons.
+  const bar = await page.evaluate(`(() => {
+    const card = document.querySelector('.timelineCard').getBoundingClientRect();
+    const buttons = [...document.querySelectorAll('.timelineToolbar button')].map((b) => b.getBoundingClientRect());
+    const words = [...document.querySelectorAll('.timelineToolLabel')].map((l) => [l.textContent, getComputedStyle(l).display !== 'none']);
+    return { width: card.width, inside: buttons.every((b) => b.left >= card.left - 0.5 && b.right <= card.right + 0.5), words };
+  })()`);
+  assert.ok(bar.inside, `every toolbar button inside the ${bar.width} px card`);
+  assert.deepEqual(bar.words, ['Split', 'Delete', 'Voiceover', 'Text'].map((word) => [word, bar.width >= 820]));
+  const shown = await nodes();
+  assert.deepEqual(shown.muted, [true, false], 'the badge on the muted clip only');
+  assert.equal(shown.gap, 'Gap · 1.0s of black/silence — right-click to close');
+  assert.deepEqual(shown.handles, [
+    ['in', 'Drag to trim or restore the start', true],
+    ['out', 'Drag to trim or restore the end', true],
+  ]);
+  // Narrowed below 24 px the card keeps no room for its handles.
+  await page.evaluate(`document.querySelector('${cardSelector('c2')}').style.width = '20px'`);
+  await waitFor('no handles on the narrow card', async () => (await nodes()).handles.every(([, , visible]) => !visible));
+  await page.evaluate(`document.querySelector('${cardSelector('c2')}').style.removeProperty('width')`);
+  await waitFor('the handles back', async () => (await nodes()).handles.every(([, , visible]) => visible));
+
+  // At its least height the timeline cannot show all four rows, so the track bar stands beside them.
+  const handleKey = async (name, code) => {
+    await page.evaluate(`document.querySelector('.timelineResizeHandle').focus()`);
+    const codes = { End: 35, Home: 36 };
+    for (const type of ['keyDown', 'keyUp']) await page.client.Input.dispatchKeyEvent({ type, key: name, code, windowsVirtualKeyCode: codes[code] });
+  };
+  const tracks = () =>
+    page.evaluate(`(() => {
+      const s = document.querySelector('.timelineScroll');
+      const thumb = document.querySelector('.timelineVLaneThumb');
+      return { bar: thumb !== null, top: s.scrollTop, max: s.scrollHeight - s.clientHeight, marked: s.hasAttribute('data-v-scroll'), now: Number(thumb?.getAttribute('aria-valuenow') ?? NaN) };
+    })()`);
+  await handleKey('End', 'End');
+  await waitFor('the track bar beside overflowing rows', async () => {
+    const t = await tracks();
+    return t.bar && t.marked && t.max > 1;
+  });
+  await page.evaluate(`document.querySelector('.timelineVLaneThumb').focus()`);
+  await key('End', 'End', 35);
+  await waitFor('the rows scrolled to their end by the thumb', async () => {
+    const t = await tracks();
+    return t.top === t.max && t.now === 100;
+  });
+  await key('Home', 'Home', 36);
+  await waitFor('the rows back at their top', async () => (await tracks()).top === 0);
+  await handleKey('Home', 'Home');
+  await waitFor('no track bar once the rows fit again', async () => {
+    const t = await tracks();
+    return !t.bar && !t.marked;
+  });
+
+  // Pointing at Delete marks the selected card, and only it, as the one a delete would take.
+  await clickCard('c2');
+  await waitFor('the second clip selected', async () => (await selectedIds()) === 'c2');
+  const threatened = () => page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-threatened]')].map((c) => c.dataset.clipId + ':' + c.dataset.lane).sort().join(' ')`);
+  const del = await pointOn('.timelineToolbar button[aria-label="Delete"]');
+  await mouse('mouseMoved', del.x, del.y, 0);
+  await waitFor('the second clip threatened by Delete', async () => (await threatened()) === 'c2:video');
+  await mouse('mouseMoved', del.x, del.y - 120, 0);
+  await waitFor('no threat once the pointer leaves Delete', async () => (await threatened()) === '');
+
+  // Texts (like effects) show a name in place of pictures.
+  const texts = () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id] .timelineClipName').length`);
+  const before = await texts();
+  await press(page, 'the Text button', '.timelineToolbar button[aria-label="Text"]');
+  await waitFor('a text card added at the playhead', async () => (await texts()) === before + 1);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the text taken back', async () => (await texts()) === before);
 });

@@ -54,12 +54,13 @@ const handlers = new Proxy(
   },
 ) as unknown as CardHandlers;
 
-async function show(r: TimelineClipRange, lane: Lane, combined: boolean, missingName: string | null = null) {
+async function show(r: TimelineClipRange, lane: Lane, combined: boolean, missingName: string | null = null, threatened = false) {
   const props: CardProps = {
     card: timelineCards([r], 10)[0]!,
     lane,
     combined,
     selected: false,
+    threatened,
     edge: 'solo',
     overlap: false,
     missingName,
@@ -119,5 +120,10 @@ describe('a clip card', () => {
   it('offers no locating on a card whose file is there', async () => {
     const card = await show(range(), 'video', true);
     expect(card.querySelector('.timelineLocateChip')).toBeNull();
+  });
+
+  it.each([false, true])('marks the threat of a delete on the card: %s', async (threatened) => {
+    const card = await show(range(), 'video', true, null, threatened);
+    expect([card.hasAttribute('data-threatened'), card.querySelector('[data-threat-badge]') !== null]).toEqual([threatened, threatened]);
   });
 });

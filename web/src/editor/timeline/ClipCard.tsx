@@ -48,6 +48,8 @@ export interface CardProps {
   lane: Lane;
   combined: boolean;
   selected: boolean;
+  /** A delete being pointed at would take this card. */
+  threatened?: boolean;
   edge: Edge;
   overlap: boolean;
   missingName: string | null;
@@ -347,6 +349,7 @@ function ClipCardView(props: CardProps) {
       data-edge={props.edge}
       data-group-closed={props.groupClosed || undefined}
       data-selected={selected || undefined}
+      data-threatened={props.threatened || undefined}
       data-audio-overlap={props.overlap || undefined}
       data-missing={missing || undefined}
       aria-pressed={selected}
@@ -391,6 +394,11 @@ function ClipCardView(props: CardProps) {
         handlers={handlers}
       />
       <span className="timelineClipBadges">
+        {props.threatened && (
+          <span className="timelineClipBadge" data-threat-badge="">
+            🗑
+          </span>
+        )}
         {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}
         {card.freeze && (
           <span className="timelineClipBadge" data-freeze="">

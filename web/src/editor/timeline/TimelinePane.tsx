@@ -471,6 +471,7 @@ export function TimelinePane({ active }: PaneProps) {
   const [keyframeMenu, setKeyframeMenu] = useState<KeyframeMenuAt | null>(null);
   const closeKeyframeMenu = useCallback(() => setKeyframeMenu(null), []);
   // Read at event time: the controller is rebuilt whenever a transition or the selection changes.
+  const [deleteHovered, setDeleteHovered] = useState(false);
   const liveRelink = useRef(ws.handleRelinkSource);
   liveRelink.current = ws.handleRelinkSource;
   const liveTransitions = useRef({ transitions: ws.transitions, busy: ws.busy });
@@ -1010,6 +1011,7 @@ export function TimelinePane({ active }: PaneProps) {
         lane={lane}
         combined={lane === 'video' && isCombined(c, sets.inCard)}
         selected={isSelected(selection, c.clipId, lane)}
+        threatened={threatened(c, lane)}
         edge={edge.get(c.clipId) ?? 'solo'}
         overlap={lane === 'audio' && overlaps.has(c.clipId)}
         missingName={isMissing ? name : null}
@@ -1081,6 +1083,9 @@ export function TimelinePane({ active }: PaneProps) {
     : ws.busy || ws.addingMedia
       ? { enabled: false, title: t('timeline.recordAudioBusy') }
       : { enabled: true, title: t('timeline.recordAudioTitle') };
+  // While Delete is hovered or focused, the cards it would take show it (a lane entry only its card).
+  const threatened = (c: TimelineClipCard, lane: Lane) =>
+    deleteHovered && !ws.busy && selection.some((e) => e.clipId === c.clipId && (e.lane === null || e.lane === lane));
   const toolbar = (
     <TimelineToolbar
       disabled={ranges.length === 0}
@@ -1099,6 +1104,7 @@ export function TimelinePane({ active }: PaneProps) {
       onSplit={() => commands.handleSplitAtPlayhead(ws.playhead.get())}
       canDelete={!ws.busy && selection.length > 0}
       onDelete={() => commands.handleDeleteSelection(false)}
+      onDeleteHoverChange={setDeleteHovered}
       canPrevious={playheadFlags[1] === '1'}
       onPrevious={() => jumpEdge(-1)}
       canNext={playheadFlags[2] === '1'}

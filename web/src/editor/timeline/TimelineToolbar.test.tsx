@@ -8,6 +8,7 @@ import editor from '../../locales/en/editor.json';
 import { englishTexts } from '../../testing/i18n';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import { TimelineToolbar, type ToolbarProps } from './TimelineToolbar';
+import '../../testing/pointerEvent';
 
 let texts: i18n;
 let shown: Rendered | null = null;
@@ -41,6 +42,7 @@ const props = (flags: boolean, disabled: boolean): ToolbarProps => ({
   onSplit: () => ran.push('split'),
   canDelete: flags,
   onDelete: () => ran.push('delete'),
+  onDeleteHoverChange: (on) => ran.push(`threat ${on}`),
   canPrevious: flags,
   onPrevious: () => ran.push('previous'),
   canNext: flags,
@@ -95,6 +97,13 @@ describe('the timeline toolbar', () => {
       'Next clip',
     ]);
     expect(document.querySelector('[data-voiceover-toggle]')?.getAttribute('aria-label')).toBe('Record audio');
+    // Only these four carry words beside their icons (a narrow card hides them).
+    expect([...document.querySelectorAll('.timelineToolLabel')].map((l) => [l.closest('button')!.getAttribute('aria-label'), l.textContent])).toEqual([
+      ['Split clip at playhead', 'Split'],
+      ['Delete', 'Delete'],
+      ['Record audio', 'Voiceover'],
+      ['Text', 'Text'],
+    ]);
   });
 
   it.each([
@@ -120,5 +129,24 @@ describe('the timeline toolbar', () => {
       await actAsync(() => buttons.find((b) => b.getAttribute('aria-label') === name)!.click());
     }
     expect(ran).toEqual(['text', 'zoom 125', 'zoom null', 'split']);
+  });
+
+  it('shows the delete threat while Delete is pointed at or focused, and ends it when Delete is disabled', async () => {
+    const buttons = await mount(props(true, false));
+    const del = buttons.find((b) => b.getAttribute('aria-label') === 'Delete')!;
+    await actAsync(() => {
+      del.dispatchEvent(new PointerEvent('pointerover', { bubbles: true }));
+      del.dispatchEvent(new PointerEvent('pointerout', { bubbles: true, relatedTarget: document.body }));
+      del.focus();
+      del.blur();
+    });
+    expect(ran).toEqual(['threat true', 'threat false', 'threat true', 'threat false']);
+    ran = [];
+    await shown!.rerender(
+      <I18nextProvider i18n={texts}>
+        <TimelineToolbar {...props(true, false)} canDelete={false} />
+      </I18nextProvider>,
+    );
+    expect(ran).toEqual(['threat false']);
   });
 });
