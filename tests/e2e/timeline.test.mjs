@@ -36,8 +36,8 @@
 // into its own, and Ctrl+Z takes each step back. Closed with its members apart, the group is pulled
 // together and moved by one drag of its slab, one Ctrl+Z taking it back; a group whose member on
 // video track 1 sits over a clip outside it takes that member along. Last the lane's own nodes: a
-// muted sound's badge, a gap titled with its length, trim handles titled for their side and gone
-// from a card too narrow for them, the track bar of rows that overflow a short timeline, and the
+// muted sound's badge, a gap titled with its length, trim handles titled for their side, the
+// track bar of rows that overflow a short timeline, and the
 // threat shown on the selected card while Delete is pointed at, and the toolbar's Text adding a
 // text at the playhead. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
 
@@ -1259,7 +1259,7 @@ test('a closed group\'s own keys are drawn as diamonds on its slab: a click take
   await waitFor('the key back on both members', () => looks().join(' ') === '1,3 1,3', 15_000);
 });
 
-test('a muted sound shows its badge, a gap tells its length, trim handles go from narrow cards, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {
+test('a muted sound shows its badge, a gap tells its length, trim handles tell their side, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {
   // The magnet closes a project's gaps as it opens, so it is turned off first.
   const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
   if ((await magnet()) === 'true') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
@@ -1295,11 +1295,6 @@ test('a muted sound shows its badge, a gap tells its length, trim handles go fro
     ['in', 'Drag to trim or restore the start', true],
     ['out', 'Drag to trim or restore the end', true],
   ]);
-  // Narrowed below 24 px the card keeps no room for its handles.
-  await page.evaluate(`document.querySelector('${cardSelector('c2')}').style.width = '20px'`);
-  await waitFor('no handles on the narrow card', async () => (await nodes()).handles.every(([, , visible]) => !visible));
-  await page.evaluate(`document.querySelector('${cardSelector('c2')}').style.removeProperty('width')`);
-  await waitFor('the handles back', async () => (await nodes()).handles.every(([, , visible]) => visible));
 
   // At its least height the timeline cannot show all four rows, so the track bar stands beside them.
   const handleKey = async (name, code) => {

@@ -43,8 +43,10 @@ const range = (extra: Partial<TimelineClipRange> = {}): TimelineClipRange => ({
 
 /** Every handler the card called, by name and first argument. */
 let calls: string[] = [];
+let viewport = new TimelineViewportStore({ scrollLeft: 0, width: 1000, pxPerSec: 100 });
 beforeEach(() => {
   calls = [];
+  viewport = new TimelineViewportStore({ scrollLeft: 0, width: 1000, pxPerSec: 100 });
 });
 const handlers = new Proxy(
   {},
@@ -70,7 +72,7 @@ async function show(r: TimelineClipRange, lane: Lane, combined: boolean, missing
     detail: undefined,
     sourceDuration: 4,
     strip: undefined,
-    viewport: new TimelineViewportStore({ scrollLeft: 0, width: 1000, pxPerSec: 100 }),
+    viewport,
     handlers,
   };
   shown = await render(
@@ -115,6 +117,14 @@ describe('a clip card', () => {
       chip.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
     });
     expect(calls).toEqual(['onLocateFile s1', 'onLocateFile s1', 'onEscape']);
+  });
+
+  it('offers locating only while the missing card is at least 180 px wide', async () => {
+    viewport.set({ scrollLeft: 0, width: 1000, pxPerSec: 44 });
+    const card = await show(range(), 'video', false, 'walk.mp4');
+    expect(card.querySelector('.timelineLocateChip')).toBeNull();
+    await actAsync(() => viewport.set({ scrollLeft: 0, width: 1000, pxPerSec: 45 }));
+    expect(card.querySelector('.timelineLocateChip')).not.toBeNull();
   });
 
   it('offers no locating on a card whose file is there', async () => {

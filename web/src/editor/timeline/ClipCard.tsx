@@ -241,9 +241,16 @@ function Marks({ marks, place }: { marks: readonly CardMark[] | undefined; place
   );
 }
 
+/** A narrower missing card shows only the indicator. */
+const LOCATE_CHIP_MIN_PX = 180;
+
 /** Inside the card's button, so a span acting as a button; it takes its presses from the card. */
-function LocateChip({ sourceId, handlers }: { sourceId: string; handlers: CardHandlers }) {
+function LocateChip(props: { sourceId: string; lengthSec: number; viewport: TimelineViewportStore; handlers: CardHandlers }) {
   const { t } = useTranslation('editor');
+  const { sourceId, lengthSec, viewport, handlers } = props;
+  // Only missing cards follow the zoom for this.
+  const fits = useSyncExternalStore(viewport.subscribe, () => lengthSec * viewport.get().pxPerSec >= LOCATE_CHIP_MIN_PX);
+  if (!fits) return null;
   return (
     <span
       className="timelineLocateChip"
@@ -310,7 +317,7 @@ function ClipCardView(props: CardProps) {
     content = (
       <span className="timelineClipMissing">
         <span className="timelineClipMissingText">{missingName ? t('timeline.card.missingFile', { name: missingName }) : t('timeline.card.missing')}</span>
-        <LocateChip sourceId={card.sourceId} handlers={handlers} />
+        <LocateChip sourceId={card.sourceId} lengthSec={place.lengthSec} viewport={props.viewport} handlers={handlers} />
       </span>
     );
   } else if (lane === 'video' && card.effect !== undefined) {

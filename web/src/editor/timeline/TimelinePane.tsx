@@ -470,10 +470,10 @@ export function TimelinePane({ active }: PaneProps) {
   const closeTransitionMenu = useCallback(() => setTransitionMenu(null), []);
   const [keyframeMenu, setKeyframeMenu] = useState<KeyframeMenuAt | null>(null);
   const closeKeyframeMenu = useCallback(() => setKeyframeMenu(null), []);
-  // Read at event time: the controller is rebuilt whenever a transition or the selection changes.
   const [deleteHovered, setDeleteHovered] = useState(false);
   const liveRelink = useRef(ws.handleRelinkSource);
   liveRelink.current = ws.handleRelinkSource;
+  // Read at event time: the controller is rebuilt whenever a transition or the selection changes.
   const liveTransitions = useRef({ transitions: ws.transitions, busy: ws.busy });
   liveTransitions.current = { transitions: ws.transitions, busy: ws.busy };
   // The menu of empty timeline space below the ruler, or of a gap there.

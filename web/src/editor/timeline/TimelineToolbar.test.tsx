@@ -3,7 +3,7 @@
 
 import type { i18n } from 'i18next';
 import { I18nextProvider } from 'react-i18next';
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import editor from '../../locales/en/editor.json';
 import { englishTexts } from '../../testing/i18n';
 import { actAsync, render, type Rendered } from '../../testing/render';
@@ -121,6 +121,18 @@ describe('the timeline toolbar', () => {
         'Adding text is unavailable',
       ]);
     }
+  });
+
+  it.each([
+    { width: 819, wide: false },
+    { width: 820, wide: true },
+  ])('on a $width px card shows the words beside the icons: $wide', async ({ width, wide }) => {
+    const box = vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      return { width: this.classList.contains('timelineToolbar') ? width : 0 } as DOMRect;
+    });
+    await mount(props(true, false));
+    expect(document.querySelector('.timelineToolbar')!.hasAttribute('data-wide')).toBe(wide);
+    box.mockRestore();
   });
 
   it('runs the action of the button pressed', async () => {

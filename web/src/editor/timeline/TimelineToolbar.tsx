@@ -5,7 +5,7 @@
 // Buttons show icons; Split, Delete, Voiceover and Text add their words on a wide card. Buttons drop
 // focus after a pointer click.
 
-import { useEffect } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { bindingText } from '../../shell/shortcuts/binding';
 import { shortcutKeys, useShortcutMap } from '../../shell/shortcuts/shortcutMap';
@@ -67,8 +67,29 @@ function withShortcut(label: string, id: string): string {
   return first ? `${label} (${bindingText(first)})` : label;
 }
 
+/** A card at least this wide shows the words of Split, Delete, Voiceover and Text. */
+export const LABELLED_WIDTH_PX = 820;
+
+/** Whether the toolbar (as wide as its card) has room for words, followed as the card resizes. */
+function useWide(): [React.RefObject<HTMLDivElement | null>, boolean] {
+  const bar = useRef<HTMLDivElement>(null);
+  const [wide, setWide] = useState(false);
+  useEffect(() => {
+    const element = bar.current;
+    if (!element) return;
+    const measure = () => setWide(element.getBoundingClientRect().width >= LABELLED_WIDTH_PX);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  return [bar, wide];
+}
+
 export function TimelineToolbar(props: ToolbarProps) {
   const { t } = useTranslation('editor');
+  const [bar, wide] = useWide();
   useShortcutMap();
   const button = (b: { name: string; title: string; enabled: boolean; action: () => void; icon: string; label?: string; hover?: (on: boolean) => void }) => (
     <button
@@ -96,7 +117,7 @@ export function TimelineToolbar(props: ToolbarProps) {
     if (!deleteEnabled) onDeleteHoverChange(false);
   }, [deleteEnabled, onDeleteHoverChange]);
   return (
-    <div className="timelineToolbar" role="toolbar" aria-label={t('timeline.toolbar')}>
+    <div ref={bar} className="timelineToolbar" role="toolbar" aria-label={t('timeline.toolbar')} data-wide={wide || undefined}>
       <div className="timelineToolGroup">
         <MagnetButton on={props.magnetOn} onPress={props.onMagnetPress} />
         {button({
