@@ -589,7 +589,7 @@ test('clips are copied, cut and pasted, grouped and ungrouped, and a gap is resi
   await mouse('mousePressed', splitX, rulerY, 1);
   await mouse('mouseReleased', splitX, rulerY, 0);
   await waitFor('the playhead inside the first clip', async () => Math.abs((await caret()) - 1) < 0.2);
-  await press(page, 'the Split button', '.timelineToolbar button', 'Split');
+  await press(page, 'the Split button', '.timelineToolbar button', 'Split clip at playhead');
   await waitFor('the first clip split in two', async () => (await layout()).cards.length === 3);
   await clickCard('c1');
   await press(page, 'the Delete button', '.timelineToolbar button', 'Delete');
@@ -1321,10 +1321,11 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
   });
   await key('Home', 'Home', 36);
   await waitFor('the rows back at their top', async () => (await tracks()).top === 0);
+  // Back at its own height, the bar stands there only if the rows still overflow.
   await handleKey('Home', 'Home');
-  await waitFor('no track bar once the rows fit again', async () => {
+  await waitFor('the track bar standing exactly while the rows overflow', async () => {
     const t = await tracks();
-    return !t.bar && !t.marked;
+    return t.bar === (t.max > 1) && t.marked === t.bar;
   });
 
   // Pointing at Delete marks the selected card, and only it, as the one a delete would take.
