@@ -1329,12 +1329,13 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
   });
 
   // Pointing at Delete marks the selected card, and only it, as the one a delete would take.
-  await clickCard('c2');
-  await waitFor('the second clip selected', async () => (await selectedIds()) === 'c2');
+  // The top row is in view with the rows scrolled to their top.
+  await clickCard('u2');
+  await waitFor('the clip on video track 2 selected', async () => (await selectedIds()) === 'u2');
   const threatened = () => page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-threatened]')].map((c) => c.dataset.clipId + ':' + c.dataset.lane).sort().join(' ')`);
   const del = await pointOn('.timelineToolbar button[aria-label="Delete"]');
   await mouse('mouseMoved', del.x, del.y, 0);
-  await waitFor('the second clip threatened by Delete', async () => (await threatened()) === 'c2:video');
+  await waitFor('that clip threatened by Delete', async () => (await threatened()) === 'u2:video');
   await mouse('mouseMoved', del.x, del.y - 120, 0);
   await waitFor('no threat once the pointer leaves Delete', async () => (await threatened()) === '');
 
