@@ -1260,8 +1260,13 @@ test('a closed group\'s own keys are drawn as diamonds on its slab: a click take
 });
 
 test('a muted sound shows its badge, a gap tells its length, trim handles tell their side, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {
-  // The magnet closes a project's gaps as it opens, so it is turned off first.
-  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
+  // The magnet closes a project's gaps (in its file too) as it opens, so it is turned off first, in
+  // whichever project is open.
+  if (!(await page.evaluate(`document.querySelector('.timelineToolbar') !== null`))) {
+    await press(page, 'the project card', 'button.lq-project-name', 'Open Walk talk');
+  }
+  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]')?.getAttribute('aria-pressed') ?? null`);
+  await waitFor('the toolbar', async () => (await magnet()) !== null, 30_000);
   if ((await magnet()) === 'true') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
   await waitFor('the magnet off', async () => (await magnet()) === 'false');
   await openMenu(page, 'file');
