@@ -1013,7 +1013,7 @@ test('the timeline\'s record-audio button: a take in the bar lands as a clip at 
     await eventSeen('recording-started', startedBefore + 1);
     // The editor draws the take as it grows, on the track it will land on.
     await waitFor('the live waveform on the timeline', () =>
-      page.evaluate(`document.querySelector('.timelineLiveWaveform[data-live-recording]') !== null || undefined`), 20_000);
+      page.evaluate(`document.querySelector('.timelineLiveRecording[data-active]') !== null || undefined`), 20_000);
     const progress = (await events('recording-progress')).length;
     await waitFor('three seconds of voiceover', async () =>
       (await events('recording-progress')).slice(progress).some((p) => p.elapsedSec >= 3) || undefined, 30_000);

@@ -38,8 +38,13 @@
 // together and moved by one drag of its slab, one Ctrl+Z taking it back; a group whose member on
 // video track 1 sits over a clip outside it takes that member along. A closed group on track 1 dragged
 // up by its slab moves whole onto a new track 2, and one of storyline clips is lifted whole onto track
-// 1, each taken back by Ctrl+Z; Enter on a group's key takes the playhead there as a click does. Last two
-// selected storyline clips dragged by one move as one block, and taken up they are lifted together. Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point of their target that no notice covers (see `pointOn`).
+// 1, each taken back by Ctrl+Z; Enter on a group's key takes the playhead there as a click does. Two
+// selected storyline clips dragged by one move as one block, and taken up they are lifted together.
+// Last the lane's own nodes: a muted sound's badge, a gap titled with its length, trim handles titled
+// for their side, the track bar of rows that overflow a short timeline, the threat shown on the
+// selected card while Delete is pointed at, and the toolbar's Text adding a text at the playhead.
+// Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point
+// of their target that no notice covers (see `pointOn`).
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -64,6 +69,7 @@ let keyedGroupProject;
 let stackedProject;
 let voiceProject;
 let trioProject;
+let viewProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -172,6 +178,14 @@ before(async () => {
   voiceProject = writeTalk('voice', 'Voice talk', [{ id: 'c1' }, { id: 'c2' }], {
     sourcePath: voicePath,
     sourceInfo: { duration: 2, hasVideo: false, hasAudio: true },
+  });
+  // A first clip whose sound is muted, a second one a second after it, and clips on video
+  // tracks 1 and 2, so that the rows overflow a short timeline.
+  viewProject = writeTalk('view', 'View talk', [{ id: 'c1', audioSettings: { muted: true }, gapAfterSec: 1 }, { id: 'c2' }], {
+    lifted: [
+      { id: 'u1', out: 1, connectStartSec: 0.5, videoTrack: 1 },
+      { id: 'u2', out: 1, connectStartSec: 0.5, videoTrack: 2 },
+    ],
   });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
@@ -338,7 +352,7 @@ test('clips are dragged onto track 1 and back, trimmed and deleted, and every ed
   now = await layout();
   const before = now.cards;
   const width = before[0].right - before[0].left;
-  const edge = await pointOn(`${cardSelector('c1')} .timelineTrimHandle[data-trim-edge="out"]`, 0);
+  const edge = await pointOn(`${cardSelector('c1')} .timelineTrimHandle[data-side="out"]`, 0);
   await dragBy(edge, { x: edge.x - width / 3, y: edge.y });
   await waitFor('the first clip trimmed to about two thirds', async () => {
     const cards = (await layout()).cards;
@@ -602,7 +616,7 @@ test('clips are copied, cut and pasted, grouped and ungrouped, and a gap is resi
   await mouse('mousePressed', splitX, rulerY, 1);
   await mouse('mouseReleased', splitX, rulerY, 0);
   await waitFor('the playhead inside the first clip', async () => Math.abs((await caret()) - 1) < 0.2);
-  await press(page, 'the Split button', '.timelineToolbar button', 'Split');
+  await press(page, 'the Split button', '.timelineToolbar button', 'Split clip at playhead');
   await waitFor('the first clip split in two', async () => (await layout()).cards.length === 3);
   await clickCard('c1');
   await press(page, 'the Delete button', '.timelineToolbar button', 'Delete');
@@ -1385,4 +1399,98 @@ test('two selected storyline clips move as one block by the drag of either, and 
   await expectFile('the project file with the pair on track 1', 'c2 | c1@0/1 c3@4/1');
   await key('z', 'KeyZ', 90, 2);
   await expectFile('the lift undone', 'c1 c2 c3 | ');
+});
+
+test('a muted sound shows its badge, a gap tells its length, trim handles tell their side, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {
+  // The magnet closes a project's gaps (in its file too) as it opens, so it is turned off first, in
+  // whichever project is open.
+  if (!(await page.evaluate(`document.querySelector('.timelineToolbar') !== null`))) {
+    await press(page, 'the project card', 'button.lq-project-name', 'Open Walk talk');
+  }
+  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]')?.getAttribute('aria-pressed') ?? null`);
+  await waitFor('the toolbar', async () => (await magnet()) !== null, 30_000);
+  if ((await magnet()) === 'true') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
+  await waitFor('the magnet off', async () => (await magnet()) === 'false');
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open View talk');
+  await waitFor('the storyline and the two upper clips', async () => (await shape()) === 'c1@0 c2@0 u1@1 u2@2', 30_000);
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const nodes = () =>
+    page.evaluate(`(() => {
+      const card = (id) => document.querySelector('${cardSelector('ID')}'.replace('ID', id));
+      const handles = [...card('c2').querySelectorAll('.timelineTrimHandle')];
+      return {
+        muted: ['c1', 'c2'].map((id) => card(id)?.querySelector('.timelineClipAudioStrip [data-sound-muted]') !== null),
+        gap: document.querySelector('.timelineGapRegion')?.title ?? null,
+        handles: handles.map((h) => [h.dataset.side, h.title, getComputedStyle(h).display !== 'none']),
+      };
+    })()`);
+  // The toolbar keeps within its card, and only a card 820 px wide shows words beside the icons.
+  const bar = await page.evaluate(`(() => {
+    const card = document.querySelector('.timelineCard').getBoundingClientRect();
+    const buttons = [...document.querySelectorAll('.timelineToolbar button')].map((b) => b.getBoundingClientRect());
+    const words = [...document.querySelectorAll('.timelineToolLabel')].map((l) => [l.textContent, getComputedStyle(l).display !== 'none']);
+    return { width: card.width, inside: buttons.every((b) => b.left >= card.left - 0.5 && b.right <= card.right + 0.5), words };
+  })()`);
+  assert.ok(bar.inside, `every toolbar button inside the ${bar.width} px card`);
+  assert.deepEqual(bar.words, ['Split', 'Delete', 'Voiceover', 'Text'].map((word) => [word, bar.width >= 820]));
+  const shown = await nodes();
+  assert.deepEqual(shown.muted, [true, false], 'the badge on the muted clip only');
+  assert.equal(shown.gap, 'Gap · 1.0s of black/silence — right-click to close');
+  assert.deepEqual(shown.handles, [
+    ['in', 'Drag to trim or restore the start', true],
+    ['out', 'Drag to trim or restore the end', true],
+  ]);
+
+  // At its least height the timeline cannot show all four rows, so the track bar stands beside them.
+  const handleKey = async (name, code) => {
+    await page.evaluate(`document.querySelector('.timelineResizeHandle').focus()`);
+    const codes = { End: 35, Home: 36 };
+    for (const type of ['keyDown', 'keyUp']) await page.client.Input.dispatchKeyEvent({ type, key: name, code, windowsVirtualKeyCode: codes[code] });
+  };
+  const tracks = () =>
+    page.evaluate(`(() => {
+      const s = document.querySelector('.timelineScroll');
+      const thumb = document.querySelector('.timelineVLaneThumb');
+      return { bar: thumb !== null, top: s.scrollTop, max: s.scrollHeight - s.clientHeight, marked: s.hasAttribute('data-v-scroll'), now: Number(thumb?.getAttribute('aria-valuenow') ?? NaN) };
+    })()`);
+  await handleKey('End', 'End');
+  await waitFor('the track bar beside overflowing rows', async () => {
+    const t = await tracks();
+    return t.bar && t.marked && t.max > 1;
+  });
+  await page.evaluate(`document.querySelector('.timelineVLaneThumb').focus()`);
+  await key('End', 'End', 35);
+  await waitFor('the rows scrolled to their end by the thumb', async () => {
+    const t = await tracks();
+    return t.top === t.max && t.now === 100;
+  });
+  await key('Home', 'Home', 36);
+  await waitFor('the rows back at their top', async () => (await tracks()).top === 0);
+  // Back at its own height, the bar stands there only if the rows still overflow.
+  await handleKey('Home', 'Home');
+  await waitFor('the track bar standing exactly while the rows overflow', async () => {
+    const t = await tracks();
+    return t.bar === (t.max > 1) && t.marked === t.bar;
+  });
+
+  // Pointing at Delete marks the selected card, and only it, as the one a delete would take.
+  // The top row is in view with the rows scrolled to their top.
+  await clickCard('u2');
+  await waitFor('the clip on video track 2 selected', async () => (await selectedIds()) === 'u2');
+  const threatened = () => page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-threatened]')].map((c) => c.dataset.clipId + ':' + c.dataset.lane).sort().join(' ')`);
+  const del = await pointOn('.timelineToolbar button[aria-label="Delete"]');
+  await mouse('mouseMoved', del.x, del.y, 0);
+  await waitFor('that clip threatened by Delete', async () => (await threatened()) === 'u2:video');
+  await mouse('mouseMoved', del.x, del.y - 120, 0);
+  await waitFor('no threat once the pointer leaves Delete', async () => (await threatened()) === '');
+
+  // Texts (like effects) show a name in place of pictures.
+  const texts = () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id] .timelineClipName').length`);
+  const before = await texts();
+  await press(page, 'the Text button', '.timelineToolbar button[aria-label="Text"]');
+  await waitFor('a text card added at the playhead', async () => (await texts()) === before + 1);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the text taken back', async () => (await texts()) === before);
 });

@@ -26,6 +26,7 @@ export interface CardHandlers extends TransitionBlockHandlers, DiamondHandlers {
   onKeyboardClick(clipId: string, lane: Lane): void;
   onEscape(): void;
   onOpenInspector(): void;
+  onLocateFile(sourceId: string): void;
   register(key: string, element: HTMLElement | null): void;
 }
 
@@ -47,6 +48,8 @@ export interface CardProps {
   lane: Lane;
   combined: boolean;
   selected: boolean;
+  /** A delete being pointed at would take this card. */
+  threatened?: boolean;
   edge: Edge;
   overlap: boolean;
   missingName: string | null;
@@ -238,6 +241,47 @@ function Marks({ marks, place }: { marks: readonly CardMark[] | undefined; place
   );
 }
 
+/** A narrower missing card shows only the indicator. */
+const LOCATE_CHIP_MIN_PX = 180;
+
+/** Inside the card's button, so a span acting as a button; it takes its presses from the card. */
+function LocateChip(props: { sourceId: string; lengthSec: number; viewport: TimelineViewportStore; handlers: CardHandlers }) {
+  const { t } = useTranslation('editor');
+  const { sourceId, lengthSec, viewport, handlers } = props;
+  // Only missing cards follow the zoom for this.
+  const fits = useSyncExternalStore(viewport.subscribe, () => lengthSec * viewport.get().pxPerSec >= LOCATE_CHIP_MIN_PX);
+  if (!fits) return null;
+  return (
+    <span
+      className="timelineLocateChip"
+      role="button"
+      tabIndex={0}
+      onPointerDown={(event) => event.stopPropagation()}
+      onDoubleClick={(event) => event.stopPropagation()}
+      onClick={(event) => {
+        event.stopPropagation();
+        handlers.onLocateFile(sourceId);
+      }}
+      onKeyDown={(event) => {
+        if (event.key !== 'Enter') return;
+        event.preventDefault();
+        event.stopPropagation();
+        handlers.onLocateFile(sourceId);
+      }}
+    >
+      {t('timelineEdits.menu.locateFile')}
+    </span>
+  );
+}
+
+function MutedBadge() {
+  return (
+    <span className="timelineClipBadge timelineClipMutedBadge" data-sound-muted="" aria-hidden="true">
+      🔇
+    </span>
+  );
+}
+
 function firstLine(text: string): string {
   return text.split('\n').find((line) => line.trim() !== '')?.trim() ?? '';
 }
@@ -271,7 +315,10 @@ function ClipCardView(props: CardProps) {
   let content: React.ReactNode;
   if (missing) {
     content = (
-      <span className="timelineClipMissing">{missingName ? t('timeline.card.missingFile', { name: missingName }) : t('timeline.card.missing')}</span>
+      <span className="timelineClipMissing">
+        <span className="timelineClipMissingText">{missingName ? t('timeline.card.missingFile', { name: missingName }) : t('timeline.card.missing')}</span>
+        <LocateChip sourceId={card.sourceId} lengthSec={place.lengthSec} viewport={props.viewport} handlers={handlers} />
+      </span>
     );
   } else if (lane === 'video' && card.effect !== undefined) {
     content = <span className="timelineClipName">{t(`timeline.effectNames.${card.effect}`, { defaultValue: card.effect })}</span>;
@@ -283,13 +330,19 @@ function ClipCardView(props: CardProps) {
         <div className="timelineClipPicture">{props.strip && <Filmstrip card={card} store={props.strip} viewport={props.viewport} />}</div>
         {combined && (
           <div className="timelineClipAudioStrip">
+            {card.soundMuted && <MutedBadge />}
             {showWave && <WaveCanvas card={card} lane="video" strip waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
           </div>
         )}
       </>
     );
   } else {
-    content = showWave && <WaveCanvas card={card} lane="audio" strip={false} waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />;
+    content = (
+      <>
+        {showWave && <WaveCanvas card={card} lane="audio" strip={false} waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
+        {card.soundMuted && <MutedBadge />}
+      </>
+    );
   }
   return (
     <button
@@ -303,6 +356,7 @@ function ClipCardView(props: CardProps) {
       data-edge={props.edge}
       data-group-closed={props.groupClosed || undefined}
       data-selected={selected || undefined}
+      data-threatened={props.threatened || undefined}
       data-audio-overlap={props.overlap || undefined}
       data-missing={missing || undefined}
       aria-pressed={selected}
@@ -329,7 +383,8 @@ function ClipCardView(props: CardProps) {
         <span
           key={edge}
           className="timelineTrimHandle"
-          data-trim-edge={edge}
+          data-side={edge}
+          title={t(edge === 'in' ? 'timeline.card.trimStart' : 'timeline.card.trimEnd')}
           aria-hidden="true"
           onPointerDown={(event) => {
             event.stopPropagation();
@@ -346,6 +401,11 @@ function ClipCardView(props: CardProps) {
         handlers={handlers}
       />
       <span className="timelineClipBadges">
+        {props.threatened && (
+          <span className="timelineClipBadge" data-threat-badge="">
+            🗑
+          </span>
+        )}
         {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}
         {card.freeze && (
           <span className="timelineClipBadge" data-freeze="">

@@ -36,6 +36,11 @@ export function storylineGaps(clips: readonly ProjectClip[], headGapSec: number)
   return gaps;
 }
 
+/** A gap's length as its title gives it: one decimal below 10 s, whole seconds from there. */
+export function gapSecondsText(seconds: number): string {
+  return seconds < 10 ? seconds.toFixed(1) : String(Math.round(seconds));
+}
+
 /** A gap's length after a handle moved `dx` pixels: hundredths of a second within 0 to one hour. */
 export function resizedGapSeconds(length: number, dx: number, edge: 'start' | 'end', pxPerSec: number): number {
   const moved = length + (edge === 'end' ? dx : -dx) / pxPerSec;
@@ -139,6 +144,8 @@ export function GapRegion({ gap, pxPerSec, disabled, previewSeconds, shiftSec, o
   return (
     <div
       className="timelineGapRegion"
+      data-gap-index={gap.gapIndex}
+      title={t('timelineEdits.gap.title', { seconds: gapSecondsText(shown) })}
       data-resize-gap-start={gap.start}
       data-resize-gap-end={gap.end}
       style={style}

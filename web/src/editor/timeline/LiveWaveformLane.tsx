@@ -46,9 +46,9 @@ export function LiveWaveformLane({ pxPerSec, playhead }: { pxPerSec: number; pla
 
   return (
     <div
-      className="timelineClipCard timelineLiveWaveform"
+      className="timelineClipCard timelineLiveRecording"
       data-lane="audio"
-      data-live-recording={wave.active || undefined}
+      data-active={wave.active || undefined}
       aria-hidden="true"
       style={{ left: wave.startAtSec * pxPerSec, width }}
     >

@@ -57,7 +57,9 @@ export function MagnetButton(props: { on: boolean; onPress(): void }) {
           props.onPress();
         }}
       >
-        {t('timeline.magnet')}
+        <span className="timelineToolIcon" aria-hidden="true">
+          🧲
+        </span>
       </button>
       {tip && (
         <span className="timelineMagnetTip" role="status">

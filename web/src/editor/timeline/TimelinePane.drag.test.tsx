@@ -314,7 +314,7 @@ describe('clip drags on the timeline', () => {
   it('trims a card end by its edge handle onto the frame grid of its source', async () => {
     await mount();
     const s = scale();
-    const handle = card('c1').querySelector<HTMLElement>('[data-trim-edge="out"]')!;
+    const handle = card('c1').querySelector<HTMLElement>('[data-side="out"]')!;
     await pointer('pointerdown', 2 * s - 1, middle, handle);
     await pointer('pointermove', 1.2 * s, middle);
     await frames(20);

@@ -74,8 +74,9 @@ import {
   type TimelineClipRange,
 } from './timelineModel';
 import { TimelineResizeHandle } from './TimelineResizeHandle';
-import { TimelineScrollbar } from './TimelineScrollbar';
+import { TimelineScrollbar, TrackScrollbar } from './TimelineScrollbar';
 import { TimelineToolbar } from './TimelineToolbar';
+import { shellState, TimelineShell } from './TimelineShell';
 import { LiveWaveformLane, useLiveWaveform } from './LiveWaveformLane';
 import { liveWaveformShown } from '../../recording/voiceover/liveWaveform';
 import { canRecordAudioHere } from '../../recording/voiceover/nativeVoiceover';
@@ -470,6 +471,9 @@ export function TimelinePane({ active }: PaneProps) {
   const closeTransitionMenu = useCallback(() => setTransitionMenu(null), []);
   const [keyframeMenu, setKeyframeMenu] = useState<KeyframeMenuAt | null>(null);
   const closeKeyframeMenu = useCallback(() => setKeyframeMenu(null), []);
+  const [deleteHovered, setDeleteHovered] = useState(false);
+  const liveRelink = useRef(ws.handleRelinkSource);
+  liveRelink.current = ws.handleRelinkSource;
   // Read at event time: the controller is rebuilt whenever a transition or the selection changes.
   const liveTransitions = useRef({ transitions: ws.transitions, busy: ws.busy });
   liveTransitions.current = { transitions: ws.transitions, busy: ws.busy };
@@ -581,6 +585,9 @@ export function TimelinePane({ active }: PaneProps) {
       },
       onOpenInspector() {
         setInspectorCollapsed(false);
+      },
+      onLocateFile(sourceId) {
+        void liveRelink.current(sourceId);
       },
       onTransitionPointerDown(event, mark) {
         event.stopPropagation();
@@ -1005,6 +1012,7 @@ export function TimelinePane({ active }: PaneProps) {
         lane={lane}
         combined={lane === 'video' && isCombined(c, sets.inCard)}
         selected={isSelected(selection, c.clipId, lane)}
+        threatened={threatened(c, lane)}
         edge={edge.get(c.clipId) ?? 'solo'}
         overlap={lane === 'audio' && overlaps.has(c.clipId)}
         missingName={isMissing ? name : null}
@@ -1076,6 +1084,9 @@ export function TimelinePane({ active }: PaneProps) {
     : ws.busy || ws.addingMedia
       ? { enabled: false, title: t('timeline.recordAudioBusy') }
       : { enabled: true, title: t('timeline.recordAudioTitle') };
+  // While Delete is hovered or focused, the cards it would take show it (a lane entry only its card).
+  const threatened = (c: TimelineClipCard, lane: Lane) =>
+    deleteHovered && !ws.busy && selection.some((e) => e.clipId === c.clipId && (e.lane === null || e.lane === lane));
   const toolbar = (
     <TimelineToolbar
       disabled={ranges.length === 0}
@@ -1094,6 +1105,7 @@ export function TimelinePane({ active }: PaneProps) {
       onSplit={() => commands.handleSplitAtPlayhead(ws.playhead.get())}
       canDelete={!ws.busy && selection.length > 0}
       onDelete={() => commands.handleDeleteSelection(false)}
+      onDeleteHoverChange={setDeleteHovered}
       canPrevious={playheadFlags[1] === '1'}
       onPrevious={() => jumpEdge(-1)}
       canNext={playheadFlags[2] === '1'}
@@ -1102,6 +1114,8 @@ export function TimelinePane({ active }: PaneProps) {
       onToggleCaptionLane={() => updateCaptionLane({ show: !captionLane.show })}
       recordAudio={recordAudio}
       onRecordAudio={() => openAudioRecordingFlow(ws.setError)}
+      canAddText={!ws.busy && !ws.addingMedia}
+      onAddText={() => ws.handleAddText(ws.playhead.get())}
     />
   );
 
@@ -1200,14 +1214,20 @@ export function TimelinePane({ active }: PaneProps) {
   };
 
   if (ranges.length === 0) {
+    const audioSeconds = Math.max(0, ...ws.sources.filter((s) => s.info.hasAudio !== false).map((s) => s.info.duration));
+    const shell = shellState(ws.addingMedia, ws.clips.length + ws.liftedClips.length, audioSeconds);
     return (
-      <div ref={root} className="timeline timelineCard" role="group" aria-label={t('timeline.title')} tabIndex={-1} data-dragover={pool.over || undefined}>
+      <div
+        ref={root}
+        className="timeline timelineCard"
+        role="group"
+        aria-label={t(shell.kind === 'empty' ? 'timeline.label' : 'timeline.title')}
+        tabIndex={-1}
+        data-dragover={pool.over || undefined}
+      >
         <TimelineResizeHandle />
         {toolbar}
-        <div className="timelineEmpty">
-          <p>{t('timeline.emptyAdd')}</p>
-          <p>{t('timeline.emptyDrag')}</p>
-        </div>
+        <TimelineShell state={shell} error={media.error} />
         {seekHidden}
       </div>
     );
@@ -1360,6 +1380,7 @@ export function TimelinePane({ active }: PaneProps) {
           </div>
         </div>
       </div>
+      <TrackScrollbar scroller={scroller} />
       <TimelineScrollbar viewport={viewport} laneWidth={width} scroller={() => scroller.current} />
       {seekHidden}
       {menu && <ClipMenu at={menu} ws={ws} commands={commands} ranges={committedRanges} onClose={closeMenu} />}

@@ -37,6 +37,15 @@ describe('the timeline ranges', () => {
     expect(timelineDurationOf(ranges)).toBe(6);
   });
 
+  it('marks a clip whose sound is muted in its audio settings, and no other', () => {
+    const muted = timelineRanges([clip('c1', 0, 2, { audioSettings: { muted: true } }), clip('c2', 0, 2, { audioSettings: { muted: false, pan: 20 } })], [lifted('l1', 0, 2, 1, { audioSettings: { muted: true } })], 0);
+    expect(muted.map((r) => [r.clipId, r.soundMuted ?? false])).toEqual([
+      ['c1', true],
+      ['c2', false],
+      ['l1', true],
+    ]);
+  });
+
   it('gives no card to a span outside the lane and clamps places to it', () => {
     const [card] = timelineCards([{ ...ranges[0]!, start: -1, end: 2 }], 4);
     expect(card!.bounds).toEqual({ leftPct: 0, widthPct: 50 });

@@ -40,6 +40,8 @@ export interface TimelineClipRange {
   text?: string;
   effect?: string;
   groupId?: string;
+  /** The clip's sound is muted in its audio settings; its sound cards show a badge. */
+  soundMuted?: true;
 }
 
 export interface LaneBounds {
@@ -108,6 +110,7 @@ function rangeOf(clip: ProjectClip, start: number, lifted: boolean): TimelineCli
   const text = textOf(clip);
   if (text !== undefined) range.text = text;
   if (isEffectClip(clip)) range.effect = String(clip.effect);
+  if ((clip.audioSettings as { muted?: unknown } | undefined)?.muted === true) range.soundMuted = true;
   const group = linkGroupOf(clip);
   if (group) range.groupId = group;
   else if (speedBarShown(clip)) range.speedBar = true;
