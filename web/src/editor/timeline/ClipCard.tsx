@@ -2,8 +2,9 @@
 // showing its filmstrip and the waveform of its sound (inside the card for clips whose sound rides
 // with the picture), its missing-file state and its badges. Gestures go to the handlers it is given.
 
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore, type CSSProperties } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
+import type { TFunction } from 'i18next';
 import type { WaveformData } from '../../media/previewCache';
 import { formatClock } from '../../ui/format';
 import type { FilmstripFrameStore } from './frameStore';
@@ -182,10 +183,12 @@ function Filmstrip(props: { card: TimelineClipCard; store: FilmstripFrameStore; 
 const SAME_KEY = 1e-6;
 const among = (list: readonly number[] | undefined, time: number) => list?.some((t) => Math.abs(t - time) <= SAME_KEY) ?? false;
 
+// The card's parts below take the card's own translator: a thousand mounted cards then subscribe
+// to the language once each, not once per part.
+
 /** Keyframes at their place in the card's source range, each one a handle to select, move or remove it. */
-function Diamonds(props: { times: readonly number[] | undefined; card: TimelineClipCard; lane: Lane; place: CardPlace; keys: CardKeys | undefined; handlers: CardHandlers }) {
-  const { t } = useTranslation('editor');
-  const { card, place, keys, handlers } = props;
+function Diamonds(props: { t: TFunction<'editor'>; times: readonly number[] | undefined; card: TimelineClipCard; lane: Lane; place: CardPlace; keys: CardKeys | undefined; handlers: CardHandlers }) {
+  const { t, card, place, keys, handlers } = props;
   const span = card.sourceOut - card.sourceIn;
   if (!props.times || props.times.length === 0 || !(span > 0) || !(place.lengthSec > 0)) return null;
   const times = [...new Set(props.times)];
@@ -213,8 +216,7 @@ function Diamonds(props: { times: readonly number[] | undefined; card: TimelineC
 }
 
 /** The silence tool's marks inside the card, placed relative to the lane's span. */
-function Marks({ marks, place }: { marks: readonly CardMark[] | undefined; place: CardPlace }) {
-  const { t } = useTranslation('editor');
+function Marks({ t, marks, place }: { t: TFunction<'editor'>; marks: readonly CardMark[] | undefined; place: CardPlace }) {
   if (!marks || marks.length === 0 || !(place.lengthSec > 0)) return null;
   const end = place.startSec + place.lengthSec;
   return (
@@ -238,6 +240,32 @@ function Marks({ marks, place }: { marks: readonly CardMark[] | undefined; place
   );
 }
 
+/** Narrower cards show no trim handles, unless one of them is being dragged. */
+const TRIM_HANDLES_MIN_PX = 24;
+
+/** True from a press until the pointer is released anywhere (or the window loses focus). */
+function usePressHeld(): [boolean, () => void] {
+  const [held, setHeld] = useState(false);
+  const release = useRef<(() => void) | null>(null);
+  useEffect(() => () => release.current?.(), []);
+  const press = useCallback(() => {
+    release.current?.();
+    const end = () => {
+      window.removeEventListener('pointerup', end, true);
+      window.removeEventListener('pointercancel', end, true);
+      window.removeEventListener('blur', end);
+      release.current = null;
+      setHeld(false);
+    };
+    window.addEventListener('pointerup', end, true);
+    window.addEventListener('pointercancel', end, true);
+    window.addEventListener('blur', end);
+    release.current = end;
+    setHeld(true);
+  }, []);
+  return [held, press];
+}
+
 function firstLine(text: string): string {
   return text.split('\n').find((line) => line.trim() !== '')?.trim() ?? '';
 }
@@ -252,6 +280,10 @@ function ClipCardView(props: CardProps) {
     handlers.register(key, element.current);
     return () => handlers.register(key, null);
   }, [handlers, key]);
+  // Read from the view rather than passed in, so that a zoom redraws only the cards it takes across.
+  const { viewport } = props;
+  const wide = useSyncExternalStore(viewport.subscribe, () => (place?.lengthSec ?? 0) * viewport.get().pxPerSec >= TRIM_HANDLES_MIN_PX);
+  const [trimming, pressTrim] = usePressHeld();
   if (!place) return null;
   const start = formatClock(place.startSec);
   const end = formatClock(place.startSec + place.lengthSec);
@@ -267,6 +299,8 @@ function ClipCardView(props: CardProps) {
     grouped,
   });
   const style = { '--card-start': place.startSec, '--card-length': place.lengthSec } as CSSProperties;
+  // A speed bar over the card shows the speed already.
+  const speedBadge = card.speed !== undefined && !(card.speedBar && (lane === 'video' || card.linked));
   const showWave = props.waveform !== undefined && props.sourceDuration > 0 && !missing;
   let content: React.ReactNode;
   if (missing) {
@@ -323,21 +357,24 @@ function ClipCardView(props: CardProps) {
       }}
     >
       {content}
-      <Marks marks={props.marks} place={place} />
+      <Marks t={t} marks={props.marks} place={place} />
       {props.transitions && <TransitionBlocks {...props.transitions} cardSeconds={place.lengthSec} handlers={handlers} />}
-      {(['in', 'out'] as const).map((edge) => (
-        <span
-          key={edge}
-          className="timelineTrimHandle"
-          data-trim-edge={edge}
-          aria-hidden="true"
-          onPointerDown={(event) => {
-            event.stopPropagation();
-            handlers.onTrimPointerDown(event, card.clipId, lane, edge);
-          }}
-        />
-      ))}
+      {(wide || trimming) &&
+        (['in', 'out'] as const).map((edge) => (
+          <span
+            key={edge}
+            className="timelineTrimHandle"
+            data-trim-edge={edge}
+            aria-hidden="true"
+            onPointerDown={(event) => {
+              event.stopPropagation();
+              if (event.button === 0) pressTrim();
+              handlers.onTrimPointerDown(event, card.clipId, lane, edge);
+            }}
+          />
+        ))}
       <Diamonds
+        t={t}
         times={lane === 'audio' ? card.volumeKeyframeTimes : [...(card.keyframeTimes ?? []), ...(combined ? (card.volumeKeyframeTimes ?? []) : [])]}
         card={card}
         lane={lane}
@@ -345,15 +382,17 @@ function ClipCardView(props: CardProps) {
         keys={props.keys}
         handlers={handlers}
       />
-      <span className="timelineClipBadges">
-        {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}
-        {card.freeze && (
-          <span className="timelineClipBadge" data-freeze="">
-            ❄
-          </span>
-        )}
-        {card.speed !== undefined && !(card.speedBar && (lane === 'video' || card.linked)) && <span className="timelineClipBadge">{`${card.speed}%`}</span>}
-      </span>
+      {(props.groupLead || card.freeze || speedBadge) && (
+        <span className="timelineClipBadges">
+          {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}
+          {card.freeze && (
+            <span className="timelineClipBadge" data-freeze="">
+              ❄
+            </span>
+          )}
+          {speedBadge && <span className="timelineClipBadge">{`${card.speed}%`}</span>}
+        </span>
+      )}
     </button>
   );
 }
