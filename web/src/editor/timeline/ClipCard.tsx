@@ -3,7 +3,6 @@
 // with the picture), its missing-file state and its badges. Gestures go to the handlers it is given.
 
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
-import { useTranslation } from 'react-i18next';
 import type { TFunction } from 'i18next';
 import type { WaveformData } from '../../media/previewCache';
 import { formatClock } from '../../ui/format';
@@ -44,6 +43,8 @@ export interface CardMark {
 }
 
 export interface CardProps {
+  /** The pane's translator: one subscription to the language for all cards, not one per card. */
+  t: TFunction<'editor'>;
   card: TimelineClipCard;
   lane: Lane;
   combined: boolean;
@@ -183,8 +184,6 @@ function Filmstrip(props: { card: TimelineClipCard; store: FilmstripFrameStore; 
 const SAME_KEY = 1e-6;
 const among = (list: readonly number[] | undefined, time: number) => list?.some((t) => Math.abs(t - time) <= SAME_KEY) ?? false;
 
-// The card's parts below take the card's own translator: a thousand mounted cards then subscribe
-// to the language once each, not once per part.
 
 /** Keyframes at their place in the card's source range, each one a handle to select, move or remove it. */
 function Diamonds(props: { t: TFunction<'editor'>; times: readonly number[] | undefined; card: TimelineClipCard; lane: Lane; place: CardPlace; keys: CardKeys | undefined; handlers: CardHandlers }) {
@@ -271,8 +270,7 @@ function firstLine(text: string): string {
 }
 
 function ClipCardView(props: CardProps) {
-  const { t } = useTranslation('editor');
-  const { card, lane, combined, selected, missingName, handlers } = props;
+  const { t, card, lane, combined, selected, missingName, handlers } = props;
   const place = lane === 'audio' ? card.audioPlace : card.place;
   const element = useRef<HTMLButtonElement>(null);
   const key = `${lane}:${card.clipId}`;

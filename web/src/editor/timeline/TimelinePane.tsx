@@ -1007,6 +1007,7 @@ export function TimelinePane({ active }: PaneProps) {
     return (
       <ClipCard
         key={`${lane}:${c.clipId}`}
+        t={t}
         card={c}
         lane={lane}
         combined={lane === 'video' && isCombined(c, sets.inCard)}
