@@ -282,20 +282,27 @@ function ClipCardView(props: CardProps) {
   const { viewport } = props;
   const wide = useSyncExternalStore(viewport.subscribe, () => (place?.lengthSec ?? 0) * viewport.get().pxPerSec >= TRIM_HANDLES_MIN_PX);
   const [trimming, pressTrim] = usePressHeld();
-  if (!place) return null;
-  const start = formatClock(place.startSec);
-  const end = formatClock(place.startSec + place.lengthSec);
-  const label = t('timeline.card.label', { number: card.index + 1, start, end });
-  const grouped = card.groupId ? t('timeline.card.grouped') : '';
   const missing = missingName !== null;
-  let title = t('timeline.card.title', { missing: missing ? t('timeline.card.missingTitle') : '', label, grouped });
-  if (props.overlap) title = t('timeline.card.overlapTitle', { title });
-  const name = t('timeline.card.name', {
-    missing: missing ? t('timeline.card.missingName', { name: missingName ? `: ${missingName}` : '' }) : '',
-    label,
-    lane: t(lane === 'video' ? 'timeline.card.videoLane' : 'timeline.card.audioLane'),
-    grouped,
-  });
+  // The card's texts change with its place and state, not when a zoom redraws its handles.
+  const placeStart = place?.startSec ?? 0;
+  const placeLength = place?.lengthSec ?? 0;
+  const { groupId, index } = card;
+  const { overlap } = props;
+  const { title, name } = useMemo(() => {
+    const label = t('timeline.card.label', { number: index + 1, start: formatClock(placeStart), end: formatClock(placeStart + placeLength) });
+    const grouped = groupId ? t('timeline.card.grouped') : '';
+    const plain = t('timeline.card.title', { missing: missingName !== null ? t('timeline.card.missingTitle') : '', label, grouped });
+    return {
+      title: overlap ? t('timeline.card.overlapTitle', { title: plain }) : plain,
+      name: t('timeline.card.name', {
+        missing: missingName !== null ? t('timeline.card.missingName', { name: missingName ? `: ${missingName}` : '' }) : '',
+        label,
+        lane: t(lane === 'video' ? 'timeline.card.videoLane' : 'timeline.card.audioLane'),
+        grouped,
+      }),
+    };
+  }, [t, index, placeStart, placeLength, groupId, missingName, overlap, lane]);
+  if (!place) return null;
   const style = { '--card-start': place.startSec, '--card-length': place.lengthSec } as CSSProperties;
   // A speed bar over the card shows the speed already.
   const speedBadge = card.speed !== undefined && !(card.speedBar && (lane === 'video' || card.linked));
