@@ -225,7 +225,8 @@ export function TimelinePane({ active }: PaneProps) {
     const next = cardWindow(view.scrollLeft, view.width, view.pxPerSec);
     setMountWindow((current) => (current.key === next.key ? current : next));
   }, [viewport]);
-  useLayoutEffect(publish, [publish, pxPerSec, width, baseWidth]);
+  // After every zoom request too: the window it set ahead is checked against where the view is.
+  useLayoutEffect(publish, [publish, pxPerSec, width, baseWidth, zoom]);
 
   // ---- zoom with a kept anchor ----
   const pendingAnchor = useRef<ZoomAnchor | null>(null);
