@@ -2,7 +2,7 @@
 // muted sound, which sits on whichever card carries the clip's sound, and the chip that locates a
 // missing file.
 
-import type { i18n } from 'i18next';
+import type { i18n, TFunction } from 'i18next';
 import { I18nextProvider } from 'react-i18next';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import editor from '../../locales/en/editor.json';
@@ -58,6 +58,7 @@ const handlers = new Proxy(
 
 async function show(r: TimelineClipRange, lane: Lane, combined: boolean, missingName: string | null = null, threatened = false) {
   const props: CardProps = {
+    t: texts.getFixedT('en', 'editor') as TFunction<'editor'>,
     card: timelineCards([r], 10)[0]!,
     lane,
     combined,

@@ -2,8 +2,8 @@
 // showing its filmstrip and the waveform of its sound (inside the card for clips whose sound rides
 // with the picture), its missing-file state and its badges. Gestures go to the handlers it is given.
 
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore, type CSSProperties } from 'react';
-import { useTranslation } from 'react-i18next';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
+import type { TFunction } from 'i18next';
 import type { WaveformData } from '../../media/previewCache';
 import { formatClock } from '../../ui/format';
 import type { FilmstripFrameStore } from './frameStore';
@@ -44,6 +44,8 @@ export interface CardMark {
 }
 
 export interface CardProps {
+  /** The pane's translator: one subscription to the language for all cards, not one per card. */
+  t: TFunction<'editor'>;
   card: TimelineClipCard;
   lane: Lane;
   combined: boolean;
@@ -185,10 +187,10 @@ function Filmstrip(props: { card: TimelineClipCard; store: FilmstripFrameStore; 
 const SAME_KEY = 1e-6;
 const among = (list: readonly number[] | undefined, time: number) => list?.some((t) => Math.abs(t - time) <= SAME_KEY) ?? false;
 
+
 /** Keyframes at their place in the card's source range, each one a handle to select, move or remove it. */
-function Diamonds(props: { times: readonly number[] | undefined; card: TimelineClipCard; lane: Lane; place: CardPlace; keys: CardKeys | undefined; handlers: CardHandlers }) {
-  const { t } = useTranslation('editor');
-  const { card, place, keys, handlers } = props;
+function Diamonds(props: { t: TFunction<'editor'>; times: readonly number[] | undefined; card: TimelineClipCard; lane: Lane; place: CardPlace; keys: CardKeys | undefined; handlers: CardHandlers }) {
+  const { t, card, place, keys, handlers } = props;
   const span = card.sourceOut - card.sourceIn;
   if (!props.times || props.times.length === 0 || !(span > 0) || !(place.lengthSec > 0)) return null;
   const times = [...new Set(props.times)];
@@ -216,8 +218,7 @@ function Diamonds(props: { times: readonly number[] | undefined; card: TimelineC
 }
 
 /** The silence tool's marks inside the card, placed relative to the lane's span. */
-function Marks({ marks, place }: { marks: readonly CardMark[] | undefined; place: CardPlace }) {
-  const { t } = useTranslation('editor');
+function Marks({ t, marks, place }: { t: TFunction<'editor'>; marks: readonly CardMark[] | undefined; place: CardPlace }) {
   if (!marks || marks.length === 0 || !(place.lengthSec > 0)) return null;
   const end = place.startSec + place.lengthSec;
   return (
@@ -245,9 +246,8 @@ function Marks({ marks, place }: { marks: readonly CardMark[] | undefined; place
 const LOCATE_CHIP_MIN_PX = 180;
 
 /** Inside the card's button, so a span acting as a button; it takes its presses from the card. */
-function LocateChip(props: { sourceId: string; lengthSec: number; viewport: TimelineViewportStore; handlers: CardHandlers }) {
-  const { t } = useTranslation('editor');
-  const { sourceId, lengthSec, viewport, handlers } = props;
+function LocateChip(props: { t: TFunction<'editor'>; sourceId: string; lengthSec: number; viewport: TimelineViewportStore; handlers: CardHandlers }) {
+  const { t, sourceId, lengthSec, viewport, handlers } = props;
   // Only missing cards follow the zoom for this.
   const fits = useSyncExternalStore(viewport.subscribe, () => lengthSec * viewport.get().pxPerSec >= LOCATE_CHIP_MIN_PX);
   if (!fits) return null;
@@ -282,13 +282,38 @@ function MutedBadge() {
   );
 }
 
+/** Narrower cards show no trim handles, unless one of them is being dragged. */
+const TRIM_HANDLES_MIN_PX = 24;
+
+/** True from a press until the pointer is released anywhere (or the window loses focus). */
+function usePressHeld(): [boolean, () => void] {
+  const [held, setHeld] = useState(false);
+  const release = useRef<(() => void) | null>(null);
+  useEffect(() => () => release.current?.(), []);
+  const press = useCallback(() => {
+    release.current?.();
+    const end = () => {
+      window.removeEventListener('pointerup', end, true);
+      window.removeEventListener('pointercancel', end, true);
+      window.removeEventListener('blur', end);
+      release.current = null;
+      setHeld(false);
+    };
+    window.addEventListener('pointerup', end, true);
+    window.addEventListener('pointercancel', end, true);
+    window.addEventListener('blur', end);
+    release.current = end;
+    setHeld(true);
+  }, []);
+  return [held, press];
+}
+
 function firstLine(text: string): string {
   return text.split('\n').find((line) => line.trim() !== '')?.trim() ?? '';
 }
 
 function ClipCardView(props: CardProps) {
-  const { t } = useTranslation('editor');
-  const { card, lane, combined, selected, missingName, handlers } = props;
+  const { t, card, lane, combined, selected, missingName, handlers } = props;
   const place = lane === 'audio' ? card.audioPlace : card.place;
   const element = useRef<HTMLButtonElement>(null);
   const key = `${lane}:${card.clipId}`;
@@ -296,28 +321,41 @@ function ClipCardView(props: CardProps) {
     handlers.register(key, element.current);
     return () => handlers.register(key, null);
   }, [handlers, key]);
-  if (!place) return null;
-  const start = formatClock(place.startSec);
-  const end = formatClock(place.startSec + place.lengthSec);
-  const label = t('timeline.card.label', { number: card.index + 1, start, end });
-  const grouped = card.groupId ? t('timeline.card.grouped') : '';
+  // Read from the view rather than passed in, so that a zoom redraws only the cards it takes across.
+  const { viewport } = props;
+  const wide = useSyncExternalStore(viewport.subscribe, () => (place?.lengthSec ?? 0) * viewport.get().pxPerSec >= TRIM_HANDLES_MIN_PX);
+  const [trimming, pressTrim] = usePressHeld();
   const missing = missingName !== null;
-  let title = t('timeline.card.title', { missing: missing ? t('timeline.card.missingTitle') : '', label, grouped });
-  if (props.overlap) title = t('timeline.card.overlapTitle', { title });
-  const name = t('timeline.card.name', {
-    missing: missing ? t('timeline.card.missingName', { name: missingName ? `: ${missingName}` : '' }) : '',
-    label,
-    lane: t(lane === 'video' ? 'timeline.card.videoLane' : 'timeline.card.audioLane'),
-    grouped,
-  });
+  // The card's texts change with its place and state, not when a zoom redraws its handles.
+  const placeStart = place?.startSec ?? 0;
+  const placeLength = place?.lengthSec ?? 0;
+  const { groupId, index } = card;
+  const { overlap } = props;
+  const { title, name } = useMemo(() => {
+    const label = t('timeline.card.label', { number: index + 1, start: formatClock(placeStart), end: formatClock(placeStart + placeLength) });
+    const grouped = groupId ? t('timeline.card.grouped') : '';
+    const plain = t('timeline.card.title', { missing: missingName !== null ? t('timeline.card.missingTitle') : '', label, grouped });
+    return {
+      title: overlap ? t('timeline.card.overlapTitle', { title: plain }) : plain,
+      name: t('timeline.card.name', {
+        missing: missingName !== null ? t('timeline.card.missingName', { name: missingName ? `: ${missingName}` : '' }) : '',
+        label,
+        lane: t(lane === 'video' ? 'timeline.card.videoLane' : 'timeline.card.audioLane'),
+        grouped,
+      }),
+    };
+  }, [t, index, placeStart, placeLength, groupId, missingName, overlap, lane]);
+  if (!place) return null;
   const style = { '--card-start': place.startSec, '--card-length': place.lengthSec } as CSSProperties;
+  // A speed bar over the card shows the speed already.
+  const speedBadge = card.speed !== undefined && !(card.speedBar && (lane === 'video' || card.linked));
   const showWave = props.waveform !== undefined && props.sourceDuration > 0 && !missing;
   let content: React.ReactNode;
   if (missing) {
     content = (
       <span className="timelineClipMissing">
         <span className="timelineClipMissingText">{missingName ? t('timeline.card.missingFile', { name: missingName }) : t('timeline.card.missing')}</span>
-        <LocateChip sourceId={card.sourceId} lengthSec={place.lengthSec} viewport={props.viewport} handlers={handlers} />
+        <LocateChip t={t} sourceId={card.sourceId} lengthSec={place.lengthSec} viewport={props.viewport} handlers={handlers} />
       </span>
     );
   } else if (lane === 'video' && card.effect !== undefined) {
@@ -377,22 +415,25 @@ function ClipCardView(props: CardProps) {
       }}
     >
       {content}
-      <Marks marks={props.marks} place={place} />
+      <Marks t={t} marks={props.marks} place={place} />
       {props.transitions && <TransitionBlocks {...props.transitions} cardSeconds={place.lengthSec} handlers={handlers} />}
-      {(['in', 'out'] as const).map((edge) => (
-        <span
-          key={edge}
-          className="timelineTrimHandle"
-          data-side={edge}
-          title={t(edge === 'in' ? 'timeline.card.trimStart' : 'timeline.card.trimEnd')}
-          aria-hidden="true"
-          onPointerDown={(event) => {
-            event.stopPropagation();
-            handlers.onTrimPointerDown(event, card.clipId, lane, edge);
-          }}
-        />
-      ))}
+      {(wide || trimming) &&
+        (['in', 'out'] as const).map((edge) => (
+          <span
+            key={edge}
+            className="timelineTrimHandle"
+            data-side={edge}
+            title={t(edge === 'in' ? 'timeline.card.trimStart' : 'timeline.card.trimEnd')}
+            aria-hidden="true"
+            onPointerDown={(event) => {
+              event.stopPropagation();
+              if (event.button === 0) pressTrim();
+              handlers.onTrimPointerDown(event, card.clipId, lane, edge);
+            }}
+          />
+        ))}
       <Diamonds
+        t={t}
         times={lane === 'audio' ? card.volumeKeyframeTimes : [...(card.keyframeTimes ?? []), ...(combined ? (card.volumeKeyframeTimes ?? []) : [])]}
         card={card}
         lane={lane}
@@ -400,20 +441,22 @@ function ClipCardView(props: CardProps) {
         keys={props.keys}
         handlers={handlers}
       />
-      <span className="timelineClipBadges">
-        {props.threatened && (
-          <span className="timelineClipBadge" data-threat-badge="">
-            🗑
-          </span>
-        )}
-        {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}
-        {card.freeze && (
-          <span className="timelineClipBadge" data-freeze="">
-            ❄
-          </span>
-        )}
-        {card.speed !== undefined && !(card.speedBar && (lane === 'video' || card.linked)) && <span className="timelineClipBadge">{`${card.speed}%`}</span>}
-      </span>
+      {(props.threatened || props.groupLead || card.freeze || speedBadge) && (
+        <span className="timelineClipBadges">
+          {props.threatened && (
+            <span className="timelineClipBadge" data-threat-badge="">
+              🗑
+            </span>
+          )}
+          {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}
+          {card.freeze && (
+            <span className="timelineClipBadge" data-freeze="">
+              ❄
+            </span>
+          )}
+          {speedBadge && <span className="timelineClipBadge">{`${card.speed}%`}</span>}
+        </span>
+      )}
     </button>
   );
 }

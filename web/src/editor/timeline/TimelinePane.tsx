@@ -22,7 +22,7 @@ import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
 import { resizeChanges, resizedTotal, transitionEdgesOf, withoutGroupJoins, type TransitionEdges } from './transitionBlocks';
 import type { CardFades } from './TransitionBlocks';
 import { fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
-import { clipEdgeFrom, splitPossibleAt } from './keySelection';
+import { clipEdgeFrom, clipEdgeSpan, hasClipEdgeFrom, splitPossibleAt } from './keySelection';
 import { closeAllGaps, groupIsBlock } from './timelineCommands';
 import { GroupSlabs } from './GroupSlabs';
 import { groupKeyDiamonds, groupKeyframeMarks, groupMembers, groupSlabs, withOpenGroupApart, withWholeGroups, type GroupCard, type GroupSlab } from './groupSlabs';
@@ -227,7 +227,8 @@ export function TimelinePane({ active }: PaneProps) {
     const next = cardWindow(view.scrollLeft, view.width, view.pxPerSec);
     setMountWindow((current) => (current.key === next.key ? current : next));
   }, [viewport]);
-  useLayoutEffect(publish, [publish, pxPerSec, width, baseWidth]);
+  // After every zoom request too: the window it set ahead is checked against where the view is.
+  useLayoutEffect(publish, [publish, pxPerSec, width, baseWidth, zoom]);
 
   // ---- zoom with a kept anchor ----
   const pendingAnchor = useRef<ZoomAnchor | null>(null);
@@ -238,7 +239,13 @@ export function TimelinePane({ active }: PaneProps) {
       if (!(d > 0) || !element) return;
       const target = next === null ? l.fit : clampZoom(next, l, z);
       if ((next === null) === (z === null) && Math.abs(target - current) < 1e-9) return;
-      pendingAnchor.current = anchor ?? toolbarAnchor(ws.playhead.get(), element.scrollLeft, element.clientWidth, current);
+      const kept = anchor ?? toolbarAnchor(ws.playhead.get(), element.scrollLeft, element.clientWidth, current);
+      pendingAnchor.current = kept;
+      // The window the anchor will scroll to is known now: the zoom's one render draws its cards,
+      // and the scroll that follows finds them in place instead of rendering the pane again.
+      const nextWidth = next === null ? Math.round(live.current.baseWidth) : contentWidth(target, d);
+      const nextWindow = cardWindow(anchorScroll(kept, nextWidth, d, element.clientWidth), element.clientWidth, target);
+      setMountWindow((shown) => (shown.key === nextWindow.key ? shown : nextWindow));
       setZoom(next === null ? null : target);
     },
     [ws.playhead],
@@ -337,12 +344,13 @@ export function TimelinePane({ active }: PaneProps) {
   // ---- playhead ----
   // The toolbar's split and jumps follow where the playhead stands; the pane redraws only when
   // one of them changes, not on every tick of playback.
+  const edgeSpan = useMemo(() => clipEdgeSpan(committedRanges), [committedRanges]);
   const playheadFlags = useSyncExternalStore(
     (listener) => ws.playhead.subscribe(listener),
     () => {
       const time = ws.playhead.get();
       const flag = (on: boolean) => (on ? '1' : '0');
-      return flag(splitPossibleAt(committedRanges, time)) + flag(clipEdgeFrom(committedRanges, time, -1) !== null) + flag(clipEdgeFrom(committedRanges, time, 1) !== null);
+      return flag(splitPossibleAt(committedRanges, time)) + flag(hasClipEdgeFrom(edgeSpan, time, -1)) + flag(hasClipEdgeFrom(edgeSpan, time, 1));
     },
   );
   const playheadLine = useRef<HTMLDivElement>(null);
@@ -1008,6 +1016,7 @@ export function TimelinePane({ active }: PaneProps) {
     return (
       <ClipCard
         key={`${lane}:${c.clipId}`}
+        t={t}
         card={c}
         lane={lane}
         combined={lane === 'video' && isCombined(c, sets.inCard)}

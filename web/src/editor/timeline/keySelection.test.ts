@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clipEdgeFrom, frameAt, keyframeFrom, neighbourClip, playheadSideSelection } from './keySelection';
+import { clipEdgeFrom, clipEdgeSpan, frameAt, hasClipEdgeFrom, keyframeFrom, neighbourClip, playheadSideSelection } from './keySelection';
 import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
 
 /** "id@start-end[/v<track>][/unlinked][/a<offset>]" cards; unlinked ones carry their sound on audio track 0. */
@@ -60,6 +60,24 @@ describe('playhead keys', () => {
     ['none before the first', 0, -1, null],
   ])('jumps to the %s', (_, time, direction, edge) => {
     expect(clipEdgeFrom(ranges(line), time, direction as 1 | -1)).toBe(edge);
+  });
+
+  it.each([
+    ['the storyline and an upper track', line],
+    ['a detached sound moved past its picture', 'c1@0-2/unlinked/a3 c2@2-4'],
+  ])('offers a jump either way exactly when one would land, over %s', (_, cards) => {
+    const all = ranges(cards);
+    const span = clipEdgeSpan(all);
+    for (const time of [-1, 0, 1e-7, 1, 2, 4.5, 5 - 1e-7, 5, 7 - 1e-7, 7, 8]) {
+      for (const direction of [-1, 1] as const) {
+        expect(hasClipEdgeFrom(span, time, direction), `${time} ${direction}`).toBe(clipEdgeFrom(all, time, direction) !== null);
+      }
+    }
+  });
+
+  it('offers no jump on an empty timeline', () => {
+    expect(clipEdgeSpan([])).toBeNull();
+    expect(hasClipEdgeFrom(null, 0, 1) || hasClipEdgeFrom(null, 0, -1)).toBe(false);
   });
 
   it.each([

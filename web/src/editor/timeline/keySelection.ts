@@ -61,6 +61,24 @@ export function clipEdgeFrom(ranges: readonly TimelineClipRange[], time: number,
   return found ?? null;
 }
 
+/**
+ * The first and last clip edge, or null without clips: whether the playhead has an edge before
+ * (first < time) or after it (last > time) without sorting every edge on each playhead tick.
+ */
+export function clipEdgeSpan(ranges: readonly TimelineClipRange[]): { first: number; last: number } | null {
+  let first = Infinity;
+  let last = -Infinity;
+  for (const item of laneItems(ranges)) {
+    first = Math.min(first, item.start, item.end);
+    last = Math.max(last, item.start, item.end);
+  }
+  return first <= last ? { first, last } : null;
+}
+
+/** Whether clipEdgeFrom finds an edge that way from the time. */
+export const hasClipEdgeFrom = (span: { first: number; last: number } | null, time: number, direction: -1 | 1): boolean =>
+  span !== null && (direction === 1 ? span.last > time + EDGE : span.first < time - EDGE);
+
 /** One frame of the clip under the time (its source's rate, 30 fps when unknown or in a gap), seconds. */
 export function frameAt(ranges: readonly TimelineClipRange[], time: number, frameRateOf: (sourceId: string) => number | undefined): number {
   const under = ranges.find((r) => !r.lifted && time >= r.start - EDGE && time < r.end - EDGE) ?? ranges.find((r) => time >= r.start - EDGE && time < r.end - EDGE);

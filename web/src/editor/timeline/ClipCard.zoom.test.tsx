@@ -1,0 +1,111 @@
+import type { i18n, TFunction } from 'i18next';
+import { Profiler } from 'react';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import type { ProjectClip } from '../../project/model/clips';
+import editor from '../../locales/en/editor.json';
+import { englishTexts } from '../../testing/i18n';
+import '../../testing/pointerEvent';
+import { actAsync, render, type Rendered } from '../../testing/render';
+import { ClipCard, type CardHandlers } from './ClipCard';
+import { timelineCards, timelineRanges } from './timelineModel';
+import { TimelineViewportStore } from './viewportStore';
+
+let texts: i18n;
+let shown: Rendered | null = null;
+beforeAll(async () => {
+  texts = await englishTexts('editor', editor);
+});
+afterEach(async () => {
+  await shown?.unmount();
+  shown = null;
+});
+
+const clip = (id: string, seconds: number): ProjectClip => ({ id, sourceId: 's1', in: 0, out: seconds, transcript: null, mask: null, trimmedGaps: [] });
+// A 1 s clip beside a 10 s one: at 10 px/s the first is 10 px wide, the second 100 px.
+const cards = timelineCards(timelineRanges([clip('short', 1), clip('long', 10)], [], 0), 11);
+
+function handlers(): CardHandlers {
+  const none = () => undefined;
+  return {
+    onPointerDown: none,
+    onTrimPointerDown: vi.fn(),
+    onSpeedPointerDown: none,
+    onContextMenu: none,
+    onKeyboardClick: none,
+    onEscape: none,
+    onOpenInspector: none,
+    register: none,
+    onTransitionPointerDown: none,
+    onTransitionDoubleClick: none,
+    onTransitionContextMenu: none,
+    onTransitionResizeDown: none,
+    onKeyPointerDown: none,
+    onKeyKeyDown: none,
+    onKeyContextMenu: none,
+    onLocateFile: none,
+  };
+}
+
+async function mount(pxPerSec: number) {
+  const viewport = new TimelineViewportStore({ scrollLeft: 0, width: 800, pxPerSec });
+  const bundle = handlers();
+  const renders = new Map<string, number>();
+  const count = (id: string) => renders.set(id, (renders.get(id) ?? 0) + 1);
+  const t = texts.getFixedT('en', 'editor') as TFunction<'editor'>;
+  shown = await render(
+    <>
+      {cards.map((card) => (
+        <Profiler key={card.clipId} id={card.clipId} onRender={count}>
+          <ClipCard
+            t={t}
+            card={card}
+            lane="video"
+            combined={false}
+            selected={false}
+            edge="solo"
+            overlap={false}
+            missingName={null}
+            groupLead={false}
+            groupClosed={false}
+            waveform={undefined}
+            detail={undefined}
+            sourceDuration={20}
+            strip={undefined}
+            viewport={viewport}
+            handlers={bundle}
+          />
+        </Profiler>
+      ))}
+    </>,
+  );
+  const zoom = (px: number) => actAsync(() => viewport.set({ ...viewport.get(), pxPerSec: px }));
+  return { zoom, renders, bundle };
+}
+
+const handlesOf = (clipId: string) => document.querySelectorAll(`[data-clip-id="${clipId}"] .timelineTrimHandle`).length;
+const pointer = (type: string) => new PointerEvent(type, { bubbles: true, button: 0 });
+
+describe('trim handles of a card', () => {
+  it('show only on cards at least 24 px wide, and a zoom redraws only the cards it takes across', async () => {
+    const { zoom, renders } = await mount(10);
+    expect([handlesOf('short'), handlesOf('long')]).toEqual([0, 2]);
+    const before = new Map(renders);
+    await zoom(30);
+    expect([handlesOf('short'), handlesOf('long')]).toEqual([2, 2]);
+    expect(renders.get('long')).toBe(before.get('long'));
+    expect(renders.get('short')).toBe(before.get('short')! + 1);
+    await zoom(23.9);
+    expect([handlesOf('short'), handlesOf('long')]).toEqual([0, 2]);
+  });
+
+  it('stay while one of them is held, and go when the pointer is released', async () => {
+    const { zoom, bundle } = await mount(30);
+    const handle = document.querySelector<HTMLElement>('[data-clip-id="short"] .timelineTrimHandle[data-side="out"]')!;
+    await actAsync(() => handle.dispatchEvent(pointer('pointerdown')));
+    expect(bundle.onTrimPointerDown).toHaveBeenCalledWith(expect.anything(), 'short', 'video', 'out');
+    await zoom(10);
+    expect(handlesOf('short')).toBe(2);
+    await actAsync(() => window.dispatchEvent(pointer('pointerup')));
+    expect(handlesOf('short')).toBe(0);
+  });
+});
