@@ -1,12 +1,13 @@
 // The transport's "More" button: its menu exports the frame, opens the project canvas settings and,
 // when the bar is too narrow to show the zoom button, takes over its zoom steps.
 
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { shortcutText } from '../../shell/shortcuts/shortcutMap';
-import { focusMenuItem, useMenuDismiss, useMenuPosition } from '../../ui/menu';
+import { useMenuPosition } from '../../ui/menu';
 import { projectCanvasOpener } from '../canvas/ProjectCanvasButton';
 import { canZoomIn, canZoomOut } from './canvasZoom';
+import { useTransportMenu } from './transportMenu';
 import type { CanvasZoom } from './useCanvasZoom';
 
 const MENU_WIDTH = 220;
@@ -62,13 +63,7 @@ interface MoreMenuProps extends MoreButtonProps {
 
 function MoreMenu({ onExportFrame, exportFrameTitle, canExportFrame, canvasLabel, zoom, zoomFolded, anchor, onClose }: MoreMenuProps) {
   const { t } = useTranslation('editor');
-  const menu = useRef<HTMLDivElement | null>(null);
-  useMenuDismiss({
-    menu,
-    onClose: () => onClose(false),
-    onEscape: () => onClose(true),
-    ignore: (target) => target instanceof Node && anchor.current?.contains(target) === true,
-  });
+  const { menu, onKeyDown } = useTransportMenu(anchor, onClose);
   // Below the button, its right edge on the button's.
   useMenuPosition({
     menu,
@@ -80,9 +75,6 @@ function MoreMenu({ onExportFrame, exportFrameTitle, canExportFrame, canvasLabel
       return r ? { x: r.right - (menu.current?.offsetWidth || MENU_WIDTH), y: r.bottom + MENU_GAP } : null;
     },
   });
-  useEffect(() => {
-    menu.current?.querySelector<HTMLElement>('[role="menuitem"]:not(:disabled)')?.focus();
-  }, []);
   const act = (run: () => void, refocus = true) => () => {
     onClose(refocus);
     run();
@@ -96,9 +88,7 @@ function MoreMenu({ onExportFrame, exportFrameTitle, canExportFrame, canvasLabel
       role="menu"
       className="lq-menu lq-transport-more-menu"
       aria-label={t('preview.more')}
-      onKeyDown={(event) => {
-        if (focusMenuItem(menu.current, event.key) >= 0) event.preventDefault();
-      }}
+      onKeyDown={onKeyDown}
     >
       <button
         type="button"

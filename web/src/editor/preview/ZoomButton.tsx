@@ -1,10 +1,10 @@
 // The transport's canvas zoom button: it names the zoom as a share of fit, and its menu steps in and
 // out through the presets, goes back to fit or jumps to a few common zooms.
 
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { focusMenuItem, useMenuDismiss } from '../../ui/menu';
 import { canZoomIn, canZoomOut, MENU_PRESETS, zoomPercent } from './canvasZoom';
+import { useTransportMenu } from './transportMenu';
 import type { CanvasZoom } from './useCanvasZoom';
 
 export function ZoomButton({ zoom }: { zoom: CanvasZoom }) {
@@ -49,16 +49,7 @@ interface ZoomMenuProps {
 
 function ZoomMenu({ zoom, anchor, onClose }: ZoomMenuProps) {
   const { t } = useTranslation('editor');
-  const menu = useRef<HTMLDivElement | null>(null);
-  useMenuDismiss({
-    menu,
-    onClose: () => onClose(false),
-    onEscape: () => onClose(true),
-    ignore: (target) => target instanceof Node && anchor.current?.contains(target) === true,
-  });
-  useEffect(() => {
-    menu.current?.querySelector<HTMLElement>('[role="menuitem"]:not(:disabled)')?.focus();
-  }, []);
+  const { menu, onKeyDown } = useTransportMenu(anchor, onClose);
   const act = (run: () => void) => () => {
     run();
     onClose(true);
@@ -69,9 +60,7 @@ function ZoomMenu({ zoom, anchor, onClose }: ZoomMenuProps) {
       role="menu"
       className="lq-menu lq-transport-zoom-menu"
       aria-label={t('preview.zoomMenu')}
-      onKeyDown={(event) => {
-        if (focusMenuItem(menu.current, event.key) >= 0) event.preventDefault();
-      }}
+      onKeyDown={onKeyDown}
     >
       <button type="button" role="menuitem" className="lq-menu-item" disabled={!canZoomIn(zoom.view)} onClick={act(() => zoom.zoomIn())}>
         {t('preview.zoomIn')}

@@ -74,22 +74,9 @@ export function TimelineScrollbar(props: { viewport: TimelineViewportStore; lane
         aria-valuenow={thumb.percent}
         style={{ left: `${thumb.left * 100}%`, width: `${thumb.width * 100}%` }}
         onPointerDown={(event) => {
-          if (event.button !== 0) return;
-          event.preventDefault();
-          const target = event.currentTarget;
-          const bar = target.parentElement!.getBoundingClientRect().width;
-          const startX = event.clientX;
+          const bar = event.currentTarget.parentElement!.getBoundingClientRect().width;
           const startScroll = viewport.get().scrollLeft;
-          target.setPointerCapture(event.pointerId);
-          const move = (e: PointerEvent) => scrollTo(startScroll + ((e.clientX - startX) * laneWidth) / Math.max(1, bar));
-          const end = () => {
-            target.removeEventListener('pointermove', move);
-            target.removeEventListener('pointerup', end);
-            target.removeEventListener('pointercancel', end);
-          };
-          target.addEventListener('pointermove', move);
-          target.addEventListener('pointerup', end);
-          target.addEventListener('pointercancel', end);
+          followThumbDrag(event, 'x', (travel) => scrollTo(startScroll + (travel * laneWidth) / Math.max(1, bar)));
         }}
         onKeyDown={(event) => {
           if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
@@ -101,6 +88,25 @@ export function TimelineScrollbar(props: { viewport: TimelineViewportStore; lane
       />
     </div>
   );
+}
+
+/** Follows a left-button drag of a scrollbar's thumb, handing `follow` the pointer's travel along the bar. */
+function followThumbDrag(event: React.PointerEvent<HTMLElement>, axis: 'x' | 'y', follow: (travel: number) => void) {
+  if (event.button !== 0) return;
+  event.preventDefault();
+  const target = event.currentTarget;
+  const along = (e: { clientX: number; clientY: number }) => (axis === 'x' ? e.clientX : e.clientY);
+  const start = along(event);
+  target.setPointerCapture(event.pointerId);
+  const move = (e: PointerEvent) => follow(along(e) - start);
+  const end = () => {
+    target.removeEventListener('pointermove', move);
+    target.removeEventListener('pointerup', end);
+    target.removeEventListener('pointercancel', end);
+  };
+  target.addEventListener('pointermove', move);
+  target.addEventListener('pointerup', end);
+  target.addEventListener('pointercancel', end);
 }
 
 const TRACK_KEY_STEP = 56;
@@ -214,22 +220,9 @@ export function TrackScrollbar({ scroller }: { scroller: RefObject<HTMLElement |
         aria-valuenow={maxScroll > 0 ? Math.round((box.scrollTop / maxScroll) * 100) : 0}
         style={{ top: `${thumb.top * 100}%`, height: `${thumb.height * 100}%` }}
         onPointerDown={(event) => {
-          if (event.button !== 0) return;
-          event.preventDefault();
-          const target = event.currentTarget;
-          const startY = event.clientY;
           const startScroll = scroller.current?.scrollTop ?? 0;
           const perPx = (box.scrollHeight - (box.clientHeight - barHeight)) / Math.max(1, barHeight);
-          target.setPointerCapture(event.pointerId);
-          const move = (e: PointerEvent) => scrollTo(startScroll + (e.clientY - startY) * perPx);
-          const end = () => {
-            target.removeEventListener('pointermove', move);
-            target.removeEventListener('pointerup', end);
-            target.removeEventListener('pointercancel', end);
-          };
-          target.addEventListener('pointermove', move);
-          target.addEventListener('pointerup', end);
-          target.addEventListener('pointercancel', end);
+          followThumbDrag(event, 'y', (travel) => scrollTo(startScroll + travel * perPx));
         }}
         onKeyDown={(event) => {
           if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
