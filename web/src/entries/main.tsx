@@ -1,19 +1,30 @@
 // The shared entry of "index.html" and "recorder.html": the theme, the page's texts, then the
 // interface of this window (the main window's App, the recorder settings card or the export card).
-// The parts that plug into those interfaces come as their own chunks, fetched beside the first
-// render rather than compiled before it; the main window's frame follows them.
 
 import '../styles/shell.css';
 import '../styles/kit.css';
 import '../styles/app.css';
 import '@fontsource-variable/inter';
-import { lazy, StrictMode, Suspense, type ComponentType } from 'react';
+import { StrictMode, type ComponentType } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 import { isDesktop } from '../core';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
-import { AppLoading } from '../shell/AppLoading';
-import { fillSlotsFrom, loadPageSlot, slotsFilled } from '../shell/slots';
+import '../home/slot';
+import '../home/packagesSlot';
+import '../editor/slot';
+import '../recording/flow/slot';
+import '../transcription/settingsSlot';
+import '../updater/slots';
+import '../usageStats/slots';
+import '../assistant/slot';
+import '../transcription/slots';
+import '../recorderSettings/slot';
+import '../recording/camera/slot';
+import '../recording/browser/slot';
+import { sweepCacheAfterFirstPaint } from '../media/previewCache';
+import { App } from '../shell/App';
+import { loadPageSlot } from '../shell/slots';
 import { installWarningThrottle } from '../shell/warningThrottle';
 import { initAppearance, subscribeAppearance } from '../theme/appearance';
 import { applyWindowColor, pageBackground, revealMainWindow, saveWindowBackground } from '../theme/windowBackground';
@@ -23,48 +34,8 @@ import { SnackbarProvider } from '../ui/snackbar';
 import { interfaceFontReady } from './fontReady';
 import { ROUTE_NAMESPACES, sharedEntryRoute } from './route';
 
-// The main window is shown once its page has loaded, so its slot chunks start only after the
-// load and never hold it up; the other windows' interfaces are slots themselves.
-const route = sharedEntryRoute();
-const pageLoaded = (): Promise<void> =>
-  route !== 'main' || document.readyState === 'complete'
-    ? Promise.resolve()
-    : new Promise((resolve) => window.addEventListener('load', () => resolve(), { once: true }));
-
-fillSlotsFrom(
-  pageLoaded().then(() =>
-    Promise.all([
-      import('../home/slot'),
-      import('../home/packagesSlot'),
-      import('../editor/slot'),
-      import('../recording/flow/slot'),
-      import('../transcription/settingsSlot'),
-      import('../updater/slots'),
-      import('../usageStats/slots'),
-      import('../assistant/slot'),
-      import('../transcription/slots'),
-      import('../recorderSettings/slot'),
-      import('../recording/camera/slot'),
-      import('../recording/browser/slot'),
-    ]),
-  ),
-);
-
-// The frame reads its entries when its module loads, so it is fetched once they are filled.
-const App = lazy(async () => {
-  await slotsFilled();
-  return { default: (await import('../shell/App')).App };
-});
-
-function MainWindow() {
-  return (
-    <Suspense fallback={<AppLoading />}>
-      <App />
-    </Suspense>
-  );
-}
-
 initAppearance();
+const route = sharedEntryRoute();
 const localizationTask = (async () => {
   initializeLocalization(ROUTE_NAMESPACES[route]);
   await whenLocalizationReady();
@@ -109,14 +80,8 @@ async function mountMain(): Promise<void> {
       void saveWindowBackground(next);
     });
     await Promise.all([interfaceFontReady(), localizationTask]);
-    render(MainWindow);
-    if (isDesktop()) {
-      void import('../media/previewCache').then(
-        ({ sweepCacheAfterFirstPaint }) => sweepCacheAfterFirstPaint(),
-        (error: unknown) => console.warn('[cache] sweep failed', error),
-      );
-    }
-    await slotsFilled();
+    render(App);
+    if (isDesktop()) sweepCacheAfterFirstPaint();
   } catch (error) {
     void revealMainWindow(null);
     throw new Error(`[main] could not load the app: ${String(error)}`);

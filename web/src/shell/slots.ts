@@ -2,7 +2,6 @@
 // view and the projects home, the editor, the title bar's menus, export action and update notices,
 // the assistants' presence, and the application dialogs. A part fills its entry here; the frame
 // renders nothing for an entry that is still empty and takes the neutral value of a missing hook.
-// The frame reads its entries once, when its module loads, so it loads after `slotsFilled`.
 
 import type { ComponentType } from 'react';
 import type { AppDialogState } from './appDialogs';
@@ -126,25 +125,10 @@ export interface PageSlots {
 
 export const pageSlots: PageSlots = {};
 
-// The modules that fill the entries may arrive after the page's first render; until they have
-// run, an ask for an entry waits for them rather than finding it empty.
-let filling: Promise<unknown> = Promise.resolve();
-
-/** Marks the entries as being filled by `modules` (the page's slot modules as they load). */
-export function fillSlotsFrom(modules: Promise<unknown>): void {
-  filling = modules;
-}
-
-/** Resolves once the slot modules have run; rejects when one of them could not load. */
-export async function slotsFilled(): Promise<void> {
-  await filling;
-}
-
 /** Loads a page's interface; an empty entry fails like a module that cannot load. */
 export async function loadPageSlot(
   name: keyof PageSlots,
 ): Promise<ComponentType<Record<string, never>>> {
-  await slotsFilled();
   const load = pageSlots[name];
   if (!load) throw new Error(`${name} is not part of this build`);
   return (await load()).default;
