@@ -64,15 +64,21 @@ async function stopAfterSeconds(started, seconds, what) {
 // A corner of the desktop's display.
 const screenRequest = (name) => screenTakeRequest(desktop.env.DISPLAY, path.join(takes, name));
 
-// The peak level in dB of audio stream `index` of `file`, by ffmpeg's astats (which reports on
-// standard error).
-const peakDb = (file, index) => {
-  const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-i', file, '-map', `0:a:${index}`,
+// A level in dB of audio stream `index` of `file` by ffmpeg's astats (which reports on standard
+// error): its peak, or its RMS level over a stretch.
+const levelDb = (file, index, { measure = 'Peak', from = null, to = null } = {}) => {
+  const stretch = from === null ? [] : ['-ss', String(from), '-to', String(to)];
+  const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-nostats', ...stretch, '-i', file, '-map', `0:a:${index}`,
     '-af', 'astats=measure_perchannel=none', '-f', 'null', '-'], { encoding: 'utf8' });
-  const match = /Peak level dB:\s*(-?[\d.]+)/.exec(stderr);
+  const match = new RegExp(`${measure} level dB:\\s*(-?[\\d.]+)`).exec(stderr);
   assert.ok(match, `astats of stream ${index}: ${stderr.slice(-500)}`);
   return Number(match[1]);
 };
+const peakDb = (file, index) => levelDb(file, index);
+// A tone in a lossy stream is read by its RMS level over a steady stretch (a sine's RMS stands 3 dB
+// below its peak): the coded peak can stand a decibel or two above the tone wherever the wave has a
+// small step, which the RMS level does not feel.
+const sineLevelDb = (file, index) => levelDb(file, index, { measure: 'RMS', from: 1, to: 2.5 }) + 3.01;
 
 const videoPackets = (file) =>
   Number(execFileSync('ffprobe', ['-v', 'error', '-count_packets', '-select_streams', 'v:0',
@@ -353,9 +359,9 @@ test('a take built by the pages for the display and both sounds, with the picked
   ]);
   assert.deepEqual([streams[0].pix_fmt, streams[0].color_primaries], ['yuv420p', 'bt709']);
   assert.ok(videoPackets(outputPath) >= 90);
-  const [mic, computer] = [peakDb(outputPath, 0), peakDb(outputPath, 1)];
-  assert.ok(Math.abs(mic - -12) < 1.5, `the microphone peaks at ${mic} dB`);
-  assert.ok(Math.abs(computer - -6) < 1.5, `the computer sound peaks at ${computer} dB`);
+  const [mic, computer] = [sineLevelDb(outputPath, 0), sineLevelDb(outputPath, 1)];
+  assert.ok(Math.abs(mic - -12) < 1.5, `the microphone's tone stands at ${mic} dB`);
+  assert.ok(Math.abs(computer - -6) < 1.5, `the computer sound's tone stands at ${computer} dB`);
 });
 
 test('the sound devices, access and privacy answers of this system', async () => {
