@@ -189,19 +189,29 @@ export async function press(page, what, selector, text) {
   }
 }
 
-/** Answers the file dialog the application opens next by typing `file` into its name field. */
+/**
+ * Answers the file dialog the application opens next by typing `file` into its name field. Under
+ * load the dialog's completer can pop up just as Return is pressed and take that key for itself, or
+ * keys typed before the name field has the focus go astray; so the answer is typed again, whole,
+ * until the dialog has gone.
+ */
 export async function answerFileDialog(desktop, app, file) {
   const main = await desktop.mainWindow();
-  const dialog = await waitFor('the file dialog', () =>
-    desktop
-      .x('xdotool', ['search', '--onlyvisible', '--pid', String(app.child.pid), '--name', '.'])
-      .split('\n')
-      .find((id) => id && id !== main),
-  );
-  desktop.x('xdotool', ['windowactivate', '--sync', dialog]);
-  desktop.x('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
-  desktop.x('xdotool', ['type', '--delay', '5', file]);
-  desktop.x('xdotool', ['key', 'Return']);
+  const visible = () =>
+    desktop.x('xdotool', ['search', '--onlyvisible', '--pid', String(app.child.pid), '--name', '.']).split('\n');
+  const dialog = await waitFor('the file dialog', () => visible().find((id) => id && id !== main));
+  for (let attempt = 1; ; attempt += 1) {
+    desktop.x('xdotool', ['windowactivate', '--sync', dialog]);
+    desktop.x('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
+    desktop.x('xdotool', ['type', '--delay', '5', file]);
+    desktop.x('xdotool', ['key', 'Return']);
+    try {
+      await waitFor('the file dialog to close', () => !visible().includes(dialog), 4_000);
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
 }
 
 function readLine(stream, what) {
