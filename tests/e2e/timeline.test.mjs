@@ -43,6 +43,8 @@
 // Last the lane's own nodes: a muted sound's badge, a gap titled with its length, trim handles titled
 // for their side, the track bar of rows that overflow a short timeline, the threat shown on the
 // selected card while Delete is pointed at, and the toolbar's Text adding a text at the playhead.
+// Then empty timeline: the hatch over a stretch where nothing plays closing it on every track, and the
+// button of a row that holds nothing closing the row, each taken back by Ctrl+Z.
 // Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point
 // of their target that no notice covers (see `pointOn`).
 
@@ -70,6 +72,7 @@ let stackedProject;
 let voiceProject;
 let trioProject;
 let viewProject;
+let spaceProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -186,6 +189,11 @@ before(async () => {
       { id: 'u1', out: 1, connectStartSec: 0.5, videoTrack: 1 },
       { id: 'u2', out: 1, connectStartSec: 0.5, videoTrack: 2 },
     ],
+  });
+  // A second of empty space between two clips, and a clip on video track 2 over the first with
+  // nothing on track 1.
+  spaceProject = writeTalk('space', 'Space talk', [{ id: 'c1', gapAfterSec: 1 }, { id: 'c2' }], {
+    lifted: [{ id: 'u1', out: 1, connectStartSec: 0.5, videoTrack: 2 }],
   });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
@@ -1493,4 +1501,63 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
   await waitFor('a text card added at the playhead', async () => (await texts()) === before + 1);
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the text taken back', async () => (await texts()) === before);
+});
+
+test('the hatch over empty space closes it on every track, an empty row's button closes the row, and Ctrl+Z takes each back', async () => {
+  // The magnet would close the space as the project opens: it is off since the test before.
+  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]')?.getAttribute('aria-pressed') ?? null`);
+  await waitFor('the toolbar', async () => (await magnet()) !== null, 30_000);
+  if ((await magnet()) === 'true') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
+  await waitFor('the magnet off', async () => (await magnet()) === 'false');
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Space talk');
+  await waitFor('two storyline clips and one on video track 2', async () => (await shape()) === 'c1@0 c2@0 u1@2', 30_000);
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const empties = () =>
+    page.evaluate(`(() => {
+      const inner = document.querySelector('.timelineInner');
+      return {
+        hatches: [...document.querySelectorAll('.timelineEmptyGap')].map((h) => h.dataset.start + '-' + h.dataset.end),
+        buttons: [...document.querySelectorAll('button.timelineEmptyDelete')].map((b) => b.getAttribute('aria-label') + ' | ' + b.title),
+        emptyRows: [...document.querySelectorAll('[data-empty-track]')].map((r) => r.dataset.videoTrack ?? 'a' + r.dataset.audioTrack),
+        rowMask: getComputedStyle(inner).getPropertyValue('--empty-gap-row-mask'),
+      };
+    })()`);
+  await waitFor('the hatch and the empty row', async () => (await empties()).hatches.length === 1);
+  const shown = await empties();
+  assert.deepEqual(shown.hatches, ['2-3']);
+  assert.deepEqual(shown.emptyRows, ['1']);
+  assert.deepEqual(shown.buttons.sort(), [
+    'Delete 1.0s gap | Delete 1.0s gap — closes the space on every track',
+    'Delete video track 2 | Delete video track 2 — closes the empty row',
+  ]);
+  assert.match(shown.rowMask, /transparent/, 'the hatch masked over the empty row');
+
+  const saved = () => JSON.parse(readFileSync(spaceProject, 'utf8')).transcript;
+  const clickOn = async (selector) => {
+    const { x, y } = await pointOn(selector);
+    for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+      await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+    }
+  };
+  // The space goes from every track: the second clip follows the first, the upper clip stays.
+  await clickOn('button.timelineEmptyDelete[aria-label="Delete 1.0s gap"]');
+  await waitFor('the space closed in the project file', async () => {
+    const t = saved();
+    return !(t.clips[0].gapAfterSec > 0) && t.liftedClips[0].connectStartSec === 0.5;
+  });
+  await waitFor('no hatch left', async () => (await empties()).hatches.length === 0);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the space back in the project file', async () => saved().clips[0].gapAfterSec === 1);
+  await waitFor('the hatch back', async () => (await empties()).hatches.length === 1);
+
+  // The empty row goes: the clip on video track 3 above it moves down into its place.
+  await clickOn('button.timelineEmptyDelete[aria-label="Delete video track 2"]');
+  await waitFor('the upper clip on video track 1', async () => (await shape()) === 'c1@0 c2@0 u1@1');
+  await waitFor('the track closed in the project file', async () => saved().liftedClips[0].videoTrack === 1);
+  assert.deepEqual((await empties()).emptyRows, [], 'no empty row left');
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the upper clip back on video track 2', async () => (await shape()) === 'c1@0 c2@0 u1@2');
+  await waitFor('the track back in the project file', async () => saved().liftedClips[0].videoTrack === 2);
 });

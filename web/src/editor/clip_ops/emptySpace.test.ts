@@ -5,6 +5,7 @@ import {
   GAP_NEEDS_CLIP,
   GAP_OVER_HOUR,
   closeAllEmptySpace,
+  closeEmptySpace,
   closeEmptyStretch,
   closeEmptyStretches,
   insertGap,
@@ -106,6 +107,25 @@ describe('closeEmptyStretch', () => {
     expect(result.count).toBe(2);
     expect(result.closed).toBe(2);
     expect(result.clips.map((c) => c.gapAfterSec)).toEqual([undefined, undefined, undefined]);
+  });
+});
+
+describe('closeEmptySpace', () => {
+  it('closes the stretch on every track: what follows moves earlier', () => {
+    const result = closeEmptySpace(storyline, 0, above, 4, 6)!;
+    expect(result.closed).toBe(2);
+    expect(result.clips[0].gapAfterSec ?? 0).toBe(0);
+    expect(result.lifted.map((c) => c.connectStartSec)).toEqual([5, 1]);
+  });
+
+  const earlySound = [storyline[0], clip('c2', 0, 4, { linked: false, audioOffsetSec: -1.5 })];
+  it.each([
+    ['an upper-track clip plays inside it', storyline, [...above, lifted('l2', 4.5, 1)], 4, 6],
+    ['a detached sound plays inside it', earlySound, above, 4, 6],
+    ['nothing plays after it', storyline, above, 11, 12],
+    ['it has no length', storyline, above, 5, 5],
+  ])('refuses a stretch where %s', (_name, clips, layers, start, end) => {
+    expect(closeEmptySpace(clips, 0, layers, start, end)).toBeUndefined();
   });
 });
 

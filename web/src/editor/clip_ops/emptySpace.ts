@@ -179,6 +179,37 @@ export function insertGap(
 const overlapsRegion = (interval: { start: number; end: number }, start: number, end: number) =>
   Math.min(interval.end, end) - Math.max(interval.start, start) > EPSILON;
 
+/** Whether nothing plays in [start, end] and something plays after it. */
+function closableRegion(
+  clips: readonly ProjectClip[],
+  headGap: number,
+  lifted: readonly LiftedClip[],
+  start: number,
+  end: number,
+): boolean {
+  const covered = coveredIntervals(clips, headGap, lifted);
+  return (
+    !covered.some((interval) => overlapsRegion(interval, start, end)) &&
+    covered.some((interval) => interval.start >= end - EPSILON)
+  );
+}
+
+/**
+ * Takes the stretch [start, end] out of the timeline when nothing plays there and something
+ * follows it; undefined when either no longer holds (the stretch is stale).
+ */
+export function closeEmptySpace(
+  clips: readonly ProjectClip[],
+  headGap: number,
+  lifted: readonly LiftedClip[],
+  start: number,
+  end: number,
+): ClosedStretch | undefined {
+  if (!Number.isFinite(start) || !Number.isFinite(end) || !(end - start > EPSILON)) return undefined;
+  if (!closableRegion(clips, headGap, lifted, start, end)) return undefined;
+  return closeEmptyStretch(clips, headGap, lifted, start, end);
+}
+
 /** Changes an empty region of the timeline to last `seconds`, moving what follows it. */
 export function resizeEmptyRegion(
   clips: readonly ProjectClip[],
@@ -194,9 +225,7 @@ export function resizeEmptyRegion(
   if (!validGap(seconds)) return undefined;
   const change = seconds - (end - start);
   if (Math.abs(change) < EPSILON) return undefined;
-  const covered = coveredIntervals(clips, headGap, lifted);
-  if (covered.some((interval) => overlapsRegion(interval, start, end))) return undefined;
-  if (!covered.some((interval) => interval.start >= end - EPSILON)) return undefined;
+  if (!closableRegion(clips, headGap, lifted, start, end)) return undefined;
   if (change < 0) {
     const closed = closeEmptyStretch(clips, headGap, lifted, start + seconds, end);
     return closed && { clips: closed.clips, headGap: closed.headGap, lifted: closed.lifted };

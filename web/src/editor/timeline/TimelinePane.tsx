@@ -16,6 +16,8 @@ import { ClipCard, type CardHandlers, type CardKeys, type CardMark, type CardTra
 import { useKeyframeDrag } from './useKeyframeDrag';
 import { ClipMenu, type ClipMenuAt } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
+import { EmptySpaceButton, EmptySpaceHatch, EmptyTrackButton } from './EmptyLaneButtons';
+import { emptySpaceRanges, emptyTrackRows, rowMask, spaceMask } from './emptyLanes';
 import { TimelineMenu, type TimelineMenuAt } from './TimelineMenu';
 import { KeyframeMenu, type KeyframeMenuAt } from './KeyframeMenu';
 import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
@@ -1171,6 +1173,46 @@ export function TimelinePane({ active }: PaneProps) {
   const waveLane = waveShown ? <LiveWaveformLane pxPerSec={pxPerSec} playhead={ws.playhead} /> : null;
   const waveOwnRow = waveShown && !(rows.hasAudio && rows.audio.some((row) => row.track === wave.lane));
 
+  // ---- empty space and empty tracks ----
+  const emptySpaces = useMemo(() => emptySpaceRanges(ws.clips, ws.headGapSec, ws.liftedClips), [ws.clips, ws.headGapSec, ws.liftedClips]);
+  const emptyTracks = useMemo(
+    () => new Set(emptyTrackRows(rows.video, rows.hasAudio ? rows.audio : [], waveShown ? wave.lane : null).map((e) => `${e.lane}:${e.track}`)),
+    [rows, waveShown, wave.lane],
+  );
+  const anyDrag = drag.dragging || pool.over || gapResize !== null || Boolean(transitionDrop) || Boolean(heldBlock) || Boolean(keyDrag.preview);
+  const emptyShown = !anyDrag;
+  const inner = useRef<HTMLDivElement>(null);
+  // The hatch hides over the rows that are empty tracks, measured from below the ruler.
+  useLayoutEffect(() => {
+    const element = inner.current;
+    if (!element) return;
+    const measure = () => {
+      const top = element.getBoundingClientRect().top + RULER_HEIGHT;
+      const boxes = [...element.querySelectorAll<HTMLElement>('[data-empty-track]')].map((row) => {
+        const box = row.getBoundingClientRect();
+        return { top: box.top - top, bottom: box.bottom - top };
+      });
+      element.style.setProperty('--empty-gap-row-mask', rowMask(boxes));
+    };
+    measure();
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(measure) : null;
+    observer?.observe(element);
+    return () => observer?.disconnect();
+  }, [emptyTracks, emptySpaces, rows, emptyShown, captionLane.show, ranges.length > 0]);
+  const emptyTrackButton = (lane: Lane, track: number) => {
+    if (!emptyShown || !emptyTracks.has(`${lane}:${track}`)) return null;
+    const name = trackName(lane, track);
+    return (
+      <EmptyTrackButton
+        t={t}
+        trackText={t(`timeline.trackNames.${name.key}`, { number: name.number })}
+        mask={spaceMask(emptySpaces, duration)}
+        disabled={ws.busy}
+        onDelete={() => commands.handleDeleteEmptyTrack(lane, track)}
+      />
+    );
+  };
+
   // ---- groups ----
   const slabs = useMemo(() => {
     const members: GroupCard[] = [];
@@ -1289,7 +1331,7 @@ export function TimelinePane({ active }: PaneProps) {
         onPointerDown={startMarquee}
         onContextMenu={(event) => openSpaceMenu(event, null)}
       >
-        <div className="timelineInner" style={innerStyle}>
+        <div ref={inner} className="timelineInner" style={innerStyle}>
           <div className="timelineRuler" data-seekable="" onPointerDown={startScrub}>
             {ticks.map((tick) => (
               <span
@@ -1322,12 +1364,19 @@ export function TimelinePane({ active }: PaneProps) {
               data-attached-audio-row={row.attached || undefined}
               data-overlay-row={row.overlay || undefined}
               data-speed-row={row.speed || undefined}
+              data-empty-track={emptyTracks.has(`video:${row.track}`) || undefined}
             >
               {row.track === 0 && gapRegions}
+              {row.track === 0 &&
+                emptyShown &&
+                emptySpaces.map((space) => (
+                  <EmptySpaceButton key={space.start} t={t} space={space} disabled={ws.busy} onClose={(s) => commands.handleCloseEmptySpace(s.start, s.end)} />
+                ))}
               {row.cards.filter((c) => mounted(c, 'video')).map((c) => cardFor(c, 'video', row.edges))}
               {row.cards.filter((c) => mounted(c, 'video')).map((c) => speedBarFor(c, 'video'))}
               {slabsOn('video', row.track)}
               {ghostsOn('video', row.track)}
+              {emptyTrackButton('video', row.track)}
               {transitionDrop && transitionGhostTrack === row.track && <TransitionDropGhost plan={transitionDrop} pxPerSec={pxPerSec} />}
               {heldBlock && row === rows.video[0] && (
                 <div
@@ -1347,12 +1396,14 @@ export function TimelinePane({ active }: PaneProps) {
                   className="timelineTrack"
                   data-audio-track={row.track}
                   data-speed-row={row.speed || undefined}
+                  data-empty-track={emptyTracks.has(`audio:${row.track}`) || undefined}
                   {...(rows.audio.length > 1 ? { role: 'group', 'aria-label': rowLabel('audio', row.track) } : {})}
                 >
                   {row.cards.filter((c) => mounted(c, 'audio')).map((c) => cardFor(c, 'audio', row.edges))}
                   {row.cards.filter((c) => mounted(c, 'audio')).map((c) => speedBarFor(c, 'audio'))}
                   {slabsOn('audio', row.track)}
                   {ghostsOn('audio', row.track)}
+                  {emptyTrackButton('audio', row.track)}
                   {!waveOwnRow && row.track === wave.lane && waveLane}
                 </div>
               ))}
@@ -1362,6 +1413,7 @@ export function TimelinePane({ active }: PaneProps) {
               </div>
             )}
           </div>
+          {emptyShown && emptySpaces.map((space) => <EmptySpaceHatch key={space.start} space={space} />)}
           {[...pool.guides, ...(heldBlock?.guides ?? [])].map((time) => (
             <div key={time} className="timelineSnapGuide" style={{ left: devicePixel(time * pxPerSec - 1, dpr) }} />
           ))}

@@ -6,7 +6,9 @@ import { clipboardRecord } from '../clip_ops/timelineClipboard';
 import {
   clipboardEntries,
   closeAllGaps,
+  closeEmptySpaceAt,
   cutClips,
+  deleteEmptyTrack,
   deleteLabels,
   deleteSelection,
   detachAudio,
@@ -462,6 +464,58 @@ describe('closeAllGaps', () => {
 
   it('refuses a timeline without gaps or empty tracks', () => {
     expect(closeAllGaps(ctx('c1 c2'))).toEqual({ refused: { key: 'timeline.closeGapsDisabled' } });
+  });
+});
+
+describe('closing one empty space and one empty track', () => {
+  const upper = (id: string, start: number, track: number, extra: Partial<LiftedClip> = {}): LiftedClip => ({
+    ...storyline(id)[0]!,
+    connectStartSec: start,
+    videoTrack: track,
+    ...extra,
+  });
+  // c1 0..2, an empty second, c2 3..5; u1 on video track 2 over c1, nothing on track 1.
+  const base = ctx('c1:1 c2');
+  const stacked: CommandContext = { ...base, state: { ...base.state, lifted: [upper('u1', 0.5, 2)] } };
+
+  it('closes the space on every track, moving the clips after it', () => {
+    const outcome = closeEmptySpaceAt({ ...stacked, state: { ...stacked.state, lifted: [upper('u1', 4, 2)] } }, 2, 3);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing closed');
+    expect(layout(outcome.edit)).toBe('c1@0 c2@2');
+    expect(outcome.edit.lifted.map((c) => c.connectStartSec)).toEqual([3]);
+    expect(outcome.notice).toEqual({ key: 'closedGapOf', values: { duration: 1 } });
+  });
+
+  it('refuses a space something now plays in', () => {
+    const covered = { ...stacked, state: { ...stacked.state, lifted: [upper('u1', 2.2, 2)] } };
+    expect(closeEmptySpaceAt(covered, 2, 3)).toEqual({ refused: { key: 'spaceGone' } });
+  });
+
+  it.each([
+    ['video track 1 under the track-2 clip', stacked, 'video' as const, 1, 'u1/v1', { key: 'deletedTrack', values: { track: { key: 'timeline.trackNames.videoNumber', values: { number: 2 } } } }],
+    [
+      'audio track 2, moving the sound beyond it one row up',
+      { ...stacked, state: { ...stacked.state, lifted: [upper('u1', 0.5, 2, { videoEnabled: false, audioTrack: 2 })] } },
+      'audio' as const,
+      1,
+      'u1/a1',
+      { key: 'deletedTrack', values: { track: { key: 'timeline.trackNames.audioNumber', values: { number: 2 } } } },
+    ],
+  ])('deletes %s', (_name, context, lane, track, after, notice) => {
+    const outcome = deleteEmptyTrack(context, lane, track);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing deleted');
+    const c = outcome.edit.lifted[0]!;
+    expect(`${c.id}/${lane === 'video' ? `v${c.videoTrack}` : `a${c.audioTrack}`}`).toBe(after);
+    expect(layout(outcome.edit)).toBe('c1@0 c2@3');
+    expect(outcome.notice).toEqual(notice);
+  });
+
+  it.each([
+    ['the storyline track', 'video' as const, 0, 'trackNotEmpty'],
+    ['a track that holds a clip', 'video' as const, 2, 'trackNotEmpty'],
+    ['a track beyond every clip', 'video' as const, 4, 'trackGone'],
+  ])('refuses %s', (_name, lane, track, key) => {
+    expect(deleteEmptyTrack(stacked, lane, track)).toEqual({ refused: { key } });
   });
 });
 

@@ -14,11 +14,13 @@ import {
   reanchorLifted,
   removeStorylineClips,
   compactSoundTracks,
+  deleteTrack,
   setLiftedPlacement,
   splitLiftedClip,
   storylineSoundTrack,
   usedSoundTracks,
   storylineStarts,
+  tracksInUse,
   videoTrackOf,
   type TrackState,
 } from '../../project/model/tracks';
@@ -31,7 +33,7 @@ import { gapAfter, withGapAfter } from '../clip_ops/gaps';
 import { carryGroupMembers, groupIsBlock, ungroup } from '../clip_ops/groups';
 import { trimClipEdge, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
 import { withManualLength } from '../clip_ops/zoomEdits';
-import { closeEmptyStretches, emptyStretches, insertGap, resizeGapAfter } from '../clip_ops/emptySpace';
+import { closeEmptySpace, closeEmptyStretches, emptyStretches, insertGap, resizeGapAfter } from '../clip_ops/emptySpace';
 import { DEFAULT_MIN_PIECE, splitClip, trimClipAtPoint } from '../clip_ops/pieces';
 import { insertFreezeFrame } from '../clip_ops/speed';
 import { pasteTimelineClipboard, type ClipboardEntry, type ClipboardPaste, type TimelineClipboardRecord } from '../clip_ops/timelineClipboard';
@@ -1017,6 +1019,24 @@ export function closeGap(ctx: CommandContext, afterClipId: string | null): Comma
   const result = length > 0 ? resizeGapAfter(ctx.state.clips, ctx.state.headGapSec, ctx.state.lifted, afterClipId, 0) : undefined;
   if (!result) return { refused: { key: 'gapAlreadyClosed' } };
   return { edit: { clips: result.clips, headGapSec: result.headGap, lifted: result.lifted }, notice: { key: 'closedGapOf', values: { duration: length } } };
+}
+
+/** Closes one stretch where nothing plays, on every track: what follows it moves earlier. */
+export function closeEmptySpaceAt(ctx: CommandContext, start: number, end: number): CommandOutcome {
+  const { clips, headGapSec, lifted } = ctx.state;
+  const closed = closeEmptySpace(clips, headGapSec, lifted, start, end);
+  if (!closed) return { refused: { key: 'spaceGone' } };
+  return { edit: { clips: closed.clips, headGapSec: closed.headGap, lifted: closed.lifted }, notice: { key: 'closedGapOf', values: { duration: closed.closed } } };
+}
+
+/** Deletes one track that holds nothing; the tracks beyond it move one step toward the main track. */
+export function deleteEmptyTrack(ctx: CommandContext, lane: Lane, track: number): CommandOutcome {
+  const { state } = ctx;
+  if ((lane === 'video' && track === 0) || tracksInUse(state, lane).has(track)) return { refused: { key: 'trackNotEmpty' } };
+  const edit = deleteTrack(state, lane, track);
+  const same = <T>(a: readonly T[], b: readonly T[]) => a.every((item, i) => item === b[i]);
+  if (same(edit.clips, state.clips) && same(edit.lifted, state.lifted)) return { refused: { key: 'trackGone' } };
+  return { edit, notice: { key: 'deletedTrack', values: { track: trackNotice(lane, track) } } };
 }
 
 /** Lifted pictures on tracks that follow each other from 1 (and from -1 below the storyline). */

@@ -19,9 +19,11 @@ import { requestInspectorSection } from '../workspace/inspectorReveal';
 import { clipboardRecord } from '../clip_ops/timelineClipboard';
 import {
   closeAllGaps,
+  closeEmptySpaceAt,
   closeGap,
   copyClips,
   cutClips,
+  deleteEmptyTrack,
   deleteSelection,
   detachAudio,
   duplicateClipsOf,
@@ -175,6 +177,8 @@ export function useTimelineCommands() {
       handleResizeGap: (afterClipId: string | null, seconds: number) => run((ctx) => resizeGap(ctx, afterClipId, seconds)),
       handleCloseGap: (afterClipId: string | null) => run((ctx) => closeGap(ctx, afterClipId)),
       handleCloseAllEmptySpace: () => run(closeAllGaps),
+      handleCloseEmptySpace: (start: number, end: number) => run((ctx) => closeEmptySpaceAt(ctx, start, end)),
+      handleDeleteEmptyTrack: (lane: Lane, track: number) => run((ctx) => deleteEmptyTrack(ctx, lane, track)),
       handleDuplicateClips: (clipId: string | null, lane?: Lane) => run((ctx) => duplicateClipsOf(ctx, clipId, lane)),
       handleToggleClipGroup: (clipId: string) => run((ctx) => toggleClipGroup(ctx, clipId)),
       /** Shows the clip's speed strip (a grouped clip has none) and the inspector's speed section. */

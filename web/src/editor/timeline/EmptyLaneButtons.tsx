@@ -1,0 +1,59 @@
+// The delete buttons of empty timeline: the button of a stretch where nothing plays, which closes
+// that space on every track (its hatch covers every row), and the button on a row that holds
+// nothing, which closes the row.
+
+import type { CSSProperties } from 'react';
+import type { TFunction } from 'i18next';
+import { formatDurationShort } from '../../ui/format';
+import type { EmptySpace } from './emptyLanes';
+
+const TRASH = '🗑';
+
+const spaceStyle = (space: EmptySpace) => ({ '--card-start': space.start, '--card-length': space.end - space.start }) as CSSProperties;
+
+/** The hatch over every row below the ruler; rows that are empty tracks mask it out. */
+export function EmptySpaceHatch({ space }: { space: EmptySpace }) {
+  return <div className="timelineEmptyGap" data-start={space.start} data-end={space.end} aria-hidden="true" style={spaceStyle(space)} />;
+}
+
+/** Drawn on the storyline's row, which is never an empty track, in the middle of the space. */
+export function EmptySpaceButton(props: { t: TFunction<'editor'>; space: EmptySpace; disabled: boolean; onClose(space: EmptySpace): void }) {
+  const { t, space, disabled, onClose } = props;
+  const label = t('timeline.emptyGap.name', { duration: formatDurationShort(space.end - space.start) });
+  return (
+    <div className="timelineEmptyGapSlot" style={spaceStyle(space)}>
+      <button
+        type="button"
+        className="timelineEmptyDelete"
+        aria-label={label}
+        title={t('timeline.emptyGap.title', { label })}
+        disabled={disabled}
+        onPointerDown={(event) => event.stopPropagation()}
+        onClick={() => onClose(space)}
+      >
+        {TRASH}
+      </button>
+    </div>
+  );
+}
+
+/** Over a row that holds nothing; where empty space lies the hatch's button serves instead. */
+export function EmptyTrackButton(props: { t: TFunction<'editor'>; trackText: string; mask: string; disabled: boolean; onDelete(): void }) {
+  const { t, trackText, mask, disabled, onDelete } = props;
+  const label = t('timeline.emptyTrack.name', { track: trackText });
+  return (
+    <div className="timelineEmptyTrack" style={{ '--empty-track-mask': mask } as CSSProperties}>
+      <button
+        type="button"
+        className="timelineEmptyDelete"
+        aria-label={label}
+        title={t('timeline.emptyTrack.title', { label })}
+        disabled={disabled}
+        onPointerDown={(event) => event.stopPropagation()}
+        onClick={onDelete}
+      >
+        {TRASH}
+      </button>
+    </div>
+  );
+}
