@@ -44,7 +44,8 @@
 // for their side, the track bar of rows that overflow a short timeline, the threat shown on the
 // selected card while Delete is pointed at, and the toolbar's Text adding a text at the playhead.
 // Then empty timeline: the hatch over a stretch where nothing plays closing it on every track, and the
-// button of a row that holds nothing closing the row, each taken back by Ctrl+Z.
+// button of a row that holds nothing closing the row, each taken back by Ctrl+Z; cut words that
+// still play marked on their clip's card, and a text's entrance drawn as a strip named by its animation.
 // Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point
 // of their target that no notice covers (see `pointOn`).
 
@@ -194,6 +195,26 @@ before(async () => {
   // nothing on track 1.
   spaceProject = writeTalk('space', 'Space talk', [{ id: 'c1', gapAfterSec: 1 }, { id: 'c2' }], {
     lifted: [{ id: 'u1', out: 1, connectStartSec: 0.5, videoTrack: 2 }],
+  });
+  // Four words in one clip, the middle two cut while their stretch still plays in the clip, and a
+  // text above it that slides in.
+  writeProjectFile(projectsDir, {
+    id: 'cutwords',
+    name: 'Cut words talk',
+    updatedAt: 1_500_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: videoPath, proxyPath: videoPath, info }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [] }],
+      projectTranscript: {
+        words: ['one', 'two', 'three', 'four'].map((text, i) => ({ id: `w${i}`, text, sourceId: 's1', sourceStart: 0.2 + 0.4 * i, sourceEnd: 0.5 + 0.4 * i, originClipId: 'c1' })),
+      },
+      cutIds: ['w1@@c1', 'w2@@c1'],
+      liftedClips: [
+        { id: 't1', sourceId: 'text', in: 3600, out: 3601.5, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 0, videoTrack: 1, fadeInSec: 0.5, text: { content: 'Hi', slideIn: 'up' } },
+      ],
+      output: {},
+    },
   });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
@@ -1503,8 +1524,12 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
   await waitFor('the text taken back', async () => (await texts()) === before);
 });
 
-test('the hatch over empty space closes it on every track, an empty row's button closes the row, and Ctrl+Z takes each back', async () => {
-  // The magnet would close the space as the project opens: it is off since the test before.
+test('empty space and an empty row are closed by their buttons, each undone by Ctrl+Z; cut words still playing and a text\'s entrance are drawn on their cards', async () => {
+  // The magnet would close the space as the project opens, so it is turned off first, in whichever
+  // project is open.
+  if (!(await page.evaluate(`document.querySelector('.timelineToolbar') !== null`))) {
+    await press(page, 'the project card', 'button.lq-project-name', 'Open Walk talk');
+  }
   const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]')?.getAttribute('aria-pressed') ?? null`);
   await waitFor('the toolbar', async () => (await magnet()) !== null, 30_000);
   if ((await magnet()) === 'true') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
@@ -1535,7 +1560,9 @@ test('the hatch over empty space closes it on every track, an empty row's button
   assert.match(shown.rowMask, /transparent/, 'the hatch masked over the empty row');
 
   const saved = () => JSON.parse(readFileSync(spaceProject, 'utf8')).transcript;
+  // The rows may stand taller than the timeline: the button is scrolled into view first, as a user would.
   const clickOn = async (selector) => {
+    await page.evaluate(`document.querySelector(${JSON.stringify(selector)}).scrollIntoView({ block: 'nearest' })`);
     const { x, y } = await pointOn(selector);
     for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
       await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
@@ -1560,4 +1587,25 @@ test('the hatch over empty space closes it on every track, an empty row's button
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the upper clip back on video track 2', async () => (await shape()) === 'c1@0 c2@0 u1@2');
   await waitFor('the track back in the project file', async () => saved().liftedClips[0].videoTrack === 2);
+
+  // Cut words that still play are marked on the storyline card, as one run from the first to the last.
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  // The oldest project stands last in the list, below the fold of the window.
+  await waitFor('the project card in view', () =>
+    page.evaluate(`(() => {
+      const wanted = 'Open Cut words talk';
+      const card = [...document.querySelectorAll('button.lq-project-name')].find((e) => e.textContent.trim() === wanted || e.getAttribute('aria-label') === wanted || e.title === wanted);
+      card?.scrollIntoView({ block: 'center' });
+      return card !== undefined;
+    })()`),
+  );
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Cut words talk');
+  const cuts = () => page.evaluate(`[...document.querySelectorAll('${cardSelector('c1')} .timelineCut')].map((m) => m.title)`);
+  await waitFor('the clip and the text', async () => (await shape()) === 'c1@0 t1@1', 30_000);
+  await waitFor('the cut mark on the clip', async () => (await cuts()).length > 0, 30_000);
+  assert.deepEqual(await cuts(), ['0.60–1.30s cut']);
+  // The text's entrance is a strip named by its animation.
+  const strips = await page.evaluate(`[...document.querySelectorAll('${cardSelector('t1')} .timelineTransitionBlock[data-strip]')].map((b) => b.title)`);
+  assert.deepEqual(strips, ['Entrance: Slide, up, 0.5s — click to edit, drag the inner edge to change its length']);
 });

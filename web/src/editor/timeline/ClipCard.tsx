@@ -14,7 +14,7 @@ import type { TimelineViewportStore } from './viewportStore';
 import { keyLaneTime, type KeyPlace } from './useKeyframeDrag';
 import { KeyframeDiamond, type DiamondHandlers } from './KeyframeDiamond';
 import type { DurationPreviewStore } from '../workspace/useTransitionsController';
-import type { TransitionEdges } from './transitionBlocks';
+import type { TextStrips, TransitionEdges } from './transitionBlocks';
 import { TransitionBlocks, type CardFades, type TransitionBlockHandlers } from './TransitionBlocks';
 import { canvasWindow, paintColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns, type CanvasWindow } from './waveformPaint';
 
@@ -36,9 +36,9 @@ export interface CardKeys {
   dragged?: { times: readonly number[]; by: number };
 }
 
-/** A stretch the silence tool marks on the card's sound, in timeline seconds. */
+/** A stretch marked on the card, in timeline seconds: the silence tool's finds, or cut words still playing. */
 export interface CardMark {
-  kind: 'silence' | 'blip';
+  kind: 'silence' | 'blip' | 'cut';
   start: number;
   end: number;
 }
@@ -78,6 +78,8 @@ export interface CardTransitions {
   disabled: boolean;
   /** The clip's own fades, drawn as ramps; null where the card draws none. */
   fades: CardFades | null;
+  /** A text card's entrance and exit names; null on other cards. */
+  texts: TextStrips | null;
 }
 
 const WAVE_COLOURS = { strip: ['--clip-video-wave', '#607ba1'], audio: ['--clip-audio-wave', '#4da76b'] } as const;
@@ -217,7 +219,13 @@ function Diamonds(props: { t: TFunction<'editor'>; times: readonly number[] | un
   );
 }
 
-/** The silence tool's marks inside the card, placed relative to the lane's span. */
+const MARK_LOOK = {
+  silence: { className: 'timelinePendingCut', title: 'timeline.marks.silence' },
+  blip: { className: 'timelineBlipCut', title: 'timeline.marks.blip' },
+  cut: { className: 'timelineCut', title: 'timeline.marks.cut' },
+} as const;
+
+/** The card's marks, placed relative to the lane's span. */
 function Marks({ t, marks, place }: { t: TFunction<'editor'>; marks: readonly CardMark[] | undefined; place: CardPlace }) {
   if (!marks || marks.length === 0 || !(place.lengthSec > 0)) return null;
   const end = place.startSec + place.lengthSec;
@@ -232,8 +240,8 @@ function Marks({ t, marks, place }: { t: TFunction<'editor'>; marks: readonly Ca
           return (
             <span
               key={`${m.kind}:${m.start}`}
-              className={m.kind === 'silence' ? 'timelinePendingCut' : 'timelineBlipCut'}
-              title={t(m.kind === 'silence' ? 'timeline.marks.silence' : 'timeline.marks.blip', values)}
+              className={MARK_LOOK[m.kind].className}
+              title={t(MARK_LOOK[m.kind].title, values)}
               style={{ left: `${((from - place.startSec) / place.lengthSec) * 100}%`, width: `${((to - from) / place.lengthSec) * 100}%` }}
             />
           );

@@ -6,6 +6,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
 import { playheadPrefs } from '../../prefs/preferences';
+import { isTextClip } from '../../project/model/clips';
 import { formatClock } from '../../ui/format';
 import { prefersReducedMotion } from '../../ui/motion';
 import type { PaneProps } from '../layout/viewSlots';
@@ -18,10 +19,11 @@ import { ClipMenu, type ClipMenuAt } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
 import { EmptySpaceButton, EmptySpaceHatch, EmptyTrackButton } from './EmptyLaneButtons';
 import { emptySpaceRanges, emptyTrackRows, rowMask, spaceMask } from './emptyLanes';
+import { cutRanges, storylineCutMarks } from './cutMarks';
 import { TimelineMenu, type TimelineMenuAt } from './TimelineMenu';
 import { KeyframeMenu, type KeyframeMenuAt } from './KeyframeMenu';
 import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
-import { resizeChanges, resizedTotal, transitionEdgesOf, withoutGroupJoins, type TransitionEdges } from './transitionBlocks';
+import { resizeChanges, resizedTotal, textStripNames, transitionEdgesOf, withoutGroupJoins, type TextStrips, type TransitionEdges } from './transitionBlocks';
 import type { CardFades } from './TransitionBlocks';
 import { fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
 import { clipEdgeFrom, clipEdgeSpan, hasClipEdgeFrom, splitPossibleAt } from './keySelection';
@@ -920,6 +922,25 @@ export function TimelinePane({ active }: PaneProps) {
     blipOverlay.forEach(add('blip'));
     return byClip;
   }, [pendingSilenceOverlay, blipOverlay]);
+  // Cut words that still play, on the storyline clips that hold them.
+  const speech = ws.speechDocument;
+  const cutMarks = useMemo(
+    () => (speech ? storylineCutMarks(cutRanges(speech.transcript.words, speech.mask), committedRanges) : new Map<string, CardMark[]>()),
+    [speech, committedRanges],
+  );
+  // A card lane's marks: its sound's silence marks and its clip's cut marks, one list kept while both are.
+  const joinedMarks = useRef(new Map<string, { sound: readonly CardMark[] | undefined; cut: readonly CardMark[]; list: CardMark[] }>());
+  const marksFor = (c: TimelineClipCard, lane: Lane): readonly CardMark[] | undefined => {
+    const sound = lane === 'audio' || (c.audioEnabled && isCombined(c, sets.inCard)) ? silenceMarks.get(c.clipId) : undefined;
+    const cut = c.lifted ? undefined : cutMarks.get(c.clipId);
+    if (!cut || !sound) return cut ?? sound;
+    const key = `${lane}:${c.clipId}`;
+    const kept = joinedMarks.current.get(key);
+    if (kept && kept.sound === sound && kept.cut === cut) return kept.list;
+    const list = [...sound, ...cut];
+    joinedMarks.current.set(key, { sound, cut, list });
+    return list;
+  };
 
   // Transition blocks per card; a card keeps its record while nothing it shows changed.
   const markLists = ws.transitions as TransitionsController | undefined;
@@ -956,6 +977,12 @@ export function TimelinePane({ active }: PaneProps) {
     }
     return byClip;
   }, [ws.clips, ws.liftedClips]);
+  // The names of each text clip's entrance and exit strips.
+  const textStrips = useMemo(() => {
+    const byClip = new Map<string, TextStrips>();
+    for (const clip of ws.liftedClips) if (isTextClip(clip)) byClip.set(clip.id, textStripNames(clip, t));
+    return byClip;
+  }, [ws.liftedClips, t]);
   const { videoBlocks, soundBlocks } = useMemo(() => {
     const video = new Map<string, CardTransitions>();
     const sound = new Map<string, CardTransitions>();
@@ -970,10 +997,18 @@ export function TimelinePane({ active }: PaneProps) {
         const put = (lane: Lane, into: Map<string, CardTransitions>, ramps: boolean) => {
           const id = `${lane}:${c.clipId}`;
           const fades = (ramps && ownFades.get(c.clipId)) || null;
-          const fresh: CardTransitions = { edges, pxPerSec, selectedKey, preview: durationPreview, disabled: ws.busy, fades };
+          const texts = (c.text !== undefined && textStrips.get(c.clipId)) || null;
+          const fresh: CardTransitions = { edges, pxPerSec, selectedKey, preview: durationPreview, disabled: ws.busy, fades, texts };
           const kept = cache.get(id);
           const value =
-            kept && kept.edges === fresh.edges && kept.pxPerSec === fresh.pxPerSec && kept.selectedKey === fresh.selectedKey && kept.preview === fresh.preview && kept.disabled === fresh.disabled && kept.fades === fresh.fades
+            kept &&
+            kept.edges === fresh.edges &&
+            kept.pxPerSec === fresh.pxPerSec &&
+            kept.selectedKey === fresh.selectedKey &&
+            kept.preview === fresh.preview &&
+            kept.disabled === fresh.disabled &&
+            kept.fades === fresh.fades &&
+            kept.texts === fresh.texts
               ? kept
               : fresh;
           next.set(id, value);
@@ -987,7 +1022,7 @@ export function TimelinePane({ active }: PaneProps) {
     }
     blockCache.current = next;
     return { videoBlocks: video, soundBlocks: sound };
-  }, [cards, shownEdges, ownFades, selectedTransitionKey, durationPreview, pxPerSec, ws.busy, openGroupId]);
+  }, [cards, shownEdges, ownFades, textStrips, selectedTransitionKey, durationPreview, pxPerSec, ws.busy, openGroupId]);
 
   // Each card lane's selected keys and the ones a drag moves (in source seconds, at the card's rate).
   const cardKeys = useMemo(() => {
@@ -1035,7 +1070,7 @@ export function TimelinePane({ active }: PaneProps) {
         strip={media.strips.get(c.sourceId)}
         viewport={viewport}
         handlers={handlers}
-        marks={lane === 'audio' || (c.audioEnabled && isCombined(c, sets.inCard)) ? silenceMarks.get(c.clipId) : undefined}
+        marks={marksFor(c, lane)}
         keys={cardKeys.get(`${lane}:${c.clipId}`)}
         transitions={blocks}
       />

@@ -18,6 +18,7 @@ import {
   shownSeconds,
   showsBadge,
   type BlockEdge,
+  type TextStrips,
   type TransitionEdges,
 } from './transitionBlocks';
 
@@ -37,6 +38,8 @@ interface Props {
   handlers: TransitionBlockHandlers;
   disabled: boolean;
   fades: CardFades | null;
+  /** On a text card: the names of its entrance and exit, drawn as strips. */
+  texts: TextStrips | null;
 }
 
 export interface CardFades {
@@ -68,7 +71,13 @@ export function TransitionBlocks(props: Props) {
     const shown = shownSeconds(block, resize);
     const selected = selectedKey === mark.key;
     const duration = formatDurationShort(resize ?? mark.duration);
-    const badge = showsBadge({ edge, block, emphasised: selected || resize !== null, shown, cardSeconds, pxPerSec, label: duration });
+    // A text's entrance and exit are its own fade marks, drawn as strips named by their animation.
+    const strip = props.texts && (edge === 'in' || edge === 'out') && (mark.kind === 'in' || mark.kind === 'out') ? props.texts[edge] : null;
+    const badge = showsBadge({ edge, block, emphasised: selected || resize !== null, shown, cardSeconds, pxPerSec, label: duration, strip: strip !== null });
+    const title =
+      strip !== null
+        ? t(edge === 'in' ? 'timelineTransitionBlocks.textIn' : 'timelineTransitionBlocks.textOut', { animation: strip, duration })
+        : t(blockTitleKey(mark), { name: name(mark.kind), duration });
     return [
       <span
         key={edge}
@@ -79,8 +88,9 @@ export function TransitionBlocks(props: Props) {
         data-paired={block.paired || undefined}
         data-selected={selected || undefined}
         data-resizing={resize !== null || undefined}
+        data-strip={strip !== null || undefined}
         data-transition-key={mark.key}
-        title={t(blockTitleKey(mark), { name: name(mark.kind), duration })}
+        title={title}
         style={{ width: `${blockWidthPct(shown, cardSeconds)}%` }}
         onPointerDown={(event) => handlers.onTransitionPointerDown(event, mark)}
         onClick={(event) => event.stopPropagation()}

@@ -2,6 +2,9 @@
 // transitions of the project gathered per clip and edge, the width and badge of each block, the
 // length a drag on a block's inner edge asks for, and the fade ramps a card draws.
 
+import { normalizeAnimationFlags } from '../../project/model/animationFlags';
+import type { ProjectClip } from '../../project/model/clips';
+import { choiceFromFlags, materializeMirroredExit, type AnimationPart } from '../../project/model/textAnimationModel';
 import type { TransitionMark } from '../workspace/transitionsController';
 import type { MarkLists } from '../workspace/transitionsController';
 
@@ -74,8 +77,10 @@ export function showsBadge(input: {
   cardSeconds: number;
   pxPerSec: number;
   label: string;
+  /** A text's entrance or exit strip always tells its length, where it fits. */
+  strip?: boolean;
 }): boolean {
-  if (!input.emphasised) return false;
+  if (!input.emphasised && !input.strip) return false;
   if (halvedOnCard(input.block.transition) && isInEdge(input.edge)) return false;
   return Math.min(input.cardSeconds, input.shown) * input.pxPerSec >= input.label.length * 7 + 12;
 }
@@ -142,4 +147,21 @@ export function withoutGroupJoins(byClip: ReadonlyMap<string, TransitionEdges>, 
     else result.set(clipId, kept);
   }
   return result ?? byClip;
+}
+
+/** What a text clip's entrance and exit strips are named by: the animation's name, and its direction when it has one. */
+export interface TextStrips {
+  in: string;
+  out: string;
+}
+
+/** The strip names of a text clip, from its animation settings (a mirrored exit named as it plays). */
+export function textStripNames(clip: ProjectClip, t: (key: string) => string): TextStrips {
+  const flags = normalizeAnimationFlags(materializeMirroredExit(clip).text);
+  const name = (part: AnimationPart) => {
+    const choice = choiceFromFlags(flags, part);
+    const kind = t(`textAnimation.kinds.${choice.kind}`);
+    return choice.direction ? `${kind}, ${t(`textAnimation.directionsLower.${choice.direction}`)}` : kind;
+  };
+  return { in: name('in'), out: name('out') };
 }
