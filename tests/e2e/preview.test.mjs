@@ -28,9 +28,9 @@
 // A group that holds a storyline clip fades through black over its tracks (not over a track above
 // them) and plays at its volume, on the screen and in a saved frame. A text grouped with a picture
 // is moved and faded by the group's look, and the canvas boxes and hits it where the group moved it.
-// The preview column is as wide as the picture at the card's height needs, through a folded panel,
-// a taller timeline and a smaller window. While the left panel is dragged wider than the preview
-// leaves room for, the frame keeps its size, and it fits the narrower preview once the drag ends; the bar is then too narrow for the zoom button, whose steps the More menu
+// The preview card is as wide as the picture at its height needs, within its column: through folded
+// panels, a taller timeline and a smaller window. While the left panel is dragged wider the frame
+// keeps its size, and it fits the narrower preview once the drag ends; the bar is then too narrow for the zoom button, whose steps the More menu
 // offers beside the frame export and the project canvas. A clip's own wipe entrance and dissolve exit show on the
 // picture. The Fullscreen button shows the preview panel over the whole screen without the editing
 // overlay; its controls step aside while the pointer rests and come back when it moves; Escape leaves.
@@ -1152,93 +1152,93 @@ test('moves and fades a text with its group’s look, as the export draws it', a
   assert.ok(Math.abs((title.left + title.right) / 2 - at(0.5, 0.5).x) < 3, JSON.stringify({ title, stage }));
 });
 
-/** The main window's size in screen pixels, set as a user's drag of its edge sets it. */
+/** Sets the main window's size in screen pixels, as a drag of its edge does. */
 const sizeWindow = async (width, height) => {
   desktop.x('xdotool', ['windowsize', '--sync', await desktop.mainWindow(), String(width), String(height)]);
 };
 
 /**
  * The preview card, its bars (the strip above the picture and the transport bar, measured here on
- * their own), the height it publishes for them, the picture area and the fitted picture.
+ * their own), the height it publishes for them, its grid column, the picture area and the fitted picture.
  */
-const previewColumn = () =>
+const previewCard = () =>
   page.evaluate(`(() => {
     const box = (element) => {
       const r = element.getBoundingClientRect();
-      return { width: r.width, height: r.height };
+      return { left: r.left, width: r.width, height: r.height };
     };
+    const grid = document.querySelector('.lq-editor-grid');
     const card = document.querySelector('.lq-editor-centre');
-    const bars = [...card.querySelectorAll('.lq-preview-bar, .lq-transport')].reduce((sum, bar) => sum + bar.getBoundingClientRect().height, 0);
+    const tracks = getComputedStyle(grid).gridTemplateColumns.split(' ').map(parseFloat);
+    const columnLeft = grid.getBoundingClientRect().left + tracks.slice(0, 3).reduce((a, b) => a + b, 0);
     return {
       window: innerWidth,
       card: box(card),
-      bars,
+      column: { left: columnLeft, width: tracks[3] },
+      bars: [...card.querySelectorAll('.lq-preview-bar, .lq-transport')].reduce((sum, bar) => sum + bar.getBoundingClientRect().height, 0),
       published: parseFloat(card.style.getPropertyValue('--preview-bar-h')),
       area: box(document.querySelector('.lq-preview-area')),
       stage: box(document.querySelector('.lq-preview-stage')),
     };
   })()`);
 
-/** The card is as wide as a 16:9 picture at the height its bars and borders leave, and the picture fills it. */
+/** The width a 16:9 picture at the height the card's bars and borders leave needs, borders included. */
+const ruledWidth = (c) => ((c.card.height - c.bars - 2) * 16) / 9 + 2;
+/** The card is that wide, or as wide as its column when that is narrower; the picture fills its width. */
 const sizedByRule = (c) =>
-  Math.abs(c.card.width - ((c.card.height - c.bars - 2) * 16) / 9 - 2) < 1 &&
-  Math.abs(c.published - c.bars) < 0.5 &&
-  Math.abs(c.stage.width - c.area.width) < 2 &&
+  Math.abs(c.card.width - Math.min(ruledWidth(c), c.column.width)) < 1 && Math.abs(c.published - c.bars) < 0.5 && Math.abs(c.stage.width - c.area.width) < 2;
+/** Narrower than its column, the card is centred in it and its picture fills it whole. */
+const hugsPicture = (c) =>
+  sizedByRule(c) &&
+  c.card.width < c.column.width - 40 &&
+  Math.abs(c.card.left - c.column.left - (c.column.left + c.column.width - c.card.left - c.card.width)) < 1.5 &&
   Math.abs(c.stage.height - c.area.height) < 2;
 
-test('sizes the preview column so the picture fills the card’s height, through folds, a taller timeline and a smaller window', async () => {
+const cardWhere = async (what, ok) => {
   let seen;
-  const start = await waitFor('the preview column sized by its height', async () => {
-    const now = (seen = await previewColumn());
-    return sizedByRule(now) ? now : null;
+  return waitFor(what, async () => {
+    const now = (seen = await previewCard());
+    return ok(now) ? now : null;
   }).catch((error) => assert.fail(`${error.message}: ${JSON.stringify(seen)}`));
-  // The side columns share what the preview leaves.
-  assert.ok(start.card.width > start.window * 0.5, JSON.stringify(start));
+};
 
-  // Folding the left panel frees room for the inspector, not for the preview, whose height is the same.
-  const openView = await page.evaluate(`document.querySelector('.lq-activity-left .lq-activity-button[aria-pressed="true"]')?.textContent ?? null`);
-  const leftOpen = openView !== null;
-  const toggleLeft = () => press('the left view', '.lq-activity-left .lq-activity-button', openView ?? 'Media');
-  await toggleLeft();
-  await waitFor('the left panel folded the other way', () =>
-    page.evaluate(`!!document.querySelector('.lq-activity-left .lq-activity-button[aria-pressed="true"]') === ${!leftOpen} && !document.querySelector('[data-panel-animating]')`),
-  );
-  const folded = await waitFor('the preview column after the fold', async () => {
-    const now = await previewColumn();
-    return sizedByRule(now) ? now : null;
-  });
-  assert.ok(Math.abs(folded.card.width - start.card.width) < 1, JSON.stringify({ start, folded }));
-  await toggleLeft();
-  await waitFor('the left panel back', () =>
-    page.evaluate(`!!document.querySelector('.lq-activity-left .lq-activity-button[aria-pressed="true"]') === ${leftOpen} && !document.querySelector('[data-panel-animating]')`),
-  );
+test('sizes the preview card so the picture fills its height within its column, through folded panels, a taller timeline and a smaller window', async () => {
+  const start = await cardWhere('the preview card sized by its height', sizedByRule);
 
-  // Two steps of a taller timeline leave a lower card: the column narrows by 48 × 16 / 9 pixels.
+  // Both side panels folded: the centre column is wider than the picture needs, and the card hugs it.
+  const pressed = (bar) => page.evaluate(`document.querySelector('.lq-activity-${bar} .lq-activity-button[aria-pressed="true"]')?.textContent ?? null`);
+  const settled = () => page.evaluate(`!document.querySelector('[data-panel-animating]')`);
+  const openView = await pressed('left');
+  const inspectorOpen = (await pressed('right')) !== null;
+  if (openView) await press('the open left view', '.lq-activity-left .lq-activity-button', openView);
+  if (inspectorOpen) await press('Inspector', '.lq-activity-right .lq-activity-button', 'Inspector');
+  await waitFor('both panels folded', async () => (await pressed('left')) === null && (await pressed('right')) === null && (await settled()));
+  const wide = await cardWhere('the card hugging its picture', hugsPicture);
+  assert.ok(wide.card.width >= start.card.width - 1, JSON.stringify({ start, wide }));
+
+  // Two steps of a taller timeline leave a lower card, narrower by 48 × 16 / 9 pixels.
   await page.evaluate(`document.querySelector('.timelineResizeHandle').focus(), true`);
   for (let i = 0; i < 2; i += 1) await pressKey(page, 'ArrowUp', 'ArrowUp', 38);
-  const lower = await waitFor('the column of the lower card', async () => {
-    const now = await previewColumn();
-    return now.card.height < start.card.height - 40 && sizedByRule(now) ? now : null;
-  });
-  assert.ok(Math.abs(start.card.width - lower.card.width - ((start.card.height - lower.card.height) * 16) / 9) < 1.5, JSON.stringify({ start, lower }));
+  const lower = await cardWhere('the card of the lower row', (c) => c.card.height < wide.card.height - 40 && hugsPicture(c));
+  assert.ok(Math.abs(wide.card.width - lower.card.width - ((wide.card.height - lower.card.height) * 16) / 9) < 1.5, JSON.stringify({ wide, lower }));
   await pressKey(page, 'Home', 'Home', 36);
-  await waitFor('the card at its height again', async () => Math.abs((await previewColumn()).card.height - start.card.height) < 1);
+  await cardWhere('the card at its height again', (c) => Math.abs(c.card.height - wide.card.height) < 1 && hugsPicture(c));
 
-  // A smaller window: a lower card and so a narrower column, still filled by the picture.
+  // A smaller window: a lower card and so a narrower one, still filled by its picture.
   await sizeWindow(1100, 700);
-  const small = await waitFor('the column in the smaller window', async () => {
-    const now = await previewColumn();
-    return now.window < start.window && now.card.height < start.card.height - 40 && sizedByRule(now) ? now : null;
-  });
-  assert.ok(small.card.width < start.card.width, JSON.stringify({ start, small }));
+  const small = await cardWhere('the card in the smaller window', (c) => c.window < start.window && c.card.height < wide.card.height - 40 && hugsPicture(c));
+  assert.ok(small.card.width < wide.card.width, JSON.stringify({ wide, small }));
   await sizeWindow(start.window, 820);
-  await waitFor('the column in the first window again', async () => {
-    const now = await previewColumn();
-    return Math.abs(now.card.width - start.card.width) < 1 && sizedByRule(now);
-  });
+  await cardWhere('the card in the first window again', (c) => Math.abs(c.card.width - wide.card.width) < 1 && hugsPicture(c));
+
+  // The panels open again: the card is as it was.
+  if (openView) await press('the left view', '.lq-activity-left .lq-activity-button', openView);
+  if (inspectorOpen) await press('Inspector', '.lq-activity-right .lq-activity-button', 'Inspector');
+  await waitFor('the panels open again', async () => (await pressed('left')) === openView && ((await pressed('right')) !== null) === inspectorOpen && (await settled()));
+  await cardWhere('the card as it was', (c) => Math.abs(c.card.width - start.card.width) < 1 && sizedByRule(c));
 });
 
-test('holds the frame while a side panel is dragged wider than the preview leaves room for and fits it when the drag ends; a narrow bar folds the zoom into the More menu', async () => {
+test('holds the frame while a side panel is dragged to a new width and fits it when the drag ends; a narrow bar folds the zoom into the More menu', async () => {
   const sizes = () =>
     page.evaluate(`(() => {
       const box = (selector) => {
@@ -1247,9 +1247,6 @@ test('holds the frame while a side panel is dragged wider than the preview leave
       };
       return { stage: box('.lq-preview-stage'), area: box('.lq-preview-area'), panel: box('.lq-editor-left'), bar: box('.lq-transport') };
     })()`);
-  // A window narrow enough that the widest left panel leaves the preview less than its picture's width.
-  await sizeWindow(1000, 820);
-  await waitFor('the narrower window', async () => sizedByRule(await previewColumn()) && (await previewColumn()).window === 1000);
   const before = await sizes();
   const handle = await rectIn('.leftPanelResizeHandle');
   // As wide as the left panel may go, which leaves the preview narrower than its picture.
@@ -1315,8 +1312,6 @@ test('holds the frame while a side panel is dragged wider than the preview leave
   await press('More', '.lq-transport-more', 'More');
   assert.deepEqual((await moreEntries()).map((e) => e.text), ['Export frame', 'Project canvas']);
   await pressKey(page, 'Escape', 'Escape', 27);
-  await sizeWindow(1280, 820);
-  await waitFor('the first window again', async () => (await previewColumn()).window === 1280);
 });
 
 test('shows a clip’s own entrance and exit on the picture, as the export draws them', async () => {

@@ -237,11 +237,16 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
     [left.columnWidth, left.hidden, left.animating, right.columnWidth, right.hidden, right.animating, rows('left'), rows('right'), panelSizes.timelineHeightPx].join(),
   );
   const track = (panel: SidePanel, share: string) => (panel.columnWidth === null ? share : `${panel.columnWidth}px`);
-  // The preview's width gives way to side panels that the user made wider than the room left.
-  const centreTrack = preview.width === null ? 'minmax(0, 1.25fr)' : `minmax(0, ${preview.width}px)`;
   const gridStyle = {
     gridTemplateRows: timelineRows(panelSizes.timelineHeightPx),
-    gridTemplateColumns: `auto ${track(left, 'minmax(0, 1fr)')} ${left.hidden ? 0 : 12}px ${centreTrack} ${right.hidden ? 0 : 12}px ${track(right, 'minmax(0, 1fr)')} auto`,
+    gridTemplateColumns: `auto ${track(left, 'minmax(0, 1fr)')} ${left.hidden ? 0 : 12}px minmax(0, 1.25fr) ${right.hidden ? 0 : 12}px ${track(right, 'minmax(0, 1fr)')} auto`,
+  } as CSSProperties;
+  // The card hugs its picture, centred in its column, and never runs past it.
+  const centreStyle = {
+    gridColumn: 4,
+    gridRow: 1,
+    '--preview-bar-h': `${preview.barHeight ?? PREVIEW_BAR_PX}px`,
+    ...(preview.width !== null && { width: `${preview.width}px`, justifySelf: 'center' }),
   } as CSSProperties;
   const timelineStart = fullHeight('left') || left.hidden ? 4 : 2;
   const timelineEnd = fullHeight('right') || right.hidden ? 5 : 7;
@@ -355,7 +360,7 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
             ref={centre}
             className="lq-editor-centre"
             aria-label={t('layout.preview')}
-            style={{ gridColumn: 4, gridRow: 1, '--preview-bar-h': `${preview.barHeight ?? PREVIEW_BAR_PX}px` } as CSSProperties}
+            style={centreStyle}
           >
             <div className="lq-preview-bar">
               <ProjectCanvasButton />

@@ -87,7 +87,7 @@ describe('the panels an assistant asks for', () => {
   });
 });
 
-describe('the preview column', () => {
+describe('the preview card width', () => {
   const wide = { width: 16, height: 9 };
   it.each([
     // (651 − 49 − 2) × 16 / 9 + 2
@@ -95,7 +95,7 @@ describe('the preview column', () => {
     ['takes 49 pixels of bars until they are measured', { cardHeight: 651, barHeight: null, aspect: wide, room: 3000 }, 1068.6667],
     ['follows taller bars', { cardHeight: 651, barHeight: 85, aspect: wide, room: 3000 }, 1004.6667],
     ['is narrow for a portrait canvas', { cardHeight: 651, barHeight: 49, aspect: { width: 1080, height: 1920 }, room: 3000 }, 339.5],
-    ['is capped at the room beside the activity bars and handles', { cardHeight: 651, barHeight: 49, aspect: wide, room: 900 }, 900],
+    ['is capped at the centre column', { cardHeight: 651, barHeight: 49, aspect: wide, room: 900 }, 900],
     ['keeps only its borders in a card shorter than its bars', { cardHeight: 40, barHeight: 49, aspect: wide, room: 900 }, 2],
   ])('%s', (_name, input, width) => {
     expect(previewColumnWidth(input)).toBeCloseTo(width, 3);
@@ -104,8 +104,8 @@ describe('the preview column', () => {
   it.each([
     ['a card not laid out yet', { cardHeight: 0, barHeight: 49, aspect: wide, room: 900 }],
     ['a canvas without a shape', { cardHeight: 651, barHeight: 49, aspect: { width: 0, height: 0 }, room: 900 }],
-    ['a layout without room', { cardHeight: 651, barHeight: 49, aspect: wide, room: 0 }],
-  ])('leaves the column its share for %s', (_name, input) => {
+    ['a centre column without width', { cardHeight: 651, barHeight: 49, aspect: wide, room: 0 }],
+  ])('lets the card fill its column for %s', (_name, input) => {
     expect(previewColumnWidth(input)).toBeNull();
   });
 

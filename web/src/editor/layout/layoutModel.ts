@@ -1,5 +1,5 @@
 // The editor frame's rules apart from its view: the left views and which one opens, the width
-// limits and key steps of the side panels, the glide of a width reset, the preview column's width,
+// limits and key steps of the side panels, the glide of a width reset, the preview card's width,
 // the left panel gate and the window events the layout sends when it settles.
 
 import { ACTIVITY_PANELS } from '../../prefs/preferences';
@@ -98,7 +98,7 @@ export function resetGlide(t: number): number {
 
 /** The height taken for the preview card's bars until they have been measured. */
 export const PREVIEW_BAR_PX = 49;
-/** A new preview column width closer than this to the written one is not written. */
+/** A new preview card width closer than this to the written one is not written. */
 export const PREVIEW_WIDTH_STEP_PX = 0.25;
 
 export interface PreviewColumnInput {
@@ -107,14 +107,14 @@ export interface PreviewColumnInput {
   /** The card's bars above and below the picture; null while they are not measured. */
   barHeight: number | null;
   aspect: { width: number; height: number };
-  /** The layout's width less the activity bars and resize handles beside the columns. */
+  /** The width of the layout's centre column: the layout's less the activity bars, handles and side panels. */
   room: number;
 }
 
 /**
- * The preview column's width that shows the canvas at the card's full height: the picture's height
+ * The preview card's width that shows the canvas at the card's full height: the picture's height
  * is what the bars and borders leave, its width follows the canvas's shape; never wider than the
- * room. Null when nothing can be sized (the column then takes its share of the width).
+ * centre column. Null when nothing can be sized (the card then fills the column).
  */
 export function previewColumnWidth({ cardHeight, barHeight, aspect, room }: PreviewColumnInput): number | null {
   if (!(cardHeight > 0 && aspect.width > 0 && aspect.height > 0 && room > 0)) return null;

@@ -1,21 +1,21 @@
-// The preview column's width in a wide window: as wide as the canvas's shape needs to fill the
-// preview card's height, measured from the card and its bars whenever the window, the card or the
-// layout changes size, and when a panel resize or slide has settled (never while one runs, so the
-// columns do not jump under the pointer).
+// The preview card's width in a wide window: as wide as the canvas's shape needs to fill the card's
+// height, within the layout's centre column; measured from the card and its bars whenever the
+// window, the card or the layout changes size, and when a panel resize or slide has settled (never
+// while one runs, so the card does not jump under the pointer).
 
 import { useCallback, useEffect, useState, type RefObject } from 'react';
 import { LAYOUT_RESIZE_SETTLED, layoutMoving, PANEL_SLIDE_SETTLED, PREVIEW_WIDTH_STEP_PX, previewColumnWidth, previewWidthChanged } from './layoutModel';
 
 export interface PreviewColumn {
-  /** The column's width in pixels; null gives it its share of the layout's width. */
+  /** The card's width in pixels; null lets it fill the centre column. */
   width: number | null;
   /** The measured height of the card's bars above and below the picture. */
   barHeight: number | null;
 }
 
 const PICTURE_AREA = '.lq-preview-area';
-/** Columns beside the preview that always keep their own width. */
-const FIXED_COLUMNS = ':scope > .lq-activity-bar, :scope > .lq-resize-handle';
+/** The grid's columns beside the centre one. */
+const OTHER_COLUMNS = ':scope > .lq-activity-bar, :scope > .lq-resize-handle, :scope > .lq-editor-column';
 
 const widthOf = (element: Element) => element.getBoundingClientRect().width;
 
@@ -46,12 +46,12 @@ export function usePreviewColumn(
     const borders = parseFloat(style.borderTopWidth) + parseFloat(style.borderBottomWidth) || 0;
     // Measured in fractional pixels: the card's client height is rounded.
     const barHeight = area ? cardHeight - borders - area.getBoundingClientRect().height : null;
-    const fixed = [...frame.querySelectorAll(FIXED_COLUMNS)].reduce((sum, element) => sum + widthOf(element), 0);
+    const others = [...frame.querySelectorAll(OTHER_COLUMNS)].reduce((sum, element) => sum + widthOf(element), 0);
     const width = previewColumnWidth({
       cardHeight,
       barHeight,
       aspect: { width: aspectWidth, height: aspectHeight },
-      room: frame.clientWidth - fixed,
+      room: frame.clientWidth - others,
     });
     setColumn((was) => {
       const next = {
