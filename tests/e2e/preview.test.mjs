@@ -34,6 +34,7 @@
 // offers beside the frame export and the project canvas. A clip's own wipe entrance and dissolve exit show on the
 // picture. The Fullscreen button shows the preview panel over the whole screen without the editing
 // overlay; its controls step aside while the pointer rests and come back when it moves; Escape leaves.
+// An edit whose only clip lies on the track above saves its frame too.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -338,6 +339,19 @@ before(async () => {
       kind: 'video',
       sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }],
       clips: [clip('e1', 'red', { edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 2 }, out: { kind: 'dissolve', duration: 2 } } })],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  // A picture on the track above and nothing on the main track.
+  writeProjectFile(projectsDir, {
+    id: 'trackonly',
+    name: 'Track only',
+    updatedAt: 1_020_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'blue', sourcePath: blue, proxyPath: blue, info }],
+      clips: [],
+      liftedClips: [clip('b1', 'blue', { connectStartSec: 0, videoTrack: 1 })],
       output: { width: 1280, height: 720 },
     },
   });
@@ -1228,6 +1242,9 @@ test('sizes the preview card so the picture fills its height within its column, 
   await sizeWindow(1100, 700);
   const small = await cardWhere('the card in the smaller window', (c) => c.window < start.window && c.card.height < wide.card.height - 40 && hugsPicture(c));
   assert.ok(small.card.width < wide.card.width, JSON.stringify({ wide, small }));
+  // At most 960 pixels wide the layout sizes the card itself: it fills its column.
+  await sizeWindow(940, 700);
+  await cardWhere('the card filling its column in a narrow window', (c) => c.window <= 960 && Math.abs(c.card.width - c.column.width) < 1 && c.card.width > ruledWidth(c) + 40);
   await sizeWindow(start.window, 820);
   await cardWhere('the card in the first window again', (c) => Math.abs(c.card.width - wide.card.width) < 1 && hugsPicture(c));
 
@@ -1375,4 +1392,22 @@ test('shows the preview full screen from its button, steps the controls aside on
     return !now.full && !now.active && now.overlay !== 'none';
   });
   await waitFor('the window as it was', async () => (await invokeIn(page, 'window:is_fullscreen')).value === false);
+});
+
+test('saves the frame of an edit whose only clip lies on the track above', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Track only');
+  await waitFor('the blue picture of the track above', async () => (await state()).max === 4 && isBlue(await stagePixel()), 30_000);
+  const button = () => page.evaluate(`(() => {
+    const b = document.querySelector('.lq-transport-frame');
+    return b ? { disabled: b.disabled, title: b.title } : null;
+  })()`);
+  assert.deepEqual(await button(), {
+    disabled: false,
+    title: `Export frame at the playhead as PNG — saves to ${framesDir} (Shift-click to choose another folder)`,
+  });
+  const saved = path.join(framesDir, 'Track only-frame-00m00-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  await waitFor('the saved frame in the project media', () => readProject('trackonly').transcript.sources.some((source) => source.sourcePath === saved), 30_000);
+  assert.ok(isBlue(readPng(readFileSync(saved)).at(0.5, 0.5)));
 });

@@ -41,7 +41,7 @@ import {
 import { animateFullHeight } from './fullHeight';
 import { useMediaQuery, useSidePanel, type SidePanel } from './useSidePanel';
 import { useStoredFlag } from './useStoredFlag';
-import { usePreviewColumn } from './usePreviewColumn';
+import { usePreviewCard } from './usePreviewCard';
 import { ProjectCanvasButton } from '../canvas/ProjectCanvasButton';
 import { PanePlaceholder, paneFor } from './viewSlots';
 import './editorLayout.css';
@@ -229,7 +229,7 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
 
   const [panelSizes] = editorPanelSizesPrefs.usePrefs();
   const rows = (side: Side) => (fullHeight(side) ? '1 / span 2' : '1');
-  const preview = usePreviewColumn(
+  const preview = usePreviewCard(
     grid,
     centre,
     workspace.output,

@@ -3,7 +3,7 @@ import {
   activitySelect,
   keyResize,
   maxPanelWidth,
-  previewColumnWidth,
+  previewCardWidth,
   previewWidthChanged,
   registerLeftPanelGate,
   resetGlide,
@@ -98,7 +98,7 @@ describe('the preview card width', () => {
     ['is capped at the centre column', { cardHeight: 651, barHeight: 49, aspect: wide, room: 900 }, 900],
     ['keeps only its borders in a card shorter than its bars', { cardHeight: 40, barHeight: 49, aspect: wide, room: 900 }, 2],
   ])('%s', (_name, input, width) => {
-    expect(previewColumnWidth(input)).toBeCloseTo(width, 3);
+    expect(previewCardWidth(input)).toBeCloseTo(width, 3);
   });
 
   it.each([
@@ -106,7 +106,7 @@ describe('the preview card width', () => {
     ['a canvas without a shape', { cardHeight: 651, barHeight: 49, aspect: { width: 0, height: 0 }, room: 900 }],
     ['a centre column without width', { cardHeight: 651, barHeight: 49, aspect: wide, room: 0 }],
   ])('lets the card fill its column for %s', (_name, input) => {
-    expect(previewColumnWidth(input)).toBeNull();
+    expect(previewCardWidth(input)).toBeNull();
   });
 
   it.each([

@@ -101,7 +101,7 @@ export const PREVIEW_BAR_PX = 49;
 /** A new preview card width closer than this to the written one is not written. */
 export const PREVIEW_WIDTH_STEP_PX = 0.25;
 
-export interface PreviewColumnInput {
+export interface PreviewCardInput {
   /** The preview card's outer height, its 1-pixel borders included. */
   cardHeight: number;
   /** The card's bars above and below the picture; null while they are not measured. */
@@ -116,7 +116,7 @@ export interface PreviewColumnInput {
  * is what the bars and borders leave, its width follows the canvas's shape; never wider than the
  * centre column. Null when nothing can be sized (the card then fills the column).
  */
-export function previewColumnWidth({ cardHeight, barHeight, aspect, room }: PreviewColumnInput): number | null {
+export function previewCardWidth({ cardHeight, barHeight, aspect, room }: PreviewCardInput): number | null {
   if (!(cardHeight > 0 && aspect.width > 0 && aspect.height > 0 && room > 0)) return null;
   const picture = Math.max(0, cardHeight - (barHeight ?? PREVIEW_BAR_PX) - 2);
   return Math.min((picture * aspect.width) / aspect.height + 2, room);

@@ -4,9 +4,9 @@
 // while one runs, so the card does not jump under the pointer).
 
 import { useCallback, useEffect, useState, type RefObject } from 'react';
-import { LAYOUT_RESIZE_SETTLED, layoutMoving, PANEL_SLIDE_SETTLED, PREVIEW_WIDTH_STEP_PX, previewColumnWidth, previewWidthChanged } from './layoutModel';
+import { LAYOUT_RESIZE_SETTLED, layoutMoving, PANEL_SLIDE_SETTLED, PREVIEW_WIDTH_STEP_PX, previewCardWidth, previewWidthChanged } from './layoutModel';
 
-export interface PreviewColumn {
+export interface PreviewCard {
   /** The card's width in pixels; null lets it fill the centre column. */
   width: number | null;
   /** The measured height of the card's bars above and below the picture. */
@@ -23,20 +23,20 @@ const widthOf = (element: Element) => element.getBoundingClientRect().width;
  * `layout` names every change of the grid that can move the card (folds, stored sizes, full-height
  * runs, slides); a new value measures again once the grid has been drawn with it.
  */
-export function usePreviewColumn(
+export function usePreviewCard(
   grid: RefObject<HTMLElement | null>,
   card: RefObject<HTMLElement | null>,
   aspect: { width: number; height: number },
   wide: boolean,
   layout: string,
-): PreviewColumn {
-  const [column, setColumn] = useState<PreviewColumn>({ width: null, barHeight: null });
+): PreviewCard {
+  const [sized, setSized] = useState<PreviewCard>({ width: null, barHeight: null });
   const { width: aspectWidth, height: aspectHeight } = aspect;
 
   const measure = useCallback(() => {
     const [frame, centre] = [grid.current, card.current];
     if (!wide || !frame || !centre) {
-      setColumn((was) => (was.width === null ? was : { ...was, width: null }));
+      setSized((was) => (was.width === null ? was : { ...was, width: null }));
       return;
     }
     if (layoutMoving()) return;
@@ -47,13 +47,13 @@ export function usePreviewColumn(
     // Measured in fractional pixels: the card's client height is rounded.
     const barHeight = area ? cardHeight - borders - area.getBoundingClientRect().height : null;
     const others = [...frame.querySelectorAll(OTHER_COLUMNS)].reduce((sum, element) => sum + widthOf(element), 0);
-    const width = previewColumnWidth({
+    const width = previewCardWidth({
       cardHeight,
       barHeight,
       aspect: { width: aspectWidth, height: aspectHeight },
       room: frame.clientWidth - others,
     });
-    setColumn((was) => {
+    setSized((was) => {
       const next = {
         width: previewWidthChanged(was.width, width) ? width : was.width,
         barHeight: barHeight !== null && (was.barHeight === null || Math.abs(barHeight - was.barHeight) > PREVIEW_WIDTH_STEP_PX) ? barHeight : was.barHeight,
@@ -90,5 +90,5 @@ export function usePreviewColumn(
 
   useEffect(measure, [measure, layout]);
 
-  return column;
+  return sized;
 }
