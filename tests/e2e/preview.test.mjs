@@ -28,11 +28,13 @@
 // A group that holds a storyline clip fades through black over its tracks (not over a track above
 // them) and plays at its volume, on the screen and in a saved frame. A text grouped with a picture
 // is moved and faded by the group's look, and the canvas boxes and hits it where the group moved it.
-// While the left panel is dragged wider the frame keeps its size, and it fits the narrower preview
-// once the drag ends; the bar is then too narrow for the zoom button, whose steps the More menu
+// The preview card is as wide as the picture at its height needs, within its column: through folded
+// panels, a taller timeline and a smaller window. While the left panel is dragged wider the frame
+// keeps its size, and it fits the narrower preview once the drag ends; the bar is then too narrow for the zoom button, whose steps the More menu
 // offers beside the frame export and the project canvas. A clip's own wipe entrance and dissolve exit show on the
 // picture. The Fullscreen button shows the preview panel over the whole screen without the editing
 // overlay; its controls step aside while the pointer rests and come back when it moves; Escape leaves.
+// An edit whose only clip lies on the track above saves its frame too.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -337,6 +339,19 @@ before(async () => {
       kind: 'video',
       sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }],
       clips: [clip('e1', 'red', { edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 2 }, out: { kind: 'dissolve', duration: 2 } } })],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  // A picture on the track above and nothing on the main track.
+  writeProjectFile(projectsDir, {
+    id: 'trackonly',
+    name: 'Track only',
+    updatedAt: 1_020_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'blue', sourcePath: blue, proxyPath: blue, info }],
+      clips: [],
+      liftedClips: [clip('b1', 'blue', { connectStartSec: 0, videoTrack: 1 })],
       output: { width: 1280, height: 720 },
     },
   });
@@ -1151,6 +1166,95 @@ test('moves and fades a text with its group’s look, as the export draws it', a
   assert.ok(Math.abs((title.left + title.right) / 2 - at(0.5, 0.5).x) < 3, JSON.stringify({ title, stage }));
 });
 
+/** Sets the main window's size in screen pixels, as a drag of its edge does. */
+const sizeWindow = async (width, height) => {
+  desktop.x('xdotool', ['windowsize', '--sync', await desktop.mainWindow(), String(width), String(height)]);
+};
+
+/**
+ * The preview card, its bars (the strip above the picture and the transport bar, measured here on
+ * their own), the height it publishes for them, its grid column, the picture area and the fitted picture.
+ */
+const previewCard = () =>
+  page.evaluate(`(() => {
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return { left: r.left, width: r.width, height: r.height };
+    };
+    const grid = document.querySelector('.lq-editor-grid');
+    const card = document.querySelector('.lq-editor-centre');
+    const tracks = getComputedStyle(grid).gridTemplateColumns.split(' ').map(parseFloat);
+    const columnLeft = grid.getBoundingClientRect().left + tracks.slice(0, 3).reduce((a, b) => a + b, 0);
+    return {
+      window: innerWidth,
+      card: box(card),
+      column: { left: columnLeft, width: tracks[3] },
+      bars: [...card.querySelectorAll('.lq-preview-bar, .lq-transport')].reduce((sum, bar) => sum + bar.getBoundingClientRect().height, 0),
+      published: parseFloat(card.style.getPropertyValue('--preview-bar-h')),
+      area: box(document.querySelector('.lq-preview-area')),
+      stage: box(document.querySelector('.lq-preview-stage')),
+    };
+  })()`);
+
+/** The width a 16:9 picture at the height the card's bars and borders leave needs, borders included. */
+const ruledWidth = (c) => ((c.card.height - c.bars - 2) * 16) / 9 + 2;
+/** The card is that wide, or as wide as its column when that is narrower; the picture fills its width. */
+const sizedByRule = (c) =>
+  Math.abs(c.card.width - Math.min(ruledWidth(c), c.column.width)) < 1 && Math.abs(c.published - c.bars) < 0.5 && Math.abs(c.stage.width - c.area.width) < 2;
+/** Narrower than its column, the card is centred in it and its picture fills it whole. */
+const hugsPicture = (c) =>
+  sizedByRule(c) &&
+  c.card.width < c.column.width - 40 &&
+  Math.abs(c.card.left - c.column.left - (c.column.left + c.column.width - c.card.left - c.card.width)) < 1.5 &&
+  Math.abs(c.stage.height - c.area.height) < 2;
+
+const cardWhere = async (what, ok) => {
+  let seen;
+  return waitFor(what, async () => {
+    const now = (seen = await previewCard());
+    return ok(now) ? now : null;
+  }).catch((error) => assert.fail(`${error.message}: ${JSON.stringify(seen)}`));
+};
+
+test('sizes the preview card so the picture fills its height within its column, through folded panels, a taller timeline and a smaller window', async () => {
+  const start = await cardWhere('the preview card sized by its height', sizedByRule);
+
+  // Both side panels folded: the centre column is wider than the picture needs, and the card hugs it.
+  const pressed = (bar) => page.evaluate(`document.querySelector('.lq-activity-${bar} .lq-activity-button[aria-pressed="true"]')?.textContent ?? null`);
+  const settled = () => page.evaluate(`!document.querySelector('[data-panel-animating]')`);
+  const openView = await pressed('left');
+  const inspectorOpen = (await pressed('right')) !== null;
+  if (openView) await press('the open left view', '.lq-activity-left .lq-activity-button', openView);
+  if (inspectorOpen) await press('Inspector', '.lq-activity-right .lq-activity-button', 'Inspector');
+  await waitFor('both panels folded', async () => (await pressed('left')) === null && (await pressed('right')) === null && (await settled()));
+  const wide = await cardWhere('the card hugging its picture', hugsPicture);
+  assert.ok(wide.card.width >= start.card.width - 1, JSON.stringify({ start, wide }));
+
+  // Two steps of a taller timeline leave a lower card, narrower by 48 × 16 / 9 pixels.
+  await page.evaluate(`document.querySelector('.timelineResizeHandle').focus(), true`);
+  for (let i = 0; i < 2; i += 1) await pressKey(page, 'ArrowUp', 'ArrowUp', 38);
+  const lower = await cardWhere('the card of the lower row', (c) => c.card.height < wide.card.height - 40 && hugsPicture(c));
+  assert.ok(Math.abs(wide.card.width - lower.card.width - ((wide.card.height - lower.card.height) * 16) / 9) < 1.5, JSON.stringify({ wide, lower }));
+  await pressKey(page, 'Home', 'Home', 36);
+  await cardWhere('the card at its height again', (c) => Math.abs(c.card.height - wide.card.height) < 1 && hugsPicture(c));
+
+  // A smaller window: a lower card and so a narrower one, still filled by its picture.
+  await sizeWindow(1100, 700);
+  const small = await cardWhere('the card in the smaller window', (c) => c.window < start.window && c.card.height < wide.card.height - 40 && hugsPicture(c));
+  assert.ok(small.card.width < wide.card.width, JSON.stringify({ wide, small }));
+  // At most 960 pixels wide the layout sizes the card itself: it fills its column.
+  await sizeWindow(940, 700);
+  await cardWhere('the card filling its column in a narrow window', (c) => c.window <= 960 && Math.abs(c.card.width - c.column.width) < 1 && c.card.width > ruledWidth(c) + 40);
+  await sizeWindow(start.window, 820);
+  await cardWhere('the card in the first window again', (c) => Math.abs(c.card.width - wide.card.width) < 1 && hugsPicture(c));
+
+  // The panels open again: the card is as it was.
+  if (openView) await press('the left view', '.lq-activity-left .lq-activity-button', openView);
+  if (inspectorOpen) await press('Inspector', '.lq-activity-right .lq-activity-button', 'Inspector');
+  await waitFor('the panels open again', async () => (await pressed('left')) === openView && ((await pressed('right')) !== null) === inspectorOpen && (await settled()));
+  await cardWhere('the card as it was', (c) => Math.abs(c.card.width - start.card.width) < 1 && sizedByRule(c));
+});
+
 test('holds the frame while a side panel is dragged to a new width and fits it when the drag ends; a narrow bar folds the zoom into the More menu', async () => {
   const sizes = () =>
     page.evaluate(`(() => {
@@ -1288,4 +1392,22 @@ test('shows the preview full screen from its button, steps the controls aside on
     return !now.full && !now.active && now.overlay !== 'none';
   });
   await waitFor('the window as it was', async () => (await invokeIn(page, 'window:is_fullscreen')).value === false);
+});
+
+test('saves the frame of an edit whose only clip lies on the track above', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Track only');
+  await waitFor('the blue picture of the track above', async () => (await state()).max === 4 && isBlue(await stagePixel()), 30_000);
+  const button = () => page.evaluate(`(() => {
+    const b = document.querySelector('.lq-transport-frame');
+    return b ? { disabled: b.disabled, title: b.title } : null;
+  })()`);
+  assert.deepEqual(await button(), {
+    disabled: false,
+    title: `Export frame at the playhead as PNG — saves to ${framesDir} (Shift-click to choose another folder)`,
+  });
+  const saved = path.join(framesDir, 'Track only-frame-00m00-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  await waitFor('the saved frame in the project media', () => readProject('trackonly').transcript.sources.some((source) => source.sourcePath === saved), 30_000);
+  assert.ok(isBlue(readPng(readFileSync(saved)).at(0.5, 0.5)));
 });

@@ -30,6 +30,7 @@ import {
   LEFT_VIEWS,
   NARROW_WINDOW,
   PANEL_SLIDE_SETTLED,
+  PREVIEW_BAR_PX,
   registerLeftPanelGate,
   registerPanels,
   wantedPanels,
@@ -40,6 +41,7 @@ import {
 import { animateFullHeight } from './fullHeight';
 import { useMediaQuery, useSidePanel, type SidePanel } from './useSidePanel';
 import { useStoredFlag } from './useStoredFlag';
+import { usePreviewCard } from './usePreviewCard';
 import { ProjectCanvasButton } from '../canvas/ProjectCanvasButton';
 import { PanePlaceholder, paneFor } from './viewSlots';
 import './editorLayout.css';
@@ -116,6 +118,7 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
   const leftColumn = useRef<HTMLElement>(null);
   const rightColumn = useRef<HTMLElement>(null);
   const leftBar = useRef<HTMLDivElement>(null);
+  const centre = useRef<HTMLElement>(null);
   const inspectorButton = useRef<HTMLButtonElement>(null);
   const left = useSidePanel('left', activity.collapsed, leftColumn, grid);
   const right = useSidePanel('right', inspectorCollapsed, rightColumn, grid);
@@ -225,12 +228,26 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
     );
 
   const [panelSizes] = editorPanelSizesPrefs.usePrefs();
+  const rows = (side: Side) => (fullHeight(side) ? '1 / span 2' : '1');
+  const preview = usePreviewCard(
+    grid,
+    centre,
+    workspace.output,
+    !narrow,
+    [left.columnWidth, left.hidden, left.animating, right.columnWidth, right.hidden, right.animating, rows('left'), rows('right'), panelSizes.timelineHeightPx].join(),
+  );
   const track = (panel: SidePanel, share: string) => (panel.columnWidth === null ? share : `${panel.columnWidth}px`);
   const gridStyle = {
     gridTemplateRows: timelineRows(panelSizes.timelineHeightPx),
     gridTemplateColumns: `auto ${track(left, 'minmax(0, 1fr)')} ${left.hidden ? 0 : 12}px minmax(0, 1.25fr) ${right.hidden ? 0 : 12}px ${track(right, 'minmax(0, 1fr)')} auto`,
   } as CSSProperties;
-  const rows = (side: Side) => (fullHeight(side) ? '1 / span 2' : '1');
+  // The card hugs its picture, centred in its column, and never runs past it.
+  const centreStyle = {
+    gridColumn: 4,
+    gridRow: 1,
+    '--preview-bar-h': `${preview.barHeight ?? PREVIEW_BAR_PX}px`,
+    ...(preview.width !== null && { width: `${preview.width}px`, justifySelf: 'center' }),
+  } as CSSProperties;
   const timelineStart = fullHeight('left') || left.hidden ? 4 : 2;
   const timelineEnd = fullHeight('right') || right.hidden ? 5 : 7;
   const leftLabel = t(VIEW_KEYS[activity.view]);
@@ -339,7 +356,12 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
             })}
           </aside>
           {!left.hidden && <ResizeHandle side="left" panel={left} gridRow={rows('left')} />}
-          <section className="lq-editor-centre" aria-label={t('layout.preview')} style={{ gridColumn: 4, gridRow: 1 }}>
+          <section
+            ref={centre}
+            className="lq-editor-centre"
+            aria-label={t('layout.preview')}
+            style={centreStyle}
+          >
             <div className="lq-preview-bar">
               <ProjectCanvasButton />
             </div>

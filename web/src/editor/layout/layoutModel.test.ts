@@ -3,6 +3,8 @@ import {
   activitySelect,
   keyResize,
   maxPanelWidth,
+  previewCardWidth,
+  previewWidthChanged,
   registerLeftPanelGate,
   resetGlide,
   runLeftPanelGate,
@@ -82,5 +84,39 @@ describe('the panels an assistant asks for', () => {
     ['a fold alone keeps the view', { inspectorCollapsed: true }, { view: 'media', leftCollapsed: true, inspectorCollapsed: true }],
   ])('%s', (_name, change, wanted) => {
     expect(wantedPanels(now, change)).toEqual(wanted);
+  });
+});
+
+describe('the preview card width', () => {
+  const wide = { width: 16, height: 9 };
+  it.each([
+    // (651 − 49 − 2) × 16 / 9 + 2
+    ['fills a 16:9 card height with the measured bars', { cardHeight: 651, barHeight: 49, aspect: wide, room: 3000 }, 1068.6667],
+    ['takes 49 pixels of bars until they are measured', { cardHeight: 651, barHeight: null, aspect: wide, room: 3000 }, 1068.6667],
+    ['follows taller bars', { cardHeight: 651, barHeight: 85, aspect: wide, room: 3000 }, 1004.6667],
+    ['is narrow for a portrait canvas', { cardHeight: 651, barHeight: 49, aspect: { width: 1080, height: 1920 }, room: 3000 }, 339.5],
+    ['is capped at the centre column', { cardHeight: 651, barHeight: 49, aspect: wide, room: 900 }, 900],
+    ['keeps only its borders in a card shorter than its bars', { cardHeight: 40, barHeight: 49, aspect: wide, room: 900 }, 2],
+  ])('%s', (_name, input, width) => {
+    expect(previewCardWidth(input)).toBeCloseTo(width, 3);
+  });
+
+  it.each([
+    ['a card not laid out yet', { cardHeight: 0, barHeight: 49, aspect: wide, room: 900 }],
+    ['a canvas without a shape', { cardHeight: 651, barHeight: 49, aspect: { width: 0, height: 0 }, room: 900 }],
+    ['a centre column without width', { cardHeight: 651, barHeight: 49, aspect: wide, room: 0 }],
+  ])('lets the card fill its column for %s', (_name, input) => {
+    expect(previewCardWidth(input)).toBeNull();
+  });
+
+  it.each([
+    [1000, 1000.25, false],
+    [1000, 999.7, true],
+    [1000, 1000.3, true],
+    [null, 1000, true],
+    [1000, null, true],
+    [null, null, false],
+  ])('a width of %s is rewritten as %s: %s', (written, next, rewritten) => {
+    expect(previewWidthChanged(written, next)).toBe(rewritten);
   });
 });

@@ -1,6 +1,6 @@
 // The editor frame's rules apart from its view: the left views and which one opens, the width
-// limits and key steps of the side panels, the glide of a width reset, the left panel gate and the
-// window events the layout sends when it settles.
+// limits and key steps of the side panels, the glide of a width reset, the preview card's width,
+// the left panel gate and the window events the layout sends when it settles.
 
 import { ACTIVITY_PANELS } from '../../prefs/preferences';
 
@@ -92,6 +92,49 @@ export function resetGlide(t: number): number {
     u -= x / slope;
   }
   return 3 * u ** 2 - 2 * u ** 3;
+}
+
+// ---- the preview column ------------------------------------------------------------------------
+
+/** The height taken for the preview card's bars until they have been measured. */
+export const PREVIEW_BAR_PX = 49;
+/** A new preview card width closer than this to the written one is not written. */
+export const PREVIEW_WIDTH_STEP_PX = 0.25;
+
+export interface PreviewCardInput {
+  /** The preview card's outer height, its 1-pixel borders included. */
+  cardHeight: number;
+  /** The card's bars above and below the picture; null while they are not measured. */
+  barHeight: number | null;
+  aspect: { width: number; height: number };
+  /** The width of the layout's centre column: the layout's less the activity bars, handles and side panels. */
+  room: number;
+}
+
+/**
+ * The preview card's width that shows the canvas at the card's full height: the picture's height
+ * is what the bars and borders leave, its width follows the canvas's shape; never wider than the
+ * centre column. Null when nothing can be sized (the card then fills the column).
+ */
+export function previewCardWidth({ cardHeight, barHeight, aspect, room }: PreviewCardInput): number | null {
+  if (!(cardHeight > 0 && aspect.width > 0 && aspect.height > 0 && room > 0)) return null;
+  const picture = Math.max(0, cardHeight - (barHeight ?? PREVIEW_BAR_PX) - 2);
+  return Math.min((picture * aspect.width) / aspect.height + 2, room);
+}
+
+/** Whether a newly computed preview width replaces the written one. */
+export const previewWidthChanged = (written: number | null, next: number | null) =>
+  written === null || next === null ? written !== next : Math.abs(next - written) > PREVIEW_WIDTH_STEP_PX;
+
+/** A side panel or the timeline being dragged to a new size, or a side panel sliding open or shut. */
+export function layoutMoving(): boolean {
+  const marks = document.body.dataset;
+  return (
+    marks.leftPanelResizing !== undefined ||
+    marks.rightPanelResizing !== undefined ||
+    marks.timelineResizing !== undefined ||
+    document.querySelector('[data-panel-animating]') !== null
+  );
 }
 
 // ---- the left panel gate --------------------------------------------------------------------

@@ -91,6 +91,25 @@ describe('a drag that does not end in an edit', () => {
   });
 });
 
+describe('the canvas menu', () => {
+  it('opens inside the window by its own size before it is measured: 200 px wide, 42 px an entry', async () => {
+    const window = { width: innerWidth, height: innerHeight };
+    const whole: OverlayItem = { ...picture, content: { x: 0, y: 0, ...window } };
+    const entries = ['Bring forward', 'Send backward', 'Delete clip'].map((label) => ({ label, run: () => {} }));
+    const shown = await render(<CanvasOverlay frame={window} items={[whole]} onPreview={() => {}} onCommit={() => {}} menuFor={() => entries} />);
+    const layer = shown.container.querySelector('.canvasOverlay')!;
+    await act(async () => {
+      layer.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: window.width - 10, clientY: window.height - 10, button: 2 }));
+    });
+    const menu = document.querySelector<HTMLElement>('.docWordMenu')!;
+    expect([...menu.querySelectorAll('[role="menuitem"]')].map((b) => b.textContent)).toEqual(['Bring forward', 'Send backward', 'Delete clip']);
+    // The window's 8 px margin kept on the right and below.
+    expect(menu.style.left).toBe(`${window.width - 200 - 8}px`);
+    expect(menu.style.top).toBe(`${window.height - 3 * 42 - 8}px`);
+    await shown.unmount();
+  });
+});
+
 describe('editing a text in place', () => {
   const stored = normalizeTextStyle({ content: 'Hello World', x: 50, y: 50, fontSize: 100, colorRanges: [{ start: 6, end: 11, color: '#ff0000' }] })!;
   // A 200 x 50 px block in the middle of the frame.

@@ -108,6 +108,8 @@ const regionPatch = (mode: RegionDrag['mode'], region: Region): Partial<Region> 
   mode === 'move' ? { x: region.x, y: region.y } : { x: region.x, y: region.y, w: region.w, h: region.h };
 
 const REGION_HANDLE_REACH = 12;
+/** The canvas menu's size before it is measured, so that it opens inside the window at once. */
+const CANVAS_MENU_ESTIMATE = { width: 200, entryHeight: 42 };
 
 const hoverKey = (hover: OverlayItem | 'region' | null) => (hover === 'region' ? hover : (hover?.id ?? null));
 
@@ -439,7 +441,13 @@ export function CanvasOverlay({ frame, items, onPreview, onCommit, onOpenGroup, 
         // On the page's body, away from the stage's transforms; its presses must not start a drag here.
         createPortal(
           <div onPointerDown={(event) => event.stopPropagation()} onContextMenu={(event) => event.stopPropagation()}>
-            <WordMenu at={{ x: menu.x, y: menu.y }} items={shownMenu} onClose={closeMenu} label={t('preview.canvasMenu.label', { label: t('preview.canvasMenu.canvas') })} />
+            <WordMenu
+              at={{ x: menu.x, y: menu.y }}
+              items={shownMenu}
+              onClose={closeMenu}
+              label={t('preview.canvasMenu.label', { label: t('preview.canvasMenu.canvas') })}
+              estimate={CANVAS_MENU_ESTIMATE}
+            />
           </div>,
           document.body,
         )}

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties }
 import { useTranslation } from 'react-i18next';
 import { useWorkspace } from '../workspace/useWorkspace';
 import { projectCanvasLabel } from '../canvas/ProjectCanvasButton';
-import { LAYOUT_RESIZE_SETTLED, PANEL_SLIDE_SETTLED } from '../layout/layoutModel';
+import { LAYOUT_RESIZE_SETTLED, layoutMoving, PANEL_SLIDE_SETTLED } from '../layout/layoutModel';
 import type { PaneProps } from '../layout/viewSlots';
 import { CanvasOverlay, type CanvasPreview } from './CanvasOverlay';
 import { useCanvasEditing, useRegionPreview } from './useCanvasEditing';
@@ -36,12 +36,6 @@ function fitBox(area: { width: number; height: number }, aspect: number) {
   const width = Math.min(area.width, area.height * aspect);
   return { width: Math.floor(width), height: Math.floor(width / aspect) };
 }
-
-/** A side panel or the timeline being dragged to a new size, or a side panel sliding open or shut. */
-const layoutMoving = () => {
-  const marks = document.body.dataset;
-  return marks.leftPanelResizing !== undefined || marks.rightPanelResizing !== undefined || marks.timelineResizing !== undefined || document.querySelector('[data-panel-animating]') !== null;
-};
 
 /**
  * The preview area's size. While the layout around it is being resized the frame keeps the size it

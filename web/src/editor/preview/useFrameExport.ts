@@ -49,13 +49,15 @@ export interface FrameExport {
 export function useFrameExport({ viewport, time }: { viewport: RefObject<HTMLElement | null>; time: number }): FrameExport {
   const { t } = useTranslation('editor');
   const workspace = useWorkspace();
-  const { clips, busy, projectName, setError, notify, mediaCommands } = workspace;
+  const { clips, liftedClips, busy, projectName, setError, notify, mediaCommands } = workspace;
   const [format, setFormat] = frameFormatPrefs.usePrefs();
   const [folder, setFolder] = frameFolderPrefs.usePrefs();
   const label = format.toUpperCase();
-  const available = clips.length > 0 && !busy;
+  // Clips on the tracks above and below give a picture without the main track.
+  const hasClips = clips.length + liftedClips.length > 0;
+  const available = hasClips && !busy;
   const title =
-    clips.length === 0
+    !hasClips
       ? t('preview.frameNoClips')
       : busy
         ? t('preview.frameBusy')

@@ -23,12 +23,19 @@ interface Props {
   onClose(): void;
   /** The menu's accessible name; the word menu's by default (the timeline's menus name their own). */
   label?: string;
+  /** The size it is placed by until it has been measured: a width and a height per entry. */
+  estimate?: { width: number; entryHeight: number };
 }
 
-export function WordMenu({ at, items, onClose, label }: Props) {
+export function WordMenu({ at, items, onClose, label, estimate }: Props) {
   const { t } = useTranslation('editor');
   const menu = useRef<HTMLDivElement>(null);
-  useMenuPosition({ menu, estimatedWidth: ESTIMATED_WIDTH, estimatedHeight: ESTIMATED_HEIGHT, anchor: () => at });
+  useMenuPosition({
+    menu,
+    estimatedWidth: estimate?.width ?? ESTIMATED_WIDTH,
+    estimatedHeight: estimate ? estimate.entryHeight * items.length : ESTIMATED_HEIGHT,
+    anchor: () => at,
+  });
   useMenuDismiss({ menu, onClose });
   return (
     <div
