@@ -16,10 +16,13 @@ export function DropGhosts(props: { ghosts: readonly DropGhost[]; snapped: boole
   ));
 }
 
-/** The magnet over the stretch it pulls shut; `settling` collapses it as the cards glide in. */
-export function MagnetPull(props: { start: number; end: number; settling?: boolean; onDone?: () => void }) {
+/**
+ * The magnet over the stretch it pulls shut; it collapses as the cards glide in after a drop
+ * (`settle`) or after a deleted clip's dissolve (`glide`).
+ */
+export function MagnetPull(props: { start: number; end: number; motion?: 'settle' | 'glide'; onDone?: () => void }) {
   return (
-    <div className="timelineMagnetPull" data-settling={props.settling || undefined} aria-hidden="true" style={place(props.start, props.end)} onAnimationEnd={props.onDone}>
+    <div className="timelineMagnetPull" data-motion={props.motion} aria-hidden="true" style={place(props.start, props.end)} onAnimationEnd={props.onDone}>
       <span className="timelineMagnetPullTrail" />
       <span className="timelineMagnetPullIcon">🧲</span>
     </div>

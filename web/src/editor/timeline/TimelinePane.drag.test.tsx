@@ -785,6 +785,23 @@ describe('the delete dissolve', () => {
     await frames(1000);
     expect(document.querySelectorAll('.timelineDeleteGhost')).toHaveLength(0);
   });
+
+  it.each([
+    [true, ['0.00-2.00']],
+    [false, []],
+  ])('with the magnet %s shows the magnet over the stretch a deleted first clip leaves: %o', async (magnet, pulls) => {
+    await mount(magnet);
+    await click(card('c1'));
+    await press('Delete', { code: 'Delete' });
+    const shown = () =>
+      [...document.querySelectorAll<HTMLElement>('.filmstripLane[data-video-track="0"] .timelineMagnetPull[data-motion="glide"]')].map((p) => {
+        const start = Number(p.style.getPropertyValue('--card-start'));
+        return `${start.toFixed(2)}-${(start + Number(p.style.getPropertyValue('--card-length'))).toFixed(2)}`;
+      });
+    expect(shown()).toEqual(pulls);
+    await frames(1500);
+    expect(shown()).toEqual([]);
+  });
 });
 
 describe('the toolbar edit buttons', () => {
@@ -1332,7 +1349,7 @@ describe('drag marks in the rows', () => {
     expect(card('c1').hasAttribute('data-dragging')).toBe(false);
     expect(inner().style.getPropertyValue('--drag-float')).toBe('');
     // The magnet stays over the closed stretch while the clip glides in, then goes.
-    expect(pull('.timelineMagnetPull[data-settling]')).toBe('v0:2.00-3.00');
+    expect(pull('.timelineMagnetPull[data-motion="settle"]')).toBe('v0:2.00-3.00');
     await frames(2200);
     expect(pull()).toBeNull();
     expect(magnetPulling()).toBe(false);

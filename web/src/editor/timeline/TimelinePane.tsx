@@ -873,6 +873,7 @@ export function TimelinePane({ active }: PaneProps) {
   const previousLayout = useRef<{ items: LayoutItem[]; pxPerSec: number; mounted: Set<string> } | null>(null);
   const deletedEarlier = useRef(new Set<string>());
   const [ghosts, setGhosts] = useState<Ghost[]>([]);
+  const [glidePulls, setGlidePulls] = useState<{ key: string; start: number; end: number }[]>([]);
   const ghostTimers = useRef(new Set<ReturnType<typeof setTimeout>>());
   useEffect(() => {
     const timers = ghostTimers.current;
@@ -922,6 +923,15 @@ export function TimelinePane({ active }: PaneProps) {
       );
     }
     const releasePull = plan.magnetGlide ? announceMagnetPull(plan.timing.delay + plan.timing.duration) : null;
+    if (plan.pulls.length > 0) {
+      const made = plan.pulls.map((p, i) => ({ ...p, key: `${Date.now()}:${i}` }));
+      setGlidePulls(made);
+      const timer = setTimeout(() => {
+        ghostTimers.current.delete(timer);
+        setGlidePulls((shown) => shown.filter((p) => !made.includes(p)));
+      }, plan.timing.delay + plan.timing.duration);
+      ghostTimers.current.add(timer);
+    }
     if (plan.ghosts.length > 0) {
       setGhosts(plan.ghosts);
       // A dissolve outlives the layout changes after it; only leaving the page ends it early.
@@ -1397,8 +1407,9 @@ export function TimelinePane({ active }: PaneProps) {
               {dropGhosts.length > 0 && <DropGhosts ghosts={dropGhosts.filter((g) => g.lane === 'video' && g.track === row.track)} snapped={dragVisual?.kind === 'story' && dragVisual.snapped} />}
               {row.track === 0 && dragPull && <MagnetPull start={dragPull.start} end={dragPull.end} />}
               {row.track === 0 && settlingPull && (
-                <MagnetPull key={settlingPull.key} start={settlingPull.start} end={settlingPull.end} settling onDone={() => setSettlingPull(null)} />
+                <MagnetPull key={settlingPull.key} start={settlingPull.start} end={settlingPull.end} motion="settle" onDone={() => setSettlingPull(null)} />
               )}
+              {row.track === 0 && glidePulls.map((p) => <MagnetPull key={p.key} start={p.start} end={p.end} motion="glide" />)}
               {transitionDrop && transitionGhostTrack === row.track && <TransitionDropGhost plan={transitionDrop} pxPerSec={pxPerSec} />}
               {heldBlock && row === rows.video[0] && (
                 <div
