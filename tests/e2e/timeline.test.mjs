@@ -40,6 +40,10 @@
 // up by its slab moves whole onto a new track 2, and one of storyline clips is lifted whole onto track
 // 1, each taken back by Ctrl+Z; Enter on a group's key takes the playhead there as a click does. Two
 // selected storyline clips dragged by one move as one block, and taken up they are lifted together.
+// Then a clip held mid-drag floats at the pointer over the dashed ghost of where it lands, a line at
+// the ghost's start and the magnet over the stretch it pulls the clip back; a row for a new track
+// stands ready without height and opens when the clip is taken above the storyline; let go on the
+// storyline, the clip lands at the ghost while the magnet collapses over the closed stretch.
 // Last the lane's own nodes: a muted sound's badge, a gap titled with its length, trim handles titled
 // for their side, the track bar of rows that overflow a short timeline, the threat shown on the
 // selected card while Delete is pointed at, and the toolbar's Text adding a text at the playhead.

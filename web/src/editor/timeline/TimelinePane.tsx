@@ -32,7 +32,7 @@ import { resizeGapAfter } from '../clip_ops/emptySpace';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
 import { announceMagnetPull, holdMagnetPull } from './magnetPull';
-import { cardDragState, dropGhostsOf, landingStartOf, magnetPullOf, type DragVisual } from './dragVisuals';
+import { cardDragState, dropGhostsOf, landingStartOf, magnetPullOf, type StoryVisual } from './dragVisuals';
 import { DropGhosts, MagnetPull, prepareDropSettle, PULL_SETTLE_MS } from './DragMarks';
 import { GHOST_LIFETIME_MS, planLayoutMotion, type Ghost, type LayoutItem } from './layoutMotion';
 import { revealScroll, subscribeRevealTime } from './revealTime';
@@ -113,7 +113,7 @@ export function TimelinePane({ active }: PaneProps) {
   const committedRanges = useMemo(() => timelineRanges(ws.clips, ws.liftedClips, ws.headGapSec), [ws.clips, ws.liftedClips, ws.headGapSec]);
   const scroller = useRef<HTMLDivElement>(null);
   const commands = useTimelineCommands();
-  const settleDrop = useRef<(visual: Extract<DragVisual, { kind: 'story' }>) => (() => void) | null>(() => null);
+  const settleDrop = useRef<(visual: StoryVisual) => (() => void) | null>(() => null);
   const drag = useClipDrag(ws, commands, () => ({
     scroller: scroller.current,
     pxPerSec: live.current.pxPerSec,

@@ -1,12 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import type { ProjectClip } from '../../project/model/clips';
-import { cardDragState, dropGhostsOf, landingStartOf, magnetPullOf, type DragVisual } from './dragVisuals';
+import { cardDragState, dropGhostsOf, landingStartOf, magnetPullOf, type DragVisual, type StoryVisual } from './dragVisuals';
 import { timelineRanges } from './timelineModel';
 
 const clip = (id: string, extra: Partial<ProjectClip> = {}): ProjectClip => ({ id, sourceId: 's1', in: 0, out: 2, transcript: null, mask: null, trimmedGaps: [], ...extra });
 // s1 has picture and sound (drawn in one card); a1 is only sound.
 const sets = { inCard: new Set(['s1']), audioOnly: new Set(['a1']) };
-const story = (movedIds: string[], extra: Partial<Extract<DragVisual, { kind: 'story' }>> = {}): DragVisual => ({
+const story = (movedIds: string[], extra: Partial<StoryVisual> = {}): DragVisual => ({
   kind: 'story',
   movedIds,
   floatIds: movedIds,

@@ -26,6 +26,8 @@ export type DragVisual =
   | { kind: 'sound'; clipId: string }
   | { kind: 'trim'; edge: ClipEdge };
 
+export type StoryVisual = Extract<DragVisual, { kind: 'story' }>;
+
 export interface DropGhost {
   key: string;
   lane: Lane;

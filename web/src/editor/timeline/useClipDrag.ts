@@ -35,7 +35,7 @@ import {
   type CommandContext,
 } from './timelineCommands';
 import { timelineRanges, type ClipLaneRef, type Lane, type TimelineClipRange } from './timelineModel';
-import { landingStartOf, type DragVisual } from './dragVisuals';
+import { landingStartOf, type DragVisual, type StoryVisual } from './dragVisuals';
 import { contextOf, type TimelineCommands } from './useTimelineCommands';
 
 type Commit =
@@ -100,7 +100,7 @@ export interface DragGeometry {
    * Called before a storyline move commits; the function it returns runs after the commit, to let
    * the floating cards settle where they landed.
    */
-  prepareSettle?(visual: Extract<DragVisual, { kind: 'story' }>): (() => void) | null;
+  prepareSettle?(visual: StoryVisual): (() => void) | null;
 }
 
 export interface ClipDrag {
@@ -368,8 +368,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         const settle = shownAtRelease?.kind === 'story' ? live.current.geometry().prepareSettle?.(shownAtRelease) : null;
         c.handleMoveClipToTime(clipId, commit.blockStart, commit.tolerance, commit.dwell, commit.magnets, bySelection);
         settle?.();
-      }
-      else if (commit.kind === 'lift') c.handleLiftClip(clipId, commit.start, commit.track);
+      } else if (commit.kind === 'lift') c.handleLiftClip(clipId, commit.start, commit.track);
       else if (commit.kind === 'drop') c.handleDropLiftedClip(clipId, commit.start, commit.tolerance);
       else if (commit.kind === 'lifted') c.handleMoveLiftedClip(clipId, commit.start, commit.track);
       else if (commit.kind === 'sound') c.handleMoveClipAudio(clipId, commit.offset, commit.track);
