@@ -1355,7 +1355,7 @@ describe('drag marks in the rows', () => {
     expect(magnetPulling()).toBe(false);
   });
 
-  it('with the magnet off floats the clip where it lands and shows no pull', async () => {
+  it('with the magnet off floats the clip where it lands and shows no pull; Escape takes the marks away', async () => {
     await mount(false);
     const s = scale();
     await pointer('pointerdown', 0.5 * s, middle, card('c1'));
@@ -1364,7 +1364,13 @@ describe('drag marks in the rows', () => {
     expect(ghosts()).toEqual(['v0:|4.00+2.00']);
     expect(inner().style.getPropertyValue('--drag-float')).toBe('');
     expect(pull()).toBeNull();
+    await press('Escape');
+    expect(ghosts()).toEqual([]);
+    expect(inner().hasAttribute('data-clip-drag')).toBe(false);
+    expect(card('c1').hasAttribute('data-dragging')).toBe(false);
+    expect(rowMarks('.filmstripLane')).toEqual(['0']);
     await pointer('pointerup', 4.5 * s, middle);
+    expect(commits).toEqual([]);
     expect(pull()).toBeNull();
   });
 
