@@ -2,9 +2,10 @@
 // at its start, and the magnet's pull over the stretch it closes; and, once the move is let go, the
 // floating cards settling into their new places.
 
-import type { CSSProperties } from 'react';
+import { useCallback, useEffect, useRef, useState, type CSSProperties, type RefObject } from 'react';
 import { prefersReducedMotion } from '../../ui/motion';
-import type { DropGhost } from './dragVisuals';
+import type { DropGhost, StoryVisual } from './dragVisuals';
+import { announceMagnetPull } from './magnetPull';
 
 const place = (start: number, end: number) => ({ '--card-start': start, '--card-length': Math.max(0, end - start) }) as CSSProperties;
 
@@ -36,6 +37,49 @@ export const PULL_SETTLE_MS = 1100;
 export const PULL_HOLD_MS = 540;
 export const PULL_EASE = 'cubic-bezier(0.6, 0, 0.2, 1)';
 const SETTLE_TRIES = 8;
+/** A settling pull indicator goes at the latest after this. */
+const PULL_SHOWN_MS = 2100;
+
+/**
+ * The settling of a storyline move: `prepare`, called before the commit with the pull the drag
+ * showed, returns what runs after it; `pull` is the settling indicator while it shows.
+ */
+export function useDropSettle(nodes: RefObject<Map<string, HTMLElement>>) {
+  const [pull, setPull] = useState<{ start: number; end: number; key: number } | null>(null);
+  // What a settle leaves running (the button's ping, the indicator's removal) ends with the timeline.
+  const ends = useRef(new Set<() => void>());
+  useEffect(() => {
+    const running = ends.current;
+    return () => running.forEach((end) => end());
+  }, []);
+  const prepare = useCallback(
+    (visual: StoryVisual, span: { start: number; end: number } | null) => {
+      const keys = visual.floatIds.flatMap((id) => [`video:${id}`, `audio:${id}`]);
+      const run = prepareDropSettle(() => nodes.current ?? new Map(), keys, span !== null);
+      if (!run) return null;
+      return () => {
+        run();
+        if (!span) return;
+        const release = announceMagnetPull(PULL_SETTLE_MS);
+        const key = Date.now();
+        setPull({ ...span, key });
+        const end = () => {
+          clearTimeout(timer);
+          release();
+          ends.current.delete(end);
+        };
+        const timer = setTimeout(() => {
+          end();
+          setPull((shown) => (shown?.key === key ? null : shown));
+        }, PULL_SHOWN_MS);
+        ends.current.add(end);
+      };
+    },
+    [nodes],
+  );
+  const done = useCallback(() => setPull(null), []);
+  return { pull, prepare, done };
+}
 
 /**
  * Reads where the given cards stand before a drop commits and returns what slides them from there to

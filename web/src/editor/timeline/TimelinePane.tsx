@@ -33,7 +33,7 @@ import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
 import { announceMagnetPull, holdMagnetPull } from './magnetPull';
 import { cardDragState, dropGhostsOf, landingStartOf, magnetPullOf, type StoryVisual } from './dragVisuals';
-import { DropGhosts, MagnetPull, prepareDropSettle, PULL_SETTLE_MS } from './DragMarks';
+import { DropGhosts, MagnetPull, useDropSettle } from './DragMarks';
 import { GHOST_LIFETIME_MS, planLayoutMotion, type Ghost, type LayoutItem } from './layoutMotion';
 import { revealScroll, subscribeRevealTime } from './revealTime';
 import { rulerTicks } from './ruler';
@@ -825,37 +825,8 @@ export function TimelinePane({ active }: PaneProps) {
   // The magnet button pings while the drag shows a pull.
   const pulling = dragPull !== null;
   useEffect(() => (pulling ? holdMagnetPull() : undefined), [pulling]);
-  // Let go with a pull, the magnet stays over the closed stretch while the cards glide in.
-  const [settlingPull, setSettlingPull] = useState<{ start: number; end: number; key: number } | null>(null);
-  // What a settle leaves running (the button's ping, the indicator's removal) ends with the timeline.
-  const settleEnds = useRef(new Set<() => void>());
-  useEffect(() => {
-    const ends = settleEnds.current;
-    return () => ends.forEach((end) => end());
-  }, []);
-  settleDrop.current = (visual) => {
-    const pull = magnetPullOf(visual, landingStart, live.current.pxPerSec);
-    const keys = visual.floatIds.flatMap((id) => [`video:${id}`, `audio:${id}`]);
-    const run = prepareDropSettle(() => nodes.current, keys, pull !== null);
-    if (!run) return null;
-    return () => {
-      run();
-      if (!pull) return;
-      const release = announceMagnetPull(PULL_SETTLE_MS);
-      const key = Date.now();
-      setSettlingPull({ ...pull, key });
-      // Removed when its collapse ends, and at the latest after this.
-      const timer = setTimeout(() => {
-        settleEnds.current.delete(end);
-        setSettlingPull((shown) => (shown?.key === key ? null : shown));
-      }, 2100);
-      const end = () => {
-        clearTimeout(timer);
-        release();
-      };
-      settleEnds.current.add(end);
-    };
-  };
+  const settle = useDropSettle(nodes);
+  settleDrop.current = (visual) => settle.prepare(visual, magnetPullOf(visual, landingStart, live.current.pxPerSec));
 
   // ---- layout motion ----
   const layoutItems = useMemo<LayoutItem[]>(
@@ -1406,9 +1377,7 @@ export function TimelinePane({ active }: PaneProps) {
               {ghostsOn('video', row.track)}
               {dropGhosts.length > 0 && <DropGhosts ghosts={dropGhosts.filter((g) => g.lane === 'video' && g.track === row.track)} snapped={dragVisual?.kind === 'story' && dragVisual.snapped} />}
               {row.track === 0 && dragPull && <MagnetPull start={dragPull.start} end={dragPull.end} />}
-              {row.track === 0 && settlingPull && (
-                <MagnetPull key={settlingPull.key} start={settlingPull.start} end={settlingPull.end} motion="settle" onDone={() => setSettlingPull(null)} />
-              )}
+              {row.track === 0 && settle.pull && <MagnetPull key={settle.pull.key} start={settle.pull.start} end={settle.pull.end} motion="settle" onDone={settle.done} />}
               {row.track === 0 && glidePulls.map((p) => <MagnetPull key={p.key} start={p.start} end={p.end} motion="glide" />)}
               {transitionDrop && transitionGhostTrack === row.track && <TransitionDropGhost plan={transitionDrop} pxPerSec={pxPerSec} />}
               {heldBlock && row === rows.video[0] && (
