@@ -40,6 +40,10 @@
 // up by its slab moves whole onto a new track 2, and one of storyline clips is lifted whole onto track
 // 1, each taken back by Ctrl+Z; Enter on a group's key takes the playhead there as a click does. Two
 // selected storyline clips dragged by one move as one block, and taken up they are lifted together.
+// Then a clip held mid-drag floats at the pointer over the dashed ghost of where it lands, a line at
+// the ghost's start and the magnet over the stretch it pulls the clip back; a row for a new track
+// stands ready without height and opens when the clip is taken above the storyline; let go on the
+// storyline, the clip lands at the ghost while the magnet collapses over the closed stretch.
 // Last the lane's own nodes: a muted sound's badge, a gap titled with its length, trim handles titled
 // for their side, the track bar of rows that overflow a short timeline, the threat shown on the
 // selected card while Delete is pointed at, and the toolbar's Text adding a text at the playhead.
@@ -1428,6 +1432,104 @@ test('two selected storyline clips move as one block by the drag of either, and 
   await expectFile('the project file with the pair on track 1', 'c2 | c1@0/1 c3@4/1');
   await key('z', 'KeyZ', 90, 2);
   await expectFile('the lift undone', 'c1 c2 c3 | ');
+});
+
+test('a clip held mid-drag floats over a dashed ghost of where it lands, the magnet over the stretch it pulls shut, a new track row opening above; let go it lands there', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Trio talk');
+  await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
+  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
+  if ((await magnet()) === 'false') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
+  await waitFor('the magnet on', async () => (await magnet()) === 'true');
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await clickCard('c1');
+  await waitFor('the first clip selected alone', async () => (await selectedIds()) === 'c1');
+  const { cards, rows } = await layout();
+  const pxPerSec = (cards[0].right - cards[0].left) / 2;
+  const story = rows.find((r) => r.track === 0);
+  const marks = () =>
+    page.evaluate(`(() => {
+      const box = (e) => { if (!e) return null; const b = e.getBoundingClientRect(); return { left: b.left, right: b.right, top: b.top, bottom: b.bottom }; };
+      const card = document.querySelector('.timelineClipCard[data-lane="video"][data-clip-id="c1"]');
+      const ghost = document.querySelector('.timelineDropGhost');
+      const pull = document.querySelector('.timelineMagnetPull');
+      return {
+        clipDrag: document.querySelector('.timelineInner').hasAttribute('data-clip-drag'),
+        card: { ...box(card), dragging: card.hasAttribute('data-dragging'), track: card.dataset.trackDragging ?? null, row: card.closest('[data-video-track]').dataset.videoTrack },
+        ghost: ghost && { ...box(ghost), row: ghost.closest('[data-video-track]').dataset.videoTrack },
+        line: box(ghost?.querySelector('.timelineDropLine')),
+        pull: pull && { ...box(pull), row: pull.closest('[data-video-track]').dataset.videoTrack, motion: pull.dataset.motion ?? null },
+        pulling: document.querySelector('.timelineToolbar button[aria-label="Magnetic timeline"]').hasAttribute('data-pulling'),
+        slots: [...document.querySelectorAll('.filmstripLane[data-video-track-slot]')].map((r) => r.dataset.videoTrack + (r.hasAttribute('data-open') ? ' open ' : ' shut ') + Math.round(r.getBoundingClientRect().height)),
+      };
+    })()`);
+  const near = (a, b, what) => assert.ok(Math.abs(a - b) <= 3, `${what}: ${a} against ${b}`);
+
+  // Held from 2.5 s on, the first clip would land between the other two at 2 s: it floats half a
+  // second right of its ghost, and the magnet marks the half second it pulls the clip back.
+  const grab = await pointOn(cardSelector('c1'));
+  const held = { x: grab.x + 2.5 * pxPerSec, y: grab.y };
+  await mouse('mouseMoved', grab.x, grab.y, 0);
+  await mouse('mousePressed', grab.x, grab.y, 1);
+  for (let i = 1; i <= 12; i += 1) {
+    await mouse('mouseMoved', grab.x + ((held.x - grab.x) * i) / 12, grab.y, 1);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  let seen;
+  const holding = (what, ok) =>
+    waitFor(what, async () => ok((seen = await marks()))).catch((error) => {
+      throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
+    });
+  await holding('the ghost of the landing place', (m) => m.ghost && m.pull && m.card.dragging && Math.abs(m.ghost.left - (story.left + 2 * pxPerSec)) <= 3);
+  assert.equal(seen.clipDrag, true, 'the timeline marks the running clip drag');
+  assert.equal(seen.ghost.row, '0');
+  near(seen.ghost.right - seen.ghost.left, 2 * pxPerSec, 'the ghost is as long as the clip');
+  near(seen.line.left + 1, seen.ghost.left, 'the line stands at the ghost\'s start');
+  near(seen.card.left, seen.ghost.left + 0.5 * pxPerSec, 'the clip floats where it is held');
+  assert.equal(seen.pull.row, '0');
+  near(seen.pull.left, seen.ghost.left, 'the pull starts where the clip lands');
+  near(seen.pull.right, seen.card.left, 'the pull ends where the clip is held');
+  assert.equal(seen.pulling, true, 'the magnet button shows the pull');
+  assert.deepEqual(seen.slots, ['1 shut 0'], 'a row for a new track stands ready, without height');
+
+  // Taken above the storyline the clip goes onto the row of a new track 1, which opens.
+  await mouse('mouseMoved', held.x, story.top - 12, 1);
+  await holding('the new track row open', (m) => m.slots.some((r) => r.startsWith('1 open')));
+  assert.equal(seen.card.row, '1');
+  assert.equal(seen.card.track, 'video', 'the card is marked as carried to another track');
+  assert.equal(seen.ghost, null, 'a lift has no landing ghost');
+
+  // Back on the storyline and let go: it lands at the ghost, and the marks go.
+  for (let i = 1; i <= 4; i += 1) {
+    await mouse('mouseMoved', held.x, story.top - 12 + ((held.y - story.top + 12) * i) / 4, 1);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  await holding('the ghost back on the storyline', (m) => m.ghost && m.ghost.row === '0' && m.slots.every((r) => r.includes('shut')));
+  // The settling pull lives about a second: an observer notes it as it comes.
+  await page.evaluate(`(() => {
+    window.__settlingPull = false;
+    const seen = new MutationObserver(() => {
+      if (!document.querySelector('.timelineMagnetPull[data-motion="settle"]')) return;
+      window.__settlingPull = true;
+      seen.disconnect();
+    });
+    seen.observe(document.querySelector('.timelineInner'), { subtree: true, childList: true, attributes: true });
+  })()`);
+  await mouse('mouseReleased', held.x, held.y, 0);
+  await waitFor('the clip between the other two', async () => (await shape()) === 'c2@0 c1@0 c3@0');
+  const reduced = await page.evaluate(`matchMedia('(prefers-reduced-motion: reduce)').matches`);
+  const after = await marks();
+  assert.equal(after.clipDrag, false);
+  assert.equal(after.ghost, null);
+  assert.equal(after.card.dragging, false);
+  assert.deepEqual(after.slots, []);
+  if (!reduced) {
+    await waitFor('the magnet over the closed stretch while the clip settles', () => page.evaluate('window.__settlingPull'));
+    await waitFor('the settled pull gone', async () => (await marks()).pull === null);
+  }
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the move undone', async () => (await shape()) === 'c1@0 c2@0 c3@0');
 });
 
 test('a muted sound shows its badge, a gap tells its length, trim handles tell their side, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {

@@ -68,6 +68,15 @@ export interface CardProps {
   keys?: CardKeys;
   /** The card's transition blocks; px/s comes only with them, so zooming redraws no other card. */
   transitions?: CardTransitions;
+  /** Moving with the pointer in a storyline drag, ahead of where it lands. */
+  floating?: boolean;
+  /** Carried to another track (its lane), or the other card of such a clip (`x`). */
+  trackDragging?: Lane | 'x';
+  /** This sound is being dragged. */
+  audioDragging?: boolean;
+  snapped?: boolean;
+  /** Material held over the timeline, not a clip yet: drawn with its name, and nothing acts on it. */
+  poolGhostName?: string;
 }
 
 export interface CardTransitions {
@@ -390,6 +399,14 @@ function ClipCardView(props: CardProps) {
       </>
     );
   }
+  if (props.poolGhostName !== undefined) {
+    return (
+      <div className="timelineClipCard timelinePoolGhost" data-lane={lane} data-clip-id={card.clipId} data-pool-source={card.sourceId} data-drop-ghost="" aria-hidden="true" style={style}>
+        {content}
+        {props.poolGhostName && <span className="timelinePoolGhostName">{props.poolGhostName}</span>}
+      </div>
+    );
+  }
   return (
     <button
       ref={element}
@@ -405,6 +422,10 @@ function ClipCardView(props: CardProps) {
       data-threatened={props.threatened || undefined}
       data-audio-overlap={props.overlap || undefined}
       data-missing={missing || undefined}
+      data-dragging={props.floating || undefined}
+      data-track-dragging={props.trackDragging}
+      data-audio-dragging={props.audioDragging || undefined}
+      data-snapped={(props.snapped && (props.floating || props.audioDragging)) || undefined}
       aria-pressed={selected}
       aria-haspopup="menu"
       aria-label={name}

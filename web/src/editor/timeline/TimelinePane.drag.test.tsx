@@ -785,6 +785,23 @@ describe('the delete dissolve', () => {
     await frames(1000);
     expect(document.querySelectorAll('.timelineDeleteGhost')).toHaveLength(0);
   });
+
+  it.each([
+    [true, ['0.00-2.00']],
+    [false, []],
+  ])('with the magnet %s shows the magnet over the stretch a deleted first clip leaves: %o', async (magnet, pulls) => {
+    await mount(magnet);
+    await click(card('c1'));
+    await press('Delete', { code: 'Delete' });
+    const shown = () =>
+      [...document.querySelectorAll<HTMLElement>('.filmstripLane[data-video-track="0"] .timelineMagnetPull[data-motion="glide"]')].map((p) => {
+        const start = Number(p.style.getPropertyValue('--card-start'));
+        return `${start.toFixed(2)}-${(start + Number(p.style.getPropertyValue('--card-length'))).toFixed(2)}`;
+      });
+    expect(shown()).toEqual(pulls);
+    await frames(1500);
+    expect(shown()).toEqual([]);
+  });
 });
 
 describe('the toolbar edit buttons', () => {
@@ -1285,5 +1302,151 @@ describe('keyframe diamonds on the cards', () => {
     await pointer('pointerup', scale(), middle);
     await click(card('c2'));
     expect(marks()).toBe('');
+  });
+});
+
+describe('drag marks in the rows', () => {
+  const inner = () => document.querySelector<HTMLElement>('.timelineInner')!;
+  const ghosts = () =>
+    [...document.querySelectorAll<HTMLElement>('.timelineDropGhost')].map((g) => {
+      const row = g.closest<HTMLElement>('[data-video-track], [data-audio-track]')!;
+      const where = row.dataset.videoTrack !== undefined ? `v${row.dataset.videoTrack}` : `a${row.dataset.audioTrack}`;
+      const line = g.querySelector('.timelineDropLine') ? '|' : '';
+      return `${where}:${line}${Number(g.style.getPropertyValue('--card-start')).toFixed(2)}+${Number(g.style.getPropertyValue('--card-length')).toFixed(2)}`;
+    });
+  const pull = (selector = '.timelineMagnetPull') => {
+    const shown = document.querySelector<HTMLElement>(selector);
+    if (!shown) return null;
+    const start = Number(shown.style.getPropertyValue('--card-start'));
+    return `v${shown.closest<HTMLElement>('[data-video-track]')!.dataset.videoTrack}:${start.toFixed(2)}-${(start + Number(shown.style.getPropertyValue('--card-length'))).toFixed(2)}`;
+  };
+  const magnetPulling = () => document.querySelector('[aria-label="Magnetic timeline"]')!.hasAttribute('data-pulling');
+  const rowMarks = (selector: string) =>
+    [...document.querySelectorAll<HTMLElement>(selector)].map((row) => {
+      const track = row.dataset.videoTrack ?? row.dataset.audioTrack;
+      const slot = row.hasAttribute('data-video-track-slot') || row.hasAttribute('data-audio-track-slot');
+      return `${track}${slot ? 's' : ''}${row.hasAttribute('data-open') ? 'o' : ''}${row.getAttribute('aria-hidden') === 'true' ? 'h' : ''}${row.dataset.slotEdge ? `(${row.dataset.slotEdge})` : ''}`;
+    });
+
+  it('shows where a moved clip lands while it floats at the pointer, the magnet over the stretch it pulls shut, and settles on release', async () => {
+    await mount();
+    const s = scale();
+    await pointer('pointerdown', 0.5 * s, middle, card('c1'));
+    await pointer('pointermove', 3.5 * s, middle);
+    await frames(20);
+    // Held from 3 s on, the clip lands after the second one at 2 s: the magnet pulls it a second left.
+    expect(inner().hasAttribute('data-clip-drag')).toBe(true);
+    expect(ghosts()).toEqual(['v0:|2.00+2.00']);
+    expect(card('c1').hasAttribute('data-dragging')).toBe(true);
+    expect(card('c2').hasAttribute('data-dragging')).toBe(false);
+    expect(parseFloat(inner().style.getPropertyValue('--drag-float'))).toBeCloseTo(s, 3);
+    expect(pull()).toBe('v0:2.00-3.00');
+    expect(magnetPulling()).toBe(true);
+    await pointer('pointerup', 3.5 * s, middle);
+    expect(lastLayout()).toBe('c2@0.00 c1@2.00');
+    expect(inner().hasAttribute('data-clip-drag')).toBe(false);
+    expect(ghosts()).toEqual([]);
+    expect(card('c1').hasAttribute('data-dragging')).toBe(false);
+    expect(inner().style.getPropertyValue('--drag-float')).toBe('');
+    // The magnet stays over the closed stretch while the clip glides in, then goes.
+    expect(pull('.timelineMagnetPull[data-motion="settle"]')).toBe('v0:2.00-3.00');
+    await frames(2200);
+    expect(pull()).toBeNull();
+    expect(magnetPulling()).toBe(false);
+  });
+
+  it('with the magnet off floats the clip where it lands and shows no pull; Escape takes the marks away', async () => {
+    await mount(false);
+    const s = scale();
+    await pointer('pointerdown', 0.5 * s, middle, card('c1'));
+    await pointer('pointermove', 4.5 * s, middle);
+    await frames(20);
+    expect(ghosts()).toEqual(['v0:|4.00+2.00']);
+    expect(inner().style.getPropertyValue('--drag-float')).toBe('');
+    expect(pull()).toBeNull();
+    await press('Escape');
+    expect(ghosts()).toEqual([]);
+    expect(inner().hasAttribute('data-clip-drag')).toBe(false);
+    expect(card('c1').hasAttribute('data-dragging')).toBe(false);
+    expect(rowMarks('.filmstripLane')).toEqual(['0']);
+    await pointer('pointerup', 4.5 * s, middle);
+    expect(commits).toEqual([]);
+    expect(pull()).toBeNull();
+  });
+
+  it('keeps a hidden row ready above the top track that opens when a clip is taken up there, marking the carried card', async () => {
+    await mount();
+    const s = scale();
+    await pointer('pointerdown', 2.5 * s, middle, card('c2'));
+    await pointer('pointermove', 2.5 * s + 10, middle);
+    await frames(20);
+    expect(rowMarks('.filmstripLane')).toEqual(['1sh', '0']);
+    await pointer('pointermove', 1.5 * s, rowTop(0) - 20);
+    await frames(20);
+    expect(rowMarks('.filmstripLane')).toEqual(['2sh', '1so', '0']);
+    expect(card('c2').closest<HTMLElement>('[data-video-track]')!.dataset.videoTrack).toBe('1');
+    expect(card('c2').dataset.trackDragging).toBe('video');
+    expect(ghosts()).toEqual([]);
+    expect(inner().hasAttribute('data-clip-drag')).toBe(false);
+    await pointer('pointerup', 1.5 * s, rowTop(0) - 20);
+    expect(rowMarks('.filmstripLane')).toEqual(['1', '0']);
+    expect(card('c2').hasAttribute('data-track-dragging')).toBe(false);
+  });
+
+  it('opens the audio row a dragged sound is taken to and marks the sound', async () => {
+    await mount(true, [clip('c1'), { ...clip('c2'), linked: false }]);
+    const s = scale();
+    const sound = () => document.querySelector<HTMLElement>('.timelineClipCard[data-lane="audio"][data-clip-id="c2"]')!;
+    await pointer('pointerdown', 2.5 * s, 200, sound());
+    await pointer('pointermove', 3 * s, 260);
+    await frames(20);
+    expect(rowMarks('.timelineTrack')).toEqual(['-1sh(start)', '0', '1so', '2sh']);
+    expect(sound().hasAttribute('data-audio-dragging')).toBe(true);
+    await pointer('pointerup', 3 * s, 260);
+    expect(rowMarks('.timelineTrack')).toEqual(['0', '1']);
+    expect(sound().hasAttribute('data-audio-dragging')).toBe(false);
+  });
+
+  it('marks the timeline with the side being trimmed, and with the end while a gap is resized', async () => {
+    await mount();
+    const s = scale();
+    const handle = card('c1').querySelector<HTMLElement>('[data-side="in"]')!;
+    await pointer('pointerdown', 1, middle, handle);
+    await pointer('pointermove', 0.5 * s, middle);
+    await frames(20);
+    expect(inner().dataset.edgeTrimming).toBe('in');
+    await pointer('pointerup', 0.5 * s, middle);
+    expect(inner().hasAttribute('data-edge-trimming')).toBe(false);
+  });
+
+  it('draws material held over the storyline as ghosts where it lands, and opens a new track held above it', async () => {
+    const file = { id: 's2', sourcePath: '/m/s2.mp4', proxyPath: '/m/s2.mp4', info: { duration: 1, hasVideo: true, hasAudio: true, frameRate: 25 } };
+    await mount(true, [clip('c1'), clip('c2')], [source, file]);
+    document.elementFromPoint = () => document.querySelector('.timeline');
+    try {
+      startPoolItemDrag({ button: 0, pointerId: 1, clientX: 400, clientY: 600 }, () => ({ ids: ['s2'], pressedId: 's2', label: 's2', cardOf: () => null }));
+      await pointer('pointermove', 405, 600);
+      // 150 px/s while held (4 s and the 1 s file in three quarters of the lane); 5 px past 2 s snaps there.
+      await pointer('pointermove', 2 * 150 + 5, middle);
+      const held = document.querySelector<HTMLElement>('.timelinePoolGhost')!;
+      expect(held.tagName).toBe('DIV');
+      expect(held.getAttribute('aria-hidden')).toBe('true');
+      expect(held.dataset.poolSource).toBe('s2');
+      expect(held.textContent).toContain('s2.mp4');
+      expect(ghosts()).toEqual(['v0:|2.00+1.00']);
+      expect(document.querySelector('.timelineDropLine')!.hasAttribute('data-snapped')).toBe(true);
+      expect(inner().style.getPropertyValue('--drag-float')).toBe('');
+      // Above the storyline row it goes onto a new track 1, which opens; a track placement has no landing ghost.
+      await pointer('pointermove', 1 * scale(), rowTop(0) - 20);
+      expect(rowMarks('.filmstripLane')).toEqual(['2sh', '1so', '0']);
+      expect(ghosts()).toEqual([]);
+      await press('Escape');
+      expect(rowMarks('.filmstripLane')).toEqual(['0']);
+      expect(document.querySelector('.timelinePoolGhost')).toBeNull();
+      await pointer('pointerup', 1 * scale(), rowTop(0) - 20);
+    } finally {
+      Reflect.deleteProperty(document, 'elementFromPoint');
+      vi.runOnlyPendingTimers();
+    }
   });
 });

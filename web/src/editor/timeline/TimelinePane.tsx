@@ -35,7 +35,9 @@ import { groupLookOf } from '../clip_ops/groupSpeed';
 import { resizeGapAfter } from '../clip_ops/emptySpace';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
-import { announceMagnetPull } from './magnetPull';
+import { announceMagnetPull, holdMagnetPull } from './magnetPull';
+import { cardDragState, dropGhostsOf, landingStartOf, magnetPullOf, type StoryVisual } from './dragVisuals';
+import { DropGhosts, MagnetPull, useDropSettle } from './DragMarks';
 import { GHOST_LIFETIME_MS, planLayoutMotion, type Ghost, type LayoutItem } from './layoutMotion';
 import { revealScroll, subscribeRevealTime } from './revealTime';
 import { rulerTicks } from './ruler';
@@ -56,7 +58,6 @@ import {
   type ZoomAnchor,
 } from './scale';
 import {
-  audioRows,
   clickSelection,
   inCardSources,
   isCombined,
@@ -70,8 +71,8 @@ import {
   timelineRanges,
   trackEdges,
   trackName,
+  laneRows,
   trackSpans,
-  videoRows,
   type ClipLaneRef,
   type Lane,
   type TimelineClipCard,
@@ -116,7 +117,14 @@ export function TimelinePane({ active }: PaneProps) {
   const committedRanges = useMemo(() => timelineRanges(ws.clips, ws.liftedClips, ws.headGapSec), [ws.clips, ws.liftedClips, ws.headGapSec]);
   const scroller = useRef<HTMLDivElement>(null);
   const commands = useTimelineCommands();
-  const drag = useClipDrag(ws, commands, () => ({ scroller: scroller.current, pxPerSec: live.current.pxPerSec, ranges: committedRanges, sources: ws.sources }));
+  const settleDrop = useRef<(visual: StoryVisual) => (() => void) | null>(() => null);
+  const drag = useClipDrag(ws, commands, () => ({
+    scroller: scroller.current,
+    pxPerSec: live.current.pxPerSec,
+    ranges: committedRanges,
+    sources: ws.sources,
+    prepareSettle: (visual) => settleDrop.current(visual),
+  }));
   const root = useRef<HTMLDivElement>(null);
   const pool = usePoolDrop(
     ws,
@@ -173,6 +181,11 @@ export function TimelinePane({ active }: PaneProps) {
     addText: ws.handleAddText,
   }));
   const spans = useMemo(() => trackSpans(ranges, sets), [ranges, sets]);
+  const committedSpans = useMemo(() => trackSpans(committedRanges, sets), [committedRanges, sets]);
+  // A clip drag, or material held over the timeline, lands where its preview has it.
+  const dragVisual = drag.visual ?? pool.visual;
+  const dropGhosts = useMemo(() => dropGhostsOf(dragVisual, ranges, sets), [dragVisual, ranges, sets]);
+  const landingStart = useMemo(() => (dragVisual?.kind === 'story' ? landingStartOf(ranges, dragVisual.movedIds) : null), [dragVisual, ranges]);
   const overlaps = useMemo(() => overlappingAudio(ranges, sets), [ranges, sets]);
   const usedIds = useMemo(() => new Set(ranges.map((r) => r.sourceId)), [ranges]);
   const missing = useMemo(() => new Set(ws.missingSourceIds), [ws.missingSourceIds]);
@@ -811,6 +824,14 @@ export function TimelinePane({ active }: PaneProps) {
     [setClipSelection],
   );
 
+  // ---- drag marks ----
+  const dragPull = magnetPullOf(dragVisual, landingStart, pxPerSec);
+  // The magnet button pings while the drag shows a pull.
+  const pulling = dragPull !== null;
+  useEffect(() => (pulling ? holdMagnetPull() : undefined), [pulling]);
+  const settle = useDropSettle(nodes);
+  settleDrop.current = (visual) => settle.prepare(visual, magnetPullOf(visual, landingStart, live.current.pxPerSec));
+
   // ---- layout motion ----
   const layoutItems = useMemo<LayoutItem[]>(
     () =>
@@ -827,6 +848,7 @@ export function TimelinePane({ active }: PaneProps) {
   const previousLayout = useRef<{ items: LayoutItem[]; pxPerSec: number; mounted: Set<string> } | null>(null);
   const deletedEarlier = useRef(new Set<string>());
   const [ghosts, setGhosts] = useState<Ghost[]>([]);
+  const [glidePulls, setGlidePulls] = useState<{ key: string; start: number; end: number }[]>([]);
   const ghostTimers = useRef(new Set<ReturnType<typeof setTimeout>>());
   useEffect(() => {
     const timers = ghostTimers.current;
@@ -876,6 +898,15 @@ export function TimelinePane({ active }: PaneProps) {
       );
     }
     const releasePull = plan.magnetGlide ? announceMagnetPull(plan.timing.delay + plan.timing.duration) : null;
+    if (plan.pulls.length > 0) {
+      const made = plan.pulls.map((p, i) => ({ ...p, key: `${Date.now()}:${i}` }));
+      setGlidePulls(made);
+      const timer = setTimeout(() => {
+        ghostTimers.current.delete(timer);
+        setGlidePulls((shown) => shown.filter((p) => !made.includes(p)));
+      }, plan.timing.delay + plan.timing.duration);
+      ghostTimers.current.add(timer);
+    }
     if (plan.ghosts.length > 0) {
       setGhosts(plan.ghosts);
       // A dissolve outlives the layout changes after it; only leaving the page ends it early.
@@ -1046,6 +1077,7 @@ export function TimelinePane({ active }: PaneProps) {
   }, [ws.selectedKeyframes, keyDrag.preview, ranges]);
 
   const cardFor = (c: TimelineClipCard, lane: Lane, edge: ReturnType<typeof trackEdges>) => {
+    const dragState = cardDragState(dragVisual, c.clipId, lane);
     const blocks = lane === 'video' ? videoBlocks.get(c.clipId) : showsPicture(c) ? undefined : soundBlocks.get(c.clipId);
     const source = sourceById.get(c.sourceId);
     const isMissing = c.text === undefined && c.effect === undefined && missing.has(c.sourceId);
@@ -1073,6 +1105,11 @@ export function TimelinePane({ active }: PaneProps) {
         marks={marksFor(c, lane)}
         keys={cardKeys.get(`${lane}:${c.clipId}`)}
         transitions={blocks}
+        floating={dragState.floating}
+        trackDragging={dragState.trackDragging}
+        audioDragging={dragState.audioDragging}
+        snapped={dragState.snapped}
+        poolGhostName={pool.newIds.includes(c.clipId) ? name : undefined}
       />
     );
   };
@@ -1179,12 +1216,17 @@ export function TimelinePane({ active }: PaneProps) {
     />
   );
 
+  // Rows a drag may make stand ready, hidden until the drag points at them.
+  const addsVideoTrack = pool.over || dragVisual?.kind === 'story' || (dragVisual?.kind === 'track' && dragVisual.axis === 'video');
+  const addsAudioTrack = dragVisual?.kind === 'sound';
   // Each row's cards and how they touch, worked out once per layout rather than on every scroll.
   const rows = useMemo(() => {
-    const video = videoRows(spans.video).map((track) => {
+    const video = laneRows('video', committedSpans.video, spans.video, { above: addsVideoTrack, below: false }).map(({ track, slot, open }) => {
       const onRow = cards.filter((c) => showsPicture(c) && c.videoTrack === track);
       return {
         track,
+        slot,
+        open,
         cards: onRow,
         edges: trackEdges(onRow.map((c) => ({ id: c.clipId, start: c.start, end: c.end }))),
         attached: onRow.some((c) => isCombined(c, sets.inCard)),
@@ -1192,17 +1234,19 @@ export function TimelinePane({ active }: PaneProps) {
         overlay: isOverlayRow(cards, track),
       };
     });
-    const audio = audioRows(spans.audio).map((track) => {
+    const audio = laneRows('audio', committedSpans.audio, spans.audio, { above: addsAudioTrack, below: addsAudioTrack }).map(({ track, slot, open }) => {
       const onRow = cards.filter((c) => onAudioRow(c, sets) && c.audioTrack === track);
       return {
         track,
+        slot,
+        open,
         cards: onRow,
         edges: trackEdges(onRow.map((c) => ({ id: c.clipId, start: c.start + c.audioOffset, end: c.end + c.audioOffset }))),
         speed: onRow.some((c) => c.speedBar && !showsPicture(c) && c.linked),
       };
     });
     return { video, audio, hasAudio: audio.some((row) => row.cards.length > 0) };
-  }, [cards, spans, sets, showsPicture]);
+  }, [cards, spans, committedSpans, addsVideoTrack, addsAudioTrack, sets, showsPicture]);
   const wave = useLiveWaveform();
   const waveShown = liveWaveformShown(wave);
   const waveLane = waveShown ? <LiveWaveformLane pxPerSec={pxPerSec} playhead={ws.playhead} /> : null;
@@ -1337,7 +1381,9 @@ export function TimelinePane({ active }: PaneProps) {
     );
   });
   const ticks = rulerTicks(duration, width, { from: mountWindow.from, to: mountWindow.to });
-  const innerStyle = { width, '--lane-duration': duration, '--lane-k': 1 } as CSSProperties;
+  const floatPx = dragVisual?.kind === 'story' ? dragVisual.floatShift * pxPerSec : 0;
+  const innerStyle = { width, '--lane-duration': duration, '--lane-k': 1, ...(floatPx !== 0 ? { '--drag-float': `${floatPx}px` } : {}) } as CSSProperties;
+  const trimmedEdge = dragVisual?.kind === 'trim' ? dragVisual.edge : gapResize !== null ? 'out' : undefined;
   const scrollLeft = viewport.get().scrollLeft;
   const rowLabel = (lane: Lane, track: number) => {
     if (lane === 'video' && track === 0) return t('timeline.videoClips');
@@ -1366,7 +1412,13 @@ export function TimelinePane({ active }: PaneProps) {
         onPointerDown={startMarquee}
         onContextMenu={(event) => openSpaceMenu(event, null)}
       >
-        <div ref={inner} className="timelineInner" style={innerStyle}>
+        <div
+          ref={inner}
+          className="timelineInner"
+          style={innerStyle}
+          data-clip-drag={(drag.visual?.kind === 'story' && drag.dragging) || undefined}
+          data-edge-trimming={trimmedEdge}
+        >
           <div className="timelineRuler" data-seekable="" onPointerDown={startScrub}>
             {ticks.map((tick) => (
               <span
@@ -1393,9 +1445,10 @@ export function TimelinePane({ active }: PaneProps) {
             <div
               key={`v${row.track}`}
               className="filmstripLane"
-              role="group"
-              aria-label={rowLabel('video', row.track)}
+              {...(row.slot && !row.open ? { 'aria-hidden': true } : { role: 'group', 'aria-label': rowLabel('video', row.track) })}
               data-video-track={row.track}
+              data-video-track-slot={row.slot || undefined}
+              data-open={row.open || undefined}
               data-attached-audio-row={row.attached || undefined}
               data-overlay-row={row.overlay || undefined}
               data-speed-row={row.speed || undefined}
@@ -1412,6 +1465,10 @@ export function TimelinePane({ active }: PaneProps) {
               {slabsOn('video', row.track)}
               {ghostsOn('video', row.track)}
               {emptyTrackButton('video', row.track)}
+              {dropGhosts.length > 0 && <DropGhosts ghosts={dropGhosts.filter((g) => g.lane === 'video' && g.track === row.track)} snapped={dragVisual?.kind === 'story' && dragVisual.snapped} />}
+              {row.track === 0 && dragPull && <MagnetPull start={dragPull.start} end={dragPull.end} />}
+              {row.track === 0 && settle.pull && <MagnetPull key={settle.pull.key} start={settle.pull.start} end={settle.pull.end} motion="settle" onDone={settle.done} />}
+              {row.track === 0 && glidePulls.map((p) => <MagnetPull key={p.key} start={p.start} end={p.end} motion="glide" />)}
               {transitionDrop && transitionGhostTrack === row.track && <TransitionDropGhost plan={transitionDrop} pxPerSec={pxPerSec} />}
               {heldBlock && row === rows.video[0] && (
                 <div
@@ -1430,15 +1487,19 @@ export function TimelinePane({ active }: PaneProps) {
                   key={`a${row.track}`}
                   className="timelineTrack"
                   data-audio-track={row.track}
+                  data-audio-track-slot={row.slot || undefined}
+                  data-slot-edge={row.slot && row.track < committedSpans.audio.min ? 'start' : undefined}
+                  data-open={row.open || undefined}
                   data-speed-row={row.speed || undefined}
                   data-empty-track={emptyTracks.has(`audio:${row.track}`) || undefined}
-                  {...(rows.audio.length > 1 ? { role: 'group', 'aria-label': rowLabel('audio', row.track) } : {})}
+                  {...(row.slot && !row.open ? { 'aria-hidden': true } : rows.audio.length > 1 ? { role: 'group', 'aria-label': rowLabel('audio', row.track) } : {})}
                 >
                   {row.cards.filter((c) => mounted(c, 'audio')).map((c) => cardFor(c, 'audio', row.edges))}
                   {row.cards.filter((c) => mounted(c, 'audio')).map((c) => speedBarFor(c, 'audio'))}
                   {slabsOn('audio', row.track)}
                   {ghostsOn('audio', row.track)}
                   {emptyTrackButton('audio', row.track)}
+                  {dropGhosts.length > 0 && <DropGhosts ghosts={dropGhosts.filter((g) => g.lane === 'audio' && g.track === row.track)} snapped={dragVisual?.kind === 'story' && dragVisual.snapped} />}
                   {!waveOwnRow && row.track === wave.lane && waveLane}
                 </div>
               ))}

@@ -37,9 +37,11 @@ export interface RowBox {
   bottom: number;
 }
 
-/** The rows of a lane as they stand on the page. */
+/** The rows of a lane as they stand on the page; a row a drag may make counts only once it is open. */
 export const rowsOf = (scroller: HTMLElement, lane: 'video' | 'audio'): RowBox[] =>
-  [...scroller.querySelectorAll<HTMLElement>(lane === 'video' ? '[data-video-track]' : '[data-audio-track]')].map((row) => {
+  [...scroller.querySelectorAll<HTMLElement>(lane === 'video' ? '[data-video-track]' : '[data-audio-track]')]
+    .filter((row) => !row.hasAttribute(lane === 'video' ? 'data-video-track-slot' : 'data-audio-track-slot') || row.hasAttribute('data-open'))
+    .map((row) => {
     const box = row.getBoundingClientRect();
     return { track: Number(lane === 'video' ? row.dataset.videoTrack : row.dataset.audioTrack), top: box.top, bottom: box.bottom };
   });

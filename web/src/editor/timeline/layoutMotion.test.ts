@@ -46,3 +46,26 @@ describe('layout-change motion', () => {
     expect(zoom.ghosts.length + zoom.slides.length + zoom.reappearing.length).toBe(0);
   });
 });
+
+describe('the magnet pulls of a glide', () => {
+  it('marks each vacated storyline stretch once, neighbours within a pixel as one, and nothing without the magnet', () => {
+    const four = [item('c1', 0, 1), item('c2', 1, 2), item('c3', 2.004, 3), item('c4', 3, 4), item('c5', 4, 6)];
+    const run = (magnet: boolean) =>
+      planLayoutMotion({
+        previous: four,
+        next: [item('c1', 0, 1), item('c4', 1, 2)],
+        previousPxPerSec: 100,
+        pxPerSec: 100,
+        magnet,
+        reducedMotion: false,
+        mounted: new Set(four.map((i) => i.key)),
+        deletedEarlier: new Set(),
+      });
+    // c2 and c3 stand 0.4 px apart, c5 after c4, which stays.
+    expect(run(true).pulls).toEqual([
+      { start: 1, end: 3 },
+      { start: 4, end: 6 },
+    ]);
+    expect(run(false).pulls).toEqual([]);
+  });
+});

@@ -44,6 +44,8 @@ export interface MotionPlan {
   timing: Timing;
   /** A magnet closed the gap: the slide is a glide after a hold. */
   magnetGlide: boolean;
+  /** The storyline stretches a glide pulls shut (seconds of the old layout), each shown with the magnet. */
+  pulls: { start: number; end: number }[];
 }
 
 export const DISSOLVE_MS = 300;
@@ -54,8 +56,10 @@ const SLIDE: Timing = { delay: 0, duration: 400, easing: 'cubic-bezier(0.22, 1, 
 const GLIDE_EASE = 'cubic-bezier(0.6, 0, 0.2, 1)';
 const MOVED = 1e-6;
 const PX = 0.5;
+/** Vacated stretches this close on screen show one pull. */
+const JOIN_PX = 1;
 
-const NOTHING: MotionPlan = { ghosts: [], slides: [], reappearing: [], timing: SLIDE, magnetGlide: false };
+const NOTHING: MotionPlan = { ghosts: [], slides: [], reappearing: [], timing: SLIDE, magnetGlide: false, pulls: [] };
 
 export function planLayoutMotion(input: {
   previous: readonly LayoutItem[] | null;
@@ -73,8 +77,10 @@ export function planLayoutMotion(input: {
   const now = new Map(input.next.map((item) => [item.key, item]));
   const before = new Map(input.previous.map((item) => [item.key, item]));
   const ghosts: Ghost[] = [];
+  const vacated: LayoutItem[] = [];
   for (const item of input.previous) {
     if (now.has(item.key) || !input.mounted.has(item.key) || ghosts.length >= MAX_GHOSTS) continue;
+    if (item.lane === 'video' && item.track === 0) vacated.push(item);
     ghosts.push({
       key: item.key,
       clipId: item.clipId,
@@ -106,7 +112,18 @@ export function planLayoutMotion(input: {
   const timing: Timing = magnetGlide
     ? { delay: dissolve + MAGNET_HOLD_MS, duration: 560, easing: GLIDE_EASE }
     : { ...SLIDE, delay: dissolve };
-  return { ghosts, slides, reappearing, timing, magnetGlide };
+  return { ghosts, slides, reappearing, timing, magnetGlide, pulls: magnetGlide ? mergedSpans(vacated, JOIN_PX / input.previousPxPerSec) : [] };
+}
+
+/** Spans in start order, those within `join` seconds of each other made one. */
+function mergedSpans(items: readonly LayoutItem[], join: number): { start: number; end: number }[] {
+  const spans: { start: number; end: number }[] = [];
+  for (const item of [...items].sort((a, b) => a.start - b.start)) {
+    const last = spans[spans.length - 1];
+    if (last && item.start <= last.end + join) last.end = Math.max(last.end, item.end);
+    else spans.push({ start: item.start, end: item.end });
+  }
+  return spans;
 }
 
 export const layoutItemsKey = (items: readonly LayoutItem[]) =>

@@ -16,10 +16,12 @@ export function magnetPullState(): MagnetPullState {
   return shared[KEY];
 }
 
-/** A magnet closed a gap: the tip hears it, and the button pings for `ms`. */
-export function announceMagnetPull(ms: number): () => void {
+/**
+ * A pull indicator is showing: the button pings until the returned release (or after `ms`, when
+ * given). Releasing twice counts once.
+ */
+export function holdMagnetPull(ms?: number): () => void {
   const state = magnetPullState();
-  for (const listener of [...state.pullListeners]) listener();
   state.activeHolds += 1;
   const changed = () => [...state.activeListeners].forEach((listener) => listener());
   changed();
@@ -31,6 +33,13 @@ export function announceMagnetPull(ms: number): () => void {
     state.activeHolds -= 1;
     changed();
   };
-  const timer = setTimeout(release, ms);
+  const timer = ms === undefined ? undefined : setTimeout(release, ms);
   return release;
+}
+
+/** A magnet closed a gap: the tip hears it, and the button pings for `ms`. */
+export function announceMagnetPull(ms: number): () => void {
+  const state = magnetPullState();
+  for (const listener of [...state.pullListeners]) listener();
+  return holdMagnetPull(ms);
 }

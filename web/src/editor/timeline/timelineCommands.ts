@@ -51,6 +51,8 @@ export type CommandOutcome =
       addedSources?: ProjectSource[];
       /** Clips of an ungrouped group whose shared look could not be kept exactly. */
       lookLost?: number;
+      /** A moved block met a snap target. */
+      snapped?: boolean;
     }
   | { refused: Notice }
   | null;
@@ -203,6 +205,7 @@ export function moveClipToTime(
   return {
     edit: followed,
     notice: { key: 'movedClipOf', values: { index: index + 1, total: moved.clips.length } },
+    snapped: moved.snapped,
   };
 }
 

@@ -9,7 +9,7 @@ import {
   trackEdges,
   trackName,
   trackSpans,
-  videoRows,
+  laneRows,
 } from './timelineModel';
 
 const clip = (id: string, from: number, to: number, extra: Partial<ProjectClip> = {}): ProjectClip => ({
@@ -54,7 +54,7 @@ describe('the timeline ranges', () => {
   });
 
   it('lists video rows from the top down and names tracks around the main one', () => {
-    expect(videoRows({ min: -1, max: 2 })).toEqual([2, 1, 0, -1]);
+    expect(laneRows('video', { min: -1, max: 2 }, { min: 0, max: 0 }, { above: false, below: false }).map((row) => row.track)).toEqual([2, 1, 0, -1]);
     expect(trackSpans(ranges, sets).audio).toEqual({ min: 0, max: 2 });
     expect([trackName('video', -2), trackName('audio', 3), trackName('audio', -1), trackName('video', 0)]).toEqual([
       { key: 'videoBelowMain', number: 2 },
@@ -95,5 +95,22 @@ describe('click selection', () => {
     ['ctrl on a selected clip removes it', whole('c1', 'c4'), 'c1', 'c4', 'additive', whole('c1')],
   ] as const)('%s', (_name, current, anchor, clicked, mode, expected) => {
     expect(clickSelection(current, anchor, { clipId: clicked, lane: 'video' }, mode, ranges).selection).toEqual(expected);
+  });
+});
+
+describe('the rows of a lane while a drag may make a track', () => {
+  const none = { above: false, below: false };
+  it.each([
+    // lane, project tracks, preview tracks, may add, rows as track:s(lot)/o(pen)
+    ['video', { min: 0, max: 1 }, { min: 0, max: 1 }, none, '1 0'],
+    ['video', { min: 0, max: 1 }, { min: 0, max: 1 }, { above: true, below: false }, '2s 1 0'],
+    ['video', { min: 0, max: 0 }, { min: 0, max: 1 }, { above: true, below: false }, '2s 1so 0'],
+    // A lift that empties a track keeps its row while the drag runs.
+    ['video', { min: 0, max: 2 }, { min: 0, max: 0 }, none, '2 1 0'],
+    ['audio', { min: 0, max: 0 }, { min: -1, max: 0 }, { above: true, below: true }, '-2s -1so 0 1s'],
+    ['audio', { min: 0, max: 1 }, { min: 0, max: 2 }, { above: true, below: true }, '-1s 0 1 2so 3s'],
+  ] as const)('%s lane of %o previewed as %o (%o) has rows %s', (lane, committed, preview, may, rows) => {
+    const shown = laneRows(lane, committed, preview, may).map((row) => `${row.track}${row.slot ? 's' : ''}${row.open ? 'o' : ''}`);
+    expect(shown.join(' ')).toBe(rows);
   });
 });

@@ -211,17 +211,28 @@ export function trackSpans(ranges: readonly TimelineClipRange[], sets: TrackSets
   return { video, audio };
 }
 
-/** Video rows from the highest track down; audio rows from the lowest up, so track 0 of both meet. */
-export function videoRows(span: TrackSpan): number[] {
-  const rows: number[] = [];
-  for (let t = span.max; t >= span.min; t -= 1) rows.push(t);
-  return rows;
+export interface LaneRow {
+  track: number;
+  /** Outside the project's tracks: a row a drag may make. */
+  slot: boolean;
+  /** A slot row the drag's preview puts something on. */
+  open: boolean;
 }
 
-export function audioRows(span: TrackSpan): number[] {
-  const rows: number[] = [];
-  for (let t = span.min; t <= span.max; t += 1) rows.push(t);
-  return rows;
+/**
+ * The rows of a lane: the project's tracks and the preview's, and, while a drag may make one, a slot
+ * row past the highest track (`above`) or below the lowest (`below`). Video rows are listed from the
+ * highest track down, audio rows from the lowest up.
+ */
+export function laneRows(lane: Lane, committed: TrackSpan, preview: TrackSpan, may: { above: boolean; below: boolean }): LaneRow[] {
+  const min = Math.min(committed.min, preview.min) - (may.below ? 1 : 0);
+  const max = Math.max(committed.max, preview.max) + (may.above ? 1 : 0);
+  const rows: LaneRow[] = [];
+  for (let track = min; track <= max; track += 1) {
+    const slot = track < committed.min || track > committed.max;
+    rows.push({ track, slot, open: slot && track >= preview.min && track <= preview.max });
+  }
+  return lane === 'video' ? rows.reverse() : rows;
 }
 
 export type TrackNameKey = 'videoMain' | 'audioMain' | 'videoNumber' | 'audioNumber' | 'videoBelowMain' | 'audioAboveMain';

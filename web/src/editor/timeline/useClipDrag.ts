@@ -34,7 +34,8 @@ import {
   trimEdge,
   type CommandContext,
 } from './timelineCommands';
-import type { ClipLaneRef, Lane, TimelineClipRange } from './timelineModel';
+import { timelineRanges, type ClipLaneRef, type Lane, type TimelineClipRange } from './timelineModel';
+import { landingStartOf, type DragVisual, type StoryVisual } from './dragVisuals';
 import { contextOf, type TimelineCommands } from './useTimelineCommands';
 
 type Commit =
@@ -84,6 +85,7 @@ interface Session {
   dwell: number;
   ctx: CommandContext;
   commit: Commit | null;
+  visual: DragVisual | null;
   frame: number;
   lastFrame: number;
   stop(): void;
@@ -94,11 +96,18 @@ export interface DragGeometry {
   pxPerSec: number;
   ranges: readonly TimelineClipRange[];
   sources: readonly ProjectSource[];
+  /**
+   * Called before a storyline move commits; the function it returns runs after the commit, to let
+   * the floating cards settle where they landed.
+   */
+  prepareSettle?(visual: StoryVisual): (() => void) | null;
 }
 
 export interface ClipDrag {
   /** The edit the running drag would make, drawn in place of the project's. */
   preview: TrackState | null;
+  /** What the rows draw of the running drag beside the preview's cards. */
+  visual: DragVisual | null;
   dragging: boolean;
   press(event: React.PointerEvent, clipId: string, lane: Lane): void;
   pressEdge(event: React.PointerEvent, clipId: string, lane: Lane, edge: ClipEdge): void;
@@ -119,6 +128,7 @@ export interface ClipDrag {
 export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry: () => DragGeometry): ClipDrag {
   const [preview, setPreview] = useState<TrackState | null>(null);
   const [dragging, setDragging] = useState(false);
+  const [visual, setVisual] = useState<DragVisual | null>(null);
   const live = useRef({ ws, commands, geometry });
   live.current = { ws, commands, geometry };
   const session = useRef<Session | null>(null);
@@ -142,6 +152,12 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
     const playhead = w.playhead.get();
     let commit: Commit | null = null;
     let edit: TrackState | null = null;
+    let shown: DragVisual | null = null;
+    // The floating block stands where the pointer holds it; the ghost marks where it lands.
+    const landing = (ids: readonly string[], held: number, snapped: boolean, pull: boolean, floatIds: readonly string[]): DragVisual => {
+      const landed = landingStartOf(edit ? timelineRanges(edit.clips, edit.lifted, edit.headGapSec) : g.ranges, ids) ?? held;
+      return { kind: 'story', movedIds: ids, floatIds, floatShift: held - landed, snapped, pullSec: pull ? Math.max(0, held - landed) : 0 };
+    };
     if (s.kind === 'trim') {
       const edge = s.edge!;
       const clip = [...s.ctx.state.clips, ...s.ctx.state.lifted].find((c) => c.id === s.clipId);
@@ -164,6 +180,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       });
       const sourceTime = edge === 'in' ? result.sourceIn : result.sourceOut;
       commit = { kind: 'trim', edge, sourceTime, limits };
+      shown = { kind: 'trim', edge };
       const outcome = trimEdge(s.ctx, s.clipId, edge, sourceTime, limits);
       edit = outcome && 'edit' in outcome ? outcome.edit : null;
     } else if (s.kind === 'speed') {
@@ -199,6 +216,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         commit = { kind: 'tracks', ids: [...ids], shift, target, source: range.videoTrack, tolerance };
         const outcome = moveVideoSelectionToTrack(s.ctx, commit.ids, shift, target, range.videoTrack, tolerance);
         edit = outcome && 'edit' in outcome ? outcome.edit : null;
+        shown = { kind: 'track', ids: commit.ids, axis: 'video' };
       }
     } else if (s.kind === 'sound') {
       const track = audioTrackAt(s.lastY, s.audioRows) ?? range.audioTrack;
@@ -207,6 +225,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       // A sound still on the storyline's row stays with its clip.
       commit = outcome ? { kind: 'sound', offset, track } : null;
       edit = outcome && 'edit' in outcome ? outcome.edit : null;
+      shown = { kind: 'sound', clipId: s.clipId };
     } else {
       const pointed = s.along ? 0 : (videoTrackAt(s.lastY, s.rows) ?? 0);
       const start = Math.max(0, time - s.grab);
@@ -226,27 +245,36 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         commit = { kind: 'move', blockStart, tolerance, dwell, magnets };
         const outcome = moveClipToTime(s.ctx, s.clipId, blockStart, tolerance, dwell, magnets, s.bySelection);
         edit = outcome && 'edit' in outcome ? (block.carried.length > 0 ? normalizeTracks(outcome.edit) : outcome.edit) : null;
+        // A refused move shows nothing; one that changes nothing lands where the block stands.
+        if (!(outcome && 'refused' in outcome)) shown = landing(block.ids, blockStart, outcome?.snapped === true, s.ctx.magnet, [...new Set([...block.ids, ...block.carried, ...followers])]);
       } else if (s.kind === 'story' && s.liftIds) {
         const shift = start - range.start;
         commit = { kind: 'tracks', ids: s.liftIds, shift, target: track, source: 0, tolerance };
         const outcome = moveVideoSelectionToTrack(s.ctx, s.liftIds, shift, track, 0, tolerance);
         edit = outcome && 'edit' in outcome ? outcome.edit : null;
+        shown = { kind: 'track', ids: s.liftIds, axis: 'video' };
       } else if (s.kind === 'story') {
         commit = { kind: 'lift', start, track };
         const outcome = liftClip(s.ctx, s.clipId, start, track);
         edit = outcome && 'edit' in outcome ? normalizeTracks(outcome.edit) : null;
+        shown = { kind: 'track', ids: [s.clipId], axis: 'video' };
       } else if (track === 0) {
         commit = { kind: 'drop', start, tolerance };
         const outcome = dropLiftedClip(s.ctx, s.clipId, start, tolerance);
         edit = outcome && 'edit' in outcome ? normalizeTracks(outcome.edit) : null;
+        // Taken down into the storyline, the clip lands like a moved block.
+        if (edit) shown = landing([s.clipId], start, false, false, [s.clipId]);
       } else {
         commit = { kind: 'lifted', start, track };
         const outcome = moveLiftedClip(s.ctx, s.clipId, start, track);
         edit = outcome && 'edit' in outcome ? normalizeTracks(outcome.edit) : null;
+        shown = { kind: 'track', ids: [s.clipId], axis: 'video' };
       }
     }
     s.commit = commit;
+    s.visual = shown;
     setPreview(edit);
+    setVisual(shown);
   };
 
   // Once per frame while a drag runs: the latest pointer wins, the view scrolls near its edges, and
@@ -312,6 +340,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         compute(s);
       }
       const commit = s.commit;
+      const shownAtRelease = s.visual;
       const ctx = s.ctx;
       const bySelection = s.bySelection;
       s.stop();
@@ -335,8 +364,11 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         if (before && commit.speed !== (before.speed ?? 100)) now.handleSetClipSpeed(clipId, commit.speed);
         return;
       }
-      if (commit.kind === 'move') c.handleMoveClipToTime(clipId, commit.blockStart, commit.tolerance, commit.dwell, commit.magnets, bySelection);
-      else if (commit.kind === 'lift') c.handleLiftClip(clipId, commit.start, commit.track);
+      if (commit.kind === 'move') {
+        const settle = shownAtRelease?.kind === 'story' ? live.current.geometry().prepareSettle?.(shownAtRelease) : null;
+        c.handleMoveClipToTime(clipId, commit.blockStart, commit.tolerance, commit.dwell, commit.magnets, bySelection);
+        settle?.();
+      } else if (commit.kind === 'lift') c.handleLiftClip(clipId, commit.start, commit.track);
       else if (commit.kind === 'drop') c.handleDropLiftedClip(clipId, commit.start, commit.tolerance);
       else if (commit.kind === 'lifted') c.handleMoveLiftedClip(clipId, commit.start, commit.track);
       else if (commit.kind === 'sound') c.handleMoveClipAudio(clipId, commit.offset, commit.track);
@@ -363,6 +395,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       dwell: 0,
       ctx: contextOf(w),
       commit: null,
+      visual: null,
       frame: 0,
       lastFrame: 0,
       stop() {
@@ -371,6 +404,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         live.current.geometry().scroller?.removeAttribute('data-trimming');
         if (session.current === s) session.current = null;
         setPreview(null);
+        setVisual(null);
         setDragging(false);
       },
     };
@@ -484,5 +518,5 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
     },
     [begin],
   );
-  return { preview, dragging, press, pressSelection, pressEdge, pressSpeed, pressGroup };
+  return { preview, visual, dragging, press, pressSelection, pressEdge, pressSpeed, pressGroup };
 }

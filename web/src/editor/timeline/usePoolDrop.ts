@@ -13,6 +13,7 @@ import { autoScrollStep, edgeZoneDepth } from './gestures';
 import { droppableMedia, dropOnStoryline, dropOnTrack, hasPicture, poolDropScale, type StorylineDrop } from './poolDrop';
 import { maxPxPerSec } from './scale';
 import { timelineRanges, type TimelineClipRange } from './timelineModel';
+import type { DragVisual } from './dragVisuals';
 import { contextOf } from './useTimelineCommands';
 
 export interface PoolDropGeometry {
@@ -34,6 +35,10 @@ export interface PoolDropView {
   over: boolean;
   /** The snap targets the landing block's start or end meets. */
   guides: readonly number[];
+  /** The clips the held material would become, drawn as ghosts of the drop. */
+  newIds: readonly string[];
+  /** Material going into the storyline lands like a moved block that does not float. */
+  visual: DragVisual | null;
 }
 
 interface Gesture {
@@ -46,7 +51,7 @@ interface Gesture {
   landing: Extract<StorylineDrop, { edit: TrackState }> | null;
 }
 
-const IDLE: PoolDropView = { preview: null, scale: null, over: false, guides: [] };
+const IDLE: PoolDropView = { preview: null, scale: null, over: false, guides: [], newIds: [], visual: null };
 const MEETS_SEC = 1e-4;
 
 /** The targets that the new clips' block starts or ends on. */
@@ -75,6 +80,7 @@ export function usePoolDrop(ws: Workspace, geometry: () => PoolDropGeometry, kee
     const scale = g.scale;
     let landing: Gesture['landing'] = null;
     let guides: number[] = [];
+    let storyline = false;
     if (held && medias.length > 0 && !w.busy && scale !== null && scale > 0) {
       const ctx = contextOf(w);
       let blockStart = 0;
@@ -87,6 +93,7 @@ export function usePoolDrop(ws: Workspace, geometry: () => PoolDropGeometry, kee
       const tolerance = snapTolerance(scale);
       // Pictures held over an upper row land on that track; anything else goes into the storyline.
       const track = ctx.state.clips.length > 0 && hasPicture(medias) ? (videoTrackAt(held.y, g.rows) ?? 0) : 0;
+      storyline = track <= 0;
       const result =
         track > 0
           ? dropOnTrack(ctx.state, medias, blockStart, track, tolerance, magnets.map((m) => m.at))
@@ -100,7 +107,10 @@ export function usePoolDrop(ws: Workspace, geometry: () => PoolDropGeometry, kee
       }
     }
     g.landing = landing;
-    setView({ preview: landing?.edit ?? null, scale: g.scale, over: true, guides });
+    const newIds = landing?.newIds ?? [];
+    const visual: DragVisual | null =
+      landing && storyline ? { kind: 'story', movedIds: newIds, floatIds: [], floatShift: 0, snapped: guides.length > 0, pullSec: 0 } : null;
+    setView({ preview: landing?.edit ?? null, scale: g.scale, over: true, guides, newIds, visual });
     return landing !== null;
   };
 

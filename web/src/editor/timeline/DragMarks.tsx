@@ -1,0 +1,124 @@
+// The marks a drag leaves in the rows: the dashed ghost of where a moved block lands with the line
+// at its start, and the magnet's pull over the stretch it closes; and, once the move is let go, the
+// floating cards settling into their new places.
+
+import { useCallback, useEffect, useRef, useState, type CSSProperties, type RefObject } from 'react';
+import { prefersReducedMotion } from '../../ui/motion';
+import type { DropGhost, StoryVisual } from './dragVisuals';
+import { announceMagnetPull } from './magnetPull';
+
+const place = (start: number, end: number) => ({ '--card-start': start, '--card-length': Math.max(0, end - start) }) as CSSProperties;
+
+export function DropGhosts(props: { ghosts: readonly DropGhost[]; snapped: boolean }) {
+  return props.ghosts.map((ghost) => (
+    <div key={ghost.key} className="timelineDropGhost" data-lane={ghost.lane} data-snapped={props.snapped || undefined} aria-hidden="true" style={place(ghost.start, ghost.end)}>
+      <span className="timelineDropLine" data-snapped={props.snapped || undefined} />
+    </div>
+  ));
+}
+
+/**
+ * The magnet over the stretch it pulls shut; it collapses as the cards glide in after a drop
+ * (`settle`) or after a deleted clip's dissolve (`glide`).
+ */
+export function MagnetPull(props: { start: number; end: number; motion?: 'settle' | 'glide'; onDone?: () => void }) {
+  return (
+    <div className="timelineMagnetPull" data-motion={props.motion} aria-hidden="true" style={place(props.start, props.end)} onAnimationEnd={props.onDone}>
+      <span className="timelineMagnetPullTrail" />
+      <span className="timelineMagnetPullIcon">🧲</span>
+    </div>
+  );
+}
+
+export const SETTLE_MS = 240;
+export const SETTLE_EASE = 'cubic-bezier(0.2, 0.9, 0.25, 1)';
+/** With a magnet pull the cards hold where they were let go, then glide in. */
+export const PULL_SETTLE_MS = 1100;
+export const PULL_HOLD_MS = 540;
+export const PULL_EASE = 'cubic-bezier(0.6, 0, 0.2, 1)';
+const SETTLE_TRIES = 8;
+/** A settling pull indicator goes at the latest after this. */
+const PULL_SHOWN_MS = 2100;
+
+/**
+ * The settling of a storyline move: `prepare`, called before the commit with the pull the drag
+ * showed, returns what runs after it; `pull` is the settling indicator while it shows.
+ */
+export function useDropSettle(nodes: RefObject<Map<string, HTMLElement>>) {
+  const [pull, setPull] = useState<{ start: number; end: number; key: number } | null>(null);
+  // What a settle leaves running (the button's ping, the indicator's removal) ends with the timeline.
+  const ends = useRef(new Set<() => void>());
+  useEffect(() => {
+    const running = ends.current;
+    return () => running.forEach((end) => end());
+  }, []);
+  const prepare = useCallback(
+    (visual: StoryVisual, span: { start: number; end: number } | null) => {
+      const keys = visual.floatIds.flatMap((id) => [`video:${id}`, `audio:${id}`]);
+      const run = prepareDropSettle(() => nodes.current ?? new Map(), keys, span !== null);
+      if (!run) return null;
+      return () => {
+        run();
+        if (!span) return;
+        const release = announceMagnetPull(PULL_SETTLE_MS);
+        const key = Date.now();
+        setPull({ ...span, key });
+        const end = () => {
+          clearTimeout(timer);
+          release();
+          ends.current.delete(end);
+        };
+        const timer = setTimeout(() => {
+          end();
+          setPull((shown) => (shown?.key === key ? null : shown));
+        }, PULL_SHOWN_MS);
+        ends.current.add(end);
+      };
+    },
+    [nodes],
+  );
+  const done = useCallback(() => setPull(null), []);
+  return { pull, prepare, done };
+}
+
+/**
+ * Reads where the given cards stand before a drop commits and returns what slides them from there to
+ * where the commit put them, once some card has moved (tried for a few frames). A press anywhere
+ * finishes the slide. Under reduced motion nothing is read or played.
+ */
+export function prepareDropSettle(nodes: () => ReadonlyMap<string, HTMLElement>, keys: readonly string[], pull: boolean): (() => void) | null {
+  if (prefersReducedMotion()) return null;
+  const before = new Map<string, number>();
+  for (const key of keys) {
+    const node = nodes().get(key);
+    if (node) before.set(key, node.getBoundingClientRect().left);
+  }
+  if (before.size === 0) return null;
+  return () => {
+    let tries = 0;
+    const step = () => {
+      const moves: { node: HTMLElement; dx: number }[] = [];
+      for (const [key, left] of before) {
+        const node = nodes().get(key);
+        if (node) moves.push({ node, dx: left - node.getBoundingClientRect().left });
+      }
+      if (!moves.some((m) => Math.abs(m.dx) > 0.5)) {
+        tries += 1;
+        if (tries < SETTLE_TRIES) requestAnimationFrame(step);
+        return;
+      }
+      const running = moves.flatMap(({ node, dx }) => {
+        const from = `translateX(${dx}px)`;
+        const animation = pull
+          ? node.animate?.([{ transform: from }, { transform: from, offset: PULL_HOLD_MS / PULL_SETTLE_MS, easing: PULL_EASE }, { transform: 'translateX(0)' }], { duration: PULL_SETTLE_MS })
+          : node.animate?.([{ transform: from }, { transform: 'translateX(0)' }], { duration: SETTLE_MS, easing: SETTLE_EASE });
+        return animation ? [animation] : [];
+      });
+      if (running.length === 0) return;
+      const finish = () => running.forEach((a) => a.finish());
+      window.addEventListener('pointerdown', finish, { capture: true, once: true });
+      void Promise.allSettled(running.map((a) => a.finished)).then(() => window.removeEventListener('pointerdown', finish, { capture: true }));
+    };
+    requestAnimationFrame(step);
+  };
+}
