@@ -43,6 +43,9 @@
 // Last the lane's own nodes: a muted sound's badge, a gap titled with its length, trim handles titled
 // for their side, the track bar of rows that overflow a short timeline, the threat shown on the
 // selected card while Delete is pointed at, and the toolbar's Text adding a text at the playhead.
+// Alt with an arrow moves the selected clip a place earlier or later in the project file, undone and
+// redone by key, and two selected clips are refused with the notice why; a press on a card dropped by
+// Escape before it became a drag moves nothing however far the pointer then walks.
 // Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point
 // of their target that no notice covers (see `pointOn`).
 
@@ -1399,6 +1402,66 @@ test('two selected storyline clips move as one block by the drag of either, and 
   await expectFile('the project file with the pair on track 1', 'c2 | c1@0/1 c3@4/1');
   await key('z', 'KeyZ', 90, 2);
   await expectFile('the lift undone', 'c1 c2 c3 | ');
+});
+
+test('Alt and an arrow move the selected clip a place earlier or later, each undone by Ctrl+Z, two selected clips are refused, and a press dropped by Escape drags nothing', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Trio talk');
+  await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const order = () => JSON.parse(readFileSync(trioProject, 'utf8')).transcript.clips.map((c) => c.id).join(' ');
+  let seen;
+  const expectOrder = (what, want) =>
+    waitFor(what, () => (seen = order()) === want, 15_000).catch((error) => {
+      throw new Error(`${error.message} (it read ${seen})`);
+    });
+  await key('Escape', 'Escape', 27);
+  await clickCard('c2');
+  await waitFor('the middle clip selected', async () => (await selectedIds()) === 'c2');
+  await key('ArrowRight', 'ArrowRight', 39, 1);
+  await expectOrder('the project file with the middle clip moved last', 'c1 c3 c2');
+  assert.equal(await selectedIds(), 'c2', 'the moved clip stays selected');
+  await key('ArrowLeft', 'ArrowLeft', 37, 1);
+  await key('ArrowLeft', 'ArrowLeft', 37, 1);
+  await expectOrder('the project file with the clip moved two places back to the front', 'c2 c1 c3');
+  await key('z', 'KeyZ', 90, 2);
+  await expectOrder('one place taken back', 'c1 c2 c3');
+  await key('z', 'KeyZ', 90, 2);
+  await expectOrder('the other taken back', 'c1 c3 c2');
+  await key('y', 'KeyY', 89, 2);
+  await key('y', 'KeyY', 89, 2);
+  await expectOrder('both redone', 'c2 c1 c3');
+
+  // Two clips selected: the keys say why they do nothing.
+  await clickCard('c3', 2);
+  await waitFor('two clips selected', async () => (await selectedIds()) === 'c2 c3');
+  await key('ArrowRight', 'ArrowRight', 39, 1);
+  await noticeShown('Select one clip to move it with the keyboard.');
+  assert.equal(order(), 'c2 c1 c3', 'nothing moved');
+
+  // A press on the first card, Escape before it became a drag, then the pointer walked two clips to
+  // the right and let go: the press is gone, so the walk moves nothing, and the clip stays selected.
+  await key('Escape', 'Escape', 27);
+  await clickCard('c2');
+  await waitFor('the first clip alone selected', async () => (await selectedIds()) === 'c2');
+  const { cards } = await layout();
+  const width = cards[0].right - cards[0].left;
+  const from = await pointOn(cardSelector('c2'));
+  await mouse('mouseMoved', from.x, from.y, 0);
+  await mouse('mousePressed', from.x, from.y, 1);
+  await mouse('mouseMoved', from.x + 3, from.y, 1);
+  await key('Escape', 'Escape', 27);
+  for (let i = 1; i <= 12; i += 1) {
+    await mouse('mouseMoved', from.x + (2.6 * width * i) / 12, from.y, 1);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  assert.equal(await shape(), 'c2@0 c1@0 c3@0', 'no drag preview after the Escape');
+  await mouse('mouseReleased', from.x + 2.6 * width, from.y, 0);
+  assert.equal(await selectedIds(), 'c2', 'the Escape was the press\'s: the selection stays');
+  // A move by key right after shows the file held no drag: the clip moves from the front.
+  await key('ArrowRight', 'ArrowRight', 39, 1);
+  await expectOrder('the project file with only the key move', 'c1 c2 c3');
 });
 
 test('a muted sound shows its badge, a gap tells its length, trim handles tell their side, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {

@@ -261,6 +261,23 @@ describe('clip drags on the timeline', () => {
     expect(commits).toEqual([]);
   });
 
+  it('drops a press on Escape before it became a drag: a later move drags nothing, the release neither selects nor commits', async () => {
+    await mount();
+    const s = scale();
+    await pointer('pointerdown', 0.5 * s, middle, card('c1'));
+    await pointer('pointermove', 0.5 * s + 3, middle);
+    await press('Escape', { code: 'Escape' });
+    // The press made c1 the selection; the Escape was the press's, not the selection's.
+    expect(selected).toEqual([{ clipId: 'c1', lane: null }]);
+    for (const t of [1, 2, 3, 3.5]) {
+      await pointer('pointermove', t * s, middle);
+      await frames(20);
+    }
+    expect(shape()).toBe('c1@0:0.00 c2@0:2.00');
+    await pointer('pointerup', 3.5 * s, middle);
+    expect(commits).toEqual([]);
+  });
+
   it('drops the release of a lift when another edit arrived during the drag', async () => {
     await mount();
     const s = scale();
@@ -412,6 +429,21 @@ describe('editor keys on the timeline', () => {
     ]);
     expect(playheadStore!.get()).toBe(1);
     expect(notices).toEqual(['Removed everything before the playhead', 'Removed everything after the playhead']);
+  });
+
+  it('moves the selected clip a place with Alt and an arrow, one undoable step each, and refuses two clips', async () => {
+    await mount(true, [clip('c1'), clip('c2'), clip('c3')]);
+    await click(card('c1'));
+    await press('ArrowRight', { code: 'ArrowRight', altKey: true });
+    expect(commits.map((c) => c.clips.map((x) => x.id).join(' '))).toEqual(['c2 c1 c3']);
+    await press('ArrowLeft', { code: 'ArrowLeft', altKey: true });
+    await press('ArrowLeft', { code: 'ArrowLeft', altKey: true });
+    expect(commits.map((c) => c.clips.map((x) => x.id).join(' '))).toEqual(['c2 c1 c3', 'c1 c2 c3']);
+    expect(notices).toEqual(['Moved clip 2 of 3', 'Moved clip 1 of 3']);
+    await click(card('c3'), { ctrlKey: true });
+    await press('ArrowRight', { code: 'ArrowRight', altKey: true });
+    expect(commits).toHaveLength(2);
+    expect(notices[2]).toBe('Select one clip to move it with the keyboard.');
   });
 
   it('deletes the selection with Delete and clears it with Escape', async () => {

@@ -22,6 +22,7 @@ import {
   moveClipToIndex,
   moveClipAudio,
   moveClipToTime,
+  moveSelectionSlot,
   moveVideoSelectionToTrack,
   NO_ROOM_LEFT,
   nudgeSelection,
@@ -259,6 +260,42 @@ describe('moving clips', () => {
     expect(outcome.edit.clips[0]!.audioOffsetSec).toBeCloseTo(2.5, 9);
     expect(outcome.selection).toEqual(whole('c2', 'c3', 'u1'));
     expect(outcome.notice).toEqual({ key: 'movedClipOf', values: { index: 2, total: 3 } });
+  });
+
+  it.each<[string, string, ClipLaneRef[], -1 | 1, string | null]>([
+    ['the selected clip one place later', 'c1 c2 c3', whole('c1'), 1, 'c2 c1 c3'],
+    ['the selected clip one place earlier', 'c1 c2 c3', whole('c3'), -1, 'c1 c3 c2'],
+    ['a clip selected by its picture', 'c1 c2:unlinked c3', [{ clipId: 'c2', lane: 'video' }], -1, 'c2 c1 c3'],
+    ['a closed group selected whole, as one place', 'c1:g1 c2:g1 c3 c4', whole('c1', 'c2'), 1, 'c3 c1 c2 c4'],
+    ['a clip past a closed group, never into it', 'c1 c2:g1 c3:g1', whole('c1'), 1, 'c2 c3 c1'],
+    ['the first clip earlier: nothing', 'c1 c2', whole('c1'), -1, null],
+    ['the last clip later: nothing', 'c1 c2', whole('c2'), 1, null],
+    ['the only clip: nothing', 'c1', whole('c1'), 1, null],
+    ['no selection: nothing', 'c1 c2', [], 1, null],
+  ])('moves by the keys %s', (_, line, selection, direction, order) => {
+    const outcome = moveSelectionSlot(ctx(line, selection), direction);
+    if (order === null) return expect(outcome).toBeNull();
+    if (!outcome || !('edit' in outcome)) throw new Error(`not moved: ${JSON.stringify(outcome)}`);
+    expect(outcome.edit.clips.map((c) => c.id).join(' ')).toBe(order);
+    const moved = selection[0]!.clipId;
+    expect(outcome.notice).toEqual({ key: 'movedClipOf', values: { index: order.split(' ').indexOf(moved) + 1, total: order.split(' ').length } });
+  });
+
+  it.each<[string, string, ClipLaneRef[], unknown]>([
+    ['two clips', 'c1 c2 c3', whole('c1', 'c3'), { refused: { key: 'selectOneToMove' } }],
+    ['a clip and a group', 'c1:g1 c2:g1 c3', whole('c1', 'c2', 'c3'), { refused: { key: 'selectOneToMove' } }],
+    ['a detached sound alone', 'c1 c2:unlinked', [{ clipId: 'c2', lane: 'audio' }], { refused: { key: 'dragAudioToMove' } }],
+    ['a closed group apart', 'c1:g1 c2 c3:g1', whole('c1', 'c3'), { refused: { reason: UNGROUP_TO_MOVE } }],
+  ])('refuses to move by the keys %s', (_, line, selection, refusal) => {
+    expect(moveSelectionSlot(ctx(line, selection), 1)).toEqual(refusal);
+  });
+
+  it('moves a closed group reaching onto an upper track by its storyline clip, its upper member staying over it', () => {
+    const state = { clips: storyline('c1 c2:g1'), lifted: [upperClip('u1', 'g1', 2.5)], headGapSec: 0 };
+    const outcome = moveSelectionSlot({ state, magnet: false, selection: whole('c2', 'u1') }, -1);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(layout(outcome.edit)).toBe('c2@0 c1@2');
+    expect(liftedStart(outcome.edit.lifted[0]!)).toBeCloseTo(0.5, 9);
   });
 
   it('lifts a clip to track 1 and drops it back where it was', () => {

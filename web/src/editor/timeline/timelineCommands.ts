@@ -259,6 +259,33 @@ export function moveClipToIndex(ctx: CommandContext, clipId: string, toIndex: nu
   };
 }
 
+/**
+ * Moves the one selected clip (a closed group selected whole counts as one) a place earlier or later
+ * in the storyline. A selected sound alone is refused: the keys reorder clips, sounds move by a drag.
+ */
+export function moveSelectionSlot(ctx: CommandContext, direction: -1 | 1): CommandOutcome {
+  const { clips, lifted } = ctx.state;
+  const byId = new Map<string, ProjectClip>([...clips, ...lifted].map((c) => [c.id, c]));
+  const entries = ctx.selection.filter((e) => byId.has(e.clipId));
+  if (entries.length === 0) return null;
+  const blockOf = (id: string) => {
+    const group = linkGroupOf(byId.get(id)!);
+    return group && group !== ctx.openGroupId ? `group:${group}` : id;
+  };
+  if (new Set(entries.map((e) => blockOf(e.clipId))).size > 1) return { refused: { key: 'selectOneToMove' } };
+  const sound = (e: ClipLaneRef) => {
+    const clip = byId.get(e.clipId)!;
+    return clip.videoEnabled === false || (clip.linked === false && e.lane === 'audio');
+  };
+  if (entries.every(sound)) return { refused: { key: 'dragAudioToMove' } };
+  const chosen = new Set(entries.map((e) => e.clipId));
+  const lead = clips.find((c) => chosen.has(c.id));
+  if (!lead) return null;
+  const block = new Set(blockIdsOf(clips, lead.id, ctx.openGroupId));
+  const first = clips.findIndex((c) => block.has(c.id));
+  return moveClipToIndex(ctx, lead.id, first + direction);
+}
+
 /** Lifts a storyline clip to an upper video track at a start time. */
 export function liftClip(ctx: CommandContext, clipId: string, start: number, track: number): CommandOutcome {
   const clip = ctx.state.clips.find((c) => c.id === clipId);

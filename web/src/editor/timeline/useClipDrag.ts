@@ -375,7 +375,8 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       },
     };
     session.current = s;
-    unfollow = followPointer({ move, up, cancel: () => session.current?.stop(), takesEscape: () => session.current?.started === true });
+    // Escape drops the press as well as the drag: held still, it must not turn into a drag later.
+    unfollow = followPointer({ move, up, cancel: () => session.current?.stop(), takesEscape: () => session.current === s });
   }, []);
 
   const press = useCallback(
