@@ -7,7 +7,7 @@
 // Then the edit by pointer and keys: a clip dragged up onto video track 1 and back down into the
 // storyline, a card's end trimmed by its edge, Delete on the selection, and undo and redo by key
 // taking back each of those as one step; a middle-button drag panning the zoomed lane; and the
-// clip menu deleting a clip.
+// clip menu deleting a clip and detaching an upper clip's sound onto a clip of its own.
 // Then the clipboard, groups and gaps: a clip copied with Ctrl+C and pasted at the end with Ctrl+V,
 // one duplicated from its menu, another cut from its menu and pasted at the start; two clips
 // grouped from the menu into one slab that a click selects whole, opened by a double-click so that a
@@ -60,6 +60,7 @@ import { chooseMenuItem, makeTestVideo, makeToneWithSilence, openMenu, press, pr
 let desktop;
 let app;
 let page;
+let walkProject;
 let quietProject;
 let dissolveProject;
 let speedProject;
@@ -125,7 +126,7 @@ before(async () => {
         output: {},
       },
     });
-  writeTalk('walk', 'Walk talk', [{ id: 'c1' }, { id: 'c2' }], { updatedAt: 1_700_000_100_000 });
+  walkProject = writeTalk('walk', 'Walk talk', [{ id: 'c1' }, { id: 'c2' }], { updatedAt: 1_700_000_100_000 });
   // A talk with two seconds of silence in the middle, for the silence tool.
   const quietPath = path.join(mediaDir, 'quiet.mp4');
   makeToneWithSilence(quietPath);
@@ -410,11 +411,26 @@ test('clips are dragged onto track 1 and back, trimmed and deleted, and every ed
     lane.scrollLeft = 0;
   })`);
   const items = await openMenuOf('c2', '[role="menu"][aria-label^="Actions for Clip 2"]');
-  assert.deepEqual(items, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Open in Inspector', 'Change speed', 'Delete clip']);
+  assert.deepEqual(items, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Open in Inspector', 'Change speed', 'Detach audio', 'Delete clip']);
   await press(page, 'Delete clip', '[role="menu"] [role="menuitem"]', 'Delete clip');
   await waitFor('the lifted clip deleted', async () => (await shape()) === 'c1@0');
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the lifted clip back', async () => (await shape()) === 'c1@0 c2@1');
+
+  // Its menu's Detach audio splits it: the picture stays on track 1 without sound, and a clip of its
+  // own carries the sound on the first audio track, free there; Ctrl+Z makes it one clip again.
+  const upper = () => (JSON.parse(readFileSync(walkProject, 'utf8')).transcript.liftedClips ?? []).map((c) => `${c.id}:${c.videoEnabled === false ? '' : 'v'}${c.audioEnabled === false ? '' : 'a'}${c.linked === false ? '' : 'L'}${c.videoEnabled === false ? `@a${c.audioTrack}` : ''}`).join(' ');
+  let seen;
+  await openMenuOf('c2', '[role="menu"][aria-label^="Actions for Clip 2"]');
+  await choose('Detach audio');
+  await waitFor('the project file with the upper clip split into picture and sound', () => (seen = upper()) === 'c2:v c3:a@a0', 15_000).catch((error) => {
+    throw new Error(`${error.message} (it read ${seen})`);
+  });
+  await waitFor('the picture card still on track 1', async () => (await shape()) === 'c1@0 c2@1');
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the detach undone in the project file', () => (seen = upper()) === 'c2:vaL', 15_000).catch((error) => {
+    throw new Error(`${error.message} (it read ${seen})`);
+  });
 });
 
 const snackbars = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].map((m) => m.textContent)`);
@@ -1477,7 +1493,10 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
   await press(page, 'the project card', 'button.lq-project-name', 'Open View talk');
-  await waitFor('the storyline and the two upper clips', async () => (await shape()) === 'c1@0 c2@0 u1@1 u2@2', 30_000);
+  let opened;
+  await waitFor('the storyline and the two upper clips', async () => (opened = await shape()) === 'c1@0 c2@0 u1@1 u2@2', 30_000).catch((error) => {
+    throw new Error(`${error.message} (it showed ${opened})`);
+  });
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
   const nodes = () =>
     page.evaluate(`(() => {

@@ -646,6 +646,40 @@ describe('detachAudio', () => {
     expect(single && 'edit' in single && single.selection).toEqual([...whole('c1', 'c2'), { clipId: 'c3', lane: 'audio' }]);
     expect(detachAudio(ctx('c1'), 'c1', new Set())).toEqual({ refused: { key: 'audioDetachRequiresSound' } });
   });
+
+  const sound = (id: string, start: number, track: number): LiftedClip => ({ ...upperClip(id, undefined, start), linked: false, videoEnabled: false, audioTrack: track });
+  const audioName = (number: number) => ({ key: 'timeline.trackNames.audioNumber', values: { number } });
+  it.each<[string, LiftedClip[], unknown]>([
+    ['a free first audio track', [], { key: 'detachTrackOne' }],
+    ['a sound in the way there', [sound('a1', 1, 0)], { key: 'detachTrackOccupied', values: { track: audioName(2) } }],
+    ['sounds in the way on the first two tracks', [sound('a1', 1, 0), sound('a2', 0, 1)], { key: 'detachTrackOccupied', values: { track: audioName(3) } }],
+    ['a sound on the first track at another time', [sound('a1', 2.5, 0)], { key: 'detachTrackOne' }],
+  ])('splits an upper-track clip into its picture and a sound clip, naming the track the sound lands on: %s', (_, others, notice) => {
+    const state = { clips: storyline('c1 c2'), lifted: [upperClip('u1', undefined, 0.5), ...others], headGapSec: 0 };
+    const outcome = detachAudio({ state, magnet: false, selection: whole('u1') }, 'u1', both);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing detached');
+    expect(outcome.notice).toEqual(notice);
+    const [picture, made] = outcome.edit.lifted;
+    expect(picture).toMatchObject({ id: 'u1', linked: false, audioEnabled: false, videoTrack: 1, connectStartSec: 0.5 });
+    expect(picture!.audioTrack).toBeUndefined();
+    expect(made).toMatchObject({ linked: false, videoEnabled: false, connectStartSec: 0.5, in: 0, out: 2 });
+    expect(made!.id).not.toBe('u1');
+    expect(outcome.selection).toEqual([{ clipId: made!.id, lane: 'audio' }]);
+    expect(outcome.edit.clips).toEqual(state.clips);
+    // The sounds that were there keep their tracks.
+    expect(outcome.edit.lifted.slice(2).map((c) => c.audioTrack)).toEqual(others.map((c) => c.audioTrack));
+  });
+
+  it('detaches a selected storyline clip and upper-track clip together, and leaves an upper clip of a source without both alone', () => {
+    const state = { clips: storyline('c1 c2'), lifted: [upperClip('u1', undefined, 0.5)], headGapSec: 0 };
+    const outcome = detachAudio({ state, magnet: false, selection: whole('c2', 'u1') }, 'u1', both);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing detached');
+    expect(outcome.notice).toEqual({ key: 'detachCount', values: { count: 2 } });
+    expect(outcome.edit.clips.map((c) => c.linked ?? true)).toEqual([true, false]);
+    expect(outcome.edit.lifted).toHaveLength(2);
+    expect(outcome.selection!.map((e) => e.lane)).toEqual(['audio', 'audio']);
+    expect(detachAudio({ state, magnet: false, selection: whole('u1') }, 'u1', new Set())).toEqual({ refused: { key: 'audioDetachRequiresSound' } });
+  });
 });
 
 describe('trimEdge', () => {

@@ -14,7 +14,10 @@ import {
   reanchorLifted,
   removeStorylineClips,
   compactSoundTracks,
+  detachSound,
+  isAttached,
   setLiftedPlacement,
+  soundTrackOf,
   splitLiftedClip,
   storylineSoundTrack,
   usedSoundTracks,
@@ -545,29 +548,56 @@ export function restoreLane(ctx: CommandContext, clipId: string, lane: Lane): Co
 
 /**
  * Detaches the sound of the clicked clip, or of every selected clip when it is part of a selection
- * of two or more: storyline clips whose source has picture and sound and that play them together.
- * Their sound lanes join the selection.
+ * of two or more: clips whose source has picture and sound and that play them together. A storyline
+ * clip is unlinked in place; a clip of an upper track is split into its picture and a sound clip of
+ * its own, which the timeline places on the first audio track free at its time. The sound lanes
+ * join the selection.
  */
 export function detachAudio(ctx: CommandContext, clipId: string, detachableSources: ReadonlySet<string>): CommandOutcome {
   const { state } = ctx;
   const ids = new Set(menuEntries(state, ctx.selection, clipId, 'video').map((e) => e.clipId));
   const targets = state.clips.filter((c) => ids.has(c.id) && c.linked !== false && detachableSources.has(c.sourceId));
-  if (targets.length === 0) {
+  const liftedTargets = state.lifted.filter((c) => ids.has(c.id) && isAttached(c) && detachableSources.has(c.sourceId));
+  if (targets.length === 0 && liftedTargets.length === 0) {
     const clip = [...state.clips, ...state.lifted].find((c) => c.id === clipId);
     return clip && clip.linked !== false ? { refused: { key: 'audioDetachRequiresSound' } } : null;
   }
   const clips = targets.reduce((list, c) => detachClipAudio(list, c.id), state.clips);
+  let split: TrackState = { ...state, clips };
+  const soundOf = new Map<string, string>();
+  for (const c of liftedTargets) {
+    const result = detachSound(split, c.id);
+    if ('refused' in result) return { refused: { reason: result.refused } };
+    const at = result.state.lifted.findIndex((x) => x.id === c.id);
+    soundOf.set(c.id, result.state.lifted[at + 1]!.id);
+    split = result.state;
+  }
+  // The new sounds are placed after every sound already there, which keeps its track; in the list
+  // each stays right after its picture.
+  const made = new Set(soundOf.values());
+  const order = new Map(split.lifted.map((c, i) => [c.id, i]));
+  const placed = normalizeTracks({ ...split, lifted: [...split.lifted.filter((c) => !made.has(c.id)), ...split.lifted.filter((c) => made.has(c.id))] });
+  const edit = liftedTargets.length > 0 ? { ...placed, lifted: [...placed.lifted].sort((x, y) => (order.get(x.id) ?? order.size) - (order.get(y.id) ?? order.size)) } : split;
   const detached = new Set(targets.map((c) => c.id));
   const seen = new Set<string>();
   const selection: ClipLaneRef[] = [];
   for (const entry of ctx.selection) {
+    if (soundOf.has(entry.clipId)) continue;
     if (!detached.has(entry.clipId)) selection.push(entry);
     else if (!seen.has(entry.clipId)) selection.push({ clipId: entry.clipId, lane: 'audio' });
     seen.add(entry.clipId);
   }
   for (const c of targets) if (!seen.has(c.id)) selection.push({ clipId: c.id, lane: 'audio' });
-  const notice: Notice = targets.length === 1 ? { key: 'detachSingle' } : { key: 'detachCount', values: { count: targets.length } };
-  return { edit: { ...state, clips }, notice, selection };
+  for (const sound of soundOf.values()) selection.push({ clipId: sound, lane: 'audio' });
+  const count = targets.length + liftedTargets.length;
+  let notice: Notice = count === 1 ? { key: 'detachSingle' } : { key: 'detachCount', values: { count } };
+  if (count === 1 && liftedTargets.length === 1) {
+    // The track named is the one the new sound clip ends on once the timeline has placed it.
+    const sound = edit.lifted.find((c) => c.id === soundOf.get(liftedTargets[0]!.id))!;
+    const track = soundTrackOf(sound);
+    notice = track === 0 ? { key: 'detachTrackOne' } : { key: 'detachTrackOccupied', values: { track: trackNotice('audio', track) } };
+  }
+  return { edit, notice, selection };
 }
 
 /** The entries a clip's menu acts on: the selection when the clip is part of a larger one, else the clip. */
