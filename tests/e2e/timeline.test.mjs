@@ -1433,6 +1433,15 @@ test('Alt and an arrow move the selected clip a place earlier or later, each und
       throw new Error(`${error.message} (it read ${seen})`);
     });
   await key('Escape', 'Escape', 27);
+
+  // Two clips selected: the keys say why they do nothing.
+  await clickCard('c1');
+  await clickCard('c3', 2);
+  await waitFor('two clips selected', async () => (await selectedIds()) === 'c1 c3');
+  await key('ArrowRight', 'ArrowRight', 39, 1);
+  await noticeShown('Select one clip to move it with the keyboard.');
+  assert.equal(order(), 'c1 c2 c3', 'nothing moved');
+
   await clickCard('c2');
   await waitFor('the middle clip selected', async () => (await selectedIds()) === 'c2');
   await key('ArrowRight', 'ArrowRight', 39, 1);
@@ -1449,12 +1458,6 @@ test('Alt and an arrow move the selected clip a place earlier or later, each und
   await key('y', 'KeyY', 89, 2);
   await expectOrder('both redone', 'c2 c1 c3');
 
-  // Two clips selected: the keys say why they do nothing.
-  await clickCard('c3', 2);
-  await waitFor('two clips selected', async () => (await selectedIds()) === 'c2 c3');
-  await key('ArrowRight', 'ArrowRight', 39, 1);
-  await noticeShown('Select one clip to move it with the keyboard.');
-  assert.equal(order(), 'c2 c1 c3', 'nothing moved');
 
   // A press on the first card, Escape before it became a drag, then the pointer walked two clips to
   // the right and let go: the press is gone, so the walk moves nothing, and the clip stays selected.
@@ -1478,6 +1481,8 @@ test('Alt and an arrow move the selected clip a place earlier or later, each und
   // A move by key right after shows the file held no drag: the clip moves from the front.
   await key('ArrowRight', 'ArrowRight', 39, 1);
   await expectOrder('the project file with only the key move', 'c1 c2 c3');
+  // The refusal's notice would stand over the project cards the next case clicks.
+  await waitFor('the notices gone', async () => (await snackbars()).length === 0, 15_000);
 });
 
 test('a muted sound shows its badge, a gap tells its length, trim handles tell their side, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {

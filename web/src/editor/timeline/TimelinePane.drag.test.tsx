@@ -717,6 +717,25 @@ describe('a group on the timeline', () => {
     expect(commits[0]!.lifted?.map((l) => `${l.id}@${l.videoTrack}:${(l.connectStartSec as number).toFixed(2)}`)).toEqual(['u1@1:1.00', 'u2@1:3.00']);
   });
 
+  it.each([
+    ['its storyline clip', 'c2', rowTop(0) + 28],
+    ['its upper member', 'u1', rowTop(1) + 28],
+  ])('reaching from the storyline onto track 1, taken a row up by %s, rises whole: storyline clip onto track 1, upper member onto track 2', async (_, pressed, y) => {
+    const upper: LiftedClip = { ...clip('u1'), linkGroupId: 'g1', connectStartSec: 2.5, videoTrack: 1, out: 1 };
+    await mount(true, [clip('c1'), grouped('c2'), clip('c3')], [source], [upper]);
+    const s = scale();
+    await pointer('pointerdown', 2.8 * s, y, card(pressed));
+    for (const dy of [-20, -40, -60]) {
+      await pointer('pointermove', 2.8 * s, y + dy);
+      await frames(20);
+    }
+    expect(shape()).toBe('c1@0:0.00 c2@1:2.00 c3@0:2.00 u1@2:2.50');
+    await pointer('pointerup', 2.8 * s, y - 60);
+    expect(commits).toHaveLength(1);
+    expect(lastLayout()).toBe('c1@0.00 c3@2.00');
+    expect(commits[0]!.lifted?.map((l) => `${l.id}@${l.videoTrack}:${(l.connectStartSec as number).toFixed(2)}:${l.linkGroupId}`).sort()).toEqual(['c2@1:2.00:g1', 'u1@2:2.50:g1']);
+  });
+
   it('closes by itself once the group is ungrouped', async () => {
     await mount(true, [grouped('c1'), grouped('c2')]);
     await doubleClick(slab());

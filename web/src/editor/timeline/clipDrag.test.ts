@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { LiftedClip } from '../../project/model/clips';
-import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, trackHasRoom, tracksTarget, videoTrackAt, type EdgeDragInput } from './clipDrag';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupRiseTrack, groupShift, grownDwell, trackHasRoom, tracksTarget, videoTrackAt, type EdgeDragInput } from './clipDrag';
 
 describe('dragStarted', () => {
   it.each([
@@ -152,6 +152,22 @@ describe('tracksTarget', () => {
     ['of a group on two tracks onto a row with a clip, which the tracks sort out', [clip('a', 0, 1), clip('b', 0, 2)], [clip('x', 0, 2)], 2, 0, 2],
   ])('moves lifted pictures pressed on track 1 %s', (_, moved, others, pointed, shift, want) => {
     expect(tracksTarget(moved, [...moved, ...others], 1, pointed, rows, shift)).toBe(want);
+  });
+});
+
+describe('groupRiseTrack', () => {
+  // Rows for tracks 2, 1 and the storyline.
+  const rows = [2, 1, 0].map((track, i) => ({ track, top: i * 60, bottom: i * 60 + 56 }));
+  it.each([
+    ['pressed on the storyline, pointed a row up', 1, 0, [1], 1],
+    ['pressed on an upper member, pointed a row up', 2, 1, [1], 1],
+    ['not risen', 1, 1, [1], 0],
+    ['pointed down', 0, 1, [2], 0],
+    ['far up, its highest picture stopping one track past the top row', 9, 0, [1], 2],
+    ['far up with its highest picture on the top row', 9, 0, [2], 1],
+    ['with no upper pictures, one track past the top row', 9, 0, [], 3],
+  ])('lifts a group %s', (_, pointed, from, upper, want) => {
+    expect(groupRiseTrack(pointed, from, upper, rows)).toBe(want);
   });
 });
 

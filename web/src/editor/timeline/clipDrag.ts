@@ -80,6 +80,19 @@ export function tracksTarget(moved: readonly LiftedClip[], all: readonly LiftedC
 }
 
 /**
+ * The track a closed group that reaches from the storyline onto upper tracks, pressed on row `from`,
+ * lifts its storyline clips to when the pointer points at `pointed`: the rows risen, so far that its
+ * highest picture (on `upperTracks`) goes at most one track past the top row; 0, the storyline, when
+ * the pointer has not risen.
+ */
+export function groupRiseTrack(pointed: number, from: number, upperTracks: readonly number[], rows: readonly RowBox[]): number {
+  const rise = pointed - from;
+  if (rise <= 0 || rows.length === 0) return 0;
+  const top = Math.max(...rows.map((r) => r.track));
+  return Math.max(0, Math.min(rise, top + 1 - Math.max(0, ...upperTracks)));
+}
+
+/**
  * Whether pictures may land on `track` over `spans`: the storyline's track and a new one past the
  * rows always have room; another row has it when none of its pictures, outside `ids`, is in the way.
  */

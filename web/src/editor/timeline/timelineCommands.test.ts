@@ -735,6 +735,29 @@ describe('moveVideoSelectionToTrack', () => {
     expect(placed(outcome.edit)).toBe('u2@2/1 x@7/1');
   });
 
+  it.each([
+    ['one track up, its upper members rising above it', 0, 1, 'c2@2/1 u1@2.5/2 u2@5/3', { key: 'movedClipsTrackDelta', values: { count: 3, direction: { key: 'tracksUp' }, tracks: { key: 'trackCount', values: { count: 1 } } } }],
+    ['two tracks up and later', 0.5, 2, 'c2@2.5/2 u1@3/3 u2@5.5/4', { key: 'movedClipsTrackDelta', values: { count: 3, direction: { key: 'tracksUp' }, tracks: { key: 'trackCount', values: { count: 2 } } } }],
+  ])('takes a closed group reaching from the storyline onto upper tracks up whole: %s', (_, shift, target, want, notice) => {
+    const group = [on('u1', 2.5, 1), on('u2', 5, 2)];
+    const outcome = moveVideoSelectionToTrack(context(group, 'c1 c2:g1 c3', true), ['c2', 'u1', 'u2'], shift, target, 0, 0.1);
+    if (!outcome || !('edit' in outcome)) throw new Error('not lifted');
+    // The storyline closes behind the group; the members keep their times and rows against each other.
+    expect(layout(outcome.edit)).toBe('c1@0 c3@2');
+    const members = outcome.edit.lifted.filter((c) => c.linkGroupId === 'g1');
+    expect(placed({ ...outcome.edit, lifted: members })).toBe(want);
+    expect(outcome.notice).toEqual(notice);
+    expect(outcome.selection).toEqual(whole('c2', 'u1', 'u2'));
+  });
+
+  it('names the one track a group reaching onto upper tracks lands on when its upper members only follow in time', () => {
+    const sound: LiftedClip = { ...on('u1', 2.5, 1), linked: false, videoEnabled: false, audioTrack: 1 };
+    const outcome = moveVideoSelectionToTrack(context([sound], 'c1 c2:g1 c3'), ['c2', 'u1'], 1, 1, 0, 0.1);
+    if (!outcome || !('edit' in outcome)) throw new Error('not lifted');
+    expect(placed(outcome.edit)).toBe('c2@3/1 u1@3.5/1');
+    expect(outcome.notice).toEqual({ key: 'movedClipsTo', values: { count: 2, track: { key: 'timeline.trackNames.videoNumber', values: { number: 2 } } } });
+  });
+
   it('lifts storyline clips together onto a track, keeping their distance, and selects them there', () => {
     const outcome = moveVideoSelectionToTrack(context([], 'c1 c2 c3', true), ['c2', 'c3'], 1, 1, 0, 0.1);
     if (!outcome || !('edit' in outcome)) throw new Error('not lifted');
@@ -749,7 +772,8 @@ describe('moveVideoSelectionToTrack', () => {
     ['no change at all', ['u1', 'u2'], 0, 1, 1],
     ['storyline clips kept on the storyline', ['c1', 'c2'], 1, 0, 0],
     ['a clip that is gone', ['u1', 'gone'], 1, 2, 1],
-    ['storyline and lifted clips mixed', ['c1', 'u1'], 1, 2, 1],
+    ['storyline and lifted clips mixed, from an upper track', ['c1', 'u1'], 1, 2, 1],
+    ['storyline and lifted clips mixed, down below the storyline', ['c1', 'u1'], 0, -1, 0],
   ])('does nothing for %s', (_, ids, shift, target, source) => {
     expect(moveVideoSelectionToTrack(context([on('u1', 0, 1), on('u2', 2, 1)]), ids, shift, target, source, 0.1)).toBeNull();
   });

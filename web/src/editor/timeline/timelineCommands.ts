@@ -321,9 +321,11 @@ export function moveLiftedClip(ctx: CommandContext, clipId: string, start: numbe
 
 /**
  * Moves several clips to another video track by a time shift and a track change. Storyline clips are
- * lifted together onto the target track. Lifted clips all move by the same track change, whether they
- * share a track or not: those that would land on the storyline's own track go back into it, at the
- * earliest of their shifted starts. The moved clips become the selection.
+ * lifted together onto the target track; upper-track clips taken up with them (a closed group that
+ * reaches from the storyline onto upper tracks) rise by as many tracks from where they stood. Lifted
+ * clips alone all move by the same track change, whether they share a track or not: those that would
+ * land on the storyline's own track go back into it, at the earliest of their shifted starts. The
+ * moved clips become the selection.
  */
 export function moveVideoSelectionToTrack(
   ctx: CommandContext,
@@ -337,8 +339,9 @@ export function moveVideoSelectionToTrack(
   const chosen = [...new Set(ids)];
   if (chosen.length < 2 || !Number.isFinite(shift) || !Number.isInteger(target) || !Number.isInteger(source)) return null;
   const selection = (list: readonly string[]) => list.map((clipId) => ({ clipId, lane: null }));
-  if (chosen.every((id) => state.clips.some((c) => c.id === id))) {
-    if (target === 0) return null;
+  if (chosen.some((id) => state.clips.some((c) => c.id === id))) {
+    const upper = chosen.filter((id) => !state.clips.some((c) => c.id === id)).map((id) => state.lifted.find((c) => c.id === id));
+    if (target === 0 || (upper.length > 0 && (source !== 0 || target < 0)) || upper.some((c) => c === undefined)) return null;
     const starts = storylineStarts(state.clips, state.headGapSec);
     let next = state;
     const liftedIds: string[] = [];
@@ -349,11 +352,19 @@ export function moveVideoSelectionToTrack(
       next = result.state;
       liftedIds.push(next.lifted[next.lifted.length - 1]!.id);
     }
-    return {
-      edit: normalizeTracks(next),
-      notice: { key: 'movedClipsTo', values: { count: liftedIds.length, track: trackNotice('video', target) } },
-      selection: selection(liftedIds),
-    };
+    // From where they stood, not where the storyline's closing carried them.
+    const risen = (upper as LiftedClip[]).map((clip) => ({ clip, track: clip.videoEnabled === false ? videoTrackOf(clip) : videoTrackOf(clip) + target }));
+    for (const { clip, track } of risen) {
+      const result = setLiftedPlacement(next, clip.id, Math.max(0, liftedStart(clip) + shift), track);
+      if ('refused' in result) return { refused: { reason: result.refused } };
+      next = result.state;
+    }
+    const count = liftedIds.length + risen.length;
+    const onOneTrack = risen.every(({ clip, track }) => clip.videoEnabled === false || track === target);
+    const notice: Notice = onOneTrack
+      ? { key: 'movedClipsTo', values: { count, track: trackNotice('video', target) } }
+      : { key: 'movedClipsTrackDelta', values: { count, direction: { key: 'tracksUp' }, tracks: { key: 'trackCount', values: { count: target } } } };
+    return { edit: normalizeTracks(next), notice, selection: selection([...liftedIds, ...risen.map(({ clip }) => clip.id)]) };
   }
   const moving = chosen.map((id) => state.lifted.find((c) => c.id === id));
   if (moving.some((c) => c === undefined)) return null;

@@ -11,14 +11,14 @@
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ProjectSource } from '../../project/model/sources';
-import { normalizeTracks, type TrackState } from '../../project/model/tracks';
+import { normalizeTracks, videoTrackOf, type TrackState } from '../../project/model/tracks';
 import type { SnapTarget } from '../clip_ops/blockMove';
 import { edgeLimit, edgeLimitsOf, edgeSnapTargets, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
 import type { Workspace } from '../workspace/useWorkspace';
 import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { setClipSpeed } from '../clip_ops/speed';
-import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, trackHasRoom, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupRiseTrack, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, trackHasRoom, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
 import {
   dropLiftedClip,
   gatheredBlockOf,
@@ -79,6 +79,11 @@ interface Session {
   along?: boolean;
   /** A closed group of storyline clips alone, or selected storyline pictures: taken up, they are lifted whole. */
   liftIds?: string[];
+  /**
+   * A closed group reaching from the storyline onto upper tracks, taken up whole: the row pressed and
+   * the tracks of its upper pictures, which rise by as many tracks as its storyline clips.
+   */
+  rise?: { from: number; upper: number[] };
   /** The storyline block is the selection the pressed clip is one of. */
   bySelection?: boolean;
   dwell: number;
@@ -208,7 +213,8 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       commit = outcome ? { kind: 'sound', offset, track } : null;
       edit = outcome && 'edit' in outcome ? outcome.edit : null;
     } else {
-      const pointed = s.along ? 0 : (videoTrackAt(s.lastY, s.rows) ?? 0);
+      const row = s.along ? 0 : (videoTrackAt(s.lastY, s.rows) ?? 0);
+      const pointed = s.rise ? groupRiseTrack(row, s.rise.from, s.rise.upper, s.rows) : row;
       const start = Math.max(0, time - s.grab);
       // One clip taken onto a row where another picture is in its way stays on its own track.
       const own = s.kind === 'lifted' ? range.videoTrack : 0;
@@ -385,9 +391,9 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       const range = live.current.geometry().ranges.find((r) => r.clipId === clipId);
       if (!range) return;
       // A closed group moves whole, whichever row of its slab is pressed; pressed on an upper-track
-      // clip or a detached sound, its block is led by the group's storyline clip. One of storyline
-      // pictures alone is lifted whole when taken up; one reaching onto upper tracks stays on the
-      // storyline.
+      // clip or a detached sound, its block is led by the group's storyline clip. Taken up by a
+      // picture, one of storyline pictures alone is lifted whole, and one reaching onto upper tracks
+      // rises whole, its upper members keeping their tracks above its storyline clips.
       const ctx = contextOf(live.current.ws);
       const lead = groupLeadOf(ctx, clipId);
       if (lead !== null) {
@@ -399,7 +405,11 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         const pictures = block.ids.every((id) => ctx.state.clips.find((c) => c.id === id)?.videoEnabled !== false);
         if (block.ids.length < 2 && block.carried.length === 0) return;
         if (onStory && lane === 'video' && block.carried.length === 0 && pictures) s.liftIds = block.ids;
-        else s.along = true;
+        else if (lane === 'video' && pictures) {
+          s.liftIds = [...block.ids, ...block.carried];
+          const upper = ctx.state.lifted.filter((c) => block.carried.includes(c.id) && c.videoEnabled !== false);
+          s.rise = { from: videoTrackAt(event.clientY, s.rows) ?? 0, upper: upper.map(videoTrackOf) };
+        } else s.along = true;
         return;
       }
       // A lifted clip moves by its picture; the detached sound of a storyline clip moves on its own.
