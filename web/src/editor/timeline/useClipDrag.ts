@@ -2,12 +2,14 @@
 // around it) or, taken up to a row above, is lifted onto that track; a lifted clip moves on its track,
 // to another one, or back into the storyline; a card's edge handle trims or restores that edge. The
 // drag shows the edit it would make, computed from the edit at the press, and commits one command
-// on release. A storyline clip's detached sound moves in time and between audio tracks. Escape, a
-// lost window or an edit arriving during a track or sound drag drop it. A card's speed strip changes
+// on release. A storyline clip's detached sound moves in time and between audio tracks. Escape (also
+// before a press has become a drag), a lost window or an edit arriving during a track or sound drag
+// drop it. A card's speed strip changes
 // the clip's speed by where its end is dragged. Selected detached sounds and lifted clips, pressed
 // together, move by one shift that lets one of them meet a clip edge or the playhead. A closed group
 // moves whole by any of its members, pulled together first when its members stand apart, its
-// upper-track members coming along; a member of the group open for editing moves alone.
+// upper-track members coming along, and taken up by a picture it rises whole; a member of the group
+// open for editing moves alone.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ProjectSource } from '../../project/model/sources';
