@@ -1173,6 +1173,28 @@ describe('keys on a selected transition', () => {
   });
 });
 
+describe('moving a detached sound between audio tracks', () => {
+  const sound = (id: string) => document.querySelector<HTMLElement>(`.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`)!;
+  const audioRow = (track: number) => 170 + track * 60 + 28;
+  it.each([
+    ['onto the row below, free at its time', 2.5, 'Moved the audio of clip 2 to audio track 2', 1, 0],
+    ['onto the row below where another sound plays, so staying on its own row', 1, 'Moved the audio of clip 2', 0, -1.5],
+  ])('%s', async (_, toSec, notice, track, offset) => {
+    await mount(false, [{ ...clip('c1'), linked: false, audioTrack: 1 }, { ...clip('c2'), linked: false }]);
+    const s = scale();
+    await pointer('pointerdown', 2.5 * s, audioRow(0), sound('c2'));
+    for (const step of [0.5, 1]) {
+      await pointer('pointermove', (2.5 + (toSec - 2.5) * step) * s, audioRow(0) + (audioRow(1) - audioRow(0)) * step);
+      await frames(20);
+    }
+    await pointer('pointerup', toSec * s, audioRow(1));
+    expect(commits).toHaveLength(1);
+    const moved = commits[0]!.clips[1]!;
+    expect([moved.audioTrack ?? 0, Number(moved.audioOffsetSec ?? 0)]).toEqual([track, offset]);
+    expect(notices).toEqual([notice]);
+  });
+});
+
 describe('moving detached sounds together', () => {
   const sound = (id: string) => document.querySelector<HTMLElement>(`.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`)!;
   const both = async () => {

@@ -4,7 +4,7 @@
 
 import type { LiftedClip } from '../../project/model/clips';
 import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks';
-import type { TimelineClipRange } from './timelineModel';
+import { onAudioRow, type TimelineClipRange, type TrackSets } from './timelineModel';
 import { speedForLength } from '../clip_ops/groupSpeed';
 
 export const DRAG_START_PX = 6;
@@ -104,6 +104,29 @@ export function trackHasRoom(all: readonly LiftedClip[], ids: ReadonlySet<string
       other.videoEnabled !== false &&
       videoTrackOf(other) === track &&
       spans.some((span) => span.start < liftedEnd(other) - 1e-6 && span.end > liftedStart(other) + 1e-6),
+  );
+}
+
+/**
+ * Whether a sound (of clip `clipId`) may land on audio `track` over `span`: a new track past the rows
+ * has room; a row has it when no other sound drawn on it overlaps the span.
+ */
+export function soundTrackHasRoom(
+  ranges: readonly TimelineClipRange[],
+  sets: TrackSets,
+  clipId: string,
+  track: number,
+  rows: readonly RowBox[],
+  span: { start: number; end: number },
+): boolean {
+  if (!rows.some((r) => r.track === track)) return true;
+  return !ranges.some(
+    (r) =>
+      r.clipId !== clipId &&
+      r.audioTrack === track &&
+      onAudioRow(r, sets) &&
+      span.start < r.end + r.audioOffset - 1e-6 &&
+      span.end > Math.max(0, r.start + r.audioOffset) + 1e-6,
   );
 }
 

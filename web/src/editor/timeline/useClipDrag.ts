@@ -20,7 +20,7 @@ import type { Workspace } from '../workspace/useWorkspace';
 import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { setClipSpeed } from '../clip_ops/speed';
-import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupRiseTrack, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, trackHasRoom, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupRiseTrack, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, soundTrackHasRoom, trackHasRoom, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
 import {
   dropLiftedClip,
   gatheredBlockOf,
@@ -36,7 +36,7 @@ import {
   trimEdge,
   type CommandContext,
 } from './timelineCommands';
-import type { ClipLaneRef, Lane, TimelineClipRange } from './timelineModel';
+import { inCardSources, soundOnlySources, type ClipLaneRef, type Lane, type TimelineClipRange } from './timelineModel';
 import { contextOf, type TimelineCommands } from './useTimelineCommands';
 
 type Commit =
@@ -208,8 +208,12 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         edit = outcome && 'edit' in outcome ? outcome.edit : null;
       }
     } else if (s.kind === 'sound') {
-      const track = audioTrackAt(s.lastY, s.audioRows) ?? range.audioTrack;
+      const pointed = audioTrackAt(s.lastY, s.audioRows) ?? range.audioTrack;
       const offset = time - s.grab - range.start;
+      // Another sound in the way on the row pointed at keeps the sound on its own track.
+      const sets = { inCard: inCardSources(g.sources), audioOnly: soundOnlySources(g.sources) };
+      const heard = { start: range.start + offset, end: range.end + offset };
+      const track = soundTrackHasRoom(g.ranges, sets, s.clipId, pointed, s.audioRows, heard) ? pointed : range.audioTrack;
       const outcome = moveClipAudio(s.ctx, s.clipId, offset, track);
       // A sound still on the storyline's row stays with its clip.
       commit = outcome ? { kind: 'sound', offset, track } : null;
