@@ -26,7 +26,8 @@
 // Then a clip's speed strip, above its card, dragged to make the clip half as long again: the strip
 // reads the slower speed while held, the project file holds it, and Ctrl+Z takes it back. Last two
 // detached sounds selected together and moved by dragging one, and Ctrl+Z putting both back; the
-// sound of a clip that is only sound dragged below its row onto a new audio track. Then a
+// sound of a clip that is only sound dragged below its row onto a new audio track; a detached sound
+// dragged onto a row where another sound plays at its time staying on its own row. Then a
 // dissolve carried from the Transitions view onto the join of two touching clips: shown there while
 // held, added by the release, taken back by Ctrl+Z; a push held there and let go after Escape, and a
 // fade dropped in the middle of a clip, add nothing, the second telling where transitions go; a blur
@@ -1001,6 +1002,40 @@ test('two detached sounds selected together move by the drag of one, and Ctrl+Z 
 
   await key('z', 'KeyZ', 90, 2);
   await waitFor('both sounds back under their pictures in the project file', () => offsets().every((o) => o === 0), 15_000);
+});
+
+test('a detached sound dragged down goes onto a new audio track, and another dragged onto that row where the first plays stays on its own row, each undone by Ctrl+Z', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Sounds talk');
+  const soundSelector = (id) => `.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`;
+  await waitFor('both sounds on the audio row', () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="audio"]').length === 2`));
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await key('Escape', 'Escape', 27);
+  const sounds = () => JSON.parse(readFileSync(soundsProject, 'utf8')).transcript.clips.map((c) => `${c.id}:${c.audioTrack ?? 0}@${+(c.audioOffsetSec ?? 0).toFixed(1)}`).join(' ');
+  let seen;
+  const expectSounds = (what, want) =>
+    waitFor(what, () => (seen = sounds()) === want, 15_000).catch((error) => {
+      throw new Error(`${error.message} (it read ${seen})`);
+    });
+  const box = (id) => page.evaluate(`(() => { const b = document.querySelector('${soundSelector('ID')}'.replace('ID', '${id}')).getBoundingClientRect(); return { top: b.top, bottom: b.bottom, width: b.width }; })()`);
+
+  // The second sound straight down below its row: a new audio track 2.
+  const second = await box('c2');
+  const grab = await pointOn(soundSelector('c2'), 20);
+  await dragBy(grab, { x: grab.x, y: grab.y + (second.bottom - second.top) + 8 });
+  await expectSounds('the project file with the second sound on audio track 2', 'c1:0@0 c2:1@0');
+
+  // The first sound half a clip later and down onto that row, where the second plays by then: it
+  // moves in time on its own row.
+  const lower = await box('c2');
+  const first = await pointOn(soundSelector('c1'), 20);
+  await dragBy(first, { x: first.x + lower.width / 2, y: (lower.top + lower.bottom) / 2 });
+  await expectSounds('the project file with the first sound a second later on its own row', 'c1:0@1 c2:1@0');
+  await key('z', 'KeyZ', 90, 2);
+  await expectSounds('the time move undone', 'c1:0@0 c2:1@0');
+  await key('z', 'KeyZ', 90, 2);
+  await expectSounds('the track move undone', 'c1:0@0 c2:0@0');
 });
 
 test('the sound of a clip that is only sound, dragged down below its row, goes onto a new audio track unlinked, and Ctrl+Z links it back', async () => {
