@@ -585,10 +585,13 @@ export function detachAudio(ctx: CommandContext, clipId: string, detachableSourc
   }
   // The new sounds are placed after every sound already there, which keeps its track; in the list
   // each stays right after its picture.
-  const made = new Set(soundOf.values());
-  const order = new Map(split.lifted.map((c, i) => [c.id, i]));
-  const placed = normalizeTracks({ ...split, lifted: [...split.lifted.filter((c) => !made.has(c.id)), ...split.lifted.filter((c) => made.has(c.id))] });
-  const edit = liftedTargets.length > 0 ? { ...placed, lifted: [...placed.lifted].sort((x, y) => (order.get(x.id) ?? order.size) - (order.get(y.id) ?? order.size)) } : split;
+  const placeSounds = (): TrackState => {
+    const made = new Set(soundOf.values());
+    const order = new Map(split.lifted.map((c, i) => [c.id, i]));
+    const placed = normalizeTracks({ ...split, lifted: [...split.lifted.filter((c) => !made.has(c.id)), ...split.lifted.filter((c) => made.has(c.id))] });
+    return { ...placed, lifted: [...placed.lifted].sort((x, y) => (order.get(x.id) ?? order.size) - (order.get(y.id) ?? order.size)) };
+  };
+  const edit = soundOf.size > 0 ? placeSounds() : split;
   const detached = new Set(targets.map((c) => c.id));
   const seen = new Set<string>();
   const selection: ClipLaneRef[] = [];
