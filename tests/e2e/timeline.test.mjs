@@ -7,7 +7,7 @@
 // Then the edit by pointer and keys: a clip dragged up onto video track 1 and back down into the
 // storyline, a card's end trimmed by its edge, Delete on the selection, and undo and redo by key
 // taking back each of those as one step; a middle-button drag panning the zoomed lane; and the
-// clip menu deleting a clip.
+// clip menu deleting a clip and detaching an upper clip's sound onto a clip of its own.
 // Then the clipboard, groups and gaps: a clip copied with Ctrl+C and pasted at the end with Ctrl+V,
 // one duplicated from its menu, another cut from its menu and pasted at the start; two clips
 // grouped from the menu into one slab that a click selects whole, opened by a double-click so that a
@@ -26,7 +26,8 @@
 // Then a clip's speed strip, above its card, dragged to make the clip half as long again: the strip
 // reads the slower speed while held, the project file holds it, and Ctrl+Z takes it back. Last two
 // detached sounds selected together and moved by dragging one, and Ctrl+Z putting both back; the
-// sound of a clip that is only sound dragged below its row onto a new audio track. Then a
+// sound of a clip that is only sound dragged below its row onto a new audio track; a detached sound
+// dragged onto a row where another sound plays at its time staying on its own row. Then a
 // dissolve carried from the Transitions view onto the join of two touching clips: shown there while
 // held, added by the release, taken back by Ctrl+Z; a push held there and let go after Escape, and a
 // fade dropped in the middle of a clip, add nothing, the second telling where transitions go; a blur
@@ -50,6 +51,9 @@
 // Then empty timeline: the hatch over a stretch where nothing plays closing it on every track, and the
 // button of a row that holds nothing closing the row, each taken back by Ctrl+Z; cut words that
 // still play marked on their clip's card, and a text's entrance drawn as a strip named by its animation.
+// Alt with an arrow moves the selected clip a place earlier or later in the project file, undone and
+// redone by key, and two selected clips are refused with the notice why; a press on a card dropped by
+// Escape before it became a drag moves nothing however far the pointer then walks.
 // Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point
 // of their target that no notice covers (see `pointOn`).
 
@@ -64,6 +68,7 @@ import { chooseMenuItem, makeTestVideo, makeToneWithSilence, openMenu, press, pr
 let desktop;
 let app;
 let page;
+let walkProject;
 let quietProject;
 let dissolveProject;
 let speedProject;
@@ -130,7 +135,7 @@ before(async () => {
         output: {},
       },
     });
-  writeTalk('walk', 'Walk talk', [{ id: 'c1' }, { id: 'c2' }], { updatedAt: 1_700_000_100_000 });
+  walkProject = writeTalk('walk', 'Walk talk', [{ id: 'c1' }, { id: 'c2' }], { updatedAt: 1_700_000_100_000 });
   // A talk with two seconds of silence in the middle, for the silence tool.
   const quietPath = path.join(mediaDir, 'quiet.mp4');
   makeToneWithSilence(quietPath);
@@ -440,11 +445,26 @@ test('clips are dragged onto track 1 and back, trimmed and deleted, and every ed
     lane.scrollLeft = 0;
   })`);
   const items = await openMenuOf('c2', '[role="menu"][aria-label^="Actions for Clip 2"]');
-  assert.deepEqual(items, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Open in Inspector', 'Change speed', 'Delete clip']);
+  assert.deepEqual(items, ['Duplicate clip', 'Copy', 'Cut', 'Insert Gap', 'Open in Inspector', 'Change speed', 'Detach audio', 'Delete clip']);
   await press(page, 'Delete clip', '[role="menu"] [role="menuitem"]', 'Delete clip');
   await waitFor('the lifted clip deleted', async () => (await shape()) === 'c1@0');
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the lifted clip back', async () => (await shape()) === 'c1@0 c2@1');
+
+  // Its menu's Detach audio splits it: the picture stays on track 1 without sound, and a clip of its
+  // own carries the sound on the first audio track, free there; Ctrl+Z makes it one clip again.
+  const upper = () => (JSON.parse(readFileSync(walkProject, 'utf8')).transcript.liftedClips ?? []).map((c) => `${c.id}:${c.videoEnabled === false ? '' : 'v'}${c.audioEnabled === false ? '' : 'a'}${c.linked === false ? '' : 'L'}${c.videoEnabled === false ? `@a${c.audioTrack}` : ''}`).join(' ');
+  let seen;
+  await openMenuOf('c2', '[role="menu"][aria-label^="Actions for Clip 2"]');
+  await choose('Detach audio');
+  await waitFor('the project file with the upper clip split into picture and sound', () => (seen = upper()) === 'c2:v c3:a@a0', 15_000).catch((error) => {
+    throw new Error(`${error.message} (it read ${seen})`);
+  });
+  await waitFor('the picture card still on track 1', async () => (await shape()) === 'c1@0 c2@1');
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the detach undone in the project file', () => (seen = upper()) === 'c2:vaL', 15_000).catch((error) => {
+    throw new Error(`${error.message} (it read ${seen})`);
+  });
 });
 
 const snackbars = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].map((m) => m.textContent)`);
@@ -1017,6 +1037,40 @@ test('two detached sounds selected together move by the drag of one, and Ctrl+Z 
   await waitFor('both sounds back under their pictures in the project file', () => offsets().every((o) => o === 0), 15_000);
 });
 
+test('a detached sound dragged down goes onto a new audio track, and another dragged onto that row where the first plays stays on its own row, each undone by Ctrl+Z', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Sounds talk');
+  const soundSelector = (id) => `.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`;
+  await waitFor('both sounds on the audio row', () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="audio"]').length === 2`));
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await key('Escape', 'Escape', 27);
+  const sounds = () => JSON.parse(readFileSync(soundsProject, 'utf8')).transcript.clips.map((c) => `${c.id}:${c.audioTrack ?? 0}@${+(c.audioOffsetSec ?? 0).toFixed(1)}`).join(' ');
+  let seen;
+  const expectSounds = (what, want) =>
+    waitFor(what, () => (seen = sounds()) === want, 15_000).catch((error) => {
+      throw new Error(`${error.message} (it read ${seen})`);
+    });
+  const box = (id) => page.evaluate(`(() => { const b = document.querySelector('${soundSelector('ID')}'.replace('ID', '${id}')).getBoundingClientRect(); return { top: b.top, bottom: b.bottom, width: b.width }; })()`);
+
+  // The second sound straight down below its row: a new audio track 2.
+  const second = await box('c2');
+  const grab = await pointOn(soundSelector('c2'), 20);
+  await dragBy(grab, { x: grab.x, y: grab.y + (second.bottom - second.top) + 8 });
+  await expectSounds('the project file with the second sound on audio track 2', 'c1:0@0 c2:1@0');
+
+  // The first sound half a clip later and down onto that row, where the second plays by then: it
+  // moves in time on its own row.
+  const lower = await box('c2');
+  const first = await pointOn(soundSelector('c1'), 20);
+  await dragBy(first, { x: first.x + lower.width / 2, y: (lower.top + lower.bottom) / 2 });
+  await expectSounds('the project file with the first sound a second later on its own row', 'c1:0@1 c2:1@0');
+  await key('z', 'KeyZ', 90, 2);
+  await expectSounds('the time move undone', 'c1:0@0 c2:1@0');
+  await key('z', 'KeyZ', 90, 2);
+  await expectSounds('the track move undone', 'c1:0@0 c2:0@0');
+});
+
 test('the sound of a clip that is only sound, dragged down below its row, goes onto a new audio track unlinked, and Ctrl+Z links it back', async () => {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
@@ -1532,6 +1586,71 @@ test('a clip held mid-drag floats over a dashed ghost of where it lands, the mag
   await waitFor('the move undone', async () => (await shape()) === 'c1@0 c2@0 c3@0');
 });
 
+test('Alt and an arrow move the selected clip a place earlier or later, each undone by Ctrl+Z, two selected clips are refused, and a press dropped by Escape drags nothing', async () => {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', 'Open Trio talk');
+  await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  const order = () => JSON.parse(readFileSync(trioProject, 'utf8')).transcript.clips.map((c) => c.id).join(' ');
+  let seen;
+  const expectOrder = (what, want) =>
+    waitFor(what, () => (seen = order()) === want, 15_000).catch((error) => {
+      throw new Error(`${error.message} (it read ${seen})`);
+    });
+  await key('Escape', 'Escape', 27);
+
+  // Two clips selected: the keys say why they do nothing.
+  await clickCard('c1');
+  await clickCard('c3', 2);
+  await waitFor('two clips selected', async () => (await selectedIds()) === 'c1 c3');
+  await key('ArrowRight', 'ArrowRight', 39, 1);
+  await noticeShown('Select one clip to move it with the keyboard.');
+  assert.equal(order(), 'c1 c2 c3', 'nothing moved');
+
+  await clickCard('c2');
+  await waitFor('the middle clip selected', async () => (await selectedIds()) === 'c2');
+  await key('ArrowRight', 'ArrowRight', 39, 1);
+  await expectOrder('the project file with the middle clip moved last', 'c1 c3 c2');
+  assert.equal(await selectedIds(), 'c2', 'the moved clip stays selected');
+  await key('ArrowLeft', 'ArrowLeft', 37, 1);
+  await key('ArrowLeft', 'ArrowLeft', 37, 1);
+  await expectOrder('the project file with the clip moved two places back to the front', 'c2 c1 c3');
+  await key('z', 'KeyZ', 90, 2);
+  await expectOrder('one place taken back', 'c1 c2 c3');
+  await key('z', 'KeyZ', 90, 2);
+  await expectOrder('the other taken back', 'c1 c3 c2');
+  await key('y', 'KeyY', 89, 2);
+  await key('y', 'KeyY', 89, 2);
+  await expectOrder('both redone', 'c2 c1 c3');
+
+
+  // A press on the first card, Escape before it became a drag, then the pointer walked two clips to
+  // the right and let go: the press is gone, so the walk moves nothing, and the clip stays selected.
+  await key('Escape', 'Escape', 27);
+  await clickCard('c2');
+  await waitFor('the first clip alone selected', async () => (await selectedIds()) === 'c2');
+  const { cards } = await layout();
+  const width = cards[0].right - cards[0].left;
+  const from = await pointOn(cardSelector('c2'));
+  await mouse('mouseMoved', from.x, from.y, 0);
+  await mouse('mousePressed', from.x, from.y, 1);
+  await mouse('mouseMoved', from.x + 3, from.y, 1);
+  await key('Escape', 'Escape', 27);
+  for (let i = 1; i <= 12; i += 1) {
+    await mouse('mouseMoved', from.x + (2.6 * width * i) / 12, from.y, 1);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  assert.equal(await shape(), 'c2@0 c1@0 c3@0', 'no drag preview after the Escape');
+  await mouse('mouseReleased', from.x + 2.6 * width, from.y, 0);
+  assert.equal(await selectedIds(), 'c2', 'the Escape was the press\'s: the selection stays');
+  // A move by key right after shows the file held no drag: the clip moves from the front.
+  await key('ArrowRight', 'ArrowRight', 39, 1);
+  await expectOrder('the project file with only the key move', 'c1 c2 c3');
+  // The refusal's notice would stand over the project cards the next case clicks.
+  await waitFor('the notices gone', async () => (await snackbars()).length === 0, 15_000);
+});
+
 test('a muted sound shows its badge, a gap tells its length, trim handles tell their side, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {
   // The magnet closes a project's gaps (in its file too) as it opens, so it is turned off first, in
   // whichever project is open.
@@ -1545,7 +1664,10 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
   await press(page, 'the project card', 'button.lq-project-name', 'Open View talk');
-  await waitFor('the storyline and the two upper clips', async () => (await shape()) === 'c1@0 c2@0 u1@1 u2@2', 30_000);
+  let opened;
+  await waitFor('the storyline and the two upper clips', async () => (opened = await shape()) === 'c1@0 c2@0 u1@1 u2@2', 30_000).catch((error) => {
+    throw new Error(`${error.message} (it showed ${opened})`);
+  });
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
   const nodes = () =>
     page.evaluate(`(() => {

@@ -6,6 +6,7 @@
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatClock } from '../../ui/format';
+import { isAttached } from '../../project/model/tracks';
 import { WordMenu, type WordMenuItem } from '../transcript_panel/WordMenu';
 import type { Workspace } from '../workspace/useWorkspace';
 import { deleteLabels, groupIsBlock, menuEntries, restoreLaneOf } from './timelineCommands';
@@ -75,7 +76,11 @@ export function ClipMenu({ at, ws, commands, ranges, onClose }: Props) {
     }
     if (multi && distinct.length === 2) items.push(item(t('timelineEdits.menu.syncByWaveform'), () => void commands.handleSyncClips(at.clipId)));
     const inCard = inCardSources(ws.sources);
-    const detachable = distinct.some((id) => ws.clips.some((c) => c.id === id && c.linked !== false && inCard.has(c.sourceId)));
+    const detachable = distinct.some(
+      (id) =>
+        ws.clips.some((c) => c.id === id && c.linked !== false && inCard.has(c.sourceId)) ||
+        ws.liftedClips.some((c) => c.id === id && isAttached(c) && inCard.has(c.sourceId)),
+    );
     if (detachable) items.push(item(t('timelineEdits.menu.detachAudio'), () => commands.handleDetachAudio(at.clipId)));
     if (restore) items.push(item(t(restore === 'audio' ? 'timelineEdits.menu.restoreAudio' : 'timelineEdits.menu.restoreVideo'), () => commands.handleRestoreClipLane(at.clipId, restore)));
   }

@@ -261,6 +261,23 @@ describe('clip drags on the timeline', () => {
     expect(commits).toEqual([]);
   });
 
+  it('drops a press on Escape before it became a drag: a later move drags nothing, the release neither selects nor commits', async () => {
+    await mount();
+    const s = scale();
+    await pointer('pointerdown', 0.5 * s, middle, card('c1'));
+    await pointer('pointermove', 0.5 * s + 3, middle);
+    await press('Escape', { code: 'Escape' });
+    // The press made c1 the selection; the Escape was the press's, not the selection's.
+    expect(selected).toEqual([{ clipId: 'c1', lane: null }]);
+    for (const t of [1, 2, 3, 3.5]) {
+      await pointer('pointermove', t * s, middle);
+      await frames(20);
+    }
+    expect(shape()).toBe('c1@0:0.00 c2@0:2.00');
+    await pointer('pointerup', 3.5 * s, middle);
+    expect(commits).toEqual([]);
+  });
+
   it('drops the release of a lift when another edit arrived during the drag', async () => {
     await mount();
     const s = scale();
@@ -412,6 +429,21 @@ describe('editor keys on the timeline', () => {
     ]);
     expect(playheadStore!.get()).toBe(1);
     expect(notices).toEqual(['Removed everything before the playhead', 'Removed everything after the playhead']);
+  });
+
+  it('moves the selected clip a place with Alt and an arrow, one undoable step each, and refuses two clips', async () => {
+    await mount(true, [clip('c1'), clip('c2'), clip('c3')]);
+    await click(card('c1'));
+    await press('ArrowRight', { code: 'ArrowRight', altKey: true });
+    expect(commits.map((c) => c.clips.map((x) => x.id).join(' '))).toEqual(['c2 c1 c3']);
+    await press('ArrowLeft', { code: 'ArrowLeft', altKey: true });
+    await press('ArrowLeft', { code: 'ArrowLeft', altKey: true });
+    expect(commits.map((c) => c.clips.map((x) => x.id).join(' '))).toEqual(['c2 c1 c3', 'c1 c2 c3']);
+    expect(notices).toEqual(['Moved clip 2 of 3', 'Moved clip 1 of 3']);
+    await click(card('c3'), { ctrlKey: true });
+    await press('ArrowRight', { code: 'ArrowRight', altKey: true });
+    expect(commits).toHaveLength(2);
+    expect(notices[2]).toBe('Select one clip to move it with the keyboard.');
   });
 
   it('deletes the selection with Delete and clears it with Escape', async () => {
@@ -683,6 +715,25 @@ describe('a group on the timeline', () => {
     await pointer('pointerup', 1.5 * s, rowTop(1) + 28);
     expect(commits).toHaveLength(1);
     expect(commits[0]!.lifted?.map((l) => `${l.id}@${l.videoTrack}:${(l.connectStartSec as number).toFixed(2)}`)).toEqual(['u1@1:1.00', 'u2@1:3.00']);
+  });
+
+  it.each([
+    ['its storyline clip', 'c2', rowTop(0) + 28],
+    ['its upper member', 'u1', rowTop(1) + 28],
+  ])('reaching from the storyline onto track 1, taken a row up by %s, rises whole: storyline clip onto track 1, upper member onto track 2', async (_, pressed, y) => {
+    const upper: LiftedClip = { ...clip('u1'), linkGroupId: 'g1', connectStartSec: 2.5, videoTrack: 1, out: 1 };
+    await mount(true, [clip('c1'), grouped('c2'), clip('c3')], [source], [upper]);
+    const s = scale();
+    await pointer('pointerdown', 2.8 * s, y, card(pressed));
+    for (const dy of [-20, -40, -60]) {
+      await pointer('pointermove', 2.8 * s, y + dy);
+      await frames(20);
+    }
+    expect(shape()).toBe('c1@0:0.00 c2@1:2.00 c3@0:2.00 u1@2:2.50');
+    await pointer('pointerup', 2.8 * s, y - 60);
+    expect(commits).toHaveLength(1);
+    expect(lastLayout()).toBe('c1@0.00 c3@2.00');
+    expect(commits[0]!.lifted?.map((l) => `${l.id}@${l.videoTrack}:${(l.connectStartSec as number).toFixed(2)}:${l.linkGroupId}`).sort()).toEqual(['c2@1:2.00:g1', 'u1@2:2.50:g1']);
   });
 
   it('closes by itself once the group is ungrouped', async () => {
@@ -1136,6 +1187,28 @@ describe('keys on a selected transition', () => {
     await press('t', { ctrlKey: true });
     expect(commits).toHaveLength(1);
     expect([commits[0]!.clips[0]!.fadeOutSec, commits[0]!.clips[1]!.fadeInSec]).toEqual([1, 1]);
+  });
+});
+
+describe('moving a detached sound between audio tracks', () => {
+  const sound = (id: string) => document.querySelector<HTMLElement>(`.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`)!;
+  const audioRow = (track: number) => 170 + track * 60 + 28;
+  it.each([
+    ['onto the row below, free at its time', 2.5, 'Moved the audio of clip 2 to audio track 2', 1, 0],
+    ['onto the row below where another sound plays, so staying on its own row', 1, 'Moved the audio of clip 2', 0, -1.5],
+  ])('%s', async (_, toSec, notice, track, offset) => {
+    await mount(false, [{ ...clip('c1'), linked: false, audioTrack: 1 }, { ...clip('c2'), linked: false }]);
+    const s = scale();
+    await pointer('pointerdown', 2.5 * s, audioRow(0), sound('c2'));
+    for (const step of [0.5, 1]) {
+      await pointer('pointermove', (2.5 + (toSec - 2.5) * step) * s, audioRow(0) + (audioRow(1) - audioRow(0)) * step);
+      await frames(20);
+    }
+    await pointer('pointerup', toSec * s, audioRow(1));
+    expect(commits).toHaveLength(1);
+    const moved = commits[0]!.clips[1]!;
+    expect([moved.audioTrack ?? 0, Number(moved.audioOffsetSec ?? 0)]).toEqual([track, offset]);
+    expect(notices).toEqual([notice]);
   });
 });
 

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import type { TimelineClipRange } from './timelineModel';
 import type { LiftedClip } from '../../project/model/clips';
-import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, trackHasRoom, tracksTarget, videoTrackAt, type EdgeDragInput } from './clipDrag';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupRiseTrack, groupShift, grownDwell, soundTrackHasRoom, trackHasRoom, tracksTarget, videoTrackAt, type EdgeDragInput } from './clipDrag';
 
 describe('dragStarted', () => {
   it.each([
@@ -152,6 +153,42 @@ describe('tracksTarget', () => {
     ['of a group on two tracks onto a row with a clip, which the tracks sort out', [clip('a', 0, 1), clip('b', 0, 2)], [clip('x', 0, 2)], 2, 0, 2],
   ])('moves lifted pictures pressed on track 1 %s', (_, moved, others, pointed, shift, want) => {
     expect(tracksTarget(moved, [...moved, ...others], 1, pointed, rows, shift)).toBe(want);
+  });
+});
+
+describe('groupRiseTrack', () => {
+  // Rows for tracks 2, 1 and the storyline.
+  const rows = [2, 1, 0].map((track, i) => ({ track, top: i * 60, bottom: i * 60 + 56 }));
+  it.each([
+    ['pressed on the storyline, pointed a row up', 1, 0, [1], 1],
+    ['pressed on an upper member, pointed a row up', 2, 1, [1], 1],
+    ['not risen', 1, 1, [1], 0],
+    ['pointed down', 0, 1, [2], 0],
+    ['far up, its highest picture stopping one track past the top row', 9, 0, [1], 2],
+    ['far up with its highest picture on the top row', 9, 0, [2], 1],
+    ['with no upper pictures, one track past the top row', 9, 0, [], 3],
+  ])('lifts a group %s', (_, pointed, from, upper, want) => {
+    expect(groupRiseTrack(pointed, from, upper, rows)).toBe(want);
+  });
+});
+
+describe('soundTrackHasRoom', () => {
+  const range = (clipId: string, start: number, audioTrack: number, extra: Partial<TimelineClipRange> = {}): TimelineClipRange => ({
+    clipId, sourceId: 's1', sourceIn: 0, sourceOut: 2, start, end: start + 2, linked: false, videoEnabled: true, audioEnabled: true, audioOffset: 0, videoTrack: 0, audioTrack, lifted: false, rate: 1, ...extra,
+  });
+  const sets = { inCard: new Set(['s1']), audioOnly: new Set<string>() };
+  // Audio rows 0 to 2, counting down.
+  const rows = [0, 1, 2].map((track, i) => ({ track, top: 200 + i * 60, bottom: 256 + i * 60 }));
+  it.each<[string, TimelineClipRange[], number, { start: number; end: number }, boolean]>([
+    ['a row with no sound', [range('c1', 0, 1)], 2, { start: 0, end: 2 }, true],
+    ['a row whose sound plays elsewhere in time', [range('c1', 0, 1)], 1, { start: 2, end: 4 }, true],
+    ['a row whose sound overlaps', [range('c1', 0, 1)], 1, { start: 1.5, end: 3.5 }, false],
+    ['a row whose sound was moved onto the span by its offset', [range('c1', 4, 1, { audioOffset: -3 })], 1, { start: 1.5, end: 3.5 }, false],
+    ['a new track past the rows', [range('c1', 0, 3)], 3, { start: 0, end: 2 }, true],
+    ['the main row under a linked clip, whose sound is in its card', [range('c1', 0, 0, { linked: true })], 0, { start: 0, end: 2 }, true],
+    ['a row with the moved sound itself', [range('c2', 0, 1)], 1, { start: 0, end: 2 }, true],
+  ])('a sound has room on %s', (_, ranges, track, span, want) => {
+    expect(soundTrackHasRoom(ranges, sets, 'c2', track, rows, span)).toBe(want);
   });
 });
 

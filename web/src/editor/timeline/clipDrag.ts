@@ -4,7 +4,7 @@
 
 import type { LiftedClip } from '../../project/model/clips';
 import { liftedEnd, liftedStart, videoTrackOf } from '../../project/model/tracks';
-import type { TimelineClipRange } from './timelineModel';
+import { onAudioRow, type TimelineClipRange, type TrackSets } from './timelineModel';
 import { speedForLength } from '../clip_ops/groupSpeed';
 
 export const DRAG_START_PX = 6;
@@ -82,6 +82,19 @@ export function tracksTarget(moved: readonly LiftedClip[], all: readonly LiftedC
 }
 
 /**
+ * The track a closed group that reaches from the storyline onto upper tracks, pressed on row `from`,
+ * lifts its storyline clips to when the pointer points at `pointed`: the rows risen, so far that its
+ * highest picture (on `upperTracks`) goes at most one track past the top row; 0, the storyline, when
+ * the pointer has not risen.
+ */
+export function groupRiseTrack(pointed: number, from: number, upperTracks: readonly number[], rows: readonly RowBox[]): number {
+  const rise = pointed - from;
+  if (rise <= 0 || rows.length === 0) return 0;
+  const top = Math.max(...rows.map((r) => r.track));
+  return Math.max(0, Math.min(rise, top + 1 - Math.max(0, ...upperTracks)));
+}
+
+/**
  * Whether pictures may land on `track` over `spans`: the storyline's track and a new one past the
  * rows always have room; another row has it when none of its pictures, outside `ids`, is in the way.
  */
@@ -93,6 +106,29 @@ export function trackHasRoom(all: readonly LiftedClip[], ids: ReadonlySet<string
       other.videoEnabled !== false &&
       videoTrackOf(other) === track &&
       spans.some((span) => span.start < liftedEnd(other) - 1e-6 && span.end > liftedStart(other) + 1e-6),
+  );
+}
+
+/**
+ * Whether a sound (of clip `clipId`) may land on audio `track` over `span`: a new track past the rows
+ * has room; a row has it when no other sound drawn on it overlaps the span.
+ */
+export function soundTrackHasRoom(
+  ranges: readonly TimelineClipRange[],
+  sets: TrackSets,
+  clipId: string,
+  track: number,
+  rows: readonly RowBox[],
+  span: { start: number; end: number },
+): boolean {
+  if (!rows.some((r) => r.track === track)) return true;
+  return !ranges.some(
+    (r) =>
+      r.clipId !== clipId &&
+      r.audioTrack === track &&
+      onAudioRow(r, sets) &&
+      span.start < r.end + r.audioOffset - 1e-6 &&
+      span.end > Math.max(0, r.start + r.audioOffset) + 1e-6,
   );
 }
 

@@ -24,6 +24,7 @@ import {
   moveClipToIndex,
   moveClipAudio,
   moveClipToTime,
+  moveSelectionSlot,
   moveVideoSelectionToTrack,
   NO_ROOM_LEFT,
   nudgeSelection,
@@ -261,6 +262,42 @@ describe('moving clips', () => {
     expect(outcome.edit.clips[0]!.audioOffsetSec).toBeCloseTo(2.5, 9);
     expect(outcome.selection).toEqual(whole('c2', 'c3', 'u1'));
     expect(outcome.notice).toEqual({ key: 'movedClipOf', values: { index: 2, total: 3 } });
+  });
+
+  it.each<[string, string, ClipLaneRef[], -1 | 1, string | null]>([
+    ['the selected clip one place later', 'c1 c2 c3', whole('c1'), 1, 'c2 c1 c3'],
+    ['the selected clip one place earlier', 'c1 c2 c3', whole('c3'), -1, 'c1 c3 c2'],
+    ['a clip selected by its picture', 'c1 c2:unlinked c3', [{ clipId: 'c2', lane: 'video' }], -1, 'c2 c1 c3'],
+    ['a closed group selected whole, as one place', 'c1:g1 c2:g1 c3 c4', whole('c1', 'c2'), 1, 'c3 c1 c2 c4'],
+    ['a clip past a closed group, never into it', 'c1 c2:g1 c3:g1', whole('c1'), 1, 'c2 c3 c1'],
+    ['the first clip earlier: nothing', 'c1 c2', whole('c1'), -1, null],
+    ['the last clip later: nothing', 'c1 c2', whole('c2'), 1, null],
+    ['the only clip: nothing', 'c1', whole('c1'), 1, null],
+    ['no selection: nothing', 'c1 c2', [], 1, null],
+  ])('moves by the keys %s', (_, line, selection, direction, order) => {
+    const outcome = moveSelectionSlot(ctx(line, selection), direction);
+    if (order === null) return expect(outcome).toBeNull();
+    if (!outcome || !('edit' in outcome)) throw new Error(`not moved: ${JSON.stringify(outcome)}`);
+    expect(outcome.edit.clips.map((c) => c.id).join(' ')).toBe(order);
+    const moved = selection[0]!.clipId;
+    expect(outcome.notice).toEqual({ key: 'movedClipOf', values: { index: order.split(' ').indexOf(moved) + 1, total: order.split(' ').length } });
+  });
+
+  it.each<[string, string, ClipLaneRef[], unknown]>([
+    ['two clips', 'c1 c2 c3', whole('c1', 'c3'), { refused: { key: 'selectOneToMove' } }],
+    ['a clip and a group', 'c1:g1 c2:g1 c3', whole('c1', 'c2', 'c3'), { refused: { key: 'selectOneToMove' } }],
+    ['a detached sound alone', 'c1 c2:unlinked', [{ clipId: 'c2', lane: 'audio' }], { refused: { key: 'dragAudioToMove' } }],
+    ['a closed group apart', 'c1:g1 c2 c3:g1', whole('c1', 'c3'), { refused: { reason: UNGROUP_TO_MOVE } }],
+  ])('refuses to move by the keys %s', (_, line, selection, refusal) => {
+    expect(moveSelectionSlot(ctx(line, selection), 1)).toEqual(refusal);
+  });
+
+  it('moves a closed group reaching onto an upper track by its storyline clip, its upper member staying over it', () => {
+    const state = { clips: storyline('c1 c2:g1'), lifted: [upperClip('u1', 'g1', 2.5)], headGapSec: 0 };
+    const outcome = moveSelectionSlot({ state, magnet: false, selection: whole('c2', 'u1') }, -1);
+    if (!outcome || !('edit' in outcome)) throw new Error('not moved');
+    expect(layout(outcome.edit)).toBe('c2@0 c1@2');
+    expect(liftedStart(outcome.edit.lifted[0]!)).toBeCloseTo(0.5, 9);
   });
 
   it('lifts a clip to track 1 and drops it back where it was', () => {
@@ -663,6 +700,40 @@ describe('detachAudio', () => {
     expect(single && 'edit' in single && single.selection).toEqual([...whole('c1', 'c2'), { clipId: 'c3', lane: 'audio' }]);
     expect(detachAudio(ctx('c1'), 'c1', new Set())).toEqual({ refused: { key: 'audioDetachRequiresSound' } });
   });
+
+  const sound = (id: string, start: number, track: number): LiftedClip => ({ ...upperClip(id, undefined, start), linked: false, videoEnabled: false, audioTrack: track });
+  const audioName = (number: number) => ({ key: 'timeline.trackNames.audioNumber', values: { number } });
+  it.each<[string, LiftedClip[], unknown]>([
+    ['a free first audio track', [], { key: 'detachTrackOne' }],
+    ['a sound in the way there', [sound('a1', 1, 0)], { key: 'detachTrackOccupied', values: { track: audioName(2) } }],
+    ['sounds in the way on the first two tracks', [sound('a1', 1, 0), sound('a2', 0, 1)], { key: 'detachTrackOccupied', values: { track: audioName(3) } }],
+    ['a sound on the first track at another time', [sound('a1', 2.5, 0)], { key: 'detachTrackOne' }],
+  ])('splits an upper-track clip into its picture and a sound clip, naming the track the sound lands on: %s', (_, others, notice) => {
+    const state = { clips: storyline('c1 c2'), lifted: [upperClip('u1', undefined, 0.5), ...others], headGapSec: 0 };
+    const outcome = detachAudio({ state, magnet: false, selection: whole('u1') }, 'u1', both);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing detached');
+    expect(outcome.notice).toEqual(notice);
+    const [picture, made] = outcome.edit.lifted;
+    expect(picture).toMatchObject({ id: 'u1', linked: false, audioEnabled: false, videoTrack: 1, connectStartSec: 0.5 });
+    expect(picture!.audioTrack).toBeUndefined();
+    expect(made).toMatchObject({ linked: false, videoEnabled: false, connectStartSec: 0.5, in: 0, out: 2 });
+    expect(made!.id).not.toBe('u1');
+    expect(outcome.selection).toEqual([{ clipId: made!.id, lane: 'audio' }]);
+    expect(outcome.edit.clips).toEqual(state.clips);
+    // The sounds that were there keep their tracks.
+    expect(outcome.edit.lifted.slice(2).map((c) => c.audioTrack)).toEqual(others.map((c) => c.audioTrack));
+  });
+
+  it('detaches a selected storyline clip and upper-track clip together, and leaves an upper clip of a source without both alone', () => {
+    const state = { clips: storyline('c1 c2'), lifted: [upperClip('u1', undefined, 0.5)], headGapSec: 0 };
+    const outcome = detachAudio({ state, magnet: false, selection: whole('c2', 'u1') }, 'u1', both);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing detached');
+    expect(outcome.notice).toEqual({ key: 'detachCount', values: { count: 2 } });
+    expect(outcome.edit.clips.map((c) => c.linked ?? true)).toEqual([true, false]);
+    expect(outcome.edit.lifted).toHaveLength(2);
+    expect(outcome.selection!.map((e) => e.lane)).toEqual(['audio', 'audio']);
+    expect(detachAudio({ state, magnet: false, selection: whole('u1') }, 'u1', new Set())).toEqual({ refused: { key: 'audioDetachRequiresSound' } });
+  });
 });
 
 describe('trimEdge', () => {
@@ -718,6 +789,29 @@ describe('moveVideoSelectionToTrack', () => {
     expect(placed(outcome.edit)).toBe('u2@2/1 x@7/1');
   });
 
+  it.each([
+    ['one track up, its upper members rising above it', 0, 1, 'c2@2/1 u1@2.5/2 u2@5/3', { key: 'movedClipsTrackDelta', values: { count: 3, direction: { key: 'tracksUp' }, tracks: { key: 'trackCount', values: { count: 1 } } } }],
+    ['two tracks up and later', 0.5, 2, 'c2@2.5/2 u1@3/3 u2@5.5/4', { key: 'movedClipsTrackDelta', values: { count: 3, direction: { key: 'tracksUp' }, tracks: { key: 'trackCount', values: { count: 2 } } } }],
+  ])('takes a closed group reaching from the storyline onto upper tracks up whole: %s', (_, shift, target, want, notice) => {
+    const group = [on('u1', 2.5, 1), on('u2', 5, 2)];
+    const outcome = moveVideoSelectionToTrack(context(group, 'c1 c2:g1 c3', true), ['c2', 'u1', 'u2'], shift, target, 0, 0.1);
+    if (!outcome || !('edit' in outcome)) throw new Error('not lifted');
+    // The storyline closes behind the group; the members keep their times and rows against each other.
+    expect(layout(outcome.edit)).toBe('c1@0 c3@2');
+    const members = outcome.edit.lifted.filter((c) => c.linkGroupId === 'g1');
+    expect(placed({ ...outcome.edit, lifted: members })).toBe(want);
+    expect(outcome.notice).toEqual(notice);
+    expect(outcome.selection).toEqual(whole('c2', 'u1', 'u2'));
+  });
+
+  it('names the one track a group reaching onto upper tracks lands on when its upper members only follow in time', () => {
+    const sound: LiftedClip = { ...on('u1', 2.5, 1), linked: false, videoEnabled: false, audioTrack: 1 };
+    const outcome = moveVideoSelectionToTrack(context([sound], 'c1 c2:g1 c3'), ['c2', 'u1'], 1, 1, 0, 0.1);
+    if (!outcome || !('edit' in outcome)) throw new Error('not lifted');
+    expect(placed(outcome.edit)).toBe('c2@3/1 u1@3.5/1');
+    expect(outcome.notice).toEqual({ key: 'movedClipsTo', values: { count: 2, track: { key: 'timeline.trackNames.videoNumber', values: { number: 2 } } } });
+  });
+
   it('lifts storyline clips together onto a track, keeping their distance, and selects them there', () => {
     const outcome = moveVideoSelectionToTrack(context([], 'c1 c2 c3', true), ['c2', 'c3'], 1, 1, 0, 0.1);
     if (!outcome || !('edit' in outcome)) throw new Error('not lifted');
@@ -732,7 +826,8 @@ describe('moveVideoSelectionToTrack', () => {
     ['no change at all', ['u1', 'u2'], 0, 1, 1],
     ['storyline clips kept on the storyline', ['c1', 'c2'], 1, 0, 0],
     ['a clip that is gone', ['u1', 'gone'], 1, 2, 1],
-    ['storyline and lifted clips mixed', ['c1', 'u1'], 1, 2, 1],
+    ['storyline and lifted clips mixed, from an upper track', ['c1', 'u1'], 1, 2, 1],
+    ['storyline and lifted clips mixed, down below the storyline', ['c1', 'u1'], 0, -1, 0],
   ])('does nothing for %s', (_, ids, shift, target, source) => {
     expect(moveVideoSelectionToTrack(context([on('u1', 0, 1), on('u2', 2, 1)]), ids, shift, target, source, 0.1)).toBeNull();
   });

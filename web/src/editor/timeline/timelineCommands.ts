@@ -15,7 +15,10 @@ import {
   removeStorylineClips,
   compactSoundTracks,
   deleteTrack,
+  detachSound,
+  isAttached,
   setLiftedPlacement,
+  soundTrackOf,
   splitLiftedClip,
   storylineSoundTrack,
   usedSoundTracks,
@@ -264,6 +267,33 @@ export function moveClipToIndex(ctx: CommandContext, clipId: string, toIndex: nu
   };
 }
 
+/**
+ * Moves the one selected clip (a closed group selected whole counts as one) a place earlier or later
+ * in the storyline. A selected sound alone is refused: the keys reorder clips, sounds move by a drag.
+ */
+export function moveSelectionSlot(ctx: CommandContext, direction: -1 | 1): CommandOutcome {
+  const { clips, lifted } = ctx.state;
+  const byId = new Map<string, ProjectClip>([...clips, ...lifted].map((c) => [c.id, c]));
+  const entries = ctx.selection.filter((e) => byId.has(e.clipId));
+  if (entries.length === 0) return null;
+  const blockOf = (id: string) => {
+    const group = linkGroupOf(byId.get(id)!);
+    return group && group !== ctx.openGroupId ? `group:${group}` : id;
+  };
+  if (new Set(entries.map((e) => blockOf(e.clipId))).size > 1) return { refused: { key: 'selectOneToMove' } };
+  const sound = (e: ClipLaneRef) => {
+    const clip = byId.get(e.clipId)!;
+    return clip.videoEnabled === false || (clip.linked === false && e.lane === 'audio');
+  };
+  if (entries.every(sound)) return { refused: { key: 'dragAudioToMove' } };
+  const chosen = new Set(entries.map((e) => e.clipId));
+  const lead = clips.find((c) => chosen.has(c.id));
+  if (!lead) return null;
+  const block = new Set(blockIdsOf(clips, lead.id, ctx.openGroupId));
+  const first = clips.findIndex((c) => block.has(c.id));
+  return moveClipToIndex(ctx, lead.id, first + direction);
+}
+
 /** Lifts a storyline clip to an upper video track at a start time. */
 export function liftClip(ctx: CommandContext, clipId: string, start: number, track: number): CommandOutcome {
   const clip = ctx.state.clips.find((c) => c.id === clipId);
@@ -296,9 +326,11 @@ export function moveLiftedClip(ctx: CommandContext, clipId: string, start: numbe
 
 /**
  * Moves several clips to another video track by a time shift and a track change. Storyline clips are
- * lifted together onto the target track. Lifted clips all move by the same track change, whether they
- * share a track or not: those that would land on the storyline's own track go back into it, at the
- * earliest of their shifted starts. The moved clips become the selection.
+ * lifted together onto the target track; upper-track clips taken up with them (a closed group that
+ * reaches from the storyline onto upper tracks) rise by as many tracks from where they stood. Lifted
+ * clips alone all move by the same track change, whether they share a track or not: those that would
+ * land on the storyline's own track go back into it, at the earliest of their shifted starts. The
+ * moved clips become the selection.
  */
 export function moveVideoSelectionToTrack(
   ctx: CommandContext,
@@ -312,8 +344,9 @@ export function moveVideoSelectionToTrack(
   const chosen = [...new Set(ids)];
   if (chosen.length < 2 || !Number.isFinite(shift) || !Number.isInteger(target) || !Number.isInteger(source)) return null;
   const selection = (list: readonly string[]) => list.map((clipId) => ({ clipId, lane: null }));
-  if (chosen.every((id) => state.clips.some((c) => c.id === id))) {
-    if (target === 0) return null;
+  if (chosen.some((id) => state.clips.some((c) => c.id === id))) {
+    const upper = chosen.filter((id) => !state.clips.some((c) => c.id === id)).map((id) => state.lifted.find((c) => c.id === id));
+    if (target === 0 || (upper.length > 0 && (source !== 0 || target < 0)) || upper.some((c) => c === undefined)) return null;
     const starts = storylineStarts(state.clips, state.headGapSec);
     let next = state;
     const liftedIds: string[] = [];
@@ -324,11 +357,19 @@ export function moveVideoSelectionToTrack(
       next = result.state;
       liftedIds.push(next.lifted[next.lifted.length - 1]!.id);
     }
-    return {
-      edit: normalizeTracks(next),
-      notice: { key: 'movedClipsTo', values: { count: liftedIds.length, track: trackNotice('video', target) } },
-      selection: selection(liftedIds),
-    };
+    // From where they stood, not where the storyline's closing carried them.
+    const risen = (upper as LiftedClip[]).map((clip) => ({ clip, track: clip.videoEnabled === false ? videoTrackOf(clip) : videoTrackOf(clip) + target }));
+    for (const { clip, track } of risen) {
+      const result = setLiftedPlacement(next, clip.id, Math.max(0, liftedStart(clip) + shift), track);
+      if ('refused' in result) return { refused: { reason: result.refused } };
+      next = result.state;
+    }
+    const count = liftedIds.length + risen.length;
+    const onOneTrack = risen.every(({ clip, track }) => clip.videoEnabled === false || track === target);
+    const notice: Notice = onOneTrack
+      ? { key: 'movedClipsTo', values: { count, track: trackNotice('video', target) } }
+      : { key: 'movedClipsTrackDelta', values: { count, direction: { key: 'tracksUp' }, tracks: { key: 'trackCount', values: { count: target } } } };
+    return { edit: normalizeTracks(next), notice, selection: selection([...liftedIds, ...risen.map(({ clip }) => clip.id)]) };
   }
   const moving = chosen.map((id) => state.lifted.find((c) => c.id === id));
   if (moving.some((c) => c === undefined)) return null;
@@ -523,29 +564,59 @@ export function restoreLane(ctx: CommandContext, clipId: string, lane: Lane): Co
 
 /**
  * Detaches the sound of the clicked clip, or of every selected clip when it is part of a selection
- * of two or more: storyline clips whose source has picture and sound and that play them together.
- * Their sound lanes join the selection.
+ * of two or more: clips whose source has picture and sound and that play them together. A storyline
+ * clip is unlinked in place; a clip of an upper track is split into its picture and a sound clip of
+ * its own, which the timeline places on the first audio track free at its time. The sound lanes
+ * join the selection.
  */
 export function detachAudio(ctx: CommandContext, clipId: string, detachableSources: ReadonlySet<string>): CommandOutcome {
   const { state } = ctx;
   const ids = new Set(menuEntries(state, ctx.selection, clipId, 'video').map((e) => e.clipId));
   const targets = state.clips.filter((c) => ids.has(c.id) && c.linked !== false && detachableSources.has(c.sourceId));
-  if (targets.length === 0) {
+  const liftedTargets = state.lifted.filter((c) => ids.has(c.id) && isAttached(c) && detachableSources.has(c.sourceId));
+  if (targets.length === 0 && liftedTargets.length === 0) {
     const clip = [...state.clips, ...state.lifted].find((c) => c.id === clipId);
     return clip && clip.linked !== false ? { refused: { key: 'audioDetachRequiresSound' } } : null;
   }
   const clips = targets.reduce((list, c) => detachClipAudio(list, c.id), state.clips);
+  let split: TrackState = { ...state, clips };
+  const soundOf = new Map<string, string>();
+  for (const c of liftedTargets) {
+    const result = detachSound(split, c.id);
+    if ('refused' in result) return { refused: { reason: result.refused } };
+    const at = result.state.lifted.findIndex((x) => x.id === c.id);
+    soundOf.set(c.id, result.state.lifted[at + 1]!.id);
+    split = result.state;
+  }
+  // The new sounds are placed after every sound already there, which keeps its track; in the list
+  // each stays right after its picture.
+  const placeSounds = (): TrackState => {
+    const made = new Set(soundOf.values());
+    const order = new Map(split.lifted.map((c, i) => [c.id, i]));
+    const placed = normalizeTracks({ ...split, lifted: [...split.lifted.filter((c) => !made.has(c.id)), ...split.lifted.filter((c) => made.has(c.id))] });
+    return { ...placed, lifted: [...placed.lifted].sort((x, y) => (order.get(x.id) ?? order.size) - (order.get(y.id) ?? order.size)) };
+  };
+  const edit = soundOf.size > 0 ? placeSounds() : split;
   const detached = new Set(targets.map((c) => c.id));
   const seen = new Set<string>();
   const selection: ClipLaneRef[] = [];
   for (const entry of ctx.selection) {
+    if (soundOf.has(entry.clipId)) continue;
     if (!detached.has(entry.clipId)) selection.push(entry);
     else if (!seen.has(entry.clipId)) selection.push({ clipId: entry.clipId, lane: 'audio' });
     seen.add(entry.clipId);
   }
   for (const c of targets) if (!seen.has(c.id)) selection.push({ clipId: c.id, lane: 'audio' });
-  const notice: Notice = targets.length === 1 ? { key: 'detachSingle' } : { key: 'detachCount', values: { count: targets.length } };
-  return { edit: { ...state, clips }, notice, selection };
+  for (const sound of soundOf.values()) selection.push({ clipId: sound, lane: 'audio' });
+  const count = targets.length + liftedTargets.length;
+  let notice: Notice = count === 1 ? { key: 'detachSingle' } : { key: 'detachCount', values: { count } };
+  if (count === 1 && liftedTargets.length === 1) {
+    // The track named is the one the new sound clip ends on once the timeline has placed it.
+    const sound = edit.lifted.find((c) => c.id === soundOf.get(liftedTargets[0]!.id))!;
+    const track = soundTrackOf(sound);
+    notice = track === 0 ? { key: 'detachTrackOne' } : { key: 'detachTrackOccupied', values: { track: trackNotice('audio', track) } };
+  }
+  return { edit, notice, selection };
 }
 
 /** The entries a clip's menu acts on: the selection when the clip is part of a larger one, else the clip. */

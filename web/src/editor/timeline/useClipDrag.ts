@@ -2,23 +2,25 @@
 // around it) or, taken up to a row above, is lifted onto that track; a lifted clip moves on its track,
 // to another one, or back into the storyline; a card's edge handle trims or restores that edge. The
 // drag shows the edit it would make, computed from the edit at the press, and commits one command
-// on release. A storyline clip's detached sound moves in time and between audio tracks. Escape, a
-// lost window or an edit arriving during a track or sound drag drop it. A card's speed strip changes
+// on release. A storyline clip's detached sound moves in time and between audio tracks. Escape (also
+// before a press has become a drag), a lost window or an edit arriving during a track or sound drag
+// drop it. A card's speed strip changes
 // the clip's speed by where its end is dragged. Selected detached sounds and lifted clips, pressed
 // together, move by one shift that lets one of them meet a clip edge or the playhead. A closed group
 // moves whole by any of its members, pulled together first when its members stand apart, its
-// upper-track members coming along; a member of the group open for editing moves alone.
+// upper-track members coming along, and taken up by a picture it rises whole; a member of the group
+// open for editing moves alone.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ProjectSource } from '../../project/model/sources';
-import { normalizeTracks, type TrackState } from '../../project/model/tracks';
+import { normalizeTracks, videoTrackOf, type TrackState } from '../../project/model/tracks';
 import type { SnapTarget } from '../clip_ops/blockMove';
 import { edgeLimit, edgeLimitsOf, edgeSnapTargets, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
 import type { Workspace } from '../workspace/useWorkspace';
 import { autoScrollStep, edgeZoneDepth, followPointer } from './gestures';
 import { linkGroupOf } from '../clip_ops/detachedAudio';
 import { setClipSpeed } from '../clip_ops/speed';
-import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, trackHasRoom, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
+import { audioTrackAt, dragEdge, dragSpeed, dragStarted, groupRiseTrack, groupShift, grownDwell, rowsOf, snapTargetsOf, snapTolerance, soundTrackHasRoom, trackHasRoom, tracksTarget, videoTrackAt, type RowBox } from './clipDrag';
 import {
   dropLiftedClip,
   gatheredBlockOf,
@@ -34,7 +36,7 @@ import {
   trimEdge,
   type CommandContext,
 } from './timelineCommands';
-import { timelineRanges, type ClipLaneRef, type Lane, type TimelineClipRange } from './timelineModel';
+import { inCardSources, soundOnlySources, timelineRanges, type ClipLaneRef, type Lane, type TimelineClipRange } from './timelineModel';
 import { landingStartOf, type DragVisual, type StoryVisual } from './dragVisuals';
 import { contextOf, type TimelineCommands } from './useTimelineCommands';
 
@@ -80,6 +82,11 @@ interface Session {
   along?: boolean;
   /** A closed group of storyline clips alone, or selected storyline pictures: taken up, they are lifted whole. */
   liftIds?: string[];
+  /**
+   * A closed group reaching from the storyline onto upper tracks, taken up whole: the row pressed and
+   * the tracks of its upper pictures, which rise by as many tracks as its storyline clips.
+   */
+  rise?: { from: number; upper: number[] };
   /** The storyline block is the selection the pressed clip is one of. */
   bySelection?: boolean;
   dwell: number;
@@ -219,15 +226,20 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         shown = { kind: 'track', ids: commit.ids, axis: 'video' };
       }
     } else if (s.kind === 'sound') {
-      const track = audioTrackAt(s.lastY, s.audioRows) ?? range.audioTrack;
+      const pointed = audioTrackAt(s.lastY, s.audioRows) ?? range.audioTrack;
       const offset = time - s.grab - range.start;
+      // Another sound in the way on the row pointed at keeps the sound on its own track.
+      const sets = { inCard: inCardSources(g.sources), audioOnly: soundOnlySources(g.sources) };
+      const heard = { start: range.start + offset, end: range.end + offset };
+      const track = soundTrackHasRoom(g.ranges, sets, s.clipId, pointed, s.audioRows, heard) ? pointed : range.audioTrack;
       const outcome = moveClipAudio(s.ctx, s.clipId, offset, track);
       // A sound still on the storyline's row stays with its clip.
       commit = outcome ? { kind: 'sound', offset, track } : null;
       edit = outcome && 'edit' in outcome ? outcome.edit : null;
       shown = { kind: 'sound', clipId: s.clipId };
     } else {
-      const pointed = s.along ? 0 : (videoTrackAt(s.lastY, s.rows) ?? 0);
+      const row = s.along ? 0 : (videoTrackAt(s.lastY, s.rows) ?? 0);
+      const pointed = s.rise ? groupRiseTrack(row, s.rise.from, s.rise.upper, s.rows) : row;
       const start = Math.max(0, time - s.grab);
       // One clip taken onto a row where another picture is in its way stays on its own track.
       const own = s.kind === 'lifted' ? range.videoTrack : 0;
@@ -409,7 +421,8 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       },
     };
     session.current = s;
-    unfollow = followPointer({ move, up, cancel: () => session.current?.stop(), takesEscape: () => session.current?.started === true });
+    // Escape drops the press as well as the drag: held still, it must not turn into a drag later.
+    unfollow = followPointer({ move, up, cancel: () => session.current?.stop(), takesEscape: () => session.current === s });
   }, []);
 
   const press = useCallback(
@@ -418,9 +431,9 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
       const range = live.current.geometry().ranges.find((r) => r.clipId === clipId);
       if (!range) return;
       // A closed group moves whole, whichever row of its slab is pressed; pressed on an upper-track
-      // clip or a detached sound, its block is led by the group's storyline clip. One of storyline
-      // pictures alone is lifted whole when taken up; one reaching onto upper tracks stays on the
-      // storyline.
+      // clip or a detached sound, its block is led by the group's storyline clip. Taken up by a
+      // picture, one of storyline pictures alone is lifted whole, and one reaching onto upper tracks
+      // rises whole, its upper members keeping their tracks above its storyline clips.
       const ctx = contextOf(live.current.ws);
       const lead = groupLeadOf(ctx, clipId);
       if (lead !== null) {
@@ -432,7 +445,11 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         const pictures = block.ids.every((id) => ctx.state.clips.find((c) => c.id === id)?.videoEnabled !== false);
         if (block.ids.length < 2 && block.carried.length === 0) return;
         if (onStory && lane === 'video' && block.carried.length === 0 && pictures) s.liftIds = block.ids;
-        else s.along = true;
+        else if (lane === 'video' && pictures) {
+          s.liftIds = [...block.ids, ...block.carried];
+          const upper = ctx.state.lifted.filter((c) => block.carried.includes(c.id) && c.videoEnabled !== false);
+          s.rise = { from: videoTrackAt(event.clientY, s.rows) ?? 0, upper: upper.map(videoTrackOf) };
+        } else s.along = true;
         return;
       }
       // A lifted clip moves by its picture; the detached sound of a storyline clip moves on its own.

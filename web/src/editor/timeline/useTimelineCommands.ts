@@ -36,6 +36,7 @@ import {
   moveClipToTime,
   moveLiftedClip,
   moveSelectionBy,
+  moveSelectionSlot,
   moveVideoSelectionToTrack,
   nudgeSelection,
   pasteClips,
@@ -171,6 +172,8 @@ export function useTimelineCommands() {
       },
       handleInsertFreezeFrame: (clipId: string, time: number, holdSec: number) =>
         run((ctx) => freezeFrameAt(ctx, clipId, time, holdSec, (id) => live.current.sources.find((s) => s.id === id)?.info.frameRate)),
+      /** Moves the selected clip one place earlier (-1) or later (1) in the storyline. */
+      handleMoveSelectionSlot: (direction: -1 | 1) => run((ctx) => moveSelectionSlot(ctx, direction)),
       handleNudgeSelection: (frames: number) => run((ctx) => nudgeSelection(ctx, frames, live.current.output.fps)),
       handleRestoreClipLane: (clipId: string, lane: Lane) => run((ctx) => restoreLane(ctx, clipId, lane)),
       handleDetachAudio: (clipId: string) => run((ctx) => detachAudio(ctx, clipId, inCardSources(live.current.sources))),

@@ -1,6 +1,7 @@
 // The editor's keys that act on the timeline wherever no field, menu or dialog has the key: copy,
 // cut and paste of clips, a dip at the playhead, split, the selection keys, removing before or
-// after the playhead, zoom, nudge (selected keyframes before clips), Escape (closing an open group first, then
+// after the playhead, zoom, nudge (selected keyframes before clips), moving the selected clip a place
+// earlier or later, Escape (closing an open group first, then
 // the keyframe selection), delete (a selected transition, then selected keyframes, before any clip), and the
 // playhead's jumps by clip edge, keyframe, frame, second and to either end.
 
@@ -108,6 +109,9 @@ export function useTimelineKeys(input: TimelineKeyInput): void {
         if (selection.length === 0) return;
         const closeGap = matchesShortcut(event, 'delete-close-gap');
         act(() => commands.handleDeleteSelection(closeGap));
+      } else if (matchesShortcut(event, 'move-clip-earlier') || matchesShortcut(event, 'move-clip-later')) {
+        if (selection.length === 0 || !idle) return;
+        act(() => commands.handleMoveSelectionSlot(matchesShortcut(event, 'move-clip-earlier') ? -1 : 1));
       } else if (matchesShortcut(event, 'second-back')) act(() => seek(playhead - 1));
       else if (matchesShortcut(event, 'second-forward')) act(() => seek(playhead + 1));
       else if (matchesShortcut(event, 'frame-back') || matchesShortcut(event, 'frame-forward')) {

@@ -50,6 +50,8 @@ export const SHORTCUT_ENTRIES: readonly ShortcutEntry[] = [
   e('paste-clips', 'editing', 'Copy and paste', 'Paste clips at the playhead', { keys: ['Ctrl+V'] }),
   e('nudge-left', 'editing', 'Move and group', 'Nudge one frame left', { keys: [','] }, { repeat: true, anyShift: true }),
   e('nudge-right', 'editing', 'Move and group', 'Nudge one frame right', { keys: ['.'] }, { repeat: true, anyShift: true }),
+  e('move-clip-earlier', 'editing', 'Move and group', 'Move the clip one place earlier', { keys: ['Alt+←'] }, repeat),
+  e('move-clip-later', 'editing', 'Move and group', 'Move the clip one place later', { keys: ['Alt+→'] }, repeat),
   e('drag-clip', 'editing', 'Move and group', 'Drag a clip to reorder or open a gap', { mouse: ['drag'] }),
   e('close-gap', 'editing', 'Move and group', 'Close a gap', { mouse: ['right-click'] }),
   e('link-clips', 'editing', 'Move and group', 'Group / ungroup clips', { mouse: ['right-click'] }),

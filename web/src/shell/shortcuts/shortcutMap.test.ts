@@ -72,6 +72,18 @@ describe('the shortcut map', () => {
     expect(matchesShortcut(key({ key: 'z', code: 'KeyZ', ctrlKey: true }), 'no-such-entry')).toBe(false);
   });
 
+  it.each([
+    [{ key: 'ArrowLeft', code: 'ArrowLeft', altKey: true }, 'move-clip-earlier'],
+    [{ key: 'ArrowRight', code: 'ArrowRight', altKey: true }, 'move-clip-later'],
+    [{ key: 'ArrowLeft', code: 'ArrowLeft' }, 'frame-back'],
+    [{ key: 'ArrowLeft', code: 'ArrowLeft', ctrlKey: true }, 'select-prev-clip'],
+    [{ key: 'ArrowRight', code: 'ArrowRight', shiftKey: true }, 'second-forward'],
+  ])('the arrow key %o belongs to %s alone', (init, id) => {
+    const event = key(init);
+    const matched = ['move-clip-earlier', 'move-clip-later', 'frame-back', 'frame-forward', 'select-prev-clip', 'select-next-clip', 'second-back', 'second-forward'].filter((other) => matchesShortcut(event, other));
+    expect(matched).toEqual([id]);
+  });
+
   it('lets held keys repeat only for repeat entries', () => {
     expect(matchesShortcut(key({ key: ',', code: 'Comma', repeat: true }), 'nudge-left')).toBe(true);
     expect(matchesShortcut(key({ key: 't', code: 'KeyT', ctrlKey: true, repeat: true }), 'add-transition')).toBe(false);
