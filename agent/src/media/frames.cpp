@@ -407,8 +407,7 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
                    frame_filter_chain(stream.value().info, base_filter),
                "-frames:v", std::to_string(count), "-q:v", "4", "-y", pattern.string()});
   const auto limit = run_limit_for(info_duration(stream.value().info));
-  const auto run = stop.stop_possible() ? sidecar_tool("ffmpeg", args, limit, std::move(stop))
-                                        : sidecar_tool("ffmpeg", args, limit);
+  const auto run = sidecar_tool("ffmpeg", args, limit, std::move(stop));
   if (!run) return run.error();
   return std::nullopt;
 }
