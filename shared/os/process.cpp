@@ -5,7 +5,9 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <optional>
 
 #include "file_io.h"
 
@@ -21,15 +24,40 @@ extern char** environ;
 namespace lq::os {
 namespace {
 
-// Reads both pipes to their end while the program runs, so neither can fill and stall it; stops
-// the whole process group once the deadline passes.
-void capture(pid_t pid, int out_fd, int err_fd, std::chrono::milliseconds limit, ProgramRun& run) {
+// Reads both pipes to their end while the program runs, so neither can fill and stall it, and
+// waits for the program itself to end (a program may close its outputs and go on); stops the
+// whole process group once the deadline passes or `stop` is asked for. The child is not reaped
+// here, so its group id cannot have gone to another process when the group is killed.
+void capture(pid_t pid, int out_fd, int err_fd, std::chrono::milliseconds limit,
+             const std::stop_token& stop, ProgramRun& run) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
+  // Without a process descriptor (an old kernel) the run ends with its outputs, and the caller's
+  // wait covers the rest.
+  const FileDescriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  // A stop wakes the poll through this counter; should it not be made, the poll wakes often
+  // enough to look at the stop itself.
+  const FileDescriptor stop_event(stop.stop_possible() ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)
+                                                       : -1);
+  const auto wake = [fd = stop_event.get()] {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+  };
+  std::optional<std::stop_callback<decltype(wake)>> on_stop;
+  if (stop_event.is_open()) on_stop.emplace(stop, wake);
+  const bool stop_unwoken = stop.stop_possible() && !stop_event.is_open();
+
+  std::array<pollfd, 4> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0},
+                            pollfd{ended.get(), POLLIN, 0}, pollfd{stop_event.get(), POLLIN, 0}};
   std::array<std::string*, 2> sinks{&run.out, &run.err};
   int open_count = 2;
+  bool running = ended.is_open();
   char buffer[65536];
-  while (open_count > 0) {
+  while (open_count > 0 || running) {
+    if (stop.stop_requested()) {
+      run.stopped = true;
+      ::killpg(pid, SIGKILL);
+      break;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -37,13 +65,13 @@ void capture(pid_t pid, int out_fd, int err_fd, std::chrono::milliseconds limit,
       ::killpg(pid, SIGKILL);
       break;
     }
-    const int ready = ::poll(fds.data(), fds.size(),
-                             static_cast<int>(std::min<long long>(left.count(), 1000 * 60 * 60)));
+    const long long wait = std::min<long long>(left.count(), stop_unwoken ? 50 : 1000 * 60 * 60);
+    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait));
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    for (std::size_t i = 0; i < fds.size(); ++i) {
+    for (std::size_t i = 0; i < sinks.size(); ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
@@ -52,6 +80,10 @@ void capture(pid_t pid, int out_fd, int err_fd, std::chrono::milliseconds limit,
         fds[i].fd = -1;
         --open_count;
       }
+    }
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      fds[2].fd = -1;
+      running = false;
     }
   }
 }
@@ -99,7 +131,8 @@ bool is_executable(const std::filesystem::path& path) {
 }
 
 ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                       std::chrono::milliseconds limit) {
+                       std::chrono::milliseconds limit, std::stop_token stop) {
+  if (stop.stop_requested()) return {.stopped = true};
   ProgramRun run;
   int out_pipe[2];
   int err_pipe[2];
@@ -133,7 +166,7 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
   err_write.close();
   if (spawned != 0) return {.start_error = spawned};
 
-  capture(pid, out_read.get(), err_read.get(), limit, run);
+  capture(pid, out_read.get(), err_read.get(), limit, stop, run);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

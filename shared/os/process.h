@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -37,22 +38,27 @@ void kill_process_group(std::int64_t leader);
 bool is_executable(const std::filesystem::path& path);
 
 // How a run ended. `start_error` is 0 or the errno of making its pipes or of starting it; a run
-// that started either finished (`exit_code` when it exited rather than being killed) or overran.
+// that started either finished (`exit_code` when it exited rather than being killed), overran, or
+// was stopped (`stopped`, also for a run never started because the stop came first).
 struct ProgramRun {
   int start_error = 0;
   bool timed_out = false;
+  bool stopped = false;
   bool exited = false;
   int exit_code = 0;
   std::string out;
   std::string err;
 
-  bool succeeded() const { return start_error == 0 && !timed_out && exited && exit_code == 0; }
+  bool succeeded() const {
+    return start_error == 0 && !timed_out && !stopped && exited && exit_code == 0;
+  }
 };
 
 // Runs `program` with `args`, no input and both outputs captured, in a process group of its own;
-// once `limit` passes the whole group is killed.
+// once `limit` passes, or `stop` is asked for, the whole group is killed and the child reaped. The
+// run lasts until the child has ended and both outputs have closed (a grandchild may hold them).
 ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                       std::chrono::milliseconds limit);
+                       std::chrono::milliseconds limit, std::stop_token stop = {});
 
 // A program started with a pipe to its standard input and one from its standard output, its
 // standard error discarded, the environment and working folder inherited. `start_error` is 0 or

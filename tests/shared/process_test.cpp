@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "os/files.h"
 #include "temp_dir.h"
@@ -55,6 +58,115 @@ TEST(RunProgram, AProgramThatCannotStart) {
   EXPECT_FALSE(run.succeeded());
   EXPECT_FALSE(is_executable(dir.path() / "missing"));
   EXPECT_TRUE(is_executable("/bin/sh"));
+}
+
+// Whether the process still runs: a zombie waiting for its parent's reaping has ended.
+bool still_running(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close = line.rfind(')');
+  return close == std::string::npos || line.substr(close + 2, 1) != "Z";
+}
+
+// The ids a shell script wrote to `file`, one a line, once it has written `count` of them.
+std::vector<std::string> ids_written(const std::filesystem::path& file, std::size_t count) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1000 && ids.size() < count; ++i) {
+    std::this_thread::sleep_for(10ms);
+    std::ifstream in(file);
+    ids.clear();
+    for (std::string id; std::getline(in, id);) ids.push_back(id);
+  }
+  return ids;
+}
+
+bool ends_within(const std::string& pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (still_running(pid)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+TEST(RunProgram, AStopEndsTheWholeGroupAndReapsTheChild) {
+  test::TempDir dir;
+  const auto ids = dir.path() / "ids";
+  // A background sleep in the shell's group and the shell itself, both far past the test's wait.
+  const std::string script = "sleep 60 & echo $! > '" + ids.string() + ".new'; echo $$ >> '" +
+                             ids.string() + ".new'; mv '" + ids.string() + ".new' '" +
+                             ids.string() + "'; echo started; wait";
+  std::stop_source stop;
+  std::vector<std::string> written;
+  std::jthread stopper([&] {
+    written = ids_written(ids, 2);
+    stop.request_stop();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramRun run = run_program("/bin/sh", {"-c", script}, 60s, stop.get_token());
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_TRUE(run.stopped);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_FALSE(run.exited);
+  EXPECT_FALSE(run.succeeded());
+  EXPECT_EQ(run.out, "started\n") << "the output up to the stop is kept";
+  EXPECT_FALSE(still_running(written[1])) << "the shell was reaped";
+  EXPECT_TRUE(ends_within(written[0], 5s)) << "the shell's own child was killed too";
+}
+
+TEST(RunProgram, AStopAskedBeforeTheStartStartsNothing) {
+  test::TempDir dir;
+  const auto marker = dir.path() / "ran";
+  std::stop_source stop;
+  stop.request_stop();
+  const ProgramRun run =
+      run_program("/bin/sh", {"-c", "touch '" + marker.string() + "'"}, 30s, stop.get_token());
+  EXPECT_TRUE(run.stopped);
+  EXPECT_FALSE(run.succeeded());
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(RunProgram, AStopThatNeverComesLeavesTheRunAsItWas) {
+  std::stop_source stop;
+  const ProgramRun run =
+      run_program("/bin/sh", {"-c", "echo out; echo err >&2; exit 5"}, 30s, stop.get_token());
+  EXPECT_FALSE(run.stopped);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.exit_code, 5);
+  EXPECT_EQ(run.out, "out\n");
+  EXPECT_EQ(run.err, "err\n");
+}
+
+// A program may close both outputs and go on: the limit and the stop still reach it, and one that
+// exits afterwards still reports its code.
+TEST(RunProgram, AProgramThatClosesItsOutputsIsStillBounded) {
+  test::TempDir dir;
+  const auto closed = dir.path() / "closed";
+  const std::vector<std::string> lingering{
+      "-c", "exec >&- 2>&-; echo $$ > '" + closed.string() + "'; sleep 60"};
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramRun overran = run_program("/bin/sh", lingering, 300ms);
+  EXPECT_TRUE(overran.timed_out);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+
+  std::filesystem::remove(closed);
+  std::stop_source stop;
+  std::jthread stopper([&] {
+    ids_written(closed, 1);
+    stop.request_stop();
+  });
+  const ProgramRun stopped = run_program("/bin/sh", lingering, 60s, stop.get_token());
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_FALSE(stopped.timed_out);
+
+  const ProgramRun late_exit =
+      run_program("/bin/sh", {"-c", "echo early; exec >&- 2>&-; sleep 0.2; exit 4"}, 30s);
+  EXPECT_TRUE(late_exit.exited);
+  EXPECT_EQ(late_exit.exit_code, 4);
+  EXPECT_EQ(late_exit.out, "early\n");
 }
 
 }  // namespace

@@ -394,7 +394,7 @@ Problem extract_nearest_keyframe_one_run(const std::string& path, double time,
 
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter, const fs::path& pattern,
-                            unsigned threads, std::stop_token stop) {
+                            unsigned threads, std::stop_token stop, std::uint64_t first_number) {
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
   if (!is_valid_utf8(pattern.string())) return "Temporary path is not Unicode";
@@ -405,10 +405,11 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
               {"-i", ffmpeg_file_input(path), "-map", map_value(stream.value().index), "-an", "-vf",
                "fps=" + fixed(1.0 / interval, 6) + ":round=near," +
                    frame_filter_chain(stream.value().info, base_filter),
-               "-frames:v", std::to_string(count), "-q:v", "4", "-y", pattern.string()});
+               "-frames:v", std::to_string(count), "-q:v", "4", "-y"});
+  if (first_number != 1) args.insert(args.end(), {"-start_number", std::to_string(first_number)});
+  args.push_back(pattern.string());
   const auto limit = run_limit_for(info_duration(stream.value().info));
-  const auto run = stop.stop_possible() ? sidecar_tool("ffmpeg", args, limit, std::move(stop))
-                                        : sidecar_tool("ffmpeg", args, limit);
+  const auto run = sidecar_tool("ffmpeg", args, limit, std::move(stop));
   if (!run) return run.error();
   return std::nullopt;
 }

@@ -65,12 +65,12 @@ struct NearestKeyframeAsk {
 // by ask. A failed run fails every ask it held.
 std::vector<Problem> extract_nearest_keyframes_one_run(const std::vector<NearestKeyframeAsk>& asks);
 // Decodes every frame from `start` (the keyframe before it on) and keeps one every `interval`
-// seconds. The pictures do not depend on `threads`, the decoder's thread count. A `stop` asked for
-// ends the run early with kStoppedRun.
+// seconds, numbered in `pattern` from `first_number` on. The pictures do not depend on `threads`,
+// the decoder's thread count. A `stop` asked for ends the run early with kStoppedRun.
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,
                             const std::filesystem::path& pattern, unsigned threads = 2,
-                            std::stop_token stop = {});
+                            std::stop_token stop = {}, std::uint64_t first_number = 1);
 // Decoder threads for each of `runs` ffmpeg runs going at once: the machine's cores shared out,
 // at least two a run and at most four, past which frame threads on small pictures mostly wait
 // on each other.

@@ -5,13 +5,11 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "common/helpers.h"
@@ -37,6 +35,7 @@ std::string errno_text(int error) {
 Result<std::string> run_outcome(std::string_view tool, os::ProgramRun run,
                                 std::chrono::milliseconds limit) {
   if (run.start_error != 0) return Failure{errno_text(run.start_error)};
+  if (run.stopped) return Failure{std::string(kStoppedRun)};
   if (run.timed_out) {
     return Failure{std::string(tool) + " did not finish within " +
                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
@@ -45,44 +44,6 @@ Result<std::string> run_outcome(std::string_view tool, os::ProgramRun run,
   if (run.succeeded()) return std::move(run.out);
   // Lenient decoding: the JSON writer replaces bytes that are not UTF-8.
   return Failure{program_error_text(run.err)};
-}
-
-// os::run_program with a second way to end early: a watchdog thread kills the run's process group
-// when the limit passes or `stop` is asked for, whichever comes first. The child is reaped only
-// after the watchdog has ended, so its group id cannot have gone to another process by then.
-os::ProgramRun run_stoppable_program(const fs::path& program, const std::vector<std::string>& args,
-                                     std::chrono::milliseconds limit, std::stop_token stop,
-                                     bool& stopped) {
-  os::SupervisedChild child = os::start_supervised_program(program, args);
-  if (child.start_error != 0) return {.start_error = child.start_error};
-  child.input.close();
-  std::mutex lock;
-  std::condition_variable_any ended_signal;
-  bool ended = false;
-  bool timed_out = false;
-  std::jthread watchdog([&] {
-    std::unique_lock held(lock);
-    if (ended_signal.wait_for(held, stop, limit, [&] { return ended; })) return;
-    timed_out = !stop.stop_requested();
-    stopped = !timed_out;
-    os::kill_process_group(child.pid);
-  });
-  os::ProgramRun run;
-  os::pump_child_output(
-      child.output.get(), child.errors.get(), [&](std::string_view bytes) { run.out += bytes; },
-      [&](std::string_view bytes) { run.err += bytes; });
-  const os::ChildExit exit = os::wait_for_child_exit(child.pid);
-  {
-    const std::lock_guard held(lock);
-    ended = true;
-  }
-  ended_signal.notify_all();
-  watchdog.join();
-  os::reap_child(child.pid);
-  run.timed_out = timed_out;
-  run.exited = exit.wait_error == 0 && exit.exited;
-  run.exit_code = exit.exit_code;
-  return run;
 }
 
 constexpr std::string_view kFileInputPrefix = "file:";
@@ -467,21 +428,11 @@ Result<fs::path> sidecar_program(std::string_view tool, const std::vector<std::s
 }  // namespace
 
 Result<std::string> sidecar_tool(std::string_view tool, const std::vector<std::string>& args,
-                                 std::chrono::milliseconds limit) {
-  const auto program = sidecar_program(tool, args);
-  if (!program) return Failure{program.error()};
-  return run_outcome(tool, os::run_program(program.value(), args, limit), limit);
-}
-
-Result<std::string> sidecar_tool(std::string_view tool, const std::vector<std::string>& args,
                                  std::chrono::milliseconds limit, std::stop_token stop) {
   if (stop.stop_requested()) return Failure{std::string(kStoppedRun)};
   const auto program = sidecar_program(tool, args);
   if (!program) return Failure{program.error()};
-  bool stopped = false;
-  os::ProgramRun run = run_stoppable_program(program.value(), args, limit, stop, stopped);
-  if (stopped) return Failure{std::string(kStoppedRun)};
-  return run_outcome(tool, std::move(run), limit);
+  return run_outcome(tool, os::run_program(program.value(), args, limit, std::move(stop)), limit);
 }
 
 std::string program_error_text(std::string_view err) {

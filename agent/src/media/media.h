@@ -41,13 +41,11 @@ inline constexpr std::chrono::seconds kDefaultRunLimit{90};
 // program_error_text gives it, the system's error text, the not-found sentence, or the sentence
 // that the run overran its limit. An input named in the ffmpeg_file_input form that is not a
 // regular file (a FIFO would hold the run until its limit) is refused before the program starts:
-// "<path> is not a regular file".
+// "<path> is not a regular file". A run is ended early (with everything it started) once `stop` is
+// asked for: then the answer is kStoppedRun.
 Result<std::string> sidecar_tool(std::string_view tool, const std::vector<std::string>& args,
-                                 std::chrono::milliseconds limit = kDefaultRunLimit);
-// The same run, ended early (with everything it started) once `stop` is asked for: then the
-// answer is kStoppedRun.
-Result<std::string> sidecar_tool(std::string_view tool, const std::vector<std::string>& args,
-                                 std::chrono::milliseconds limit, std::stop_token stop);
+                                 std::chrono::milliseconds limit = kDefaultRunLimit,
+                                 std::stop_token stop = {});
 inline constexpr std::string_view kStoppedRun = "The run was stopped";
 
 // What of a failed run's standard error a reply repeats: its last kProgramErrorLines lines that

@@ -101,40 +101,6 @@ struct FilmstripPage {
   std::vector<std::string> jpegs;
 };
 
-Result<FilmstripPage> extract_filmstrip_page(const FilmstripPlan& plan, std::uint64_t start_index,
-                                             std::uint64_t count, const fs::path& folder,
-                                             unsigned threads, std::stop_token stop) {
-  const std::string filter = box_filter(plan.turn, plan.width, plan.height);
-  const double s = plan.interval;
-  FilmstripPage page;
-  if (!plan.exact) {
-    std::vector<double> targets;
-    for (std::uint64_t i = 0; i < count; ++i) {
-      targets.push_back(
-          std::min((static_cast<double>(start_index + i) + 0.5) * s, plan.duration - 0.001));
-    }
-    const std::vector<double> picks = nearest_keyframes(*plan.keyframes, targets);
-    const auto files = extract_keyframe_picks(plan.source_path, picks, filter, folder);
-    if (files) {
-      for (std::size_t i = 0; i < files.value().size(); ++i) {
-        if (auto problem = copy_file_over(files.value()[i],
-                                          folder / ("frame-" + three_digits(i + 1) + ".jpg"))) {
-          return Failure{*problem};
-        }
-      }
-      page.decode = "keyframes";
-      page.picks = picks;
-      return page;
-    }
-  }
-  if (auto problem =
-          extract_frame_exact(plan.source_path, static_cast<double>(start_index) * s, count, s,
-                              filter, folder / "frame-%03d.jpg", threads, std::move(stop))) {
-    return Failure{*problem};
-  }
-  return page;
-}
-
 // Pages that a call decoded ahead of the one it was asked for, kept until they are asked for
 // (each is handed out once), oldest dropped first past a budget of bytes.
 class FilmstripPageStore {
@@ -228,36 +194,134 @@ std::optional<Result<FilmstripPage>> held_page(const FilmstripPlan& plan) {
   return Result<FilmstripPage>(std::move(*page));
 }
 
-// The asked page and up to five following pages, each in a folder of its own; a following page
-// that is still held from an earlier call is not decoded again.
-std::vector<PageJob> page_jobs(const FilmstripPlan& plan) {
-  std::vector<PageJob> jobs{{plan.start_index, plan.count, plan.folder}};
+// The most frames one exact run decodes, unless a page would need more than kMaxWorkers runs: a
+// page of the built-in workflow's 24 frames goes to two runs side by side.
+constexpr std::uint64_t kRunFrames = 12;
+
+// The runs a page of `count` frames is decoded by: one at keyframes; exact, runs of at most
+// kRunFrames frames, since a run decodes its own stretch only (from the keyframe before it), so
+// the longest run, not the longest page, sets the wait.
+std::uint64_t run_parts(const FilmstripPlan& plan, std::uint64_t count) {
+  if (!plan.exact) return 1;
+  return std::clamp<std::uint64_t>(count / kRunFrames + (count % kRunFrames != 0), 1, kMaxWorkers);
+}
+
+// The asked page and up to five following pages, as long as their runs all go at once; a
+// following page that is still held from an earlier call is not decoded again.
+std::vector<PageJob> page_spans(const FilmstripPlan& plan) {
+  std::vector<PageJob> spans{{plan.start_index, plan.count, plan.folder}};
   const auto key = filmstrip_page_key(plan, plan.start_index, plan.count);
   std::uint64_t next = plan.start_index + plan.count;
   std::uint64_t count = 0;
+  std::uint64_t runs = run_parts(plan, plan.count);
   for (std::size_t following = 1;
        key && plan.count > 0 && next < plan.frame_count && following < kMaxWorkers;
        ++following, next += count) {
     count = std::min(plan.frame_count - next, plan.page_size);
     const auto page_key = filmstrip_page_key(plan, next, count);
     if (!page_key || filmstrip_page_store().holds(*page_key)) continue;
-    const fs::path ahead = plan.folder / ("ahead-" + std::to_string(jobs.size()));
+    runs += run_parts(plan, count);
+    if (runs > kMaxWorkers) break;
+    spans.push_back({next, count, {}});
+  }
+  return spans;
+}
+
+// The page spans, the following ones each in a folder of its own.
+std::vector<PageJob> page_jobs(const FilmstripPlan& plan) {
+  std::vector<PageJob> jobs = page_spans(plan);
+  for (std::size_t k = 1; k < jobs.size(); ++k) {
+    jobs[k].folder = plan.folder / ("ahead-" + std::to_string(k));
     std::error_code ec;
-    if (!fs::create_directory(ahead, ec)) break;
-    jobs.push_back({next, count, ahead});
+    if (!fs::create_directory(jobs[k].folder, ec)) {
+      jobs.resize(k);
+      break;
+    }
   }
   return jobs;
 }
 
-// Each page has its own ffmpeg run, the one it would get when asked for alone (so its pictures
-// are the same), and the runs go at once with the cores shared out between them: one run for
-// several pages would decode them one after another.
+// One ffmpeg run of a call: the frames [offset, offset + count) of job `job`'s page.
+struct PageRun {
+  std::size_t job = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t count = 0;
+};
+
+// The runs of a call's pages, as run_parts has them and as even as they come. The cut depends on
+// the page alone, so a page decoded ahead is still the page asked for alone. A run that starts
+// inside a page keeps the frames the page's one run would keep there, as the fps filter keeps for
+// each slot the last frame that falls into it, wherever the decoding began; only a clip with no
+// frame at all for more than half a spacing at the start of a run can differ there, as it can at
+// the start of a page.
+std::vector<PageRun> page_runs(const FilmstripPlan& plan, const std::vector<PageJob>& jobs) {
+  std::vector<PageRun> runs;
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    const std::uint64_t count = jobs[k].count;
+    const std::uint64_t parts = run_parts(plan, count);
+    std::uint64_t offset = 0;
+    for (std::uint64_t part = 0; part < parts; ++part) {
+      const std::uint64_t length = count / parts + (part < count % parts ? 1 : 0);
+      runs.push_back({k, offset, length});
+      offset += length;
+    }
+  }
+  return runs;
+}
+
+// One run's frames, written into its page's folder as frame-<offset + 1>.jpg onward.
+Result<FilmstripPage> extract_page_run(const FilmstripPlan& plan, const PageJob& job,
+                                       const PageRun& run, unsigned threads, std::stop_token stop) {
+  const std::string filter = box_filter(plan.turn, plan.width, plan.height);
+  const double s = plan.interval;
+  FilmstripPage page;
+  if (!plan.exact) {
+    std::vector<double> targets;
+    for (std::uint64_t i = 0; i < job.count; ++i) {
+      targets.push_back(
+          std::min((static_cast<double>(job.start + i) + 0.5) * s, plan.duration - 0.001));
+    }
+    const std::vector<double> picks = nearest_keyframes(*plan.keyframes, targets);
+    const auto files = extract_keyframe_picks(plan.source_path, picks, filter, job.folder);
+    if (files) {
+      for (std::size_t i = 0; i < files.value().size(); ++i) {
+        if (auto problem = copy_file_over(files.value()[i],
+                                          job.folder / ("frame-" + three_digits(i + 1) + ".jpg"))) {
+          return Failure{*problem};
+        }
+      }
+      page.decode = "keyframes";
+      page.picks = picks;
+      return page;
+    }
+  }
+  if (auto problem = extract_frame_exact(
+          plan.source_path, static_cast<double>(job.start + run.offset) * s, run.count, s, filter,
+          job.folder / "frame-%03d.jpg", threads, std::move(stop), run.offset + 1)) {
+    return Failure{*problem};
+  }
+  return page;
+}
+
+// Every page gets the frames its own runs give when it is asked for alone (so its pictures are
+// the same), and all the runs of the call go at once with the cores shared out between them. A
+// page's first failed run is its failure. A run ends short only where the clip ends, and the runs
+// after it then find no frame, so a page's frames stay numbered from its first on.
 DecodedPages decode_pages(const FilmstripPlan& plan, std::vector<PageJob> jobs,
                           std::stop_token stop) {
-  const unsigned threads = decoder_threads_for(jobs.size());
-  auto pages = run_worker_pool<FilmstripPage>(jobs, [&](std::size_t, const PageJob& job) {
-    return extract_filmstrip_page(plan, job.start, job.count, job.folder, threads, stop);
+  const std::vector<PageRun> runs = page_runs(plan, jobs);
+  const unsigned threads = decoder_threads_for(std::min(runs.size(), kMaxWorkers));
+  auto outcomes = run_worker_pool<FilmstripPage>(runs, [&](std::size_t, const PageRun& run) {
+    return extract_page_run(plan, jobs[run.job], run, threads, stop);
   });
+  std::vector<Result<FilmstripPage>> pages;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (runs[r].offset == 0) {
+      pages.push_back(std::move(outcomes[r]));
+    } else if (pages.back() && !outcomes[r]) {
+      pages.back() = std::move(outcomes[r]);
+    }
+  }
   return {std::move(jobs), std::move(pages)};
 }
 
@@ -310,10 +374,8 @@ void settle_keyframes(FilmstripPlan& plan, const Result<KeyframeTimes>& keyframe
 std::optional<DecodedPages> settle_keyframes_decoding_beside(FilmstripPlan& plan) {
   FilmstripPlan exact = plan;
   exact.exact = true;
-  const std::uint64_t after = plan.frame_count - plan.start_index - plan.count;
-  const std::uint64_t page = std::max<std::uint64_t>(plan.page_size, 1);
-  const std::uint64_t pages_after = after / page + (after % page != 0 ? 1 : 0);
-  const std::size_t runs = 1 + std::min<std::uint64_t>(pages_after, kMaxWorkers - 1);
+  std::uint64_t runs = 0;
+  for (const PageJob& span : page_spans(exact)) runs += run_parts(exact, span.count);
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const auto key = filmstrip_page_key(exact, exact.start_index, exact.count);
   if (keyframes_known(plan.source_path) || !key || filmstrip_page_store().holds(*key) ||

@@ -68,6 +68,11 @@ class FootageTools : public ::testing::Test {
               "-f lavfi -i testsrc2=size=160x90:rate=10:duration=50 -c:v libx264 -preset "
               "ultrafast -g 1000 -pix_fmt yuv420p");
     fs::copy_file(f / "trio" / "a.mp4", f / "long" / "short.mp4");
+    // The picture ends at 10 s while the sound, and so the clip, goes on to 24 s.
+    fs::create_directories(f / "early");
+    make_clip(f / "early" / "early.mp4",
+              "-f lavfi -i testsrc2=size=160x90:rate=10:duration=10 -f lavfi -i sine=duration=24 "
+              "-c:v libx264 -preset ultrafast -g 1000 -pix_fmt yuv420p -c:a aac");
   }
   static void TearDownTestSuite() {
     delete clips_;
@@ -224,6 +229,37 @@ TEST_F(FootageTools, EveryExactFrameIsTheOneOfItsPagesOwnRun) {
       EXPECT_TRUE(file_text(live / view["frames"][index]["image"].get<std::string>()) == expected)
           << "frame " << index << " differs from its page's own run";
     }
+  }
+}
+
+// Its frames come from more than one run, the later ones starting where the picture has ended.
+TEST_F(FootageTools, APageWhosePictureEndsEarlyIsTheFramesOfOneRunOverIt) {
+  const std::string dir = folder("early");
+  const Json page = call("clip_filmstrip", {{"folder", dir}, {"file", "early.mp4"}});
+  ASSERT_FALSE(page.contains("isError")) << first_text(page);
+  const Json summary = Json::parse(first_text(page));
+  EXPECT_EQ(summary["decode"], "exact");
+  EXPECT_EQ(summary["durationSec"], 24.0);
+  EXPECT_EQ(summary["nextStartIndex"], nullptr) << "a short page ends the paging";
+  const fs::path live = fs::path(dir) / ".lumenquill" / "live";
+  const Json view = Json::parse(std::ifstream(live / "live.json"));
+
+  TempDir alone;
+  make_clip(alone.path() / "frame-%03d.jpg",
+            "-threads 2 -i 'file:" + (fs::path(dir) / "early.mp4").string() +
+                "' -map 0:0 -an -vf 'fps=1.000000:round=near,scale=320:180:force_original_"
+                "aspect_ratio=decrease,pad=320:180:(ow-iw)/2:(oh-ih)/2' -frames:v 24 -q:v 4");
+  std::vector<std::string> expected;
+  for (int k = 1; fs::exists(alone.path() / ("frame-" + three_digit(k) + ".jpg")); ++k) {
+    expected.push_back(file_text(alone.path() / ("frame-" + three_digit(k) + ".jpg")));
+  }
+  ASSERT_GE(expected.size(), 10u);
+  ASSERT_EQ(summary["frames"].size(), expected.size());
+  ASSERT_EQ(view["frames"].size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(summary["frames"][i]["index"], i);
+    EXPECT_TRUE(file_text(live / view["frames"][i]["image"].get<std::string>()) == expected[i])
+        << "frame " << i << " differs from the one run over the page";
   }
 }
 
