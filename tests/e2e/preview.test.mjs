@@ -31,7 +31,7 @@
 // While the left panel is dragged wider the frame keeps its size, and it fits the narrower preview
 // once the drag ends; the bar is then too narrow for the zoom button, whose steps the More menu
 // offers beside the frame export and the project canvas. A clip's own wipe entrance and dissolve exit show on the
-// picture. The Fullscreen button shows the preview panel over the whole screen without the editing
+// picture, and so does the wipe entrance of a moved and scaled clip on the track above, on the screen and in a saved frame. The Fullscreen button shows the preview panel over the whole screen without the editing
 // overlay; its controls step aside while the pointer rests and come back when it moves; Escape leaves.
 
 import assert from 'node:assert/strict';
@@ -328,15 +328,23 @@ before(async () => {
       output: { width: 1280, height: 720 },
     },
   });
-  // A red clip that wipes in from the left edge to the right over two seconds and dissolves out over the last two.
+  // A red clip that wipes in from the left edge to the right over two seconds and dissolves out over the last two,
+  // and above it for its first two seconds a blue picture at half size in the lower right quarter that wipes
+  // in the same way at an even pace.
   writeProjectFile(projectsDir, {
     id: 'entrances',
     name: 'Entrances',
     updatedAt: 1_030_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }],
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+      ],
       clips: [clip('e1', 'red', { edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 2 }, out: { kind: 'dissolve', duration: 2 } } })],
+      liftedClips: [
+        clip('e2', 'blue', { out: 2, connectStartSec: 0, videoTrack: 1, transform: { x: 25, y: 30, scale: 50 }, edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 2, ease: 'linear' } } }),
+      ],
       output: { width: 1280, height: 720 },
     },
   });
@@ -1234,6 +1242,25 @@ test('shows a clip’s own entrance and exit on the picture, as the export draws
   // Half-way into the wipe the picture shows on its left side only.
   await pixelAt(1, 'the wiped-in side red', () => true);
   await waitFor('the wipe at one second', async () => isRed(await stagePixel(0.1, 0.5)) && isBlack(await stagePixel(0.95, 0.5)));
+  // Three quarters into the blue picture's wipe its edge stands at three quarters of the frame (not of the
+  // picture, which spans the right half): blue up to it, the red storyline past it.
+  const kinds = { red: isRed, blue: isBlue, black: isBlack };
+  const kindOf = (p) => Object.keys(kinds).find((k) => kinds[k](p)) ?? JSON.stringify(p);
+  const probes = [[0.6, 0.8, 'blue'], [0.7, 0.8, 'blue'], [0.85, 0.8, 'red'], [0.3, 0.8, 'red'], [0.6, 0.3, 'red']];
+  await seekTo(1.5);
+  let screen;
+  await waitFor('the upper clip three quarters wiped in', async () => {
+    screen = { time: (await state()).time, kinds: [] };
+    for (const [x, y] of probes) screen.kinds.push(kindOf(await stagePixel(x, y)));
+    return screen.time === 1.5 && screen.kinds.every((k, i) => k === probes[i][2]);
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message}; last reading ${JSON.stringify(screen)}`);
+  });
+  // A frame saved here shows both wipes where the screen does.
+  const saved = path.join(framesDir, 'Entrances-frame-00m01-50s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const frame = await waitFor('the saved frame inside the wipe', () => existsSync(saved) && readPng(readFileSync(saved)), 30_000);
+  assert.deepEqual(probes.map(([x, y]) => kindOf(frame.at(x, y))), screen.kinds);
   // Past the entrance the whole picture shows; half-way out it is at half its red.
   await pixelAt(1.8, 'the clip fully in', (p) => isRed(p));
   assert.ok(isRed(await stagePixel(0.95, 0.5)));

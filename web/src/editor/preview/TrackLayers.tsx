@@ -1,8 +1,11 @@
 // The clips of the upper (and lower) video tracks at the playhead, drawn above (or below) the
 // storyline picture in track order. Their videos follow the playhead: they play while playback
-// runs and are put back on time when they drift.
+// runs and are put back on time when they drift. Each clip lies in a full-frame box that carries
+// what the export does to the clip's placed picture as a whole: the frame moves of the effects
+// above its track and its own entrance or exit, whose wipe edge is measured on the frame (not on
+// the moved and scaled picture) and whose slide or scale moves the picture with its pose.
 
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, type CSSProperties } from 'react';
 import { clipRate } from '../../project/model/clipLook';
 import { isEffectClip, isTextClip, type LiftedClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
@@ -16,7 +19,7 @@ import { BlurBackdropLayer } from './BlurBackdropLayer';
 import { colourFilterUrl, flipTransform } from './lookWriters';
 import { poseTransform } from './overlayModel';
 import { cropAt, withGain, type PieceSound } from './pieceLook';
-import { liftedPictureAt, liftedSoundAt } from './trackLook';
+import { liftedEdgeAt, liftedPictureAt, liftedSoundAt } from './trackLook';
 
 export const DRIFT_PLAYING = 0.12;
 export const DRIFT_PAUSED = 0.02;
@@ -141,6 +144,36 @@ function backdropSource(canvas: HTMLCanvasElement): BackdropPicture['source'] | 
   return picture instanceof HTMLVideoElement || picture instanceof HTMLImageElement ? picture : null;
 }
 
+export interface LayerLook {
+  /** The frame moves of the effect clips above its track, as a CSS transform. */
+  move: string;
+  pose: { x: number; y: number; scale: number };
+  /** The move and opacity (0..1) of the clip's group look. */
+  group: { move: string; opacity: number };
+}
+
+/** The styles of a track layer's full-frame box and of its picture at editor time t. */
+export function trackLayerStyles(clip: LiftedClip, t: number, zIndex: number, { move, pose, group }: LayerLook): { frame: CSSProperties; picture: CSSProperties } {
+  const look = liftedPictureAt(clip, t);
+  const edge = liftedEdgeAt(clip, t);
+  const fade = look.fade * group.opacity;
+  const frameTransform = [move, edge?.transform].filter(Boolean).join(' ');
+  return {
+    frame: {
+      zIndex,
+      transform: frameTransform || undefined,
+      clipPath: edge?.clip || undefined,
+      opacity: edge && edge.opacity < 1 ? edge.opacity : undefined,
+    },
+    picture: {
+      transform: `${group.move} ${poseTransform(pose)} ${flipTransform(look)}`.trim(),
+      objectFit: clip.fit === 'fill' ? 'cover' : 'contain',
+      opacity: fade < 1 ? Math.round(fade * 1000) / 1000 : undefined,
+      filter: colourFilterUrl(look.colour) || undefined,
+    },
+  };
+}
+
 export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, time, moveFor, poseFor, groupFor }: TrackLayersProps) {
   return (
     <>
@@ -150,44 +183,39 @@ export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, tim
         const { clip, sourceTime } = piece;
         const ownPose = { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) };
         const pose = poseFor ? poseFor(clip.id, ownPose) : ownPose;
-        const look = liftedPictureAt(clip, time);
         const group = groupFor?.(clip) ?? { move: '', opacity: 1, gain: 1 };
-        const fade = look.fade * group.opacity;
-        const style: React.CSSProperties = {
-          zIndex: 2 * (piece.track - lowest) + 1,
-          transform: `${moveFor?.(piece.track) ?? ''} ${group.move} ${poseTransform(pose)} ${flipTransform(look)}`.trim(),
-          objectFit: clip.fit === 'fill' ? 'cover' : 'contain',
-          opacity: fade < 1 ? Math.round(fade * 1000) / 1000 : undefined,
-          filter: colourFilterUrl(look.colour) || undefined,
-        };
+        const styles = trackLayerStyles(clip, time, 2 * (piece.track - lowest) + 1, { move: moveFor?.(piece.track) ?? '', pose, group });
         const key = `${clip.id}|${clip.sourceId}`;
         const picture = piece.image ? (
-          <img key={key} className="lq-preview-layer" src={url} alt="" crossOrigin="anonymous" style={style} />
+          <img className="lq-preview-layer" src={url} alt="" crossOrigin="anonymous" style={styles.picture} />
         ) : (
           <FollowerVideo
-            key={key}
             sourceTime={sourceTime}
             rate={clipRate(clip)}
             url={url}
             playing={playing}
             muted={muted || !heard.has(clip.id)}
             sound={withGain(liftedSoundAt(clip, time), group.gain)}
-            style={style}
+            style={styles.picture}
           />
         );
         const flips = { flipH: clip.flipH === true, flipV: clip.flipV === true };
         const backdrop = clip.blurBackground === true && clip.fit !== 'fill' && (
           <BlurBackdropLayer
-            key={`${key}|backdrop`}
             picture={(canvas) => {
               const source = backdropSource(canvas);
               return source ? { source, crop: cropAt(clip, sourceTime), ...flips } : null;
             }}
-            style={{ zIndex: style.zIndex, transform: moveFor?.(piece.track) || undefined }}
           />
         );
-        if (!enabledKey(clip.chromaKey)) return backdrop ? [backdrop, picture] : picture;
-        return [backdrop, picture, <ChromaKeyLayer key={`${key}|key`} settings={clip.chromaKey} source={layerSource} className="lq-preview-layer" style={{ zIndex: style.zIndex }} statusStyle={{ zIndex: style.zIndex }} />];
+        // The box stays while an edge comes and goes, so the picture in it is never loaded again.
+        return (
+          <div key={key} className="videoLiftedFrame" data-clip-id={clip.id} style={styles.frame}>
+            {backdrop}
+            {picture}
+            {enabledKey(clip.chromaKey) && <ChromaKeyLayer settings={clip.chromaKey} source={layerSource} className="lq-preview-layer" />}
+          </div>
+        );
       })}
     </>
   );

@@ -2,20 +2,28 @@
 // fades, grade and flips, and the sound mixed apart from the storyline: each lifted clip with its
 // sound on, at its level at the source time and its fades. Clips whose picture a track layer shows
 // play their sound from that layer; the rest (sound-only clips, clips with their picture off) get
-// sound followers of their own.
+// sound followers of their own. A picture's own entrance and exit are fitted as the export fits them.
 
 import { clipRate, timelineLength } from '../../project/model/clipLook';
 import type { LiftedClip } from '../../project/model/clips';
-import { liftedStart } from '../../project/model/tracks';
+import { liftedStart, videoTrackOf } from '../../project/model/tracks';
 import { fadeGainAt } from '../render/clipFilters';
-import { layerFades } from '../render/layerGraph';
+import { layerFades, liftedEdges } from '../render/layerGraph';
 import type { RenderLayer } from '../render/resolveStoryline';
 import { dynamicsAt, levelAt, pictureLookAt, soundOff, toneAt, type PieceSound } from './pieceLook';
+import { edgeLookAt, type EdgeLook } from './transitionState';
 
 /** A lifted clip's picture look at editor time t. */
 export function liftedPictureAt(clip: LiftedClip, t: number) {
   const local = Math.max(0, t - liftedStart(clip));
   return pictureLookAt(clip, clip.in + local * clipRate(clip), fadeGainAt(layerFades(clip, timelineLength(clip)), 'video', local));
+}
+
+/** What a lifted clip's own entrance or exit does to its picture at editor time t, or null. */
+export function liftedEdgeAt(clip: LiftedClip, t: number): EdgeLook | null {
+  const start = liftedStart(clip);
+  const length = timelineLength(clip);
+  return edgeLookAt(liftedEdges({ clip, track: videoTrackOf(clip), timelineIn: start, timelineOut: start + length }, layerFades(clip, length)), t);
 }
 
 /** A lifted clip's sound at editor time t. */
