@@ -31,7 +31,8 @@
 // While the left panel is dragged wider the frame keeps its size, and it fits the narrower preview
 // once the drag ends; the bar is then too narrow for the zoom button, whose steps the More menu
 // offers beside the frame export and the project canvas. A clip's own wipe entrance and dissolve exit show on the
-// picture, and so does the wipe entrance of a moved and scaled clip on the track above, on the screen and in a saved frame. The Fullscreen button shows the preview panel over the whole screen without the editing
+// picture, and so do the wipe entrance of a moved and scaled clip on the track above, on the screen and in a saved frame,
+// and a wipe between two clips of that track. The Fullscreen button shows the preview panel over the whole screen without the editing
 // overlay; its controls step aside while the pointer rests and come back when it moves; Escape leaves.
 
 import assert from 'node:assert/strict';
@@ -330,7 +331,8 @@ before(async () => {
   });
   // A red clip that wipes in from the left edge to the right over two seconds and dissolves out over the last two,
   // and above it for its first two seconds a blue picture at half size in the lower right quarter that wipes
-  // in the same way at an even pace.
+  // in the same way at an even pace; then in the lower left quarter a blue picture that wipes into a green
+  // one over a second at the third second.
   writeProjectFile(projectsDir, {
     id: 'entrances',
     name: 'Entrances',
@@ -340,10 +342,13 @@ before(async () => {
       sources: [
         { id: 'red', sourcePath: red, proxyPath: red, info },
         { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+        { id: 'green', sourcePath: green, proxyPath: green, info },
       ],
       clips: [clip('e1', 'red', { edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 2 }, out: { kind: 'dissolve', duration: 2 } } })],
       liftedClips: [
         clip('e2', 'blue', { out: 2, connectStartSec: 0, videoTrack: 1, transform: { x: 25, y: 30, scale: 50 }, edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 2, ease: 'linear' } } }),
+        clip('e3', 'blue', { out: 1, connectStartSec: 2, videoTrack: 1, transform: { x: -25, y: 30, scale: 50 }, transition: { kind: 'wipe', direction: 'right', duration: 1, ease: 'linear', partnerClipId: 'e4' } }),
+        clip('e4', 'green', { out: 1, connectStartSec: 3, videoTrack: 1, transform: { x: -25, y: 30, scale: 50 } }),
       ],
       output: { width: 1280, height: 720 },
     },
@@ -1265,6 +1270,15 @@ test('shows a clip’s own entrance and exit on the picture, as the export draws
   await pixelAt(1.8, 'the clip fully in', (p) => isRed(p));
   assert.ok(isRed(await stagePixel(0.95, 0.5)));
   await pixelAt(3, 'the clip half dissolved out', (p) => within(p.r, 100, 160) && p.g < 30 && p.b < 30);
+  // A fifth into the wipe between the two pictures of the track the green one shows on the frame's first fifth.
+  await seekTo(2.7);
+  let track;
+  await waitFor('the track’s wipe a fifth in', async () => {
+    track = { time: (await state()).time, left: await stagePixel(0.1, 0.8), right: await stagePixel(0.3, 0.8) };
+    return track.time === 2.7 && isGreen(track.left) && isBlue(track.right);
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message}; last reading ${JSON.stringify(track)}`);
+  });
 });
 
 test('shows the preview full screen from its button, steps the controls aside once the pointer rests, and leaves on Escape', async () => {

@@ -1,4 +1,5 @@
-// The storyline transition at the playhead, as the preview draws it over the storyline picture.
+// The transition at the playhead between two storyline clips, or two clips of one other track, as the
+// preview draws it over the live picture.
 // The export blends the outgoing clip, holding its last frame after the cut, with the incoming
 // one, holding its first frame before it: A × (1 − r) + B × r for a dissolve (and for the kinds it
 // blends as one), a moving edge for a wipe, both pictures sliding for a push, both scaling while
@@ -15,23 +16,28 @@ import type { FittedEdge, FittedTransition, TransitionDirection } from '../../pr
 export const WARM_SECONDS = 0.5;
 const MEET = 0.001;
 
+/** What the transition reads of a piece: a storyline segment or a clip's piece on another track. */
+export type TransitionSpan = Pick<TimelineSegment, 'clipId' | 'sourceIn' | 'sourceOut' | 'timelineIn' | 'timelineOut' | 'transitionOut'>;
+
 /** A clip's held frame: its source time and the timeline time its look is read at. */
-export interface HeldFrame {
-  segment: TimelineSegment;
+export interface HeldFrame<S extends TransitionSpan = TimelineSegment> {
+  segment: S;
   sourceTime: number;
   lookTime: number;
 }
 
-export interface TransitionOverlay {
+export interface TransitionOverlay<S extends TransitionSpan = TimelineSegment> {
   /** Both held frames stay ready through the transition, so the cut swaps them without a load. */
-  incoming: HeldFrame;
-  outgoing: HeldFrame;
+  incoming: HeldFrame<S>;
+  outgoing: HeldFrame<S>;
   /** Which one lies over the storyline picture: the incoming one before the cut. */
   shown: 'incoming' | 'outgoing';
   /** 0..1; 0 while the pair is only being made ready. */
   opacity: number;
   /** A clip path in frame percentages for a wipe, else "". */
   clip: string;
+  /** The live picture's side of a wipe, for a picture that does not cover the frame (on a track), else "". */
+  liveClip: string;
   /** The CSS transforms of the held picture and of the storyline picture: "" where neither moves. */
   heldTransform: string;
   liveTransform: string;
@@ -80,8 +86,8 @@ function zoomTransforms(direction: FittedTransition['direction'], r: number): { 
   return { a: scale(1 + z * r), b: scale(1 + z * (1 - r)) };
 }
 
-/** The partner picture to lay over the storyline at timeline time t, or null. */
-export function transitionOverlayAt(segments: readonly TimelineSegment[], t: number): TransitionOverlay | null {
+/** The partner picture to lay over the live one (the storyline's, or a track's) at timeline time t, or null. */
+export function transitionOverlayAt<S extends TransitionSpan>(segments: readonly S[], t: number): TransitionOverlay<S> | null {
   for (let i = 0; i < segments.length; i += 1) {
     const from = segments[i]!;
     const transition = from.transitionOut;
@@ -97,6 +103,7 @@ export function transitionOverlayAt(segments: readonly TimelineSegment[], t: num
     const push = transition.kind === 'push';
     const opacity = warming ? 0 : wipe || push ? 1 : incoming ? r : 1 - r;
     const clip = wipe && !warming ? wipeClip(transition.direction, r, incoming) : '';
+    const liveClip = wipe && !warming ? wipeClip(transition.direction, r, !incoming) : '';
     const moves = warming ? null : push ? pushTransforms(transition.direction, r) : transition.kind === 'zoom' ? zoomTransforms(transition.direction, r) : null;
     const frame = 1 / (transition.fromFrameRate && transition.fromFrameRate > 0 ? transition.fromFrameRate : 30);
     return {
@@ -105,6 +112,7 @@ export function transitionOverlayAt(segments: readonly TimelineSegment[], t: num
       shown: incoming ? 'incoming' : 'outgoing',
       opacity,
       clip,
+      liveClip,
       heldTransform: moves ? (incoming ? moves.b : moves.a) : '',
       liveTransform: moves ? (incoming ? moves.a : moves.b) : '',
     };

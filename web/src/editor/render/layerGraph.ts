@@ -253,8 +253,8 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
   };
 }
 
-/** The transitions between pieces of one track, by track. */
-function trackTransitions(layers: readonly RenderLayer[]): Map<number, FittedTransition[]> {
+/** The transitions between pieces of one track, by track (the preview blends the same). */
+export function trackTransitions(layers: readonly RenderLayer[]): Map<number, FittedTransition[]> {
   const byTrack = new Map<number, FittedTransition[]>();
   for (const track of new Set(layers.map((layer) => layer.track))) {
     const pieces = layers
