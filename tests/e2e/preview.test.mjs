@@ -25,7 +25,7 @@
 // picture is resized from its edge handle, a move snaps its edge onto the frame's with a guide drawn
 // while it runs, and the canvas menu moves a text to the free track above and says why the one
 // below is taken. The selected blur clip's region is moved on the canvas and resized from a corner.
-// A group that holds a storyline clip fades through black over its tracks (not over a track above
+// A saved frame carries the caption the screen shows. A group that holds a storyline clip fades through black over its tracks (not over a track above
 // them) and plays at its volume, on the screen and in a saved frame. A text grouped with a picture
 // is moved and faded by the group's look, and the canvas boxes and hits it where the group moved it.
 // While the left panel is dragged wider the frame keeps its size, and it fits the narrower preview
@@ -881,6 +881,30 @@ test('draws the captions of the kept words over the picture as the edit plays', 
   // 72/1080 of the picture's shorter side.
   assert.ok(Math.abs(sample.centre - 0.85) < 0.02, String(sample.centre));
   assert.ok(Math.abs(sample.fontPx - (72 * sample.stageShort) / 1080) < 0.5, JSON.stringify(sample));
+
+  // A frame saved while "one" is heard carries its caption, highlighted, where the screen shows it.
+  await seekTo(0.4);
+  await waitFor('"one" heard at 0.4 s', async () => (await page.evaluate(`(${READ_CAPTION})()`))?.heard === 'one');
+  const saved = path.join(framesDir, 'Cut words-frame-00m00-40s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const frame = await waitFor('the saved frame with the caption', () => existsSync(saved) && readPng(readFileSync(saved)), 30_000);
+  const stage = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  })()`);
+  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...stage, scale: 1 } });
+  const screen = readPng(Buffer.from(shot.data, 'base64'));
+  // The heard word's yellow, counted over the caption's band around the middle.
+  const yellow = (png) => {
+    let count = 0;
+    for (let i = 0; i < 120; i += 1) for (let j = 0; j < 30; j += 1) {
+      const p = png.at(0.35 + (0.3 * i) / 120, 0.8 + (0.1 * j) / 30);
+      if (p.r > 200 && p.g > 160 && p.b < 90) count += 1;
+    }
+    return count;
+  };
+  const counts = { screen: yellow(screen), frame: yellow(frame) };
+  assert.ok(counts.screen > 20 && counts.frame > counts.screen / 2 && counts.frame < counts.screen * 2, JSON.stringify(counts));
 });
 
 /** `read` over every live object of the page whose prototype `prototype` names, from the page's heap. */

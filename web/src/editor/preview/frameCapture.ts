@@ -275,6 +275,14 @@ function stackingOrder<T extends HTMLElement>(viewport: HTMLElement, elements: I
     .map(({ element }) => element);
 }
 
+/**
+ * A layer drawn from the page's own layout rather than from a picture element (the captions) gives
+ * a saved frame its picture this way: drawn for a frame of width × height pixels, full width, from
+ * `top` down. Keyed by the layer's element while it is on the page.
+ */
+export type FramePicture = (width: number, height: number) => Promise<{ image: CanvasImageSource; top: number } | null>;
+export const framePictures = new WeakMap<Element, FramePicture>();
+
 /** The picture of the preview's viewport in the given format, or null when nothing shows. */
 export async function captureFrame(viewport: HTMLElement | null, format: FrameFormat): Promise<Blob | null> {
   if (!viewport) return null;
@@ -297,6 +305,15 @@ export async function captureFrame(viewport: HTMLElement | null, format: FrameFo
     } else if (!isShown(element, viewport)) continue;
     else if (element.classList.contains('videoGroupDip')) dipBelow(context, opacityOf(element, viewport));
     else gradeBelow(context, element);
+  }
+  // Above every track, as on the screen.
+  for (const layer of viewport.querySelectorAll<HTMLElement>('.videoCaptionLayer')) {
+    const picture = framePictures.get(layer);
+    if (!picture || !isShown(layer, viewport)) continue;
+    const drawnPicture = await picture(canvas.width, canvas.height);
+    if (!drawnPicture) continue;
+    context.drawImage(drawnPicture.image, 0, drawnPicture.top);
+    drawn = true;
   }
   if (!drawn) return null;
   return new Promise((resolve) => canvas.toBlob(resolve, FRAME_MIME[format], format === 'jpg' ? JPEG_QUALITY : undefined));
