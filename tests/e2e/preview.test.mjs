@@ -25,7 +25,7 @@
 // picture is resized from its edge handle, a move snaps its edge onto the frame's with a guide drawn
 // while it runs, and the canvas menu moves a text to the free track above and says why the one
 // below is taken. The selected blur clip's region is moved on the canvas and resized from a corner.
-// A saved frame carries the caption the screen shows. A group that holds a storyline clip fades through black over its tracks (not over a track above
+// A whip moves and mixes its pair, and a light leak lights it, as the export does. A saved frame carries the caption the screen shows. A group that holds a storyline clip fades through black over its tracks (not over a track above
 // them) and plays at its volume, on the screen and in a saved frame. A text grouped with a picture
 // is moved and faded by the group's look, and the canvas boxes and hits it where the group moved it.
 // While the left panel is dragged wider the frame keeps its size, and it fits the narrower preview
@@ -234,6 +234,26 @@ before(async () => {
         { id: 'blue', sourcePath: blue, proxyPath: blue, info },
       ],
       clips: [clip('p1', 'red', { transition: { kind: 'push', duration: 2, ease: 'linear', partnerClipId: 'p2' } }), clip('p2', 'blue')],
+      output: { width: 1280, height: 720 },
+    },
+  });
+  // A linear two-second whip to the left from the red clip into the blue one, 3 s to 5 s, and a light leak
+  // back into red from 7 s to 9 s.
+  writeProjectFile(projectsDir, {
+    id: 'whip',
+    name: 'Whip',
+    updatedAt: 1_290_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+      ],
+      clips: [
+        clip('h1', 'red', { transition: { kind: 'whip', duration: 2, ease: 'linear', partnerClipId: 'h2' } }),
+        clip('h2', 'blue', { transition: { kind: 'lightLeak', duration: 2, partnerClipId: 'h3' } }),
+        clip('h3', 'red'),
+      ],
       output: { width: 1280, height: 720 },
     },
   });
@@ -1014,6 +1034,25 @@ test('slides a push from the red clip into the blue one as the export does, at a
   assert.ok(isRed(frame.at(0.6, 0.5)) && isBlue(frame.at(0.9, 0.5)), JSON.stringify([frame.at(0.6, 0.5), frame.at(0.9, 0.5)]));
   await sides(4.5, 'three quarters into the push: red in the first quarter, blue after it', { at: 0.1, ok: isRed }, { at: 0.4, ok: isBlue });
   await sides(6, 'the blue clip alone after the push', { at: 0.1, ok: isBlue }, { at: 0.9, ok: isBlue });
+});
+
+test('whips from the red clip into the blue one by the export’s motion (all red a quarter in, mixed half way, all blue three quarters in) and lights a light leak’s spot', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Whip');
+  await waitFor('the preview with the whip edit', async () => (await state()).max === 12, 30_000);
+  // A dissolve would already show a quarter of the blue here, and a quarter of the red still at 4.5 s.
+  await pixelAt(3.5, 'only the red clip, grown, a quarter in', (p) => p.r > 200 && p.b < 20);
+  await pixelAt(4, 'the two mixed half way', (p) => within(p.r, 90, 165) && within(p.b, 90, 165));
+  await pixelAt(4.5, 'only the blue clip three quarters in', (p) => p.b > 200 && p.r < 20);
+  // Half way into the light leak back to red its orange spot, screened over the mixed pair, lights the middle.
+  await seekTo(8);
+  let lit;
+  await waitFor('the light leak’s spot', async () => {
+    lit = { time: (await state()).time, spot: await stagePixel(0.5, 0.35) };
+    return lit.time === 8 && lit.spot.r > 200 && within(lit.spot.g, 60, 200) && lit.spot.b > 90;
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message}; last reading ${JSON.stringify(lit)}`);
+  });
 });
 
 test('draws colour-grade, blur, keyed and blurred-background clips as the export makes them', async () => {

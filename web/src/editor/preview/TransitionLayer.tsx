@@ -1,9 +1,10 @@
 // The held frame of a storyline transition's other clip, laid over the storyline picture with the
 // weight, the wipe edge or the push's place and the zoom's scale the transition gives it at the
-// playhead, in that clip's own look.
+// playhead, in that clip's own look. A light leak's two spots are screened over the pair.
 
 import { useLayoutEffect, useRef } from 'react';
 import { normalizeTransform } from '../../project/model/clipLook';
+import { LIGHT_SPOTS } from '../../project/model/transitionMotion';
 import type { ProjectClip } from '../../project/model/clips';
 import { propertyValueAt } from '../clip_ops/appearance';
 import { writeLook } from './lookWriters';
@@ -38,6 +39,14 @@ function Held({ held, url, shown }: { held: HeldFrame; url: string; shown: boole
   );
 }
 
+/** A light spot's screened gradient: its colour at the leak's strength at its centre, none at its edge. */
+function spotBackground(spot: (typeof LIGHT_SPOTS)[number], light: { strength: number; x: number }) {
+  const [r, g, b] = spot.colour.map((c) => Math.round(c * 255));
+  const alpha = Math.round(light.strength * spot.gain * 1e4) / 1e4;
+  const at = (v: number) => `${Math.round(v * 1e4) / 100}%`;
+  return `radial-gradient(ellipse ${at(spot.rx)} ${at(spot.ry)} at ${at(light.x + spot.offsetX)} ${at(spot.y)}, rgba(${r}, ${g}, ${b}, ${alpha}) 0%, rgba(${r}, ${g}, ${b}, 0) 100%)`;
+}
+
 export interface TransitionLayerProps {
   overlay: TransitionOverlay | null;
   urlFor(sourceId: string): string | null;
@@ -53,11 +62,18 @@ export function TransitionLayer({ overlay, urlFor, zIndex, move }: TransitionLay
     const url = urlFor(held.segment.sourceId);
     return url ? [{ side, held, url }] : [];
   });
+  const { light } = overlay;
   return (
-    <div className="videoLiftedLayers videoTransitionLayers" style={{ zIndex, opacity: overlay.opacity, clipPath: overlay.clip || undefined, transform: [move, overlay.heldTransform].filter(Boolean).join(' ') || undefined }}>
-      {sides.map(({ side, held, url }) => (
-        <Held key={side} held={held} url={url} shown={side === overlay.shown} />
-      ))}
-    </div>
+    <>
+      <div className="videoLiftedLayers videoTransitionLayers" style={{ zIndex, opacity: overlay.opacity, clipPath: overlay.clip || undefined, transform: [move, overlay.heldTransform].filter(Boolean).join(' ') || undefined }}>
+        {sides.map(({ side, held, url }) => (
+          <Held key={side} held={held} url={url} shown={side === overlay.shown} />
+        ))}
+      </div>
+      {light &&
+        LIGHT_SPOTS.map((spot, i) => (
+          <div key={i} className="videoTransitionLight" aria-hidden="true" style={{ zIndex, transform: move || undefined, background: spotBackground(spot, light) }} />
+        ))}
+    </>
   );
 }

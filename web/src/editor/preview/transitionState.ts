@@ -6,9 +6,11 @@
 // they blend for a zoom. The storyline element always plays the clip whose stretch it is, so the
 // preview only has to lay the other clip's held frame over it (the incoming first frame at weight r
 // before the cut, the outgoing last frame at 1 − r after it, or the part of the frame the wipe gives
-// that clip) and, for a push or a zoom, move or scale each picture as the export does.
+// that clip) and, for a push or a zoom, move or scale each picture as the export does. A whip, blur
+// or light leak moves, mixes and lights the pair by the export's own motion model.
 
 import { easeCubic } from '../../project/model/clipLook';
+import { transitionMotion, type Motion, type MotionKind } from '../../project/model/transitionMotion';
 import type { TimelineSegment } from '../../project/model/timeline';
 import type { FittedEdge, FittedTransition, TransitionDirection } from '../../project/model/transitions';
 
@@ -41,6 +43,19 @@ export interface TransitionOverlay<S extends TransitionSpan = TimelineSegment> {
   /** The CSS transforms of the held picture and of the storyline picture: "" where neither moves. */
   heldTransform: string;
   liveTransform: string;
+  /** A light leak's spots: their strength and horizontal place (0..1); null for none. */
+  light: { strength: number; x: number } | null;
+}
+
+const isMotionKind = (kind: FittedTransition['kind']): kind is MotionKind => kind === 'whip' || kind === 'blur' || kind === 'lightLeak';
+
+/** A side's shift and scale about the frame centre as a CSS transform, "" for none. */
+function motionTransform(m: Motion<number>): string {
+  const round = (v: number) => Math.round(v * 1e4) / 1e4;
+  const parts = [];
+  if (Math.abs(m.x) > 1e-6 || Math.abs(m.y) > 1e-6) parts.push(`translate(${percent(m.x)}, ${percent(m.y)})`);
+  if (Math.abs(m.scale - 1) > 1e-6) parts.push(`scale(${round(m.scale)})`);
+  return parts.join(' ');
 }
 
 const percent = (v: number) => `${Math.round(v * 1e4) / 100}%`;
@@ -101,10 +116,22 @@ export function transitionOverlayAt<S extends TransitionSpan>(segments: readonly
     const warming = t < transition.start;
     const wipe = transition.kind === 'wipe';
     const push = transition.kind === 'push';
-    const opacity = warming ? 0 : wipe || push ? 1 : incoming ? r : 1 - r;
+    const kind = transition.kind;
+    // The incoming side's motion carries the mix and the light of the blended pair.
+    const motion = !warming && isMotionKind(kind) ? { a: transitionMotion(kind, r, false, transition.direction), b: transitionMotion(kind, r, true, transition.direction) } : null;
+    const mix = motion ? motion.b.mix : r;
+    const opacity = warming ? 0 : wipe || push ? 1 : incoming ? mix : 1 - mix;
     const clip = wipe && !warming ? wipeClip(transition.direction, r, incoming) : '';
     const liveClip = wipe && !warming ? wipeClip(transition.direction, r, !incoming) : '';
-    const moves = warming ? null : push ? pushTransforms(transition.direction, r) : transition.kind === 'zoom' ? zoomTransforms(transition.direction, r) : null;
+    const moves = warming
+      ? null
+      : push
+        ? pushTransforms(transition.direction, r)
+        : kind === 'zoom'
+          ? zoomTransforms(transition.direction, r)
+          : motion
+            ? { a: motionTransform(motion.a), b: motionTransform(motion.b) }
+            : null;
     const frame = 1 / (transition.fromFrameRate && transition.fromFrameRate > 0 ? transition.fromFrameRate : 30);
     return {
       incoming: { segment: to, sourceTime: to.sourceIn, lookTime: to.timelineIn },
@@ -115,6 +142,7 @@ export function transitionOverlayAt<S extends TransitionSpan>(segments: readonly
       liveClip,
       heldTransform: moves ? (incoming ? moves.b : moves.a) : '',
       liveTransform: moves ? (incoming ? moves.a : moves.b) : '',
+      light: motion && motion.b.light > 1e-6 ? { strength: motion.b.light, x: motion.b.lightX } : null,
     };
   }
   return null;
