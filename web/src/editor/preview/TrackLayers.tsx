@@ -169,7 +169,7 @@ export function trackLayerStyles(clip: LiftedClip, t: number, zIndex: number, { 
     frame: {
       zIndex,
       transform: frameTransform || undefined,
-      // An edge and a transition's wipe never run on one side of a picture at once.
+      // A box takes one clip path: where a wipe edge runs inside a track's wipe, the track's wins.
       clipPath: transition?.clip || edge?.clip || undefined,
       opacity: opacity < 1 ? Math.round(opacity * 1000) / 1000 : undefined,
     },
