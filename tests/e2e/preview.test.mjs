@@ -25,7 +25,7 @@
 // picture is resized from its edge handle, a move snaps its edge onto the frame's with a guide drawn
 // while it runs, and the canvas menu moves a text to the free track above and says why the one
 // below is taken. The selected blur clip's region is moved on the canvas and resized from a corner.
-// A whip moves and mixes its pair, and a light leak lights it, as the export does. A saved frame carries the caption the screen shows. A group that holds a storyline clip fades through black over its tracks (not over a track above
+// A whip moves and mixes its pair, and a light leak lights it (on the screen and in a saved frame), as the export does. A saved frame carries the caption the screen shows. A group that holds a storyline clip fades through black over its tracks (not over a track above
 // them) and plays at its volume, on the screen and in a saved frame. A text grouped with a picture
 // is moved and faded by the group's look, and the canvas boxes and hits it where the group moved it.
 // While the left panel is dragged wider the frame keeps its size, and it fits the narrower preview
@@ -1053,6 +1053,12 @@ test('whips from the red clip into the blue one by the export’s motion (all re
   }, 15_000).catch((error) => {
     throw new Error(`${error.message}; last reading ${JSON.stringify(lit)}`);
   });
+  // A frame saved here is lit where the screen is.
+  const saved = path.join(framesDir, 'Whip-frame-00m08-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const frame = await waitFor('the saved frame inside the light leak', () => existsSync(saved) && readPng(readFileSync(saved)), 30_000);
+  const spot = frame.at(0.5, 0.35);
+  assert.ok(['r', 'g', 'b'].every((c) => Math.abs(spot[c] - lit.spot[c]) <= 25), JSON.stringify({ spot, screen: lit.spot }));
 });
 
 test('draws colour-grade, blur, keyed and blurred-background clips as the export makes them', async () => {
