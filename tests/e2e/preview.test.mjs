@@ -25,14 +25,15 @@
 // picture is resized from its edge handle, a move snaps its edge onto the frame's with a guide drawn
 // while it runs, and the canvas menu moves a text to the free track above and says why the one
 // below is taken. The selected blur clip's region is moved on the canvas and resized from a corner.
-// A group that holds a storyline clip fades through black over its tracks (not over a track above
+// A whip moves and mixes its pair, and a light leak lights it (on the screen and in a saved frame), as the export does. A saved frame carries the caption the screen shows. A group that holds a storyline clip fades through black over its tracks (not over a track above
 // them) and plays at its volume, on the screen and in a saved frame. A text grouped with a picture
 // is moved and faded by the group's look, and the canvas boxes and hits it where the group moved it.
 // The preview card is as wide as the picture at its height needs, within its column: through folded
 // panels, a taller timeline and a smaller window. While the left panel is dragged wider the frame
 // keeps its size, and it fits the narrower preview once the drag ends; the bar is then too narrow for the zoom button, whose steps the More menu
 // offers beside the frame export and the project canvas. A clip's own wipe entrance and dissolve exit show on the
-// picture. The Fullscreen button shows the preview panel over the whole screen without the editing
+// picture, and so do the wipe entrance of a moved and scaled clip on the track above, on the screen and in a saved frame,
+// and a wipe between two clips of that track. The Fullscreen button shows the preview panel over the whole screen without the editing
 // overlay; its controls step aside while the pointer rests and come back when it moves; Escape leaves.
 // An edit whose only clip lies on the track above saves its frame too.
 
@@ -238,6 +239,26 @@ before(async () => {
       output: { width: 1280, height: 720 },
     },
   });
+  // A linear two-second whip to the left from the red clip into the blue one, 3 s to 5 s, and a light leak
+  // back into red from 7 s to 9 s.
+  writeProjectFile(projectsDir, {
+    id: 'whip',
+    name: 'Whip',
+    updatedAt: 1_290_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+      ],
+      clips: [
+        clip('h1', 'red', { transition: { kind: 'whip', duration: 2, ease: 'linear', partnerClipId: 'h2' } }),
+        clip('h2', 'blue', { transition: { kind: 'lightLeak', duration: 2, partnerClipId: 'h3' } }),
+        clip('h3', 'red'),
+      ],
+      output: { width: 1280, height: 720 },
+    },
+  });
   // Effects, two seconds each: a grey clip under a colour grade, a sharp white-and-black edge under a
   // blur region in the middle, a red clip under a keyed green one, a portrait yellow clip with a
   // blurred background, a keyed green clip on the storyline itself, and a grey ramp under a mosaic.
@@ -330,15 +351,27 @@ before(async () => {
       output: { width: 1280, height: 720 },
     },
   });
-  // A red clip that wipes in from the left edge to the right over two seconds and dissolves out over the last two.
+  // A red clip that wipes in from the left edge to the right over two seconds and dissolves out over the last two,
+  // and above it for its first two seconds a blue picture at half size in the lower right quarter that wipes
+  // in the same way at an even pace; then in the lower left quarter a blue picture that wipes into a green
+  // one over a second at the third second.
   writeProjectFile(projectsDir, {
     id: 'entrances',
     name: 'Entrances',
     updatedAt: 1_030_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [{ id: 'red', sourcePath: red, proxyPath: red, info }],
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+        { id: 'green', sourcePath: green, proxyPath: green, info },
+      ],
       clips: [clip('e1', 'red', { edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 2 }, out: { kind: 'dissolve', duration: 2 } } })],
+      liftedClips: [
+        clip('e2', 'blue', { out: 2, connectStartSec: 0, videoTrack: 1, transform: { x: 25, y: 30, scale: 50 }, edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 2, ease: 'linear' } } }),
+        clip('e3', 'blue', { out: 1, connectStartSec: 2, videoTrack: 1, transform: { x: -25, y: 30, scale: 50 }, transition: { kind: 'wipe', direction: 'right', duration: 1, ease: 'linear', partnerClipId: 'e4' } }),
+        clip('e4', 'green', { out: 1, connectStartSec: 3, videoTrack: 1, transform: { x: -25, y: 30, scale: 50 } }),
+      ],
       output: { width: 1280, height: 720 },
     },
   });
@@ -883,6 +916,30 @@ test('draws the captions of the kept words over the picture as the edit plays', 
   // 72/1080 of the picture's shorter side.
   assert.ok(Math.abs(sample.centre - 0.85) < 0.02, String(sample.centre));
   assert.ok(Math.abs(sample.fontPx - (72 * sample.stageShort) / 1080) < 0.5, JSON.stringify(sample));
+
+  // A frame saved while "one" is heard carries its caption, highlighted, where the screen shows it.
+  await seekTo(0.4);
+  await waitFor('"one" heard at 0.4 s', async () => (await page.evaluate(`(${READ_CAPTION})()`))?.heard === 'one');
+  const saved = path.join(framesDir, 'Cut words-frame-00m00-40s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const frame = await waitFor('the saved frame with the caption', () => existsSync(saved) && readPng(readFileSync(saved)), 30_000);
+  const stage = await page.evaluate(`(() => {
+    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  })()`);
+  const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...stage, scale: 1 } });
+  const screen = readPng(Buffer.from(shot.data, 'base64'));
+  // The heard word's yellow, counted over the caption's band around the middle.
+  const yellow = (png) => {
+    let count = 0;
+    for (let i = 0; i < 120; i += 1) for (let j = 0; j < 30; j += 1) {
+      const p = png.at(0.35 + (0.3 * i) / 120, 0.8 + (0.1 * j) / 30);
+      if (p.r > 200 && p.g > 160 && p.b < 90) count += 1;
+    }
+    return count;
+  };
+  const counts = { screen: yellow(screen), frame: yellow(frame) };
+  assert.ok(counts.screen > 20 && counts.frame > counts.screen / 2 && counts.frame < counts.screen * 2, JSON.stringify(counts));
 });
 
 /** `read` over every live object of the page whose prototype `prototype` names, from the page's heap. */
@@ -992,6 +1049,31 @@ test('slides a push from the red clip into the blue one as the export does, at a
   assert.ok(isRed(frame.at(0.6, 0.5)) && isBlue(frame.at(0.9, 0.5)), JSON.stringify([frame.at(0.6, 0.5), frame.at(0.9, 0.5)]));
   await sides(4.5, 'three quarters into the push: red in the first quarter, blue after it', { at: 0.1, ok: isRed }, { at: 0.4, ok: isBlue });
   await sides(6, 'the blue clip alone after the push', { at: 0.1, ok: isBlue }, { at: 0.9, ok: isBlue });
+});
+
+test('whips from the red clip into the blue one by the export’s motion (all red a quarter in, mixed half way, all blue three quarters in) and lights a light leak’s spot', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Whip');
+  await waitFor('the preview with the whip edit', async () => (await state()).max === 12, 30_000);
+  // A dissolve would already show a quarter of the blue here, and a quarter of the red still at 4.5 s.
+  await pixelAt(3.5, 'only the red clip, grown, a quarter in', (p) => p.r > 200 && p.b < 20);
+  await pixelAt(4, 'the two mixed half way', (p) => within(p.r, 90, 165) && within(p.b, 90, 165));
+  await pixelAt(4.5, 'only the blue clip three quarters in', (p) => p.b > 200 && p.r < 20);
+  // Half way into the light leak back to red its orange spot, screened over the mixed pair, lights the middle.
+  await seekTo(8);
+  let lit;
+  await waitFor('the light leak’s spot', async () => {
+    lit = { time: (await state()).time, spot: await stagePixel(0.5, 0.35) };
+    return lit.time === 8 && lit.spot.r > 200 && within(lit.spot.g, 60, 200) && lit.spot.b > 90;
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message}; last reading ${JSON.stringify(lit)}`);
+  });
+  // A frame saved here is lit where the screen is.
+  const saved = path.join(framesDir, 'Whip-frame-00m08-00s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const frame = await waitFor('the saved frame inside the light leak', () => existsSync(saved) && readPng(readFileSync(saved)), 30_000);
+  const spot = frame.at(0.5, 0.35);
+  assert.ok(['r', 'g', 'b'].every((c) => Math.abs(spot[c] - lit.spot[c]) <= 25), JSON.stringify({ spot, screen: lit.spot }));
 });
 
 test('draws colour-grade, blur, keyed and blurred-background clips as the export makes them', async () => {
@@ -1338,10 +1420,38 @@ test('shows a clip’s own entrance and exit on the picture, as the export draws
   // Half-way into the wipe the picture shows on its left side only.
   await pixelAt(1, 'the wiped-in side red', () => true);
   await waitFor('the wipe at one second', async () => isRed(await stagePixel(0.1, 0.5)) && isBlack(await stagePixel(0.95, 0.5)));
+  // Three quarters into the blue picture's wipe its edge stands at three quarters of the frame (not of the
+  // picture, which spans the right half): blue up to it, the red storyline past it.
+  const kinds = { red: isRed, blue: isBlue, black: isBlack };
+  const kindOf = (p) => Object.keys(kinds).find((k) => kinds[k](p)) ?? JSON.stringify(p);
+  const probes = [[0.6, 0.8, 'blue'], [0.7, 0.8, 'blue'], [0.85, 0.8, 'red'], [0.3, 0.8, 'red'], [0.6, 0.3, 'red']];
+  await seekTo(1.5);
+  let screen;
+  await waitFor('the upper clip three quarters wiped in', async () => {
+    screen = { time: (await state()).time, kinds: [] };
+    for (const [x, y] of probes) screen.kinds.push(kindOf(await stagePixel(x, y)));
+    return screen.time === 1.5 && screen.kinds.every((k, i) => k === probes[i][2]);
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message}; last reading ${JSON.stringify(screen)}`);
+  });
+  // A frame saved here shows both wipes where the screen does.
+  const saved = path.join(framesDir, 'Entrances-frame-00m01-50s.png');
+  await press('Export frame', '.lq-transport-frame', 'Export frame');
+  const frame = await waitFor('the saved frame inside the wipe', () => existsSync(saved) && readPng(readFileSync(saved)), 30_000);
+  assert.deepEqual(probes.map(([x, y]) => kindOf(frame.at(x, y))), screen.kinds);
   // Past the entrance the whole picture shows; half-way out it is at half its red.
   await pixelAt(1.8, 'the clip fully in', (p) => isRed(p));
   assert.ok(isRed(await stagePixel(0.95, 0.5)));
   await pixelAt(3, 'the clip half dissolved out', (p) => within(p.r, 100, 160) && p.g < 30 && p.b < 30);
+  // A fifth into the wipe between the two pictures of the track the green one shows on the frame's first fifth.
+  await seekTo(2.7);
+  let track;
+  await waitFor('the track’s wipe a fifth in', async () => {
+    track = { time: (await state()).time, left: await stagePixel(0.1, 0.8), right: await stagePixel(0.3, 0.8) };
+    return track.time === 2.7 && isGreen(track.left) && isBlue(track.right);
+  }, 15_000).catch((error) => {
+    throw new Error(`${error.message}; last reading ${JSON.stringify(track)}`);
+  });
 });
 
 test('shows the preview full screen from its button, steps the controls aside once the pointer rests, and leaves on Escape', async () => {

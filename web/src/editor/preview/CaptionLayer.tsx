@@ -1,12 +1,14 @@
 // The captions layer above every track: the cue at the playhead laid out as the export's caption
 // pictures lay it out (the same band, font size, rows, box and outline), so that what the user sees
-// while editing is what the exported video burns in.
+// while editing is what the exported video burns in. A saved frame draws the export's own caption
+// picture of the same cue and word.
 
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import type { CaptionStyle } from '../../project/model/captionSettings';
-import { captionBand, captionFont, captionLines, shadowLayers, withAlpha } from '../render/textPictures';
+import { captionBand, captionFont, captionLines, renderCaptionPicture, shadowLayers, withAlpha } from '../render/textPictures';
 import { loadCustomFont } from '../text/customFonts';
 import type { ShownCaption } from './captionState';
+import { framePictures } from './frameCapture';
 
 interface CaptionLayerProps {
   caption: ShownCaption | null;
@@ -47,11 +49,28 @@ function Rows({ rows, word, highlight }: { rows: string[][]; word: number; highl
   );
 }
 
+/** The caption as the export burns it into a frame of width × height pixels. */
+async function captionPicture(caption: ShownCaption, style: CaptionStyle, width: number, height: number) {
+  const lines = captionLines(caption.cue).length;
+  const bytes = await renderCaptionPicture(caption.cue, caption.word, style, width, height, lines);
+  const image = await createImageBitmap(new Blob([bytes as BlobPart], { type: 'image/png' }));
+  return { image, top: captionBand(style, Math.max(2, Math.round(width)), Math.max(2, Math.round(height)), lines).bandTop };
+}
+
 export function CaptionLayer({ caption, style, frame }: CaptionLayerProps) {
   const customFont = style.customFont;
   useEffect(() => {
     if (customFont) loadCustomFont(customFont).catch(() => console.warn('[captions] custom font load failed'));
   }, [customFont]);
+  const layer = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const element = layer.current;
+    if (!element || !caption) return;
+    framePictures.set(element, (width, height) => captionPicture(caption, style, width, height));
+    return () => {
+      framePictures.delete(element);
+    };
+  }, [caption, style]);
   if (!caption || caption.cue.words.length === 0 || !(frame.width > 0 && frame.height > 0)) return null;
   const rows = captionLines(caption.cue);
   const band = captionBand(style, frame.width, frame.height, rows.length);
@@ -60,7 +79,7 @@ export function CaptionLayer({ caption, style, frame }: CaptionLayerProps) {
   // The export casts the shadow from the outlined glyphs, so it goes on the lowest copy of the rows.
   const shadow = captionTextShadow(style, band.fontPx);
   return (
-    <div className="videoCaptionLayer">
+    <div className="videoCaptionLayer" ref={layer}>
       <span
         className="videoCaption"
         style={{

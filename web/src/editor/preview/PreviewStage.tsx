@@ -35,7 +35,7 @@ import { SpotlightLayer } from './SpotlightLayer';
 import { storylineOf, type Storyline } from './storyline';
 import { TextLayer, textClipsAt } from './TextLayer';
 import { FollowerAudio, TrackLayers, trackPiecesAt } from './TrackLayers';
-import { soundPiecesAt } from './trackLook';
+import { soundPiecesAt, trackTransitionSpans, trackTransitionsAt } from './trackLook';
 import { TransitionLayer } from './TransitionLayer';
 import { edgeLookAt, transitionOverlayAt } from './transitionState';
 import { usePlaybackEngine, type Engine, type PictureState } from './usePlaybackEngine';
@@ -208,6 +208,8 @@ export function usePreviewStage(input: StageInput): Stage {
   };
   const below = (track: number) => belowTrack === undefined || track < belowTrack;
   const pieces = trackPiecesAt(liftedClips, byId, time).filter((p) => below(p.track));
+  const transitionSpans = useMemo(() => trackTransitionSpans(liftedClips, byId), [liftedClips, byId]);
+  const trackTransitions = trackTransitionsAt(transitionSpans, time).filter((t) => below(t.track));
   const dips = groupDipsAt(clocks, trackPictures, time).filter((dip) => below(dip.track));
   const separate = useMemo(() => separateSounds(liftedClips, sources), [liftedClips, sources]);
   const heard = useMemo(() => new Set(still ? [] : separate.map((s) => s.clip.id)), [separate, still]);
@@ -245,6 +247,7 @@ export function usePreviewStage(input: StageInput): Stage {
   const layers = (track: 'below' | 'above') => (
     <TrackLayers
       pieces={pieces.filter((p) => (p.track < 0) === (track === 'below'))}
+      transitions={trackTransitions.filter((t) => (t.track < 0) === (track === 'below'))}
       urlFor={followerUrl}
       playing={engine.playing}
       muted={muteAll}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LiftedClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
-import { drifted, trackPiecesAt } from './TrackLayers';
+import { drifted, trackLayerStyles, trackPiecesAt, type LayerLook } from './TrackLayers';
 
 const source = (id: string, info: Partial<ProjectSource['info']>): ProjectSource => ({
   id,
@@ -62,5 +62,48 @@ describe('followers', () => {
     [0.01, false, false],
   ])('%s s off while playing=%s is corrected: %s', (off, playing, expected) => {
     expect(drifted(5 + off, 5, playing)).toBe(expected);
+  });
+});
+
+describe('a track layer’s own entrance and exit on a moved and halved picture', () => {
+  // A 4 s clip from 1 s, moved a quarter of the frame right and shown at half size; linear eases
+  // keep the progress readable: 2 s into a 2 s entrance is half way, and so on.
+  const pose = { x: 25, y: 0, scale: 50 };
+  const still: LayerLook = { move: '', pose, group: { move: '', opacity: 1 } };
+  const edged = (side: 'in' | 'out', kind: string, direction?: string, extra: Partial<LiftedClip> = {}) =>
+    lifted('l', 'v', 1, 1, { in: 0, out: 4, transform: pose, edgeTransitions: { [side]: { kind, duration: 2, ease: 'linear', ...(direction ? { direction } : {}) } }, ...extra });
+  type Frame = { transform?: string; clipPath?: string; opacity?: number };
+  it.each<[string, LiftedClip, number, Frame]>([
+    // The wipe's edge lies on the frame, where the export's mask is: half the frame, not half the picture.
+    ['a wipe in to the right half way', edged('in', 'wipe', 'right'), 2, { clipPath: 'inset(0 50% 0 0)' }],
+    ['a wipe in from the top a quarter in', edged('in', 'wipe', 'down'), 1.5, { clipPath: 'inset(0 0 75% 0)' }],
+    // An exit wipes the mirrored way: a left wipe leaves the frame's left part last.
+    ['a left wipe out three quarters through', edged('out', 'wipe', 'left'), 4.5, { clipPath: 'inset(0 75% 0 0)' }],
+    ['a push in to the right half way', edged('in', 'push', 'right'), 2, { transform: 'translateX(-50%)' }],
+    ['a push out upwards three quarters through', edged('out', 'push', 'up'), 4.5, { transform: 'translateY(-75%)' }],
+    ['a zoom in half way', edged('in', 'zoom'), 2, { transform: 'scale(0.9)', opacity: 0.5 }],
+    ['a zoom out of the "out" kind three quarters through', edged('out', 'zoom', 'out'), 4.5, { transform: 'scale(0.85)', opacity: 0.25 }],
+    ['a dissolve in a quarter in', edged('in', 'dissolve'), 1.5, { opacity: 0.25 }],
+    ['a blur out half way fades as one', edged('out', 'blur'), 4, { opacity: 0.5 }],
+    ['past the entrance', edged('in', 'wipe', 'right'), 3.5, {}],
+    // The export fits an edge after the clip's own fade: a fade in takes the entrance's place.
+    ['an entrance under a fade in', edged('in', 'wipe', 'right', { fadeInSec: 0.5 }), 2, {}],
+    ['a grouped clip, whose group looks after it', edged('in', 'push', 'right', { linkGroupId: 'g' }), 2, {}],
+    // Two 3 s edges on a 4 s clip are cut to 2 s each.
+    ['an entrance shortened to fit', lifted('l', 'v', 1, 1, { in: 0, out: 4, transform: pose, edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 3, ease: 'linear' }, out: { kind: 'dissolve', duration: 3 } } }), 2, { clipPath: 'inset(0 50% 0 0)' }],
+  ])('%s', (_name, clip, t, frame) => {
+    const styles = trackLayerStyles(clip, t, 3, still);
+    expect({ transform: styles.frame.transform, clipPath: styles.frame.clipPath, opacity: styles.frame.opacity }).toEqual({ transform: undefined, clipPath: undefined, opacity: undefined, ...frame });
+    expect(styles.frame.zIndex).toBe(3);
+    // The picture keeps its own pose inside the box, whatever the edge does.
+    expect(styles.picture.transform).toBe('translate(25%, 0%) scale(0.5)');
+  });
+
+  it('slides the picture inside the frame moves of the effects above it, and fades it apart from its own fade', () => {
+    const clip = edged('in', 'push', 'left', { fadeOutSec: 1, opacity: 50 });
+    const styles = trackLayerStyles(clip, 1.5, 1, { move: 'translate(-10%, 0%) scale(2)', pose, group: { move: '', opacity: 1 } });
+    // The effect's move is outermost, as the export moves the composed frame after laying the clip.
+    expect(styles.frame.transform).toBe('translate(-10%, 0%) scale(2) translateX(75%)');
+    expect(styles.picture.opacity).toBe(0.5);
   });
 });

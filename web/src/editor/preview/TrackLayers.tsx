@@ -1,8 +1,13 @@
 // The clips of the upper (and lower) video tracks at the playhead, drawn above (or below) the
 // storyline picture in track order. Their videos follow the playhead: they play while playback
-// runs and are put back on time when they drift.
+// runs and are put back on time when they drift. Each clip lies in a full-frame box that carries
+// what the export does to the clip's placed picture as a whole: the frame moves of the effects
+// above its track and its own entrance or exit, whose wipe edge is measured on the frame (not on
+// the moved and scaled picture) and whose slide or scale moves the picture with its pose. Where two
+// pictures of a track transition into each other, the live one plays and the other's held frame lies
+// over it in a box of its own, as over the storyline.
 
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, type CSSProperties } from 'react';
 import { clipRate } from '../../project/model/clipLook';
 import { isEffectClip, isTextClip, type LiftedClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
@@ -16,7 +21,7 @@ import { BlurBackdropLayer } from './BlurBackdropLayer';
 import { colourFilterUrl, flipTransform } from './lookWriters';
 import { poseTransform } from './overlayModel';
 import { cropAt, withGain, type PieceSound } from './pieceLook';
-import { liftedPictureAt, liftedSoundAt } from './trackLook';
+import { liftedEdgeAt, liftedPictureAt, liftedSoundAt, type TrackTransition } from './trackLook';
 
 export const DRIFT_PLAYING = 0.12;
 export const DRIFT_PAUSED = 0.02;
@@ -128,6 +133,8 @@ export interface TrackLayersProps {
   poseFor?: (clipId: string, pose: { x: number; y: number; scale: number }) => { x: number; y: number; scale: number };
   /** The move, opacity (0..1) and sound gain of the clip's group look. */
   groupFor?: (clip: LiftedClip) => { move: string; opacity: number; gain: number };
+  /** The transitions between pictures of one track at the playhead. */
+  transitions?: readonly TrackTransition[];
 }
 
 /** A track layer's keyed picture is the element just before its key's canvas. */
@@ -141,7 +148,63 @@ function backdropSource(canvas: HTMLCanvasElement): BackdropPicture['source'] | 
   return picture instanceof HTMLVideoElement || picture instanceof HTMLImageElement ? picture : null;
 }
 
-export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, time, moveFor, poseFor, groupFor }: TrackLayersProps) {
+export interface LayerLook {
+  /** The frame moves of the effect clips above its track, as a CSS transform. */
+  move: string;
+  pose: { x: number; y: number; scale: number };
+  /** The move and opacity (0..1) of the clip's group look. */
+  group: { move: string; opacity: number };
+  /** What a transition with the next or previous picture of its track does to the whole box. */
+  transition?: { transform: string; clip: string; opacity: number };
+}
+
+/** The styles of a track layer's full-frame box and of its picture at editor time t. */
+export function trackLayerStyles(clip: LiftedClip, t: number, zIndex: number, { move, pose, group, transition }: LayerLook): { frame: CSSProperties; picture: CSSProperties } {
+  const look = liftedPictureAt(clip, t);
+  const edge = liftedEdgeAt(clip, t);
+  const fade = look.fade * group.opacity;
+  const frameTransform = [move, transition?.transform, edge?.transform].filter(Boolean).join(' ');
+  const opacity = (edge?.opacity ?? 1) * (transition?.opacity ?? 1);
+  return {
+    frame: {
+      zIndex,
+      transform: frameTransform || undefined,
+      // A box takes one clip path: where a wipe edge runs inside a track's wipe, the track's wins.
+      clipPath: transition?.clip || edge?.clip || undefined,
+      opacity: opacity < 1 ? Math.round(opacity * 1000) / 1000 : undefined,
+    },
+    picture: {
+      transform: `${group.move} ${poseTransform(pose)} ${flipTransform(look)}`.trim(),
+      objectFit: clip.fit === 'fill' ? 'cover' : 'contain',
+      opacity: fade < 1 ? Math.round(fade * 1000) / 1000 : undefined,
+      filter: colourFilterUrl(look.colour) || undefined,
+    },
+  };
+}
+
+/** The held frame of a track transition's other picture, over the live one of its track. */
+function HeldTrackFrame({ transition, side, url, zIndex, look }: { transition: TrackTransition; side: 'incoming' | 'outgoing'; url: string; zIndex: number; look: Omit<LayerLook, 'pose'> }) {
+  const { overlay } = transition;
+  const held = overlay[side];
+  const clip = held.segment.clip;
+  const s = held.sourceTime;
+  const pose = { x: propertyValueAt(clip, 'x', s), y: propertyValueAt(clip, 'y', s), scale: propertyValueAt(clip, 'scale', s) };
+  const shown = overlay.shown === side;
+  const { frame, picture } = trackLayerStyles(clip, held.lookTime, zIndex, { ...look, pose, transition: { transform: overlay.heldTransform, clip: overlay.clip, opacity: overlay.opacity } });
+  return (
+    <div className="videoLiftedFrame" data-transition-clip={clip.id} style={{ ...frame, visibility: shown ? undefined : 'hidden' }}>
+      {held.segment.image ? (
+        <img className="lq-preview-layer" src={url} alt="" crossOrigin="anonymous" style={picture} />
+      ) : (
+        <FollowerVideo sourceTime={s} rate={1} url={url} playing={false} muted style={picture} />
+      )}
+    </div>
+  );
+}
+
+export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, time, moveFor, poseFor, groupFor, transitions = [] }: TrackLayersProps) {
+  const zOf = (track: number) => 2 * (track - lowest) + 1;
+  const groupOf = (clip: LiftedClip) => groupFor?.(clip) ?? { move: '', opacity: 1, gain: 1 };
   return (
     <>
       {pieces.map((piece) => {
@@ -150,45 +213,51 @@ export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, tim
         const { clip, sourceTime } = piece;
         const ownPose = { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) };
         const pose = poseFor ? poseFor(clip.id, ownPose) : ownPose;
-        const look = liftedPictureAt(clip, time);
-        const group = groupFor?.(clip) ?? { move: '', opacity: 1, gain: 1 };
-        const fade = look.fade * group.opacity;
-        const style: React.CSSProperties = {
-          zIndex: 2 * (piece.track - lowest) + 1,
-          transform: `${moveFor?.(piece.track) ?? ''} ${group.move} ${poseTransform(pose)} ${flipTransform(look)}`.trim(),
-          objectFit: clip.fit === 'fill' ? 'cover' : 'contain',
-          opacity: fade < 1 ? Math.round(fade * 1000) / 1000 : undefined,
-          filter: colourFilterUrl(look.colour) || undefined,
-        };
+        const group = groupOf(clip);
+        // The live picture of a track transition moves as the transition moves it.
+        const live = transitions.find((t) => t.track === piece.track && t.overlay[t.overlay.shown === 'incoming' ? 'outgoing' : 'incoming'].segment.clipId === clip.id);
+        const transition = live ? { transform: live.overlay.liveTransform, clip: live.overlay.liveClip, opacity: 1 } : undefined;
+        const styles = trackLayerStyles(clip, time, zOf(piece.track), { move: moveFor?.(piece.track) ?? '', pose, group, ...(transition ? { transition } : {}) });
         const key = `${clip.id}|${clip.sourceId}`;
         const picture = piece.image ? (
-          <img key={key} className="lq-preview-layer" src={url} alt="" crossOrigin="anonymous" style={style} />
+          <img className="lq-preview-layer" src={url} alt="" crossOrigin="anonymous" style={styles.picture} />
         ) : (
           <FollowerVideo
-            key={key}
             sourceTime={sourceTime}
             rate={clipRate(clip)}
             url={url}
             playing={playing}
             muted={muted || !heard.has(clip.id)}
             sound={withGain(liftedSoundAt(clip, time), group.gain)}
-            style={style}
+            style={styles.picture}
           />
         );
         const flips = { flipH: clip.flipH === true, flipV: clip.flipV === true };
         const backdrop = clip.blurBackground === true && clip.fit !== 'fill' && (
           <BlurBackdropLayer
-            key={`${key}|backdrop`}
             picture={(canvas) => {
               const source = backdropSource(canvas);
               return source ? { source, crop: cropAt(clip, sourceTime), ...flips } : null;
             }}
-            style={{ zIndex: style.zIndex, transform: moveFor?.(piece.track) || undefined }}
           />
         );
-        if (!enabledKey(clip.chromaKey)) return backdrop ? [backdrop, picture] : picture;
-        return [backdrop, picture, <ChromaKeyLayer key={`${key}|key`} settings={clip.chromaKey} source={layerSource} className="lq-preview-layer" style={{ zIndex: style.zIndex }} statusStyle={{ zIndex: style.zIndex }} />];
+        // The box stays while an edge comes and goes, so the picture in it is never loaded again.
+        return (
+          <div key={key} className="videoLiftedFrame" data-clip-id={clip.id} style={styles.frame}>
+            {backdrop}
+            {picture}
+            {enabledKey(clip.chromaKey) && <ChromaKeyLayer settings={clip.chromaKey} source={layerSource} className="lq-preview-layer" />}
+          </div>
+        );
       })}
+      {/* Over the live picture of the same track. */}
+      {transitions.flatMap((transition) =>
+        (['incoming', 'outgoing'] as const).map((side) => {
+          const clip = transition.overlay[side].segment.clip;
+          const url = urlFor(clip.sourceId);
+          return url ? <HeldTrackFrame key={`${clip.id}|${clip.sourceId}|${side}`} transition={transition} side={side} url={url} zIndex={zOf(transition.track)} look={{ move: moveFor?.(transition.track) ?? '', group: groupOf(clip) }} /> : null;
+        }),
+      )}
     </>
   );
 }

@@ -275,6 +275,27 @@ function stackingOrder<T extends HTMLElement>(viewport: HTMLElement, elements: I
     .map(({ element }) => element);
 }
 
+/**
+ * A layer drawn from the page's own layout rather than from a picture element (the captions, a light
+ * leak's spots) gives a saved frame its picture this way: drawn for a frame of width × height
+ * pixels, full width, from `top` down, laid over what is below it the way the layer blends on the
+ * screen. Keyed by the layer's element while it is on the page.
+ */
+export type FramePicture = (width: number, height: number) => Promise<{ image: CanvasImageSource; top: number; blend?: GlobalCompositeOperation } | null>;
+export const framePictures = new WeakMap<Element, FramePicture>();
+
+/** Draws a layer's frame picture, when it has one; whether it drew anything. */
+async function drawFramePicture(context: CanvasRenderingContext2D, layer: HTMLElement): Promise<boolean> {
+  const picture = framePictures.get(layer);
+  const drawn = picture && (await picture(context.canvas.width, context.canvas.height));
+  if (!drawn) return false;
+  context.save();
+  if (drawn.blend) context.globalCompositeOperation = drawn.blend;
+  context.drawImage(drawn.image, 0, drawn.top);
+  context.restore();
+  return true;
+}
+
 /** The picture of the preview's viewport in the given format, or null when nothing shows. */
 export async function captureFrame(viewport: HTMLElement | null, format: FrameFormat): Promise<Blob | null> {
   if (!viewport) return null;
@@ -291,12 +312,17 @@ export async function captureFrame(viewport: HTMLElement | null, format: FrameFo
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
   let drawn = false;
-  for (const element of stackingOrder(viewport, viewport.querySelectorAll<Drawable | HTMLElement>('video, img, canvas, .videoColorGradeLayer, .videoGroupDip'))) {
+  for (const element of stackingOrder(viewport, viewport.querySelectorAll<Drawable | HTMLElement>('video, img, canvas, .videoColorGradeLayer, .videoGroupDip, .videoTransitionLight'))) {
     if (element instanceof HTMLVideoElement || element instanceof HTMLImageElement || element instanceof HTMLCanvasElement) {
       if (drawShown(context, element, viewport, ratio)) drawn = true;
     } else if (!isShown(element, viewport)) continue;
     else if (element.classList.contains('videoGroupDip')) dipBelow(context, opacityOf(element, viewport));
+    else if (element.classList.contains('videoTransitionLight')) await drawFramePicture(context, element);
     else gradeBelow(context, element);
+  }
+  // Above every track, as on the screen.
+  for (const layer of viewport.querySelectorAll<HTMLElement>('.videoCaptionLayer')) {
+    if (isShown(layer, viewport) && (await drawFramePicture(context, layer))) drawn = true;
   }
   if (!drawn) return null;
   return new Promise((resolve) => canvas.toBlob(resolve, FRAME_MIME[format], format === 'jpg' ? JPEG_QUALITY : undefined));

@@ -3,7 +3,7 @@ import type { LiftedClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { separateSounds } from '../render/resolveStoryline';
 import { colorCorrectionMatrix } from '../../project/model/clipLook';
-import { liftedPictureAt, soundPiecesAt } from './trackLook';
+import { liftedPictureAt, soundPiecesAt, trackTransitionSpans, trackTransitionsAt } from './trackLook';
 
 const source = (id: string, info: Partial<ProjectSource['info']>): ProjectSource => ({
   id,
@@ -54,5 +54,35 @@ describe('the picture of a clip on another track', () => {
     expect(liftedPictureAt(clip, 2)).toEqual({ fade: 0.25, colour: colorCorrectionMatrix({ contrast: 30 }), flipH: false, flipV: true });
     expect(liftedPictureAt(clip, 3.5).fade).toBe(0.5);
     expect(liftedPictureAt(clip, 4.5).fade).toBeCloseTo(0.25, 6);
+  });
+});
+
+describe('a transition between two pictures of one track', () => {
+  // Two 4 s pictures back to back on track 1 (0..4 and 4..8), joined by a 2 s transition over the cut.
+  const byId = new Map(sources.map((s) => [s.id, s]));
+  const pair = (kind: string, direction?: string, extra: Partial<LiftedClip> = {}) => [
+    lifted('a', 'v', 0, { transition: { kind, duration: 2, ease: 'linear', partnerClipId: 'b', ...(direction ? { direction } : {}) }, ...extra }),
+    lifted('b', 'v', 4),
+  ];
+  const at = (clips: LiftedClip[], t: number) => {
+    const [found, ...more] = trackTransitionsAt(trackTransitionSpans(clips, byId), t);
+    if (!found) return null;
+    expect(more).toEqual([]);
+    const { overlay } = found;
+    const held = overlay[overlay.shown];
+    return { track: found.track, held: held.segment.clipId, at: Math.round(held.sourceTime * 1000) / 1000, opacity: overlay.opacity, clip: overlay.clip, live: overlay.liveClip, moves: [overlay.heldTransform, overlay.liveTransform] };
+  };
+
+  it.each<[string, LiftedClip[], number, ReturnType<typeof at>]>([
+    ['made ready half a second ahead, unseen', pair('dissolve'), 2.7, { track: 1, held: 'b', at: 2, opacity: 0, clip: '', live: '', moves: ['', ''] }],
+    ['a dissolve a quarter in: the incoming first frame at a quarter', pair('dissolve'), 3.5, { track: 1, held: 'b', at: 2, opacity: 0.25, clip: '', live: '', moves: ['', ''] }],
+    ['past the cut: the outgoing last frame fades', pair('dissolve'), 4.5, { track: 1, held: 'a', at: 5.967, opacity: 0.25, clip: '', live: '', moves: ['', ''] }],
+    // Each side of a wipe keeps to its own part, so a picture that leaves the frame partly empty shows what is below there.
+    ['a wipe to the right a quarter in', pair('wipe', 'right'), 3.5, { track: 1, held: 'b', at: 2, opacity: 1, clip: 'inset(0 75% 0 0)', live: 'inset(0 0 0 25%)', moves: ['', ''] }],
+    ['a push to the left three quarters in', pair('push'), 4.5, { track: 1, held: 'a', at: 5.967, opacity: 1, clip: '', live: '', moves: ['translateX(-75%)', 'translateX(25%)'] }],
+    ['after the transition', pair('push'), 5, null],
+    ['a partner on another track is no transition', [pair('dissolve')[0]!, lifted('b', 'v', 4, { videoTrack: 2 })], 3.5, null],
+  ])('%s', (_name, clips, t, expected) => {
+    expect(at(clips, t)).toEqual(expected);
   });
 });

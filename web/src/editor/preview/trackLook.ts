@@ -2,20 +2,30 @@
 // fades, grade and flips, and the sound mixed apart from the storyline: each lifted clip with its
 // sound on, at its level at the source time and its fades. Clips whose picture a track layer shows
 // play their sound from that layer; the rest (sound-only clips, clips with their picture off) get
-// sound followers of their own.
+// sound followers of their own. A picture's own entrance and exit, and the transitions between two
+// pictures of one track, are fitted as the export fits them.
 
 import { clipRate, timelineLength } from '../../project/model/clipLook';
 import type { LiftedClip } from '../../project/model/clips';
-import { liftedStart } from '../../project/model/tracks';
+import type { ProjectSource } from '../../project/model/sources';
+import { liftedStart, videoTrackOf } from '../../project/model/tracks';
 import { fadeGainAt } from '../render/clipFilters';
-import { layerFades } from '../render/layerGraph';
-import type { RenderLayer } from '../render/resolveStoryline';
+import { layerFades, liftedEdges, trackTransitions } from '../render/layerGraph';
+import { placedLayers, readsPicture, type RenderLayer } from '../render/resolveStoryline';
 import { dynamicsAt, levelAt, pictureLookAt, soundOff, toneAt, type PieceSound } from './pieceLook';
+import { edgeLookAt, transitionOverlayAt, type EdgeLook, type TransitionOverlay, type TransitionSpan } from './transitionState';
 
 /** A lifted clip's picture look at editor time t. */
 export function liftedPictureAt(clip: LiftedClip, t: number) {
   const local = Math.max(0, t - liftedStart(clip));
   return pictureLookAt(clip, clip.in + local * clipRate(clip), fadeGainAt(layerFades(clip, timelineLength(clip)), 'video', local));
+}
+
+/** What a lifted clip's own entrance or exit does to its picture at editor time t, or null. */
+export function liftedEdgeAt(clip: LiftedClip, t: number): EdgeLook | null {
+  const start = liftedStart(clip);
+  const length = timelineLength(clip);
+  return edgeLookAt(liftedEdges({ clip, track: videoTrackOf(clip), timelineIn: start, timelineOut: start + length }, layerFades(clip, length)), t);
 }
 
 /** A lifted clip's sound at editor time t. */
@@ -37,4 +47,47 @@ export function soundPiecesAt(separate: readonly RenderLayer[], pictured: Readon
   return separate
     .filter(({ clip }) => !pictured.has(clip.id) && t >= liftedStart(clip) && t < liftedStart(clip) + timelineLength(clip))
     .map(({ clip }) => ({ clip, sourceTime: clip.in + (t - liftedStart(clip)) * clipRate(clip), sound: liftedSoundAt(clip, t) }));
+}
+
+/** A picture of a track that a transition joins to the next one on that track. */
+export interface TrackSpan extends TransitionSpan {
+  clip: LiftedClip;
+  track: number;
+  image: boolean;
+}
+
+/** The pictures of each track that take part in a transition there, by track, in time order. */
+export function trackTransitionSpans(lifted: readonly LiftedClip[], sources: ReadonlyMap<string, ProjectSource>): TrackSpan[][] {
+  const layers = placedLayers(lifted).filter(readsPicture);
+  return [...trackTransitions(layers)].map(([track, fitted]) =>
+    layers
+      .filter((layer) => layer.track === track && sources.has(layer.clip.sourceId))
+      .map((layer) => {
+        const transitionOut = fitted.find((t) => t.fromClipId === layer.clip.id);
+        return {
+          clip: layer.clip,
+          track,
+          image: sources.get(layer.clip.sourceId)?.info.isImage === true,
+          clipId: layer.clip.id,
+          sourceIn: layer.clip.in,
+          sourceOut: layer.clip.out,
+          timelineIn: layer.timelineIn,
+          timelineOut: layer.timelineOut,
+          ...(transitionOut ? { transitionOut } : {}),
+        };
+      }),
+  );
+}
+
+export interface TrackTransition {
+  track: number;
+  overlay: TransitionOverlay<TrackSpan>;
+}
+
+/** The transitions between pictures of one track that run (or are being made ready) at editor time t. */
+export function trackTransitionsAt(spans: readonly TrackSpan[][], t: number): TrackTransition[] {
+  return spans.flatMap((track) => {
+    const overlay = transitionOverlayAt(track, t);
+    return overlay ? [{ track: overlay.outgoing.segment.track, overlay }] : [];
+  });
 }

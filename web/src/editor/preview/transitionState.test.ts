@@ -60,6 +60,27 @@ describe('the transition over the storyline picture', () => {
     expect(overlay).toMatchObject({ opacity, liveTransform: live, heldTransform: held, clip: '' });
   });
 
+  // The motion kinds at a linear progress: the incoming side's mix weighs the pair, both sides move
+  // and scale by their own motion, and a light leak's light lies on the pair.
+  it.each<[string, string | undefined, number, { opacity: number; live: string; held: string; light: [number, number] | null }]>([
+    // Half way: mixed evenly, grown by 0.6, the incoming picture 0.11 of the frame against the direction.
+    ['whip', 'left', 4, { opacity: 0.5, live: 'translate(11%, 0%) scale(1.6)', held: 'translate(-11%, 0%) scale(1.6)', light: null }],
+    ['whip', 'up', 4, { opacity: 0.5, live: 'translate(0%, 11%) scale(1.6)', held: 'translate(0%, -11%) scale(1.6)', light: null }],
+    // A quarter in the incoming side has no share of the mix yet.
+    ['whip', 'right', 3.5, { opacity: 0, live: 'translate(2.75%, 0%) scale(1.3)', held: 'translate(-8.25%, 0%) scale(1.3)', light: null }],
+    ['blur', undefined, 4, { opacity: 0.5, live: 'scale(1.24)', held: 'scale(1.24)', light: null }],
+    ['lightLeak', undefined, 3.5, { opacity: 0.25, live: '', held: '', light: [0.48, 0.3] }],
+  ])('a %s %s at %s s moves, mixes and lights the pair by the motion model', (kind, direction, t, want) => {
+    const overlay = transitionOverlayAt(joined({ kind, ...(direction ? { direction } : {}), ease: 'linear' }), t)!;
+    const round = (v: number) => Math.round(v * 1e6) / 1e6;
+    expect({
+      opacity: round(overlay.opacity),
+      live: overlay.liveTransform,
+      held: overlay.heldTransform,
+      light: overlay.light && [round(overlay.light.strength), round(overlay.light.x)],
+    }).toEqual(want);
+  });
+
   it('a pair made ready before a push starts moves nothing yet, and a dissolve moves nothing at all', () => {
     expect(transitionOverlayAt(joined({ kind: 'push', ease: 'linear' }), 2.8)).toMatchObject({ opacity: 0, liveTransform: '', heldTransform: '' });
     expect(transitionOverlayAt(joined({ kind: 'dissolve' }), 3.5)).toMatchObject({ liveTransform: '', heldTransform: '' });

@@ -1,13 +1,16 @@
-// The storyline transition at the playhead, as the preview draws it over the storyline picture.
+// The transition at the playhead between two storyline clips, or two clips of one other track, as the
+// preview draws it over the live picture.
 // The export blends the outgoing clip, holding its last frame after the cut, with the incoming
 // one, holding its first frame before it: A × (1 − r) + B × r for a dissolve (and for the kinds it
 // blends as one), a moving edge for a wipe, both pictures sliding for a push, both scaling while
 // they blend for a zoom. The storyline element always plays the clip whose stretch it is, so the
 // preview only has to lay the other clip's held frame over it (the incoming first frame at weight r
 // before the cut, the outgoing last frame at 1 − r after it, or the part of the frame the wipe gives
-// that clip) and, for a push or a zoom, move or scale each picture as the export does.
+// that clip) and, for a push or a zoom, move or scale each picture as the export does. A whip, blur
+// or light leak moves, mixes and lights the pair by the export's own motion model.
 
 import { easeCubic } from '../../project/model/clipLook';
+import { transitionMotion, type Motion, type MotionKind } from '../../project/model/transitionMotion';
 import type { TimelineSegment } from '../../project/model/timeline';
 import type { FittedEdge, FittedTransition, TransitionDirection } from '../../project/model/transitions';
 
@@ -15,26 +18,44 @@ import type { FittedEdge, FittedTransition, TransitionDirection } from '../../pr
 export const WARM_SECONDS = 0.5;
 const MEET = 0.001;
 
+/** What the transition reads of a piece: a storyline segment or a clip's piece on another track. */
+export type TransitionSpan = Pick<TimelineSegment, 'clipId' | 'sourceIn' | 'sourceOut' | 'timelineIn' | 'timelineOut' | 'transitionOut'>;
+
 /** A clip's held frame: its source time and the timeline time its look is read at. */
-export interface HeldFrame {
-  segment: TimelineSegment;
+export interface HeldFrame<S extends TransitionSpan = TimelineSegment> {
+  segment: S;
   sourceTime: number;
   lookTime: number;
 }
 
-export interface TransitionOverlay {
+export interface TransitionOverlay<S extends TransitionSpan = TimelineSegment> {
   /** Both held frames stay ready through the transition, so the cut swaps them without a load. */
-  incoming: HeldFrame;
-  outgoing: HeldFrame;
+  incoming: HeldFrame<S>;
+  outgoing: HeldFrame<S>;
   /** Which one lies over the storyline picture: the incoming one before the cut. */
   shown: 'incoming' | 'outgoing';
   /** 0..1; 0 while the pair is only being made ready. */
   opacity: number;
   /** A clip path in frame percentages for a wipe, else "". */
   clip: string;
+  /** The live picture's side of a wipe, for a picture that does not cover the frame (on a track), else "". */
+  liveClip: string;
   /** The CSS transforms of the held picture and of the storyline picture: "" where neither moves. */
   heldTransform: string;
   liveTransform: string;
+  /** A light leak's spots: their strength and horizontal place (0..1); null for none. */
+  light: { strength: number; x: number } | null;
+}
+
+const isMotionKind = (kind: FittedTransition['kind']): kind is MotionKind => kind === 'whip' || kind === 'blur' || kind === 'lightLeak';
+
+/** A side's shift and scale about the frame centre as a CSS transform, "" for none. */
+function motionTransform(m: Motion<number>): string {
+  const round = (v: number) => Math.round(v * 1e4) / 1e4;
+  const parts = [];
+  if (Math.abs(m.x) > 1e-6 || Math.abs(m.y) > 1e-6) parts.push(`translate(${percent(m.x)}, ${percent(m.y)})`);
+  if (Math.abs(m.scale - 1) > 1e-6) parts.push(`scale(${round(m.scale)})`);
+  return parts.join(' ');
 }
 
 const percent = (v: number) => `${Math.round(v * 1e4) / 100}%`;
@@ -80,8 +101,8 @@ function zoomTransforms(direction: FittedTransition['direction'], r: number): { 
   return { a: scale(1 + z * r), b: scale(1 + z * (1 - r)) };
 }
 
-/** The partner picture to lay over the storyline at timeline time t, or null. */
-export function transitionOverlayAt(segments: readonly TimelineSegment[], t: number): TransitionOverlay | null {
+/** The partner picture to lay over the live one (the storyline's, or a track's) at timeline time t, or null. */
+export function transitionOverlayAt<S extends TransitionSpan>(segments: readonly S[], t: number): TransitionOverlay<S> | null {
   for (let i = 0; i < segments.length; i += 1) {
     const from = segments[i]!;
     const transition = from.transitionOut;
@@ -95,9 +116,22 @@ export function transitionOverlayAt(segments: readonly TimelineSegment[], t: num
     const warming = t < transition.start;
     const wipe = transition.kind === 'wipe';
     const push = transition.kind === 'push';
-    const opacity = warming ? 0 : wipe || push ? 1 : incoming ? r : 1 - r;
+    const kind = transition.kind;
+    // The incoming side's motion carries the mix and the light of the blended pair.
+    const motion = !warming && isMotionKind(kind) ? { a: transitionMotion(kind, r, false, transition.direction), b: transitionMotion(kind, r, true, transition.direction) } : null;
+    const mix = motion ? motion.b.mix : r;
+    const opacity = warming ? 0 : wipe || push ? 1 : incoming ? mix : 1 - mix;
     const clip = wipe && !warming ? wipeClip(transition.direction, r, incoming) : '';
-    const moves = warming ? null : push ? pushTransforms(transition.direction, r) : transition.kind === 'zoom' ? zoomTransforms(transition.direction, r) : null;
+    const liveClip = wipe && !warming ? wipeClip(transition.direction, r, !incoming) : '';
+    const moves = warming
+      ? null
+      : push
+        ? pushTransforms(transition.direction, r)
+        : kind === 'zoom'
+          ? zoomTransforms(transition.direction, r)
+          : motion
+            ? { a: motionTransform(motion.a), b: motionTransform(motion.b) }
+            : null;
     const frame = 1 / (transition.fromFrameRate && transition.fromFrameRate > 0 ? transition.fromFrameRate : 30);
     return {
       incoming: { segment: to, sourceTime: to.sourceIn, lookTime: to.timelineIn },
@@ -105,8 +139,10 @@ export function transitionOverlayAt(segments: readonly TimelineSegment[], t: num
       shown: incoming ? 'incoming' : 'outgoing',
       opacity,
       clip,
+      liveClip,
       heldTransform: moves ? (incoming ? moves.b : moves.a) : '',
       liveTransform: moves ? (incoming ? moves.a : moves.b) : '',
+      light: motion && motion.b.light > 1e-6 ? { strength: motion.b.light, x: motion.b.lightX } : null,
     };
   }
   return null;

@@ -153,8 +153,8 @@ export function edgeTransitionSteps(clipId: string, edges: readonly FittedEdge[]
   return { filters, position: `x='(${W}-overlay_w)/2+(${sum(dx)})':y='(${H}-overlay_h)/2+(${sum(dy)})'` };
 }
 
-/** A lifted picture's edge transitions, fitted to its length and fades. */
-function liftedEdges(layer: RenderLayer, fades: readonly Fade[]): FittedEdge[] {
+/** A lifted picture's edge transitions, fitted to its length and fades (the preview draws the same). */
+export function liftedEdges(layer: RenderLayer, fades: readonly Fade[]): FittedEdge[] {
   const clip = layer.clip;
   const edges = normalizeEdgeTransitions(clip.edgeTransitions, edgeTransitionsDisabled(clip));
   if (!edges) return [];
@@ -253,8 +253,8 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
   };
 }
 
-/** The transitions between pieces of one track, by track. */
-function trackTransitions(layers: readonly RenderLayer[]): Map<number, FittedTransition[]> {
+/** The transitions between pieces of one track, by track (the preview blends the same). */
+export function trackTransitions(layers: readonly RenderLayer[]): Map<number, FittedTransition[]> {
   const byTrack = new Map<number, FittedTransition[]>();
   for (const track of new Set(layers.map((layer) => layer.track))) {
     const pieces = layers
