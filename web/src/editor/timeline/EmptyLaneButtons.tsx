@@ -16,23 +16,30 @@ export function EmptySpaceHatch({ space }: { space: EmptySpace }) {
   return <div className="timelineEmptyGap" data-start={space.start} data-end={space.end} aria-hidden="true" style={spaceStyle(space)} />;
 }
 
+/** The trash button both kinds share; a press on it arms no marquee or drag of the lane below. */
+function EmptyDelete(props: { label: string; title: string; disabled: boolean; onClick(): void }) {
+  return (
+    <button
+      type="button"
+      className="timelineEmptyDelete"
+      aria-label={props.label}
+      title={props.title}
+      disabled={props.disabled}
+      onPointerDown={(event) => event.stopPropagation()}
+      onClick={props.onClick}
+    >
+      {TRASH}
+    </button>
+  );
+}
+
 /** Drawn on the storyline's row, which is never an empty track, in the middle of the space. */
 export function EmptySpaceButton(props: { t: TFunction<'editor'>; space: EmptySpace; disabled: boolean; onClose(space: EmptySpace): void }) {
   const { t, space, disabled, onClose } = props;
   const label = t('timeline.emptyGap.name', { duration: formatDurationShort(space.end - space.start) });
   return (
     <div className="timelineEmptyGapSlot" style={spaceStyle(space)}>
-      <button
-        type="button"
-        className="timelineEmptyDelete"
-        aria-label={label}
-        title={t('timeline.emptyGap.title', { label })}
-        disabled={disabled}
-        onPointerDown={(event) => event.stopPropagation()}
-        onClick={() => onClose(space)}
-      >
-        {TRASH}
-      </button>
+      <EmptyDelete label={label} title={t('timeline.emptyGap.title', { label })} disabled={disabled} onClick={() => onClose(space)} />
     </div>
   );
 }
@@ -43,17 +50,7 @@ export function EmptyTrackButton(props: { t: TFunction<'editor'>; trackText: str
   const label = t('timeline.emptyTrack.name', { track: trackText });
   return (
     <div className="timelineEmptyTrack" style={{ '--empty-track-mask': mask } as CSSProperties}>
-      <button
-        type="button"
-        className="timelineEmptyDelete"
-        aria-label={label}
-        title={t('timeline.emptyTrack.title', { label })}
-        disabled={disabled}
-        onPointerDown={(event) => event.stopPropagation()}
-        onClick={onDelete}
-      >
-        {TRASH}
-      </button>
+      <EmptyDelete label={label} title={t('timeline.emptyTrack.title', { label })} disabled={disabled} onClick={onDelete} />
     </div>
   );
 }
