@@ -1651,9 +1651,9 @@ test('Alt and an arrow move the selected clip a place earlier or later, each und
   await waitFor('the notices gone', async () => (await snackbars()).length === 0, 15_000);
 });
 
-test('a muted sound shows its badge, a gap tells its length, trim handles tell their side, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {
-  // The magnet closes a project's gaps (in its file too) as it opens, so it is turned off first, in
-  // whichever project is open.
+// The magnet closes a project's gaps (in its file too) as it opens, so it is turned off first, in
+// whichever project is open, before the project `name` is opened.
+async function openWithMagnetOff(name) {
   if (!(await page.evaluate(`document.querySelector('.timelineToolbar') !== null`))) {
     await press(page, 'the project card', 'button.lq-project-name', 'Open Walk talk');
   }
@@ -1663,7 +1663,11 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
   await waitFor('the magnet off', async () => (await magnet()) === 'false');
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open View talk');
+  await press(page, 'the project card', 'button.lq-project-name', `Open ${name}`);
+}
+
+test('a muted sound shows its badge, a gap tells its length, trim handles tell their side, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {
+  await openWithMagnetOff('View talk');
   let opened;
   await waitFor('the storyline and the two upper clips', async () => (opened = await shape()) === 'c1@0 c2@0 u1@1 u2@2', 30_000).catch((error) => {
     throw new Error(`${error.message} (it showed ${opened})`);
@@ -1749,18 +1753,7 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
 });
 
 test('empty space and an empty row are closed by their buttons, each undone by Ctrl+Z; cut words still playing and a text\'s entrance are drawn on their cards', async () => {
-  // The magnet would close the space as the project opens, so it is turned off first, in whichever
-  // project is open.
-  if (!(await page.evaluate(`document.querySelector('.timelineToolbar') !== null`))) {
-    await press(page, 'the project card', 'button.lq-project-name', 'Open Walk talk');
-  }
-  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]')?.getAttribute('aria-pressed') ?? null`);
-  await waitFor('the toolbar', async () => (await magnet()) !== null, 30_000);
-  if ((await magnet()) === 'true') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
-  await waitFor('the magnet off', async () => (await magnet()) === 'false');
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Space talk');
+  await openWithMagnetOff('Space talk');
   await waitFor('two storyline clips and one on video track 2', async () => (await shape()) === 'c1@0 c2@0 u1@2', 30_000);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
   const empties = () =>
