@@ -50,7 +50,8 @@
 // selected card while Delete is pointed at, and the toolbar's Text adding a text at the playhead.
 // Then empty timeline: the hatch over a stretch where nothing plays closing it on every track, and the
 // button of a row that holds nothing closing the row, each taken back by Ctrl+Z; cut words that
-// still play marked on their clip's card, and a text's entrance drawn as a strip named by its animation.
+// still play marked on their clip's card, and a text's entrance drawn as a strip named by its animation,
+// which a click opens in the text's Animation tab and whose menu names that animation.
 // Alt with an arrow moves the selected clip a place earlier or later in the project file, undone and
 // redone by key, and two selected clips are refused with the notice why; a press on a card dropped by
 // Escape before it became a drag moves nothing however far the pointer then walks.
@@ -1825,4 +1826,37 @@ test('empty space and an empty row are closed by their buttons, each undone by C
   // The text's entrance is a strip named by its animation.
   const strips = await page.evaluate(`[...document.querySelectorAll('${cardSelector('t1')} .timelineTransitionBlock[data-strip]')].map((b) => b.title)`);
   assert.deepEqual(strips, ['Entrance: Slide, up, 0.5s — click to edit, drag the inner edge to change its length']);
+  // A click on the strip selects the text and opens its entrance in the Animation tab, not a fade.
+  const entrance = `${cardSelector('t1')} .timelineTransitionBlock[data-strip][data-edge="in"]`;
+  const onStrip = await pointOn(entrance);
+  await mouse('mouseMoved', onStrip.x, onStrip.y, 0);
+  await mouse('mousePressed', onStrip.x, onStrip.y, 1);
+  await mouse('mouseReleased', onStrip.x, onStrip.y, 0);
+  await waitFor('the text selected', async () => (await selectedIds()) === 't1');
+  const opened = () =>
+    page.evaluate(`(() => {
+      const panel = document.querySelector('.inspectorPanel');
+      const part = panel?.querySelector('[data-inspector-section="animate_in"]');
+      return part && {
+        tab: panel.querySelector('[role="tab"][aria-selected="true"]')?.textContent,
+        open: part.querySelector('details').open,
+        revealed: part.getAttribute('data-revealed'),
+        tile: part.querySelector('.textAnimation__tile[aria-pressed="true"]')?.textContent,
+        direction: part.querySelector('select')?.value,
+        selectedStrip: document.querySelector('${entrance}').hasAttribute('data-selected'),
+      };
+    })()`);
+  let seen;
+  await waitFor('the entrance revealed in the Animation tab', async () => (seen = await opened())?.revealed === 'true').catch((error) => {
+    throw new Error(`${error.message} (the inspector shows ${JSON.stringify(seen)})`);
+  });
+  assert.deepEqual({ ...seen, revealed: undefined }, { tab: 'Animation', open: true, revealed: undefined, tile: 'Slide', direction: 'up', selectedStrip: false });
+  // Its menu is named by the animation it removes.
+  await rightClick(onStrip);
+  const menu = await waitFor('the strip\'s menu', () =>
+    page.evaluate(`(() => { const m = document.querySelector('[role="menu"]'); return m && { label: m.getAttribute('aria-label'), items: [...m.querySelectorAll('[role="menuitem"]')].map((b) => b.textContent) }; })()`),
+  );
+  assert.deepEqual(menu, { label: 'Text entrance animation', items: ['Insert Gap', 'Remove entrance animation'] });
+  await key('Escape', 'Escape', 27);
+  await waitFor('the menu closed', () => page.evaluate(`document.querySelector('[role="menu"]') === null`));
 });

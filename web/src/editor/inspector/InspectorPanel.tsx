@@ -410,6 +410,17 @@ function useReveal(panel: RefObject<HTMLDivElement | null>, tab: InspectorTab, s
       cancel();
       if (request.kind === 'animation') {
         setTab('animation');
+        look(
+          () => panel.current?.querySelector(`[data-inspector-section="animate_${request.part}"]`),
+          REVEAL_FRAMES,
+          (section) => {
+            const disclosure = section.querySelector('details');
+            if (disclosure) disclosure.open = true;
+            markRevealed(section);
+            section.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+          },
+          () => undefined,
+        );
         return;
       }
       if (request.kind === 'section') {

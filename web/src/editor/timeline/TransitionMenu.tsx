@@ -22,8 +22,9 @@ interface Props {
   onClose(): void;
 }
 
-/** The menu's name: fades and dissolves by their own names, other kinds as transitions or edges. */
-export function transitionMenuLabel(mark: TransitionMark, name: (kind: string) => string, t: (key: string, values?: Record<string, string>) => string): string {
+/** The menu's name: a text's entrance or exit as its animation, fades and dissolves by their own names, other kinds as transitions or edges. */
+export function transitionMenuLabel(mark: TransitionMark, name: (kind: string) => string, t: (key: string, values?: Record<string, string>) => string, textEdge?: 'in' | 'out'): string {
+  if (textEdge) return t(textEdge === 'in' ? 'timelineTransitionBlocks.menu.textIn' : 'timelineTransitionBlocks.menu.textOut');
   if ('edge' in mark) return t(mark.edge === 'in' ? 'timelineTransitionBlocks.menu.edgeIn' : 'timelineTransitionBlocks.menu.edgeOut', { name: name(mark.kind) });
   if (mark.kind === 'dip' || mark.kind === 'in' || mark.kind === 'out' || mark.kind === 'dissolve') return name(mark.kind);
   return t('timelineTransitionBlocks.menu.named', { name: name(mark.kind) });
@@ -38,9 +39,11 @@ export function TransitionMenu({ at, ws, commands, onClose }: Props) {
     if (!present) onClose();
   }, [present, onClose]);
   if (!present) return null;
+  const textEdge = transitions.textAnimationEdge(at.mark);
+  const removeKey = textEdge ? (textEdge === 'in' ? 'removeTextIn' : 'removeTextOut') : 'delete';
   const items: WordMenuItem[] = [
     { label: t('timelineEdits.menu.insertGap'), run: () => commands.handleInsertGap(ws.playhead.get(), 1) },
-    { label: t('timelineTransitionBlocks.menu.delete'), danger: true, run: () => transitions.remove(at.mark) },
+    { label: t(`timelineTransitionBlocks.menu.${removeKey}`), danger: true, run: () => transitions.remove(at.mark) },
   ];
-  return <WordMenu at={{ x: at.x, y: at.y }} items={items} onClose={onClose} label={transitionMenuLabel(at.mark, name, t)} />;
+  return <WordMenu at={{ x: at.x, y: at.y }} items={items} onClose={onClose} label={transitionMenuLabel(at.mark, name, t, textEdge)} />;
 }

@@ -145,4 +145,11 @@ describe('names', () => {
     expect(t(blockTitleKey(mark), { name: name(mark.kind), duration: '1.0s' })).toBe(`${title} — click to select, drag the inner edge to change its length`);
     expect(transitionMenuLabel(mark, name, t)).toBe(menu);
   });
+
+  it.each([
+    ['in', 'Text entrance animation'],
+    ['out', 'Text exit animation'],
+  ] as const)("names a text's %s edge by its animation, not its fade", (edge, menu) => {
+    expect(transitionMenuLabel({ kind: edge, clipId: 'a', key: 'k', duration: 1 }, name, t, edge)).toBe(menu);
+  });
 });

@@ -1,11 +1,11 @@
 // Requests from elsewhere in the editor to show part of the inspector: a section by its id, the
-// keyframe under the playhead on a lane, or the Animation tab. One request waits at a time; an
+// keyframe under the playhead on a lane, or a part of the Animation tab. One request waits at a time; an
 // inspector that mounts later takes a request made while none was mounted, and each is taken once.
 
 export type RevealRequest =
   | { kind: 'section'; section: string }
   | { kind: 'keyframe'; lane: 'video' | 'audio' }
-  | { kind: 'animation' };
+  | { kind: 'animation'; part: 'in' | 'out' };
 
 let pending: RevealRequest | null = null;
 const listeners = new Set<() => void>();
@@ -17,7 +17,8 @@ function post(request: RevealRequest) {
 
 export const requestInspectorSection = (section: string) => post({ kind: 'section', section });
 export const requestInspectorKeyframe = (lane: 'video' | 'audio') => post({ kind: 'keyframe', lane });
-export const requestAnimationTab = () => post({ kind: 'animation' });
+/** Opens the Animation tab on the entrance or the exit. */
+export const revealTextAnimationPart = (part: 'in' | 'out') => post({ kind: 'animation', part });
 
 /** The waiting request, which is then no longer waiting. */
 export function takeReveal(): RevealRequest | null {

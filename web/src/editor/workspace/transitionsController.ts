@@ -3,7 +3,7 @@
 // the new clip lists plus the notice that names it. The clip-list rules are the clip operations';
 // this module picks the list that holds the clip and names the result.
 
-import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import { isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import { defaultDirection, type TransitionKind } from '../../project/model/transitions';
 import {
   addEdgeTransition,
@@ -87,6 +87,13 @@ export function transitionName(kind: string): string {
 
 /** The clip a mark belongs to: a dip's outgoing clip, else the mark's clip. */
 export const markClipId = (mark: TransitionMark) => (mark.kind === 'dip' ? (mark as { outClipId: string }).outClipId : (mark as { clipId: string }).clipId);
+
+/** "in" or "out" when the mark is the entrance or exit of a text on a track, which its animation plays. */
+export function textAnimationEdge(lists: ClipLists, mark: TransitionMark): 'in' | 'out' | undefined {
+  if (mark.kind !== 'in' && mark.kind !== 'out') return undefined;
+  const clip = lists.lifted.find((c) => c.id === mark.clipId);
+  return clip && isTextClip(clip) ? mark.kind : undefined;
+}
 
 type Which = 'storyline' | 'lifted';
 

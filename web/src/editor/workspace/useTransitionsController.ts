@@ -15,6 +15,7 @@ import { timelineDuration } from '../clipFields';
 import { storylineStarts } from '../clip_ops/gaps';
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import { useTranslation } from 'react-i18next';
+import { revealTextAnimationPart } from './inspectorReveal';
 import * as ops from './transitionsController';
 import type { ClipLists, EdgeMark, MarkChange, PictureMark, TransitionMark } from './transitionsController';
 
@@ -52,6 +53,7 @@ export interface TransitionsController extends ops.MarkLists {
   selected: TransitionMark | null;
   durationPreview: DurationPreviewStore;
   select(mark: TransitionMark | null): void;
+  textAnimationEdge(mark: TransitionMark): 'in' | 'out' | undefined;
   maxDuration(mark: TransitionMark): number;
   joinKinds(mark: TransitionMark): readonly string[];
   changeKind(mark: TransitionMark, kind: string): void;
@@ -133,6 +135,14 @@ export function useTransitionsController(host: TransitionsHost): TransitionsCont
   );
 
   const select = useCallback((mark: TransitionMark | null) => {
+    // A text's entrance and exit are edited in its Animation tab, so they select the text instead.
+    const edge = mark ? ops.textAnimationEdge(listsRef.current, mark) : undefined;
+    if (mark && edge) {
+      setSelectedKey(null);
+      live.current.setClipSelection([{ clipId: ops.markClipId(mark), lane: null }]);
+      revealTextAnimationPart(edge);
+      return;
+    }
     if (mark) live.current.setClipSelection([]);
     setSelectedKey(mark?.key ?? null);
   }, []);
@@ -154,6 +164,7 @@ export function useTransitionsController(host: TransitionsHost): TransitionsCont
       selected,
       durationPreview,
       select,
+      textAnimationEdge: (mark) => ops.textAnimationEdge(listsRef.current, mark),
       maxDuration: (mark) => ops.maxDuration(listsRef.current, mark),
       joinKinds: (mark) => ops.joinKinds(listsRef.current, mark, live.current.sources),
       changeKind: (mark, kind) => applyChange(ops.changeKind(listsRef.current, mark, kind)),
