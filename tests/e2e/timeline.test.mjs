@@ -47,7 +47,8 @@
 // storyline, the clip lands at the ghost while the magnet collapses over the closed stretch.
 // Last the lane's own nodes: a muted sound's badge, a gap titled with its length, trim handles titled
 // for their side, the track bar of rows that overflow a short timeline, the threat shown on the
-// selected card while Delete is pointed at, and the toolbar's Text adding a text at the playhead.
+// selected card while Delete is pointed at, the same from a card menu's deletes (closing the gap also
+// washing the part of an upper clip it would cut), and the toolbar's Text adding a text at the playhead.
 // Then empty timeline: the hatch over a stretch where nothing plays closing it on every track, and the
 // button of a row that holds nothing closing the row, each taken back by Ctrl+Z; cut words that
 // still play marked on their clip's card, and a text's entrance drawn as a strip named by its animation.
