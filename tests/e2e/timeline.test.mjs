@@ -47,7 +47,8 @@
 // storyline, the clip lands at the ghost while the magnet collapses over the closed stretch.
 // Last the lane's own nodes: a muted sound's badge, a gap titled with its length, trim handles titled
 // for their side, the track bar of rows that overflow a short timeline, the threat shown on the
-// selected card while Delete is pointed at, and the toolbar's Text adding a text at the playhead.
+// selected card while Delete is pointed at, the same from a card menu's deletes (closing the gap also
+// washing the part of an upper clip it would cut), and the toolbar's Text adding a text at the playhead.
 // Then empty timeline: the hatch over a stretch where nothing plays closing it on every track, and the
 // button of a row that holds nothing closing the row, each taken back by Ctrl+Z; cut words that
 // still play marked on their clip's card, and a text's entrance drawn as a strip named by its animation,
@@ -194,11 +195,13 @@ before(async () => {
     sourceInfo: { duration: 2, hasVideo: false, hasAudio: true },
   });
   // A first clip whose sound is muted, a second one a second after it, and clips on video
-  // tracks 1 and 2, so that the rows overflow a short timeline.
+  // tracks 1 and 2, so that the rows overflow a short timeline; the last on track 1 reaches from
+  // the gap into the second clip.
   viewProject = writeTalk('view', 'View talk', [{ id: 'c1', audioSettings: { muted: true }, gapAfterSec: 1 }, { id: 'c2' }], {
     lifted: [
       { id: 'u1', out: 1, connectStartSec: 0.5, videoTrack: 1 },
       { id: 'u2', out: 1, connectStartSec: 0.5, videoTrack: 2 },
+      { id: 'u3', out: 1.5, connectStartSec: 2.5, videoTrack: 1 },
     ],
   });
   // A second of empty space between two clips, and a clip on video track 2 over the first with
@@ -1670,7 +1673,7 @@ async function openWithMagnetOff(name) {
 test('a muted sound shows its badge, a gap tells its length, trim handles tell their side, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {
   await openWithMagnetOff('View talk');
   let opened;
-  await waitFor('the storyline and the two upper clips', async () => (opened = await shape()) === 'c1@0 c2@0 u1@1 u2@2', 30_000).catch((error) => {
+  await waitFor('the storyline and the two upper clips', async () => (opened = await shape()) === 'c1@0 c2@0 u1@1 u3@1 u2@2', 30_000).catch((error) => {
     throw new Error(`${error.message} (it showed ${opened})`);
   });
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
@@ -1743,6 +1746,53 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
   await waitFor('that clip threatened by Delete', async () => (await threatened()) === 'u2:video');
   await mouse('mouseMoved', del.x, del.y - 120, 0);
   await waitFor('no threat once the pointer leaves Delete', async () => (await threatened()) === '');
+
+  // In a card's menu the deletes show what they would take, by the keyboard's focus or the pointer:
+  // closing the gap also takes the upper clips over it, and washes the part of the one reaching in.
+  const threat = () =>
+    page.evaluate(`(() => {
+      const card = document.querySelector('${cardSelector('u3')}').getBoundingClientRect();
+      const washes = [...document.querySelectorAll('[data-threat-wash]')].map((w) => {
+        const r = w.getBoundingClientRect();
+        return w.closest('.timelineClipCard').dataset.clipId + ' ' + ((r.left - card.left) / card.width).toFixed(1) + '+' + (r.width / card.width).toFixed(1);
+      });
+      return [...document.querySelectorAll('.timelineClipCard[data-threatened][data-lane="video"]')].map((c) => c.dataset.clipId).sort().concat(washes).join(' ');
+    })()`);
+  const menuItem = (label) =>
+    page.evaluate(`(() => {
+      const item = [...document.querySelectorAll('[role="menu"] [role="menuitem"]')].find((b) => b.textContent === ${JSON.stringify(label)});
+      const r = item.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    })()`);
+  const threatIs = async (what, expected) => {
+    let seen;
+    await waitFor(what, async () => (seen = await threat()) === expected).catch((error) => {
+      throw new Error(`${error.message} (it showed "${seen}")`);
+    });
+  };
+  // The storyline row is at the rows' end; a scroll closes menus, so it is awaited first.
+  await page.evaluate(`new Promise((done) => {
+    const rows = document.querySelector('.timelineScroll');
+    if (rows.scrollTop >= rows.scrollHeight - rows.clientHeight - 1) return done();
+    rows.addEventListener('scroll', () => done(), { once: true });
+    rows.scrollTop = rows.scrollHeight;
+  })`);
+  const c2Items = await openMenuOf('c2', '[role="menu"][aria-label^="Actions for Clip 2"]');
+  assert.deepEqual(c2Items.slice(-2), ['Delete clip', 'Delete clip and close gap']);
+  await key('ArrowUp', 'ArrowUp', 38);
+  await threatIs('the focused Delete clip and close gap threatening the clip and cutting the upper one', 'c2 u3 0.3+0.7');
+  await key('ArrowUp', 'ArrowUp', 38);
+  await threatIs('the focused Delete clip threatening only the clip', 'c2');
+  await key('Escape', 'Escape', 27);
+  await threatIs('no threat once the menu closes', '');
+  await openMenuOf('c2', '[role="menu"][aria-label^="Actions for Clip 2"]');
+  const closing = await menuItem('Delete clip and close gap');
+  await mouse('mouseMoved', closing.x, closing.y, 0);
+  await threatIs('the pointed Delete clip and close gap threatening the clip and cutting the upper one', 'c2 u3 0.3+0.7');
+  await mouse('mouseMoved', closing.x, closing.y - 400, 0);
+  await threatIs('no threat once the pointer leaves the entry', '');
+  await key('Escape', 'Escape', 27);
+  await waitFor('the menu closed', async () => page.evaluate(`document.querySelector('[role="menu"]') === null`));
 
   // Texts (like effects) show a name in place of pictures.
   const texts = () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id] .timelineClipName').length`);

@@ -36,9 +36,9 @@ export interface CardKeys {
   dragged?: { times: readonly number[]; by: number };
 }
 
-/** A stretch marked on the card, in timeline seconds: the silence tool's finds, or cut words still playing. */
+/** A stretch marked on the card, in timeline seconds: the silence tool's finds, cut words still playing, or what a delete would cut. */
 export interface CardMark {
-  kind: 'silence' | 'blip' | 'cut';
+  kind: 'silence' | 'blip' | 'cut' | 'threat';
   start: number;
   end: number;
 }
@@ -232,6 +232,7 @@ const MARK_LOOK = {
   silence: { className: 'timelinePendingCut', title: 'timeline.marks.silence' },
   blip: { className: 'timelineBlipCut', title: 'timeline.marks.blip' },
   cut: { className: 'timelineCut', title: 'timeline.marks.cut' },
+  threat: { className: 'timelineThreatWash', title: null },
 } as const;
 
 /** The card's marks, placed relative to the lane's span. */
@@ -246,11 +247,13 @@ function Marks({ t, marks, place }: { t: TFunction<'editor'>; marks: readonly Ca
           const from = Math.max(m.start, place.startSec);
           const to = Math.min(m.end, end);
           const values = { start: m.start.toFixed(2), end: m.end.toFixed(2) };
+          const look = MARK_LOOK[m.kind];
           return (
             <span
               key={`${m.kind}:${m.start}`}
-              className={MARK_LOOK[m.kind].className}
-              title={t(MARK_LOOK[m.kind].title, values)}
+              className={look.className}
+              title={look.title === null ? undefined : t(look.title, values)}
+              data-threat-wash={m.kind === 'threat' ? '' : undefined}
               style={{ left: `${((from - place.startSec) / place.lengthSec) * 100}%`, width: `${((to - from) / place.lengthSec) * 100}%` }}
             />
           );

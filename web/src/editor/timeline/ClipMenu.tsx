@@ -10,7 +10,7 @@ import { isAttached } from '../../project/model/tracks';
 import { WordMenu, type WordMenuItem } from '../transcript_panel/WordMenu';
 import type { Workspace } from '../workspace/useWorkspace';
 import { deleteLabels, groupIsBlock, menuEntries, restoreLaneOf } from './timelineCommands';
-import { inCardSources, type Lane, type TimelineClipRange } from './timelineModel';
+import { inCardSources, type ClipLaneRef, type Lane, type TimelineClipRange } from './timelineModel';
 import type { TimelineCommands } from './useTimelineCommands';
 import { useCopiedClipCount } from './clipboard';
 
@@ -27,9 +27,17 @@ interface Props {
   commands: TimelineCommands;
   ranges: readonly TimelineClipRange[];
   onClose(): void;
+  /** A delete entry pointed at or focused (what it would delete), or left. */
+  onThreat(ask: DeleteAsk | null): void;
 }
 
-export function ClipMenu({ at, ws, commands, ranges, onClose }: Props) {
+/** A delete being considered: of these entries, closing their gaps or not. */
+export interface DeleteAsk {
+  entries: readonly ClipLaneRef[];
+  closeGap: boolean;
+}
+
+export function ClipMenu({ at, ws, commands, ranges, onClose, onThreat }: Props) {
   const { t } = useTranslation('editor');
   const range = ranges.find((r) => r.clipId === at.clipId);
   const copied = useCopiedClipCount();
@@ -37,6 +45,8 @@ export function ClipMenu({ at, ws, commands, ranges, onClose }: Props) {
   useEffect(() => {
     if (!range) onClose();
   }, [range, onClose]);
+  // A closing menu leaves no threat behind, whichever way it closes.
+  useEffect(() => () => onThreat(null), [onThreat]);
   if (!range) return null;
   const state = { clips: ws.clips, lifted: ws.liftedClips, headGapSec: ws.headGapSec };
   const clip = [...ws.clips, ...ws.liftedClips].find((c) => c.id === at.clipId);
@@ -84,8 +94,12 @@ export function ClipMenu({ at, ws, commands, ranges, onClose }: Props) {
     if (detachable) items.push(item(t('timelineEdits.menu.detachAudio'), () => commands.handleDetachAudio(at.clipId)));
     if (restore) items.push(item(t(restore === 'audio' ? 'timelineEdits.menu.restoreAudio' : 'timelineEdits.menu.restoreVideo'), () => commands.handleRestoreClipLane(at.clipId, restore)));
   }
-  items.push(item(commands.say(labels.remove), () => commands.handleRemoveClip(at.clipId, at.lane, false), true));
-  if (labels.closeGap) items.push(item(commands.say(labels.closeGap), () => commands.handleRemoveClip(at.clipId, at.lane, true), true));
+  const deleting = (label: string, closeGap: boolean): WordMenuItem => ({
+    ...item(label, () => commands.handleRemoveClip(at.clipId, at.lane, closeGap), true),
+    onHoverChange: (on) => onThreat(on ? { entries, closeGap } : null),
+  });
+  items.push(deleting(commands.say(labels.remove), false));
+  if (labels.closeGap) items.push(deleting(commands.say(labels.closeGap), true));
   const label = t('timeline.card.label', { number: ranges.indexOf(range) + 1, start: formatClock(range.start), end: formatClock(range.end) });
   return <WordMenu at={{ x: at.x, y: at.y }} items={items} onClose={onClose} label={t('timelineEdits.menu.actionsFor', { label })} />;
 }

@@ -15,7 +15,7 @@ import type { TransitionsController } from '../workspace/useTransitionsControlle
 import { SpeedBar } from './SpeedBar';
 import { ClipCard, type CardHandlers, type CardKeys, type CardMark, type CardTransitions } from './ClipCard';
 import { useKeyframeDrag } from './useKeyframeDrag';
-import { ClipMenu, type ClipMenuAt } from './ClipMenu';
+import { ClipMenu, type ClipMenuAt, type DeleteAsk } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
 import { EmptySpaceButton, EmptySpaceHatch, EmptyTrackButton } from './EmptyLaneButtons';
 import { emptySpaceRanges, emptyTrackRows, rowMask, spaceMask } from './emptyLanes';
@@ -27,7 +27,7 @@ import { resizeChanges, resizedTotal, textStripNames, transitionEdgesOf, without
 import type { CardFades } from './TransitionBlocks';
 import { fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
 import { clipEdgeFrom, clipEdgeSpan, hasClipEdgeFrom, splitPossibleAt } from './keySelection';
-import { closeAllGaps, groupIsBlock } from './timelineCommands';
+import { closeAllGaps, deleteThreat, groupIsBlock } from './timelineCommands';
 import { GroupSlabs } from './GroupSlabs';
 import { groupKeyDiamonds, groupKeyframeMarks, groupMembers, groupSlabs, withOpenGroupApart, withWholeGroups, type GroupCard, type GroupSlab } from './groupSlabs';
 import { groupSpan } from '../workspace/clipTime';
@@ -88,7 +88,7 @@ import { canRecordAudioHere } from '../../recording/voiceover/nativeVoiceover';
 import { openAudioRecordingFlow } from '../../recording/flow/recordFlow';
 import { useClipDrag } from './useClipDrag';
 import { usePoolDrop } from './usePoolDrop';
-import { useTimelineCommands } from './useTimelineCommands';
+import { contextOf, useTimelineCommands } from './useTimelineCommands';
 import { useTimelineEditMenu } from './useTimelineEditMenu';
 import { useTimelineKeys } from './useTimelineKeys';
 import { useTimelineMedia } from './useTimelineMedia';
@@ -496,7 +496,14 @@ export function TimelinePane({ active }: PaneProps) {
   const closeTransitionMenu = useCallback(() => setTransitionMenu(null), []);
   const [keyframeMenu, setKeyframeMenu] = useState<KeyframeMenuAt | null>(null);
   const closeKeyframeMenu = useCallback(() => setKeyframeMenu(null), []);
-  const [deleteHovered, setDeleteHovered] = useState(false);
+  // The delete pointed at: a menu's entries, or the toolbar's Delete of the selection.
+  const [deleteAsk, setDeleteAsk] = useState<DeleteAsk | 'toolbar' | null>(null);
+  const toolbarDeleteHover = useCallback((on: boolean) => setDeleteAsk(on ? 'toolbar' : null), []);
+  const threat = useMemo(() => {
+    if (deleteAsk === null || ws.busy || dragVisual) return null;
+    const ctx = contextOf(ws);
+    return deleteThreat({ ...ctx, selection: deleteAsk === 'toolbar' ? selection : deleteAsk.entries }, deleteAsk !== 'toolbar' && deleteAsk.closeGap);
+  }, [deleteAsk, ws, dragVisual, selection]);
   const liveRelink = useRef(ws.handleRelinkSource);
   liveRelink.current = ws.handleRelinkSource;
   // Read at event time: the controller is rebuilt whenever a transition or the selection changes.
@@ -961,7 +968,7 @@ export function TimelinePane({ active }: PaneProps) {
   );
   // A card lane's marks: its sound's silence marks and its clip's cut marks, one list kept while both are.
   const joinedMarks = useRef(new Map<string, { sound: readonly CardMark[] | undefined; cut: readonly CardMark[]; list: CardMark[] }>());
-  const marksFor = (c: TimelineClipCard, lane: Lane): readonly CardMark[] | undefined => {
+  const laneMarksFor = (c: TimelineClipCard, lane: Lane): readonly CardMark[] | undefined => {
     const sound = lane === 'audio' || (c.audioEnabled && isCombined(c, sets.inCard)) ? silenceMarks.get(c.clipId) : undefined;
     const cut = c.lifted ? undefined : cutMarks.get(c.clipId);
     if (!cut || !sound) return cut ?? sound;
@@ -971,6 +978,12 @@ export function TimelinePane({ active }: PaneProps) {
     const list = [...sound, ...cut];
     joinedMarks.current.set(key, { sound, cut, list });
     return list;
+  };
+  // A lifted clip a delete would only cut shows washes over the parts it would lose.
+  const marksFor = (c: TimelineClipCard, lane: Lane): readonly CardMark[] | undefined => {
+    const marks = laneMarksFor(c, lane);
+    const washes = threat?.cut.get(c.clipId);
+    return washes ? [...(marks ?? []), ...washes.map((r) => ({ kind: 'threat' as const, ...r }))] : marks;
   };
 
   // Transition blocks per card; a card keeps its record while nothing it shows changed.
@@ -1167,9 +1180,8 @@ export function TimelinePane({ active }: PaneProps) {
     : ws.busy || ws.addingMedia
       ? { enabled: false, title: t('timeline.recordAudioBusy') }
       : { enabled: true, title: t('timeline.recordAudioTitle') };
-  // While Delete is hovered or focused, the cards it would take show it (a lane entry only its card).
-  const threatened = (c: TimelineClipCard, lane: Lane) =>
-    deleteHovered && !ws.busy && selection.some((e) => e.clipId === c.clipId && (e.lane === null || e.lane === lane));
+  // While a delete is hovered or focused, the cards it would take show it (a lane entry only its card).
+  const threatened = (c: TimelineClipCard, lane: Lane) => threat !== null && threat.cards.some((e) => e.clipId === c.clipId && (e.lane === null || e.lane === lane));
   const toolbar = (
     <TimelineToolbar
       disabled={ranges.length === 0}
@@ -1188,7 +1200,7 @@ export function TimelinePane({ active }: PaneProps) {
       onSplit={() => commands.handleSplitAtPlayhead(ws.playhead.get())}
       canDelete={!ws.busy && selection.length > 0}
       onDelete={() => commands.handleDeleteSelection(false)}
-      onDeleteHoverChange={setDeleteHovered}
+      onDeleteHoverChange={toolbarDeleteHover}
       canPrevious={playheadFlags[1] === '1'}
       onPrevious={() => jumpEdge(-1)}
       canNext={playheadFlags[2] === '1'}
@@ -1540,7 +1552,7 @@ export function TimelinePane({ active }: PaneProps) {
       <TrackScrollbar scroller={scroller} />
       <TimelineScrollbar viewport={viewport} laneWidth={width} scroller={() => scroller.current} />
       {seekHidden}
-      {menu && <ClipMenu at={menu} ws={ws} commands={commands} ranges={committedRanges} onClose={closeMenu} />}
+      {menu && <ClipMenu at={menu} ws={ws} commands={commands} ranges={committedRanges} onClose={closeMenu} onThreat={setDeleteAsk} />}
       {spaceMenu && <TimelineMenu at={spaceMenu} ws={ws} commands={commands} onClose={closeSpaceMenu} />}
       {transitionMenu && <TransitionMenu at={transitionMenu} ws={ws} commands={commands} onClose={closeTransitionMenu} />}
       {keyframeMenu && <KeyframeMenu at={keyframeMenu} ws={ws} onOpenInspector={() => setInspectorCollapsed(false)} onClose={closeKeyframeMenu} />}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { TEXT_SOURCE_ID } from '../../project/model/clips';
-import { liftedStart, OVERLAYS_STAY_ABOVE, storylineStarts, type TrackState } from '../../project/model/tracks';
+import { liftedEnd, liftedStart, OVERLAYS_STAY_ABOVE, storylineStarts, type TrackState } from '../../project/model/tracks';
 import { clipboardRecord } from '../clip_ops/timelineClipboard';
 import {
   clipboardEntries,
@@ -11,6 +11,7 @@ import {
   deleteEmptyTrack,
   deleteLabels,
   deleteSelection,
+  deleteThreat,
   detachAudio,
   dropLiftedClip,
   duplicateClipsOf,
@@ -112,6 +113,60 @@ describe('deleteSelection', () => {
     const outcome = deleteSelection({ ...ctx('c1 c2:g1 c3:g1', whole('c2')), openGroupId }, false);
     expect(outcome && 'edit' in outcome && layout(outcome.edit)).toBe(after);
     expect(outcome && 'notice' in outcome && outcome.notice).toEqual(notice);
+  });
+});
+
+describe('deleteThreat', () => {
+  const lane = (clipId: string, l: 'video' | 'audio'): ClipLaneRef => ({ clipId, lane: l });
+  /** A lifted clip on video track 1 from `start`, `length` seconds long. */
+  const over = (id: string, start: number, length = 2): LiftedClip => ({ ...upperClip(id, undefined, start), out: length });
+  it.each([
+    ['one clip', 'c1 c2 c3', [], whole('c2'), false, false, whole('c2'), {}],
+    ['one clip of a group takes the group', 'c1 c2:g1 c3:g1', [], whole('c2'), false, false, whole('c2', 'c3'), {}],
+    ['one half of an unlinked clip takes only that half', 'c1 c2:unlinked', [], [lane('c2', 'audio')], true, false, [lane('c2', 'audio')], {}],
+    ['whole clips and a half', 'c1 c2:unlinked c3', [], [...whole('c1'), lane('c2', 'video')], false, false, [...whole('c1'), lane('c2', 'video')], {}],
+    ['one lifted clip, the clips beneath untouched', 'c1 c2', [over('u1', 1)], whole('u1'), true, false, whole('u1'), {}],
+    ['a half of a lifted clip takes the clip', 'c1', [{ ...over('u1', 1), linked: false }], [lane('u1', 'audio')], false, false, whole('u1'), {}],
+    ['gaps left open leave the clips above alone', 'c1 c2 c3', [over('u1', 2.5), over('u2', 1)], whole('c2'), false, false, whole('c2'), {}],
+    [
+      'the magnet takes the clips starting over it and cuts those reaching into it',
+      'c1 c2 c3',
+      [over('u1', 2.5), over('u2', 1), over('u3', 4)],
+      whole('c2'),
+      true,
+      false,
+      whole('c2', 'u1'),
+      { u2: [{ start: 2, end: 3 }] },
+    ],
+    ['closing the gap asked for does the same without the magnet', 'c1 c2 c3', [over('u1', 2.5), over('u2', 1)], whole('c2'), false, true, whole('c2', 'u1'), { u2: [{ start: 2, end: 3 }] }],
+    [
+      'a long clip above two removed clips is cut twice, its gap after included',
+      'c1 c2:1 c3 c4',
+      [over('u1', 1.5, 7)],
+      whole('c2', 'c4'),
+      true,
+      false,
+      whole('c2', 'c4'),
+      { u1: [{ start: 2, end: 5 }, { start: 7, end: 8.5 }] },
+    ],
+  ])('%s', (_, line, lifted, selection, magnet, closeGap, cards, cut) => {
+    const context: CommandContext = { ...ctx(line, selection, magnet), state: { clips: storyline(line), lifted, headGapSec: 0 } };
+    const threat = deleteThreat(context, closeGap);
+    expect(threat.cards).toEqual(cards);
+    expect(Object.fromEntries(threat.cut)).toEqual(cut);
+    // The delete itself takes exactly what was shown.
+    const outcome = deleteSelection(context, closeGap);
+    if (!outcome || !('edit' in outcome)) throw new Error('nothing deleted');
+    const after = [...outcome.edit.clips, ...outcome.edit.lifted];
+    for (const card of threat.cards) {
+      const left = after.find((c) => c.id === card.clipId);
+      if (card.lane === null) expect(left, card.clipId).toBeUndefined();
+      else expect(left?.[card.lane === 'video' ? 'videoEnabled' : 'audioEnabled']).toBe(false);
+    }
+    const length = (clips: readonly LiftedClip[]) => clips.reduce((sum, c) => sum + liftedEnd(c) - liftedStart(c), 0);
+    const taken = new Set(threat.cards.map((c) => c.clipId));
+    const cutSec = [...threat.cut.values()].flat().reduce((sum, r) => sum + r.end - r.start, 0);
+    expect(length(outcome.edit.lifted)).toBeCloseTo(length(lifted.filter((c) => !taken.has(c.id))) - cutSec, 6);
   });
 });
 

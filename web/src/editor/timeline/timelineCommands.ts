@@ -7,11 +7,14 @@ import type { ProjectSource } from '../../project/model/sources';
 import {
   dropLiftedClips,
   duplicateLiftedClips,
+  liftedEnd,
+  liftedOverSpans,
   liftedStart,
   MISSING_CLIPS,
   liftStorylineClip,
   normalizeTracks,
   reanchorLifted,
+  removedStorylineSpans,
   removeStorylineClips,
   compactSoundTracks,
   deleteTrack,
@@ -25,6 +28,7 @@ import {
   storylineStarts,
   tracksInUse,
   videoTrackOf,
+  type Span,
   type TrackState,
 } from '../../project/model/tracks';
 import { formatDurationShort } from '../../ui/format';
@@ -530,6 +534,43 @@ export function deleteSelection(ctx: CommandContext, closeGapAsked: boolean): Co
     notice = { key: 'deletedCount', values: { count: parts.whole.length } };
   }
   return { edit, notice, selection: [] };
+}
+
+/** What a delete would take: whole cards (lane null) or single halves, and the spans cut out of lifted clips. */
+export interface DeleteThreat {
+  cards: ClipLaneRef[];
+  cut: ReadonlyMap<string, Span[]>;
+}
+
+/** What `deleteSelection` with the same context would take, without taking it. */
+export function deleteThreat(ctx: CommandContext, closeGapAsked: boolean): DeleteThreat {
+  const { state } = ctx;
+  const parts = selectionParts(state, ctx.selection);
+  const inStoryline = (id: string) => state.clips.some((c) => c.id === id);
+  let { whole, halves } = parts;
+  if (whole.length === 1 && halves.length === 0 && inStoryline(whole[0]!)) whole = blockIdsOf(state.clips, whole[0]!, ctx.openGroupId);
+  else if (whole.length === 0 && halves.length === 1 && !inStoryline(halves[0]!.clipId)) {
+    whole = [halves[0]!.clipId];
+    halves = [];
+  }
+  const cards: ClipLaneRef[] = [...whole.map((clipId) => ({ clipId, lane: null })), ...halves];
+  const cut = new Map<string, Span[]>();
+  const spans = closeGapAsked || ctx.magnet ? removedStorylineSpans(state, whole.filter(inStoryline)) : [];
+  if (spans.length === 0) return { cards, cut };
+  for (const clip of state.lifted) {
+    if (whole.includes(clip.id)) continue;
+    const over = liftedOverSpans(clip, spans);
+    if (over === 'gone') cards.push({ clipId: clip.id, lane: null });
+    else if (over !== 'kept') {
+      const start = liftedStart(clip);
+      const end = liftedEnd(clip);
+      cut.set(
+        clip.id,
+        spans.filter((r) => r.start < end && r.end > start).map((r) => ({ start: Math.max(r.start, start), end: Math.min(r.end, end) })),
+      );
+    }
+  }
+  return { cards, cut };
 }
 
 /** Inserts a gap at a time; the magnetic timeline keeps no gaps, so there it does nothing. */

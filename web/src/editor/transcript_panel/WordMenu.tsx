@@ -14,6 +14,8 @@ export interface WordMenuItem {
   danger?: boolean;
   /** Why the item cannot be chosen now; the item shows disabled with it as its tip. */
   disabledHint?: string;
+  /** Told when the pointer or the focus comes onto the item and leaves it. */
+  onHoverChange?(on: boolean): void;
   run(): void;
 }
 
@@ -57,6 +59,10 @@ export function WordMenu({ at, items, onClose, label, estimate }: Props) {
           autoFocus={k === 0}
           disabled={item.disabledHint !== undefined}
           title={item.disabledHint}
+          onPointerEnter={() => item.onHoverChange?.(true)}
+          onPointerLeave={() => item.onHoverChange?.(false)}
+          onFocus={() => item.onHoverChange?.(true)}
+          onBlur={() => item.onHoverChange?.(false)}
           onClick={() => {
             onClose();
             item.run();

@@ -375,41 +375,64 @@ export function reanchorLifted(
   return { lifted: result, unplaced };
 }
 
-/** Removes storyline clips with the lifted clips over them, cutting those that reach beyond. */
-export function removeStorylineClips(state: TrackState, ids: readonly string[]): TrackState {
+export interface Span {
+  start: number;
+  end: number;
+}
+
+/** The timeline spans that removing storyline clips closes: each clip with its gap after, merged. */
+export function removedStorylineSpans(state: TrackState, ids: readonly string[]): Span[] {
   const gone = new Set(ids);
-  const before = placed(state.clips, state.headGapSec);
-  const ranges = before
+  const ranges = placed(state.clips, state.headGapSec)
     .filter((p) => gone.has(p.clip.id))
     .map((p) => ({
       start: p.start,
       end: p.end + ((p.clip.gapAfterSec as number | undefined) ?? 0),
     }))
     .sort((a, b) => a.start - b.start);
-  const merged: { start: number; end: number }[] = [];
+  const merged: Span[] = [];
   for (const r of ranges) {
     const last = merged[merged.length - 1];
     if (last && r.start <= last.end) last.end = Math.max(last.end, r.end);
     else merged.push({ ...r });
   }
+  return merged;
+}
+
+/**
+ * What closing removed spans does to a lifted clip: it goes with them when it starts inside one,
+ * keeps the pieces outside them when it only reaches into one, and is left alone otherwise.
+ */
+export function liftedOverSpans(clip: LiftedClip, spans: readonly Span[]): 'gone' | 'kept' | Span[] {
+  const start = liftedStart(clip);
+  const end = liftedEnd(clip);
+  if (spans.some((r) => start >= r.start && start < r.end)) return 'gone';
+  if (!spans.some((r) => r.start < end && r.end > start)) return 'kept';
+  const outside: Span[] = [];
+  let at = start;
+  for (const r of spans) {
+    if (r.end <= at || r.start >= end) continue;
+    if (r.start > at) outside.push({ start: at, end: r.start });
+    at = Math.max(at, r.end);
+  }
+  if (at < end) outside.push({ start: at, end });
+  return outside;
+}
+
+/** Removes storyline clips with the lifted clips over them, cutting those that reach beyond. */
+export function removeStorylineClips(state: TrackState, ids: readonly string[]): TrackState {
+  const gone = new Set(ids);
+  const merged = removedStorylineSpans(state, ids);
   const taken = allIds(state);
   const kept: LiftedClip[] = [];
   for (const clip of state.lifted) {
-    const start = liftedStart(clip);
-    const end = liftedEnd(clip);
-    if (merged.some((r) => start >= r.start && start < r.end)) continue;
-    if (!merged.some((r) => r.start < end && r.end > start)) {
+    const outside = liftedOverSpans(clip, merged);
+    if (outside === 'gone') continue;
+    if (outside === 'kept') {
       kept.push(clip);
       continue;
     }
-    const outside: { start: number; end: number }[] = [];
-    let at = start;
-    for (const r of merged) {
-      if (r.end <= at || r.start >= end) continue;
-      if (r.start > at) outside.push({ start: at, end: r.start });
-      at = Math.max(at, r.end);
-    }
-    if (at < end) outside.push({ start: at, end });
+    const start = liftedStart(clip);
     if (clip.freezeSec !== undefined) {
       const total = outside.reduce((sum, p) => sum + p.end - p.start, 0);
       if (total >= 0.1) kept.push({ ...clip, freezeSec: Math.round(total * 1000) / 1000 });
