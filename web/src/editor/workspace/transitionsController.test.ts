@@ -3,6 +3,10 @@ import editor from '../../locales/en/editor.json';
 import { englishTexts } from '../../testing/i18n';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { loneMark } from '../clip_ops/fadeMarks';
+import { normalizeAnimationFlags } from '../../project/model/animationFlags';
+import type { LiftedClip } from '../../project/model/clips';
+import { setTextAnimation } from '../../project/model/textAnimationModel';
+import { makeTextClip } from '../../project/model/textClips';
 import { addAtTime, changeKind, joinKinds, markLists, markNoticeText, maxDuration, remove, type ClipLists, type MarkChange } from './transitionsController';
 
 let say: (change: MarkChange | undefined) => string;
@@ -47,6 +51,30 @@ describe('maxDuration and remove', () => {
     const removed = remove(state, fadeIn);
     expect(say(removed)).toBe('Removed fade in');
     expect(markLists(removed!.lists, sources).storyline.map((m) => m.key)).toEqual(['out:a']);
+  });
+});
+
+describe('removing a text\'s entrance or exit', () => {
+  // A text sliding in, its exit either mirroring that or a zoom of its own.
+  const mirrored = () => setTextAnimation(makeTextClip([], [], 0, { content: 'Hi' }).lifted, 'c1', 'in', 0.5, { kind: 'slide', direction: 'up' });
+  const ownExit = () => setTextAnimation(mirrored(), 'c1', 'out', 1, { kind: 'zoom' });
+  const textLists = (lifted: LiftedClip[]): ClipLists => ({ storyline: [], lifted });
+
+  it.each([
+    ['the entrance, keeping an exit of its own', ownExit, 'in', 'Removed entrance animation', { zoomOut: true }, ['out:c1']],
+    ['the exit of its own, keeping the entrance', ownExit, 'out', 'Removed exit animation', { slideIn: 'up' }, ['in:c1']],
+    ['an exit mirrored from the entrance, ending the mirror', mirrored, 'out', 'Removed exit animation', { slideIn: 'up' }, ['in:c1']],
+    ['the entrance a mirrored exit plays backwards, taking the exit with it', mirrored, 'in', 'Removed entrance animation', {}, []],
+  ] as const)('%s', (_, make, part, notice, flagsLeft, marksLeft) => {
+    const state = textLists(make());
+    const mark = markLists(state, sources).lifted.find((m) => m.key === `${part}:c1`)!;
+    const change = remove(state, mark);
+    expect(say(change)).toBe(notice);
+    expect(change!.select).toBeNull();
+    const [clip] = change!.lists.lifted;
+    expect(normalizeAnimationFlags(clip!.text)).toEqual(flagsLeft);
+    expect(markLists(change!.lists, sources).lifted.map((m) => m.key)).toEqual(marksLeft);
+    expect(part === 'in' ? clip!.fadeInSec : clip!.fadeOutSec).toBeUndefined();
   });
 });
 

@@ -4,6 +4,7 @@
 // this module picks the list that holds the clip and names the result.
 
 import { isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
+import { setTextAnimation, setTextOutMatchesIn } from '../../project/model/textAnimationModel';
 import { defaultDirection, type TransitionKind } from '../../project/model/transitions';
 import {
   addEdgeTransition,
@@ -192,7 +193,19 @@ const clearFade = (clips: readonly ProjectClip[], mark: FadeMark) =>
       ])
     : setClipFades(clips, [mark.kind === 'in' ? { clipId: mark.clipId, fadeIn: 0 } : { clipId: mark.clipId, fadeOut: 0 }]);
 
+/** Takes a text's entrance or exit off its animation; an exit stops mirroring too, or the entrance would bring it back. */
+const removeTextPart = (clips: readonly ProjectClip[], clipId: string, part: 'in' | 'out') => {
+  const lifted = clips as readonly LiftedClip[];
+  return setTextAnimation(part === 'out' ? setTextOutMatchesIn(lifted, clipId, false) : lifted, clipId, part, 0);
+};
+
 export function remove(lists: ClipLists, mark: TransitionMark): MarkChange | undefined {
+  const textPart = textAnimationEdge(lists, mark);
+  if (textPart) {
+    const clipId = markClipId(mark);
+    const next = onList(lists, clipId, (c) => removeTextPart(c, clipId, textPart));
+    return next && { lists: next, notice: { action: 'removed', kind: textPart === 'in' ? 'textIn' : 'textOut' }, select: null };
+  }
   const notice: MarkNotice = { action: 'removed', kind: mark.kind };
   let next: ClipLists | undefined;
   if (isEdgeMark(mark)) next = onList(lists, mark.clipId, (c) => removeEdgeTransition(c, mark.clipId, mark.edge));
