@@ -51,8 +51,10 @@
 // washing the part of an upper clip it would cut), and the toolbar's Text adding a text at the playhead.
 // Then empty timeline: the hatch over a stretch where nothing plays closing it on every track, and the
 // button of a row that holds nothing closing the row, each taken back by Ctrl+Z; cut words that
-// still play marked on their clip's card, and a text's entrance drawn as a strip named by its animation,
-// which a click opens in the text's Animation tab and whose menu names that animation.
+// still play marked on their clip's card, and a text's entrance and mirrored exit drawn as strips named by
+// their animations: a click on the entrance opens it in the text's Animation tab, and each strip's menu
+// removes its animation (the exit's ending the mirror, the entrance's taking the mirrored exit along),
+// each taken back by Ctrl+Z.
 // Alt with an arrow moves the selected clip a place earlier or later in the project file, undone and
 // redone by key, and two selected clips are refused with the notice why; a press on a card dropped by
 // Escape before it became a drag moves nothing however far the pointer then walks.
@@ -64,6 +66,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { isDeepStrictEqual } from 'node:util';
 
 import { chooseMenuItem, makeTestVideo, makeToneWithSilence, openMenu, press, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
@@ -85,6 +88,7 @@ let voiceProject;
 let trioProject;
 let viewProject;
 let spaceProject;
+let cutWordsProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -210,8 +214,8 @@ before(async () => {
     lifted: [{ id: 'u1', out: 1, connectStartSec: 0.5, videoTrack: 2 }],
   });
   // Four words in one clip, the middle two cut while their stretch still plays in the clip, and a
-  // text above it that slides in.
-  writeProjectFile(projectsDir, {
+  // text above it that slides in, its exit mirroring that.
+  cutWordsProject = writeProjectFile(projectsDir, {
     id: 'cutwords',
     name: 'Cut words talk',
     updatedAt: 1_500_000_000_000,
@@ -224,7 +228,7 @@ before(async () => {
       },
       cutIds: ['w1@@c1', 'w2@@c1'],
       liftedClips: [
-        { id: 't1', sourceId: 'text', in: 3600, out: 3601.5, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 0, videoTrack: 1, fadeInSec: 0.5, text: { content: 'Hi', slideIn: 'up' } },
+        { id: 't1', sourceId: 'text', in: 3600, out: 3601.5, transcript: null, mask: null, trimmedGaps: [], connectStartSec: 0, videoTrack: 1, fadeInSec: 0.5, text: { content: 'Hi', slideIn: 'up', outMatchesIn: true } },
       ],
       output: {},
     },
@@ -1803,7 +1807,7 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
   await waitFor('the text taken back', async () => (await texts()) === before);
 });
 
-test('empty space and an empty row are closed by their buttons, each undone by Ctrl+Z; cut words still playing and a text\'s entrance are drawn on their cards', async () => {
+test('empty space and an empty row are closed by their buttons, each undone by Ctrl+Z; cut words still playing and a text\'s entrance and exit are drawn on their cards, each removed from its menu', async () => {
   await openWithMagnetOff('Space talk');
   await waitFor('two storyline clips and one on video track 2', async () => (await shape()) === 'c1@0 c2@0 u1@2', 30_000);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
@@ -1873,9 +1877,12 @@ test('empty space and an empty row are closed by their buttons, each undone by C
   await waitFor('the clip and the text', async () => (await shape()) === 'c1@0 t1@1', 30_000);
   await waitFor('the cut mark on the clip', async () => (await cuts()).length > 0, 30_000);
   assert.deepEqual(await cuts(), ['0.60–1.30s cut']);
-  // The text's entrance is a strip named by its animation.
-  const strips = await page.evaluate(`[...document.querySelectorAll('${cardSelector('t1')} .timelineTransitionBlock[data-strip]')].map((b) => b.title)`);
-  assert.deepEqual(strips, ['Entrance: Slide, up, 0.5s — click to edit, drag the inner edge to change its length']);
+  // The text's entrance and its mirrored exit are strips named by their animations.
+  const strips = () => page.evaluate(`[...document.querySelectorAll('${cardSelector('t1')} .timelineTransitionBlock[data-strip]')].map((b) => b.dataset.edge + ' ' + b.title)`);
+  assert.deepEqual(await strips(), [
+    'in Entrance: Slide, up, 0.5s — click to edit, drag the inner edge to change its length',
+    'out Exit: Slide, down, 0.5s — click to edit, drag the inner edge to change its length',
+  ]);
   // A click on the strip selects the text and opens its entrance in the Animation tab, not a fade.
   const entrance = `${cardSelector('t1')} .timelineTransitionBlock[data-strip][data-edge="in"]`;
   const onStrip = await pointOn(entrance);
@@ -1909,4 +1916,36 @@ test('empty space and an empty row are closed by their buttons, each undone by C
   assert.deepEqual(menu, { label: 'Text entrance animation', items: ['Insert Gap', 'Remove entrance animation'] });
   await key('Escape', 'Escape', 27);
   await waitFor('the menu closed', () => page.evaluate(`document.querySelector('[role="menu"]') === null`));
+
+  // The text's fade lengths and animation flags as the project file holds them.
+  const text = () => {
+    const t1 = JSON.parse(readFileSync(cutWordsProject, 'utf8')).transcript.liftedClips.find((c) => c.id === 't1');
+    const flags = Object.entries(t1.text).filter(([k]) => /(In|Out)$/.test(k));
+    return JSON.parse(JSON.stringify({ fadeInSec: t1.fadeInSec, fadeOutSec: t1.fadeOutSec, ...Object.fromEntries(flags) }));
+  };
+  const removeFrom = async (edge, label) => {
+    await rightClick(await pointOn(`${cardSelector('t1')} .timelineTransitionBlock[data-strip][data-edge="${edge}"]`));
+    await waitFor(`the ${edge} strip's menu`, () => page.evaluate(`document.querySelector('[role="menu"]')?.getAttribute('aria-label') === ${JSON.stringify(edge === 'in' ? 'Text entrance animation' : 'Text exit animation')}`));
+    await choose(label);
+  };
+  // The exit strip's menu removes the exit and ends the mirror, so the entrance does not bring it back.
+  await removeFrom('out', 'Remove exit animation');
+  await waitFor('only the entrance in the project file', async () => isDeepStrictEqual(text(), { fadeInSec: 0.5, slideIn: 'up' }));
+  await waitFor('only the entrance strip', async () => (await strips()).length === 1 && (await strips())[0].startsWith('in '));
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the mirrored exit back in the project file', async () => {
+    const t = text();
+    return t.outMatchesIn === true && t.fadeOutSec === 0.5 && t.slideIn === 'up';
+  });
+  await waitFor('both strips back', async () => (await strips()).length === 2);
+
+  // Removing the entrance takes the exit that mirrors it along, as one step.
+  await removeFrom('in', 'Remove entrance animation');
+  await waitFor('no animation in the project file', async () => isDeepStrictEqual(text(), {}));
+  await waitFor('no strip left', async () => (await strips()).length === 0);
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the entrance and its mirror back in the project file', async () => {
+    const t = text();
+    return t.outMatchesIn === true && t.fadeInSec === 0.5 && t.fadeOutSec === 0.5 && t.slideIn === 'up';
+  });
 });
