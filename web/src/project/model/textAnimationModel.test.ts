@@ -3,6 +3,7 @@ import type { LiftedClip } from './clips';
 import { makeTextClip } from './textClips';
 import { choiceFromFlags, defaultAnimationSeconds, flagsFromChoice, reverseChoice, setTextAnimation, setTextLoop } from './textAnimationModel';
 import type { TextStyle } from './textStyle';
+import { normalizeTracks } from './tracks';
 
 const textClip = (content = 'Hello World') => makeTextClip([], [], 0, { content }).lifted;
 const text = (lifted: readonly LiftedClip[]) => lifted[0]!.text as TextStyle;
@@ -86,5 +87,16 @@ describe('setting a part', () => {
   ])('leaves the list unchanged for %s', (_, edit) => {
     const lifted = textClip();
     expect(edit(lifted)).toBe(lifted);
+  });
+});
+
+describe('a mirrored exit through the tracks normalising', () => {
+  it('stays the entrance played backwards, as the exit strip names it', () => {
+    const lifted = setTextAnimation(textClip(), 'c1', 'in', 0.8, { kind: 'slide', direction: 'up' });
+    // A stored exit that had drifted from its entrance (the direction copied, the ease not swapped).
+    const drifted = { ...lifted[0]!, fadeOutEase: 'easeOut', text: { ...text(lifted), slideOut: 'up' } } as LiftedClip;
+    const [normalised] = normalizeTracks({ clips: [], headGapSec: 0, lifted: [drifted] }).lifted;
+    expect(normalised!.text).toMatchObject({ slideIn: 'up', slideOut: 'down', outMatchesIn: true });
+    expect([normalised!.fadeOutSec, normalised!.fadeOutEase]).toEqual([0.8, 'easeIn']);
   });
 });

@@ -4,10 +4,10 @@
 // removing tracks that became empty. Every operation takes the storyline state and returns a new one
 // (or a refusal the user can read); nothing here mutates its input.
 
-import { ANIMATION_FLAG_KEYS } from './animationFlags';
 import { clipRate, freezeSpeedMessage, timelineLength } from './clipLook';
 import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from './clips';
 import { insertIntoStoryline, type InsertOptions } from './storyline';
+import { materializeMirroredExit } from './textAnimationModel';
 import { isPlainObject, truncated, type JsonRecord } from './values';
 
 export interface TrackState {
@@ -464,40 +464,6 @@ export function removeStorylineClips(state: TrackState, ids: readonly string[]):
 
 // ---- normalising the tracks -----------------------------------------------------------------
 
-const FADE_OUT_KEYS = ['fadeOutSec', 'fadeOutEase'];
-
-/** An exit animation that mirrors the entry, recomputed from the entry. */
-function mirroredExit(clip: LiftedClip): LiftedClip {
-  const text = isTextClip(clip);
-  const flags = (text ? clip.text : clip.animation) as JsonRecord | undefined;
-  if (!isPlainObject(flags) || flags.outMatchesIn !== true) return clip;
-  const fades = (text ? clip : (clip.fadeEffects as JsonRecord | undefined)) ?? {};
-  const next: JsonRecord = { ...flags };
-  for (const key of ANIMATION_FLAG_KEYS) {
-    if (!key.endsWith('In')) continue;
-    const out = `${key.slice(0, -2)}Out`;
-    if (!ANIMATION_FLAG_KEYS.includes(out)) continue;
-    if (flags[key] !== undefined) next[out] = flags[key];
-    else delete next[out];
-  }
-  const fadeIn = fades.fadeInSec as number | undefined;
-  const nextFades: JsonRecord = { ...fades };
-  if (fadeIn === undefined) {
-    delete next.outMatchesIn;
-    for (const key of FADE_OUT_KEYS) delete nextFades[key];
-  } else {
-    nextFades.fadeOutSec = fadeIn;
-    if (fades.fadeInEase !== undefined) nextFades.fadeOutEase = fades.fadeInEase;
-    else delete nextFades.fadeOutEase;
-  }
-  if (text) return { ...clip, ...nextFades, text: next } as LiftedClip;
-  const result = { ...clip, animation: next } as LiftedClip;
-  if (nextFades.fadeInSec !== undefined || nextFades.fadeOutSec !== undefined)
-    result.fadeEffects = nextFades;
-  else delete result.fadeEffects;
-  return result;
-}
-
 const overlaps = (a: { start: number; end: number }, b: { start: number; end: number }) =>
   a.start < b.end - 1e-9 && b.start < a.end - 1e-9;
 
@@ -540,7 +506,7 @@ function placeWithoutOverlaps(clips: LiftedClip[], placedBefore: LiftedClip[]): 
 export function normalizeTracks(state: TrackState): TrackState {
   const storylineIds = new Set(state.clips.map((c) => c.id));
   const taken = allIds(state);
-  let lifted = state.lifted.map(mirroredExit).map((clip) => {
+  let lifted = state.lifted.map((clip) => materializeMirroredExit(clip)).map((clip) => {
     const video = { ...clip, videoTrack: videoTrackOf(clip) };
     if (!storylineIds.has(clip.id)) return video;
     const [id] = newClipIds(taken, 1);
