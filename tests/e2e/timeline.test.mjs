@@ -1206,9 +1206,7 @@ test('a group is picked whole by a rubber band and dragged whole by its slab; op
   await chooseMenuItem(page, 'close-project');
   await press(page, 'the project card', 'button.lq-project-name', 'Open Groups talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
-  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
-  if ((await magnet()) === 'false') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
-  await waitFor('the magnet on', async () => (await magnet()) === 'true');
+  await setMagnet(true);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
   const saved = () => JSON.parse(readFileSync(groupsProject, 'utf8')).transcript.clips;
   const order = async () => (await layout()).cards.map((c) => c.id).join(' ');
@@ -1299,9 +1297,7 @@ test('a closed group whose members stand apart is pulled together by a drag of i
   await chooseMenuItem(page, 'close-project');
   await press(page, 'the project card', 'button.lq-project-name', 'Open Apart talk');
   await waitFor('three clips on the storyline and one above', async () => (await shape()) === 'c1@0 c2@0 c3@0 u1@1', 30_000);
-  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
-  if ((await magnet()) === 'false') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
-  await waitFor('the magnet on', async () => (await magnet()) === 'true');
+  await setMagnet(true);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
   const saved = () => JSON.parse(readFileSync(apartProject, 'utf8')).transcript;
   const file = () => {
@@ -1415,9 +1411,7 @@ test('a closed group is taken to another track whole by a drag of its slab: one 
   await chooseMenuItem(page, 'close-project');
   await press(page, 'the project card', 'button.lq-project-name', 'Open Stacked groups talk');
   await waitFor('three clips on the storyline and two above', async () => (await shape()) === 'c1@0 c2@0 c3@0 u1@1 u2@1', 30_000);
-  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
-  if ((await magnet()) === 'false') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
-  await waitFor('the magnet on', async () => (await magnet()) === 'true');
+  await setMagnet(true);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
   const file = () => {
     const { clips, liftedClips = [] } = JSON.parse(readFileSync(stackedProject, 'utf8')).transcript;
@@ -1459,9 +1453,7 @@ test('two selected storyline clips move as one block by the drag of either, and 
   await chooseMenuItem(page, 'close-project');
   await press(page, 'the project card', 'button.lq-project-name', 'Open Trio talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
-  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
-  if ((await magnet()) === 'false') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
-  await waitFor('the magnet on', async () => (await magnet()) === 'true');
+  await setMagnet(true);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
   const file = () => {
     const { clips, liftedClips = [] } = JSON.parse(readFileSync(trioProject, 'utf8')).transcript;
@@ -1501,9 +1493,7 @@ test('a clip held mid-drag floats over a dashed ghost of where it lands, the mag
   await chooseMenuItem(page, 'close-project');
   await press(page, 'the project card', 'button.lq-project-name', 'Open Trio talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
-  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]').getAttribute('aria-pressed')`);
-  if ((await magnet()) === 'false') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
-  await waitFor('the magnet on', async () => (await magnet()) === 'true');
+  await setMagnet(true);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
   await clickCard('c1');
   await waitFor('the first clip selected alone', async () => (await selectedIds()) === 'c1');
@@ -1659,16 +1649,21 @@ test('Alt and an arrow move the selected clip a place earlier or later, each und
   await waitFor('the notices gone', async () => (await snackbars()).length === 0, 15_000);
 });
 
+// Turns the timeline's magnet on or off, once the toolbar is there.
+async function setMagnet(on) {
+  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]')?.getAttribute('aria-pressed') ?? null`);
+  await waitFor('the toolbar', async () => (await magnet()) !== null, 30_000);
+  if ((await magnet()) !== String(on)) await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
+  await waitFor(`the magnet ${on ? 'on' : 'off'}`, async () => (await magnet()) === String(on));
+}
+
 // The magnet closes a project's gaps (in its file too) as it opens, so it is turned off first, in
 // whichever project is open, before the project `name` is opened.
 async function openWithMagnetOff(name) {
   if (!(await page.evaluate(`document.querySelector('.timelineToolbar') !== null`))) {
     await press(page, 'the project card', 'button.lq-project-name', 'Open Walk talk');
   }
-  const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]')?.getAttribute('aria-pressed') ?? null`);
-  await waitFor('the toolbar', async () => (await magnet()) !== null, 30_000);
-  if ((await magnet()) === 'true') await press(page, 'Magnetic timeline', '.timelineToolbar button', 'Magnetic timeline');
-  await waitFor('the magnet off', async () => (await magnet()) === 'false');
+  await setMagnet(false);
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
   await press(page, 'the project card', 'button.lq-project-name', `Open ${name}`);
