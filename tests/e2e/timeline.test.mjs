@@ -840,9 +840,7 @@ test('a pool card dragged onto the storyline lands between the clips, the lane k
 });
 
 test('the silence tool finds the silence of a project, marks it in yellow on the timeline, and removing it shortens the storyline', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Quiet talk');
+  await openProject('Quiet talk');
   await press(page, 'the Special view', 'button.lq-activity-button', 'Special panel');
   const found = await waitFor(
     'the silence found',
@@ -876,9 +874,7 @@ test('the silence tool finds the silence of a project, marks it in yellow on the
 });
 
 test('a dissolve shows as blocks at the join, is selected and shown in the inspector, lengthened by its inner edge, undone, and deleted from its menu', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Dissolve talk');
+  await openProject('Dissolve talk');
   const blocks = () =>
     page.evaluate(`[...document.querySelectorAll('.timelineClipCard[data-lane="video"] .timelineTransitionBlock')].map((b) => {
       const r = b.getBoundingClientRect();
@@ -978,9 +974,7 @@ test('a dissolve shows as blocks at the join, is selected and shown in the inspe
 });
 
 test('a clip\'s speed strip dragged to half as long again slows it to 67 % in the project file, and Ctrl+Z takes that back', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Speedy talk');
+  await openProject('Speedy talk');
   const stripSelector = '.timelineSpeedBar[data-clip-id="c1"]';
   const strip = () => page.evaluate(`document.querySelector('${stripSelector}')?.textContent ?? null`);
   await waitFor('the speed strip over the first clip', async () => (await strip()) === 'Speed 100%');
@@ -1014,9 +1008,7 @@ test('a clip\'s speed strip dragged to half as long again slows it to 67 % in th
 });
 
 test('two detached sounds selected together move by the drag of one, and Ctrl+Z puts both back', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Sounds talk');
+  await openProject('Sounds talk');
   const soundSelector = (id) => `.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`;
   await waitFor('both sounds on the audio row', () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="audio"]').length === 2`));
   for (const id of ['c1', 'c2']) {
@@ -1046,9 +1038,7 @@ test('two detached sounds selected together move by the drag of one, and Ctrl+Z 
 });
 
 test('a detached sound dragged down goes onto a new audio track, and another dragged onto that row where the first plays stays on its own row, each undone by Ctrl+Z', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Sounds talk');
+  await openProject('Sounds talk');
   const soundSelector = (id) => `.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`;
   await waitFor('both sounds on the audio row', () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="audio"]').length === 2`));
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
@@ -1080,9 +1070,7 @@ test('a detached sound dragged down goes onto a new audio track, and another dra
 });
 
 test('the sound of a clip that is only sound, dragged down below its row, goes onto a new audio track unlinked, and Ctrl+Z links it back', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Voice talk');
+  await openProject('Voice talk');
   const soundSelector = (id) => `.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`;
   await waitFor('both sounds on the audio row', () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="audio"]').length === 2`), 30_000);
   const row = await page.evaluate(`(() => { const b = document.querySelector('${soundSelector('c2')}').closest('[data-audio-track]').getBoundingClientRect(); return { top: b.top, bottom: b.bottom }; })()`);
@@ -1102,9 +1090,7 @@ test('the sound of a clip that is only sound, dragged down below its row, goes o
 });
 
 test('a dissolve dragged from the Transitions view onto a join is added there, a drop in a clip\'s middle or after Escape adds nothing, and Ctrl+Z takes it back', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Joins talk');
+  await openProject('Joins talk');
   await waitFor('both clips on the storyline', async () => (await shape()) === 'c1@0 c2@0', 30_000);
   await press(page, 'the Transitions view', '.lq-activity-left .lq-activity-button', 'Transitions');
   const tile = (kind) => `[data-transition-tile="${kind}"]`;
@@ -1202,9 +1188,7 @@ test('an effect and a text dragged from their views onto the timeline are added 
 });
 
 test('a group is picked whole by a rubber band and dragged whole by its slab; opened, a member drags alone; left with one clip it is ungrouped with its look baked in', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Groups talk');
+  await openProject('Groups talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
   await setMagnet(true);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
@@ -1293,9 +1277,7 @@ test('a group is picked whole by a rubber band and dragged whole by its slab; op
 });
 
 test('a closed group whose members stand apart is pulled together by a drag of its slab and moved, its upper-track member coming along, and Ctrl+Z takes it all back', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Apart talk');
+  await openProject('Apart talk');
   await waitFor('three clips on the storyline and one above', async () => (await shape()) === 'c1@0 c2@0 c3@0 u1@1', 30_000);
   await setMagnet(true);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
@@ -1327,9 +1309,7 @@ test('a closed group whose members stand apart is pulled together by a drag of i
 });
 
 test('a keyframe diamond\'s menu takes the playhead to the key, sets its ease from the Easing rows and deletes it, each undone by Ctrl+Z', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Keyed talk');
+  await openProject('Keyed talk');
   await waitFor('two clips on the storyline', async () => (await shape()) === 'c1@0 c2@0', 30_000);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
   const keys = () => JSON.parse(readFileSync(keyedProject, 'utf8')).transcript.clips[0].keyframes?.opacity ?? [];
@@ -1366,9 +1346,7 @@ test('a keyframe diamond\'s menu takes the playhead to the key, sets its ease fr
 });
 
 test('a closed group\'s own keys are drawn as diamonds on its slab: a click takes the playhead there and selects the key and the group, Delete removes it from every member, Ctrl+Z brings it back', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Keyed group talk');
+  await openProject('Keyed group talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
   const looks = () => JSON.parse(readFileSync(keyedGroupProject, 'utf8')).transcript.clips.slice(0, 2).map((c) => (c.groupLook?.keyframes?.opacity ?? []).map((k) => k.t).join(','));
@@ -1407,9 +1385,7 @@ test('a closed group\'s own keys are drawn as diamonds on its slab: a click take
 });
 
 test('a closed group is taken to another track whole by a drag of its slab: one on track 1 up to a new track 2, one of storyline clips up onto track 1, each undone by Ctrl+Z', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Stacked groups talk');
+  await openProject('Stacked groups talk');
   await waitFor('three clips on the storyline and two above', async () => (await shape()) === 'c1@0 c2@0 c3@0 u1@1 u2@1', 30_000);
   await setMagnet(true);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
@@ -1449,9 +1425,7 @@ test('a closed group is taken to another track whole by a drag of its slab: one 
 });
 
 test('two selected storyline clips move as one block by the drag of either, and are lifted together onto track 1, each undone by Ctrl+Z', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Trio talk');
+  await openProject('Trio talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
   await setMagnet(true);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
@@ -1489,9 +1463,7 @@ test('two selected storyline clips move as one block by the drag of either, and 
 });
 
 test('a clip held mid-drag floats over a dashed ghost of where it lands, the magnet over the stretch it pulls shut, a new track row opening above; let go it lands there', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Trio talk');
+  await openProject('Trio talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
   await setMagnet(true);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
@@ -1585,9 +1557,7 @@ test('a clip held mid-drag floats over a dashed ghost of where it lands, the mag
 });
 
 test('Alt and an arrow move the selected clip a place earlier or later, each undone by Ctrl+Z, two selected clips are refused, and a press dropped by Escape drags nothing', async () => {
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Trio talk');
+  await openProject('Trio talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
   await press(page, 'Fit', '.timelineToolbar button', 'Fit');
   const order = () => JSON.parse(readFileSync(trioProject, 'utf8')).transcript.clips.map((c) => c.id).join(' ');
@@ -1649,6 +1619,13 @@ test('Alt and an arrow move the selected clip a place earlier or later, each und
   await waitFor('the notices gone', async () => (await snackbars()).length === 0, 15_000);
 });
 
+// Closes the open project and opens the project `name` from the home screen.
+async function openProject(name) {
+  await openMenu(page, 'file');
+  await chooseMenuItem(page, 'close-project');
+  await press(page, 'the project card', 'button.lq-project-name', `Open ${name}`);
+}
+
 // Turns the timeline's magnet on or off, once the toolbar is there.
 async function setMagnet(on) {
   const magnet = () => page.evaluate(`document.querySelector('.timelineToolbar button[aria-pressed]')?.getAttribute('aria-pressed') ?? null`);
@@ -1664,9 +1641,7 @@ async function openWithMagnetOff(name) {
     await press(page, 'the project card', 'button.lq-project-name', 'Open Walk talk');
   }
   await setMagnet(false);
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  await press(page, 'the project card', 'button.lq-project-name', `Open ${name}`);
+  await openProject(name);
 }
 
 test('a muted sound shows its badge, a gap tells its length, trim handles tell their side, the track bar scrolls overflowing rows, Delete shows its threat, and Text adds a text', async () => {
