@@ -1567,6 +1567,9 @@ test('Alt and an arrow move the selected clip a place earlier or later, each und
       throw new Error(`${error.message} (it read ${seen})`);
     });
   await key('Escape', 'Escape', 27);
+  // The case before moved these clips and took the move back just before the project closed; the
+  // file can still hold the moved order for a moment after the project opens again.
+  await expectOrder('the project file in its first order', 'c1 c2 c3');
 
   // Two clips selected: the keys say why they do nothing.
   await clickCard('c1');
