@@ -42,6 +42,7 @@ import type { PoolReveal } from './media_pool/poolModel';
 import { trackName, type ClipLaneRef } from './timeline/timelineModel';
 import { committedDocument } from './workspace/committedDocument';
 import { createPlayheadStore } from './workspace/playheadStore';
+import { createTranscriptCutSignal } from './workspace/cutSignal';
 import { useAppearanceCommands, withEffectPreview, withFreezePreview, withLengthPreview, withLookPreview } from './workspace/useAppearanceCommands';
 import { useKeyframeSelection } from './workspace/useKeyframeSelection';
 import { patchTextStyle, useTextCommands } from './workspace/useTextCommands';
@@ -146,6 +147,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   const [magneticTimeline, setMagneticTimeline] = useState(magneticTimelinePrefs.load);
   const [silence, updateSilencePrefs] = silencePrefs.usePrefs();
   const [playhead] = useState(() => createPlayheadStore());
+  const [cutSignal] = useState(createTranscriptCutSignal);
   const [clipSelection, setClipSelection] = useState<readonly ClipLaneRef[]>(NO_CLIPS);
 
   const notifyNotice = useCallback(
@@ -529,6 +531,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     setClipSelection,
     addPastedSources,
     playhead,
+    cutSignal,
     clearDocSelection,
     showInfo,
     t: translate,
@@ -747,6 +750,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     openGroupId,
     handleOpenGroup,
     playhead,
+    cutSignal,
     clipSelection,
     setClipSelection,
     applyClips,

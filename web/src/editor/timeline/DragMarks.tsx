@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useRef, useState, type CSSProperties, type RefObject } from 'react';
 import { prefersReducedMotion } from '../../ui/motion';
 import type { DropGhost, StoryVisual } from './dragVisuals';
-import { announceMagnetPull } from './magnetPull';
+import { announceMagnetPull, magnetPullState } from './magnetPull';
 
 const place = (start: number, end: number) => ({ '--card-start': start, '--card-length': Math.max(0, end - start) }) as CSSProperties;
 
@@ -44,7 +44,7 @@ const PULL_SHOWN_MS = 2100;
  * The settling of a storyline move: `prepare`, called before the commit with the pull the drag
  * showed, returns what runs after it; `pull` is the settling indicator while it shows.
  */
-export function useDropSettle(nodes: RefObject<Map<string, HTMLElement>>) {
+export function useDropSettle(nodes: RefObject<Map<string, HTMLElement>>, inner: RefObject<HTMLElement | null>) {
   const [pull, setPull] = useState<{ start: number; end: number; key: number } | null>(null);
   // What a settle leaves running (the button's ping, the indicator's removal) ends with the timeline.
   const ends = useRef(new Set<() => void>());
@@ -55,7 +55,7 @@ export function useDropSettle(nodes: RefObject<Map<string, HTMLElement>>) {
   const prepare = useCallback(
     (visual: StoryVisual, span: { start: number; end: number } | null) => {
       const keys = visual.floatIds.flatMap((id) => [`video:${id}`, `audio:${id}`]);
-      const run = prepareDropSettle(() => nodes.current ?? new Map(), keys, span !== null);
+      const run = prepareDropSettle(() => nodes.current ?? new Map(), keys, span !== null ? inner.current : null);
       if (!run) return null;
       return () => {
         run();
@@ -75,7 +75,7 @@ export function useDropSettle(nodes: RefObject<Map<string, HTMLElement>>) {
         ends.current.add(end);
       };
     },
-    [nodes],
+    [nodes, inner],
   );
   const done = useCallback(() => setPull(null), []);
   return { pull, prepare, done };
@@ -83,17 +83,24 @@ export function useDropSettle(nodes: RefObject<Map<string, HTMLElement>>) {
 
 /**
  * Reads where the given cards stand before a drop commits and returns what slides them from there to
- * where the commit put them, once some card has moved (tried for a few frames). A press anywhere
- * finishes the slide. Under reduced motion nothing is read or played.
+ * where the commit put them, once some card has moved (tried for a few frames). A magnet pull (given
+ * the timeline's inner element) also leaves the lane as it is for the next layout to glide from. A
+ * press anywhere finishes the slide. Under reduced motion nothing is read or played.
  */
-export function prepareDropSettle(nodes: () => ReadonlyMap<string, HTMLElement>, keys: readonly string[], pull: boolean): (() => void) | null {
+export function prepareDropSettle(nodes: () => ReadonlyMap<string, HTMLElement>, keys: readonly string[], pullOf: HTMLElement | null): (() => void) | null {
   if (prefersReducedMotion()) return null;
+  const pull = pullOf !== null;
   const before = new Map<string, number>();
   for (const key of keys) {
     const node = nodes().get(key);
     if (node) before.set(key, node.getBoundingClientRect().left);
   }
   if (before.size === 0) return null;
+  if (pullOf) {
+    const space = Number.parseFloat(getComputedStyle(pullOf).getPropertyValue('--space-k'));
+    const widthPx = pullOf.getBoundingClientRect().width;
+    magnetPullState().pendingLaneHold = { widthPx, spaceFromPx: Number.isFinite(space) ? space : widthPx };
+  }
   return () => {
     let tries = 0;
     const step = () => {

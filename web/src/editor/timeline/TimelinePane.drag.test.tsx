@@ -13,6 +13,7 @@ import { englishTexts } from '../../testing/i18n';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import type { ClipEdit } from '../history';
 import { createPlayheadStore } from '../workspace/playheadStore';
+import { createTranscriptCutSignal, type TranscriptCutSignal } from '../workspace/cutSignal';
 import { WorkspaceContext } from '../workspace/workspaceContext';
 import { useTransitionsController } from '../workspace/useTransitionsController';
 import type { ClipLaneRef } from './timelineModel';
@@ -51,6 +52,7 @@ let notices: string[] = [];
 let speeds: [string, number][] = [];
 let inspectorFolds: boolean[] = [];
 let playheadStore: ReturnType<typeof createPlayheadStore> | null = null;
+let cutSignal: TranscriptCutSignal | null = null;
 let keySelection: readonly KeyframeMark[] = [];
 
 beforeAll(async () => {
@@ -93,6 +95,8 @@ function Harness({ magnet, clips, lifted, sources }: { magnet: boolean; clips: P
   const { openGroupId, handleOpenGroup } = useOpenGroup(edit.clips, edit.lifted);
   const [playhead] = useState(() => createPlayheadStore(9));
   playheadStore = playhead;
+  const [signal] = useState(createTranscriptCutSignal);
+  cutSignal = signal;
   selected = selection;
   const apply = (next: ClipEdit) => setEdit((now) => ({ clips: next.clips, lifted: next.lifted ?? now.lifted, headGapSec: next.headGapSec ?? now.headGapSec }));
   outside = apply;
@@ -141,6 +145,7 @@ function Harness({ magnet, clips, lifted, sources }: { magnet: boolean; clips: P
     handleRedo: () => undefined,
     historyStatus: { pos: 0, stackLength: 1 },
     playhead,
+    cutSignal: signal,
     clipSelection: selection,
     setClipSelection: setSelection,
     applyClips,
@@ -852,6 +857,42 @@ describe('the delete dissolve', () => {
     expect(shown()).toEqual(pulls);
     await frames(1500);
     expect(shown()).toEqual([]);
+  });
+});
+
+describe('the ghosts of a word cut', () => {
+  const ghost = (key: string) => document.querySelector<HTMLElement>(`.filmstripLane[data-video-track="0"] .timelineDeleteGhost[data-delete-key="${key}"]`);
+  it('lays the removed piece inside the old card with a still copy of it, and a deletion after it leaves that ghost its own time', async () => {
+    await mount(false);
+    card('c1').focus();
+    await actAsync(() =>
+      cutSignal!.prepare(
+        { removed: [{ clipId: 'c1', sourceIn: 0.5, sourceOut: 1 }], pieces: [{ clipId: 'c1', originClipId: 'c1' }, { clipId: 'c4', originClipId: 'c1' }] },
+        { playheadRides: false },
+      ),
+    );
+    const px = scale();
+    await actAsync(() => outside!({ clips: [{ ...clip('c1'), out: 0.5 }, { ...clip('c4'), in: 1 }, clip('c2')] }));
+    const piece = ghost('video:c1@0.500000')!;
+    expect(parseFloat(piece.style.left)).toBeCloseTo(0.5 * px);
+    expect(parseFloat(piece.style.width)).toBeCloseTo(0.5 * px);
+    const copy = piece.querySelector<HTMLElement>('.timelineClipCard')!;
+    expect(parseFloat(copy.style.left)).toBeCloseTo(-0.5 * px);
+    expect(parseFloat(copy.style.width)).toBeCloseTo(2 * px);
+    expect(copy.hasAttribute('inert')).toBe(true);
+    expect(copy.getAttribute('aria-hidden')).toBe('true');
+    expect(copy.getAttribute('data-selected')).toBe('false');
+    expect(copy.tabIndex).toBe(-1);
+    expect(['data-clip-id', 'aria-pressed', 'id'].filter((name) => copy.hasAttribute(name))).toEqual([]);
+    expect(piece.contains(document.activeElement)).toBe(false);
+
+    await frames(200);
+    await actAsync(() => outside!({ clips: [{ ...clip('c1'), out: 0.5 }, { ...clip('c4'), in: 1 }] }));
+    expect([ghost('video:c1@0.500000'), ghost('video:c2')].map(Boolean)).toEqual([true, true]);
+    await frames(200);
+    expect([ghost('video:c1@0.500000'), ghost('video:c2')].map(Boolean)).toEqual([false, true]);
+    await frames(200);
+    expect(document.querySelectorAll('.timelineDeleteGhost')).toHaveLength(0);
   });
 });
 

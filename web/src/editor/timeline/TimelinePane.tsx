@@ -35,10 +35,11 @@ import { groupLookOf } from '../clip_ops/groupSpeed';
 import { resizeGapAfter } from '../clip_ops/emptySpace';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
-import { announceMagnetPull, holdMagnetPull } from './magnetPull';
+import { holdMagnetPull } from './magnetPull';
 import { cardDragState, dropGhostsOf, landingStartOf, magnetPullOf, type StoryVisual } from './dragVisuals';
 import { DropGhosts, MagnetPull, useDropSettle } from './DragMarks';
-import { GHOST_LIFETIME_MS, planLayoutMotion, type Ghost, type LayoutItem } from './layoutMotion';
+import type { LayoutItem } from './layoutMotion';
+import { cardNodes, createLayoutMotion, type ShownGhost, type ShownPull } from './layoutMotionController';
 import { revealScroll, subscribeRevealTime } from './revealTime';
 import { rulerTicks } from './ruler';
 import {
@@ -528,6 +529,7 @@ export function TimelinePane({ active }: PaneProps) {
     [setClipSelection],
   );
   const nodes = useRef(new Map<string, HTMLElement>());
+  const inner = useRef<HTMLDivElement>(null);
   const slabLeads = useRef(new Map<string, string>());
   const liveKeys = useRef({ selected: ws.selectedKeyframes, select: ws.handleSelectKeyframes });
   liveKeys.current = { selected: ws.selectedKeyframes, select: ws.handleSelectKeyframes };
@@ -836,7 +838,7 @@ export function TimelinePane({ active }: PaneProps) {
   // The magnet button pings while the drag shows a pull.
   const pulling = dragPull !== null;
   useEffect(() => (pulling ? holdMagnetPull() : undefined), [pulling]);
-  const settle = useDropSettle(nodes);
+  const settle = useDropSettle(nodes, inner);
   settleDrop.current = (visual) => settle.prepare(visual, magnetPullOf(visual, landingStart, live.current.pxPerSec));
 
   // ---- layout motion ----
@@ -844,88 +846,46 @@ export function TimelinePane({ active }: PaneProps) {
     () =>
       cards.flatMap((c) => {
         const items: LayoutItem[] = [];
-        if (showsPicture(c)) items.push({ key: `video:${c.clipId}`, clipId: c.clipId, lane: 'video', track: c.videoTrack, start: c.start, end: c.end });
-        if (onAudioRow(c, sets)) {
-          items.push({ key: `audio:${c.clipId}`, clipId: c.clipId, lane: 'audio', track: c.audioTrack, start: c.start + c.audioOffset, end: c.end + c.audioOffset });
-        }
+        const base = { clipId: c.clipId, sourceId: c.sourceId, sourceIn: c.sourceIn, sourceOut: c.sourceOut, text: c.text !== undefined, effect: c.effect !== undefined };
+        if (showsPicture(c)) items.push({ ...base, key: `video:${c.clipId}`, lane: 'video', track: c.videoTrack, start: c.start, end: c.end });
+        if (onAudioRow(c, sets)) items.push({ ...base, key: `audio:${c.clipId}`, lane: 'audio', track: c.audioTrack, start: c.start + c.audioOffset, end: c.end + c.audioOffset });
         return items;
       }),
     [cards, sets, showsPicture],
   );
-  const previousLayout = useRef<{ items: LayoutItem[]; pxPerSec: number; mounted: Set<string> } | null>(null);
-  const deletedEarlier = useRef(new Set<string>());
-  const [ghosts, setGhosts] = useState<Ghost[]>([]);
-  const [glidePulls, setGlidePulls] = useState<{ key: string; start: number; end: number }[]>([]);
-  const ghostTimers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  const [ghosts, setGhosts] = useState<ShownGhost[]>([]);
+  const [glidePulls, setGlidePulls] = useState<ShownPull[]>([]);
+  const [laneHold, setLaneHold] = useState<number | null>(null);
+  const [motion] = useState(() =>
+    createLayoutMotion({
+      // Cards mounted by this very commit have not joined the registry yet, so they are read from the rows.
+      nodes: () => cardNodes(inner.current),
+      inner: () => inner.current,
+      playheadLine: () => playheadLine.current,
+      setGhosts: (update) => setGhosts((shown) => update(shown)),
+      setPulls: setGlidePulls,
+      holdLane: setLaneHold,
+      disarm: () => setDeleteAsk(null),
+    }),
+  );
   useEffect(() => {
-    const timers = ghostTimers.current;
-    return () => timers.forEach(clearTimeout);
-  }, []);
+    const stopCut = ws.cutSignal.subscribe((layout, options) => motion.prepareCut(layout, options));
+    const stopInsert = ws.cutSignal.subscribeInsert((ids) => motion.prepareInsert(ids));
+    return () => {
+      stopCut();
+      stopInsert();
+    };
+  }, [ws.cutSignal, motion]);
+  useEffect(() => () => motion.dispose(), [motion]);
+  // The used space ends where the shown clips end; a drag's lane may reach past it.
+  const spaceEndPx = duration > 0 ? Math.min(1, Math.max(0, timelineDurationOf(ranges) / duration)) * width : width;
   useLayoutEffect(() => {
-    const previous = previousLayout.current;
-    // A drag redraws the layout on every frame; only the edit it commits is animated.
     // Held pool media is no edit yet: the layout before it is what a drop or a leave is compared with.
     if (pool.over) return;
-    if (drag.dragging) {
-      previousLayout.current = { items: layoutItems, pxPerSec, mounted: new Set(nodes.current.keys()) };
-      return;
-    }
-    const reduced = prefersReducedMotion();
-    const plan = planLayoutMotion({
-      previous: previous?.items ?? null,
-      next: layoutItems,
-      previousPxPerSec: previous?.pxPerSec ?? pxPerSec,
-      pxPerSec,
-      magnet: ws.magneticTimeline,
-      reducedMotion: reduced,
-      mounted: previous?.mounted ?? new Set(),
-      deletedEarlier: deletedEarlier.current,
-    });
-    previousLayout.current = { items: layoutItems, pxPerSec, mounted: new Set(nodes.current.keys()) };
-    for (const ghost of plan.ghosts) deletedEarlier.current.add(ghost.key);
-    if (reduced) {
-      setGhosts([]);
-      return;
-    }
-    for (const key of plan.reappearing) {
-      nodes.current.get(key)?.animate?.([{ opacity: 0, filter: 'blur(5px)', transform: 'scale(0.96)' }, { opacity: 1, filter: 'blur(0)', transform: 'scale(1)' }], {
-        duration: 300,
-        delay: plan.slides.length > 0 ? 400 : 0,
-        easing: 'ease-in-out',
-        fill: 'backwards',
-      });
-    }
-    for (const slide of plan.slides) {
-      nodes.current.get(slide.key)?.animate?.(
-        [
-          { transform: `translateX(${slide.fromDx}px)`, width: `${slide.fromWidth}px` },
-          { transform: 'translateX(0)', width: `${slide.toWidth}px` },
-        ],
-        { ...plan.timing, fill: 'backwards' },
-      );
-    }
-    const releasePull = plan.magnetGlide ? announceMagnetPull(plan.timing.delay + plan.timing.duration) : null;
-    if (plan.pulls.length > 0) {
-      const made = plan.pulls.map((p, i) => ({ ...p, key: `${Date.now()}:${i}` }));
-      setGlidePulls(made);
-      const timer = setTimeout(() => {
-        ghostTimers.current.delete(timer);
-        setGlidePulls((shown) => shown.filter((p) => !made.includes(p)));
-      }, plan.timing.delay + plan.timing.duration);
-      ghostTimers.current.add(timer);
-    }
-    if (plan.ghosts.length > 0) {
-      setGhosts(plan.ghosts);
-      // A dissolve outlives the layout changes after it; only leaving the page ends it early.
-      const timer = setTimeout(() => {
-        ghostTimers.current.delete(timer);
-        setGhosts((list) => list.filter((g) => !plan.ghosts.includes(g)));
-      }, GHOST_LIFETIME_MS);
-      ghostTimers.current.add(timer);
-    }
-    return releasePull ?? undefined;
-    // A zoom alone moves nothing, so only a changed layout is compared.
-  }, [layoutItems]);
+    // A drag redraws the layout on every frame; only the edit it commits is animated.
+    motion.observeLayout({ items: layoutItems, pxPerSec, laneWidth: width, spaceEndPx }, drag.dragging, ws.magneticTimeline);
+    // A zoom alone plays nothing, but the next change is measured against the scale it left.
+  }, [layoutItems, pxPerSec, width, spaceEndPx]);
 
   // ---- drawing ----
   const mounted = (c: TimelineClipCard, lane: Lane) => {
@@ -1136,9 +1096,11 @@ export function TimelinePane({ active }: PaneProps) {
       .filter((g) => g.lane === lane && g.track === track)
       .map((g) => (
         <div
-          key={g.key}
+          key={`${g.key}#${g.generation}`}
+          ref={(element) => motion.attachGhost(g, element)}
           className="timelineClipCard timelineDeleteGhost"
           data-delete-key={g.key}
+          data-delete-motion={g.animation ? 'restore' : undefined}
           data-lane={lane}
           aria-hidden="true"
           style={{ left: g.leftPx, width: Math.max(3, g.widthPx), '--delete-dissolve-duration': '300ms' } as CSSProperties}
@@ -1272,7 +1234,6 @@ export function TimelinePane({ active }: PaneProps) {
   );
   const anyDrag = drag.dragging || pool.over || gapResize !== null || Boolean(transitionDrop) || Boolean(heldBlock) || Boolean(keyDrag.preview);
   const emptyShown = !anyDrag;
-  const inner = useRef<HTMLDivElement>(null);
   // The hatch hides over the rows that are empty tracks, measured from below the ruler.
   useLayoutEffect(() => {
     const element = inner.current;
@@ -1394,7 +1355,15 @@ export function TimelinePane({ active }: PaneProps) {
   });
   const ticks = rulerTicks(duration, width, { from: mountWindow.from, to: mountWindow.to });
   const floatPx = dragVisual?.kind === 'story' ? dragVisual.floatShift * pxPerSec : 0;
-  const innerStyle = { width, '--lane-duration': duration, '--lane-k': 1, ...(floatPx !== 0 ? { '--drag-float': `${floatPx}px` } : {}) } as CSSProperties;
+  // A glide after a deletion keeps the lane painted as wide as it was until the used space has shrunk.
+  const paintedWidth = Math.max(width, laneHold ?? 0);
+  const innerStyle = {
+    width: paintedWidth,
+    '--lane-duration': duration,
+    '--lane-k': paintedWidth > 0 ? width / paintedWidth : 1,
+    '--space-k': `${spaceEndPx}px`,
+    ...(floatPx !== 0 ? { '--drag-float': `${floatPx}px` } : {}),
+  } as CSSProperties;
   const trimmedEdge = dragVisual?.kind === 'trim' ? dragVisual.edge : gapResize !== null ? 'out' : undefined;
   const scrollLeft = viewport.get().scrollLeft;
   const rowLabel = (lane: Lane, track: number) => {

@@ -1,18 +1,22 @@
 // The page's one record of magnet pulls, kept on the global object so every timeline and the magnet
 // button share it: how many pull glides are showing (the button pings while any is), and who hears
-// each pull (the magnet tip).
+// each pull (the magnet tip); and what a drop leaves for the layout that follows it.
 
 export interface MagnetPullState {
   activeHolds: number;
   activeListeners: Set<() => void>;
   pullListeners: Set<() => void>;
+  /** A lift gesture just committed: the cards it moved were not pulled by the magnet. */
+  gestureLiftPending: boolean;
+  /** A magnet drop's lane as it was: the next layout keeps its width and glides the used space from it. */
+  pendingLaneHold: { widthPx: number; spaceFromPx: number } | null;
 }
 
 const KEY = '__lumenquillMagnetPull';
 
 export function magnetPullState(): MagnetPullState {
   const shared = globalThis as unknown as Record<string, MagnetPullState | undefined>;
-  shared[KEY] ??= { activeHolds: 0, activeListeners: new Set(), pullListeners: new Set() };
+  shared[KEY] ??= { activeHolds: 0, activeListeners: new Set(), pullListeners: new Set(), gestureLiftPending: false, pendingLaneHold: null };
   return shared[KEY];
 }
 

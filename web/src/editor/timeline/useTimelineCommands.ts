@@ -84,12 +84,13 @@ export function useTimelineCommands() {
   return useMemo(() => {
     const say = (notice: Notice): string => noticeText(t, notice);
     const pieceOf = (clip: ProjectClip) => minPieceOf(live.current.sources.find((s) => s.id === clip.sourceId)?.info.frameRate);
-    const run = (make: (ctx: CommandContext) => CommandOutcome): boolean => {
+    const run = (make: (ctx: CommandContext) => CommandOutcome, how?: 'insert'): boolean => {
       const now = live.current;
       if (now.busy) return false;
-      return land(make(contextOf(now)));
+      return land(make(contextOf(now)), how);
     };
-    const land = (outcome: CommandOutcome, pasted = false): boolean => {
+    /** A paste lands through the transcript's paste; an insert is told to the timeline first. */
+    const land = (outcome: CommandOutcome, how: 'edit' | 'paste' | 'insert' = 'edit'): boolean => {
       const now = live.current;
       if (outcome === null) return false;
       if ('refused' in outcome) {
@@ -99,8 +100,12 @@ export function useTimelineCommands() {
       if (outcome.addedSources && outcome.addedSources.length > 0) now.addPastedSources(outcome.addedSources);
       now.showUndoable(say(outcome.notice));
       const edit = { clips: outcome.edit.clips, headGapSec: outcome.edit.headGapSec, lifted: outcome.edit.lifted };
-      if (pasted) now.applyPastedClips(edit, (outcome.selection ?? []).map((entry) => entry.clipId));
-      else now.applyClips(edit);
+      const newIds = (outcome.selection ?? []).map((entry) => entry.clipId);
+      if (how === 'paste') now.applyPastedClips(edit, newIds);
+      else {
+        if (how === 'insert') now.cutSignal.prepareInsert(newIds);
+        now.applyClips(edit);
+      }
       if (outcome.selection) now.setClipSelection(outcome.selection);
       if (outcome.lookLost) now.showInfo(say({ key: 'groupLook', values: { count: outcome.lookLost } }));
       return true;
@@ -182,7 +187,7 @@ export function useTimelineCommands() {
       handleCloseAllEmptySpace: () => run(closeAllGaps),
       handleCloseEmptySpace: (start: number, end: number) => run((ctx) => closeEmptySpaceAt(ctx, start, end)),
       handleDeleteEmptyTrack: (lane: Lane, track: number) => run((ctx) => deleteEmptyTrack(ctx, lane, track)),
-      handleDuplicateClips: (clipId: string | null, lane?: Lane) => run((ctx) => duplicateClipsOf(ctx, clipId, lane)),
+      handleDuplicateClips: (clipId: string | null, lane?: Lane) => run((ctx) => duplicateClipsOf(ctx, clipId, lane), 'insert'),
       handleToggleClipGroup: (clipId: string) => run((ctx) => toggleClipGroup(ctx, clipId)),
       /** Shows the clip's speed strip (a grouped clip has none) and the inspector's speed section. */
       handleChangeSpeed: (clipId: string) => {
@@ -213,7 +218,7 @@ export function useTimelineCommands() {
       handlePasteClipsAtPlayhead: (time: number): boolean => {
         const record = timelineClipboard.read();
         if (!clipboardIdle() || !record) return false;
-        return land(pasteClips(contextOf(live.current), record, live.current.sources, time), true);
+        return land(pasteClips(contextOf(live.current), record, live.current.sources, time), 'paste');
       },
     };
   }, [t]);

@@ -12,6 +12,7 @@ import { SOURCES, spokenWords } from '../ai_text/__fixtures__/proofSource';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { parseMarkedReply } from '../transcript/cleanupCuts';
 import type { EditHistory } from '../useEditHistory';
+import { createTranscriptCutSignal } from '../workspace/cutSignal';
 import { useTranscriptEdits, type TranscriptEditsInput, type TranscriptGroup } from './useTranscriptEdits';
 
 let i18n: i18n;
@@ -41,6 +42,8 @@ function editOf(tip: Tip) {
 
 let group: TranscriptGroup;
 let rendered: Rendered | null = null;
+/** Each cut the timeline heard of: what it removes, whether the playhead rides, and the steps landed by then. */
+let announced: unknown[][] = [];
 
 function Probe({ input }: { input: TranscriptEditsInput }) {
   group = useTranscriptEdits(input);
@@ -49,6 +52,9 @@ function Probe({ input }: { input: TranscriptEditsInput }) {
 
 async function workspace(tip: Tip, busy = false) {
   const edit = editOf(tip);
+  const cutSignal = createTranscriptCutSignal();
+  announced = [];
+  cutSignal.subscribe((layout, options) => announced.push([layout.removed.map((r) => r.clipId), options.playheadRides, vi.mocked(edit.applyClips).mock.calls.length]));
   const input = {
     edit,
     sources: SOURCES,
@@ -61,7 +67,8 @@ async function workspace(tip: Tip, busy = false) {
     clipSelection: [],
     setClipSelection: vi.fn(),
     addPastedSources: vi.fn(),
-    playhead: { get: () => 0, set: vi.fn() },
+    playhead: { get: () => 0, set: vi.fn(), isPlaying: () => false },
+    cutSignal,
     clearDocSelection: vi.fn(),
     showInfo: vi.fn(),
     t: (key: string, values?: Record<string, unknown>) => i18n.t(key, values),
@@ -124,6 +131,7 @@ describe('clean-up through the workspace', () => {
     expect(plan.removals.map((r) => [r.key, r.error])).toEqual([['6', null]]);
     expect(group.applyRetakes(plan, new Set(['6']))).toBe(1);
     expect(vi.mocked(edit.applyClips).mock.calls[0]![0].extra).toEqual({ cuts: ['c1:6@@c1'] });
+    expect(announced).toEqual([[['c1'], true, 0]]);
 
     const { edit: later } = await workspace({ ...talk(), cuts: ['c1:0'] });
     expect(group.applyRetakes(plan, new Set(['6']))).toBe(0);

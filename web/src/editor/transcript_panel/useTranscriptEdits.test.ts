@@ -5,6 +5,7 @@ import { clip } from '../clip_ops/__fixtures__/timelineClips';
 import { clipboardRecord, type ClipboardEntry } from '../clip_ops/timelineClipboard';
 import { timelineClipboard } from '../timeline/clipboard';
 import type { EditHistory } from '../useEditHistory';
+import { createTranscriptCutSignal } from '../workspace/cutSignal';
 import { pasteClipboardAt, type TranscriptEditsInput } from './useTranscriptEdits';
 
 const source = (id: string, sourcePath: string) =>
@@ -17,8 +18,12 @@ function project(extra: Partial<TranscriptEditsInput> = {}) {
     applyClips: vi.fn(),
     showUndoable: vi.fn(),
   } as unknown as EditHistory;
+  const cutSignal = createTranscriptCutSignal();
+  const inserts: (readonly string[])[] = [];
+  cutSignal.subscribeInsert((ids) => inserts.push(ids));
   const input = {
     edit,
+    cutSignal,
     sources: [source('s1', '/media/talk.mp4')],
     busy: false,
     addingMedia: false,
@@ -30,7 +35,7 @@ function project(extra: Partial<TranscriptEditsInput> = {}) {
     t: (key: string) => `<${key}>`,
     ...extra,
   } as unknown as TranscriptEditsInput;
-  return { input, applyClips: vi.mocked(edit.applyClips), showUndoable: vi.mocked(edit.showUndoable) };
+  return { input, inserts, applyClips: vi.mocked(edit.applyClips), showUndoable: vi.mocked(edit.showUndoable) };
 }
 
 const copied = (piece: ProjectClip, sources: ProjectSource[]) =>
@@ -41,9 +46,11 @@ afterEach(() => timelineClipboard.write({ version: 1, projectId: '', sources: []
 describe('pasting the timeline clipboard at the text cursor', () => {
   it('splits the clip under the time, puts the copy between the halves and selects it', () => {
     copied(clip('c1', 3, 4), [source('s1', '/media/talk.mp4')]);
-    const { input, applyClips, showUndoable } = project();
+    const { input, inserts, applyClips, showUndoable } = project();
     pasteClipboardAt(input, null, 5);
     const edit = applyClips.mock.calls[0][0];
+    // The timeline hears of the new clip before it lands, so it can fade it in.
+    expect(inserts).toEqual([[edit.clips[1].id]]);
     expect(edit.clips.map((c) => [c.sourceId, c.in, c.out])).toEqual([
       ['s1', 0, 5],
       ['s1', 3, 4],

@@ -43,6 +43,7 @@ import { pastedClipsPatch } from '../transcript/pasteCommit';
 import { reseatTime } from '../transcript/reseat';
 import { buildSpeechDocument, type SpeechDocument, type StorylineWords } from '../transcript/speechDocument';
 import type { PlayheadTimeStore } from '../workspace/playheadStore';
+import type { TranscriptCutSignal } from '../workspace/cutSignal';
 import { useStableRecord } from '../workspace/workspaceContext';
 
 export type WordRange = { start: number; end: number };
@@ -108,6 +109,8 @@ export interface TranscriptEditsInput {
   addPastedSources(sources: readonly ProjectSource[]): void;
   /** The editor's playhead, kept on the same content when a cut removes time before it. */
   playhead: PlayheadTimeStore;
+  /** Tells the timeline of a cut or a paste just before it lands. */
+  cutSignal: TranscriptCutSignal;
   clearDocSelection(): void;
   showInfo(text: string): void;
   t: Translate;
@@ -142,7 +145,7 @@ export function pasteClipboardAt(input: TranscriptEditsInput, document: SpeechDo
   if (outcome.addedSources && outcome.addedSources.length > 0) input.addPastedSources(outcome.addedSources);
   input.edit.showUndoable(input.t('workspaceFeedback.pastedAtTextCursor'));
   const arrangement = { clips: outcome.edit.clips, headGapSec: outcome.edit.headGapSec, lifted: outcome.edit.lifted };
-  landPastedClips(input.edit, document, arrangement, (outcome.selection ?? []).map((entry) => entry.clipId));
+  landPastedClips(input, document, arrangement, (outcome.selection ?? []).map((entry) => entry.clipId));
   if (outcome.selection) input.setClipSelection(outcome.selection);
 }
 
@@ -152,11 +155,13 @@ export function pasteClipboardAt(input: TranscriptEditsInput, document: SpeechDo
  * another project show, cut and search here.
  */
 function landPastedClips(
-  edit: EditHistory,
+  input: Pick<TranscriptEditsInput, 'edit' | 'cutSignal'>,
   document: SpeechDocument | null,
   arrangement: ClipEdit,
   newIds: readonly string[],
 ): void {
+  const { edit } = input;
+  input.cutSignal.prepareInsert(newIds);
   if (edit.anchoredMode && edit.anchoredTip.transcript) {
     const paste = {
       clips: arrangement.clips,
@@ -242,8 +247,8 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
       applyClips: now.edit.applyClips,
       applyAnchored: now.edit.applyAnchored,
       pushLegacyMask: now.edit.pushLegacyMask,
-      // The timeline animates cuts once it is told of them; until then a cut lands without it.
-      announceCut: () => undefined,
+      // The reseat keeps the playhead on its content; while playing, the preview moves it instead.
+      announceCut: (layout) => now.cutSignal.prepare(layout, { playheadRides: !now.playhead.isPlaying() }),
       reseat: (clips, _lifted, headGapSec) => {
         const time = now.playhead.get();
         const target = reseatTime(before, { clips, headGapSec }, time);
@@ -412,7 +417,7 @@ export function useTranscriptEdits(input: TranscriptEditsInput): TranscriptGroup
 
   const applyPastedClips = useCallback((arrangement: ClipEdit, newIds: readonly string[]) => {
     const { input: now, speechDocument: document } = latest.current;
-    landPastedClips(now.edit, document, arrangement, newIds);
+    landPastedClips(now, document, arrangement, newIds);
   }, []);
 
   return useStableRecord({

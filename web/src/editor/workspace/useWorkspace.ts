@@ -17,6 +17,7 @@ import type { TranscriptGroup } from '../transcript_panel/useTranscriptEdits';
 import type { TranscriptionGroup } from '../transcription/useTranscriptionController';
 import type { ClipLaneRef } from '../timeline/timelineModel';
 import type { PlayheadTimeStore } from './playheadStore';
+import type { TranscriptCutSignal } from './cutSignal';
 import type { AppearanceCommands } from './useAppearanceCommands';
 import type { KeyframeSelection } from './useKeyframeSelection';
 import type { TextCommands } from './useTextCommands';
@@ -74,6 +75,8 @@ export type WorkspaceMembers = {
   handleOpenGroup(groupId: string | null): void;
   /** The one playhead of the open project, shared by the timeline and the preview. */
   playhead: PlayheadTimeStore;
+  /** Cuts and inserts announced just before they land, for the timeline's animation of them. */
+  cutSignal: TranscriptCutSignal;
   clipSelection: readonly ClipLaneRef[];
   setClipSelection(selection: readonly ClipLaneRef[]): void;
   /** One undoable step of the storyline, head gap and lifted clips. */
