@@ -388,6 +388,24 @@ before(async () => {
       output: { width: 1280, height: 720 },
     },
   });
+  // A 24-bit WAV, which the page engine cannot play, and a second one whose file is gone.
+  const studio = path.join(mediaDir, 'studio.wav');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=440:d=3', '-ac', '1', '-c:a', 'pcm_s24le', studio]);
+  const wavInfo = { duration: 3, hasAudio: true, hasVideo: false, audioCodec: 'pcm_s24le', audioChannels: 1, audioSampleRate: 44100 };
+  writeProjectFile(projectsDir, {
+    id: 'studio',
+    name: 'Studio sound',
+    updatedAt: 1_020_000_000_000,
+    transcript: {
+      kind: 'audio',
+      sources: [
+        { id: 'studio', sourcePath: studio, proxyPath: studio, info: wavInfo },
+        { id: 'gone', sourcePath: path.join(mediaDir, 'gone.wav'), proxyPath: path.join(mediaDir, 'gone.wav'), info: wavInfo },
+      ],
+      clips: [clip('s1', 'studio', { out: 3 }), clip('s2', 'gone', { out: 3 })],
+      output: { width: 1280, height: 720 },
+    },
+  });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 
@@ -1520,4 +1538,38 @@ test('saves the frame of an edit whose only clip lies on the track above', async
   await press('Export frame', '.lq-transport-frame', 'Export frame');
   await waitFor('the saved frame in the project media', () => readProject('trackonly').transcript.sources.some((source) => source.sourcePath === saved), 30_000);
   assert.ok(isBlue(readPng(readFileSync(saved)).at(0.5, 0.5)));
+});
+
+test('plays a 24-bit WAV from a playable copy it makes, saying so, and says a gone file may have moved', async () => {
+  await backToProjects();
+  const seen = new Set();
+  const notices = async () => {
+    for (const text of await page.evaluate(`[...document.querySelectorAll('.lq-snackbar')].map((n) => n.textContent)`)) seen.add(text);
+    return [...seen];
+  };
+  await press('the project card', 'button.lq-project-name', 'Open Studio sound');
+  const copyName = /^pw-[0-9a-f]{8}\.flac$/;
+  const playedFile = () => page.evaluate(`[...document.querySelectorAll('.lq-preview-video')].map((v) => decodeURIComponent(v.currentSrc).split('/').pop()).find((name) => name && name.startsWith('pw-')) ?? null`);
+  const played = await waitFor('the element playing the copy', async () => {
+    await notices();
+    const name = await playedFile();
+    return name && copyName.test(name) ? name : undefined;
+  }, 60_000, 50);
+  const cache = path.join(desktop.cacheHome, APP_ID, 'previewcache');
+  assert.ok(existsSync(path.join(cache, played)) && existsSync(path.join(cache, played.replace(/\.flac$/, '.json'))), played);
+  const copy = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-print_format', 'json', '-show_streams', path.join(cache, played)], { encoding: 'utf8' }));
+  assert.equal(copy.streams[0].codec_name, 'flac');
+  const expected = [
+    'Preparing studio.wav for preview. You can keep editing while a playable copy is made.',
+    'Preview cannot play gone.wav — the file may have moved. Your edits are safe; locate it in the Media panel.',
+  ];
+  const heard = (said) => expected.every((text) => said.some((t) => t.includes(text)));
+  await waitFor('both notices', async () => heard(await notices()) || undefined, 20_000, 50).catch(() => assert.fail(`notices: ${JSON.stringify([...seen])}`));
+  await press('Play', '.lq-transport-play', 'Play');
+  await waitFor('the copy playing', async () => {
+    const s = await state();
+    const sounding = await page.evaluate(`[...document.querySelectorAll('.lq-preview-video')].some((v) => !v.paused && v.currentSrc.includes('pw-') && v.currentTime > 0.3)`);
+    return s.time > 0.3 && sounding || undefined;
+  }, 20_000, 50);
+  await press('Pause', '.lq-transport-play', 'Pause');
 });

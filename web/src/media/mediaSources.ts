@@ -12,7 +12,7 @@ import {
   pickFile,
   walkFolder,
 } from '../project/store/files';
-import { extension, folderOf } from '../project/model/paths';
+import { extension, folderOf, lastComponent } from '../project/model/paths';
 import type { ProjectSource } from '../project/model/sources';
 import type { AudioStreamInfo, SourceInfo } from '../project/model/sourceInfo';
 import { isAbortError, type FfmpegRunner } from './ffmpegRunner';
@@ -21,7 +21,6 @@ import { parseProbe, probeArgs, readMediaInfo } from './probe';
 import type { Translate } from './mediaImport';
 
 const AT_ONCE = 4;
-const nameOf = (path: string) => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 
 /** Runs `work` over the items, at most four at a time. */
 async function eachLimited<T>(items: readonly T[], work: (item: T) => Promise<void>): Promise<void> {
@@ -117,7 +116,8 @@ const COPY_VIDEO_CODECS = new Set('prores dnxhd mpeg1video mpeg2video mpeg4 msmp
 const PLAYABLE_AUDIO_CODECS = new Set(
   'aac mp3 flac opus vorbis pcm_u8 pcm_s16le pcm_s16be pcm_s24le pcm_s24be pcm_s32le pcm_f32le pcm_alaw pcm_mulaw'.split(' '),
 );
-const isHdr = (info: SourceInfo) => info.colorTransfer === 'smpte2084' || info.colorTransfer === 'arib-std-b67';
+/** High dynamic range: a PQ or HLG transfer. */
+export const isHdr = (info: SourceInfo) => info.colorTransfer === 'smpte2084' || info.colorTransfer === 'arib-std-b67';
 
 /** How the preview plays a source: its picture, its sound as audio, a 24-bit WAV, or not at all (pictures). */
 export function previewKind(source: ProjectSource): ProxyKind | null {
@@ -147,19 +147,23 @@ export function needsPlayableCopy(source: ProjectSource): boolean {
   );
 }
 
+/** The cache key of the source's playable copy of a kind, for its current identity. */
+export function proxyKey(source: ProjectSource, kind: ProxyKind): string {
+  const recipe = kind === 'video' ? (isHdr(source.info) ? RECIPES.videoProxyHdr : RECIPES.videoProxy) : kind === 'audio' ? RECIPES.audioProxy : RECIPES.wavProxy;
+  return cacheKey({ ...source.info, sourcePath: source.sourcePath }, recipe);
+}
+
 /** The file name the source's playable copy has for its current identity. */
 export function playableCopyName(source: ProjectSource): string | null {
   const kind = previewKind(source);
-  if (kind === null) return null;
-  const recipe = kind === 'video' ? (isHdr(source.info) ? RECIPES.videoProxyHdr : RECIPES.videoProxy) : kind === 'audio' ? RECIPES.audioProxy : RECIPES.wavProxy;
-  return proxyFileName(cacheKey({ ...source.info, sourcePath: source.sourcePath }, recipe), kind);
+  return kind === null ? null : proxyFileName(proxyKey(source, kind), kind);
 }
 
 /** A saved proxy path is the source itself or the copy named for the source's current identity. */
 export function proxyPathValid(source: ProjectSource): boolean {
   if (source.proxyPath === source.sourcePath) return true;
   const expected = playableCopyName(source);
-  return expected !== null && nameOf(source.proxyPath) === expected;
+  return expected !== null && lastComponent(source.proxyPath) === expected;
 }
 
 // ---- checking saved sources -----------------------------------------------------------------
@@ -247,7 +251,7 @@ export async function verifySavedSources(
 
 export function verificationMessage(t: Translate, failed: readonly string[]): string | null {
   if (failed.length === 0) return null;
-  if (failed.length === 1) return t('mediaSources.verifyFailedOne', { name: nameOf(failed[0]!) });
+  if (failed.length === 1) return t('mediaSources.verifyFailedOne', { name: lastComponent(failed[0]!) });
   return t('mediaSources.verifyFailed', { count: failed.length });
 }
 
@@ -385,13 +389,13 @@ export class SourceRelinker {
     const others = missingIds.filter((other) => other !== id);
     const folder = folderOf(path);
     if (others.length === 0 || folder === undefined) {
-      this.#context.showSuccess(t('mediaSources.relinkedOne', { name: nameOf(path) }));
+      this.#context.showSuccess(t('mediaSources.relinkedOne', { name: lastComponent(path) }));
       return;
     }
     const siblings = await this.#relinkSiblings(folder, others);
     const relinked = 1 + siblings;
     const remaining = others.length - siblings;
-    const folderName = nameOf(folder.replace(/[\\/]+$/, '')) || folder;
+    const folderName = lastComponent(folder.replace(/[\\/]+$/, '')) || folder;
     this.#context.showSuccess(
       remaining > 0
         ? t('mediaSources.relinkedSome', { count: relinked, folder: folderName, remaining })
@@ -405,8 +409,8 @@ export class SourceRelinker {
     for (const id of ids) {
       const source = this.#context.sources().find((s) => s.id === id);
       if (!source) continue;
-      const wanted = nameOf(source.sourcePath).toLowerCase();
-      const candidates = files.filter((file) => nameOf(file).toLowerCase() === wanted).slice(0, SIBLING_CANDIDATES);
+      const wanted = lastComponent(source.sourcePath).toLowerCase();
+      const candidates = files.filter((file) => lastComponent(file).toLowerCase() === wanted).slice(0, SIBLING_CANDIDATES);
       for (const candidate of candidates) {
         if ((await this.relinkSourceToPath(id, candidate)) === null) {
           relinked += 1;

@@ -32,8 +32,8 @@ import { renderGroups, type LayerPicture } from '../render/layerGraph';
 import { DEFAULT_TARGET_MB, documentPresets } from '../render/exportPresets';
 import { measuredRates } from './bitrateScans';
 import { hasToneMapFilters, readColourTags } from '../../media/probe';
+import { isHdr } from '../../media/mediaSources';
 import type { ProjectSource } from '../../project/model/sources';
-import type { SourceInfo } from '../../project/model/sourceInfo';
 
 // ---- errors the user sees -----------------------------------------------------------------
 
@@ -295,7 +295,7 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
 
       // Footage whose colour was never read could be HDR, which has to be tone-mapped to BT.709.
       if (video) document.sources = await withColourFacts(document.sources, used, env.runner, job.signal);
-      const toneMapHdr = video && document.sources.some((source) => used.has(source.id) && source.info.hasVideo && isHdrSource(source.info));
+      const toneMapHdr = video && document.sources.some((source) => used.has(source.id) && source.info.hasVideo && isHdr(source.info));
       if (toneMapHdr && !(await hasToneMapFilters(env.runner))) throw new ExportUserError('hdrSupportUnavailable');
       job.signal.throwIfAborted();
 
@@ -510,7 +510,6 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
 }
 
 const COLOUR_PROBES = 4;
-const isHdrSource = (info: SourceInfo) => info.colorTransfer === 'smpte2084' || info.colorTransfer === 'arib-std-b67';
 
 /** The sources with the colour tags of used video whose tags were never read, up to 4 probes at a time. */
 async function withColourFacts(sources: ProjectSource[], used: ReadonlySet<string>, runner: FfmpegRunner, signal: AbortSignal): Promise<ProjectSource[]> {

@@ -56,7 +56,6 @@ function LiveStill({ end, track, onFrozen }: LiveProps) {
     playhead,
     box,
     belowTrack: track,
-    onSourceError: (id, kind) => console.warn(`[zoom-still] source ${id} cannot play${kind ? ` (${kind})` : ''}`),
   });
   const latest = useRef({ stage, onFrozen });
   latest.current = { stage, onFrozen };

@@ -25,7 +25,20 @@ import { useFrameExport, type FrameExport } from './useFrameExport';
 import { useFullscreenControls } from './useFullscreenControls';
 import { matchesShortcut } from '../../shell/shortcuts/shortcutMap';
 import { isControlSpace, isDialogOpen, isMenuOrSelectOpen, isTextEntry } from '../../ui/interaction';
+import { lastComponent } from '../../project/model/paths';
+import type { ProjectSource } from '../../project/model/sources';
+import { useSnackbar, type SnackbarOptions } from '../../ui/snackbar';
+import type { ProxyNotice } from './proxyManager';
 import './preview.css';
+
+const PROXY_NOTICE_TONES: Record<ProxyNotice, SnackbarOptions> = {
+  preparing: { tone: 'info' },
+  preparingHdr: { tone: 'info' },
+  ready: { tone: 'success', quiet: true },
+  failed: { tone: 'error' },
+  missing: { tone: 'info' },
+  browser: { tone: 'info' },
+};
 
 /** A skip this near its end is already over; seeking again would only stutter. */
 const SKIP_SLACK = 0.01;
@@ -66,6 +79,16 @@ function useAreaSize() {
   return { ref, size };
 }
 
+/** A playable copy of a source being made: how far it is. */
+function PreparingChip({ fraction, label }: { fraction: number; label: string }) {
+  const percent = Math.round(Math.min(1, Math.max(0, fraction)) * 100);
+  return (
+    <div className="proxyChip" role="progressbar" aria-label={label} title={label} aria-valuemin={0} aria-valuemax={100} aria-valuenow={percent}>
+      <span className="proxyChipBar" style={{ width: `${percent}%` }} />
+    </div>
+  );
+}
+
 export function PreviewPane(_: PaneProps) {
   const { t } = useTranslation('editor');
   const workspace = useWorkspace();
@@ -90,11 +113,15 @@ export function PreviewPane(_: PaneProps) {
   const zoom = useCanvasZoom({ region: area.ref, frame: canvasFrame, box: fitSize, enabled: clips.length + liftedClips.length > 0 });
   const zoomed = frameRect(zoom.view, fitSize);
   const frameSize = { width: zoomed.width, height: zoomed.height };
-  // The playable-sources layer decides what a failed source needs; until it has, the failure is logged.
-  const onSourceError = useCallback((id: string, kind: string | null) => {
-    console.warn(`[preview] source ${id} cannot play${kind ? ` (${kind})` : ''}`);
-  }, []);
-  const stage = usePreviewStage({ clips, liftedClips, headGapSec, sources, storylineWords, output, playhead, box: frameSize, canvasPreview, onSourceError });
+  const snackbar = useSnackbar();
+  const onProxyNotice = useCallback(
+    (notice: ProxyNotice, source: ProjectSource) => {
+      const options = PROXY_NOTICE_TONES[notice];
+      snackbar.show(t(`preview.proxyNotices.${notice}`, { name: lastComponent(source.sourcePath) }), options);
+    },
+    [snackbar, t],
+  );
+  const stage = usePreviewStage({ clips, liftedClips, headGapSec, sources, storylineWords, output, playhead, box: frameSize, canvasPreview, onProxyNotice });
   const { engine, storyline, time, viewport } = stage;
   // The canvas overlay's items at the playhead and what its gestures and menu do.
   const canvas = useCanvasEditing({ frame: frameSize, stage, clips, liftedClips, sources, output, setCanvasPreview, setRegionPreview, pause: () => pauseEditor() });
@@ -229,6 +256,7 @@ export function PreviewPane(_: PaneProps) {
             <CanvasOverlay frame={box} {...canvas} />
           </div>
         </div>
+        {stage.preparing.count > 0 && <PreparingChip fraction={stage.preparing.fraction} label={t('preview.proxyChip')} />}
         {zoom.tip && (
           <div className="canvasZoomTip" role="status">
             {t('preview.zoomHint')}

@@ -29,7 +29,8 @@ import type { CanvasPreview } from './CanvasOverlay';
 import { groupClocks, groupDipsAt, groupGain, groupOpacity, groupTransformAt, groupTransformCss } from './groupBoxes';
 import { contentBox, poseTransform, type CanvasLayer, type LayerTransform, type Pose } from './overlayModel';
 import { cropAt, cropView, withGain } from './pieceLook';
-import { directUrl, usePlayableSources } from './playableSources';
+import { usePlayableSources, type PlayableProgress } from './playableSources';
+import type { ProxyNotice } from './proxyManager';
 import { useDraftPictures } from './draftPictures';
 import { SpotlightLayer } from './SpotlightLayer';
 import { storylineOf, type Storyline } from './storyline';
@@ -38,7 +39,7 @@ import { FollowerAudio, TrackLayers, trackPiecesAt } from './TrackLayers';
 import { soundPiecesAt, trackTransitionSpans, trackTransitionsAt } from './trackLook';
 import { TransitionLayer } from './TransitionLayer';
 import { edgeLookAt, transitionOverlayAt } from './transitionState';
-import { usePlaybackEngine, type Engine, type PictureState } from './usePlaybackEngine';
+import { usePlaybackEngine, type Engine, type PictureState, type PlaybackErrorKind } from './usePlaybackEngine';
 import './preview.css';
 
 export interface StageInput {
@@ -55,7 +56,8 @@ export interface StageInput {
   canvasPreview?: CanvasPreview | null;
   /** Only the pictures below this track, without frame moves, texts or sound (what a zoom there acts on). */
   belowTrack?: number;
-  onSourceError(sourceId: string, kind: string | null): void;
+  /** What the user is told about playable copies; a stage without it says nothing. */
+  onProxyNotice?: (notice: ProxyNotice, source: ProjectSource) => void;
 }
 
 export interface ActivePicture {
@@ -82,6 +84,8 @@ export interface Stage {
   /** The element the layers go into; the caller renders it with `layers` inside. */
   viewport: React.RefObject<HTMLDivElement | null>;
   layers: ReactNode;
+  /** Playable copies being made for the edit's sources. */
+  preparing: PlayableProgress;
 }
 
 /** The storyline picture at the playhead that the canvas can move and scale. */
@@ -138,20 +142,20 @@ export function usePreviewStage(input: StageInput): Stage {
     () => storylineOf(clips, liftedClips, headGapSec, sources, storylineWords),
     [clips, liftedClips, headGapSec, sources, storylineWords],
   );
-  const { urlFor, isImage } = usePlayableSources(sources);
+  const timelineIds = useMemo(() => new Set([...clips, ...liftedClips].map((clip) => clip.sourceId)), [clips, liftedClips]);
+  const playable = usePlayableSources({ sources, timelineIds, onNotice: input.onProxyNotice });
+  const { urlFor, copyUrlFor, isImage, handleSourceError } = playable;
   const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
   // A look being tried out in the inspector shows in place of its source's picture.
   const drafts = useDraftPictures();
-  const followerUrl = useCallback(
-    (id: string) => {
-      const source = byId.get(id);
-      return drafts.get(id) ?? (source ? directUrl(source) : null);
+  const followerUrl = useCallback((id: string) => drafts.get(id) ?? copyUrlFor(id), [drafts, copyUrlFor]);
+  const onSourceError = useCallback(
+    (id: string, kind: PlaybackErrorKind | null) => {
+      console.debug(`[preview] source ${id} cannot play${kind ? ` (${kind})` : ''}`);
+      handleSourceError(id, kind);
     },
-    [byId, drafts],
+    [handleSourceError],
   );
-  const latestError = useRef(input.onSourceError);
-  latestError.current = input.onSourceError;
-  const onSourceError = useCallback((id: string, kind: string | null) => latestError.current(id, kind), []);
 
   // The groups' looks, on their own clocks: moves, fades and levels of their members, and dips.
   const { clocks, layers: trackPictures } = useMemo(() => groupClocks(storyline.segments, liftedClips, sources), [storyline.segments, liftedClips, sources]);
@@ -316,5 +320,5 @@ export function usePreviewStage(input: StageInput): Stage {
   canvasLayers.push(...canvasPieces.slice(0, firstAbove < 0 ? pieces.length : firstAbove));
   if (active && activeClip && pose) canvasLayers.push(layerOf(activeClip, 0, active.content, pose, active.rotation, active.sourceTime));
   if (firstAbove >= 0) canvasLayers.push(...canvasPieces.slice(firstAbove));
-  return { engine, storyline, time, active, canvasLayers, groupTransform, groupOf: styledGroup, viewport, layers: content };
+  return { engine, storyline, time, active, canvasLayers, groupTransform, groupOf: styledGroup, viewport, layers: content, preparing: playable.progress };
 }

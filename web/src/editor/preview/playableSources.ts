@@ -1,20 +1,25 @@
-// Which address each source plays from: the original file when the browser engine can show it, a
-// stored proxy that matches the source's current identity, or on-demand sections for a video file
-// it cannot show. Registrations live while the preview is mounted.
+// Which address each source plays from: a whole playable copy made since the page loaded, a stored
+// copy that matches the source's current identity, the original file when the browser engine can
+// show it, or on-demand sections for a video file it cannot show. A source whose sections fail, or
+// whose playback fails in a way a copy cures, gets a whole copy. Registrations and builds live while
+// the preview is mounted.
 
-import { useCallback, useEffect, useMemo, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
+import { isDesktop } from '../../core';
+import * as fs from '../../core/fs';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
-import { needsPlayableCopy, previewKind, proxyPathValid } from '../../media/mediaSources';
+import { isHdr, needsPlayableCopy, previewKind, proxyKey, proxyPathValid } from '../../media/mediaSources';
+import { readCachedProxy } from '../../media/previewCache';
 import { mediaAddress } from '../../project/store/files';
 import type { ProjectSource } from '../../project/model/sources';
+import { fullProxyQueue } from './fullProxies';
 import { onDemandSupported, registerOnDemand } from './onDemandPlayback';
+import { ProxyManager, proxyAfterError, type ProxyNotice, type Wanted } from './proxyManager';
 import { SectionJobs } from './proxySections';
-
-const isHdr = (source: ProjectSource) =>
-  source.info.colorTransfer === 'smpte2084' || source.info.colorTransfer === 'arib-std-b67';
+import type { PlaybackErrorKind } from './usePlaybackEngine';
 
 /** Sources that must never play from their original file. */
-const needsConversion = (source: ProjectSource) => source.info.hasVideo && (isHdr(source) || source.info.turn !== undefined);
+const needsConversion = (source: ProjectSource) => source.info.hasVideo && (isHdr(source.info) || source.info.turn !== undefined);
 
 function addressOf(path: string): string | null {
   try {
@@ -35,15 +40,75 @@ export function directUrl(source: ProjectSource): string | null {
   return addressOf(source.sourcePath);
 }
 
-/** Whether a source plays through on-demand sections. */
-export const servedOnDemand = (source: ProjectSource) =>
-  previewKind(source) === 'video' && needsPlayableCopy(source) && !(source.proxyPath !== source.sourcePath && proxyPathValid(source));
+const storedCopy = (source: ProjectSource) => source.proxyPath !== source.sourcePath && proxyPathValid(source);
 
-export function usePlayableSources(sources: readonly ProjectSource[]) {
+/** Whether a source needs a playable copy that it does not have stored. */
+const wantsCopy = (source: ProjectSource) => needsPlayableCopy(source) && !storedCopy(source);
+
+/** Whether a source plays through on-demand sections. */
+export const servedOnDemand = (source: ProjectSource) => previewKind(source) === 'video' && wantsCopy(source);
+
+export interface PlayableProgress {
+  /** Copies being made and sections being waited for. */
+  count: number;
+  fraction: number;
+}
+
+export interface PlayableInput {
+  sources: readonly ProjectSource[];
+  /** The sources the timeline uses: only they get copies. */
+  timelineIds: ReadonlySet<string>;
+  /** What the user is told about copies; a preview without it says nothing. */
+  onNotice?: (notice: ProxyNotice, source: ProjectSource) => void;
+}
+
+export function usePlayableSources({ sources, timelineIds, onNotice }: PlayableInput) {
   const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
   const jobs = useMemo(() => new SectionJobs(ffmpegRunner), []);
   const registered = useRef(new Map<string, { source: ProjectSource; url: string; dispose(): void }>());
-  const failed = useRef(new Set<string>());
+  /** Sources whose sections failed: they play from a whole copy while the page stays open. */
+  const sectionsFailed = useRef(new Set<string>());
+  /** Video whose playback failed in a way sections cure. */
+  const playbackFailed = useRef(new Set<string>());
+  const pending = useRef(new Map<string, number>());
+  const [urlVersion, addressesChanged] = useReducer((n: number) => n + 1, 0);
+  const [, progressed] = useReducer((n: number) => n + 1, 0);
+  const notice = useRef(onNotice);
+  notice.current = onNotice;
+  const desktop = useMemo(() => isDesktop(), []);
+  const manager = useMemo(
+    () =>
+      new ProxyManager({
+        acquire: (request, onProgress) => fullProxyQueue.acquire(request, onProgress),
+        exists: fs.exists,
+        cached: (source, kind) => readCachedProxy(proxyKey(source, kind), kind),
+        notify: (said, source) => notice.current?.(said, source),
+        changed: addressesChanged,
+        progressed,
+        desktop,
+      }),
+    [desktop],
+  );
+
+  const sections = useCallback(
+    (source: ProjectSource) =>
+      desktop && onDemandSupported() && !sectionsFailed.current.has(source.id) && (servedOnDemand(source) || playbackFailed.current.has(source.id)),
+    [desktop],
+  );
+
+  // The timeline's sources that want a whole copy, or a finished one in place of their sections.
+  const wanted: Wanted[] = [];
+  for (const id of timelineIds) {
+    const source = byId.get(id);
+    if (!source) continue;
+    if (sections(source)) wanted.push({ source, lookupOnly: true });
+    else if (wantsCopy(source) || manager.failedPlayback.has(id) || sectionsFailed.current.has(id)) wanted.push({ source, lookupOnly: false });
+  }
+  const wantedKey = wanted.map((w) => `${w.source.id}:${w.lookupOnly ? 's' : 'c'}`).join('|');
+  const latestWanted = useRef(wanted);
+  latestWanted.current = wanted;
+  useEffect(() => manager.sync(latestWanted.current), [manager, wantedKey, byId]);
+  useEffect(() => () => manager.dispose(), [manager]);
 
   useEffect(() => {
     // A changed or removed source gives up its registration.
@@ -51,6 +116,7 @@ export function usePlayableSources(sources: readonly ProjectSource[]) {
       if (byId.get(id) !== entry.source) {
         entry.dispose();
         registered.current.delete(id);
+        pending.current.delete(id);
       }
     }
   }, [byId]);
@@ -59,29 +125,87 @@ export function usePlayableSources(sources: readonly ProjectSource[]) {
     () => () => {
       for (const entry of registered.current.values()) entry.dispose();
       registered.current.clear();
+      pending.current.clear();
     },
     [],
+  );
+
+  const dropRegistration = (id: string) => {
+    registered.current.get(id)?.dispose();
+    registered.current.delete(id);
+    pending.current.delete(id);
+  };
+
+  /** A finished copy, a stored one or the original: what plays without sections. */
+  const copyUrlFor = useCallback(
+    (id: string): string | null => {
+      const source = byId.get(id);
+      if (!source) return null;
+      const ready = manager.readyPath(id);
+      return (ready && addressOf(ready)) ?? directUrl(source);
+    },
+    // The manager's copies change with the address version.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [byId, manager, urlVersion],
   );
 
   const urlFor = useCallback(
     (id: string): string | null => {
       const source = byId.get(id);
       if (!source) return null;
-      if (servedOnDemand(source) && onDemandSupported() && !failed.current.has(id)) {
+      const ready = manager.readyPath(id);
+      if (ready) {
+        dropRegistration(id);
+        return addressOf(ready) ?? directUrl(source);
+      }
+      if (sections(source)) {
         const known = registered.current.get(id);
         if (known && known.source === source) return known.url;
-        const registration = registerOnDemand(source, jobs, (details) => {
-          console.warn('[preview] on-demand playback failed; falling back to full proxy', details);
-          failed.current.add(id);
-        });
+        const registration = registerOnDemand(
+          source,
+          jobs,
+          (details) => {
+            console.warn('[preview] on-demand playback failed; falling back to full proxy', details);
+            sectionsFailed.current.add(id);
+            dropRegistration(id);
+            addressesChanged();
+          },
+          (count) => {
+            pending.current.set(id, count);
+            progressed();
+          },
+        );
         registered.current.set(id, { source, ...registration });
         return registration.url;
       }
       return directUrl(source);
     },
-    [byId, jobs],
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [byId, jobs, manager, sections, urlVersion],
+  );
+
+  const handleSourceError = useCallback(
+    (id: string, error: PlaybackErrorKind | null) => {
+      const source = byId.get(id);
+      if (!source) return;
+      const video = previewKind(source) === 'video';
+      if (registered.current.has(id) && proxyAfterError(error, 'video')) {
+        // The sections themselves do not play: a whole copy it is.
+        sectionsFailed.current.add(id);
+        dropRegistration(id);
+      } else if (desktop && video && onDemandSupported() && !sectionsFailed.current.has(id) && proxyAfterError(error, 'video') && !manager.readyPath(id)) {
+        playbackFailed.current.add(id);
+        addressesChanged();
+        return;
+      }
+      manager.handleError(source, error);
+    },
+    [byId, desktop, manager],
   );
 
   const isImage = useCallback((id: string) => byId.get(id)?.info.isImage === true, [byId]);
-  return { urlFor, isImage };
+  const waiting = [...pending.current.values()].reduce((sum, n) => sum + n, 0);
+  const copies = manager.progress();
+  const progress: PlayableProgress = { count: copies.count + waiting, fraction: waiting > 0 ? 0 : copies.fraction };
+  return { urlFor, copyUrlFor, isImage, handleSourceError, progress };
 }

@@ -14,6 +14,9 @@ import {
   RECIPES,
 } from '../../media/previewCache';
 import { mediaJobs, threadLimitedRunner, type JobPriority } from '../../media/scheduler';
+import { isHdr } from '../../media/mediaSources';
+import { hasToneMapFilters } from '../../media/probe';
+import { sectionArgs, withHardwareCandidates } from './proxyRecipes';
 
 export const TS_PACKET = 188;
 export const OUTSIDE_SOURCE = 'Preview section is outside the source.';
@@ -47,33 +50,6 @@ export function playlistText(duration: number, length: number): string {
   for (let i = 0; i < count; i += 1) lines.push(`#EXTINF:${nine(sectionRange(i, duration, length).duration)},`, `${i}.ts`);
   lines.push('#EXT-X-ENDLIST');
   return lines.join('\n');
-}
-
-const audioMap = (source: ProjectSource) =>
-  source.info.audioStreamIndex !== undefined ? `0:${source.info.audioStreamIndex}?` : '0:a:0?';
-const videoMap = (source: ProjectSource) =>
-  source.info.videoStreamIndex !== undefined ? `0:${source.info.videoStreamIndex}` : '0:v:0';
-
-/** The software recipe of one section: 480 lines, CRF 30, GOP 30, with the section's source times. */
-export function sectionArgs(source: ProjectSource, start: number, duration: number, output: string): string[] {
-  return [
-    '-hide_banner', '-y',
-    '-ss', nine(start),
-    '-i', source.sourcePath,
-    '-t', nine(duration),
-    '-map', videoMap(source),
-    '-map', audioMap(source),
-    '-vf', 'scale=trunc(iw*sar/2)*2:ih,setsar=1,scale=-2:480,setsar=1',
-    '-c:v', 'libx264', '-preset', 'ultrafast', '-crf', '30', '-g', '30', '-pix_fmt', 'yuv420p',
-    '-c:a', 'aac', '-ac', '2', '-b:a', '160k',
-    '-progress', 'pipe:1', '-nostats',
-    '-ar', '48000',
-    '-output_ts_offset', String(start),
-    '-mpegts_copyts', '1',
-    '-muxdelay', '0', '-muxpreload', '0',
-    '-f', 'mpegts',
-    output,
-  ];
 }
 
 const shortest = (n: number) => String(Number(n.toPrecision(15)));
@@ -142,8 +118,14 @@ export class SectionJobs {
     const length = sectionLength(source.info.frameRate);
     const { start, duration } = sectionRange(index, source.info.duration, length);
     const target = await prepareSegmentTarget(key);
-    const runner = threadLimitedRunner(await this.runner());
-    await mediaJobs.runScheduled(signal, () => runner.run(sectionArgs(source, start, duration, target), { signal, totalDuration: duration }), { priority });
+    const plain = await this.runner();
+    const runner = threadLimitedRunner(plain);
+    const toneMap = isHdr(source.info) && (await hasToneMapFilters(plain));
+    await mediaJobs.runScheduled(
+      signal,
+      () => withHardwareCandidates(source, 'sections', signal, (hw) => runner.run(sectionArgs(source, start, duration, target, { hw, toneMap }), { signal, totalDuration: duration })),
+      { priority },
+    );
     const size = await fs.stat(target).then((info) => info.size, () => 0);
     if (size < TS_PACKET || size % TS_PACKET !== 0) throw new Error(INCOMPLETE_SECTION);
     await markSegmentComplete(key);

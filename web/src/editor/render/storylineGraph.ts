@@ -7,6 +7,7 @@ import { normalizeChromaKey, type ColorCorrection, type Crop, type Transform } f
 import type { KeyframeTracks } from '../../project/model/keyframes';
 import type { ProjectSource } from '../../project/model/sources';
 import type { SourceInfo } from '../../project/model/sourceInfo';
+import { isHdr } from '../../media/mediaSources';
 import {
   BLACK_PICTURE,
   audioFormatFilter,
@@ -138,7 +139,6 @@ const keyOf = (item: ClipItem) => {
   return key?.enabled ? key : undefined;
 };
 
-const isHdr = (info: SourceInfo) => info.colorTransfer === 'smpte2084' || info.colorTransfer === 'arib-std-b67';
 const isCutout = (path: string) => /(^|[\\/])cutout-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.webm$/i.test(path);
 
 function clipItem(clip: RenderClip, sources: Map<string, ProjectSource>, transitionOnly = false): ClipItem | undefined {
@@ -266,7 +266,8 @@ interface Graph {
   finalVideo?: string;
 }
 
-function hdrChain(info: SourceInfo, target: Frame | undefined): string {
+/** The tone mapping of high-dynamic-range video to SDR BT.709, scaled to the target height when one is given. */
+export function hdrChain(info: SourceInfo, target: Frame | undefined): string {
   const h = target?.height;
   const size = h ? `w='max(2,2*round(iw*sar*${h}/ih/2))':h=${h}:` : '';
   return [
