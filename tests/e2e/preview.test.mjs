@@ -36,6 +36,9 @@
 // and a wipe between two clips of that track. The Fullscreen button shows the preview panel over the whole screen without the editing
 // overlay; its controls step aside while the pointer rests and come back when it moves; Escape leaves.
 // An edit whose only clip lies on the track above saves its frame too.
+// A 24-bit WAV, which the page engine cannot play, plays from a playable copy made as the project
+// opens, with what the preview is doing said once; a file that is gone is said to have moved. Full HD
+// footage with keyframes 10 s apart plays from sections made ahead once its seeks prove slow.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -386,6 +389,23 @@ before(async () => {
       clips: [],
       liftedClips: [clip('b1', 'blue', { connectStartSec: 0, videoTrack: 1 })],
       output: { width: 1280, height: 720 },
+    },
+  });
+  // Full HD footage with a keyframe every 10 s: each seek decodes up to 10 s of pictures.
+  const sparse = path.join(mediaDir, 'sparse.mp4');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=s=1920x1080:r=30:d=12', '-c:v', 'libx264', '-preset', 'ultrafast',
+    '-g', '300', '-keyint_min', '300', '-sc_threshold', '0', '-pix_fmt', 'yuv420p', sparse,
+  ]);
+  writeProjectFile(projectsDir, {
+    id: 'sparse',
+    name: 'Sparse keyframes',
+    updatedAt: 1_010_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 'sparse', sourcePath: sparse, proxyPath: sparse, info: { duration: 12, hasAudio: false, hasVideo: true, width: 1920, height: 1080, frameRate: 30, videoCodec: 'h264' } }],
+      clips: [clip('k1', 'sparse', { out: 12 })],
+      output: { width: 1920, height: 1080 },
     },
   });
   // A 24-bit WAV, which the page engine cannot play, and a second one whose file is gone.
@@ -1572,4 +1592,29 @@ test('plays a 24-bit WAV from a playable copy it makes, saying so, and says a go
     return s.time > 0.3 && sounding || undefined;
   }, 20_000, 50);
   await press('Pause', '.lq-transport-play', 'Pause');
+});
+
+test('plays footage that seeks slowly from sections it makes ahead once seeks prove slow', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Sparse keyframes');
+  await waitFor('the file playing', async () => (await state()).source === 'sparse.mp4', 30_000);
+  const cache = path.join(desktop.cacheHome, APP_ID, 'previewcache');
+  const madeSections = () => readdirSync(cache).filter((name) => /^ps-[0-9a-f]+\.ts\.complete$/.test(name)).length;
+  const before = madeSections();
+  // Far seeks, each landing just before the next keyframe, until the sections are prepared.
+  const shown = await waitFor('the element playing prepared sections', async () => {
+    for (const t of [9.6, 3.3, 8.1]) {
+      await seekTo(t);
+      await waitFor('the seek to land', async () => Math.abs((await state()).sourceTime - t) < 0.1 || undefined, 10_000, 20);
+    }
+    const s = await state();
+    return s.url?.startsWith('blob:') ? s : undefined;
+  }, 90_000, 200);
+  assert.equal(shown.max, 12);
+  // The whole clip in sections of 2 s.
+  assert.ok(madeSections() - before >= 6, `${madeSections() - before} sections made`);
+  await seekTo(5);
+  await waitFor('the picture at the seek', async () => Math.abs((await state()).sourceTime - 5) < 0.1 || undefined, 20_000, 50);
+  const pixel = await stagePixel(0.5, 0.5);
+  assert.ok(pixel.r + pixel.g + pixel.b > 30, JSON.stringify(pixel));
 });

@@ -490,6 +490,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
         showSuccess: (text) => snackbar.show(text, { tone: 'success' }),
       }),
   );
+  // A playable copy made for slow-seeking footage becomes the source's proxy; its file stays the source.
+  const handleSwitchProxy = useCallback((id: string, proxyPath: string) => {
+    const source = sourcesRef.current.find((s) => s.id === id);
+    if (source && source.proxyPath !== proxyPath) setReplaced((map) => new Map([...map, [id, { ...source, proxyPath }]]));
+  }, []);
   // A turned file keeps its path; a playable copy made for the old turn no longer fits it.
   const handleTurnSources = useCallback((ids: readonly string[], degrees: -90 | 90) => {
     const turned = sourcesRef.current
@@ -736,6 +741,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     relinkingSourceId,
     handleRelinkSource,
     handleTurnSources,
+    handleSwitchProxy,
   });
   const documentGroup = useStableRecord({ handleUndo, handleRedo, historyStatus });
   const editingGroup = useStableRecord({

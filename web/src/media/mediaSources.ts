@@ -119,6 +119,9 @@ const PLAYABLE_AUDIO_CODECS = new Set(
 /** High dynamic range: a PQ or HLG transfer. */
 export const isHdr = (info: SourceInfo) => info.colorTransfer === 'smpte2084' || info.colorTransfer === 'arib-std-b67';
 
+/** Video that must never play from its file: high dynamic range, or turned by the user. */
+export const needsConversion = (info: SourceInfo) => info.hasVideo && (isHdr(info) || info.turn !== undefined);
+
 /** How the preview plays a source: its picture, its sound as audio, a 24-bit WAV, or not at all (pictures). */
 export function previewKind(source: ProjectSource): ProxyKind | null {
   const { info } = source;

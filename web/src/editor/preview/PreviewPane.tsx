@@ -121,7 +121,13 @@ export function PreviewPane(_: PaneProps) {
     },
     [snackbar, t],
   );
-  const stage = usePreviewStage({ clips, liftedClips, headGapSec, sources, storylineWords, output, playhead, box: frameSize, canvasPreview, onProxyNotice });
+  // Stretches the silence tool marks are jumped over while playing, so the user hears the result.
+  const { pendingSilenceSkip, handleSwitchProxy } = workspace;
+  const proxyGate = useMemo(
+    () => ({ pendingGaps: pendingSilenceSkip.length > 0, switchProxy: (source: ProjectSource, path: string) => handleSwitchProxy(source.id, path) }),
+    [pendingSilenceSkip.length, handleSwitchProxy],
+  );
+  const stage = usePreviewStage({ clips, liftedClips, headGapSec, sources, storylineWords, output, playhead, box: frameSize, canvasPreview, onProxyNotice, proxyGate });
   const { engine, storyline, time, viewport } = stage;
   // The canvas overlay's items at the playhead and what its gestures and menu do.
   const canvas = useCanvasEditing({ frame: frameSize, stage, clips, liftedClips, sources, output, setCanvasPreview, setRegionPreview, pause: () => pauseEditor() });
@@ -142,8 +148,6 @@ export function PreviewPane(_: PaneProps) {
   useEffect(() => () => captionStore.publish(null), []);
   const { picture } = engine;
 
-  // Stretches the silence tool marks are jumped over while playing, so the user hears the result.
-  const { pendingSilenceSkip } = workspace;
   const { playing, seekToTime } = engine;
   useEffect(() => {
     if (!playing) return;

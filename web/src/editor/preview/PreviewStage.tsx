@@ -29,7 +29,7 @@ import type { CanvasPreview } from './CanvasOverlay';
 import { groupClocks, groupDipsAt, groupGain, groupOpacity, groupTransformAt, groupTransformCss } from './groupBoxes';
 import { contentBox, poseTransform, type CanvasLayer, type LayerTransform, type Pose } from './overlayModel';
 import { cropAt, cropView, withGain } from './pieceLook';
-import { usePlayableSources, type PlayableProgress } from './playableSources';
+import { usePlayableSources, type PlayableInput, type PlayableProgress } from './playableSources';
 import type { ProxyNotice } from './proxyManager';
 import { useDraftPictures } from './draftPictures';
 import { SpotlightLayer } from './SpotlightLayer';
@@ -58,6 +58,19 @@ export interface StageInput {
   belowTrack?: number;
   /** What the user is told about playable copies; a stage without it says nothing. */
   onProxyNotice?: (notice: ProxyNotice, source: ProjectSource) => void;
+  /** The main preview watches the project's first video for slow seeking. */
+  proxyGate?: PlayableInput['gate'];
+}
+
+/** The source seconds each source plays on the timeline. */
+function sourceRanges(clips: readonly { sourceId: string; in: number; out: number }[]): Map<string, { start: number; end: number }[]> {
+  const ranges = new Map<string, { start: number; end: number }[]>();
+  for (const clip of clips) {
+    const list = ranges.get(clip.sourceId) ?? [];
+    list.push({ start: clip.in, end: clip.out });
+    ranges.set(clip.sourceId, list);
+  }
+  return ranges;
 }
 
 export interface ActivePicture {
@@ -142,9 +155,9 @@ export function usePreviewStage(input: StageInput): Stage {
     () => storylineOf(clips, liftedClips, headGapSec, sources, storylineWords),
     [clips, liftedClips, headGapSec, sources, storylineWords],
   );
-  const timelineIds = useMemo(() => new Set([...clips, ...liftedClips].map((clip) => clip.sourceId)), [clips, liftedClips]);
-  const playable = usePlayableSources({ sources, timelineIds, onNotice: input.onProxyNotice });
-  const { urlFor, copyUrlFor, isImage, handleSourceError } = playable;
+  const timelineRanges = useMemo(() => sourceRanges([...clips, ...liftedClips]), [clips, liftedClips]);
+  const playable = usePlayableSources({ sources, timelineRanges, onNotice: input.onProxyNotice, gate: input.proxyGate });
+  const { urlFor, copyUrlFor, isImage, handleSourceError, onSeekMeasured } = playable;
   const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
   // A look being tried out in the inspector shows in place of its source's picture.
   const drafts = useDraftPictures();
@@ -171,6 +184,7 @@ export function usePreviewStage(input: StageInput): Stage {
     isImage,
     playhead,
     onSourceError,
+    onSeekMeasured,
   });
   // A still makes no sound.
   const { muted, toggleMute } = engine;

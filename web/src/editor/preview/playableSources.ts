@@ -8,18 +8,19 @@ import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
 import { isDesktop } from '../../core';
 import * as fs from '../../core/fs';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
-import { isHdr, needsPlayableCopy, previewKind, proxyKey, proxyPathValid } from '../../media/mediaSources';
+import { averageKeyframeInterval, keyframeProbeArgs } from '../../media/probe';
+import { needsConversion, needsPlayableCopy, previewKind, proxyKey, proxyPathValid } from '../../media/mediaSources';
 import { readCachedProxy } from '../../media/previewCache';
 import { mediaAddress } from '../../project/store/files';
 import type { ProjectSource } from '../../project/model/sources';
 import { fullProxyQueue } from './fullProxies';
 import { onDemandSupported, registerOnDemand } from './onDemandPlayback';
+import { ProxyGate } from './proxyGate';
 import { ProxyManager, proxyAfterError, type ProxyNotice, type Wanted } from './proxyManager';
+import { SlowSeeking, type SourceRange } from './slowSeeking';
 import { SectionJobs } from './proxySections';
 import type { PlaybackErrorKind } from './usePlaybackEngine';
 
-/** Sources that must never play from their original file. */
-const needsConversion = (source: ProjectSource) => source.info.hasVideo && (isHdr(source.info) || source.info.turn !== undefined);
 
 function addressOf(path: string): string | null {
   try {
@@ -36,7 +37,7 @@ export function directUrl(source: ProjectSource): string | null {
     const proxy = addressOf(source.proxyPath);
     if (proxy) return proxy;
   }
-  if (needsConversion(source) || source.info.audioStreamOnly) return null;
+  if (needsConversion(source.info) || source.info.audioStreamOnly) return null;
   return addressOf(source.sourcePath);
 }
 
@@ -56,13 +57,31 @@ export interface PlayableProgress {
 
 export interface PlayableInput {
   sources: readonly ProjectSource[];
-  /** The sources the timeline uses: only they get copies. */
-  timelineIds: ReadonlySet<string>;
+  /** What the timeline plays of each source (source seconds): only these get copies and sections. */
+  timelineRanges: ReadonlyMap<string, readonly SourceRange[]>;
   /** What the user is told about copies; a preview without it says nothing. */
   onNotice?: (notice: ProxyNotice, source: ProjectSource) => void;
+  /** The main preview watches the project's first video for slow seeking. */
+  gate?: {
+    /** The edit has stretches that playback jumps over. */
+    pendingGaps: boolean;
+    /** The editor keeps this copy as the source's proxy. */
+    switchProxy(source: ProjectSource, path: string): void;
+  };
 }
 
-export function usePlayableSources({ sources, timelineIds, onNotice }: PlayableInput) {
+/** Copies being made, sections being waited for and sources being prepared, with their mean share done. */
+function preparing(manager: ProxyManager, gate: ProxyGate, slow: SlowSeeking, pending: ReadonlyMap<string, number>): PlayableProgress {
+  const waiting = [...pending.values()].reduce((sum, n) => sum + n, 0);
+  const copies = manager.progress();
+  const own = gate.building;
+  const prepared = slow.progress();
+  const count = copies.count + (own ? 1 : 0) + prepared.count;
+  const done = copies.fraction * copies.count + (own?.fraction ?? 0) + prepared.shares;
+  return { count: count + waiting, fraction: waiting > 0 || count === 0 ? 0 : done / count };
+}
+
+export function usePlayableSources({ sources, timelineRanges, onNotice, gate }: PlayableInput) {
   const byId = useMemo(() => new Map(sources.map((s) => [s.id, s])), [sources]);
   const jobs = useMemo(() => new SectionJobs(ffmpegRunner), []);
   const registered = useRef(new Map<string, { source: ProjectSource; url: string; dispose(): void }>());
@@ -90,15 +109,53 @@ export function usePlayableSources({ sources, timelineIds, onNotice }: PlayableI
     [desktop],
   );
 
+  const slow = useMemo(() => new SlowSeeking({ jobs, changed: addressesChanged, progressed }), [jobs]);
+  const latestGate = useRef(gate);
+  latestGate.current = gate;
+  const proxyGate = useMemo(
+    () =>
+      new ProxyGate({
+        onDemand: onDemandSupported(),
+        cachedCopy: (source) => readCachedProxy(proxyKey(source, 'video'), 'video'),
+        keyframeSpacing: async (source) =>
+          averageKeyframeInterval(await (await ffmpegRunner()).probe(keyframeProbeArgs(source.sourcePath, source.info.videoStreamIndex))),
+        buildCopy: (source, onProgress) => fullProxyQueue.acquire({ source, kind: 'video' }, onProgress),
+        switchTo: (source, path) => latestGate.current?.switchProxy(source, path),
+        listSlowSeeking: (source) => {
+          slow.list(source.id);
+          progressed();
+        },
+        progressed,
+      }),
+    [slow],
+  );
+  const first = sources[0];
+  const gated = gate !== undefined && desktop;
+  useEffect(() => {
+    if (gated && first) proxyGate.open(first);
+  }, [gated, first, proxyGate]);
+  useEffect(() => proxyGate.pendingGaps(gate?.pendingGaps === true), [proxyGate, gate?.pendingGaps]);
+  useEffect(
+    () => () => {
+      proxyGate.dispose();
+      slow.dispose();
+    },
+    [proxyGate, slow],
+  );
+  useEffect(() => slow.sync(byId, timelineRanges));
+
   const sections = useCallback(
     (source: ProjectSource) =>
-      desktop && onDemandSupported() && !sectionsFailed.current.has(source.id) && (servedOnDemand(source) || playbackFailed.current.has(source.id)),
-    [desktop],
+      desktop &&
+      onDemandSupported() &&
+      !sectionsFailed.current.has(source.id) &&
+      (servedOnDemand(source) || playbackFailed.current.has(source.id) || slow.servable(source.id)),
+    [desktop, slow],
   );
 
   // The timeline's sources that want a whole copy, or a finished one in place of their sections.
   const wanted: Wanted[] = [];
-  for (const id of timelineIds) {
+  for (const id of timelineRanges.keys()) {
     const source = byId.get(id);
     if (!source) continue;
     if (sections(source)) wanted.push({ source, lookupOnly: true });
@@ -145,7 +202,6 @@ export function usePlayableSources({ sources, timelineIds, onNotice }: PlayableI
       return (ready && addressOf(ready)) ?? directUrl(source);
     },
     // The manager's copies change with the address version.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [byId, manager, urlVersion],
   );
 
@@ -180,7 +236,6 @@ export function usePlayableSources({ sources, timelineIds, onNotice }: PlayableI
       }
       return directUrl(source);
     },
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [byId, jobs, manager, sections, urlVersion],
   );
 
@@ -204,8 +259,6 @@ export function usePlayableSources({ sources, timelineIds, onNotice }: PlayableI
   );
 
   const isImage = useCallback((id: string) => byId.get(id)?.info.isImage === true, [byId]);
-  const waiting = [...pending.current.values()].reduce((sum, n) => sum + n, 0);
-  const copies = manager.progress();
-  const progress: PlayableProgress = { count: copies.count + waiting, fraction: waiting > 0 ? 0 : copies.fraction };
-  return { urlFor, copyUrlFor, isImage, handleSourceError, progress };
+  const onSeekMeasured = useCallback((seconds: number) => proxyGate.seekMeasured(seconds), [proxyGate]);
+  return { urlFor, copyUrlFor, isImage, handleSourceError, onSeekMeasured, progress: preparing(manager, proxyGate, slow, pending.current) };
 }

@@ -14,8 +14,10 @@ import {
   sectionCount,
   sectionLength,
   sectionRange,
+  sectionsCovering,
   TS_PACKET,
 } from './proxySections';
+import { SlowSeeking } from './slowSeeking';
 
 describe('section layout', () => {
   it.each([
@@ -36,6 +38,15 @@ describe('section layout', () => {
     expect(() => sectionRange(0.5, 5, 2)).toThrow(OUTSIDE_SOURCE);
     expect(() => sectionCount(0, 2)).toThrow(INVALID_DURATION);
     expect(() => sectionCount(NaN, 2)).toThrow(INVALID_DURATION);
+  });
+
+  it.each([
+    [[{ start: 0.5, end: 2.5 }], [0, 1]],
+    [[{ start: 2, end: 4 }], [1]],
+    [[{ start: 4.5, end: 9 }, { start: 0, end: 1 }], [0, 2]],
+    [[{ start: 3, end: 3.5 }, { start: 2.1, end: 3.9 }], [1]],
+  ])('the sections covering %j of a 5 s source are %j', (ranges, indices) => {
+    expect(sectionsCovering(ranges, 5, 2)).toEqual(indices);
   });
 
   it('writes a playlist of every section with its duration', () => {
@@ -120,5 +131,34 @@ describe('sections of an .avi made by the real ffmpeg', { timeout: 120_000 }, ()
     expect(fresh.promise).not.toBe(first.promise);
     expect(statSync(await fresh.promise).size % TS_PACKET).toBe(0);
     fresh.release();
+  });
+
+  it('prepares the sections a slow source plays ahead, then serves it from them', async () => {
+    const slowSource = await aviSource('slow.avi');
+    const jobs = new SectionJobs(async () => new SidecarFfmpegRunner());
+    let ready = 0;
+    const slow = new SlowSeeking({ jobs, changed: () => (ready += 1), progressed: () => undefined });
+    const sources = new Map([[slowSource.id, slowSource]]);
+    const ranges = new Map([[slowSource.id, [{ start: 2.5, end: 4.5 }]]]);
+    slow.sync(sources, ranges);
+    expect(slow.progress().count).toBe(0);
+    slow.list(slowSource.id);
+    slow.sync(sources, ranges);
+    expect(slow.progress()).toEqual({ count: 1, shares: 0 });
+    await expect.poll(() => slow.servable(slowSource.id), { timeout: 60_000 }).toBe(true);
+    expect(ready).toBe(1);
+    expect(slow.progress().count).toBe(0);
+    // Only sections 1 and 2 (2 s to 5 s) were made: asking for them spawns nothing more.
+    const started = node.spawned.length;
+    for (const index of [1, 2]) {
+      const lease = jobs.acquire(slowSource, index, 'playback');
+      await lease.promise;
+      lease.release();
+    }
+    expect(node.spawned.length).toBe(started);
+    const zero = jobs.acquire(slowSource, 0, 'playback');
+    await zero.promise;
+    zero.release();
+    expect(node.spawned.length).toBeGreaterThan(started);
   });
 });

@@ -5,7 +5,7 @@
 
 import * as fs from '../../core/fs';
 import type { ProjectSource } from '../../project/model/sources';
-import type { FfmpegRunner } from '../../media/ffmpegRunner';
+import { abortError, type FfmpegRunner } from '../../media/ffmpegRunner';
 import {
   cacheKey,
   markSegmentComplete,
@@ -133,3 +133,49 @@ export class SectionJobs {
   }
 }
 
+
+/** The sections that cover the given source ranges, in order, each once. */
+export function sectionsCovering(ranges: readonly { start: number; end: number }[], duration: number, length: number): number[] {
+  const count = sectionCount(duration, length);
+  const wanted = new Set<number>();
+  for (const { start, end } of ranges) {
+    const first = Math.max(0, Math.floor(start / length));
+    const last = Math.min(count - 1, Math.ceil(end / length) - 1);
+    for (let i = first; i <= last; i += 1) wanted.add(i);
+  }
+  return [...wanted].sort((a, b) => a - b);
+}
+
+const AHEAD_AT_ONCE = 2;
+
+/**
+ * Makes the given sections of a source in the background, two at a time, and resolves once every
+ * one is in the cache; the first failure rejects, and a stop lets go of the sections under way.
+ */
+export async function prepareSections(
+  jobs: SectionJobs,
+  source: ProjectSource,
+  indices: readonly number[],
+  onMade: (made: number) => void,
+  signal: AbortSignal,
+): Promise<void> {
+  let next = 0;
+  let made = 0;
+  const worker = async () => {
+    while (next < indices.length) {
+      if (signal.aborted) throw abortError('Preparing preview sections stopped');
+      const lease = jobs.acquire(source, indices[next++]!, 'background');
+      const stop = () => lease.release();
+      signal.addEventListener('abort', stop, { once: true });
+      try {
+        await lease.promise;
+      } finally {
+        signal.removeEventListener('abort', stop);
+        lease.release();
+      }
+      made += 1;
+      onMade(made);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(AHEAD_AT_ONCE, indices.length) }, worker));
+}

@@ -58,6 +58,8 @@ export interface EngineInput {
   /** The edit's groups, whose volume and fades the storyline members' sound takes on. */
   groups?: GroupClocks;
   onSourceError(sourceId: string, kind: PlaybackErrorKind | null): void;
+  /** How long a seek of the shown element took to show its frame, in seconds. */
+  onSeekMeasured?(seconds: number): void;
 }
 
 export interface PictureState {
@@ -165,6 +167,8 @@ export function usePlaybackEngine(input: EngineInput): Engine {
     setPlaying(wanted);
   }, []);
 
+  /** When the last seek of each side was issued, while it is under way. */
+  const seekStamp = useRef<Record<Side, number>>({ a: 0, b: 0 });
   const userMuted = useRef(false);
   /** The sound of the piece last published, for a mute toggled between frames. */
   const sound = useRef<PieceSound | null>(null);
@@ -211,6 +215,7 @@ export function usePlaybackEngine(input: EngineInput): Engine {
             }
             break;
           case 'seek':
+            if (command.side === driver.activeSide) seekStamp.current[command.side] = performance.now();
             guarded('seek', () => {
               element!.currentTime = command.time;
             });
@@ -367,6 +372,9 @@ export function usePlaybackEngine(input: EngineInput): Engine {
         publishState();
       });
       on('seeked', () => {
+        const stamp = seekStamp.current[side];
+        seekStamp.current[side] = 0;
+        if (stamp > 0) latest.current.onSeekMeasured?.((performance.now() - stamp) / 1000);
         const driver = driverRef.current;
         if (!driver) return;
         execute(driverElementEvent(driver, 'seeked', side));

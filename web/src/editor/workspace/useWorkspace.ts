@@ -56,6 +56,8 @@ export type WorkspaceMembers = {
   relinkingSourceId: string | null;
   handleRelinkSource(id: string): Promise<void>;
   handleTurnSources(ids: readonly string[], degrees: -90 | 90): void;
+  /** Plays a source from this playable copy from now on. */
+  handleSwitchProxy(id: string, proxyPath: string): void;
   handleUndo(): void;
   handleRedo(): void;
   historyStatus: HistoryStatus;
