@@ -92,18 +92,30 @@ describe('a track layer’s own entrance and exit on a moved and halved picture'
     // Two 3 s edges on a 4 s clip are cut to 2 s each.
     ['an entrance shortened to fit', lifted('l', 'v', 1, 1, { in: 0, out: 4, transform: pose, edgeTransitions: { in: { kind: 'wipe', direction: 'right', duration: 3, ease: 'linear' }, out: { kind: 'dissolve', duration: 3 } } }), 2, { clipPath: 'inset(0 50% 0 0)' }],
   ])('%s', (_name, clip, t, frame) => {
-    const styles = trackLayerStyles(clip, t, 3, still);
+    const styles = trackLayerStyles(clip, t, still);
     expect({ transform: styles.frame.transform, clipPath: styles.frame.clipPath, opacity: styles.frame.opacity }).toEqual({ transform: undefined, clipPath: undefined, opacity: undefined, ...frame });
-    expect(styles.frame.zIndex).toBe(3);
     // The picture keeps its own pose inside the box, whatever the edge does.
     expect(styles.picture.transform).toBe('translate(25%, 0%) scale(0.5)');
   });
 
   it('slides the picture inside the frame moves of the effects above it, and fades it apart from its own fade', () => {
     const clip = edged('in', 'push', 'left', { fadeOutSec: 1, opacity: 50 });
-    const styles = trackLayerStyles(clip, 1.5, 1, { move: 'translate(-10%, 0%) scale(2)', pose, group: { move: '', opacity: 1 } });
+    const styles = trackLayerStyles(clip, 1.5, { move: 'translate(-10%, 0%) scale(2)', pose, group: { move: '', opacity: 1 } });
     // The effect's move is outermost, as the export moves the composed frame after laying the clip.
     expect(styles.frame.transform).toBe('translate(-10%, 0%) scale(2) translateX(75%)');
     expect(styles.picture.opacity).toBe(0.5);
+  });
+
+  // In a summed pair the whole box shows at its weight and adds onto its partner; a wipe's box
+  // keeps its side, covering what is below.
+  it.each<[string, NonNullable<LayerLook['transition']>, { opacity?: number; mixBlendMode?: string; clipPath?: string }]>([
+    ['a dissolve’s live side a quarter out', { transform: '', clip: '', opacity: 0.75, summed: true }, { opacity: 0.75, mixBlendMode: 'plus-lighter' }],
+    ['a wipe’s side', { transform: '', clip: 'inset(0 0 0 25%)', opacity: 1, summed: false }, { clipPath: 'inset(0 0 0 25%)' }],
+  ])('%s', (_name, transition, want) => {
+    const clip = lifted('l', 'v', 1, 1, { in: 0, out: 4, opacity: 50 });
+    const { frame, picture } = trackLayerStyles(clip, 2, { ...still, transition });
+    expect({ opacity: frame.opacity, mixBlendMode: frame.mixBlendMode, clipPath: frame.clipPath }).toEqual({ opacity: undefined, mixBlendMode: undefined, clipPath: undefined, ...want });
+    // The picture's own opacity stays inside the box, as the export's alpha before the blend.
+    expect(picture.opacity).toBe(0.5);
   });
 });

@@ -5,9 +5,12 @@
 // above its track and its own entrance or exit, whose wipe edge is measured on the frame (not on
 // the moved and scaled picture) and whose slide or scale moves the picture with its pose. Where two
 // pictures of a track transition into each other, the live one plays and the other's held frame lies
-// over it in a box of its own, as over the storyline.
+// over it in a box of its own. A track's boxes lie together in one box of the track, in which the
+// pair of a transition that the export adds up by weight is added up before it covers what lies
+// below, so that where a picture lets the picture below through, each of the pair shows at its own
+// weight only; a light leak's spots are screened over the track.
 
-import { useEffect, useRef, type CSSProperties } from 'react';
+import { Fragment, useEffect, useRef, type CSSProperties } from 'react';
 import { clipRate } from '../../project/model/clipLook';
 import { isEffectClip, isTextClip, type LiftedClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
@@ -22,6 +25,7 @@ import { colourFilterUrl, flipTransform } from './lookWriters';
 import { poseTransform } from './overlayModel';
 import { cropAt, withGain, type PieceSound } from './pieceLook';
 import { liftedEdgeAt, liftedPictureAt, liftedSoundAt, type TrackTransition } from './trackLook';
+import { TransitionLight } from './TransitionLight';
 
 export const DRIFT_PLAYING = 0.12;
 export const DRIFT_PAUSED = 0.02;
@@ -155,11 +159,11 @@ export interface LayerLook {
   /** The move and opacity (0..1) of the clip's group look. */
   group: { move: string; opacity: number };
   /** What a transition with the next or previous picture of its track does to the whole box. */
-  transition?: { transform: string; clip: string; opacity: number };
+  transition?: { transform: string; clip: string; opacity: number; summed: boolean };
 }
 
 /** The styles of a track layer's full-frame box and of its picture at editor time t. */
-export function trackLayerStyles(clip: LiftedClip, t: number, zIndex: number, { move, pose, group, transition }: LayerLook): { frame: CSSProperties; picture: CSSProperties } {
+export function trackLayerStyles(clip: LiftedClip, t: number, { move, pose, group, transition }: LayerLook): { frame: CSSProperties; picture: CSSProperties } {
   const look = liftedPictureAt(clip, t);
   const edge = liftedEdgeAt(clip, t);
   const fade = look.fade * group.opacity;
@@ -167,11 +171,11 @@ export function trackLayerStyles(clip: LiftedClip, t: number, zIndex: number, { 
   const opacity = (edge?.opacity ?? 1) * (transition?.opacity ?? 1);
   return {
     frame: {
-      zIndex,
       transform: frameTransform || undefined,
       // A box takes one clip path: where a wipe edge runs inside a track's wipe, the track's wins.
       clipPath: transition?.clip || edge?.clip || undefined,
       opacity: opacity < 1 ? Math.round(opacity * 1000) / 1000 : undefined,
+      mixBlendMode: transition?.summed ? 'plus-lighter' : undefined,
     },
     picture: {
       transform: `${group.move} ${poseTransform(pose)} ${flipTransform(look)}`.trim(),
@@ -182,82 +186,116 @@ export function trackLayerStyles(clip: LiftedClip, t: number, zIndex: number, { 
   };
 }
 
+interface LayerPictureProps {
+  clip: LiftedClip;
+  url: string;
+  image: boolean;
+  sourceTime: number;
+  style: CSSProperties;
+  /** How its video follows the playhead; a held frame plays nothing. */
+  rate: number;
+  playing: boolean;
+  muted: boolean;
+  sound?: PieceSound;
+}
+
+/** A track clip's picture in its box, with its blurred backdrop and its key. */
+function LayerPicture({ clip, url, image, sourceTime, style, ...follow }: LayerPictureProps) {
+  const flips = { flipH: clip.flipH === true, flipV: clip.flipV === true };
+  return (
+    <>
+      {clip.blurBackground === true && clip.fit !== 'fill' && (
+        <BlurBackdropLayer
+          picture={(canvas) => {
+            const source = backdropSource(canvas);
+            return source ? { source, crop: cropAt(clip, sourceTime), ...flips } : null;
+          }}
+        />
+      )}
+      {image ? (
+        <img className="lq-preview-layer" src={url} alt="" crossOrigin="anonymous" style={style} />
+      ) : (
+        <FollowerVideo sourceTime={sourceTime} url={url} style={style} {...follow} />
+      )}
+      {enabledKey(clip.chromaKey) && <ChromaKeyLayer settings={clip.chromaKey} source={layerSource} className="lq-preview-layer" />}
+    </>
+  );
+}
+
 /** The held frame of a track transition's other picture, over the live one of its track. */
-function HeldTrackFrame({ transition, side, url, zIndex, look }: { transition: TrackTransition; side: 'incoming' | 'outgoing'; url: string; zIndex: number; look: Omit<LayerLook, 'pose'> }) {
+function HeldTrackFrame({ transition, side, url, look }: { transition: TrackTransition; side: 'incoming' | 'outgoing'; url: string; look: Omit<LayerLook, 'pose'> }) {
   const { overlay } = transition;
   const held = overlay[side];
   const clip = held.segment.clip;
   const s = held.sourceTime;
   const pose = { x: propertyValueAt(clip, 'x', s), y: propertyValueAt(clip, 'y', s), scale: propertyValueAt(clip, 'scale', s) };
   const shown = overlay.shown === side;
-  const { frame, picture } = trackLayerStyles(clip, held.lookTime, zIndex, { ...look, pose, transition: { transform: overlay.heldTransform, clip: overlay.clip, opacity: overlay.opacity } });
+  const { frame, picture } = trackLayerStyles(clip, held.lookTime, { ...look, pose, transition: { transform: overlay.heldTransform, clip: overlay.clip, opacity: overlay.opacity, summed: overlay.summed } });
   return (
     <div className="videoLiftedFrame" data-transition-clip={clip.id} style={{ ...frame, visibility: shown ? undefined : 'hidden' }}>
-      {held.segment.image ? (
-        <img className="lq-preview-layer" src={url} alt="" crossOrigin="anonymous" style={picture} />
-      ) : (
-        <FollowerVideo sourceTime={s} rate={1} url={url} playing={false} muted style={picture} />
-      )}
+      <LayerPicture clip={clip} url={url} image={held.segment.image} sourceTime={s} style={picture} rate={1} playing={false} muted />
     </div>
   );
 }
 
+/** The live side of the track transition that `clip` takes part in, if any. */
+const liveIn = (transitions: readonly TrackTransition[], piece: TrackPiece) =>
+  transitions.find((t) => t.track === piece.track && t.overlay[t.overlay.shown === 'incoming' ? 'outgoing' : 'incoming'].segment.clipId === piece.clip.id);
+
 export function TrackLayers({ pieces, urlFor, playing, muted, heard, lowest, time, moveFor, poseFor, groupFor, transitions = [] }: TrackLayersProps) {
   const zOf = (track: number) => 2 * (track - lowest) + 1;
   const groupOf = (clip: LiftedClip) => groupFor?.(clip) ?? { move: '', opacity: 1, gain: 1 };
+  const tracks = [...new Set([...pieces.map((p) => p.track), ...transitions.map((t) => t.track)])].sort((a, b) => a - b);
   return (
     <>
-      {pieces.map((piece) => {
-        const url = urlFor(piece.clip.sourceId);
-        if (!url) return null;
-        const { clip, sourceTime } = piece;
-        const ownPose = { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) };
-        const pose = poseFor ? poseFor(clip.id, ownPose) : ownPose;
-        const group = groupOf(clip);
-        // The live picture of a track transition moves as the transition moves it.
-        const live = transitions.find((t) => t.track === piece.track && t.overlay[t.overlay.shown === 'incoming' ? 'outgoing' : 'incoming'].segment.clipId === clip.id);
-        const transition = live ? { transform: live.overlay.liveTransform, clip: live.overlay.liveClip, opacity: 1 } : undefined;
-        const styles = trackLayerStyles(clip, time, zOf(piece.track), { move: moveFor?.(piece.track) ?? '', pose, group, ...(transition ? { transition } : {}) });
-        const key = `${clip.id}|${clip.sourceId}`;
-        const picture = piece.image ? (
-          <img className="lq-preview-layer" src={url} alt="" crossOrigin="anonymous" style={styles.picture} />
-        ) : (
-          <FollowerVideo
-            sourceTime={sourceTime}
-            rate={clipRate(clip)}
-            url={url}
-            playing={playing}
-            muted={muted || !heard.has(clip.id)}
-            sound={withGain(liftedSoundAt(clip, time), group.gain)}
-            style={styles.picture}
-          />
-        );
-        const flips = { flipH: clip.flipH === true, flipV: clip.flipV === true };
-        const backdrop = clip.blurBackground === true && clip.fit !== 'fill' && (
-          <BlurBackdropLayer
-            picture={(canvas) => {
-              const source = backdropSource(canvas);
-              return source ? { source, crop: cropAt(clip, sourceTime), ...flips } : null;
-            }}
-          />
-        );
-        // The box stays while an edge comes and goes, so the picture in it is never loaded again.
+      {tracks.map((track) => {
+        const running = transitions.filter((t) => t.track === track);
         return (
-          <div key={key} className="videoLiftedFrame" data-clip-id={clip.id} style={styles.frame}>
-            {backdrop}
-            {picture}
-            {enabledKey(clip.chromaKey) && <ChromaKeyLayer settings={clip.chromaKey} source={layerSource} className="lq-preview-layer" />}
-          </div>
+          <Fragment key={track}>
+            <div className="videoLiftedTrack" data-track={track} style={{ zIndex: zOf(track) }}>
+              {pieces
+                .filter((piece) => piece.track === track)
+                .map((piece) => {
+                  const url = urlFor(piece.clip.sourceId);
+                  if (!url) return null;
+                  const { clip, sourceTime } = piece;
+                  const ownPose = { x: propertyValueAt(clip, 'x', sourceTime), y: propertyValueAt(clip, 'y', sourceTime), scale: propertyValueAt(clip, 'scale', sourceTime) };
+                  const pose = poseFor ? poseFor(clip.id, ownPose) : ownPose;
+                  const group = groupOf(clip);
+                  // The live picture of a track transition moves as the transition moves it, at its weight in the pair.
+                  const live = liveIn(running, piece)?.overlay;
+                  const transition = live ? { transform: live.liveTransform, clip: live.liveClip, opacity: live.liveOpacity, summed: live.summed } : undefined;
+                  const styles = trackLayerStyles(clip, time, { move: moveFor?.(track) ?? '', pose, group, ...(transition ? { transition } : {}) });
+                  // The box stays while an edge or a transition comes and goes, so the picture in it is never loaded again.
+                  return (
+                    <div key={`${clip.id}|${clip.sourceId}`} className="videoLiftedFrame" data-clip-id={clip.id} style={styles.frame}>
+                      <LayerPicture
+                        clip={clip}
+                        url={url}
+                        image={piece.image}
+                        sourceTime={sourceTime}
+                        style={styles.picture}
+                        rate={clipRate(clip)}
+                        playing={playing}
+                        muted={muted || !heard.has(clip.id)}
+                        sound={withGain(liftedSoundAt(clip, time), group.gain)}
+                      />
+                    </div>
+                  );
+                })}
+              {/* Over the live picture of the same track. */}
+              {running.flatMap((transition) =>
+                (['incoming', 'outgoing'] as const).map((side) => {
+                  const clip = transition.overlay[side].segment.clip;
+                  const url = urlFor(clip.sourceId);
+                  return url ? <HeldTrackFrame key={`${clip.id}|${clip.sourceId}|${side}`} transition={transition} side={side} url={url} look={{ move: moveFor?.(track) ?? '', group: groupOf(clip) }} /> : null;
+                }),
+              )}
+            </div>
+            {running.map(({ overlay }, i) => overlay.light && <TransitionLight key={i} light={overlay.light} zIndex={zOf(track)} move={moveFor?.(track) || undefined} />)}
+          </Fragment>
         );
       })}
-      {/* Over the live picture of the same track. */}
-      {transitions.flatMap((transition) =>
-        (['incoming', 'outgoing'] as const).map((side) => {
-          const clip = transition.overlay[side].segment.clip;
-          const url = urlFor(clip.sourceId);
-          return url ? <HeldTrackFrame key={`${clip.id}|${clip.sourceId}|${side}`} transition={transition} side={side} url={url} zIndex={zOf(transition.track)} look={{ move: moveFor?.(transition.track) ?? '', group: groupOf(clip) }} /> : null;
-        }),
-      )}
     </>
   );
 }

@@ -214,12 +214,12 @@ function drawLayer(context: CanvasRenderingContext2D, element: Drawable, viewpor
 
 /**
  * Draws an element of the viewport into a canvas of the viewport's size × `ratio` as the screen
- * shows it, when it shows; whether it drew anything.
+ * shows it, when it shows (at its opacity inside `within`, which is composed apart); whether it drew anything.
  */
-export function drawShown(context: CanvasRenderingContext2D, element: Drawable, viewport: HTMLElement, ratio: number): boolean {
+export function drawShown(context: CanvasRenderingContext2D, element: Drawable, viewport: HTMLElement, ratio: number, within: HTMLElement = viewport): boolean {
   if (!isShown(element, viewport)) return false;
   context.save();
-  context.globalAlpha = opacityOf(element, viewport);
+  context.globalAlpha = opacityOf(element, within);
   const drawn = drawLayer(context, element, viewport, ratio);
   context.restore();
   return drawn;
@@ -275,6 +275,37 @@ function stackingOrder<T extends HTMLElement>(viewport: HTMLElement, elements: I
     .map(({ element }) => element);
 }
 
+/** The layer of the viewport that holds `element` when that layer is isolated, else null. */
+function isolatedLayer(element: HTMLElement, viewport: HTMLElement): HTMLElement | null {
+  let layer = element;
+  while (layer.parentElement && layer.parentElement !== viewport) layer = layer.parentElement;
+  return layer !== element && getComputedStyle(layer).isolation === 'isolate' ? layer : null;
+}
+
+interface Composed {
+  box: HTMLElement;
+  context: CanvasRenderingContext2D;
+}
+
+/** A transparent canvas of the same size as `canvas`, to compose `box` in; null where none can be had (it is then drawn in place). */
+function composed(box: HTMLElement, canvas: HTMLCanvasElement): Composed | null {
+  const blank = document.createElement('canvas');
+  blank.width = canvas.width;
+  blank.height = canvas.height;
+  const context = blank.getContext('2d');
+  return context && { box, context };
+}
+
+/** Lays what was composed apart over `target`; nothing is composed apart after it. */
+function laidOn(target: CanvasRenderingContext2D, { context }: Composed, blend: GlobalCompositeOperation = 'source-over', alpha = 1): null {
+  target.save();
+  target.globalCompositeOperation = blend;
+  target.globalAlpha = alpha;
+  target.drawImage(context.canvas, 0, 0);
+  target.restore();
+  return null;
+}
+
 /**
  * A layer drawn from the page's own layout rather than from a picture element (the captions, a light
  * leak's spots) gives a saved frame its picture this way: drawn for a frame of width × height
@@ -312,14 +343,28 @@ export async function captureFrame(viewport: HTMLElement | null, format: FrameFo
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
   let drawn = false;
+  // The pictures of an isolated layer (a track's) are composed apart and laid over the frame as one,
+  // and inside it each box of a pair that adds up is composed apart and added at its opacity, as
+  // the page composes them.
+  let track: Composed | null = null;
+  let pair: Composed | null = null;
   for (const element of stackingOrder(viewport, viewport.querySelectorAll<Drawable | HTMLElement>('video, img, canvas, .videoColorGradeLayer, .videoGroupDip, .videoTransitionLight'))) {
+    const layer = isolatedLayer(element, viewport);
+    const box = element.parentElement?.closest<HTMLElement>('.videoLiftedFrame') ?? null;
+    const summed = box && viewport.contains(box) && getComputedStyle(box).mixBlendMode === 'plus-lighter' ? box : null;
+    if (pair && pair.box !== summed) pair = laidOn(track?.context ?? context, pair, 'lighter', opacityOf(pair.box, viewport));
+    if (track && track.box !== layer) track = laidOn(context, track);
+    if (layer && !track) track = composed(layer, canvas);
+    if (summed && !pair) pair = composed(summed, canvas);
     if (element instanceof HTMLVideoElement || element instanceof HTMLImageElement || element instanceof HTMLCanvasElement) {
-      if (drawShown(context, element, viewport, ratio)) drawn = true;
+      if (drawShown(pair?.context ?? track?.context ?? context, element, viewport, ratio, pair?.box)) drawn = true;
     } else if (!isShown(element, viewport)) continue;
     else if (element.classList.contains('videoGroupDip')) dipBelow(context, opacityOf(element, viewport));
     else if (element.classList.contains('videoTransitionLight')) await drawFramePicture(context, element);
     else gradeBelow(context, element);
   }
+  if (pair) laidOn(track?.context ?? context, pair, 'lighter', opacityOf(pair.box, viewport));
+  if (track) laidOn(context, track);
   // Above every track, as on the screen.
   for (const layer of viewport.querySelectorAll<HTMLElement>('.videoCaptionLayer')) {
     if (isShown(layer, viewport) && (await drawFramePicture(context, layer))) drawn = true;

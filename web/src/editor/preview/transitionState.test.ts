@@ -81,6 +81,23 @@ describe('the transition over the storyline picture', () => {
     }).toEqual(want);
   });
 
+  // Where the export adds the pair up, the live picture keeps only its own weight (the held one's
+  // rest); a wipe and a push take each pixel from one side, and a pair being made ready is not seen.
+  it.each<[string, number, { summed: boolean; opacity: number; liveOpacity: number }]>([
+    ['dissolve', 3.5, { summed: true, opacity: 0.25, liveOpacity: 0.75 }],
+    ['dissolve', 4.5, { summed: true, opacity: 0.25, liveOpacity: 0.75 }],
+    ['zoom', 3.5, { summed: true, opacity: 0.25, liveOpacity: 0.75 }],
+    ['lightLeak', 4, { summed: true, opacity: 0.5, liveOpacity: 0.5 }],
+    ['whip', 3.5, { summed: true, opacity: 0, liveOpacity: 1 }],
+    ['wipe', 3.5, { summed: false, opacity: 1, liveOpacity: 1 }],
+    ['push', 4.5, { summed: false, opacity: 1, liveOpacity: 1 }],
+    ['dissolve', 2.8, { summed: false, opacity: 0, liveOpacity: 1 }],
+  ])('a %s at %s s weighs the live picture by the blend', (kind, t, want) => {
+    const overlay = transitionOverlayAt(joined({ kind, ease: 'linear' }), t)!;
+    const round = (v: number) => Math.round(v * 1e6) / 1e6;
+    expect({ summed: overlay.summed, opacity: round(overlay.opacity), liveOpacity: round(overlay.liveOpacity) }).toEqual(want);
+  });
+
   it('a pair made ready before a push starts moves nothing yet, and a dissolve moves nothing at all', () => {
     expect(transitionOverlayAt(joined({ kind: 'push', ease: 'linear' }), 2.8)).toMatchObject({ opacity: 0, liveTransform: '', heldTransform: '' });
     expect(transitionOverlayAt(joined({ kind: 'dissolve' }), 3.5)).toMatchObject({ liveTransform: '', heldTransform: '' });

@@ -34,8 +34,16 @@ export interface TransitionOverlay<S extends TransitionSpan = TimelineSegment> {
   outgoing: HeldFrame<S>;
   /** Which one lies over the storyline picture: the incoming one before the cut. */
   shown: 'incoming' | 'outgoing';
-  /** 0..1; 0 while the pair is only being made ready. */
+  /** The held picture's weight, 0..1; 0 while the pair is only being made ready. */
   opacity: number;
+  /**
+   * Whether the export adds the two pictures up by their weights (every kind but a wipe and a push,
+   * which take each pixel from one side), so that where a picture lets what is below show through
+   * (a key, a transparent picture, an opacity) each still counts at its own weight only.
+   */
+  summed: boolean;
+  /** The live picture's weight in a summed pair (the rest of the held one's), else 1. */
+  liveOpacity: number;
   /** A clip path in frame percentages for a wipe, else "". */
   clip: string;
   /** The live picture's side of a wipe, for a picture that does not cover the frame (on a track), else "". */
@@ -121,6 +129,7 @@ export function transitionOverlayAt<S extends TransitionSpan>(segments: readonly
     const motion = !warming && isMotionKind(kind) ? { a: transitionMotion(kind, r, false, transition.direction), b: transitionMotion(kind, r, true, transition.direction) } : null;
     const mix = motion ? motion.b.mix : r;
     const opacity = warming ? 0 : wipe || push ? 1 : incoming ? mix : 1 - mix;
+    const summed = !warming && !wipe && !push;
     const clip = wipe && !warming ? wipeClip(transition.direction, r, incoming) : '';
     const liveClip = wipe && !warming ? wipeClip(transition.direction, r, !incoming) : '';
     const moves = warming
@@ -138,6 +147,8 @@ export function transitionOverlayAt<S extends TransitionSpan>(segments: readonly
       outgoing: { segment: from, sourceTime: Math.max(from.sourceIn, from.sourceOut - frame), lookTime: Math.max(from.timelineIn, from.timelineOut - frame) },
       shown: incoming ? 'incoming' : 'outgoing',
       opacity,
+      summed,
+      liveOpacity: summed ? 1 - opacity : 1,
       clip,
       liveClip,
       heldTransform: moves ? (incoming ? moves.b : moves.a) : '',
