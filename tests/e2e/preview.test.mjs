@@ -378,6 +378,30 @@ before(async () => {
       output: { width: 1280, height: 720 },
     },
   });
+  // Over a green storyline of 16 s, on the track above: a red and a blue picture joined at 4 s by a
+  // two-second light leak, then a red and a blue picture at half their opacity joined at 12 s by a
+  // linear two-second dissolve.
+  writeProjectFile(projectsDir, {
+    id: 'trackblends',
+    name: 'Track blends',
+    updatedAt: 1_035_000_000_000,
+    transcript: {
+      kind: 'video',
+      sources: [
+        { id: 'red', sourcePath: red, proxyPath: red, info },
+        { id: 'blue', sourcePath: blue, proxyPath: blue, info },
+        { id: 'green', sourcePath: green, proxyPath: green, info },
+      ],
+      clips: ['b1', 'b2', 'b3', 'b4'].map((id) => clip(id, 'green')),
+      liftedClips: [
+        clip('k1', 'red', { connectStartSec: 0, videoTrack: 1, transition: { kind: 'lightLeak', duration: 2, partnerClipId: 'k2' } }),
+        clip('k2', 'blue', { connectStartSec: 4, videoTrack: 1 }),
+        clip('k3', 'red', { connectStartSec: 8, videoTrack: 1, opacity: 50, transition: { kind: 'dissolve', duration: 2, ease: 'linear', partnerClipId: 'k4' } }),
+        clip('k4', 'blue', { connectStartSec: 12, videoTrack: 1, opacity: 50 }),
+      ],
+      output: { width: 1280, height: 720 },
+    },
+  });
   // A picture on the track above and nothing on the main track.
   writeProjectFile(projectsDir, {
     id: 'trackonly',
@@ -1490,6 +1514,41 @@ test('shows a clip’s own entrance and exit on the picture, as the export draws
   }, 15_000).catch((error) => {
     throw new Error(`${error.message}; last reading ${JSON.stringify(track)}`);
   });
+});
+
+test('lights a light leak between two track clips and mixes a dissolve between two half-transparent ones by the export’s weights, on the screen and in a saved frame', async () => {
+  await backToProjects();
+  await press('the project card', 'button.lq-project-name', 'Open Track blends');
+  await waitFor('the preview with the track blends', async () => (await state()).max === 16, 30_000);
+  /** Seeks to t and waits until the pixel at (x, y) passes `ok`; that reading. */
+  const readAt = async (t, x, y, what, ok) => {
+    await seekTo(t);
+    let last;
+    return waitFor(what, async () => {
+      last = { time: (await state()).time, pixel: await stagePixel(x, y) };
+      return last.time === t && ok(last.pixel) && last.pixel;
+    }, 15_000).catch((error) => {
+      throw new Error(`${error.message}; last reading ${JSON.stringify(last)}`);
+    });
+  };
+  const near = (p, want, tolerance) => ['r', 'g', 'b'].every((c) => Math.abs(p[c] - want[c]) <= tolerance);
+  const savedAt = async (name, what) => {
+    const saved = path.join(framesDir, name);
+    await press('Export frame', '.lq-transport-frame', 'Export frame');
+    return waitFor(what, () => existsSync(saved) && readPng(readFileSync(saved)), 30_000);
+  };
+  // Half way into the leak its orange spot, screened over the evenly mixed red and blue, lights the
+  // middle; without it the pair is a dim purple there.
+  const lit = await readAt(4, 0.5, 0.35, 'the track light leak’s spot', (p) => p.r > 200 && within(p.g, 60, 200) && p.b > 90);
+  const litFrame = await savedAt('Track blends-frame-00m04-00s.png', 'the saved frame inside the track light leak');
+  assert.ok(near(litFrame.at(0.5, 0.35), lit, 25), JSON.stringify({ saved: litFrame.at(0.5, 0.35), screen: lit }));
+  // Half way into the dissolve the export mixes the two half-transparent pictures into one picture
+  // of half alpha whose colour is half red and half blue, laid over the green: (64, 128, 64). Laying
+  // the held red at its weight over the live blue whole would give (64, 96, 96).
+  const want = { r: 64, g: 128, b: 64 };
+  const mixed = await readAt(12, 0.5, 0.5, 'the two half-transparent pictures mixed by the dissolve’s weights', (p) => near(p, want, 14));
+  const mixedFrame = await savedAt('Track blends-frame-00m12-00s.png', 'the saved frame inside the track dissolve');
+  assert.ok(near(mixedFrame.at(0.5, 0.5), want, 16), JSON.stringify({ saved: mixedFrame.at(0.5, 0.5), screen: mixed }));
 });
 
 test('shows the preview full screen from its button, steps the controls aside once the pointer rests, and leaves on Escape', async () => {
