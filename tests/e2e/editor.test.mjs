@@ -123,6 +123,9 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   assert.deepEqual(opened.panes, []);
   assert.equal(await page.evaluate(`document.querySelector('#right-panel [data-inspector-section="project_details"]') !== null`), true);
   assert.equal(await page.evaluate(`document.querySelectorAll('.lq-editor-centre [data-preview-panel]').length`), 1);
+  // An edit without clips shows an empty canvas in place of the picture, until its first clip.
+  const placeholder = () => page.evaluate(`document.querySelector('[data-preview-panel] .videoPreviewPlaceholder') !== null`);
+  assert.equal(await placeholder(), true);
 
   await press('Add media', 'button.lq-media-add', 'Add media');
   await answerFileDialog(desktop, app, videoPath);
@@ -134,6 +137,7 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   // history is written beside it.
   await press('the quick add', '.lq-media-quick-add', 'Add walk to end');
   await waitFor('the clip in the project file', () => readProject().transcript.clips?.length === 1, 15_000);
+  await waitFor('the picture in place of the empty canvas', async () => !(await placeholder()));
   await waitFor('the undo history beside it', () => existsSync(path.join(projectsDir, 'walk.history')), 15_000);
   // A second import changes the document but not the undo steps; the history must still belong to
   // the file afterwards.

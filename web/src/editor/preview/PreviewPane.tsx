@@ -259,6 +259,8 @@ export function PreviewPane(_: PaneProps) {
             <CaptionLayer caption={captionAt(captionCues, storyline, time)} style={captions.style} frame={box} />
             <CanvasOverlay frame={box} {...canvas} />
           </div>
+          {/* The players stay mounted under it, so the first clip added plays at once. */}
+          {clips.length + liftedClips.length === 0 && <div className="videoPreviewPlaceholder" aria-hidden="true" />}
         </div>
         {stage.preparing.count > 0 && <PreparingChip fraction={stage.preparing.fraction} label={t('preview.proxyChip')} />}
         {zoom.tip && (
