@@ -58,6 +58,9 @@
 // Alt with an arrow moves the selected clip a place earlier or later in the project file, undone and
 // redone by key, and two selected clips are refused with the notice why; a press on a card dropped by
 // Escape before it became a drag moves nothing however far the pointer then walks.
+// Last a word cut from the middle of a clip in the transcript: the cut stretch dissolves as a ghost
+// inside the card while the tail and the playhead slide left, the tail deleted lets the used space
+// glide in after its ghost, and undone twice the clip is laid back together.
 // Undoable edits announce themselves quietly, so only the copy's notice is read. Presses go to a point
 // of their target that no notice covers (see `pointOn`).
 
@@ -68,7 +71,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
 
-import { chooseMenuItem, makeTestVideo, makeToneWithSilence, openMenu, press, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, makeTestVideo, makeToneWithSilence, openMenu, press, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -89,6 +92,7 @@ let trioProject;
 let viewProject;
 let spaceProject;
 let cutWordsProject;
+let cutMotionProject;
 
 const mouse = async (type, x, y, buttons) =>
   page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons, clickCount: 1 });
@@ -127,8 +131,9 @@ before(async () => {
   const videoPath = path.join(mediaDir, 'walk.mp4');
   makeTestVideo(videoPath, 2);
   const info = { duration: 2, hasVideo: true, hasAudio: true, width: 320, height: 180, frameRate: 25 };
-  // A talk project over one video: its clips and when it was last changed.
-  const writeTalk = (id, name, clips, { updatedAt = 1_700_000_000_000, sourcePath = videoPath, sourceInfo = info, lifted = [] } = {}) =>
+  // A talk project over one video: its clips and when it was last changed, and the words of its
+  // project-wide transcript when it has one.
+  const writeTalk = (id, name, clips, { updatedAt = 1_700_000_000_000, sourcePath = videoPath, sourceInfo = info, lifted = [], words = null } = {}) =>
     writeProjectFile(projectsDir, {
       id,
       name,
@@ -138,6 +143,7 @@ before(async () => {
         sources: [{ id: 's1', sourcePath, proxyPath: sourcePath, info: sourceInfo }],
         clips: clips.map((clip) => ({ sourceId: 's1', in: 0, out: 2, ...clip })),
         liftedClips: lifted.map((clip) => ({ sourceId: 's1', in: 0, out: 2, videoTrack: 1, ...clip })),
+        ...(words ? { projectTranscript: { words }, cutIds: [] } : {}),
         output: {},
       },
     });
@@ -233,6 +239,9 @@ before(async () => {
       output: {},
     },
   });
+  // Three words far apart in one clip: cutting the middle one takes a stretch out of the clip's middle.
+  const spread = [['one', 0.1], ['two', 0.9], ['three', 1.7]].map(([text, at], i) => ({ id: `w${i}`, text, sourceId: 's1', sourceStart: at, sourceEnd: at + 0.2, originClipId: 'c1' }));
+  cutMotionProject = writeTalk('cutmotion', 'Cut motion talk', [{ id: 'c1', transcript: null, mask: null, trimmedGaps: [] }], { updatedAt: 1_400_000_000_000, words: spread });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
 });
@@ -529,8 +538,11 @@ test('clips are copied, cut and pasted, grouped and ungrouped, and a gap is resi
   await key('v', 'KeyV', 86, 2);
   await waitFor('a pasted third clip', async () => (await shape()) === 'c1@0 c2@0 c3@0');
   assert.equal(await selectedIds(), 'c3', 'the pasted clip is selected');
-  const cards = (await layout()).cards;
-  assert.ok(cards[2].left >= cards[1].right - 2, 'the pasted clip follows the second');
+  // The lane rescales to the longer edit: the cards slide to their new places.
+  await waitFor('the pasted clip following the second', async () => {
+    const cards = (await layout()).cards;
+    return cards[2].left >= cards[1].right - 2;
+  });
   await key('z', 'KeyZ', 90, 2);
   await waitFor('the paste undone', async () => (await shape()) === 'c1@0 c2@0');
 
@@ -1622,10 +1634,19 @@ test('Alt and an arrow move the selected clip a place earlier or later, each und
   await waitFor('the notices gone', async () => (await snackbars()).length === 0, 15_000);
 });
 
-// Closes the open project and opens the project `name` from the home screen.
+// Closes the open project and opens the project `name` from the home screen; the oldest projects
+// stand last in the list, below the fold of the window, so the card is scrolled into view first.
 async function openProject(name) {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
+  await waitFor('the project card in view', () =>
+    page.evaluate(`(() => {
+      const wanted = ${JSON.stringify(`Open ${name}`)};
+      const card = [...document.querySelectorAll('button.lq-project-name')].find((e) => e.textContent.trim() === wanted || e.getAttribute('aria-label') === wanted || e.title === wanted);
+      card?.scrollIntoView({ block: 'center' });
+      return card !== undefined;
+    })()`),
+  );
   await press(page, 'the project card', 'button.lq-project-name', `Open ${name}`);
 }
 
@@ -1834,18 +1855,7 @@ test('empty space and an empty row are closed by their buttons, each undone by C
   await waitFor('the track back in the project file', async () => saved().liftedClips[0].videoTrack === 2);
 
   // Cut words that still play are marked on the storyline card, as one run from the first to the last.
-  await openMenu(page, 'file');
-  await chooseMenuItem(page, 'close-project');
-  // The oldest project stands last in the list, below the fold of the window.
-  await waitFor('the project card in view', () =>
-    page.evaluate(`(() => {
-      const wanted = 'Open Cut words talk';
-      const card = [...document.querySelectorAll('button.lq-project-name')].find((e) => e.textContent.trim() === wanted || e.getAttribute('aria-label') === wanted || e.title === wanted);
-      card?.scrollIntoView({ block: 'center' });
-      return card !== undefined;
-    })()`),
-  );
-  await press(page, 'the project card', 'button.lq-project-name', 'Open Cut words talk');
+  await openProject('Cut words talk');
   const cuts = () => page.evaluate(`[...document.querySelectorAll('${cardSelector('c1')} .timelineCut')].map((m) => m.title)`);
   await waitFor('the clip and the text', async () => (await shape()) === 'c1@0 t1@1', 30_000);
   await waitFor('the cut mark on the clip', async () => (await cuts()).length > 0, 30_000);
@@ -1921,4 +1931,100 @@ test('empty space and an empty row are closed by their buttons, each undone by C
     const t = text();
     return t.outMatchesIn === true && t.fadeInSec === 0.5 && t.fadeOutSec === 0.5 && t.slideIn === 'up';
   });
+});
+
+// Keeps the first ghost the timeline's rows show from now on, with what plays on the page at that
+// moment: the cards' and the playhead's running animations and the used space's end, as drawn and as laid.
+const watchGhost = () =>
+  page.evaluate(`(() => {
+    window.__ghostSeen = null;
+    const inner = document.querySelector('.timelineInner');
+    const running = (element) => (element?.getAnimations() ?? []).filter((a) => a.playState === 'running').length;
+    const observer = new MutationObserver(() => {
+      const ghost = inner.querySelector('.timelineDeleteGhost[data-delete-key]');
+      if (!ghost) return;
+      observer.disconnect();
+      window.__ghostSeen = {
+        key: ghost.dataset.deleteKey,
+        motion: ghost.dataset.deleteMotion ?? null,
+        row: ghost.closest('[data-video-track]')?.dataset.videoTrack ?? null,
+        copied: ghost.querySelector('.timelineClipCard[inert][aria-hidden="true"]:not([data-clip-id])') !== null,
+        cards: Object.fromEntries([...inner.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]')].map((c) => [c.dataset.clipId, running(c)])),
+        playhead: running(inner.querySelector('.timelinePlayhead')),
+        spaceDrawn: parseFloat(getComputedStyle(inner).getPropertyValue('--space-k')),
+        spaceLaid: parseFloat(inner.style.getPropertyValue('--space-k')),
+      };
+    });
+    observer.observe(inner, { childList: true, subtree: true });
+  })()`);
+const ghostSeen = () => waitFor('a ghost in the rows', () => page.evaluate('window.__ghostSeen'), 10_000);
+const noGhost = () => waitFor('the ghosts gone', () => page.evaluate(`document.querySelector('.timelineDeleteGhost') === null`), 5_000);
+const space = () =>
+  page.evaluate(`(() => {
+    const inner = document.querySelector('.timelineInner');
+    return { drawn: parseFloat(getComputedStyle(inner).getPropertyValue('--space-k')), laid: parseFloat(inner.style.getPropertyValue('--space-k')), width: parseFloat(inner.style.width) };
+  })()`);
+
+test('words cut from the middle of a clip dissolve as a piece inside the card while the tail and the playhead slide left; a deletion glides the used space in; undone, the piece is laid back', async () => {
+  await openProject('Cut motion talk');
+  await waitFor('the clip', async () => (await shape()) === 'c1@0', 30_000);
+  const transcriptShown = await page.evaluate(`document.querySelector('button[title="Transcript panel"]')?.getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel').hidden`);
+  if (!transcriptShown) await press(page, 'the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  const word = await waitFor('the word "two"', () =>
+    page.evaluate(`(() => {
+      const box = document.querySelector('.docEditor [data-word="1"]')?.getBoundingClientRect();
+      return box && box.width > 0 ? { left: box.left, right: box.right, y: box.top + box.height / 2 } : null;
+    })()`),
+  );
+  // Zoomed out of the fit, the lane is as long as the clips, so a shorter storyline ends the used space earlier.
+  await press(page, 'Zoom out', '.timelineToolbar button', 'Zoom out');
+  await waitFor('the lane narrower than the view', async () => (await space()).width < (await page.evaluate(`document.querySelector('.timelineScroll').clientWidth`)) - 50);
+  // The playhead stands in the part after the words, which the cut moves left.
+  const ruler = (await state()).ruler;
+  await mouse('mouseMoved', ruler.left + 0.9 * ruler.width, ruler.top + 20, 0);
+  await mouse('mousePressed', ruler.left + 0.9 * ruler.width, ruler.top + 20, 1);
+  await mouse('mouseReleased', ruler.left + 0.9 * ruler.width, ruler.top + 20, 0);
+  await waitFor('the playhead at 1.8 s', async () => Math.abs((await caret()) - 1.8) < 0.05);
+  const whole = await space();
+  assert.equal(whole.laid, whole.width, 'the whole lane is used space');
+
+  await watchGhost();
+  await dragAcross(page, { x: word.left + 2, y: word.y }, { x: word.right - 2, y: word.y });
+  await key('Delete', 'Delete', 46);
+  const cut = await ghostSeen();
+  assert.equal(cut.key, 'video:c1@0.920000', 'the ghost of the removed stretch, from its start in the source');
+  assert.equal(cut.row, '0');
+  assert.equal(cut.copied, true, 'the ghost shows a still copy of the card');
+  assert.ok(cut.cards.c2 > 0, `the tail slides (running animations: ${JSON.stringify(cut.cards)})`);
+  assert.ok(cut.playhead > 0, 'the playhead rides with the tail');
+  await noGhost();
+  await waitFor('the tail in the project file', () => JSON.parse(readFileSync(cutMotionProject, 'utf8')).transcript.clips.map((c) => c.id).join(' ') === 'c1 c2');
+  await waitFor('the playhead on the same frame of the tail', async () => Math.abs((await caret()) - (1.8 - 0.68)) < 0.05);
+  const afterCut = await space();
+  assert.ok(afterCut.laid < whole.laid - 20, `the used space ends earlier after the cut (${whole.laid} → ${afterCut.laid})`);
+
+  // Deleting the tail: while its ghost dissolves the used space is still drawn to its old end, then glides in.
+  await clickCard('c2');
+  await watchGhost();
+  await key('Delete', 'Delete', 46);
+  const deletion = await ghostSeen();
+  assert.equal(deletion.key, 'video:c2');
+  assert.ok(deletion.spaceLaid < afterCut.laid - 10, `the new end is laid at once (${afterCut.laid} → ${deletion.spaceLaid})`);
+  assert.ok(Math.abs(deletion.spaceDrawn - afterCut.laid) < 1, `the drawn end starts at the old one (${deletion.spaceDrawn})`);
+  await waitFor('the used space drawn to its new end', async () => {
+    const now = await space();
+    return Math.abs(now.drawn - now.laid) < 0.5 && now.laid < afterCut.laid - 10;
+  }, 5_000);
+  await noGhost();
+
+  // Undone, the tail comes back; undone again, the clip grows whole and the cut stretch is laid back in.
+  await key('z', 'KeyZ', 90, 2);
+  await waitFor('the tail back', async () => (await shape()) === 'c1@0 c2@0');
+  await watchGhost();
+  await key('z', 'KeyZ', 90, 2);
+  const restore = await ghostSeen();
+  assert.equal(restore.motion, 'restore');
+  assert.equal(restore.row, '0');
+  await waitFor('one whole clip', async () => (await shape()) === 'c1@0');
+  await noGhost();
 });

@@ -862,7 +862,7 @@ export function TimelinePane({ active }: PaneProps) {
       nodes: () => cardNodes(inner.current),
       inner: () => inner.current,
       playheadLine: () => playheadLine.current,
-      setGhosts: (update) => setGhosts((shown) => update(shown)),
+      setGhosts,
       setPulls: setGlidePulls,
       holdLane: setLaneHold,
       disarm: () => setDeleteAsk(null),
@@ -880,10 +880,9 @@ export function TimelinePane({ active }: PaneProps) {
   // The used space ends where the shown clips end; a drag's lane may reach past it.
   const spaceEndPx = duration > 0 ? Math.min(1, Math.max(0, timelineDurationOf(ranges) / duration)) * width : width;
   useLayoutEffect(() => {
-    // Held pool media is no edit yet: the layout before it is what a drop or a leave is compared with.
-    if (pool.over) return;
-    // A drag redraws the layout on every frame; only the edit it commits is animated.
-    motion.observeLayout({ items: layoutItems, pxPerSec, laneWidth: width, spaceEndPx }, drag.dragging, ws.magneticTimeline);
+    // A drag, or pool media held over the lane, redraws the layout on every frame at the scale it
+    // shows; only the edit it commits is animated, against what was last shown.
+    motion.observeLayout({ items: layoutItems, pxPerSec, laneWidth: width, spaceEndPx }, drag.dragging || pool.over, ws.magneticTimeline);
     // A zoom alone plays nothing, but the next change is measured against the scale it left.
   }, [layoutItems, pxPerSec, width, spaceEndPx]);
 

@@ -83,7 +83,7 @@ describe('a deletion', () => {
       shownGhosts: [{ key: 'video:c2', clipId: 'c2', lane: 'video', track: 0, leftPx: 0, widthPx: 3, text: false, effect: false }],
     });
     expect(few.ghosts).toEqual([]);
-    expect(few.deleted.map((i) => i.key)).toEqual(['video:c2', 'video:c3']);
+    expect(few.deleted.map((i) => i.key)).toEqual(['video:c2']);
   });
 });
 

@@ -97,7 +97,7 @@ export interface MotionPlan {
   space: { from: number; to: number; holdPx: number | null } | null;
   /** A riding playhead's glide (px), with the slide timing. */
   playhead: { from: number; to: number } | null;
-  /** Cards gone now, remembered so a card that comes back is known. */
+  /** Cards with a node that are gone now, remembered so a card that comes back is known. */
   deleted: LayoutItem[];
   /** Pieces this cut made: piece key → the key of its card. */
   pieceOrigins: [string, string][];
@@ -190,7 +190,8 @@ export function planLayoutMotion(input: MotionInput): MotionPlan {
   // ---- magnet strips ----
   const strips = !cut && ghosts.length === 0 ? magnetStrips(input, previous.items, now, before) : [];
 
-  const remembered = { deleted, pieceOrigins: pieceOriginsOf(cut, next.items) };
+  // Only a card that was seen going can be seen coming back: a drop's own preview card, never mounted, is none.
+  const remembered = { deleted: deleted.filter((item) => input.mounted.has(item.key)), pieceOrigins: pieceOriginsOf(cut, next.items) };
   if (ghosts.length === 0 && reappearing.length === 0 && grown.length === 0 && dropped.length === 0 && strips.length === 0) return { ...NO_MOTION, ...remembered };
 
   // ---- timing ----

@@ -31,7 +31,7 @@ export interface LayoutMotionHost {
   nodes(): ReadonlyMap<string, HTMLElement>;
   inner(): HTMLElement | null;
   playheadLine(): HTMLElement | null;
-  setGhosts(update: (shown: readonly ShownGhost[]) => ShownGhost[]): void;
+  setGhosts(shown: ShownGhost[]): void;
   /** The magnet indicators over the stretches (seconds) a glide pulls shut. */
   setPulls(update: (shown: readonly ShownPull[]) => ShownPull[]): void;
   /** Keeps the painted lane at least this wide (null lets it go). */
@@ -136,8 +136,10 @@ export function createLayoutMotion(host: LayoutMotionHost): LayoutMotion {
     return animation;
   };
   const setGhosts = (update: (list: readonly ShownGhost[]) => ShownGhost[]) => {
-    shown = update(shown);
-    host.setGhosts(() => [...shown]);
+    const next = update(shown);
+    if (next.length === shown.length && next.every((g, i) => g === shown[i])) return;
+    shown = next;
+    host.setGhosts(next);
   };
   const removeGhosts = (keep: (ghost: ShownGhost) => boolean) => {
     setGhosts((list) => list.filter(keep));
