@@ -9,6 +9,7 @@ import type { ProjectSource } from '../../../src/project/model/sources';
 import { TimelinePane } from '../../../src/editor/timeline/TimelinePane';
 import { WorkspaceContext } from '../../../src/editor/workspace/workspaceContext';
 import { createPlayheadStore } from '../../../src/editor/workspace/playheadStore';
+import { createTranscriptCutSignal } from '../../../src/editor/workspace/cutSignal';
 
 const params = new URLSearchParams(location.search);
 const count = Number(params.get('clips') ?? '0');
@@ -40,6 +41,7 @@ const workspace = {
   missingSourceIds: [],
   isDesktop: false,
   playhead: createPlayheadStore(),
+  cutSignal: createTranscriptCutSignal(),
   clipSelection: [],
   setClipSelection: () => undefined,
   magneticTimeline: false,
