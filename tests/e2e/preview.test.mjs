@@ -33,7 +33,8 @@
 // keeps its size, and it fits the narrower preview once the drag ends; the bar is then too narrow for the zoom button, whose steps the More menu
 // offers beside the frame export and the project canvas. A clip's own wipe entrance and dissolve exit show on the
 // picture, and so do the wipe entrance of a moved and scaled clip on the track above, on the screen and in a saved frame,
-// and a wipe between two clips of that track. The Fullscreen button shows the preview panel over the whole screen without the editing
+// and a wipe between two clips of that track. A light leak between two clips of the track above lights its spot, and a dissolve
+// between two half-transparent ones mixes them by the export's weights, on the screen and in a saved frame. The Fullscreen button shows the preview panel over the whole screen without the editing
 // overlay; its controls step aside while the pointer rests and come back when it moves; Escape leaves.
 // An edit whose only clip lies on the track above saves its frame too.
 // A 24-bit WAV, which the page engine cannot play, plays from a playable copy made as the project
@@ -42,7 +43,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -1475,6 +1476,47 @@ test('holds the frame while a side panel is dragged to a new width and fits it w
   await pressKey(page, 'Escape', 'Escape', 27);
 });
 
+test('lights a light leak between two track clips and mixes a dissolve between two half-transparent ones by the export’s weights, on the screen and in a saved frame', async () => {
+  await backToProjects();
+  try {
+    await press('the project card', 'button.lq-project-name', 'Open Track blends');
+    await waitFor('the preview with the track blends', async () => (await state()).max === 16, 30_000);
+    /** Seeks to t and waits until the pixel at (x, y) passes `ok`; that reading. */
+    const readAt = async (t, x, y, what, ok) => {
+      await seekTo(t);
+      let last;
+      return waitFor(what, async () => {
+        last = { time: (await state()).time, pixel: await stagePixel(x, y) };
+        return last.time === t && ok(last.pixel) && last.pixel;
+      }, 15_000).catch((error) => {
+        throw new Error(`${error.message}; last reading ${JSON.stringify(last)}`);
+      });
+    };
+    const near = (p, want, tolerance) => ['r', 'g', 'b'].every((c) => Math.abs(p[c] - want[c]) <= tolerance);
+    const savedAt = async (name, what) => {
+      const saved = path.join(framesDir, name);
+      await press('Export frame', '.lq-transport-frame', 'Export frame');
+      return waitFor(what, () => existsSync(saved) && readPng(readFileSync(saved)), 30_000);
+    };
+    // Half way into the leak its orange spot, screened over the evenly mixed red and blue, lights the
+    // middle; without it the pair is a dim purple there.
+    const lit = await readAt(4, 0.5, 0.35, 'the track light leak’s spot', (p) => p.r > 200 && within(p.g, 60, 200) && p.b > 90);
+    const litFrame = await savedAt('Track blends-frame-00m04-00s.png', 'the saved frame inside the track light leak');
+    assert.ok(near(litFrame.at(0.5, 0.35), lit, 25), JSON.stringify({ saved: litFrame.at(0.5, 0.35), screen: lit }));
+    // Half way into the dissolve the export mixes the two half-transparent pictures into one picture
+    // of half alpha whose colour is half red and half blue, laid over the green: (64, 128, 64). Laying
+    // the held red at its weight over the live blue whole would give (64, 96, 96).
+    const want = { r: 64, g: 128, b: 64 };
+    const mixed = await readAt(12, 0.5, 0.5, 'the two half-transparent pictures mixed by the dissolve’s weights', (p) => near(p, want, 14));
+    const mixedFrame = await savedAt('Track blends-frame-00m12-00s.png', 'the saved frame inside the track dissolve');
+    assert.ok(near(mixedFrame.at(0.5, 0.5), want, 16), JSON.stringify({ saved: mixedFrame.at(0.5, 0.5), screen: mixed }));
+  } finally {
+    // The projects list is as it was for the cases after this one: its last card stays in the window.
+    await backToProjects();
+    for (const name of readdirSync(projectsDir).filter((file) => file.startsWith('trackblends'))) rmSync(path.join(projectsDir, name), { recursive: true, force: true });
+  }
+});
+
 test('shows a clip’s own entrance and exit on the picture, as the export draws them', async () => {
   await backToProjects();
   await press('the project card', 'button.lq-project-name', 'Open Entrances');
@@ -1514,41 +1556,6 @@ test('shows a clip’s own entrance and exit on the picture, as the export draws
   }, 15_000).catch((error) => {
     throw new Error(`${error.message}; last reading ${JSON.stringify(track)}`);
   });
-});
-
-test('lights a light leak between two track clips and mixes a dissolve between two half-transparent ones by the export’s weights, on the screen and in a saved frame', async () => {
-  await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Track blends');
-  await waitFor('the preview with the track blends', async () => (await state()).max === 16, 30_000);
-  /** Seeks to t and waits until the pixel at (x, y) passes `ok`; that reading. */
-  const readAt = async (t, x, y, what, ok) => {
-    await seekTo(t);
-    let last;
-    return waitFor(what, async () => {
-      last = { time: (await state()).time, pixel: await stagePixel(x, y) };
-      return last.time === t && ok(last.pixel) && last.pixel;
-    }, 15_000).catch((error) => {
-      throw new Error(`${error.message}; last reading ${JSON.stringify(last)}`);
-    });
-  };
-  const near = (p, want, tolerance) => ['r', 'g', 'b'].every((c) => Math.abs(p[c] - want[c]) <= tolerance);
-  const savedAt = async (name, what) => {
-    const saved = path.join(framesDir, name);
-    await press('Export frame', '.lq-transport-frame', 'Export frame');
-    return waitFor(what, () => existsSync(saved) && readPng(readFileSync(saved)), 30_000);
-  };
-  // Half way into the leak its orange spot, screened over the evenly mixed red and blue, lights the
-  // middle; without it the pair is a dim purple there.
-  const lit = await readAt(4, 0.5, 0.35, 'the track light leak’s spot', (p) => p.r > 200 && within(p.g, 60, 200) && p.b > 90);
-  const litFrame = await savedAt('Track blends-frame-00m04-00s.png', 'the saved frame inside the track light leak');
-  assert.ok(near(litFrame.at(0.5, 0.35), lit, 25), JSON.stringify({ saved: litFrame.at(0.5, 0.35), screen: lit }));
-  // Half way into the dissolve the export mixes the two half-transparent pictures into one picture
-  // of half alpha whose colour is half red and half blue, laid over the green: (64, 128, 64). Laying
-  // the held red at its weight over the live blue whole would give (64, 96, 96).
-  const want = { r: 64, g: 128, b: 64 };
-  const mixed = await readAt(12, 0.5, 0.5, 'the two half-transparent pictures mixed by the dissolve’s weights', (p) => near(p, want, 14));
-  const mixedFrame = await savedAt('Track blends-frame-00m12-00s.png', 'the saved frame inside the track dissolve');
-  assert.ok(near(mixedFrame.at(0.5, 0.5), want, 16), JSON.stringify({ saved: mixedFrame.at(0.5, 0.5), screen: mixed }));
 });
 
 test('shows the preview full screen from its button, steps the controls aside once the pointer rests, and leaves on Escape', async () => {

@@ -238,7 +238,7 @@ function HeldTrackFrame({ transition, side, url, look }: { transition: TrackTran
   );
 }
 
-/** The live side of the track transition that `clip` takes part in, if any. */
+/** The transition of its track in which `piece` is the live picture, if any. */
 const liveIn = (transitions: readonly TrackTransition[], piece: TrackPiece) =>
   transitions.find((t) => t.track === piece.track && t.overlay[t.overlay.shown === 'incoming' ? 'outgoing' : 'incoming'].segment.clipId === piece.clip.id);
 
