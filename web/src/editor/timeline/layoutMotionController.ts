@@ -184,11 +184,9 @@ export function createLayoutMotion(host: LayoutMotionHost): LayoutMotion {
     }
   };
 
+  /** The ghost's copy of its card, from the cards (or the copies a cut prepared) it is given. */
   const visualFor = (ghost: Ghost, nodes: ReadonlyMap<string, HTMLElement>): HTMLElement | null => {
-    const key = ghost.visualKey;
-    if (key === undefined) return null;
-    const prepared = pendingCut?.copies.get(key);
-    const card = prepared ?? nodes.get(key);
+    const card = ghost.visualKey === undefined ? undefined : nodes.get(ghost.visualKey);
     return card ? placeCopy(copyCard(card), ghost) : null;
   };
 
@@ -273,8 +271,8 @@ export function createLayoutMotion(host: LayoutMotionHost): LayoutMotion {
       if (laid === 0) return;
       host.disarm();
       const made = generation;
-      const oldNodes = last?.nodes ?? new Map<string, HTMLElement>();
-      const ghostNodes = new Map([...oldNodes, ...(cut?.copies ?? [])]);
+      // A card a cut changed in place is copied as it was before the cut; a deleted one is still whole, only detached.
+      const ghostNodes = new Map([...(last?.nodes ?? []), ...(cut?.copies ?? [])]);
       for (const ghost of plan.ghosts) {
         const visual = visualFor(ghost, ghostNodes);
         if (visual) visuals.set(ghost.key, visual);
