@@ -441,7 +441,9 @@ export function rebuildTracks(placed: readonly Placed[]): {
   lifted: LiftedClip[];
   headGap: number;
 } {
-  const storyline = placed.filter((p) => !p.lifted).sort((a, b) => a.start - b.start);
+  const storyline = placed.filter((p) => !p.lifted);
+  // A cut keeps the storyline in order; sorting is for the moves that do not.
+  if (storyline.some((p, k) => k > 0 && p.start < storyline[k - 1].start)) storyline.sort((a, b) => a.start - b.start);
   const clips = storyline.map((p, k) => {
     const next = storyline[k + 1];
     let clip = p.clip;
@@ -585,9 +587,22 @@ export function rippleCutWords(input: RippleInput): RippleResult {
 
   const rebuilt = rebuildTracks(out);
   const swept: number[] = [];
+  // A word heard inside its occurrence can only be swept when the occurrence reaches into a removed
+  // stretch; a word that starts before its clip is measured as it is.
+  const reached = new Map<AudibleOccurrence, boolean>();
+  const reaches = (owner: AudibleOccurrence) => {
+    let known = reached.get(owner);
+    if (known === undefined) {
+      const end = occurrenceTime(owner, owner.clip.out);
+      known = stretches.some((s) => s.start < end && s.end > owner.audioStart);
+      reached.set(owner, known);
+    }
+    return known;
+  };
   input.words.forEach((word, i) => {
     if (!input.keep[i]) return;
     const owner = input.owners[i];
+    if (word.sourceStart >= owner.clip.in && !reaches(owner)) return;
     const end = Math.min(word.sourceEnd, owner.clip.out);
     const middle = (occurrenceTime(owner, word.sourceStart) + occurrenceTime(owner, end)) / 2;
     if (stretches.some((s) => middle > s.start && middle < s.end)) swept.push(i);

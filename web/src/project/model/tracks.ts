@@ -70,19 +70,20 @@ export function storylineStarts(clips: readonly ProjectClip[], headGap: number):
  * skipping every id taken or handed out. The taken ids are read once, not on every call.
  */
 export function clipIdCounter(taken: Iterable<string>): () => string {
-  const used = new Set(taken);
+  // Every id handed out numbers above the largest taken, so none can be taken or handed out twice.
   let n = 0;
-  for (const id of used) {
-    const m = /^c(\d+)$/.exec(id);
-    if (m) n = Math.max(n, Number(m[1]));
+  for (const id of taken) n = Math.max(n, clipNumber(id));
+  return () => `c${(n += 1)}`;
+}
+
+/** The number of a "c<digits>" id, 0 for any other id. */
+function clipNumber(id: string): number {
+  if (id.length < 2 || id.charCodeAt(0) !== 99 /* c */) return 0;
+  for (let i = 1; i < id.length; i += 1) {
+    const code = id.charCodeAt(i);
+    if (code < 48 || code > 57) return 0;
   }
-  return () => {
-    do n += 1;
-    while (used.has(`c${n}`));
-    const id = `c${n}`;
-    used.add(id);
-    return id;
-  };
+  return Number(id.slice(1));
 }
 
 /** The next `count` free ids "c<n>", counting up from one more than the largest "c<number>" id. */
@@ -505,13 +506,13 @@ function placeWithoutOverlaps(clips: LiftedClip[], placedBefore: LiftedClip[]): 
 /** The tracks after an edit: ids unique, overlays above media, no overlaps on a track. */
 export function normalizeTracks(state: TrackState): TrackState {
   const storylineIds = new Set(state.clips.map((c) => c.id));
-  const taken = allIds(state);
+  // Ids are counted only when a lifted clip shares one with the storyline, which is rare.
+  let newId: (() => string) | null = null;
   let lifted = state.lifted.map((clip) => materializeMirroredExit(clip)).map((clip) => {
     const video = { ...clip, videoTrack: videoTrackOf(clip) };
     if (!storylineIds.has(clip.id)) return video;
-    const [id] = newClipIds(taken, 1);
-    taken.push(id);
-    return { ...video, id };
+    newId ??= clipIdCounter(allIds(state));
+    return { ...video, id: newId() };
   });
   const raiseOverlays = (list: LiftedClip[]) => {
     const top = topMediaTrack(list);
@@ -553,6 +554,8 @@ function placeSounds(
   headGap: number,
   lifted: LiftedClip[],
 ): LiftedClip[] {
+  const placedHere = (clip: LiftedClip) => soundOn(clip) && !isOverlay(clip) && !isAttached(clip);
+  if (!lifted.some(placedHere)) return lifted;
   const used = new Map<number, { start: number; end: number }[]>();
   const use = (track: number, range: { start: number; end: number }) => {
     const list = used.get(track) ?? [];
@@ -569,7 +572,7 @@ function placeSounds(
   const free = (track: number, range: { start: number; end: number }) =>
     !(used.get(track) ?? []).some((r) => overlaps(r, range));
   return lifted.map((clip) => {
-    if (!soundOn(clip) || isOverlay(clip) || isAttached(clip)) return clip;
+    if (!placedHere(clip)) return clip;
     const range = { start: liftedStart(clip), end: liftedEnd(clip) };
     let track = soundTrackOf(clip);
     if (!free(track, range)) {
