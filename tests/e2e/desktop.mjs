@@ -189,6 +189,20 @@ export async function press(page, what, selector, text) {
   }
 }
 
+/** Opens a project from the projects list by its card, scrolled into view first: a long list runs past the window. */
+export async function openProjectCard(page, name) {
+  const wanted = `Open ${name}`;
+  await waitFor(`the card of ${name} in view`, () =>
+    page.evaluate(`(() => {
+      const wanted = ${JSON.stringify(wanted)};
+      const card = [...document.querySelectorAll('button.lq-project-name')].find((e) => e.textContent.trim() === wanted || e.getAttribute('aria-label') === wanted || e.title === wanted);
+      card?.scrollIntoView({ block: 'center' });
+      return card !== undefined;
+    })()`),
+  );
+  await press(page, 'the project card', 'button.lq-project-name', wanted);
+}
+
 /**
  * Answers the file dialog the application opens next by typing `file` into its name field. Under
  * load the dialog's completer can pop up just as Return is pressed and take that key for itself, or

@@ -47,7 +47,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:f
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { APP_ID, dragAcross, invokeIn, press as pressIn, pressKey, readPng, stagePixel as stagePixelOf, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { APP_ID, dragAcross, invokeIn, openProjectCard, press as pressIn, pressKey, readPng, stagePixel as stagePixelOf, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -416,11 +416,11 @@ before(async () => {
       output: { width: 1280, height: 720 },
     },
   });
-  // Full HD footage with a keyframe every 10 s: each seek decodes up to 10 s of pictures.
+  // Full HD footage at 60 fps with a keyframe every 10 s: a seek decodes up to 600 pictures.
   const sparse = path.join(mediaDir, 'sparse.mp4');
   execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=s=1920x1080:r=30:d=12', '-c:v', 'libx264', '-preset', 'ultrafast',
-    '-g', '300', '-keyint_min', '300', '-sc_threshold', '0', '-pix_fmt', 'yuv420p', sparse,
+    '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=s=1920x1080:r=60:d=12', '-c:v', 'libx264', '-preset', 'ultrafast',
+    '-g', '600', '-keyint_min', '600', '-sc_threshold', '0', '-pix_fmt', 'yuv420p', sparse,
   ]);
   writeProjectFile(projectsDir, {
     id: 'sparse',
@@ -428,7 +428,7 @@ before(async () => {
     updatedAt: 1_010_000_000_000,
     transcript: {
       kind: 'video',
-      sources: [{ id: 'sparse', sourcePath: sparse, proxyPath: sparse, info: { duration: 12, hasAudio: false, hasVideo: true, width: 1920, height: 1080, frameRate: 30, videoCodec: 'h264' } }],
+      sources: [{ id: 'sparse', sourcePath: sparse, proxyPath: sparse, info: { duration: 12, hasAudio: false, hasVideo: true, width: 1920, height: 1080, frameRate: 60, videoCodec: 'h264' } }],
       clips: [clip('k1', 'sparse', { out: 12 })],
       output: { width: 1920, height: 1080 },
     },
@@ -463,7 +463,7 @@ after(async () => {
 });
 
 test('plays a red clip, a gap and a blue clip in order, with picture and playhead in step', async () => {
-  await press('the project card', 'button.lq-project-name', 'Open Colours');
+  await openProjectCard(page, 'Colours');
   await waitFor('the preview with the whole edit', async () => (await state()).max === 11, 30_000);
   await waitFor('the first frame', async () => {
     const s = await state();
@@ -671,7 +671,7 @@ test('moves and scales the picture on the canvas and stores each change in the p
 
 test('moves a group of two pictures on the canvas as one item through the group look, undone in one step, and opens it from the canvas menu', async () => {
   await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Grouped');
+  await openProjectCard(page, 'Grouped');
   await waitFor('the grouped pictures on the stage', () => page.evaluate(`document.querySelectorAll('.lq-preview-layer').length === 2 && !!document.querySelector('.canvasOverlay')`), 30_000);
   const stage = await page.evaluate(`(() => {
     const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
@@ -750,7 +750,7 @@ const shownText = () => page.evaluate(`document.querySelector('[data-text-clip="
 
 test('edits a text where it stands: typing previews, Ctrl+Enter stores one undoable step, Escape drops it, a drag moves it', async () => {
   await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Canvas texts');
+  await openProjectCard(page, 'Canvas texts');
   await waitFor('the text drawn over the picture', () => page.evaluate(`!!document.querySelector('[data-text-clip="t1"] canvas[data-drawn]') && !!document.querySelector('.canvasOverlay')`), 30_000);
   const stage = await rectIn('.lq-preview-stage');
   const at = (fx, fy) => ({ x: stage.left + stage.width * fx, y: stage.top + stage.height * fy });
@@ -864,7 +864,7 @@ test('plays an .avi through sections that ffmpeg makes while it plays', async ()
   await backToProjects();
   // The project's stored facts of the file are not the file's own, so the editor refreshes them as
   // it opens, under the player's feet: the player must take the source's new address.
-  await press('the project card', 'button.lq-project-name', 'Open Legacy footage');
+  await openProjectCard(page, 'Legacy footage');
   await waitFor('the first frame of the .avi', async () => {
     const s = await state();
     // The element plays a media source the player fills, not the file.
@@ -888,7 +888,7 @@ test('plays an .avi through sections that ffmpeg makes while it plays', async ()
 /** Opens the project of four words, two of them cut, at the start of its red clip. */
 async function openCutWords() {
   await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Cut words');
+  await openProjectCard(page, 'Cut words');
   await waitFor('the red clip at its start', async () => {
     const s = await state();
     return s.source === 'red.mp4' && s.time === 0 && isRed(await stagePixel());
@@ -1040,7 +1040,7 @@ const grey = (p) => Math.abs(p.r - p.g) < 20 && Math.abs(p.r - p.b) < 20;
 
 test('shows the clip\'s fade, grade, crop and dissolve as the export makes them, at a seek and while playing', async () => {
   await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Looks');
+  await openProjectCard(page, 'Looks');
   await waitFor('the preview with the looks edit', async () => (await state()).max === 8, 30_000);
   // Saturation -100 and brightness +100 make the red picture a grey of twice its luma (about 108);
   // half-way through the fade-in it is half that.
@@ -1090,7 +1090,7 @@ test('shows the clip\'s fade, grade, crop and dissolve as the export makes them,
 
 test('slides a push from the red clip into the blue one as the export does, at a seek', async () => {
   await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Push');
+  await openProjectCard(page, 'Push');
   await waitFor('the preview with the push edit', async () => (await state()).max === 8, 30_000);
   // The red picture leaves to the left by the push's progress and the blue one follows it in.
   const sides = async (t, what, left, right) => {
@@ -1116,7 +1116,7 @@ test('slides a push from the red clip into the blue one as the export does, at a
 
 test('whips from the red clip into the blue one by the export’s motion (all red a quarter in, mixed half way, all blue three quarters in) and lights a light leak’s spot', async () => {
   await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Whip');
+  await openProjectCard(page, 'Whip');
   await waitFor('the preview with the whip edit', async () => (await state()).max === 12, 30_000);
   // A dissolve would already show a quarter of the blue here, and a quarter of the red still at 4.5 s.
   await pixelAt(3.5, 'only the red clip, grown, a quarter in', (p) => p.r > 200 && p.b < 20);
@@ -1141,7 +1141,7 @@ test('whips from the red clip into the blue one by the export’s motion (all re
 
 test('draws colour-grade, blur, keyed and blurred-background clips as the export makes them', async () => {
   await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Effects');
+  await openProjectCard(page, 'Effects');
   await waitFor('the preview with the effects edit', async () => (await state()).max === 12, 30_000);
   // Brightness +50 and temperature +50 on a grey of 128: every channel times 2^0.5, red raised and
   // blue lowered by the warm shift (the colour model's matrix gives about 197, 178, 162).
@@ -1235,7 +1235,7 @@ test('moves the selected blur clip’s region on the canvas and resizes it from 
 
 test('fades a group that holds a storyline clip through black over its tracks, and plays it at its level, as the export makes it', async () => {
   await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Dips');
+  await openProjectCard(page, 'Dips');
   await waitFor('the preview with the grouped edit', async () => (await state()).max === 4, 30_000);
   const half = (v) => within(v, 100, 155);
   // At half opacity the storyline clip and the grouped picture above it show at half their colour
@@ -1262,7 +1262,7 @@ test('fades a group that holds a storyline clip through black over its tracks, a
 
 test('moves and fades a text with its group’s look, as the export draws it', async () => {
   await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Moved title');
+  await openProjectCard(page, 'Moved title');
   await waitFor('the preview with the grouped title', async () => (await state()).max === 4, 30_000);
   await waitFor('the title drawn', () => page.evaluate(`!!document.querySelector('[data-text-clip="t1"] canvas[data-drawn]')`), 30_000);
   // The title's box, a quarter of the frame further right than its own place, shows its green at
@@ -1479,7 +1479,7 @@ test('holds the frame while a side panel is dragged to a new width and fits it w
 test('lights a light leak between two track clips and mixes a dissolve between two half-transparent ones by the export’s weights, on the screen and in a saved frame', async () => {
   await backToProjects();
   try {
-    await press('the project card', 'button.lq-project-name', 'Open Track blends');
+    await openProjectCard(page, 'Track blends');
     await waitFor('the preview with the track blends', async () => (await state()).max === 16, 30_000);
     /** Seeks to t and waits until the pixel at (x, y) passes `ok`; that reading. */
     const readAt = async (t, x, y, what, ok) => {
@@ -1519,7 +1519,7 @@ test('lights a light leak between two track clips and mixes a dissolve between t
 
 test('shows a clip’s own entrance and exit on the picture, as the export draws them', async () => {
   await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Entrances');
+  await openProjectCard(page, 'Entrances');
   await waitFor('the preview with the entering clip', async () => (await state()).max === 4, 30_000);
   // Half-way into the wipe the picture shows on its left side only.
   await pixelAt(1, 'the wiped-in side red', () => true);
@@ -1610,7 +1610,7 @@ test('shows the preview full screen from its button, steps the controls aside on
 
 test('saves the frame of an edit whose only clip lies on the track above', async () => {
   await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Track only');
+  await openProjectCard(page, 'Track only');
   await waitFor('the blue picture of the track above', async () => (await state()).max === 4 && isBlue(await stagePixel()), 30_000);
   const button = () => page.evaluate(`(() => {
     const b = document.querySelector('.lq-transport-frame');
@@ -1633,7 +1633,7 @@ test('plays a 24-bit WAV from a playable copy it makes, saying so, and says a go
     for (const text of await page.evaluate(`[...document.querySelectorAll('.lq-snackbar')].map((n) => n.textContent)`)) seen.add(text);
     return [...seen];
   };
-  await press('the project card', 'button.lq-project-name', 'Open Studio sound');
+  await openProjectCard(page, 'Studio sound');
   const copyName = /^pw-[0-9a-f]{8}\.flac$/;
   const playedFile = () => page.evaluate(`[...document.querySelectorAll('.lq-preview-video')].map((v) => decodeURIComponent(v.currentSrc).split('/').pop()).find((name) => name && name.startsWith('pw-')) ?? null`);
   const played = await waitFor('the element playing the copy', async () => {
@@ -1662,16 +1662,23 @@ test('plays a 24-bit WAV from a playable copy it makes, saying so, and says a go
 
 test('plays footage that seeks slowly from sections it makes ahead once seeks prove slow', async () => {
   await backToProjects();
-  await press('the project card', 'button.lq-project-name', 'Open Sparse keyframes');
+  await openProjectCard(page, 'Sparse keyframes');
   await waitFor('the file playing', async () => (await state()).source === 'sparse.mp4', 30_000);
   const cache = path.join(desktop.cacheHome, APP_ID, 'previewcache');
   const madeSections = () => readdirSync(cache).filter((name) => /^ps-[0-9a-f]+\.ts\.complete$/.test(name)).length;
   const before = madeSections();
-  // Far seeks, each landing just before the next keyframe, until the sections are prepared.
+  // Seeks far from the keyframe before them, each waited for until it shows its frame, as a user
+  // waits: once three of them prove slow the sections are made, and the element plays them.
+  const seeked = (t) =>
+    waitFor('the seek to show its frame', () =>
+      page.evaluate(`(() => {
+        const shown = [...document.querySelectorAll('.lq-preview-video')].find((v) => getComputedStyle(v).visibility === 'visible');
+        return shown && !shown.seeking && Math.abs(shown.currentTime - ${t}) < 0.1 ? true : undefined;
+      })()`), 20_000, 20);
   const shown = await waitFor('the element playing prepared sections', async () => {
-    for (const t of [9.6, 3.3, 8.1]) {
+    for (const t of [9.8, 9.4, 9.9]) {
       await seekTo(t);
-      await waitFor('the seek to land', async () => Math.abs((await state()).sourceTime - t) < 0.1 || undefined, 10_000, 20);
+      await seeked(t);
     }
     const s = await state();
     return s.url?.startsWith('blob:') ? s : undefined;

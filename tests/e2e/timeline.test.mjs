@@ -71,7 +71,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
 
-import { chooseMenuItem, dragAcross, makeTestVideo, makeToneWithSilence, openMenu, press, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, dragAcross, makeTestVideo, makeToneWithSilence, openMenu, openProjectCard, press, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -1639,15 +1639,7 @@ test('Alt and an arrow move the selected clip a place earlier or later, each und
 async function openProject(name) {
   await openMenu(page, 'file');
   await chooseMenuItem(page, 'close-project');
-  await waitFor('the project card in view', () =>
-    page.evaluate(`(() => {
-      const wanted = ${JSON.stringify(`Open ${name}`)};
-      const card = [...document.querySelectorAll('button.lq-project-name')].find((e) => e.textContent.trim() === wanted || e.getAttribute('aria-label') === wanted || e.title === wanted);
-      card?.scrollIntoView({ block: 'center' });
-      return card !== undefined;
-    })()`),
-  );
-  await press(page, 'the project card', 'button.lq-project-name', `Open ${name}`);
+  await openProjectCard(page, name);
 }
 
 // Turns the timeline's magnet on or off, once the toolbar is there.
