@@ -13,6 +13,7 @@ import { fileBaseName } from '../../project/model/paths';
 import { isNotFoundError } from '../../project/store/files';
 import type { ProjectSource } from '../../project/model/sources';
 import { soundProxyArgs, videoProxyArgs, withHardwareCandidates, type HardwareDecoder } from './proxyRecipes';
+import { holdJob } from './proxySections';
 
 export const PROXY_ABORTED = 'Proxy build aborted';
 export const noProxyFile = (path: string) => `The preview proxy encode finished without producing a file: ${path}.`;
@@ -119,17 +120,13 @@ export class FullProxyQueue {
       this.#enqueue(build);
     }
     const held = build;
-    held.holders += 1;
     if (onProgress) held.listeners.add(onProgress);
-    let released = false;
+    const letGo = holdJob(held, () => this.#cancel(held));
     return {
       promise: held.promise,
       release: () => {
-        if (released) return;
-        released = true;
         if (onProgress) held.listeners.delete(onProgress);
-        held.holders -= 1;
-        if (held.holders === 0) this.#cancel(held);
+        letGo();
       },
     };
   }

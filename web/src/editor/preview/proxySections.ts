@@ -66,6 +66,18 @@ export function sectionKey(source: ProjectSource, index: number): string {
   return cacheKey(facts(source), `playback-ts:v1:${proxyKey}:${shortest(start)}:${shortest(duration)}`);
 }
 
+/** Takes one hold of a shared job: its release counts once, and the last one lets the job go. */
+export function holdJob(job: { holders: number }, onLastRelease: () => void): () => void {
+  job.holders += 1;
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    job.holders -= 1;
+    if (job.holders === 0) onLastRelease();
+  };
+}
+
 interface Job {
   promise: Promise<string>;
   holders: number;
@@ -98,18 +110,8 @@ export class SectionJobs {
       );
     }
     const held = job;
-    held.holders += 1;
-    let released = false;
-    return {
-      promise: held.promise,
-      release: () => {
-        if (released) return;
-        released = true;
-        held.holders -= 1;
-        // The cancelled job stays listed until it has ended, so that a new request waits for it.
-        if (held.holders === 0) held.controller.abort();
-      },
-    };
+    // The cancelled job stays listed until it has ended, so that a new request waits for it.
+    return { promise: held.promise, release: holdJob(held, () => held.controller.abort()) };
   }
 
   async #make(source: ProjectSource, index: number, key: string, priority: JobPriority, signal: AbortSignal): Promise<string> {
