@@ -435,8 +435,9 @@ before(async () => {
   });
   // A 24-bit WAV, which the page engine cannot play, and a second one whose file is gone.
   const studio = path.join(mediaDir, 'studio.wav');
-  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=440:d=3', '-ac', '1', '-c:a', 'pcm_s24le', studio]);
-  const wavInfo = { duration: 3, hasAudio: true, hasVideo: false, audioCodec: 'pcm_s24le', audioChannels: 1, audioSampleRate: 44100 };
+  // Long enough that making its copy takes a moment, in which the preview shows how far it is.
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=440:d=180', '-ac', '2', '-ar', '48000', '-c:a', 'pcm_s24le', studio]);
+  const wavInfo = { duration: 180, hasAudio: true, hasVideo: false, audioCodec: 'pcm_s24le', audioChannels: 2, audioSampleRate: 48000 };
   writeProjectFile(projectsDir, {
     id: 'studio',
     name: 'Studio sound',
@@ -447,7 +448,7 @@ before(async () => {
         { id: 'studio', sourcePath: studio, proxyPath: studio, info: wavInfo },
         { id: 'gone', sourcePath: path.join(mediaDir, 'gone.wav'), proxyPath: path.join(mediaDir, 'gone.wav'), info: wavInfo },
       ],
-      clips: [clip('s1', 'studio', { out: 3 }), clip('s2', 'gone', { out: 3 })],
+      clips: [clip('s1', 'studio', { out: 180 }), clip('s2', 'gone', { out: 3 })],
       output: { width: 1280, height: 720 },
     },
   });
@@ -1629,8 +1630,14 @@ test('saves the frame of an edit whose only clip lies on the track above', async
 test('plays a 24-bit WAV from a playable copy it makes, saying so, and says a gone file may have moved', async () => {
   await backToProjects();
   const seen = new Set();
+  const chips = new Set();
   const notices = async () => {
-    for (const text of await page.evaluate(`[...document.querySelectorAll('.lq-snackbar')].map((n) => n.textContent)`)) seen.add(text);
+    const now = await page.evaluate(`({
+      notices: [...document.querySelectorAll('.lq-snackbar')].map((n) => n.textContent),
+      chip: document.querySelector('.proxyChip[role="progressbar"]')?.getAttribute('aria-label') ?? null,
+    })`);
+    for (const text of now.notices) seen.add(text);
+    if (now.chip) chips.add(now.chip);
     return [...seen];
   };
   await openProjectCard(page, 'Studio sound');
@@ -1641,6 +1648,8 @@ test('plays a 24-bit WAV from a playable copy it makes, saying so, and says a go
     const name = await playedFile();
     return name && copyName.test(name) ? name : undefined;
   }, 60_000, 50);
+  assert.deepEqual([...chips], ['Building preview proxy']);
+  assert.equal(await page.evaluate(`document.querySelector('.proxyChip') === null`), true);
   const cache = path.join(desktop.cacheHome, APP_ID, 'previewcache');
   assert.ok(existsSync(path.join(cache, played)) && existsSync(path.join(cache, played.replace(/\.flac$/, '.json'))), played);
   const copy = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-print_format', 'json', '-show_streams', path.join(cache, played)], { encoding: 'utf8' }));
