@@ -1497,6 +1497,7 @@ test('a clip held mid-drag floats over a dashed ghost of where it lands, the mag
         line: box(ghost?.querySelector('.timelineDropLine')),
         pull: pull && { ...box(pull), row: pull.closest('[data-video-track]').dataset.videoTrack, motion: pull.dataset.motion ?? null },
         pulling: document.querySelector('.timelineToolbar button[aria-label="Magnetic timeline"]').hasAttribute('data-pulling'),
+        sliding: ['c2', 'c3'].filter((id) => document.querySelector('.timelineClipCard[data-lane="video"][data-clip-id="' + id + '"]')?.getAnimations().length > 0),
         slots: [...document.querySelectorAll('.filmstripLane[data-video-track-slot]')].map((r) => r.dataset.videoTrack + (r.hasAttribute('data-open') ? ' open ' : ' shut ') + Math.round(r.getBoundingClientRect().height)),
       };
     })()`);
@@ -1529,12 +1530,18 @@ test('a clip held mid-drag floats over a dashed ghost of where it lands, the mag
   assert.equal(seen.pulling, true, 'the magnet button shows the pull');
   assert.deepEqual(seen.slots, ['1 shut 0'], 'a row for a new track stands ready, without height');
 
-  // Taken above the storyline the clip goes onto the row of a new track 1, which opens.
+  // Taken above the storyline the clip goes onto the row of a new track 1, which opens; with the
+  // magnet on, the clips after it hold and then glide into its place under the magnet's pull.
+  const reducedMotion = await page.evaluate(`matchMedia('(prefers-reduced-motion: reduce)').matches`);
   await mouse('mouseMoved', held.x, story.top - 12, 1);
-  await holding('the new track row open', (m) => m.slots.some((r) => r.startsWith('1 open')));
+  await holding('the new track row open', (m) => m.slots.some((r) => r.startsWith('1 open')) && (reducedMotion || (m.pull?.motion === 'settle' && m.sliding.length === 2)));
   assert.equal(seen.card.row, '1');
   assert.equal(seen.card.track, 'video', 'the card is marked as carried to another track');
   assert.equal(seen.ghost, null, 'a lift has no landing ghost');
+  if (!reducedMotion) {
+    assert.equal(seen.pull.row, '0', 'the pull stands on the storyline');
+    near(seen.pull.left, story.left, 'the pull starts where the lifted clip stood');
+  }
 
   // Back on the storyline and let go: it lands at the ghost, and the marks go.
   for (let i = 1; i <= 4; i += 1) {
@@ -1542,6 +1549,8 @@ test('a clip held mid-drag floats over a dashed ghost of where it lands, the mag
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
   await holding('the ghost back on the storyline', (m) => m.ghost && m.ghost.row === '0' && m.slots.every((r) => r.includes('shut')));
+  // The lift's pull has gone before the drop's own settling pull is looked for.
+  await holding('the pull of the lift gone', (m) => m.pull?.motion !== 'settle');
   // The settling pull lives about a second: an observer notes it as it comes.
   await page.evaluate(`(() => {
     window.__settlingPull = false;

@@ -52,10 +52,10 @@ export function useDropSettle(nodes: RefObject<Map<string, HTMLElement>>, inner:
     const running = ends.current;
     return () => running.forEach((end) => end());
   }, []);
-  const prepare = useCallback(
-    (visual: StoryVisual, span: { start: number; end: number } | null) => {
-      const keys = visual.floatIds.flatMap((id) => [`video:${id}`, `audio:${id}`]);
-      const run = prepareDropSettle(() => nodes.current ?? new Map(), keys, span !== null ? inner.current : null);
+  const settleCards = useCallback(
+    (ids: readonly string[], span: { start: number; end: number } | null, holdLane: boolean) => {
+      const keys = ids.flatMap((id) => [`video:${id}`, `audio:${id}`]);
+      const run = prepareDropSettle(() => nodes.current ?? new Map(), keys, span !== null, span !== null && holdLane ? inner.current : null);
       if (!run) return null;
       return () => {
         run();
@@ -77,28 +77,32 @@ export function useDropSettle(nodes: RefObject<Map<string, HTMLElement>>, inner:
     },
     [nodes, inner],
   );
+  const prepare = useCallback((visual: StoryVisual, span: { start: number; end: number } | null) => settleCards(visual.floatIds, span, true), [settleCards]);
+  // Lifting a clip off the storyline with the magnet on: the cards after it hold, then glide into
+  // its place, under the pull; the lane is left to the layout after the drag.
+  const prepareLift = useCallback((ids: readonly string[], span: { start: number; end: number }) => settleCards(ids, span, false), [settleCards]);
   const done = useCallback(() => setPull(null), []);
-  return { pull, prepare, done };
+  return { pull, prepare, prepareLift, done };
 }
 
 /**
  * Reads where the given cards stand before a drop commits and returns what slides them from there to
- * where the commit put them, once some card has moved (tried for a few frames). A magnet pull (given
- * the timeline's inner element) also leaves the lane as it is for the next layout to glide from. A
- * press anywhere finishes the slide. Under reduced motion nothing is read or played.
+ * where the commit put them, once some card has moved (tried for a few frames): with a magnet pull
+ * they hold before they glide. Given the timeline's inner element, the lane is also left as it is
+ * for the next layout to glide from. A press anywhere finishes the slide. Under reduced motion
+ * nothing is read or played.
  */
-export function prepareDropSettle(nodes: () => ReadonlyMap<string, HTMLElement>, keys: readonly string[], pullOf: HTMLElement | null): (() => void) | null {
+export function prepareDropSettle(nodes: () => ReadonlyMap<string, HTMLElement>, keys: readonly string[], pull: boolean, laneOf: HTMLElement | null): (() => void) | null {
   if (prefersReducedMotion()) return null;
-  const pull = pullOf !== null;
   const before = new Map<string, number>();
   for (const key of keys) {
     const node = nodes().get(key);
     if (node) before.set(key, node.getBoundingClientRect().left);
   }
   if (before.size === 0) return null;
-  if (pullOf) {
-    const space = Number.parseFloat(getComputedStyle(pullOf).getPropertyValue('--space-k'));
-    const widthPx = pullOf.getBoundingClientRect().width;
+  if (laneOf) {
+    const space = Number.parseFloat(getComputedStyle(laneOf).getPropertyValue('--space-k'));
+    const widthPx = laneOf.getBoundingClientRect().width;
     magnetPullState().pendingLaneHold = { widthPx, spaceFromPx: Number.isFinite(space) ? space : widthPx };
   }
   return () => {

@@ -119,12 +119,14 @@ export function TimelinePane({ active }: PaneProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const commands = useTimelineCommands();
   const settleDrop = useRef<(visual: StoryVisual) => (() => void) | null>(() => null);
+  const settleLift = useRef<(ids: readonly string[], span: { start: number; end: number }) => (() => void) | null>(() => null);
   const drag = useClipDrag(ws, commands, () => ({
     scroller: scroller.current,
     pxPerSec: live.current.pxPerSec,
     ranges: committedRanges,
     sources: ws.sources,
     prepareSettle: (visual) => settleDrop.current(visual),
+    prepareLiftSlide: (ids, span) => settleLift.current(ids, span),
   }));
   const root = useRef<HTMLDivElement>(null);
   const pool = usePoolDrop(
@@ -840,6 +842,7 @@ export function TimelinePane({ active }: PaneProps) {
   useEffect(() => (pulling ? holdMagnetPull() : undefined), [pulling]);
   const settle = useDropSettle(nodes, inner);
   settleDrop.current = (visual) => settle.prepare(visual, magnetPullOf(visual, landingStart, live.current.pxPerSec));
+  settleLift.current = settle.prepareLift;
 
   // ---- layout motion ----
   const layoutItems = useMemo<LayoutItem[]>(

@@ -298,6 +298,9 @@ export function moveSelectionSlot(ctx: CommandContext, direction: -1 | 1): Comma
   return moveClipToIndex(ctx, lead.id, first + direction);
 }
 
+/** An unlinked clip with picture and sound lifted off the storyline leaves its sound there. */
+export const soundStaysOnLift = (clip: ProjectClip) => clip.linked === false && clip.videoEnabled !== false && clip.audioEnabled !== false;
+
 /** Lifts a storyline clip to an upper video track at a start time. */
 export function liftClip(ctx: CommandContext, clipId: string, start: number, track: number): CommandOutcome {
   const clip = ctx.state.clips.find((c) => c.id === clipId);
@@ -305,7 +308,7 @@ export function liftClip(ctx: CommandContext, clipId: string, start: number, tra
   if ('refused' in result) return { refused: { reason: result.refused } };
   const position = ctx.state.clips.findIndex((c) => c.id === clipId) + 1;
   const added = result.state.lifted[result.state.lifted.length - 1]!;
-  const soundStays = clip !== undefined && clip.linked === false && clip.videoEnabled !== false && clip.audioEnabled !== false;
+  const soundStays = clip !== undefined && soundStaysOnLift(clip);
   return {
     edit: result.state,
     notice: { key: soundStays ? 'liftedVideoOnly' : 'liftedClip', values: { clip: position, track: trackNotice('video', track) } },

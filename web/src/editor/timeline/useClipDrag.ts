@@ -33,12 +33,14 @@ import {
   moveSelectionBy,
   moveVideoSelectionToTrack,
   selectedPictureIds,
+  soundStaysOnLift,
   trimEdge,
   type CommandContext,
 } from './timelineCommands';
 import { inCardSources, soundOnlySources, timelineRanges, type ClipLaneRef, type Lane, type TimelineClipRange } from './timelineModel';
 import { landingStartOf, type DragVisual, type StoryVisual } from './dragVisuals';
 import { contextOf, type TimelineCommands } from './useTimelineCommands';
+import { magnetPullState } from './magnetPull';
 
 type Commit =
   | { kind: 'move'; blockStart: number; tolerance: number; dwell: number; magnets: SnapTarget[] }
@@ -90,6 +92,8 @@ interface Session {
   /** The storyline block is the selection the pressed clip is one of. */
   bySelection?: boolean;
   dwell: number;
+  /** The magnet already slid the storyline shut under this drag's lift. */
+  liftSlid?: boolean;
   ctx: CommandContext;
   commit: Commit | null;
   visual: DragVisual | null;
@@ -108,6 +112,11 @@ export interface DragGeometry {
    * the floating cards settle where they landed.
    */
   prepareSettle?(visual: StoryVisual): (() => void) | null;
+  /**
+   * Called before the preview first takes a clip off the storyline with the magnet on; the function
+   * it returns runs once the preview shows it, to slide the cards after it into its place.
+   */
+  prepareLiftSlide?(ids: readonly string[], span: { start: number; end: number }): (() => void) | null;
 }
 
 export interface ClipDrag {
@@ -160,6 +169,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
     let commit: Commit | null = null;
     let edit: TrackState | null = null;
     let shown: DragVisual | null = null;
+    let slideAfterLift: (() => void) | null = null;
     // The floating block stands where the pointer holds it; the ghost marks where it lands.
     const landing = (ids: readonly string[], held: number, snapped: boolean, pull: boolean, floatIds: readonly string[]): DragVisual => {
       const landed = landingStartOf(edit ? timelineRanges(edit.clips, edit.lifted, edit.headGapSec) : g.ranges, ids) ?? held;
@@ -270,6 +280,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         const outcome = liftClip(s.ctx, s.clipId, start, track);
         edit = outcome && 'edit' in outcome ? normalizeTracks(outcome.edit) : null;
         shown = { kind: 'track', ids: [s.clipId], axis: 'video' };
+        if (edit && track !== 0) slideAfterLift = liftSlide(s, range);
       } else if (track === 0) {
         commit = { kind: 'drop', start, tolerance };
         const outcome = dropLiftedClip(s.ctx, s.clipId, start, tolerance);
@@ -287,6 +298,21 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
     s.visual = shown;
     setPreview(edit);
     setVisual(shown);
+    slideAfterLift?.();
+  };
+
+  /**
+   * The first time a drag takes a storyline clip up with the magnet on, the storyline closes its
+   * place: the cards after it slide in under the magnet's pull, unless the clip's sound stays there.
+   */
+  const liftSlide = (s: Session, range: TimelineClipRange): (() => void) | null => {
+    if (s.liftSlid || !s.ctx.magnet) return null;
+    const clip = s.ctx.state.clips.find((c) => c.id === s.clipId);
+    if (!clip || soundStaysOnLift(clip)) return null;
+    const after = live.current.geometry().ranges.filter((r) => !r.lifted && r.start >= range.end - 1e-9).map((r) => r.clipId);
+    if (after.length === 0) return null;
+    s.liftSlid = true;
+    return live.current.geometry().prepareLiftSlide?.(after, { start: range.start, end: range.end }) ?? null;
   };
 
   // Once per frame while a drag runs: the latest pointer wins, the view scrolls near its edges, and
@@ -368,6 +394,7 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         return;
       }
       if (commit.kind === 'tracks') {
+        if (commit.source === 0 && commit.target !== 0) magnetPullState().gestureLiftPending = true;
         if (Math.abs(commit.shift) >= 1e-4 || commit.target !== commit.source) c.handleMoveVideoSelectionToTrack(commit.ids, commit.shift, commit.target, commit.source, commit.tolerance);
         return;
       }
@@ -380,7 +407,11 @@ export function useClipDrag(ws: Workspace, commands: TimelineCommands, geometry:
         const settle = shownAtRelease?.kind === 'story' ? live.current.geometry().prepareSettle?.(shownAtRelease) : null;
         c.handleMoveClipToTime(clipId, commit.blockStart, commit.tolerance, commit.dwell, commit.magnets, bySelection);
         settle?.();
-      } else if (commit.kind === 'lift') c.handleLiftClip(clipId, commit.start, commit.track);
+      } else if (commit.kind === 'lift') {
+        // The storyline already slid shut under the drag: the layout after it must not pull it again.
+        if (commit.track !== 0) magnetPullState().gestureLiftPending = true;
+        c.handleLiftClip(clipId, commit.start, commit.track);
+      }
       else if (commit.kind === 'drop') c.handleDropLiftedClip(clipId, commit.start, commit.tolerance);
       else if (commit.kind === 'lifted') c.handleMoveLiftedClip(clipId, commit.start, commit.track);
       else if (commit.kind === 'sound') c.handleMoveClipAudio(clipId, commit.offset, commit.track);
