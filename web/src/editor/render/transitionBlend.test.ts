@@ -25,7 +25,7 @@ const transition = (kind: TransitionKind, extra: Partial<FittedTransition> = {})
 });
 
 /** Frames (rgb24) at 10 fps of two 1 s clips meeting at 1 s, blended over 0.5..1.5 s. */
-async function blendFrames(t: FittedTransition, outgoing: string, incoming: string): Promise<Buffer[]> {
+async function blendFrames(t: FittedTransition, outgoing: string, incoming: string, format = 'yuv420p'): Promise<Buffer[]> {
   const blocks = transitionBlocks(
     [
       { clipId: 'a', label: '[a]', transition: t },
@@ -35,8 +35,8 @@ async function blendFrames(t: FittedTransition, outgoing: string, incoming: stri
     { fps: FPS, prefix: 'tr', size: { width: W, height: H } },
   );
   const graph = [
-    `${outgoing},format=yuv420p[a]`,
-    `${incoming},format=yuv420p,setpts=PTS-STARTPTS+1/TB[b]`,
+    `${outgoing},format=${format}[a]`,
+    `${incoming},format=${format},setpts=PTS-STARTPTS+1/TB[b]`,
     `color=c=black:s=${W}x${H}:r=${FPS}:d=2,format=yuv420p[base]`,
     ...blocks.chains,
     `${blocks.label}format=rgb24[out]`,
@@ -88,6 +88,16 @@ describe('moving transitions', () => {
     expect(g).toBeGreaterThan(150);
     expect(r!).toBeGreaterThan(g!);
     expect(g!).toBeGreaterThan(b!);
+  }, REAL_RUN_LIMIT_MS);
+
+  it('dissolves a half-transparent picture into a transparent one at its own weight', async () => {
+    // Half way, half of the outgoing picture's half-opaque red is left over the black below; mixing
+    // its colour with the transparent picture's black would leave a quarter.
+    const frames = await blendFrames(transition('dissolve'), plain('red@0.5'), plain('black@0'), 'rgba');
+    expect(near(pixel(frames[10]!, W / 2, H / 2), [64, 0, 0], 8)).toBe(true);
+    // Opaque pictures blend as ever.
+    const opaque = await blendFrames(transition('dissolve'), plain('red'), plain('blue'));
+    expect(near(pixel(opaque[10]!, W / 2, H / 2), [128, 0, 128], 8)).toBe(true);
   }, REAL_RUN_LIMIT_MS);
 
   it('refuses a blurred transition without the output size', () => {

@@ -122,6 +122,12 @@ export interface BlendOptions {
 }
 
 const EPS = 0.0000001;
+/**
+ * The pair is blended with its colours weighted by their alpha, so that where one picture is
+ * transparent (a keyed or faded clip of an upper track) the other shows at its own weight rather
+ * than mixed with the transparent one's colour; opaque pictures blend as before.
+ */
+const PREMULTIPLIED = 'format=gbrap,premultiply=inplace=1';
 
 /** The blend blocks of all transitions over `base`; the label of the result. */
 export function transitionBlocks(
@@ -167,9 +173,9 @@ export function transitionBlocks(
     if (blurred && !options.size) throw new Error(BLUR_NEEDS_SIZE);
     const blur = blurred ? `,${blurCommands(t, id, d, p, fps, options.size!)}` : '';
     chains.push(
-      `[${id}atap]trim=start=${seconds(d)}:end=${seconds(c)},fps=${rateText(fps)},setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=${seconds(p + 1 / fps)},trim=duration=${seconds(p)},settb=AVTB,format=gbrap[${id}a]`,
-      `[${id}btap]trim=start=${seconds(c)}:end=${seconds(l)},setpts=PTS-STARTPTS,fps=${rateText(fps)},tpad=start_mode=clone:start_duration=${seconds(m)},trim=duration=${seconds(p)},settb=AVTB,format=gbrap[${id}b]`,
-      `[${id}a][${id}b]xfade=transition=custom:duration=${seconds(p)}:offset=0:expr='${transitionExpression(t, eased)}'${blur},trim=duration=${seconds(p)},setpts=PTS-STARTPTS+${seconds(d)}/TB[${id}picture]`,
+      `[${id}atap]trim=start=${seconds(d)}:end=${seconds(c)},fps=${rateText(fps)},setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=${seconds(p + 1 / fps)},trim=duration=${seconds(p)},settb=AVTB,${PREMULTIPLIED}[${id}a]`,
+      `[${id}btap]trim=start=${seconds(c)}:end=${seconds(l)},setpts=PTS-STARTPTS,fps=${rateText(fps)},tpad=start_mode=clone:start_duration=${seconds(m)},trim=duration=${seconds(p)},settb=AVTB,${PREMULTIPLIED}[${id}b]`,
+      `[${id}a][${id}b]xfade=transition=custom:duration=${seconds(p)}:offset=0:expr='${transitionExpression(t, eased)}'${blur},unpremultiply=inplace=1,trim=duration=${seconds(p)},setpts=PTS-STARTPTS+${seconds(d)}/TB[${id}picture]`,
       `${current}[${id}picture]overlay=eof_action=pass:repeatlast=0:enable='gte(t,${seconds(r)})*lt(t,${seconds(l)})'[${id}result]`,
     );
     current = `[${id}result]`;
