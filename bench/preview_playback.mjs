@@ -1,7 +1,9 @@
 // Preview playback in the real application under Xvfb: a 1080p30 H.264 edit of one file with ten
 // cuts is played by the preview, and its dropped frames and seek latency (a seek until its element
 // has landed and the next frame is drawn) are printed beside a bare video element that plays and seeks the same file
-// in the same page. Usage: node bench/preview_playback.mjs [seconds of footage, default 60]
+// in the same page. A second bare element crosses the edit's cuts itself, seeking on from the end of
+// each piece, so that what a cut costs in this page is told apart from what the preview adds to it.
+// Usage: node bench/preview_playback.mjs [seconds of footage, default 60]
 
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -94,11 +96,38 @@ try {
       }, ${Math.round(editLength * 1000)});
     }, { once: true });
   })`);
+  // A bare element across the same cuts: each piece's end seeks it on to the next piece's start.
+  const bareCuts = await page.evaluate(`new Promise((resolve) => {
+    const pieces = ${JSON.stringify(clips.map((c) => [c.in, c.out]))};
+    const video = document.createElement('video');
+    video.style.cssText = 'position:fixed;left:0;top:0;width:640px;height:360px;z-index:9999';
+    video.src = ${JSON.stringify(`${'asset://localhost/'}${encodeURIComponent(file)}`)};
+    document.body.append(video);
+    let k = 0;
+    const watch = () => {
+      if (!video.seeking && video.currentTime >= pieces[k][1] - 0.002) {
+        k += 1;
+        if (k === pieces.length) {
+          video.pause();
+          const dropped = video.getVideoPlaybackQuality().droppedVideoFrames;
+          video.remove();
+          resolve(dropped);
+          return;
+        }
+        video.currentTime = pieces[k][0];
+      }
+      requestAnimationFrame(watch);
+    };
+    video.addEventListener('loadeddata', () => {
+      video.play();
+      requestAnimationFrame(watch);
+    }, { once: true });
+  })`);
   const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   const previewLatency = median(previewSeeks);
   const bareLatency = median(bare.seeks);
   console.log(`preview playback: ${editLength.toFixed(1)} s edit, ${CUTS} cuts, 1080p30`);
-  console.log(`dropped frames: preview ${previewDropped}, bare element ${bare.dropped}`);
+  console.log(`dropped frames: preview ${previewDropped}, bare element ${bare.dropped}, bare element crossing the same cuts ${bareCuts}`);
   console.log(`seek latency (median of ${SEEKS}): preview ${previewLatency.toFixed(1)} ms, bare element ${bareLatency.toFixed(1)} ms, ratio ${(previewLatency / bareLatency).toFixed(2)}`);
   const ok = previewDropped <= bare.dropped && previewLatency <= 1.5 * bareLatency;
   console.log(ok ? 'within the goal' : 'outside the goal: no more dropped frames than the bare element, seek latency within 1.5x');
