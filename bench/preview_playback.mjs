@@ -3,6 +3,7 @@
 // has landed and the next frame is drawn) are printed beside a bare video element that plays and seeks the same file
 // in the same page. A second bare element crosses the edit's cuts itself, seeking on from the end of
 // each piece, so that what a cut costs in this page is told apart from what the preview adds to it.
+// Both bare elements play beside the preview's own element, loaded and paused, as the user's page has it.
 // Usage: node bench/preview_playback.mjs [seconds of footage, default 60]
 
 import { execFileSync } from 'node:child_process';
