@@ -70,15 +70,17 @@ const levelDb = (file, index, { measure = 'Peak', from = null, to = null } = {})
   const stretch = from === null ? [] : ['-ss', String(from), '-to', String(to)];
   const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-nostats', ...stretch, '-i', file, '-map', `0:a:${index}`,
     '-af', 'astats=measure_perchannel=none', '-f', 'null', '-'], { encoding: 'utf8' });
-  const match = new RegExp(`${measure} level dB:\\s*(-?[\\d.]+)`).exec(stderr);
+  const match = new RegExp(`${measure} level dB:\\s*(-?[\\d.]+|-inf)`).exec(stderr);
   assert.ok(match, `astats of stream ${index}: ${stderr.slice(-500)}`);
-  return Number(match[1]);
+  return match[1] === '-inf' ? -Infinity : Number(match[1]);
 };
 const peakDb = (file, index) => levelDb(file, index);
-// A tone in a lossy stream is read by its RMS level over a steady stretch (a sine's RMS stands 3 dB
-// below its peak): the coded peak can stand a decibel or two above the tone wherever the wave has a
-// small step, which the RMS level does not feel.
-const sineLevelDb = (file, index) => levelDb(file, index, { measure: 'RMS', from: 1, to: 2.5 }) + 3.01;
+// A tone in a lossy stream is read by its RMS level over steady half seconds, the loudest of them (a
+// sine's RMS stands 3 dB below its peak): the coded peak can stand a decibel or two above the tone
+// wherever the wave has a small step, which the RMS level does not feel, and a sound input can begin
+// a moment after the picture, so a fixed stretch may hold some of its silence.
+const sineLevelDb = (file, index) =>
+  Math.max(...[0.5, 0.75, 1, 1.25, 1.5, 1.75, 2].map((from) => levelDb(file, index, { measure: 'RMS', from, to: from + 0.5 }))) + 3.01;
 
 const videoPackets = (file) =>
   Number(execFileSync('ffprobe', ['-v', 'error', '-count_packets', '-select_streams', 'v:0',
