@@ -169,6 +169,9 @@ export function proxyPathValid(source: ProjectSource): boolean {
   return expected !== null && lastComponent(source.proxyPath) === expected;
 }
 
+/** The source has a playable copy of its own stored for its current identity. */
+export const hasStoredCopy = (source: ProjectSource) => !!source.proxyPath && source.proxyPath !== source.sourcePath && proxyPathValid(source);
+
 // ---- checking saved sources -----------------------------------------------------------------
 
 export interface Verification {

@@ -5,14 +5,13 @@
 
 import * as fs from '../../core/fs';
 import { abortError, ffmpegRunner, isAbortError, type FfmpegRunner } from '../../media/ffmpegRunner';
-import { isHdr, needsPlayableCopy, proxyKey } from '../../media/mediaSources';
+import { needsPlayableCopy, proxyKey } from '../../media/mediaSources';
 import { markProxyComplete, proxyTarget, readCachedProxy, type ProxyKind } from '../../media/previewCache';
-import { hasToneMapFilters } from '../../media/probe';
 import { mediaJobs, threadLimitedRunner, type JobPriority } from '../../media/scheduler';
 import { fileBaseName } from '../../project/model/paths';
 import { isNotFoundError } from '../../project/store/files';
 import type { ProjectSource } from '../../project/model/sources';
-import { soundProxyArgs, videoProxyArgs, withHardwareCandidates, type HardwareDecoder } from './proxyRecipes';
+import { canToneMap, soundProxyArgs, videoProxyArgs, withHardwareCandidates, type HardwareDecoder } from './proxyRecipes';
 import { holdJob } from './proxySections';
 
 export const PROXY_ABORTED = 'Proxy build aborted';
@@ -40,8 +39,7 @@ export interface BuildOptions {
 /** Encodes one playable copy of a source and checks that a file came out of it. */
 export async function buildProxy(runner: FfmpegRunner, source: ProjectSource, options: BuildOptions): Promise<string> {
   const output = options.outputPath ?? `${await runner.ensureWorkDir()}/${fileBaseName(source.sourcePath)}.proxy.${PROXY_EXTENSIONS[options.kind]}`;
-  const toneMap = options.kind === 'video' && source.info.hasVideo && isHdr(source.info) && (await hasToneMapFilters(runner));
-  const args = options.kind === 'video' ? videoProxyArgs(source, output, { hw: options.gpu, toneMap }) : soundProxyArgs(source, options.kind, output);
+  const args = options.kind === 'video' ? videoProxyArgs(source, output, { hw: options.gpu, toneMap: await canToneMap(runner, source) }) : soundProxyArgs(source, options.kind, output);
   const report = (fraction: number) => options.report?.({ stage: 'proxy', fraction, detail: 'Building preview proxy' });
   report(0);
   await runner.run(args, {
@@ -80,12 +78,12 @@ export interface BuildProgress {
 
 interface Build {
   id: string;
+  key: string;
   request: FullProxyRequest;
   urgent: boolean;
   listeners: Set<(progress: BuildProgress) => void>;
   holders: number;
   controller: AbortController;
-  started: boolean;
   promise: Promise<string>;
   resolve(path: string): void;
   reject(error: unknown): void;
@@ -115,7 +113,7 @@ export class FullProxyQueue {
     const id = `${request.kind}:${key}`;
     let build = this.#builds.get(id);
     if (!build) {
-      build = this.#newBuild(id, request);
+      build = this.#newBuild(id, key, request);
       this.#builds.set(id, build);
       this.#enqueue(build);
     }
@@ -131,7 +129,7 @@ export class FullProxyQueue {
     };
   }
 
-  #newBuild(id: string, request: FullProxyRequest): Build {
+  #newBuild(id: string, key: string, request: FullProxyRequest): Build {
     let resolve!: (path: string) => void;
     let reject!: (error: unknown) => void;
     const promise = new Promise<string>((ok, fail) => {
@@ -141,7 +139,7 @@ export class FullProxyQueue {
     // A build nobody waits for any more must not report an unhandled rejection.
     promise.catch(() => undefined);
     const urgent = request.requiredForPlayback === true || needsPlayableCopy(request.source);
-    return { id, request, urgent, listeners: new Set(), holders: 0, controller: new AbortController(), started: false, promise, resolve, reject };
+    return { id, key, request, urgent, listeners: new Set(), holders: 0, controller: new AbortController(), promise, resolve, reject };
   }
 
   /** A copy needed to play goes before the first waiting copy that is not; the rest queue at the end. */
@@ -163,7 +161,6 @@ export class FullProxyQueue {
   #pump() {
     while (this.#running < MAX_RUNNING && this.#waiting.length > 0) {
       const build = this.#waiting.shift()!;
-      build.started = true;
       this.#running += 1;
       void this.#run(build).finally(() => {
         this.#running -= 1;
@@ -174,9 +171,8 @@ export class FullProxyQueue {
   }
 
   async #run(build: Build) {
-    const { request, controller } = build;
+    const { request, controller, key } = build;
     const { signal } = controller;
-    const key = proxyKey(request.source, request.kind);
     const tell = (progress: BuildProgress) => {
       for (const listener of build.listeners) listener(progress);
     };
@@ -216,6 +212,9 @@ export class FullProxyQueue {
     }
   }
 }
+
+/** The finished copy of a source in the preview cache, if any, without making one. */
+export const cachedCopy = (source: ProjectSource, kind: ProxyKind): Promise<string | null> => readCachedProxy(proxyKey(source, kind), kind);
 
 /** The page's one queue of whole copies, in the preview cache. */
 export const fullProxyQueue = new FullProxyQueue({

@@ -9,11 +9,10 @@ import { isDesktop } from '../../core';
 import * as fs from '../../core/fs';
 import { ffmpegRunner } from '../../media/ffmpegRunner';
 import { averageKeyframeInterval, keyframeProbeArgs } from '../../media/probe';
-import { needsConversion, needsPlayableCopy, previewKind, proxyKey, proxyPathValid } from '../../media/mediaSources';
-import { readCachedProxy } from '../../media/previewCache';
+import { hasStoredCopy, needsConversion, needsPlayableCopy, previewKind } from '../../media/mediaSources';
 import { mediaAddress } from '../../project/store/files';
 import type { ProjectSource } from '../../project/model/sources';
-import { fullProxyQueue } from './fullProxies';
+import { cachedCopy, fullProxyQueue } from './fullProxies';
 import { onDemandSupported, registerOnDemand } from './onDemandPlayback';
 import { ProxyGate } from './proxyGate';
 import { ProxyManager, proxyAfterError, type ProxyNotice, type Wanted } from './proxyManager';
@@ -33,7 +32,7 @@ function addressOf(path: string): string | null {
 
 /** The address of a source that plays without sections. */
 export function directUrl(source: ProjectSource): string | null {
-  if (source.proxyPath && source.proxyPath !== source.sourcePath && proxyPathValid(source)) {
+  if (hasStoredCopy(source)) {
     const proxy = addressOf(source.proxyPath);
     if (proxy) return proxy;
   }
@@ -41,10 +40,8 @@ export function directUrl(source: ProjectSource): string | null {
   return addressOf(source.sourcePath);
 }
 
-const storedCopy = (source: ProjectSource) => source.proxyPath !== source.sourcePath && proxyPathValid(source);
-
 /** Whether a source needs a playable copy that it does not have stored. */
-const wantsCopy = (source: ProjectSource) => needsPlayableCopy(source) && !storedCopy(source);
+const wantsCopy = (source: ProjectSource) => needsPlayableCopy(source) && !hasStoredCopy(source);
 
 /** Whether a source plays through on-demand sections. */
 export const servedOnDemand = (source: ProjectSource) => previewKind(source) === 'video' && wantsCopy(source);
@@ -100,7 +97,7 @@ export function usePlayableSources({ sources, timelineRanges, onNotice, gate }: 
       new ProxyManager({
         acquire: (request, onProgress) => fullProxyQueue.acquire(request, onProgress),
         exists: fs.exists,
-        cached: (source, kind) => readCachedProxy(proxyKey(source, kind), kind),
+        cached: cachedCopy,
         notify: (said, source) => notice.current?.(said, source),
         changed: addressesChanged,
         progressed,
@@ -116,7 +113,7 @@ export function usePlayableSources({ sources, timelineRanges, onNotice, gate }: 
     () =>
       new ProxyGate({
         onDemand: onDemandSupported(),
-        cachedCopy: (source) => readCachedProxy(proxyKey(source, 'video'), 'video'),
+        cachedCopy: (source) => cachedCopy(source, 'video'),
         keyframeSpacing: async (source) =>
           averageKeyframeInterval(await (await ffmpegRunner()).probe(keyframeProbeArgs(source.sourcePath, source.info.videoStreamIndex))),
         buildCopy: (source, onProgress) => fullProxyQueue.acquire({ source, kind: 'video' }, onProgress),

@@ -5,7 +5,7 @@
 // well is left alone.
 
 import { isAbortError } from '../../media/ffmpegRunner';
-import { needsConversion, proxyPathValid } from '../../media/mediaSources';
+import { hasStoredCopy, needsConversion } from '../../media/mediaSources';
 import type { ProjectSource } from '../../project/model/sources';
 import type { BuildProgress, ProxyLease } from './fullProxies';
 
@@ -37,8 +37,7 @@ export interface GateDeps {
 
 /** Whether the gate watches a first source: moving pictures without a valid stored copy. */
 export function gateWatches(source: ProjectSource): boolean {
-  const stored = source.proxyPath !== source.sourcePath && proxyPathValid(source);
-  return source.info.hasVideo && source.info.isImage !== true && !stored;
+  return source.info.hasVideo && source.info.isImage !== true && !hasStoredCopy(source);
 }
 
 export class ProxyGate {

@@ -5,7 +5,9 @@
 
 import type { ProjectSource } from '../../project/model/sources';
 import type { ProxyKind } from '../../media/previewCache';
+import type { FfmpegRunner } from '../../media/ffmpegRunner';
 import { isHdr } from '../../media/mediaSources';
+import { hasToneMapFilters } from '../../media/probe';
 import { turnFilter, turnInputArgs } from '../render/clipFilters';
 import { hdrChain } from '../render/storylineGraph';
 
@@ -20,6 +22,10 @@ export interface VideoRecipeOptions {
   /** High-dynamic-range video is tone mapped; without ffmpeg's filters for it the build fails. */
   toneMap: boolean;
 }
+
+/** Whether this ffmpeg can tone-map the source, asked only of high-dynamic-range video. */
+export const canToneMap = async (runner: FfmpegRunner, source: ProjectSource): Promise<boolean> =>
+  source.info.hasVideo && isHdr(source.info) && (await hasToneMapFilters(runner));
 
 export const TONE_MAP_UNAVAILABLE = 'HDR preview needs tone mapping filters that this ffmpeg does not have.';
 

@@ -14,9 +14,7 @@ import {
   RECIPES,
 } from '../../media/previewCache';
 import { mediaJobs, threadLimitedRunner, type JobPriority } from '../../media/scheduler';
-import { isHdr } from '../../media/mediaSources';
-import { hasToneMapFilters } from '../../media/probe';
-import { sectionArgs, withHardwareCandidates } from './proxyRecipes';
+import { canToneMap, sectionArgs, withHardwareCandidates } from './proxyRecipes';
 
 export const TS_PACKET = 188;
 export const OUTSIDE_SOURCE = 'Preview section is outside the source.';
@@ -122,7 +120,7 @@ export class SectionJobs {
     const target = await prepareSegmentTarget(key);
     const plain = await this.runner();
     const runner = threadLimitedRunner(plain);
-    const toneMap = isHdr(source.info) && (await hasToneMapFilters(plain));
+    const toneMap = await canToneMap(plain, source);
     await mediaJobs.runScheduled(
       signal,
       () => withHardwareCandidates(source, 'sections', signal, (hw) => runner.run(sectionArgs(source, start, duration, target, { hw, toneMap }), { signal, totalDuration: duration })),
@@ -134,7 +132,6 @@ export class SectionJobs {
     return target;
   }
 }
-
 
 /** The sections that cover the given source ranges, in order, each once. */
 export function sectionsCovering(ranges: readonly { start: number; end: number }[], duration: number, length: number): number[] {
