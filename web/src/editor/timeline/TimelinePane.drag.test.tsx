@@ -253,6 +253,24 @@ describe('clip drags on the timeline', () => {
     expect(lastLayout()).toBe('c2@0.00 c1@2.00');
   });
 
+  it('keeps the scale of the press while a drag takes a clip past the end, the lane reaching 56 px beyond it', async () => {
+    await mount(false);
+    const s = scale();
+    expect(s).toBeCloseTo(250, 6);
+    const laneWidth = () => parseFloat(document.querySelector<HTMLElement>('.timelineInner')!.style.width);
+    await pointer('pointerdown', 2.5 * s, middle, card('c2'));
+    await pointer('pointermove', 3.5 * s, middle);
+    await frames(20);
+    expect(shape()).toBe('c1@0:0.00 c2@0:3.00');
+    expect(scale()).toBeCloseTo(250, 6);
+    expect(laneWidth()).toBeCloseTo(5 * 250 + 56, 6);
+    await pointer('pointerup', 3.5 * s, middle);
+    expect(lastLayout()).toBe('c1@0.00 c2@3.00');
+    // Once it lands, the longer project fits the view again.
+    expect(scale()).toBeCloseTo(200, 6);
+    expect(laneWidth()).toBe(WIDTH);
+  });
+
   it('gives back the layout of the press on Escape and commits nothing', async () => {
     await mount();
     const s = scale();

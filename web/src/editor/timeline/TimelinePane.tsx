@@ -47,6 +47,7 @@ import {
   cardWindow,
   clampZoom,
   contentWidth,
+  dragLaneEnd,
   devicePixel,
   fallbackBaseWidth,
   fitPxPerSec,
@@ -149,11 +150,29 @@ export function TimelinePane({ active }: PaneProps) {
     const lengthPreview = ws.freezePreviewClips !== ws.clips || ws.durationPreviewLifted !== ws.liftedClips;
     return lengthPreview ? timelineRanges(ws.freezePreviewClips, ws.durationPreviewLifted, ws.headGapSec) : committedRanges;
   }, [drag.preview, pool.preview, gapEdit, committedRanges, ws.freezePreviewClips, ws.durationPreviewLifted, ws.clips, ws.liftedClips, ws.headGapSec]);
-  // A drag never shortens the lane under the pointer, so the scale it started with holds.
+  // The project's length sets the scale. A drag's edit does not: the lane it paints grows past the
+  // dragged end instead, so the scale under the pointer holds.
+  const dragEdit = Boolean(drag.preview || pool.preview || gapEdit);
+  const shownDuration = useMemo(() => timelineDurationOf(ranges), [ranges]);
   const duration = useMemo(
-    () => Math.max(timelineDurationOf(ranges), ranges === committedRanges ? 0 : timelineDurationOf(committedRanges)),
-    [ranges, committedRanges],
+    () => (dragEdit ? timelineDurationOf(committedRanges) : Math.max(shownDuration, ranges === committedRanges ? 0 : timelineDurationOf(committedRanges))),
+    [dragEdit, shownDuration, ranges, committedRanges],
   );
+
+  // ---- scale ----
+  const [baseWidth, setBaseWidth] = useState(initialBase);
+  const [zoom, setZoom] = useState<number | null>(null);
+  const limits = useMemo(() => ({ fit: fitPxPerSec(baseWidth, duration), max: maxPxPerSec(baseWidth, duration) }), [baseWidth, duration]);
+  // Media held over the timeline shows it at the drop's own scale.
+  const pxPerSec = pool.scale ?? (zoom === null ? limits.fit : clampZoom(zoom, limits, zoom));
+  const width = zoom === null && pool.scale === null ? Math.round(baseWidth) : contentWidth(pxPerSec, duration);
+  const [viewport] = useState(() => new TimelineViewportStore({ scrollLeft: 0, width: baseWidth, pxPerSec }));
+  const live = useRef({ pxPerSec, width, duration, zoom, limits, baseWidth });
+  live.current = { pxPerSec, width, duration, zoom, limits, baseWidth };
+  // The lane the cards are drawn on: the project's, or as far as a running drag reaches.
+  const view = viewport.get();
+  const laneDuration = dragEdit ? Math.max(duration, dragLaneEnd(shownDuration, pxPerSec, view.scrollLeft, view.width)) : duration;
+  const laneWidth = laneDuration > duration ? laneDuration * pxPerSec : width;
   const sourceById = useMemo(() => new Map(ws.sources.map((s) => [s.id, s])), [ws.sources]);
   const sets = useMemo(
     () => ({
@@ -162,7 +181,7 @@ export function TimelinePane({ active }: PaneProps) {
     }),
     [ws.sources],
   );
-  const cards = useMemo(() => timelineCards(ranges, duration), [ranges, duration]);
+  const cards = useMemo(() => timelineCards(ranges, laneDuration), [ranges, laneDuration]);
   const transitionDrop = useTransitionDrop(() => ({
     root: root.current,
     scroller: scroller.current,
@@ -203,17 +222,6 @@ export function TimelinePane({ active }: PaneProps) {
   const baseCaption = useSyncExternalStore(captionStore.subscribe, captionStore.getSnapshot).baseCaption;
   const captionBlocks = useMemo(() => captionLaneBlocks(baseCaption), [baseCaption]);
   const [captionLane, updateCaptionLane] = captionLanePrefs.usePrefs();
-
-  // ---- scale ----
-  const [baseWidth, setBaseWidth] = useState(initialBase);
-  const [zoom, setZoom] = useState<number | null>(null);
-  const limits = useMemo(() => ({ fit: fitPxPerSec(baseWidth, duration), max: maxPxPerSec(baseWidth, duration) }), [baseWidth, duration]);
-  // Media held over the timeline shows it at the drop's own scale.
-  const pxPerSec = pool.scale ?? (zoom === null ? limits.fit : clampZoom(zoom, limits, zoom));
-  const width = zoom === null && pool.scale === null ? Math.round(baseWidth) : contentWidth(pxPerSec, duration);
-  const [viewport] = useState(() => new TimelineViewportStore({ scrollLeft: 0, width: baseWidth, pxPerSec }));
-  const live = useRef({ pxPerSec, width, duration, zoom, limits, baseWidth });
-  live.current = { pxPerSec, width, duration, zoom, limits, baseWidth };
 
   useLayoutEffect(() => {
     const element = scroller.current;
@@ -881,13 +889,13 @@ export function TimelinePane({ active }: PaneProps) {
   }, [ws.cutSignal, motion]);
   useEffect(() => () => motion.dispose(), [motion]);
   // The used space ends where the shown clips end; a drag's lane may reach past it.
-  const spaceEndPx = duration > 0 ? Math.min(1, Math.max(0, timelineDurationOf(ranges) / duration)) * width : width;
+  const spaceEndPx = laneDuration > 0 ? Math.min(1, Math.max(0, shownDuration / laneDuration)) * laneWidth : laneWidth;
   useLayoutEffect(() => {
     // A drag, or pool media held over the lane, redraws the layout on every frame at the scale it
     // shows; only the edit it commits is animated, against what was last shown.
-    motion.observeLayout({ items: layoutItems, pxPerSec, laneWidth: width, spaceEndPx }, drag.dragging || pool.over, ws.magneticTimeline);
+    motion.observeLayout({ items: layoutItems, pxPerSec, laneWidth, spaceEndPx }, drag.dragging || pool.over, ws.magneticTimeline);
     // A zoom alone plays nothing, but the next change is measured against the scale it left.
-  }, [layoutItems, pxPerSec, width, spaceEndPx]);
+  }, [layoutItems, pxPerSec, laneWidth, spaceEndPx]);
 
   // ---- drawing ----
   const mounted = (c: TimelineClipCard, lane: Lane) => {
@@ -1355,14 +1363,15 @@ export function TimelinePane({ active }: PaneProps) {
       />
     );
   });
-  const ticks = rulerTicks(duration, width, { from: mountWindow.from, to: mountWindow.to });
+  // The ruler labels what the edit would last; a drag's lane may reach past it.
+  const ticks = rulerTicks(laneDuration, laneWidth, { from: mountWindow.from, to: Math.min(mountWindow.to, Math.max(duration, shownDuration)) });
   const floatPx = dragVisual?.kind === 'story' ? dragVisual.floatShift * pxPerSec : 0;
   // A glide after a deletion keeps the lane painted as wide as it was until the used space has shrunk.
-  const paintedWidth = Math.max(width, laneHold ?? 0);
+  const paintedWidth = Math.max(laneWidth, laneHold ?? 0);
   const innerStyle = {
     width: paintedWidth,
-    '--lane-duration': duration,
-    '--lane-k': paintedWidth > 0 ? width / paintedWidth : 1,
+    '--lane-duration': laneDuration,
+    '--lane-k': paintedWidth > 0 ? laneWidth / paintedWidth : 1,
     '--space-k': `${spaceEndPx}px`,
     ...(floatPx !== 0 ? { '--drag-float': `${floatPx}px` } : {}),
   } as CSSProperties;
@@ -1409,7 +1418,7 @@ export function TimelinePane({ active }: PaneProps) {
                 className="timelineTick"
                 data-major={tick.major || undefined}
                 data-terminal={tick.terminal || undefined}
-                style={{ left: devicePixel((tick.time / duration) * width - 0.5, dpr) }}
+                style={{ left: devicePixel((tick.time / laneDuration) * laneWidth - 0.5, dpr) }}
               >
                 {tick.label && <span className="timelineTickLabel">{tick.label}</span>}
               </span>
@@ -1521,7 +1530,7 @@ export function TimelinePane({ active }: PaneProps) {
         </div>
       </div>
       <TrackScrollbar scroller={scroller} />
-      <TimelineScrollbar viewport={viewport} laneWidth={width} scroller={() => scroller.current} />
+      <TimelineScrollbar viewport={viewport} laneWidth={paintedWidth} scroller={() => scroller.current} />
       {seekHidden}
       {menu && <ClipMenu at={menu} ws={ws} commands={commands} ranges={committedRanges} onClose={closeMenu} onThreat={setDeleteAsk} />}
       {spaceMenu && <TimelineMenu at={spaceMenu} ws={ws} commands={commands} onClose={closeSpaceMenu} />}

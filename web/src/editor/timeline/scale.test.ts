@@ -4,6 +4,7 @@ import {
   cardWindow,
   clampZoom,
   contentWidth,
+  dragLaneEnd,
   fitPxPerSec,
   maxPxPerSec,
   timeAtX,
@@ -88,6 +89,16 @@ describe('anchored zoom and panning', () => {
     expect(timeAtX(500, 1000, 10)).toBe(5);
     expect(timeAtX(-20, 1000, 10)).toBe(0);
     expect(xOfTime(12, 1000, 10)).toBe(1000);
+  });
+});
+
+describe('the lane a drag paints', () => {
+  it.each([
+    ['56 px past a dragged end beyond the view', 5, 250, 0, 1000, 5 + 56 / 250],
+    ['to the right edge of the view when the end lies inside it', 1, 100, 300, 1000, 13],
+    ['from the dragged end alone without a scale', 4, 0, 0, 1000, 4],
+  ])('reaches %s', (_case, end, pxPerSec, scrollLeft, viewport, expected) => {
+    expect(dragLaneEnd(end, pxPerSec, scrollLeft, viewport)).toBeCloseTo(expected, 9);
   });
 });
 

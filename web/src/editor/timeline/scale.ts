@@ -66,6 +66,18 @@ export function zoomStep(current: number | null, limits: ZoomLimits, direction: 
 export const contentWidth = (pxPerSec: number, duration: number): number =>
   positive(pxPerSec) && positive(duration) ? Math.max(1, Math.round(pxPerSec * duration)) : 0;
 
+/** How far past a dragged end the lane reaches, so there is always room to drag further. */
+export const DRAG_LANE_PAD_PX = 56;
+
+/**
+ * The lane a drag paints, in seconds: 56 px past the dragged end `endSec`, and at least to the right
+ * edge of the view, so the scale the drag started with holds while the lane grows under it.
+ */
+export function dragLaneEnd(endSec: number, pxPerSec: number, scrollLeft: number, viewport: number): number {
+  if (!positive(pxPerSec)) return Math.max(0, endSec);
+  return Math.max(endSec + DRAG_LANE_PAD_PX / pxPerSec, (Math.max(0, scrollLeft) + Math.max(0, viewport)) / pxPerSec);
+}
+
 /** The timeline second under a content x (clamped to the duration). */
 export function timeAtX(x: number, width: number, duration: number): number {
   if (!positive(width) || !positive(duration) || !Number.isFinite(x)) return 0;
