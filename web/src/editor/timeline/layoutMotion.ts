@@ -137,13 +137,18 @@ export function insertedIds(pending: { ids: readonly string[]; at: number } | nu
   return new Set(pending && now - pending.at <= INSERT_WINDOW_MS ? pending.ids : []);
 }
 
-/** Whether two layouts draw the same cards at the same places. */
-export function sameLayout(a: LayoutSnapshot, b: LayoutSnapshot, sameNodes: boolean): boolean {
-  if (a.pxPerSec !== b.pxPerSec || a.laneWidth !== b.laneWidth || a.spaceEndPx !== b.spaceEndPx || a.items.length !== b.items.length || !sameNodes) return false;
+/** Whether two layouts hold the same cards at the same times and tracks, at whatever scale. */
+export function sameItems(a: LayoutSnapshot, b: LayoutSnapshot): boolean {
+  if (a.items.length !== b.items.length) return false;
   return a.items.every((item, i) => {
     const other = b.items[i];
     return other.key === item.key && other.start === item.start && other.end === item.end && other.track === item.track;
   });
+}
+
+/** Whether two layouts draw the same cards at the same places. */
+export function sameLayout(a: LayoutSnapshot, b: LayoutSnapshot, sameNodes: boolean): boolean {
+  return a.pxPerSec === b.pxPerSec && a.laneWidth === b.laneWidth && a.spaceEndPx === b.spaceEndPx && sameNodes && sameItems(a, b);
 }
 
 export function planLayoutMotion(input: MotionInput): MotionPlan {

@@ -13,6 +13,7 @@ import {
   RESTORE_HIDE_MS,
   insertedIds,
   planLayoutMotion,
+  sameItems,
   sameLayout,
   type Box,
   type Ghost,
@@ -218,6 +219,14 @@ export function createLayoutMotion(host: LayoutMotionHost): LayoutMotion {
       const sameNodes = last !== null && nodes.size === last.nodes.size && [...nodes].every(([key, node]) => last.nodes.get(key) === node);
       if (skip || (last !== null && sameLayout(last, snapshot, sameNodes))) {
         if (skip) previous = { ...snapshot, nodes };
+        return;
+      }
+      // A zoom alone moves nothing: with nothing playing or pending, only the new scale is kept,
+      // without measuring every card of a long timeline.
+      const settled = running.size === 0 && shown.length === 0 && pendingCut === null && pendingInsert === null && magnetPullState().pendingLaneHold === null;
+      if (settled && last !== null && sameNodes && sameItems(last, snapshot)) {
+        previous = { ...snapshot, nodes };
+        magnetWasOn = magnet;
         return;
       }
       const inner = host.inner();
