@@ -1,8 +1,11 @@
 // A page reading a large file in the real application under Xvfb, the way web/src/core/fs.ts reads
 // whole files (the shell's local-file address, raw bytes); printed beside a plain read of the same
 // file by this process, and beside the bridge's base64 read the pages used before, for contrast.
+// With LQ_BARE_SCHEME_READ (bench/bare_scheme_read.cpp) it also prints the same read by a bare page
+// through a bare custom scheme, the page engine's own cost that no handler of ours goes below.
 // Usage: node bench/page_file_read.mjs [megabytes, default 64] [rounds, default 5]
 
+import { execFileSync } from 'node:child_process';
 import { randomFillSync } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -69,6 +72,18 @@ try {
   row('plain file read (baseline)', times.plain);
   row('page read (local-file address)', times.localFile);
   row('page read (bridge, base64)', times.bridge);
+  const bare = process.env.LQ_BARE_SCHEME_READ;
+  if (bare) {
+    // On the same display, after the application's rounds, with the file as warm as for them.
+    const output = execFileSync(bare, [file, String(rounds)], {
+      env: desktop.env,
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    const match = /median ([\d.]+) ms/.exec(output);
+    if (!match) throw new Error(`no median from ${bare}: ${output}`);
+    row('bare engine page read (bare scheme)', [Number(match[1])]);
+  }
 } finally {
   await desktop.stop();
 }
