@@ -394,6 +394,13 @@ export class Desktop {
    * folder): two null outputs, "desk" (the default, whose monitor is the computer's sound) and
    * "micsink", and a microphone "mic" that replays what "micsink" plays. Tones played into them
    * with playTone are what the recorder hears.
+   *
+   * A null output renders what it plays ahead of time, in blocks of up to 2 s when nobody asks it
+   * for less, and its monitor gives a record stream only what is rendered after the stream opens:
+   * a stream opened on it would hear nothing for up to 2 s, as no real microphone or output does.
+   * Two readers of short latency, one on "desk"'s monitor and one on "mic" (which keeps "micsink"
+   * short too), hold the outputs to short blocks for as long as the server runs; once they hear
+   * their first sound, every stream opened later hears from its first moment.
    */
   async startSound() {
     this.start('pulseaudio', [
@@ -413,6 +420,15 @@ export class Desktop {
     });
     this.pactl('set-default-sink', 'desk');
     this.pactl('set-default-source', 'mic');
+    await Promise.all(['desk.monitor', 'mic'].map((source) => {
+      const reader = this.start('parec', ['-d', source, '--latency-msec=10', '--raw'], {
+        name: `parec-${source}`, stdio: ['ignore', 'pipe', 'ignore'],
+      });
+      const heard = new Promise((resolve) => reader.stdout.once('data', resolve));
+      // What it reads is thrown away: it only has to keep reading.
+      reader.stdout.on('data', () => undefined);
+      return Promise.race([heard, sleep(10_000).then(() => Promise.reject(new Error(`the sound server's ${source} gave no sound`)))]);
+    }));
   }
 
   /** pactl on this desktop's sound server; its output. */
