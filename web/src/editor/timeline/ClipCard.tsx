@@ -304,6 +304,14 @@ function MutedBadge() {
 
 /** Narrower cards show no trim handles, unless one of them is being dragged. */
 const TRIM_HANDLES_MIN_PX = 24;
+/**
+ * Narrower cards draw only their frame: no picture, waveform or name fits in them, and a far-out
+ * zoom of a long timeline lays out and paints hundreds of them at once.
+ */
+const LEAN_CARD_MAX_PX = 12;
+
+type CardSize = 'lean' | 'plain' | 'wide';
+const cardSize = (widthPx: number): CardSize => (widthPx < LEAN_CARD_MAX_PX ? 'lean' : widthPx >= TRIM_HANDLES_MIN_PX ? 'wide' : 'plain');
 
 /** True from a press until the pointer is released anywhere (or the window loses focus). */
 function usePressHeld(): [boolean, () => void] {
@@ -343,7 +351,8 @@ function ClipCardView(props: CardProps) {
   }, [handlers, key]);
   // Read from the view rather than passed in, so that a zoom redraws only the cards it takes across.
   const { viewport } = props;
-  const wide = useSyncExternalStore(viewport.subscribe, () => (place?.lengthSec ?? 0) * viewport.get().pxPerSec >= TRIM_HANDLES_MIN_PX);
+  const size = useSyncExternalStore(viewport.subscribe, () => cardSize((place?.lengthSec ?? 0) * viewport.get().pxPerSec));
+  const wide = size === 'wide';
   const [trimming, pressTrim] = usePressHeld();
   const missing = missingName !== null;
   // The card's texts change with its place and state, not when a zoom redraws its handles.
@@ -371,7 +380,9 @@ function ClipCardView(props: CardProps) {
   const speedBadge = card.speed !== undefined && !(card.speedBar && (lane === 'video' || card.linked));
   const showWave = props.waveform !== undefined && props.sourceDuration > 0 && !missing;
   let content: React.ReactNode;
-  if (missing) {
+  if (size === 'lean') {
+    content = null;
+  } else if (missing) {
     content = (
       <span className="timelineClipMissing">
         <span className="timelineClipMissingText">{missingName ? t('timeline.card.missingFile', { name: missingName }) : t('timeline.card.missing')}</span>
@@ -425,6 +436,8 @@ function ClipCardView(props: CardProps) {
       data-threatened={props.threatened || undefined}
       data-audio-overlap={props.overlap || undefined}
       data-missing={missing || undefined}
+      data-lean={size === 'lean' || undefined}
+      data-combined={combined || undefined}
       data-dragging={props.floating || undefined}
       data-track-dragging={props.trackDragging}
       data-audio-dragging={props.audioDragging || undefined}

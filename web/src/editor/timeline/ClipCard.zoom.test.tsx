@@ -109,3 +109,14 @@ describe('trim handles of a card', () => {
     expect(handlesOf('short')).toBe(0);
   });
 });
+
+describe('a card far out of zoom', () => {
+  it('draws only its frame below 12 px, and its picture again once it is wider', async () => {
+    const { zoom } = await mount(5);
+    const pictured = (clipId: string) => document.querySelector(`[data-clip-id="${clipId}"] .timelineClipPicture`) !== null;
+    const lean = (clipId: string) => document.querySelector<HTMLElement>(`[data-clip-id="${clipId}"]`)!.hasAttribute('data-lean');
+    expect([pictured('short'), lean('short'), pictured('long'), lean('long')]).toEqual([false, true, true, false]);
+    await zoom(12);
+    expect([pictured('short'), lean('short')]).toEqual([true, false]);
+  });
+});

@@ -221,10 +221,10 @@ export function createLayoutMotion(host: LayoutMotionHost): LayoutMotion {
         if (skip) previous = { ...snapshot, nodes };
         return;
       }
-      // A zoom alone moves nothing: with nothing playing or pending, only the new scale is kept,
-      // without measuring every card of a long timeline.
+      // A zoom or scroll alone moves nothing, though it mounts other cards: with nothing playing or
+      // pending, only the new scale is kept, without measuring every card of a long timeline.
       const settled = running.size === 0 && shown.length === 0 && pendingCut === null && pendingInsert === null && magnetPullState().pendingLaneHold === null;
-      if (settled && last !== null && sameNodes && sameItems(last, snapshot)) {
+      if (settled && last !== null && sameItems(last, snapshot)) {
         previous = { ...snapshot, nodes };
         magnetWasOn = magnet;
         return;
