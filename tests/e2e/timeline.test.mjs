@@ -1492,7 +1492,14 @@ test('a clip held mid-drag floats over a dashed ghost of where it lands, the mag
       const pull = document.querySelector('.timelineMagnetPull');
       return {
         clipDrag: document.querySelector('.timelineInner').hasAttribute('data-clip-drag'),
-        card: { ...box(card), dragging: card.hasAttribute('data-dragging'), track: card.dataset.trackDragging ?? null, row: card.closest('[data-video-track]').dataset.videoTrack },
+        card: {
+          ...box(card),
+          dragging: card.hasAttribute('data-dragging'),
+          track: card.dataset.trackDragging ?? null,
+          row: card.closest('[data-video-track]').dataset.videoTrack,
+          // The row the card shows on: where its middle stands.
+          shownOn: [...document.querySelectorAll('.filmstripLane[data-video-track]')].find((r) => { const b = r.getBoundingClientRect(), c = card.getBoundingClientRect(); return b.height > 0 && (c.top + c.bottom) / 2 >= b.top && (c.top + c.bottom) / 2 < b.bottom; })?.dataset.videoTrack ?? null,
+        },
         ghost: ghost && { ...box(ghost), row: ghost.closest('[data-video-track]').dataset.videoTrack },
         line: box(ghost?.querySelector('.timelineDropLine')),
         pull: pull && { ...box(pull), row: pull.closest('[data-video-track]').dataset.videoTrack, motion: pull.dataset.motion ?? null },
@@ -1535,7 +1542,8 @@ test('a clip held mid-drag floats over a dashed ghost of where it lands, the mag
   const reducedMotion = await page.evaluate(`matchMedia('(prefers-reduced-motion: reduce)').matches`);
   await mouse('mouseMoved', held.x, story.top - 12, 1);
   await holding('the new track row open', (m) => m.slots.some((r) => r.startsWith('1 open')) && (reducedMotion || (m.pull?.motion === 'settle' && m.sliding.length === 2)));
-  assert.equal(seen.card.row, '1');
+  assert.equal(seen.card.row, '0', 'the card stays in its own row');
+  assert.equal(seen.card.shownOn, '1', 'the card floats onto the row it would land on');
   assert.equal(seen.card.track, 'video', 'the card is marked as carried to another track');
   assert.equal(seen.ghost, null, 'a lift has no landing ghost');
   if (!reducedMotion) {

@@ -196,9 +196,12 @@ const scale = () => {
   return parseFloat(inner.style.width) / duration;
 };
 const card = (id: string) => document.querySelector<HTMLElement>(`.timelineClipCard[data-lane="video"][data-clip-id="${id}"]`)!;
+/** The video row a card shows on: the row it is drawn in, less the rows it floats up (60 px each). */
+const shownRow = (c: HTMLElement) =>
+  Number(c.closest<HTMLElement>('[data-video-track]')!.dataset.videoTrack) - Math.round(parseFloat(c.style.getPropertyValue('--video-drag-y') || '0') / 60);
 const shape = () =>
   [...document.querySelectorAll<HTMLElement>('.timelineClipCard[data-lane="video"]')]
-    .map((c) => `${c.dataset.clipId}@${c.closest<HTMLElement>('[data-video-track]')!.dataset.videoTrack}:${Number(c.style.getPropertyValue('--card-start')).toFixed(2)}`)
+    .map((c) => `${c.dataset.clipId}@${shownRow(c)}:${Number(c.style.getPropertyValue('--card-start')).toFixed(2)}`)
     .sort()
     .join(' ');
 const lastLayout = () => {
@@ -1516,13 +1519,17 @@ describe('drag marks in the rows', () => {
     await pointer('pointermove', 1.5 * s, rowTop(0) - 20);
     await frames(20);
     expect(rowMarks('.filmstripLane')).toEqual(['2sh', '1so', '0']);
-    expect(card('c2').closest<HTMLElement>('[data-video-track]')!.dataset.videoTrack).toBe('1');
+    // Drawn in its own row, it floats up into the opened one.
+    expect(card('c2').closest<HTMLElement>('[data-video-track]')!.dataset.videoTrack).toBe('0');
+    expect(card('c2').style.getPropertyValue('--video-drag-y')).toBe('-60px');
     expect(card('c2').dataset.trackDragging).toBe('video');
     expect(ghosts()).toEqual([]);
     expect(inner().hasAttribute('data-clip-drag')).toBe(false);
     await pointer('pointerup', 1.5 * s, rowTop(0) - 20);
     expect(rowMarks('.filmstripLane')).toEqual(['1', '0']);
     expect(card('c2').hasAttribute('data-track-dragging')).toBe(false);
+    expect(card('c2').closest<HTMLElement>('[data-video-track]')!.dataset.videoTrack).toBe('1');
+    expect(card('c2').style.getPropertyValue('--video-drag-y')).toBe('');
   });
 
   it('opens the audio row a dragged sound is taken to and marks the sound', async () => {
@@ -1534,9 +1541,14 @@ describe('drag marks in the rows', () => {
     await frames(20);
     expect(rowMarks('.timelineTrack')).toEqual(['-1sh(start)', '0', '1so', '2sh']);
     expect(sound().hasAttribute('data-audio-dragging')).toBe(true);
+    // It floats from its own row to the opened one below, 60 px down.
+    expect(sound().closest<HTMLElement>('[data-audio-track]')!.dataset.audioTrack).toBe('0');
+    expect(sound().style.getPropertyValue('--audio-drag-y')).toBe('60px');
     await pointer('pointerup', 3 * s, 260);
     expect(rowMarks('.timelineTrack')).toEqual(['0', '1']);
     expect(sound().hasAttribute('data-audio-dragging')).toBe(false);
+    expect(sound().closest<HTMLElement>('[data-audio-track]')!.dataset.audioTrack).toBe('1');
+    expect(sound().style.getPropertyValue('--audio-drag-y')).toBe('');
   });
 
   it('marks the timeline with the side being trimmed, and with the end while a gap is resized', async () => {

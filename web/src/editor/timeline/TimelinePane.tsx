@@ -36,7 +36,7 @@ import { resizeGapAfter } from '../clip_ops/emptySpace';
 import { tileWidthPx, wantedTiles } from './filmstripTiles';
 import { autoScrollStep, Marquee, nearestEdge, pageSeek, ScrubSnap, intersects, type Box } from './gestures';
 import { holdMagnetPull } from './magnetPull';
-import { cardDragState, dropGhostsOf, landingStartOf, magnetPullOf, type StoryVisual } from './dragVisuals';
+import { cardDragState, carriedCards, carriedFloats, dropGhostsOf, landingStartOf, magnetPullOf, type StoryVisual } from './dragVisuals';
 import { DropGhosts, MagnetPull, useDropSettle } from './DragMarks';
 import type { LayoutItem } from './layoutMotion';
 import { cardNodes, createLayoutMotion, type ShownGhost, type ShownPull } from './layoutMotionController';
@@ -1204,15 +1204,19 @@ export function TimelinePane({ active }: PaneProps) {
   const addsVideoTrack = pool.over || dragVisual?.kind === 'story' || (dragVisual?.kind === 'track' && dragVisual.axis === 'video');
   const addsAudioTrack = dragVisual?.kind === 'sound';
   // Each row's cards and how they touch, worked out once per layout rather than on every scroll.
+  // Cards carried to another row stay in their own row's markup and float to the row they would
+  // land on, so they keep their drawn pictures and sound while the pointer travels.
+  const carried = useMemo(() => carriedCards(dragVisual, committedRanges), [dragVisual, committedRanges]);
   const rows = useMemo(() => {
     const video = laneRows('video', committedSpans.video, spans.video, { above: addsVideoTrack, below: false }).map(({ track, slot, open }) => {
       const onRow = cards.filter((c) => showsPicture(c) && c.videoTrack === track);
+      const drawn = cards.filter((c) => showsPicture(c) && (carried.video.get(c.clipId) ?? c.videoTrack) === track);
       return {
         track,
         slot,
         open,
-        cards: onRow,
-        edges: trackEdges(onRow.map((c) => ({ id: c.clipId, start: c.start, end: c.end }))),
+        cards: drawn,
+        edges: trackEdges(drawn.filter((c) => !carried.video.has(c.clipId)).map((c) => ({ id: c.clipId, start: c.start, end: c.end }))),
         attached: onRow.some((c) => isCombined(c, sets.inCard)),
         speed: onRow.some((c) => c.speedBar),
         overlay: isOverlayRow(cards, track),
@@ -1220,17 +1224,26 @@ export function TimelinePane({ active }: PaneProps) {
     });
     const audio = laneRows('audio', committedSpans.audio, spans.audio, { above: addsAudioTrack, below: addsAudioTrack }).map(({ track, slot, open }) => {
       const onRow = cards.filter((c) => onAudioRow(c, sets) && c.audioTrack === track);
+      const drawn = cards.filter((c) => onAudioRow(c, sets) && (carried.audio.get(c.clipId) ?? c.audioTrack) === track);
       return {
         track,
         slot,
         open,
-        cards: onRow,
-        edges: trackEdges(onRow.map((c) => ({ id: c.clipId, start: c.start + c.audioOffset, end: c.end + c.audioOffset }))),
+        cards: drawn,
+        edges: trackEdges(drawn.filter((c) => !carried.audio.has(c.clipId)).map((c) => ({ id: c.clipId, start: c.start + c.audioOffset, end: c.end + c.audioOffset }))),
         speed: onRow.some((c) => c.speedBar && !showsPicture(c) && c.linked),
       };
     });
     return { video, audio, hasAudio: audio.some((row) => row.cards.length > 0) };
-  }, [cards, spans, committedSpans, addsVideoTrack, addsAudioTrack, sets, showsPicture]);
+  }, [cards, spans, committedSpans, addsVideoTrack, addsAudioTrack, sets, showsPicture, carried]);
+  // The float of each carried card: from its own row to the one it would land on, as laid out now
+  // (a row opening for a new track moves the rows below it).
+  useLayoutEffect(() => {
+    const element = inner.current;
+    if (!element) return;
+    const floated = [...carriedFloats(element, carried, cards)];
+    return () => floated.forEach((card) => card.style.removeProperty(card.dataset.lane === 'audio' ? '--audio-drag-y' : '--video-drag-y'));
+  }, [carried, cards, rows]);
   const wave = useLiveWaveform();
   const waveShown = liveWaveformShown(wave);
   const waveLane = waveShown ? <LiveWaveformLane pxPerSec={pxPerSec} playhead={ws.playhead} /> : null;

@@ -3,6 +3,7 @@
 // block is, which cards float or are carried between tracks, and the stretch a magnet pulls shut.
 
 import type { ClipEdge } from '../clip_ops/edgeTrim';
+import { cardNodes } from './layoutMotionController';
 import { onAudioRow, type Lane, type TimelineClipRange, type TrackSets } from './timelineModel';
 
 /** A magnet pull narrower than this on screen is not shown. */
@@ -79,4 +80,51 @@ export function magnetPullOf(visual: DragVisual | null, landingStart: number | n
   if (visual?.kind !== 'story' || landingStart === null || !(visual.pullSec > 0)) return null;
   if (visual.pullSec * pxPerSec < MAGNET_PULL_MIN_PX) return null;
   return { start: landingStart, end: landingStart + visual.pullSec };
+}
+
+/** Cards carried to another row by the running drag, each with the row it is drawn in: its own. */
+export interface CarriedCards {
+  video: ReadonlyMap<string, number>;
+  audio: ReadonlyMap<string, number>;
+}
+
+const NOTHING_CARRIED: CarriedCards = { video: new Map(), audio: new Map() };
+
+export function carriedCards(visual: DragVisual | null, committed: readonly TimelineClipRange[]): CarriedCards {
+  if (visual?.kind !== 'track' && visual?.kind !== 'sound') return NOTHING_CARRIED;
+  const own = new Map(committed.map((r) => [r.clipId, r]));
+  if (visual.kind === 'sound') {
+    const range = own.get(visual.clipId);
+    return range ? { video: new Map(), audio: new Map([[visual.clipId, range.audioTrack]]) } : NOTHING_CARRIED;
+  }
+  const rows = new Map<string, number>();
+  for (const id of visual.ids) {
+    const range = own.get(id);
+    if (range) rows.set(id, visual.axis === 'video' ? range.videoTrack : range.audioTrack);
+  }
+  return visual.axis === 'video' ? { video: rows, audio: new Map() } : { video: new Map(), audio: rows };
+}
+
+/**
+ * Floats each carried card from the row it is drawn in to the row of the track the drag gives it
+ * (`--video-drag-y`, `--audio-drag-y`), measured as the rows stand; returns the cards it floated.
+ */
+export function carriedFloats(inner: HTMLElement, carried: CarriedCards, cards: readonly { clipId: string; videoTrack: number; audioTrack: number }[]): HTMLElement[] {
+  const floated: HTMLElement[] = [];
+  if (carried.video.size === 0 && carried.audio.size === 0) return floated;
+  const byId = new Map(cards.map((c) => [c.clipId, c]));
+  const nodes = cardNodes(inner);
+  for (const lane of ['video', 'audio'] as const) {
+    const rowOf = lane === 'video' ? 'data-video-track' : 'data-audio-track';
+    for (const clipId of carried[lane].keys()) {
+      const target = byId.get(clipId);
+      const card = nodes.get(`${lane}:${clipId}`);
+      const from = card?.closest(`[${rowOf}]`);
+      const to = target && inner.querySelector(`[${rowOf}="${lane === 'video' ? target.videoTrack : target.audioTrack}"]`);
+      if (!card || !from || !to) continue;
+      card.style.setProperty(lane === 'video' ? '--video-drag-y' : '--audio-drag-y', `${to.getBoundingClientRect().top - from.getBoundingClientRect().top}px`);
+      floated.push(card);
+    }
+  }
+  return floated;
 }
