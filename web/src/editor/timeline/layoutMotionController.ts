@@ -98,8 +98,9 @@ function placeCopy(copy: HTMLElement, ghost: Ghost): HTMLElement {
 /** The cards in the rows by key; ghosts, their copies and pool drop ghosts are none. */
 export function cardNodes(inner: HTMLElement | null): Map<string, HTMLElement> {
   const nodes = new Map<string, HTMLElement>();
+  // Read on every layout of a long timeline: attributes are read directly, not through `dataset`.
   for (const node of inner?.querySelectorAll<HTMLElement>('.timelineClipCard[data-clip-id][data-lane]:not([data-drop-ghost])') ?? []) {
-    nodes.set(`${node.dataset.lane}:${node.dataset.clipId}`, node);
+    nodes.set(`${node.getAttribute('data-lane')}:${node.getAttribute('data-clip-id')}`, node);
   }
   return nodes;
 }
