@@ -1,29 +1,18 @@
 // The shared entry of "index.html" and "recorder.html": the theme, the page's texts, then the
 // interface of this window (the main window's App, the recorder settings card or the export card).
+// The main window is shown once its page has loaded, so the page holds only what its first screen
+// draws (the loading status); the frame and the parts that plug into it follow the load.
 
 import '../styles/shell.css';
 import '../styles/kit.css';
 import '../styles/app.css';
 import '@fontsource-variable/inter';
-import { StrictMode, type ComponentType } from 'react';
+import { StrictMode, useEffect, type ComponentType } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 import { isDesktop } from '../core';
 import { i18n, initializeLocalization, whenLocalizationReady } from '../i18n/localization';
-import '../home/slot';
-import '../home/packagesSlot';
-import '../editor/slot';
-import '../recording/flow/slot';
-import '../transcription/settingsSlot';
-import '../updater/slots';
-import '../usageStats/slots';
-import '../assistant/slot';
-import '../transcription/slots';
-import '../recorderSettings/slot';
-import '../recording/camera/slot';
-import '../recording/browser/slot';
-import { sweepCacheAfterFirstPaint } from '../media/previewCache';
-import { App } from '../shell/App';
+import { AppLoading } from '../shell/AppLoading';
 import { loadPageSlot } from '../shell/slots';
 import { installWarningThrottle } from '../shell/warningThrottle';
 import { initAppearance, subscribeAppearance } from '../theme/appearance';
@@ -32,6 +21,7 @@ import { installMiddlePan } from '../ui/middlePan';
 import { installModalFocus } from '../ui/modalFocus';
 import { SnackbarProvider } from '../ui/snackbar';
 import { interfaceFontReady } from './fontReady';
+import { holdKeys } from './keyHold';
 import { ROUTE_NAMESPACES, sharedEntryRoute } from './route';
 
 initAppearance();
@@ -62,11 +52,40 @@ function render(Interface: ComponentType<Record<string, never>>, r: Root = root)
 
 async function mountPage(slot: 'recorderSettings' | 'exportMini', failure: string): Promise<void> {
   try {
-    const [Interface] = await Promise.all([loadPageSlot(slot), localizationTask]);
+    const [Interface] = await Promise.all([import('./slotModules').then(() => loadPageSlot(slot)), localizationTask]);
     render(Interface);
   } catch (error) {
     throw new Error(`${failure}: ${String(error)}`);
   }
+}
+
+const pageLoaded = (): Promise<void> =>
+  document.readyState === 'complete'
+    ? Promise.resolve()
+    : new Promise((resolve) => window.addEventListener('load', () => resolve(), { once: true }));
+
+// The frame and its parts, once the page has loaded: the window is shown at the load, and the frame
+// comes while it is being shown.
+async function loadFrame(): Promise<ComponentType<Record<string, never>>> {
+  await pageLoaded();
+  const { App, sweepCacheAfterFirstPaint } = await import('./mainFrame');
+  if (isDesktop()) sweepCacheAfterFirstPaint();
+  return function MainWindow() {
+    return (
+      <>
+        <App />
+        <KeysReleased />
+      </>
+    );
+  };
+}
+
+const releaseKeys = route === 'main' ? holdKeys() : () => undefined;
+
+// Effects run in tree order, so the frame's key handler is in place when this hands the keys on.
+function KeysReleased() {
+  useEffect(releaseKeys, []);
+  return null;
 }
 
 async function mountMain(): Promise<void> {
@@ -79,9 +98,11 @@ async function mountMain(): Promise<void> {
       void applyWindowColor(next);
       void saveWindowBackground(next);
     });
-    await Promise.all([interfaceFontReady(), localizationTask]);
-    render(App);
-    if (isDesktop()) sweepCacheAfterFirstPaint();
+    const [, Frame] = await Promise.all([
+      Promise.all([interfaceFontReady(), localizationTask]).then(() => render(AppLoading)),
+      loadFrame(),
+    ]);
+    render(Frame);
   } catch (error) {
     void revealMainWindow(null);
     throw new Error(`[main] could not load the app: ${String(error)}`);

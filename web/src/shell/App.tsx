@@ -11,6 +11,7 @@ import { BrandIcon } from '../ui/BrandIcon';
 import { Modal } from '../ui/modal';
 import { Presence } from '../ui/presence';
 import { useSnackbar } from '../ui/snackbar';
+import { AppLoading } from './AppLoading';
 import { AppTitleBar } from './AppTitleBar';
 import { useMainCloseGuard } from './closeGuard';
 import {
@@ -151,13 +152,7 @@ export function App() {
   useAppKeyHandler({ shell, openShortcuts: openShortcutsDialog });
   useWhatsNewAfterUpdate(loaded);
 
-  if (store.loading) {
-    return (
-      <div className="lq-app lq-app-loading" role="status">
-        {t('loading.opening')}
-      </div>
-    );
-  }
+  if (store.loading) return <AppLoading />;
 
   return (
     <div className="lq-app" inert={installing || undefined}>
