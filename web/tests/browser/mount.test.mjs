@@ -78,6 +78,22 @@ describe('the pages in Chromium', () => {
     await page.close();
   });
 
+  it('answers a key pressed in the main window before its frame has come', async () => {
+    const page = await browser.context.newPage();
+    await page.addInitScript(installFakeBridge, { label: 'main' });
+    // The page's scripts have run by then, but the frame comes only once the page has loaded.
+    await page.addInitScript(() =>
+      document.addEventListener('DOMContentLoaded', () => {
+        window.__frameAtPress = document.querySelector('#root .lq-app:not(.lq-app-loading)') !== null;
+        window.dispatchEvent(new KeyboardEvent('keydown', { key: 'F1', bubbles: true, cancelable: true }));
+      }),
+    );
+    await page.goto(`${server.url}/index.html`);
+    await page.getByRole('dialog', { name: 'Keyboard shortcuts' }).waitFor({ timeout: 10_000 });
+    assert.equal(await page.evaluate(() => window.__frameAtPress), false);
+    await page.close();
+  });
+
   it('mounts the settings card in the recorder-settings window, which asks the bar for its state and draws nothing until it is open', async () => {
     const { page, problems } = await open('recorder.html', 'recorder-settings');
     await page.waitForFunction(() =>
