@@ -174,6 +174,12 @@ std::string turn_filter_prefix(std::int64_t turn) {
 
 // --- extraction --------------------------------------------------------------------------------
 
+// The strip runs (extract_keyframe_picks, extract_frame_exact) pass "-filter_threads 1" and, for
+// the output, "-threads 1": their pictures are small, and ffmpeg would otherwise start a filter
+// thread and an encoder frame thread (with a copy of the encoder) for every core in each of the
+// runs that go at once. The pictures are the same either way: the encoder's threads each take
+// whole frames, and the filters' slices give the rows a single thread gives.
+
 Result<std::vector<fs::path>> extract_keyframe_picks(const std::string& path,
                                                      const std::vector<double>& picks,
                                                      std::string_view base_filter,
@@ -199,6 +205,8 @@ Result<std::vector<fs::path>> extract_keyframe_picks(const std::string& path,
                                 {"-hide_banner",
                                  "-loglevel",
                                  "error",
+                                 "-filter_threads",
+                                 "1",
                                  "-threads",
                                  "1",
                                  "-skip_frame",
@@ -219,6 +227,8 @@ Result<std::vector<fs::path>> extract_keyframe_picks(const std::string& path,
                                  "passthrough",
                                  "-frames:v",
                                  std::to_string(unique.size()),
+                                 "-threads",
+                                 "1",
                                  "-q:v",
                                  "4",
                                  "-y",
@@ -398,14 +408,19 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
   if (!is_valid_utf8(pattern.string())) return "Temporary path is not Unicode";
-  std::vector<std::string> args{"-hide_banner", "-loglevel", "error", "-threads",
+  std::vector<std::string> args{"-hide_banner",
+                                "-loglevel",
+                                "error",
+                                "-filter_threads",
+                                "1",
+                                "-threads",
                                 std::to_string(std::max(threads, 1u))};
   if (start > 0) args.insert(args.end(), {"-ss", fixed(start, 3)});
   args.insert(args.end(),
               {"-i", ffmpeg_file_input(path), "-map", map_value(stream.value().index), "-an", "-vf",
                "fps=" + fixed(1.0 / interval, 6) + ":round=near," +
                    frame_filter_chain(stream.value().info, base_filter),
-               "-frames:v", std::to_string(count), "-q:v", "4", "-y"});
+               "-frames:v", std::to_string(count), "-threads", "1", "-q:v", "4", "-y"});
   if (first_number != 1) args.insert(args.end(), {"-start_number", std::to_string(first_number)});
   args.push_back(pattern.string());
   const auto limit = run_limit_for(info_duration(stream.value().info));
@@ -806,50 +821,77 @@ Result<FilmstripRowResult> filmstrip_worker(std::size_t position, const Filmstri
 
 // --- tiling ------------------------------------------------------------------------------------
 
-Result<std::string> tile_jpegs(const std::vector<fs::path>& cells, const TileGrid& grid) {
+namespace {
+
+// The picture of a cell: its JPEG bytes, or none for a cell that stays background.
+using CellPicture = Result<std::optional<std::string_view>>;
+
+// The sheet of `count` cells, cell k's picture given by `picture(k)` when the grid reaches it and
+// named by `name(k)` in the error texts. A picture that fits its cell (every frame the tools make
+// does) is decoded straight into the sheet; a larger one through a buffer and cut to the cell.
+template <typename Picture, typename Name>
+Result<std::string> tile_cells(std::size_t count, const TileGrid& grid, const Picture& picture,
+                               const Name& name) {
   const std::size_t width = std::size_t{grid.columns} * grid.cell_width +
                             (grid.columns - 1) * std::size_t{grid.padding} + 2 * grid.margin;
   const std::size_t height = std::size_t{grid.rows} * grid.cell_height +
                              (grid.rows - 1) * std::size_t{grid.padding} + 2 * grid.margin;
-  std::vector<unsigned char> canvas(width * height * 3);
-  for (std::size_t p = 0; p < width * height; ++p) {
-    std::copy(grid.background.begin(), grid.background.end(), canvas.begin() + p * 3);
+  const std::size_t stride = width * 3;
+  std::vector<unsigned char> canvas(stride * height);
+  const auto& background = grid.background;
+  if (background[0] == background[1] && background[1] == background[2]) {
+    std::fill(canvas.begin(), canvas.end(), background[0]);
+  } else if (!canvas.empty()) {
+    for (std::size_t x = 0; x < width; ++x) {
+      std::copy(background.begin(), background.end(),
+                canvas.begin() + static_cast<std::ptrdiff_t>(x * 3));
+    }
+    for (std::size_t y = 1; y < height; ++y) {
+      std::copy_n(canvas.begin(), stride, canvas.begin() + static_cast<std::ptrdiff_t>(y * stride));
+    }
   }
   TjHandle decoder(tjInitDecompress());
   if (!decoder.handle) return Failure{"Could not start the JPEG decoder"};
   std::vector<unsigned char> pixels;
-  const std::size_t cell_count = std::min<std::size_t>(cells.size(), grid.columns * grid.rows);
+  const std::size_t cell_count = std::min<std::size_t>(count, grid.columns * grid.rows);
   for (std::size_t k = 0; k < cell_count; ++k) {
-    if (cells[k].empty()) continue;
-    const auto bytes = read_file_bytes(cells[k], kMaxPictureBytes);
+    const CellPicture bytes = picture(k);
     if (!bytes) return Failure{bytes.error()};
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.value().data());
-    const auto size = static_cast<unsigned long>(bytes.value().size());
+    if (!bytes.value()) continue;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.value()->data());
+    const auto size = static_cast<unsigned long>(bytes.value()->size());
     int w = 0;
     int h = 0;
     int subsampling = 0;
     int colorspace = 0;
     if (tjDecompressHeader3(decoder.handle, data, size, &w, &h, &subsampling, &colorspace) != 0 ||
         w <= 0 || h <= 0) {
-      return Failure{"Could not read frame " + cells[k].filename().string() + ": " +
-                     tjGetErrorStr2(decoder.handle)};
-    }
-    pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-    if (tjDecompress2(decoder.handle, data, size, pixels.data(), w, 0, h, TJPF_RGB,
-                      TJFLAG_FASTDCT) != 0) {
-      return Failure{"Could not read frame " + cells[k].filename().string() + ": " +
-                     tjGetErrorStr2(decoder.handle)};
+      return Failure{"Could not read frame " + name(k) + ": " + tjGetErrorStr2(decoder.handle)};
     }
     const std::size_t left =
         grid.margin + (k % grid.columns) * (std::size_t{grid.cell_width} + grid.padding);
     const std::size_t top =
         grid.margin + (k / grid.columns) * (std::size_t{grid.cell_height} + grid.padding);
+    unsigned char* corner = canvas.data() + top * stride + left * 3;
+    const bool fits = static_cast<std::size_t>(w) <= grid.cell_width &&
+                      static_cast<std::size_t>(h) <= grid.cell_height;
+    if (fits) {
+      if (tjDecompress2(decoder.handle, data, size, corner, w, static_cast<int>(stride), h,
+                        TJPF_RGB, TJFLAG_FASTDCT) != 0) {
+        return Failure{"Could not read frame " + name(k) + ": " + tjGetErrorStr2(decoder.handle)};
+      }
+      continue;
+    }
+    pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    if (tjDecompress2(decoder.handle, data, size, pixels.data(), w, 0, h, TJPF_RGB,
+                      TJFLAG_FASTDCT) != 0) {
+      return Failure{"Could not read frame " + name(k) + ": " + tjGetErrorStr2(decoder.handle)};
+    }
     const std::size_t copy_w = std::min<std::size_t>(static_cast<std::size_t>(w), grid.cell_width);
     const std::size_t copy_h = std::min<std::size_t>(static_cast<std::size_t>(h), grid.cell_height);
     for (std::size_t y = 0; y < copy_h; ++y) {
-      std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * static_cast<std::size_t>(w) * 3),
-                  copy_w * 3,
-                  canvas.begin() + static_cast<std::ptrdiff_t>(((top + y) * width + left) * 3));
+      std::copy_n(pixels.data() + y * static_cast<std::size_t>(w) * 3, copy_w * 3,
+                  corner + y * stride);
     }
   }
   TjHandle encoder(tjInitCompress());
@@ -867,6 +909,32 @@ Result<std::string> tile_jpegs(const std::vector<fs::path>& cells, const TileGri
   std::string sheet(reinterpret_cast<const char*>(jpeg), jpeg_size);
   tjFree(jpeg);
   return sheet;
+}
+
+}  // namespace
+
+Result<std::string> tile_jpegs(const std::vector<fs::path>& cells, const TileGrid& grid) {
+  std::string bytes;
+  return tile_cells(
+      cells.size(), grid,
+      [&](std::size_t k) -> CellPicture {
+        if (cells[k].empty()) return std::optional<std::string_view>();
+        auto read = read_file_bytes(cells[k], kMaxPictureBytes);
+        if (!read) return Failure{read.error()};
+        bytes = std::move(read).value();
+        return std::optional<std::string_view>(bytes);
+      },
+      [&](std::size_t k) { return cells[k].filename().string(); });
+}
+
+Result<std::string> tile_jpeg_bytes(const std::vector<TileCell>& cells, const TileGrid& grid) {
+  return tile_cells(
+      cells.size(), grid,
+      [&](std::size_t k) -> CellPicture {
+        if (!cells[k].jpeg) return std::optional<std::string_view>();
+        return std::optional<std::string_view>(*cells[k].jpeg);
+      },
+      [&](std::size_t k) { return cells[k].name; });
 }
 
 std::string base64_encode(std::string_view bytes) {

@@ -220,6 +220,14 @@ struct TileGrid {
 // background. The system's or the decoder's text when a cell cannot be read.
 Result<std::string> tile_jpegs(const std::vector<std::filesystem::path>& cells,
                                const TileGrid& grid);
+// A cell's picture as JPEG bytes already read, named by its file name in the error texts; none
+// leaves the cell background.
+struct TileCell {
+  const std::string* jpeg = nullptr;
+  std::string name;
+};
+// The same sheet from pictures in memory.
+Result<std::string> tile_jpeg_bytes(const std::vector<TileCell>& cells, const TileGrid& grid);
 // Standard Base64 with padding.
 std::string base64_encode(std::string_view bytes);
 Json image_part(std::string_view jpeg);

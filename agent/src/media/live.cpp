@@ -62,7 +62,7 @@ void publish_live_view(const std::string& source_path, double duration_sec, doub
   }
   for (const auto& frame : frames) {
     const std::string name = token + "-" + three_digits(frame.index) + ".jpg";
-    if (copy_file_over(frame.picture, live / name)) continue;
+    if (write_picture_over(live / name, frame.jpeg)) continue;
     Json kept = Json::array();
     for (auto& entry : list) {
       const Json& index = json_member(entry, "index");

@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxLiveBytes = 8u << 20;
 struct LiveFrame {
   std::uint64_t index = 0;
   double second = 0;
-  std::filesystem::path picture;
+  std::string_view jpeg;  // the frame's picture, as shown on the sheet
 };
 
 // Publishes one page of frames; every failure ends it quietly.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <stop_token>
@@ -93,12 +95,13 @@ struct FilmstripPlan {
   std::string workflow_id;
 };
 
-// One page's frames, as frame-001.jpg... in its folder, or as bytes while the page waits to be
-// asked for.
+// One page's frames (the JPEG bytes of frame-001.jpg... in page order) and the sheet they tile
+// into, as a call answers with them or as a page decoded ahead waits to be asked for.
 struct FilmstripPage {
   std::string decode = "exact";
   std::vector<double> picks;  // the keyframe times, when decoded from keyframes
   std::vector<std::string> jpegs;
+  std::string sheet;
 };
 
 // Pages that a call decoded ahead of the one it was asked for, kept until they are asked for
@@ -138,7 +141,7 @@ class FilmstripPageStore {
                         [&](const auto& entry) { return entry.first == key; });
   }
   static std::size_t page_bytes(const FilmstripPage& page) {
-    std::size_t bytes = 0;
+    std::size_t bytes = page.sheet.size();
     for (const auto& jpeg : page.jpegs) bytes += jpeg.size();
     return bytes;
   }
@@ -173,25 +176,17 @@ struct PageJob {
   fs::path folder;
 };
 
-// The ffmpeg runs of one call and what they gave, by job.
+// The pages of one call by job, each read and tiled, or the failure that stopped it.
 struct DecodedPages {
   std::vector<PageJob> jobs;
   std::vector<Result<FilmstripPage>> pages;
 };
 
-// The asked page, held from an earlier call that decoded it ahead, written out as its frames.
-std::optional<Result<FilmstripPage>> held_page(const FilmstripPlan& plan) {
+// The asked page, held from an earlier call that decoded it ahead.
+std::optional<FilmstripPage> held_page(const FilmstripPlan& plan) {
   const auto key = filmstrip_page_key(plan, plan.start_index, plan.count);
   if (!key) return std::nullopt;
-  auto page = filmstrip_page_store().take(*key);
-  if (!page) return std::nullopt;
-  for (std::size_t i = 0; i < page->jpegs.size(); ++i) {
-    if (auto problem = write_picture_over(plan.folder / ("frame-" + three_digits(i + 1) + ".jpg"),
-                                          page->jpegs[i])) {
-      return Result<FilmstripPage>(Failure{*problem});
-    }
-  }
-  return Result<FilmstripPage>(std::move(*page));
+  return filmstrip_page_store().take(*key);
 }
 
 // The most frames one exact run decodes, unless a page would need more than kMaxWorkers runs: a
@@ -206,9 +201,9 @@ std::uint64_t run_parts(const FilmstripPlan& plan, std::uint64_t count) {
   return std::clamp<std::uint64_t>(count / kRunFrames + (count % kRunFrames != 0), 1, kMaxWorkers);
 }
 
-// The asked page and up to five following pages, as long as their runs all go at once; a
-// following page that is still held from an earlier call is not decoded again.
-std::vector<PageJob> page_spans(const FilmstripPlan& plan) {
+// The asked page and the pages after it (the rest of the clip, as far as `run_slots` runs go at
+// once); a following page that is still held from an earlier call is not decoded again.
+std::vector<PageJob> page_spans(const FilmstripPlan& plan, std::size_t run_slots) {
   std::vector<PageJob> spans{{plan.start_index, plan.count, plan.folder}};
   const auto key = filmstrip_page_key(plan, plan.start_index, plan.count);
   std::uint64_t next = plan.start_index + plan.count;
@@ -221,15 +216,15 @@ std::vector<PageJob> page_spans(const FilmstripPlan& plan) {
     const auto page_key = filmstrip_page_key(plan, next, count);
     if (!page_key || filmstrip_page_store().holds(*page_key)) continue;
     runs += run_parts(plan, count);
-    if (runs > kMaxWorkers) break;
+    if (runs > run_slots) break;
     spans.push_back({next, count, {}});
   }
   return spans;
 }
 
 // The page spans, the following ones each in a folder of its own.
-std::vector<PageJob> page_jobs(const FilmstripPlan& plan) {
-  std::vector<PageJob> jobs = page_spans(plan);
+std::vector<PageJob> page_jobs(const FilmstripPlan& plan, std::size_t run_slots) {
+  std::vector<PageJob> jobs = page_spans(plan, run_slots);
   for (std::size_t k = 1; k < jobs.size(); ++k) {
     jobs[k].folder = plan.folder / ("ahead-" + std::to_string(k));
     std::error_code ec;
@@ -269,7 +264,27 @@ std::vector<PageRun> page_runs(const FilmstripPlan& plan, const std::vector<Page
   return runs;
 }
 
-// One run's frames, written into its page's folder as frame-<offset + 1>.jpg onward.
+// The pictures of the keyframe picks, one per pick in pick order (a repeated pick repeats its
+// picture), each file read once.
+Result<std::vector<std::string>> read_pick_pictures(const std::vector<fs::path>& files) {
+  std::vector<std::string> jpegs;
+  jpegs.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto same =
+        std::find(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(i), files[i]);
+    if (same != files.begin() + static_cast<std::ptrdiff_t>(i)) {
+      jpegs.push_back(jpegs[static_cast<std::size_t>(same - files.begin())]);
+      continue;
+    }
+    auto bytes = read_file_bytes(files[i], kMaxPictureBytes);
+    if (!bytes) return Failure{bytes.error()};
+    jpegs.push_back(std::move(bytes).value());
+  }
+  return jpegs;
+}
+
+// One run's frames: at keyframes, the page's pictures by pick; exact, written into its page's
+// folder as frame-<offset + 1>.jpg onward.
 Result<FilmstripPage> extract_page_run(const FilmstripPlan& plan, const PageJob& job,
                                        const PageRun& run, unsigned threads, std::stop_token stop) {
   const std::string filter = box_filter(plan.turn, plan.width, plan.height);
@@ -284,14 +299,11 @@ Result<FilmstripPage> extract_page_run(const FilmstripPlan& plan, const PageJob&
     const std::vector<double> picks = nearest_keyframes(*plan.keyframes, targets);
     const auto files = extract_keyframe_picks(plan.source_path, picks, filter, job.folder);
     if (files) {
-      for (std::size_t i = 0; i < files.value().size(); ++i) {
-        if (auto problem = copy_file_over(files.value()[i],
-                                          job.folder / ("frame-" + three_digits(i + 1) + ".jpg"))) {
-          return Failure{*problem};
-        }
-      }
+      auto jpegs = read_pick_pictures(files.value());
+      if (!jpegs) return Failure{jpegs.error()};
       page.decode = "keyframes";
       page.picks = picks;
+      page.jpegs = std::move(jpegs).value();
       return page;
     }
   }
@@ -303,58 +315,159 @@ Result<FilmstripPage> extract_page_run(const FilmstripPlan& plan, const PageJob&
   return page;
 }
 
+TileGrid page_grid(const FilmstripPlan& plan, std::size_t frames) {
+  const auto columns = static_cast<unsigned>(std::min<std::size_t>(frames, 4));
+  return TileGrid{columns, static_cast<unsigned>((frames + columns - 1) / columns), plan.width,
+                  plan.height};
+}
+
+// A page whose runs are done: its exact frames read from its folder (at keyframes, its run read
+// them already), then tiled. The failures of the Part's listing and tiling, in its order.
+Result<FilmstripPage> finish_page(const FilmstripPlan& plan, const PageJob& job,
+                                  FilmstripPage page) {
+  std::vector<fs::path> files;
+  if (page.decode != "keyframes") {
+    auto listed = sorted_dir_files(job.folder, "frame-");
+    if (!listed) return Failure{listed.error()};
+    files = std::move(listed).value();
+  }
+  if (files.empty() && page.jpegs.empty()) {
+    return Failure{"Could not extract frames from this video"};
+  }
+  if (!is_valid_utf8((job.folder / "frame-%03d.jpg").string())) {
+    return Failure{"Temporary path is not Unicode"};
+  }
+  for (const fs::path& file : files) {
+    auto bytes = read_file_bytes(file, kMaxPictureBytes);
+    if (!bytes) return Failure{bytes.error()};
+    page.jpegs.push_back(std::move(bytes).value());
+  }
+  std::vector<TileCell> cells;
+  for (std::size_t i = 0; i < page.jpegs.size(); ++i) {
+    cells.push_back({&page.jpegs[i], "frame-" + three_digits(i + 1) + ".jpg"});
+  }
+  auto sheet = tile_jpeg_bytes(cells, page_grid(plan, page.jpegs.size()));
+  if (!sheet) return Failure{sheet.error()};
+  page.sheet = std::move(sheet).value();
+  return page;
+}
+
+// A job of a call's pool: the keyframe listing (when the call lists the keyframes beside its
+// runs), one run, or one page's reading and tiling once its runs are done.
+struct PoolJob {
+  enum class Kind { listing, run, finish } kind = Kind::run;
+  std::size_t index = 0;  // the run's, or the page's
+};
+
+// The runs of a call's pages as they end: each run's outcome, and how many runs each page still
+// waits for.
+class RunBoard {
+ public:
+  RunBoard(const std::vector<PageRun>& runs, std::size_t pages)
+      : outcomes_(runs.size()), left_(pages, 0) {
+    for (const PageRun& run : runs) ++left_[run.job];
+  }
+
+  void done(const PageRun& run, std::size_t r, Result<FilmstripPage> outcome) {
+    {
+      const std::lock_guard lock(mutex_);
+      outcomes_[r].emplace(std::move(outcome));
+      --left_[run.job];
+    }
+    changed_.notify_all();
+  }
+
+  // Page k's outcome once all its runs are done: its first run's, unless a later one failed; a
+  // run ends short only where the clip ends, and the runs after it then find no frame, so a
+  // page's frames stay numbered from its first on.
+  Result<FilmstripPage> page(const std::vector<PageRun>& runs, std::size_t k) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return left_[k] == 0; });
+    std::optional<Result<FilmstripPage>> page;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (runs[r].job != k) continue;
+      if (!page) {
+        page = std::move(*outcomes_[r]);
+      } else if (*page && !*outcomes_[r]) {
+        page = std::move(*outcomes_[r]);
+      }
+    }
+    return std::move(*page);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::optional<Result<FilmstripPage>>> outcomes_;
+  std::vector<std::size_t> left_;
+};
+
 // Every page gets the frames its own runs give when it is asked for alone (so its pictures are
-// the same), and all the runs of the call go at once with the cores shared out between them. A
-// page's first failed run is its failure. A run ends short only where the clip ends, and the runs
-// after it then find no frame, so a page's frames stay numbered from its first on.
+// the same), and all the runs of the call go at once with the cores shared out between them,
+// beside the keyframe listing `listing` when there is one (on the same pool, first). A page is
+// read and tiled on the pool as soon as its own runs are done, while the other pages' runs go
+// on; jobs are taken in order, so a thread that waits for a page's runs waits only for runs that
+// other threads have already started. A page's first failed run is its failure.
 DecodedPages decode_pages(const FilmstripPlan& plan, std::vector<PageJob> jobs,
-                          std::stop_token stop) {
+                          const std::function<void()>& listing, std::stop_token stop) {
   const std::vector<PageRun> runs = page_runs(plan, jobs);
-  const unsigned threads = decoder_threads_for(std::min(runs.size(), kMaxWorkers));
-  auto outcomes = run_worker_pool<FilmstripPage>(runs, [&](std::size_t, const PageRun& run) {
-    return extract_page_run(plan, jobs[run.job], run, threads, stop);
+  std::vector<PoolJob> pool;
+  if (listing) pool.push_back({PoolJob::Kind::listing, 0});
+  for (std::size_t r = 0; r < runs.size(); ++r) pool.push_back({PoolJob::Kind::run, r});
+  for (std::size_t k = 0; k < jobs.size(); ++k) pool.push_back({PoolJob::Kind::finish, k});
+  const std::size_t run_slots = listing ? kMaxWorkers - 1 : kMaxWorkers;
+  const unsigned threads = decoder_threads_for(std::min(runs.size(), run_slots));
+  RunBoard board(runs, jobs.size());
+  auto outcomes = run_worker_pool<FilmstripPage>(pool, [&](std::size_t, const PoolJob& job) {
+    switch (job.kind) {
+      case PoolJob::Kind::listing:
+        listing();
+        return Result<FilmstripPage>(FilmstripPage{});
+      case PoolJob::Kind::run: {
+        const PageRun& run = runs[job.index];
+        Result<FilmstripPage> outcome = Failure{std::string()};
+        try {
+          outcome = extract_page_run(plan, jobs[run.job], run, threads, stop);
+        } catch (const std::exception& e) {
+          outcome = Failure{std::string("Frame work failed: ") + e.what()};
+        }
+        board.done(run, job.index, std::move(outcome));
+        return Result<FilmstripPage>(FilmstripPage{});
+      }
+      case PoolJob::Kind::finish:
+        break;
+    }
+    auto page = board.page(runs, job.index);
+    if (!page) return page;
+    return finish_page(plan, jobs[job.index], std::move(page).value());
   });
   std::vector<Result<FilmstripPage>> pages;
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    if (runs[r].offset == 0) {
-      pages.push_back(std::move(outcomes[r]));
-    } else if (pages.back() && !outcomes[r]) {
-      pages.back() = std::move(outcomes[r]);
-    }
+  for (std::size_t j = pool.size() - jobs.size(); j < pool.size(); ++j) {
+    pages.push_back(std::move(outcomes[j]));
   }
   return {std::move(jobs), std::move(pages)};
 }
 
-// The following pages of a call, kept for the calls that will ask for them.
-void keep_pages_ahead(const FilmstripPlan& plan, DecodedPages& decoded) {
+// The following pages of a call that came out whole, kept for the calls that will ask for them.
+// Answers the asked page.
+Result<FilmstripPage> keep_pages_ahead(const FilmstripPlan& plan, DecodedPages decoded) {
   for (std::size_t k = 1; k < decoded.jobs.size(); ++k) {
     const auto page_key = filmstrip_page_key(plan, decoded.jobs[k].start, decoded.jobs[k].count);
-    const auto files = sorted_dir_files(decoded.jobs[k].folder, "frame-");
-    if (!decoded.pages[k] || !page_key || !files || files.value().empty()) continue;
-    FilmstripPage page = std::move(decoded.pages[k]).value();
-    bool complete = true;
-    for (const auto& file : files.value()) {
-      auto bytes = read_file_bytes(file, kMaxPictureBytes);
-      if (!bytes) {
-        complete = false;
-        break;
-      }
-      page.jpegs.push_back(std::move(bytes).value());
-    }
-    if (complete) filmstrip_page_store().put(*page_key, std::move(page));
+    if (!decoded.pages[k] || !page_key) continue;
+    filmstrip_page_store().put(*page_key, std::move(decoded.pages[k]).value());
   }
+  return std::move(decoded.pages.front());
 }
 
-// The asked page, decoded with the following pages side by side unless an earlier call decoded
-// it ahead, or taken from the runs that `started` already made for this plan.
+// The asked page, held from an earlier call that decoded it ahead, or decoded with the following
+// pages side by side, or taken from the runs that `started` already made for this plan.
 Result<FilmstripPage> filmstrip_page(const FilmstripPlan& plan,
                                      std::optional<DecodedPages> started) {
   if (!started) {
     if (auto page = held_page(plan)) return std::move(*page);
-    started = decode_pages(plan, page_jobs(plan), {});
+    started = decode_pages(plan, page_jobs(plan, kMaxWorkers), {}, {});
   }
-  keep_pages_ahead(plan, *started);
-  return std::move(started->pages.front());
+  return keep_pages_ahead(plan, std::move(*started));
 }
 
 // The keyframe verdict: the keyframes as listed (none when they cannot be), and exact decoding
@@ -368,14 +481,16 @@ void settle_keyframes(FilmstripPlan& plan, const Result<KeyframeTimes>& keyframe
 
 // Settles the keyframes of the plan. A clip met for the first time has its keyframes listed by an
 // ffprobe run that takes about as long as a program start and a read of the file, all before the
-// first decode could start; when the cores allow the listing and the runs at once, the exact
-// page runs (which need no keyframe) start beside it and are stopped if the keyframes turn out
-// close enough to be used. Answers those runs when the frames are exact.
+// first decode could start; when the cores allow the listing and the runs at once, the listing
+// goes first on the pool of the exact page runs (which need no keyframe), and the runs are
+// stopped if the keyframes turn out close enough to be used. Answers those runs when the frames
+// are exact.
 std::optional<DecodedPages> settle_keyframes_decoding_beside(FilmstripPlan& plan) {
   FilmstripPlan exact = plan;
   exact.exact = true;
+  const std::size_t run_slots = kMaxWorkers - 1;
   std::uint64_t runs = 0;
-  for (const PageJob& span : page_spans(exact)) runs += run_parts(exact, span.count);
+  for (const PageJob& span : page_spans(exact, run_slots)) runs += run_parts(exact, span.count);
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const auto key = filmstrip_page_key(exact, exact.start_index, exact.count);
   if (keyframes_known(plan.source_path) || !key || filmstrip_page_store().holds(*key) ||
@@ -383,52 +498,45 @@ std::optional<DecodedPages> settle_keyframes_decoding_beside(FilmstripPlan& plan
     settle_keyframes(plan, keyframe_times_cached(plan.source_path));
     return std::nullopt;
   }
-  std::vector<PageJob> jobs = page_jobs(exact);
+  std::vector<PageJob> jobs = page_jobs(exact, run_slots);
   std::stop_source keyframes_usable;
-  std::optional<DecodedPages> decoded;
-  {
-    const std::jthread lister([&] {
-      Result<KeyframeTimes> listed = Failure{std::string()};
-      try {
-        listed = keyframe_times_cached(plan.source_path);
-      } catch (const std::exception&) {
-        // A listing that could not be made leaves the clip without keyframes, as a failed one.
-      }
-      settle_keyframes(plan, listed);
-      if (!plan.exact) keyframes_usable.request_stop();
-    });
-    decoded = decode_pages(exact, std::move(jobs), keyframes_usable.get_token());
-  }
+  const std::function<void()> listing = [&] {
+    Result<KeyframeTimes> listed = Failure{std::string()};
+    try {
+      listed = keyframe_times_cached(plan.source_path);
+    } catch (const std::exception&) {
+      // A listing that could not be made leaves the clip without keyframes, as a failed one.
+    }
+    settle_keyframes(plan, listed);
+    if (!plan.exact) keyframes_usable.request_stop();
+  };
+  DecodedPages decoded =
+      decode_pages(exact, std::move(jobs), listing, keyframes_usable.get_token());
   if (plan.exact) return decoded;
   // The stopped runs leave partial pages behind.
   std::error_code ignored;
   if (const auto written = sorted_dir_files(plan.folder, "frame-")) {
     for (const auto& file : written.value()) fs::remove(file, ignored);
   }
-  for (std::size_t k = 1; k < decoded->jobs.size(); ++k) {
-    fs::remove_all(decoded->jobs[k].folder, ignored);
+  for (std::size_t k = 1; k < decoded.jobs.size(); ++k) {
+    fs::remove_all(decoded.jobs[k].folder, ignored);
   }
   return std::nullopt;
 }
 
 Result<Json> clip_filmstrip_sheet(const FilmstripPlan& plan, std::optional<DecodedPages> started) {
-  const fs::path pattern = plan.folder / "frame-%03d.jpg";
   const double s = plan.interval;
   const double last_second = plan.duration - 0.001;
-  auto page = filmstrip_page(plan, std::move(started));
+  const auto page = filmstrip_page(plan, std::move(started));
   if (!page) return Failure{page.error()};
   const std::vector<double>& picks = page.value().picks;
-  const std::string& decode = page.value().decode;
-  const auto listed = sorted_dir_files(plan.folder, "frame-");
-  if (!listed) return Failure{listed.error()};
-  const std::vector<fs::path>& frames = listed.value();
-  if (frames.empty()) return Failure{"Could not extract frames from this video"};
-  const std::uint64_t n = frames.size();
+  const std::vector<std::string>& jpegs = page.value().jpegs;
+  const std::uint64_t n = jpegs.size();
 
   std::vector<std::uint64_t> sizes;
   double sum = 0;
-  for (const auto& frame : frames) {
-    sizes.push_back(file_size_or_zero(frame));
+  for (const auto& jpeg : jpegs) {
+    sizes.push_back(jpeg.size());
     sum += static_cast<double>(sizes.back());
   }
   const double mean = sum / static_cast<double>(n);
@@ -440,12 +548,7 @@ Result<Json> clip_filmstrip_sheet(const FilmstripPlan& plan, std::optional<Decod
   const std::string_view hint = plan.duration > 10 ? kLongNote
                                 : spread > 0.15    ? kVaryNote
                                                    : kSimilarNote;
-
-  const auto columns = static_cast<unsigned>(std::min<std::uint64_t>(n, 4));
-  const auto rows = static_cast<unsigned>((n + columns - 1) / columns);
-  if (!is_valid_utf8(pattern.string())) return Failure{"Temporary path is not Unicode"};
-  const auto sheet = tile_jpegs(frames, TileGrid{columns, rows, plan.width, plan.height});
-  if (!sheet) return Failure{sheet.error()};
+  const unsigned columns = page_grid(plan, n).columns;
 
   Json entries = Json::array();
   std::vector<LiveFrame> live_frames;
@@ -456,7 +559,7 @@ Result<Json> clip_filmstrip_sheet(const FilmstripPlan& plan, std::optional<Decod
     const double approx = round_to(second, 3);
     const Json approx_json = std::isfinite(approx) ? Json(approx) : Json(nullptr);
     entries.push_back({{"approxSecond", approx_json}, {"bytes", sizes[i]}, {"index", index}});
-    live_frames.push_back({index, std::isfinite(approx) ? approx : 0.0, frames[i]});
+    live_frames.push_back({index, std::isfinite(approx) ? approx : 0.0, jpegs[i]});
   }
   const bool full_page = n == plan.count && plan.start_index + n < plan.frame_count;
   const Json next = full_page ? Json(plan.start_index + n) : Json(nullptr);
@@ -468,7 +571,7 @@ Result<Json> clip_filmstrip_sheet(const FilmstripPlan& plan, std::optional<Decod
   }
 
   Json summary{{"columns", columns},
-               {"decode", decode},
+               {"decode", page.value().decode},
                {"durationSec", plan.duration},
                {"file", plan.file},
                {"frameSizeSpread", round_to(spread, 3)},
@@ -488,7 +591,7 @@ Result<Json> clip_filmstrip_sheet(const FilmstripPlan& plan, std::optional<Decod
   } else {
     summary["turnNote"] = kAsFilmedNote;
   }
-  return sheet_result(write_json(summary), sheet.value());
+  return sheet_result(write_json(summary), page.value().sheet);
 }
 
 // --- compare_clips ---------------------------------------------------------------------------
