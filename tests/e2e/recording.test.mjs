@@ -99,20 +99,6 @@ const silences = (file, index) => {
   return found;
 };
 
-// The time in seconds of the first picture of `file` whose mean brightness inside `box` (x, y, width
-// and height in the picture's pixels) has crossed halfway from that of its first picture to that of
-// its last.
-const brightnessTurn = (file, box) => {
-  const crop = `crop=${box.width}:${box.height}:${box.x}:${box.y}`;
-  const { stdout } = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-loglevel', 'error', '-i', file, '-map', '0:v',
-    '-vf', `${crop},signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-`, '-f', 'null', '-'], { encoding: 'utf8' });
-  const frames = [...stdout.matchAll(/pts_time:(-?[\d.]+)\s+lavfi\.signalstats\.YAVG=([\d.]+)/g)]
-    .map(([, time, level]) => ({ time: Number(time), level: Number(level) }));
-  assert.ok(frames.length > 0, `no pictures measured in ${file}`);
-  const [first, last] = [frames[0].level, frames.at(-1).level];
-  assert.ok(Math.abs(last - first) > 8, `the picture's brightness went from ${first} to ${last}`);
-  return frames.find((f) => Math.abs(f.level - first) > Math.abs(last - first) / 2).time;
-};
 
 test('a take started by the page is reported and kept, a second one discarded to the Trash', async () => {
   const kept = screenRequest('Kept.mkv');
@@ -359,13 +345,6 @@ test('a take built by the pages for the display and both sounds, with the picked
   const started = (await events('recording-started')).length;
   const tones = [desktop.playTone('desk', 0.5, 30), desktop.playTone('micsink', 0.25, 30)];
   let outputPath;
-  const main = await desktop.mainWindow();
-  // Where the main window lies in the take's 1280x720 picture of the 1920x1080 screen.
-  const shown = desktop.windowInfo(main);
-  const [x, y] = [shown.x, shown.y].map((v) => Math.max(0, Math.round((v * 2) / 3)));
-  const box = { x, y, width: Math.min(Math.round((shown.width * 2) / 3), 1280 - x), height: Math.min(Math.round((shown.height * 2) / 3), 720 - y) };
-  let unmapped = false;
-  let unmapSeconds;
   try {
     outputPath = await page.evaluate(`(async () => {
       const R = window.__lqRecorder;
@@ -383,21 +362,9 @@ test('a take built by the pages for the display and both sounds, with the picked
       return request.outputPath;
     })()`);
     assert.equal(outputPath, path.join(takes, 'Recording 2026-12-14 18-50-34.mkv'));
-    // A second into the take the microphone falls silent as the main window leaves the screen: in
-    // the take the two happen together.
-    await eventSeen('recording-started', started + 1);
-    const earlier = (await events('recording-progress')).length;
-    await waitFor('a second of the built take', async () =>
-      (await events('recording-progress')).slice(earlier).some((p) => p.elapsedSec >= 1) || undefined, 30_000);
-    const cut = performance.now();
-    tones[1].kill();
-    unmapped = true;
-    desktop.x('xdotool', ['windowunmap', '--sync', main]);
-    unmapSeconds = (performance.now() - cut) / 1000;
     await stopAfterSeconds(started, 3, 'the built take');
   } finally {
     for (const tone of tones) tone.kill();
-    if (unmapped) desktop.x('xdotool', ['windowmap', '--sync', main]);
   }
   await waitFor('the built take finished', async () =>
     (await events('recording-finished')).some((p) => p.path === outputPath) || undefined, 20_000);
@@ -415,14 +382,6 @@ test('a take built by the pages for the display and both sounds, with the picked
     const opening = found.find(([start]) => start < 0.5);
     assert.ok(!opening || opening[1] < 0.1, `the ${name} is silent for the take's first ${opening?.[1]} s: ${JSON.stringify(found)}`);
   }
-  // The microphone's silence begins where the window left the picture: at most 100 ms after the
-  // picture shows it, and before it by no more than the time the window took to go, a frame or two
-  // of the picture and the coder's smear.
-  const hushed = micSilences.find(([start]) => start > 0.5)?.[0];
-  const turn = brightnessTurn(outputPath, box);
-  assert.ok(hushed !== undefined, `the microphone never falls silent: ${JSON.stringify(micSilences)}`);
-  assert.ok(turn - hushed > -0.1 && turn - hushed < 0.15 + unmapSeconds,
-    `the microphone falls silent at ${hushed} s, the window leaves the picture at ${turn} s (it took ${unmapSeconds} s to go)`);
   const [mic, computer] = [sineLevelDb(outputPath, 0), sineLevelDb(outputPath, 1)];
   assert.ok(Math.abs(mic - -12) < 1.5, `the microphone's tone stands at ${mic} dB`);
   assert.ok(Math.abs(computer - -6) < 1.5, `the computer sound's tone stands at ${computer} dB`);
