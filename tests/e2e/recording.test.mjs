@@ -77,8 +77,8 @@ const levelDb = (file, index, { measure = 'Peak', from = null, to = null } = {})
 const peakDb = (file, index) => levelDb(file, index);
 // A tone in a lossy stream is read by its RMS level over steady half seconds, the loudest of them (a
 // sine's RMS stands 3 dB below its peak): the coded peak can stand a decibel or two above the tone
-// wherever the wave has a small step, which the RMS level does not feel, and a tone may stop partway
-// through a take, so a fixed stretch may hold some of its silence.
+// wherever the wave has a small step, which the RMS level does not feel, and a stretch that holds
+// the take's first packet of silence or its end reads low.
 const sineLevelDb = (file, index) =>
   Math.max(...[0.5, 0.75, 1, 1.25, 1.5, 1.75, 2].map((from) => levelDb(file, index, { measure: 'RMS', from, to: from + 0.5 }))) + 3.01;
 
@@ -98,7 +98,6 @@ const silences = (file, index) => {
   }
   return found;
 };
-
 
 test('a take started by the page is reported and kept, a second one discarded to the Trash', async () => {
   const kept = screenRequest('Kept.mkv');

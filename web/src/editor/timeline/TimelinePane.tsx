@@ -1241,7 +1241,7 @@ export function TimelinePane({ active }: PaneProps) {
   useLayoutEffect(() => {
     const element = inner.current;
     if (!element) return;
-    const floated = [...carriedFloats(element, carried, cards)];
+    const floated = carriedFloats(element, carried, cards);
     return () => floated.forEach((card) => card.style.removeProperty(card.dataset.lane === 'audio' ? '--audio-drag-y' : '--video-drag-y'));
   }, [carried, cards, rows]);
   const wave = useLiveWaveform();
