@@ -239,6 +239,8 @@ before(async () => {
       output: {},
     },
   });
+  // Two hundred tenth-of-a-second clips: fitted, each card is a few pixels wide.
+  writeTalk('lean', 'Lean talk', Array.from({ length: 200 }, (_, i) => ({ id: `c${i}`, in: (i % 20) * 0.1, out: (i % 20) * 0.1 + 0.1 })));
   // Three words far apart in one clip: cutting the middle one takes a stretch out of the clip's middle.
   const spread = [['one', 0.1], ['two', 0.9], ['three', 1.7]].map(([text, at], i) => ({ id: `w${i}`, text, sourceId: 's1', sourceStart: at, sourceEnd: at + 0.2, originClipId: 'c1' }));
   cutMotionProject = writeTalk('cutmotion', 'Cut motion talk', [{ id: 'c1', transcript: null, mask: null, trimmedGaps: [] }], { updatedAt: 1_400_000_000_000, words: spread });
@@ -2036,4 +2038,57 @@ test('words cut from the middle of a clip dissolve as a piece inside the card wh
   assert.equal(restore.row, '0');
   await waitFor('one whole clip', async () => (await shape()) === 'c1@0');
   await noGhost();
+});
+
+test('a far-out zoom paints the narrow cards on their row, a press there selects the card under the pointer, and zooming in shows cards again', async () => {
+  await openProject('Lean talk');
+  const lean = () =>
+    page.evaluate(`(() => {
+      const canvas = document.querySelector('canvas.timelineLeanCards[data-lane="video"]');
+      const inner = document.querySelector('.timelineInner');
+      const row = document.querySelector('.filmstripLane[data-video-track="0"]')?.getBoundingClientRect();
+      let inked = 0;
+      if (canvas && canvas.width > 1) {
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        for (let i = 3; i < data.length; i += 4) if (data[i] > 0) inked += 1;
+      }
+      return {
+        canvas: canvas !== null,
+        inked,
+        elements: document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]').length,
+        pxPerSec: inner ? parseFloat(inner.style.width) / Number(inner.style.getPropertyValue('--lane-duration')) : 0,
+        row: row ? { left: row.left, top: row.top, height: row.height } : null,
+      };
+    })()`);
+  const fitted = await waitFor('the lean cards painted on the storyline row', async () => {
+    const now = await lean();
+    return now.canvas && now.inked > 0 && now.elements === 0 && now.row ? now : undefined;
+  }, 30_000);
+  assert.ok(0.1 * fitted.pxPerSec < 12, `cards ${0.1 * fitted.pxPerSec} px wide`);
+
+  // The fourth card's middle, pressed, selects that card, which is then drawn as an element there.
+  const x = fitted.row.left + 3.5 * 0.1 * fitted.pxPerSec;
+  const y = fitted.row.top + fitted.row.height / 2;
+  await mouse('mouseMoved', x, y, 0);
+  await mouse('mousePressed', x, y, 1);
+  await mouse('mouseReleased', x, y, 0);
+  const chosen = await waitFor('the pressed card selected as an element', () =>
+    page.evaluate(`(() => {
+      const card = document.querySelector('.timelineClipCard[data-lane="video"][data-clip-id="c3"][aria-pressed="true"]');
+      if (!card) return undefined;
+      const box = card.getBoundingClientRect();
+      return { left: box.left, right: box.right, count: document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]').length };
+    })()`));
+  assert.equal(chosen.count, 1);
+  assert.ok(chosen.left <= x + 1 && chosen.right >= x - 1, `card at ${chosen.left}-${chosen.right}, pressed at ${x}`);
+
+  for (let i = 0; i < 12 && 0.1 * (await lean()).pxPerSec < 12; i += 1) {
+    const before = (await lean()).pxPerSec;
+    await press(page, 'Zoom in', '.timelineToolbar button', 'Zoom in');
+    await waitFor('the zoom step', async () => (await lean()).pxPerSec > before);
+  }
+  await waitFor('cards drawn as elements once wide enough', async () => {
+    const now = await lean();
+    return !now.canvas && now.elements > 1;
+  });
 });

@@ -302,13 +302,32 @@ function MutedBadge() {
   );
 }
 
+/** A card's hover title and its accessible name. */
+export function cardTexts(
+  t: TFunction<'editor'>,
+  c: { index: number; groupId?: string; startSec: number; lengthSec: number; lane: Lane; missingName: string | null; overlap: boolean },
+): { title: string; name: string } {
+  const label = t('timeline.card.label', { number: c.index + 1, start: formatClock(c.startSec), end: formatClock(c.startSec + c.lengthSec) });
+  const grouped = c.groupId ? t('timeline.card.grouped') : '';
+  const plain = t('timeline.card.title', { missing: c.missingName !== null ? t('timeline.card.missingTitle') : '', label, grouped });
+  return {
+    title: c.overlap ? t('timeline.card.overlapTitle', { title: plain }) : plain,
+    name: t('timeline.card.name', {
+      missing: c.missingName !== null ? t('timeline.card.missingName', { name: c.missingName ? `: ${c.missingName}` : '' }) : '',
+      label,
+      lane: t(c.lane === 'video' ? 'timeline.card.videoLane' : 'timeline.card.audioLane'),
+      grouped,
+    }),
+  };
+}
+
 /** Narrower cards show no trim handles, unless one of them is being dragged. */
 const TRIM_HANDLES_MIN_PX = 24;
 /**
  * Narrower cards draw only their frame: no picture, waveform or name fits in them, and a far-out
  * zoom of a long timeline lays out and paints hundreds of them at once.
  */
-const LEAN_CARD_MAX_PX = 12;
+export const LEAN_CARD_MAX_PX = 12;
 
 type CardSize = 'lean' | 'plain' | 'wide';
 const cardSize = (widthPx: number): CardSize => (widthPx < LEAN_CARD_MAX_PX ? 'lean' : widthPx >= TRIM_HANDLES_MIN_PX ? 'wide' : 'plain');
@@ -360,20 +379,10 @@ function ClipCardView(props: CardProps) {
   const placeLength = place?.lengthSec ?? 0;
   const { groupId, index } = card;
   const { overlap } = props;
-  const { title, name } = useMemo(() => {
-    const label = t('timeline.card.label', { number: index + 1, start: formatClock(placeStart), end: formatClock(placeStart + placeLength) });
-    const grouped = groupId ? t('timeline.card.grouped') : '';
-    const plain = t('timeline.card.title', { missing: missingName !== null ? t('timeline.card.missingTitle') : '', label, grouped });
-    return {
-      title: overlap ? t('timeline.card.overlapTitle', { title: plain }) : plain,
-      name: t('timeline.card.name', {
-        missing: missingName !== null ? t('timeline.card.missingName', { name: missingName ? `: ${missingName}` : '' }) : '',
-        label,
-        lane: t(lane === 'video' ? 'timeline.card.videoLane' : 'timeline.card.audioLane'),
-        grouped,
-      }),
-    };
-  }, [t, index, placeStart, placeLength, groupId, missingName, overlap, lane]);
+  const { title, name } = useMemo(
+    () => cardTexts(t, { index, groupId, startSec: placeStart, lengthSec: placeLength, lane, missingName, overlap }),
+    [t, index, placeStart, placeLength, groupId, missingName, overlap, lane],
+  );
   if (!place) return null;
   const style = { '--card-start': place.startSec, '--card-length': place.lengthSec } as CSSProperties;
   // A speed bar over the card shows the speed already.

@@ -1594,3 +1594,58 @@ describe('drag marks in the rows', () => {
     }
   });
 });
+
+describe('lean cards at a far-out zoom', () => {
+  // 200 clips of 2 s fit 1000 px at 2.5 px/s: every card is 5 px wide.
+  const many = Array.from({ length: 200 }, (_, i) => clip(`c${i}`));
+  const leanCanvas = () => document.querySelector<HTMLCanvasElement>('canvas.timelineLeanCards[data-lane="video"]');
+  /** The rectangles filled on the lean canvas since the last look. */
+  let fills: number[][] = [];
+  beforeEach(() => {
+    fills = [];
+    const context = new Proxy({} as Record<string, unknown>, {
+      get: (target, name) => target[name as string] ?? ((...args: number[]) => void (name === 'fillRect' && fills.push(args))),
+      set: (target, name, value) => Reflect.set(target, name, value),
+    });
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(context as unknown as CanvasRenderingContext2D);
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('timelineLeanCards') ? 56 : 0;
+    });
+  });
+
+  it('paints them on one canvas, where a press selects the card under the pointer and that card is drawn as an element', async () => {
+    await mount(true, many);
+    const s = scale();
+    expect(2 * s).toBeLessThan(12);
+    expect(document.querySelectorAll('.timelineClipCard[data-lane="video"]')).toHaveLength(0);
+    expect(leanCanvas()).not.toBeNull();
+    // Each card's frame is filled where its element would stand, from its start for its length.
+    const frames = fills.filter((f) => f[3] === 56);
+    expect(frames).toHaveLength(200);
+    // Their sound rides inside them: each has its band along the bottom.
+    expect(fills.filter((f) => f[1] === 28 && f[3] === 28)).toHaveLength(200);
+    expect(frames[3]![0]).toBeCloseTo(6 * s, 0);
+    expect(frames[3]![2]).toBeCloseTo(2 * s, 0);
+
+    await pointer('pointerdown', 7 * s, middle, leanCanvas()!);
+    await pointer('pointerup', 7 * s, middle);
+    expect(selected).toEqual([{ clipId: 'c3', lane: null }]);
+    expect(card('c3')).not.toBeNull();
+    expect(document.querySelectorAll('.timelineClipCard[data-lane="video"]')).toHaveLength(1);
+
+    await actAsync(() => {
+      leanCanvas()!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 11 * s, clientY: middle }));
+    });
+    expect(selected).toEqual([{ clipId: 'c5', lane: null }]);
+    expect(menuItems().length).toBeGreaterThan(0);
+  });
+
+  it('draws them as elements again once a zoom makes them wide enough', async () => {
+    await mount(true, many);
+    const zoomIn = () => actAsync(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: '=', code: 'Equal', ctrlKey: true, bubbles: true, cancelable: true })));
+    for (let i = 0; i < 30 && 2 * scale() < 12; i += 1) await zoomIn();
+    expect(2 * scale()).toBeGreaterThanOrEqual(12);
+    expect(leanCanvas()).toBeNull();
+    expect(card('c0')).not.toBeNull();
+  });
+});

@@ -13,7 +13,8 @@ import type { PaneProps } from '../layout/viewSlots';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { TransitionsController } from '../workspace/useTransitionsController';
 import { SpeedBar } from './SpeedBar';
-import { ClipCard, type CardHandlers, type CardKeys, type CardMark, type CardTransitions } from './ClipCard';
+import { ClipCard, LEAN_CARD_MAX_PX, type CardHandlers, type CardKeys, type CardMark, type CardTransitions } from './ClipCard';
+import { LeanCards, type LeanCard } from './LeanCards';
 import { useKeyframeDrag } from './useKeyframeDrag';
 import { ClipMenu, type ClipMenuAt, type DeleteAsk } from './ClipMenu';
 import { GapRegion, storylineGaps, type StorylineGap } from './GapRegion';
@@ -900,6 +901,7 @@ export function TimelinePane({ active }: PaneProps) {
   // ---- drawing ----
   const mounted = (c: TimelineClipCard, lane: Lane) => {
     if (isSelected(selection, c.clipId, lane)) return true;
+    if (painted(c, lane)) return false;
     const from = lane === 'audio' ? c.start + c.audioOffset : c.start;
     const to = lane === 'audio' ? c.end + c.audioOffset : c.end;
     return to >= mountWindow.from && from <= mountWindow.to;
@@ -1095,6 +1097,26 @@ export function TimelinePane({ active }: PaneProps) {
         poolGhostName={pool.newIds.includes(c.clipId) ? name : undefined}
       />
     );
+  };
+
+  // A lean card with nothing of its own to show is painted with the rest of its row's.
+  const painted = (c: TimelineClipCard, lane: Lane) => {
+    const place = lane === 'audio' ? c.audioPlace : c.place;
+    if (!place || place.lengthSec * pxPerSec >= LEAN_CARD_MAX_PX || c.speedBar) return false;
+    const dragState = cardDragState(dragVisual, c.clipId, lane);
+    if (dragState.floating || dragState.trackDragging !== undefined || dragState.audioDragging) return false;
+    if (isSelected(selection, c.clipId, lane) || threatened(c, lane) || marksFor(c, lane) !== undefined) return false;
+    if (c.text === undefined && c.effect === undefined && missing.has(c.sourceId)) return false;
+    if ((c.groupId !== undefined && closedGroups.has(c.groupId)) || (lane === 'audio' && overlaps.has(c.clipId))) return false;
+    const blocks = lane === 'video' ? videoBlocks.get(c.clipId) : showsPicture(c) ? undefined : soundBlocks.get(c.clipId);
+    return blocks === undefined && !cardKeys.has(`${lane}:${c.clipId}`) && !pool.newIds.includes(c.clipId);
+  };
+  const leanOn = (cardsOnRow: readonly TimelineClipCard[], lane: Lane) => {
+    const lean = cardsOnRow.flatMap((c): LeanCard[] => {
+      const place = lane === 'audio' ? c.audioPlace : c.place;
+      return place && painted(c, lane) ? [{ card: c, place, combined: lane === 'video' && isCombined(c, sets.inCard) }] : [];
+    });
+    return lean.length > 0 && <LeanCards t={t} cards={lean} lane={lane} viewport={viewport} handlers={handlers} />;
   };
 
   // On the audio lane only a clip without a picture shows its strip, and only while linked.
@@ -1459,6 +1481,7 @@ export function TimelinePane({ active }: PaneProps) {
               data-speed-row={row.speed || undefined}
               data-empty-track={emptyTracks.has(`video:${row.track}`) || undefined}
             >
+              {leanOn(row.cards, 'video')}
               {row.track === 0 && gapRegions}
               {row.track === 0 &&
                 emptyShown &&
@@ -1499,6 +1522,7 @@ export function TimelinePane({ active }: PaneProps) {
                   data-empty-track={emptyTracks.has(`audio:${row.track}`) || undefined}
                   {...(row.slot && !row.open ? { 'aria-hidden': true } : rows.audio.length > 1 ? { role: 'group', 'aria-label': rowLabel('audio', row.track) } : {})}
                 >
+                  {leanOn(row.cards, 'audio')}
                   {row.cards.filter((c) => mounted(c, 'audio')).map((c) => cardFor(c, 'audio', row.edges))}
                   {row.cards.filter((c) => mounted(c, 'audio')).map((c) => speedBarFor(c, 'audio'))}
                   {slabsOn('audio', row.track)}
