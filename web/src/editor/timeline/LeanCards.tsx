@@ -109,9 +109,13 @@ function LeanCardsView(props: { t: TFunction<'editor'>; cards: readonly LeanCard
   useEffect(() => {
     const stopView = viewport.subscribe(repaint);
     const stopTheme = subscribeAppearance(repaint);
+    // A taller or shorter row (its height handle, the panel) stretches the canvas until painted again.
+    const rows = new ResizeObserver(repaint);
+    if (canvas.current) rows.observe(canvas.current);
     return () => {
       stopView();
       stopTheme();
+      rows.disconnect();
     };
   }, [viewport, repaint]);
 
