@@ -1640,6 +1640,19 @@ describe('lean cards at a far-out zoom', () => {
     expect(menuItems().length).toBeGreaterThan(0);
   });
 
+  it('drags a card taken from the canvas along the storyline', async () => {
+    await mount(true, many);
+    const s = scale();
+    await pointer('pointerdown', 7 * s, middle, leanCanvas()!);
+    for (const t of [9, 11, 13, 15.5]) {
+      await pointer('pointermove', t * s, middle);
+      await frames(20);
+    }
+    await pointer('pointerup', 15.5 * s, middle);
+    expect(commits).toHaveLength(1);
+    expect(commits[0]!.clips.slice(0, 8).map((c) => c.id)).toEqual(['c0', 'c1', 'c2', 'c4', 'c5', 'c6', 'c7', 'c3']);
+  });
+
   it('draws them as elements again once a zoom makes them wide enough', async () => {
     await mount(true, many);
     const zoomIn = () => actAsync(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: '=', code: 'Equal', ctrlKey: true, bubbles: true, cancelable: true })));
