@@ -322,7 +322,8 @@ TileGrid page_grid(const FilmstripPlan& plan, std::size_t frames) {
 }
 
 // A page whose runs are done: its exact frames read from its folder (at keyframes, its run read
-// them already), then tiled. The failures of the Part's listing and tiling, in its order.
+// them already), then tiled. Its failures come in the order that listing the folder and tiling
+// give them.
 Result<FilmstripPage> finish_page(const FilmstripPlan& plan, const PageJob& job,
                                   FilmstripPage page) {
   std::vector<fs::path> files;
