@@ -9,7 +9,7 @@ import { formatClock } from '../../ui/format';
 import type { FilmstripFrameStore } from './frameStore';
 import { detailBuckets, DETAIL_RATE, piecesFor, type WaveformDetailStore } from './waveformDetail';
 import { clipTileSlots, tileIndex, tileLevelFor, tileWidthPx } from './filmstripTiles';
-import type { CardPlace, Edge, Lane, TimelineClipCard } from './timelineModel';
+import { placeOn, type CardPlace, type Edge, type Lane, type TimelineClipCard } from './timelineModel';
 import type { TimelineViewportStore } from './viewportStore';
 import { keyLaneTime, type KeyPlace } from './useKeyframeDrag';
 import { KeyframeDiamond, type DiamondHandlers } from './KeyframeDiamond';
@@ -114,7 +114,7 @@ function WaveCanvas(props: {
   const { card, waveform, sourceDuration, strip, detail } = props;
   const canvas = useRef<HTMLCanvasElement>(null);
   const windowRef = useRef<CanvasWindow | null>(null);
-  const place = props.lane === 'audio' ? card.audioPlace : card.place;
+  const place = placeOn(card, props.lane);
   const { viewport } = props;
   // Repaints only when the painted window or the card's width changes, not on every scroll.
   const shape = useSyncExternalStore(viewport.subscribe, () => {
@@ -361,7 +361,7 @@ function firstLine(text: string): string {
 
 function ClipCardView(props: CardProps) {
   const { t, card, lane, combined, selected, missingName, handlers } = props;
-  const place = lane === 'audio' ? card.audioPlace : card.place;
+  const place = placeOn(card, lane);
   const element = useRef<HTMLButtonElement>(null);
   const key = `${lane}:${card.clipId}`;
   useEffect(() => {

@@ -119,6 +119,8 @@ function LeanCardsView(props: { t: TFunction<'editor'>; cards: readonly LeanCard
     };
   }, [viewport, repaint]);
 
+  // The card the pointer is over: its title is made when the pointer comes to it, not at each move.
+  const hovered = useRef<LeanCard | undefined>(undefined);
   const cardAt = (clientX: number) => {
     const element = canvas.current;
     if (!element) return undefined;
@@ -144,10 +146,11 @@ function LeanCardsView(props: { t: TFunction<'editor'>; cards: readonly LeanCard
       }}
       onPointerMove={(event) => {
         const hit = cardAt(event.clientX);
-        const title = hit
+        if (hit === hovered.current) return;
+        hovered.current = hit;
+        event.currentTarget.title = hit
           ? cardTexts(t, { index: hit.card.index, groupId: hit.card.groupId, startSec: hit.place.startSec, lengthSec: hit.place.lengthSec, lane, missingName: null, overlap: false }).title
           : '';
-        if (event.currentTarget.title !== title) event.currentTarget.title = title;
         event.currentTarget.style.cursor = hit ? 'pointer' : '';
       }}
     />

@@ -4,7 +4,7 @@
 import { memo, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CardHandlers } from './ClipCard';
-import type { Lane, TimelineClipCard } from './timelineModel';
+import { placeOn, type Lane, type TimelineClipCard } from './timelineModel';
 
 interface Props {
   card: TimelineClipCard;
@@ -14,7 +14,7 @@ interface Props {
 
 function SpeedBarView({ card, lane, handlers }: Props) {
   const { t } = useTranslation('editor');
-  const place = lane === 'audio' ? card.audioPlace : card.place;
+  const place = placeOn(card, lane);
   if (!place) return null;
   const speed = card.speed ?? 100;
   const title = t('timeline.speedBar.title', { speed });

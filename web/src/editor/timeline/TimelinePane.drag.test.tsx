@@ -1605,7 +1605,6 @@ describe('lean cards at a far-out zoom', () => {
     fills = [];
     const context = new Proxy({} as Record<string, unknown>, {
       get: (target, name) => target[name as string] ?? ((...args: number[]) => void (name === 'fillRect' && fills.push(args))),
-      set: (target, name, value) => Reflect.set(target, name, value),
     });
     vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(context as unknown as CanvasRenderingContext2D);
     vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {

@@ -68,6 +68,7 @@ import {
   isSelected,
   onAudioRow,
   overlappingAudio,
+  placeOn,
   soundOnlySources,
   timelineCards,
   timelineDurationOf,
@@ -901,7 +902,7 @@ export function TimelinePane({ active }: PaneProps) {
   // ---- drawing ----
   const mounted = (c: TimelineClipCard, lane: Lane) => {
     if (isSelected(selection, c.clipId, lane)) return true;
-    if (painted(c, lane)) return false;
+    if (paintedIds[lane].has(c.clipId)) return false;
     const from = lane === 'audio' ? c.start + c.audioOffset : c.start;
     const to = lane === 'audio' ? c.end + c.audioOffset : c.end;
     return to >= mountWindow.from && from <= mountWindow.to;
@@ -1073,7 +1074,7 @@ export function TimelinePane({ active }: PaneProps) {
         t={t}
         card={c}
         lane={lane}
-        combined={lane === 'video' && isCombined(c, sets.inCard)}
+        combined={combinedOn(c, lane)}
         selected={isSelected(selection, c.clipId, lane)}
         threatened={threatened(c, lane)}
         edge={edge.get(c.clipId) ?? 'solo'}
@@ -1099,9 +1100,11 @@ export function TimelinePane({ active }: PaneProps) {
     );
   };
 
+  /** A picture card whose sound rides inside it. */
+  const combinedOn = (c: TimelineClipCard, lane: Lane) => lane === 'video' && isCombined(c, sets.inCard);
   // A lean card with nothing of its own to show is painted with the rest of its row's.
-  const painted = (c: TimelineClipCard, lane: Lane) => {
-    const place = lane === 'audio' ? c.audioPlace : c.place;
+  const paints = (c: TimelineClipCard, lane: Lane) => {
+    const place = placeOn(c, lane);
     if (!place || place.lengthSec * pxPerSec >= LEAN_CARD_MAX_PX || c.speedBar) return false;
     const dragState = cardDragState(dragVisual, c.clipId, lane);
     if (dragState.floating || dragState.trackDragging !== undefined || dragState.audioDragging) return false;
@@ -1113,8 +1116,8 @@ export function TimelinePane({ active }: PaneProps) {
   };
   const leanOn = (cardsOnRow: readonly TimelineClipCard[], lane: Lane) => {
     const lean = cardsOnRow.flatMap((c): LeanCard[] => {
-      const place = lane === 'audio' ? c.audioPlace : c.place;
-      return place && painted(c, lane) ? [{ card: c, place, combined: lane === 'video' && isCombined(c, sets.inCard) }] : [];
+      const place = placeOn(c, lane);
+      return place && paintedIds[lane].has(c.clipId) ? [{ card: c, place, combined: combinedOn(c, lane) }] : [];
     });
     return lean.length > 0 && <LeanCards t={t} cards={lean} lane={lane} viewport={viewport} handlers={handlers} />;
   };
@@ -1412,6 +1415,11 @@ export function TimelinePane({ active }: PaneProps) {
   } as CSSProperties;
   const trimmedEdge = dragVisual?.kind === 'trim' ? dragVisual.edge : gapResize !== null ? 'out' : undefined;
   const scrollLeft = viewport.get().scrollLeft;
+  // The painted cards, worked out once a render: each row's canvas and both filters of its elements ask.
+  const paintedIds = { video: new Set<string>(), audio: new Set<string>() };
+  for (const [lane, laneRows] of [['video', rows.video], ['audio', rows.audio]] as const) {
+    for (const row of laneRows) for (const c of row.cards) if (paints(c, lane)) paintedIds[lane].add(c.clipId);
+  }
   const rowLabel = (lane: Lane, track: number) => {
     if (lane === 'video' && track === 0) return t('timeline.videoClips');
     const name = trackName(lane, track);

@@ -62,6 +62,9 @@ export interface TimelineClipCard extends TimelineClipRange {
   audioPlace: CardPlace | null;
 }
 
+/** Where a card stands on one of its lanes; null where it has no card on that lane. */
+export const placeOn = (card: TimelineClipCard, lane: Lane): CardPlace | null => (lane === 'audio' ? card.audioPlace : card.place);
+
 const textOf = (clip: ProjectClip): string | undefined => {
   if (!isTextClip(clip)) return undefined;
   const content = (clip.text as { content?: unknown }).content;
