@@ -12,6 +12,7 @@
 
 #include "commands/local_model_commands.h"
 #include "dispatch_test_support.h"
+#include "eventually.h"
 #include "https_test_server.h"
 #include "speech/verified_download.h"
 #include "temp_dir.h"
@@ -302,8 +303,10 @@ TEST_F(LocalModels, ABackgroundCancelEndsTheWorkersWholeProcessGroup) {
   EXPECT_EQ(job->wait(std::chrono::seconds(20)),
             std::optional<Answer>(error("Background removal stopped before it finished")));
   // Nothing of the group runs on: not the worker, not what it started (an orphan may linger as
-  // a zombie until the system reaps it).
-  EXPECT_TRUE(running_in_group(pid).empty());
+  // a zombie until the system reaps it). The orphan was killed, but the system tears it down in
+  // its own time: on a loaded machine it can still be on its way out when the answer comes.
+  EXPECT_TRUE(
+      lq::test::eventually([&] { return running_in_group(pid).empty(); }, std::chrono::seconds(5)));
   EXPECT_NE(std::find(members_seen_.begin(), members_seen_.end(), child), members_seen_.end());
   // The worker's command line.
   EXPECT_EQ(cutout::duration_text(10.0), "10");

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "camera/camera_image_codec.h"
+#include "eventually.h"
 #include "ffmpeg_child.h"
 #include "os/process.h"
 #include "outcome.h"
@@ -32,6 +33,7 @@ namespace lq::recording {
 namespace {
 
 namespace fs = std::filesystem;
+using lq::test::eventually;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -83,17 +85,6 @@ class EventLog {
   std::condition_variable changed_;
   std::vector<Event> events_;
 };
-
-// Waits, in short steps, until `done` holds; false after `limit`.
-template <typename Done>
-bool eventually(Done done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
 
 class RecorderTest : public ::testing::Test {
  protected:
