@@ -45,6 +45,9 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/** How the application `app` (from `launch`) ended, or undefined while it runs. */
+export const endedNow = (app) => Promise.race([app.exited, sleep(0).then(() => undefined)]);
+
 /** Polls `probe` until it returns a value other than undefined/false, or fails after `timeoutMs`. */
 /** Runs a core command from the page as the page would; resolves to {ok, value} or {ok, error}. */
 export const invokeIn = (page, command, args = {}) =>
@@ -529,6 +532,24 @@ export class Desktop {
       return ids.length > 0 ? ids : undefined;
     });
     return id;
+  }
+
+  /**
+   * Closes window `id` through the window manager (Alt+F4, as a user would) and waits until `done`
+   * holds. On a loaded machine a synthetic key now and then misses the window (seen in CI), so a
+   * close left unanswered for six seconds is asked again, up to four times; the application answers
+   * a repeated close like the first.
+   */
+  async closeWindow(id, what, done) {
+    for (let attempt = 1; ; attempt += 1) {
+      this.x('xdotool', ['windowactivate', '--sync', id, 'key', '--clearmodifiers', 'alt+F4']);
+      try {
+        return await waitFor(what, done, 6_000);
+      } catch (error) {
+        if (attempt === 4) throw error;
+        console.error(`# the close of window ${id} went unanswered (try ${attempt}); asking again`);
+      }
+    }
   }
 
   windowInfo(id) {

@@ -17,7 +17,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, centreOf, makeTestVideo, press as pressIn, projectFolders, sleep, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
+import { answerFileDialog, centreOf, endedNow, makeTestVideo, press as pressIn, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -174,8 +174,7 @@ test('a project opens into the editor, takes a video into its pool, and keeps th
   assert.equal(readProject().transcript.sources.length, 2);
 
   // Closed by its window and started again, the application opens the project as it was left.
-  desktop.x('xdotool', ['windowactivate', '--sync', main, 'key', '--clearmodifiers', 'alt+F4']);
-  assert.deepEqual(await Promise.race([app.exited, sleep(20_000).then(() => 'still running')]), { code: 0, signal: null });
+  assert.deepEqual(await desktop.closeWindow(main, 'the application to end', () => endedNow(app)), { code: 0, signal: null });
   app = await desktop.launch();
   page = await desktop.connect(app.port);
   await openFromHome();

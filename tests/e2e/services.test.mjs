@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:f
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { invokeIn, sleep, startDesktop, waitFor } from './desktop.mjs';
+import { endedNow, invokeIn, sleep, startDesktop, waitFor } from './desktop.mjs';
 
 let desktop;
 let app;
@@ -142,21 +142,8 @@ test('a close request goes to the main page, whose guard saves and then finishes
 
   // The window manager's close (Alt+F4): the core holds it and asks the page; the page's guard cannot
   // write the renamed project, so it says so and the window stays open with the project.
-  // On a loaded machine a synthetic Alt+F4 can miss the window now and then (seen once in CI), so an
-  // unanswered close is asked again; the guard answers a repeated close like the first.
-  const closeUntil = async (what, done) => {
-    for (let attempt = 0; ; attempt += 1) {
-      desktop.x('xdotool', ['windowactivate', '--sync', id, 'key', '--clearmodifiers', 'alt+F4']);
-      try {
-        return await waitFor(what, done, 6_000);
-      } catch (error) {
-        if (attempt === 3) throw error;
-      }
-    }
-  };
-  const exitedNow = () => Promise.race([app.exited, sleep(0).then(() => undefined)]);
-  await closeUntil('the save failure notice', async () => {
-    const ended = await exitedNow();
+  await desktop.closeWindow(id, 'the save failure notice', async () => {
+    const ended = await endedNow(app);
     if (ended) throw new Error(`the application ended instead: ${JSON.stringify(ended)}`);
     return (await notices()).some((n) => n.includes('Lumenquill could not save your project. It is still open.'));
   });
@@ -165,7 +152,7 @@ test('a close request goes to the main page, whose guard saves and then finishes
 
   // Once the project can be written the next close saves it first and then ends the application.
   rmSync(file, { recursive: true });
-  const ended = await closeUntil('the application to end', exitedNow);
+  const ended = await desktop.closeWindow(id, 'the application to end', () => endedNow(app));
   assert.deepEqual(ended, { code: 0, signal: null });
   assert.equal(JSON.parse(readFileSync(file, 'utf8')).name, 'Closing talk');
 });

@@ -146,8 +146,7 @@ test('with an update ready, closing the main window installs it in passive mode 
   page = await desktop.connect(app.port);
   await waitFor('the "Update ready" notice', () => page.evaluate(`Boolean(document.querySelector('.lq-update-ready'))`), 60_000);
   const id = await desktop.mainWindow();
-  desktop.x('xdotool', ['windowactivate', '--sync', id, 'key', '--clearmodifiers', 'alt+F4']);
-  const args = await waitFor('the installer to run', () => existsSync(arguments_file) && readFileSync(arguments_file, 'utf8'), 20_000);
+  const args = await desktop.closeWindow(id, 'the installer to run', () => existsSync(arguments_file) && readFileSync(arguments_file, 'utf8'));
   assert.equal(args, '/passive\n');
   await app.exited;
 });

@@ -11,6 +11,7 @@ import { after, before, test } from 'node:test';
 
 import {
   chooseMenuItem,
+  endedNow,
   makeCertificates,
   openMenu,
   serverRequests,
@@ -79,9 +80,7 @@ test('the menus and a new project are counted, and closing the window ends the s
   });
 
   const id = await desktop.mainWindow();
-  desktop.x('xdotool', ['windowactivate', '--sync', id, 'key', '--clearmodifiers', 'alt+F4']);
-  const ended = await Promise.race([app.exited, sleep(20_000).then(() => 'still running')]);
-  assert.deepEqual(ended, { code: 0, signal: null });
+  assert.deepEqual(await desktop.closeWindow(id, 'the application to end', () => endedNow(app)), { code: 0, signal: null });
 
   const events = outboxEvents();
   for (const expected of [
