@@ -303,19 +303,46 @@ function MutedBadge() {
 }
 
 /** A card's hover title and its accessible name. */
+/** The card texts that take no values: translated once per language, not once per card a zoom mounts. */
+interface FixedTexts {
+  grouped: string;
+  missingTitle: string;
+  videoLane: string;
+  audioLane: string;
+  trimStart: string;
+  trimEnd: string;
+}
+const fixedTextsByLanguage = new WeakMap<TFunction<'editor'>, FixedTexts>();
+function fixedTexts(t: TFunction<'editor'>): FixedTexts {
+  let texts = fixedTextsByLanguage.get(t);
+  if (!texts) {
+    texts = {
+      grouped: t('timeline.card.grouped'),
+      missingTitle: t('timeline.card.missingTitle'),
+      videoLane: t('timeline.card.videoLane'),
+      audioLane: t('timeline.card.audioLane'),
+      trimStart: t('timeline.card.trimStart'),
+      trimEnd: t('timeline.card.trimEnd'),
+    };
+    fixedTextsByLanguage.set(t, texts);
+  }
+  return texts;
+}
+
 export function cardTexts(
   t: TFunction<'editor'>,
   c: { index: number; groupId?: string; startSec: number; lengthSec: number; lane: Lane; missingName: string | null; overlap: boolean },
 ): { title: string; name: string } {
+  const fixed = fixedTexts(t);
   const label = t('timeline.card.label', { number: c.index + 1, start: formatClock(c.startSec), end: formatClock(c.startSec + c.lengthSec) });
-  const grouped = c.groupId ? t('timeline.card.grouped') : '';
-  const plain = t('timeline.card.title', { missing: c.missingName !== null ? t('timeline.card.missingTitle') : '', label, grouped });
+  const grouped = c.groupId ? fixed.grouped : '';
+  const plain = t('timeline.card.title', { missing: c.missingName !== null ? fixed.missingTitle : '', label, grouped });
   return {
     title: c.overlap ? t('timeline.card.overlapTitle', { title: plain }) : plain,
     name: t('timeline.card.name', {
       missing: c.missingName !== null ? t('timeline.card.missingName', { name: c.missingName ? `: ${c.missingName}` : '' }) : '',
       label,
-      lane: t(c.lane === 'video' ? 'timeline.card.videoLane' : 'timeline.card.audioLane'),
+      lane: c.lane === 'video' ? fixed.videoLane : fixed.audioLane,
       grouped,
     }),
   };
@@ -477,7 +504,7 @@ function ClipCardView(props: CardProps) {
             key={edge}
             className="timelineTrimHandle"
             data-side={edge}
-            title={t(edge === 'in' ? 'timeline.card.trimStart' : 'timeline.card.trimEnd')}
+            title={edge === 'in' ? fixedTexts(t).trimStart : fixedTexts(t).trimEnd}
             aria-hidden="true"
             onPointerDown={(event) => {
               event.stopPropagation();

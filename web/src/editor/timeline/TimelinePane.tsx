@@ -274,11 +274,13 @@ export function TimelinePane({ active }: PaneProps) {
       // The window the anchor will scroll to is known now: the zoom's one render draws its cards,
       // and the scroll that follows finds them in place instead of rendering the pane again.
       const nextWidth = next === null ? Math.round(live.current.baseWidth) : contentWidth(target, d);
-      const nextWindow = cardWindow(anchorScroll(kept, nextWidth, d, element.clientWidth), element.clientWidth, target);
+      const nextView = { scrollLeft: anchorScroll(kept, nextWidth, d, element.clientWidth), width: element.clientWidth, pxPerSec: target };
+      const nextWindow = cardWindow(nextView.scrollLeft, nextView.width, nextView.pxPerSec);
       setMountWindow((shown) => (shown.key === nextWindow.key ? shown : nextWindow));
+      viewport.set(nextView);
       setZoom(next === null ? null : target);
     },
-    [ws.playhead],
+    [ws.playhead, viewport],
   );
   // The editor reads and sets the visible range through one accessor while this timeline is mounted.
   useEffect(
