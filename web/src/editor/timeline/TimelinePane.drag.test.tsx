@@ -26,6 +26,7 @@ import { setClipSpeed } from '../clip_ops/speed';
 import { useOpenGroup } from '../workspace/useOpenGroup';
 import { useKeyframeSelection } from '../workspace/useKeyframeSelection';
 import type { KeyframeMark } from '../workspace/keyframeMarks';
+import { ZOOMING_MARGIN_PX } from './scale';
 
 const WIDTH = 1000;
 const rowTop = (track: number) => 100 - track * 60;
@@ -1652,12 +1653,30 @@ describe('lean cards at a far-out zoom', () => {
     expect(commits[0]!.clips.slice(0, 8).map((c) => c.id)).toEqual(['c0', 'c1', 'c2', 'c4', 'c5', 'c6', 'c7', 'c3']);
   });
 
+  const zoomIn = () => actAsync(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: '=', code: 'Equal', ctrlKey: true, bubbles: true, cancelable: true })));
+  const zoomUntilElements = async () => {
+    for (let i = 0; i < 30 && 2 * scale() < 12; i += 1) await zoomIn();
+  };
+
   it('draws them as elements again once a zoom makes them wide enough', async () => {
     await mount(true, many);
-    const zoomIn = () => actAsync(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: '=', code: 'Equal', ctrlKey: true, bubbles: true, cancelable: true })));
-    for (let i = 0; i < 30 && 2 * scale() < 12; i += 1) await zoomIn();
+    await zoomUntilElements();
     expect(2 * scale()).toBeGreaterThanOrEqual(12);
     expect(leanCanvas()).toBeNull();
     expect(card('c0')).not.toBeNull();
+  });
+
+  it('mounts only the cards in view while a zoom runs, and those beside the view again once it rests', async () => {
+    await mount(true, many);
+    await zoomUntilElements();
+    const mounted = () => document.querySelectorAll('.timelineClipCard[data-lane="video"]').length;
+    const cardPx = 2 * scale();
+    const inView = Math.ceil(WIDTH / cardPx);
+    const zooming = mounted();
+    expect(zooming).toBeGreaterThanOrEqual(inView);
+    // A card cut by either edge of the narrow margin is mounted too.
+    expect(zooming).toBeLessThanOrEqual(inView + Math.ceil((2 * ZOOMING_MARGIN_PX) / cardPx) + 2);
+    await actAsync(() => vi.advanceTimersByTime(200));
+    expect(mounted()).toBeGreaterThan(zooming + 20);
   });
 });

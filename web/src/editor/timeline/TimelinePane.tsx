@@ -58,6 +58,7 @@ import {
   wheelPanDelta,
   wheelZoom,
   zoomStep,
+  ZOOMING_MARGIN_PX,
   type ZoomAnchor,
 } from './scale';
 import {
@@ -109,6 +110,8 @@ import './timeline.css';
 
 const RULER_HEIGHT = 32;
 const CARET_HALF = 9.5;
+/** How long after its last step a zoom counts as resting. */
+const ZOOM_REST_MS = 200;
 
 const initialBase = () => (typeof window === 'undefined' ? 800 : Math.max(320, window.innerWidth - 48));
 const panelAnimating = () => document.querySelector('[data-panel-animating]') !== null;
@@ -249,12 +252,20 @@ export function TimelinePane({ active }: PaneProps) {
 
   // ---- viewport and card windowing ----
   const [mountWindow, setMountWindow] = useState({ from: 0, to: Infinity, key: '' });
+  // A running zoom mounts a narrow window; the wide one comes back once the zoom has rested.
+  const zoomRest = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(
+    () => () => {
+      if (zoomRest.current !== null) clearTimeout(zoomRest.current);
+    },
+    [],
+  );
   const publish = useCallback(() => {
     const element = scroller.current;
     if (!element) return;
     const view = { scrollLeft: element.scrollLeft, width: element.clientWidth, pxPerSec: live.current.pxPerSec };
     viewport.set(view);
-    const next = cardWindow(view.scrollLeft, view.width, view.pxPerSec);
+    const next = cardWindow(view.scrollLeft, view.width, view.pxPerSec, zoomRest.current === null ? undefined : ZOOMING_MARGIN_PX);
     setMountWindow((current) => (current.key === next.key ? current : next));
   }, [viewport]);
   // After every zoom request too: the window it set ahead is checked against where the view is.
@@ -275,12 +286,17 @@ export function TimelinePane({ active }: PaneProps) {
       // and the scroll that follows finds them in place instead of rendering the pane again.
       const nextWidth = next === null ? Math.round(live.current.baseWidth) : contentWidth(target, d);
       const nextView = { scrollLeft: anchorScroll(kept, nextWidth, d, element.clientWidth), width: element.clientWidth, pxPerSec: target };
-      const nextWindow = cardWindow(nextView.scrollLeft, nextView.width, nextView.pxPerSec);
+      if (zoomRest.current !== null) clearTimeout(zoomRest.current);
+      zoomRest.current = setTimeout(() => {
+        zoomRest.current = null;
+        publish();
+      }, ZOOM_REST_MS);
+      const nextWindow = cardWindow(nextView.scrollLeft, nextView.width, nextView.pxPerSec, ZOOMING_MARGIN_PX);
       setMountWindow((shown) => (shown.key === nextWindow.key ? shown : nextWindow));
       viewport.set(nextView);
       setZoom(next === null ? null : target);
     },
-    [ws.playhead, viewport],
+    [ws.playhead, viewport, publish],
   );
   // The editor reads and sets the visible range through one accessor while this timeline is mounted.
   useEffect(

@@ -13,6 +13,7 @@ import {
   wheelZoom,
   xOfTime,
   zoomStep,
+  ZOOMING_MARGIN_PX,
 } from './scale';
 
 const limitsFor = (base: number, duration: number) => ({ fit: fitPxPerSec(base, duration), max: maxPxPerSec(base, duration) });
@@ -109,5 +110,12 @@ describe('card windowing', () => {
     expect(a.to).toBeCloseTo(22.8, 9);
     expect(cardWindow(1100, 800, 100).key).toBe(a.key);
     expect(cardWindow(1300, 800, 100).key).not.toBe(a.key);
+  });
+
+  it('mounts the given margin, and a narrower window over the same view is a new window', () => {
+    const narrow = cardWindow(1000, 800, 100, ZOOMING_MARGIN_PX);
+    expect(narrow.from).toBeCloseTo(10 - ZOOMING_MARGIN_PX / 100, 9);
+    expect(narrow.to).toBeCloseTo(18 + ZOOMING_MARGIN_PX / 100, 9);
+    expect(narrow.key).not.toBe(cardWindow(1000, 800, 100).key);
   });
 });

@@ -10,6 +10,11 @@ const STEP_EPSILON = 1e-9;
 const WHEEL_ZOOM_RATE = 0.001;
 const WINDOW_MARGIN_PX = 480;
 const WINDOW_STEP_PX = 240;
+/**
+ * The margin while a zoom runs: each step of a wheel or a held key lays out and paints every mounted
+ * card at the new scale, and no fast scroll needs the wide margin then.
+ */
+export const ZOOMING_MARGIN_PX = 24;
 
 const positive = (n: number): boolean => Number.isFinite(n) && n > 0;
 
@@ -126,13 +131,13 @@ export function wheelPanDelta(deltaX: number, deltaY: number, deltaMode: number,
   return delta;
 }
 
-/** The stretch of time whose cards are mounted, with its recompute key (240 px steps). */
-export function cardWindow(scrollLeft: number, viewport: number, pxPerSec: number): { from: number; to: number; key: string } {
+/** The stretch of time whose cards are mounted, `marginPx` either side of the view, with its recompute key (240 px steps). */
+export function cardWindow(scrollLeft: number, viewport: number, pxPerSec: number, marginPx = WINDOW_MARGIN_PX): { from: number; to: number; key: string } {
   if (!positive(pxPerSec)) return { from: 0, to: Infinity, key: 'all' };
-  const margin = WINDOW_MARGIN_PX / pxPerSec;
-  const key = `${Math.floor((scrollLeft - WINDOW_MARGIN_PX) / WINDOW_STEP_PX)}:${Math.ceil(
-    (scrollLeft + viewport + WINDOW_MARGIN_PX) / WINDOW_STEP_PX,
-  )}:${pxPerSec}`;
+  const margin = marginPx / pxPerSec;
+  const key = `${Math.floor((scrollLeft - marginPx) / WINDOW_STEP_PX)}:${Math.ceil(
+    (scrollLeft + viewport + marginPx) / WINDOW_STEP_PX,
+  )}:${pxPerSec}:${marginPx}`;
   return { from: scrollLeft / pxPerSec - margin, to: (scrollLeft + viewport) / pxPerSec + margin, key };
 }
 
