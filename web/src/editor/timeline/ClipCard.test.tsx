@@ -9,7 +9,7 @@ import editor from '../../locales/en/editor.json';
 import { englishTexts } from '../../testing/i18n';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import '../../testing/pointerEvent';
-import { ClipCard, type CardHandlers, type CardProps } from './ClipCard';
+import { cardTexts, ClipCard, type CardHandlers, type CardProps } from './ClipCard';
 import { timelineCards, type Lane, type TimelineClipRange } from './timelineModel';
 import { TimelineViewportStore } from './viewportStore';
 
@@ -136,5 +136,35 @@ describe('a clip card', () => {
   it.each([false, true])('marks the threat of a delete on the card: %s', async (threatened) => {
     const card = await show(range(), 'video', true, null, threatened);
     expect([card.hasAttribute('data-threatened'), card.querySelector('[data-threat-badge]') !== null]).toEqual([threatened, threatened]);
+  });
+});
+
+describe('card texts', () => {
+  const base = { index: 2, startSec: 0, lengthSec: 4, lane: 'video' as Lane, missingName: null as string | null, overlap: false };
+
+  it('tell cards apart by each thing they say, asked once or again', () => {
+    const t = texts.getFixedT('en', 'editor') as TFunction<'editor'>;
+    const cases = [
+      ['a present file', base, 'Select Clip 3, 0:00 to 0:04 video lane'],
+      ['a missing file without a name', { ...base, missingName: '' }, 'Missing media. Select Clip 3, 0:00 to 0:04 video lane'],
+      ['a missing file by name', { ...base, missingName: 'talk.mp4' }, 'Missing media: talk.mp4. Select Clip 3, 0:00 to 0:04 video lane'],
+      ['the sound lane', { ...base, lane: 'audio' as Lane }, 'Select Clip 3, 0:00 to 0:04 audio lane'],
+      ['a grouped card', { ...base, groupId: 'g1' }, 'Select Clip 3, 0:00 to 0:04 video lane — grouped'],
+      ['another place', { ...base, startSec: 4 }, 'Select Clip 3, 0:04 to 0:08 video lane'],
+    ] as const;
+    for (const [what, inputs, name] of cases) {
+      expect(cardTexts(t, inputs).name, what).toBe(name);
+      expect(cardTexts(t, inputs).name, `${what}, asked again`).toBe(name);
+    }
+    expect(cardTexts(t, { ...base, overlap: true }).title).toContain("overlaps another clip's audio");
+    expect(cardTexts(t, base).title).not.toContain("overlaps another clip's audio");
+  });
+
+  it('follow the language they are asked in', async () => {
+    const english = texts.getFixedT('en', 'editor') as TFunction<'editor'>;
+    const card = (editor as { timeline: { card: Record<string, string> } }).timeline.card;
+    const other = await englishTexts('editor', { ...editor, timeline: { ...editor.timeline, card: { ...card, name: 'Karte {{label}} {{lane}}', videoLane: 'Bild' } } });
+    expect(cardTexts(english, base).name).toBe('Select Clip 3, 0:00 to 0:04 video lane');
+    expect(cardTexts(other.getFixedT('en', 'editor') as TFunction<'editor'>, base).name).toBe('Karte Clip 3, 0:00 to 0:04 Bild');
   });
 });

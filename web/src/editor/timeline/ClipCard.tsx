@@ -302,7 +302,6 @@ function MutedBadge() {
   );
 }
 
-/** A card's hover title and its accessible name. */
 /** The card texts that take no values: translated once per language, not once per card a zoom mounts. */
 interface FixedTexts {
   grouped: string;
@@ -329,10 +328,39 @@ function fixedTexts(t: TFunction<'editor'>): FixedTexts {
   return texts;
 }
 
-export function cardTexts(
-  t: TFunction<'editor'>,
-  c: { index: number; groupId?: string; startSec: number; lengthSec: number; lane: Lane; missingName: string | null; overlap: boolean },
-): { title: string; name: string } {
+interface CardTextInputs {
+  index: number;
+  groupId?: string;
+  startSec: number;
+  lengthSec: number;
+  lane: Lane;
+  missingName: string | null;
+  overlap: boolean;
+}
+
+/**
+ * Card texts by what they say, per language: a zoom mounts and unmounts the same cards step after
+ * step, and translating with values is the dearest part of mounting one. Bounded, so that a long
+ * session of edits keeps only the texts of about its last few thousand cards.
+ */
+const TEXTS_KEPT = 4096;
+const textsByLanguage = new WeakMap<TFunction<'editor'>, Map<string, { title: string; name: string }>>();
+
+/** A card's hover title and its accessible name. */
+export function cardTexts(t: TFunction<'editor'>, c: CardTextInputs): { title: string; name: string } {
+  let kept = textsByLanguage.get(t);
+  if (!kept) textsByLanguage.set(t, (kept = new Map()));
+  const key = `${c.index}|${c.groupId ?? ''}|${c.startSec}|${c.lengthSec}|${c.lane}|${c.overlap ? 1 : 0}|${c.missingName === null ? '' : `missing:${c.missingName}`}`;
+  let texts = kept.get(key);
+  if (!texts) {
+    if (kept.size >= TEXTS_KEPT) kept.clear();
+    texts = translateCardTexts(t, c);
+    kept.set(key, texts);
+  }
+  return texts;
+}
+
+function translateCardTexts(t: TFunction<'editor'>, c: CardTextInputs): { title: string; name: string } {
   const fixed = fixedTexts(t);
   const label = t('timeline.card.label', { number: c.index + 1, start: formatClock(c.startSec), end: formatClock(c.startSec + c.lengthSec) });
   const grouped = c.groupId ? fixed.grouped : '';
