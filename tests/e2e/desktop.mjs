@@ -48,7 +48,6 @@ export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 /** How the application `app` (from `launch`) ended, or undefined while it runs. */
 export const endedNow = (app) => Promise.race([app.exited, sleep(0).then(() => undefined)]);
 
-/** Polls `probe` until it returns a value other than undefined/false, or fails after `timeoutMs`. */
 /** Runs a core command from the page as the page would; resolves to {ok, value} or {ok, error}. */
 export const invokeIn = (page, command, args = {}) =>
   page.evaluate(
@@ -128,6 +127,7 @@ export const chooseMenuItem = (page, itemId) =>
     return true;
   })()`);
 
+/** Polls `probe` until it returns a value other than undefined/false, or fails after `timeoutMs`. */
 export async function waitFor(what, probe, timeoutMs = 30_000, everyMs = 100) {
   const deadline = Date.now() + timeoutMs;
   let lastError;

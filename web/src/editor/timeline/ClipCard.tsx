@@ -429,16 +429,8 @@ function ClipCardView(props: CardProps) {
   const wide = size === 'wide';
   const [trimming, pressTrim] = usePressHeld();
   const missing = missingName !== null;
-  // The card's texts change with its place and state, not when a zoom redraws its handles.
-  const placeStart = place?.startSec ?? 0;
-  const placeLength = place?.lengthSec ?? 0;
-  const { groupId, index } = card;
-  const { overlap } = props;
-  const { title, name } = useMemo(
-    () => cardTexts(t, { index, groupId, startSec: placeStart, lengthSec: placeLength, lane, missingName, overlap }),
-    [t, index, placeStart, placeLength, groupId, missingName, overlap, lane],
-  );
   if (!place) return null;
+  const { title, name } = cardTexts(t, { index: card.index, groupId: card.groupId, startSec: place.startSec, lengthSec: place.lengthSec, lane, missingName, overlap: props.overlap });
   const style = { '--card-start': place.startSec, '--card-length': place.lengthSec } as CSSProperties;
   // A speed bar over the card shows the speed already.
   const speedBadge = card.speed !== undefined && !(card.speedBar && (lane === 'video' || card.linked));
@@ -532,7 +524,7 @@ function ClipCardView(props: CardProps) {
             key={edge}
             className="timelineTrimHandle"
             data-side={edge}
-            title={edge === 'in' ? fixedTexts(t).trimStart : fixedTexts(t).trimEnd}
+            title={fixedTexts(t)[edge === 'in' ? 'trimStart' : 'trimEnd']}
             aria-hidden="true"
             onPointerDown={(event) => {
               event.stopPropagation();
