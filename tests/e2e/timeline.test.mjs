@@ -2040,7 +2040,7 @@ test('words cut from the middle of a clip dissolve as a piece inside the card wh
   await noGhost();
 });
 
-test('a far-out zoom paints the narrow cards on their row, a press there selects the card under the pointer, and zooming in shows cards again', async () => {
+test('a far-out zoom paints the narrow cards on their row, frames only and then with pictures and sound, a press there selects the card under the pointer, and zooming in shows cards again', async () => {
   await openProject('Lean talk');
   const lean = () =>
     page.evaluate(`(() => {
@@ -2048,13 +2048,25 @@ test('a far-out zoom paints the narrow cards on their row, a press there selects
       const inner = document.querySelector('.timelineInner');
       const row = document.querySelector('.filmstripLane[data-video-track="0"]')?.getBoundingClientRect();
       let inked = 0;
+      // Colours seen above the sound's band (the pictures) and in it (the waveform): a bare card
+      // frame has only its fill and its border.
+      const colours = { picture: new Set(), band: new Set() };
       if (canvas && canvas.width > 1) {
         const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
         for (let i = 3; i < data.length; i += 4) if (data[i] > 0) inked += 1;
+        const ratio = canvas.height / canvas.clientHeight;
+        const band = Math.round(parseFloat(getComputedStyle(canvas).getPropertyValue('--linked-audio-height')) * ratio);
+        for (let y = 2; y < canvas.height - 2; y += 1) {
+          if (Math.abs(y - (canvas.height - band)) < 2) continue;
+          const into = y < canvas.height - band ? colours.picture : colours.band;
+          for (let x = 0; x < canvas.width; x += 1) into.add(data.slice((y * canvas.width + x) * 4, (y * canvas.width + x) * 4 + 4).join());
+        }
       }
       return {
         canvas: canvas !== null,
         inked,
+        pictureColours: colours.picture.size,
+        bandColours: colours.band.size,
         elements: document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]').length,
         pxPerSec: inner ? parseFloat(inner.style.width) / Number(inner.style.getPropertyValue('--lane-duration')) : 0,
         row: row ? { left: row.left, top: row.top, height: row.height } : null,
@@ -2082,11 +2094,24 @@ test('a far-out zoom paints the narrow cards on their row, a press there selects
   assert.equal(chosen.count, 1);
   assert.ok(chosen.left <= x + 1 && chosen.right >= x - 1, `card at ${chosen.left}-${chosen.right}, pressed at ${x}`);
 
-  for (let i = 0; i < 12 && 0.1 * (await lean()).pxPerSec < 12; i += 1) {
-    const before = (await lean()).pxPerSec;
-    await press(page, 'Zoom in', '.timelineToolbar button', 'Zoom in');
-    await waitFor('the zoom step', async () => (await lean()).pxPerSec > before);
-  }
+  assert.ok(fitted.pictureColours <= 3 && fitted.bandColours <= 3, `lean cards show only their frame (${fitted.pictureColours}, ${fitted.bandColours} colours)`);
+
+  const zoomUntil = async (cardPx) => {
+    for (let i = 0; i < 12 && 0.1 * (await lean()).pxPerSec < cardPx; i += 1) {
+      const before = (await lean()).pxPerSec;
+      await press(page, 'Zoom in', '.timelineToolbar button', 'Zoom in');
+      await waitFor('the zoom step', async () => (await lean()).pxPerSec > before);
+    }
+  };
+  // Too narrow for trim handles, the cards are still painted, now with their pictures and their sound.
+  await zoomUntil(12);
+  const plain = await waitFor('the narrow cards painted with their filmstrip pictures and waveforms', async () => {
+    const now = await lean();
+    return now.canvas && now.elements === 1 && now.pictureColours > 10 && now.bandColours >= 4 ? now : undefined;
+  }, 60_000);
+  assert.ok(0.1 * plain.pxPerSec < 24, `cards ${0.1 * plain.pxPerSec} px wide`);
+
+  await zoomUntil(24);
   await waitFor('cards drawn as elements once wide enough', async () => {
     const now = await lean();
     return !now.canvas && now.elements > 1;

@@ -376,8 +376,11 @@ function translateCardTexts(t: TFunction<'editor'>, c: CardTextInputs): { title:
   };
 }
 
-/** Narrower cards show no trim handles, unless one of them is being dragged. */
-const TRIM_HANDLES_MIN_PX = 24;
+/**
+ * Narrower cards show no trim handles (unless one of them is being dragged), and a picture card
+ * among them nothing but its frame, picture and sound, which its row can paint for it.
+ */
+export const WIDE_CARD_MIN_PX = 24;
 /**
  * Narrower cards draw only their frame: no picture, waveform or name fits in them, and a far-out
  * zoom of a long timeline lays out and paints hundreds of them at once.
@@ -385,7 +388,7 @@ const TRIM_HANDLES_MIN_PX = 24;
 export const LEAN_CARD_MAX_PX = 12;
 
 type CardSize = 'lean' | 'plain' | 'wide';
-const cardSize = (widthPx: number): CardSize => (widthPx < LEAN_CARD_MAX_PX ? 'lean' : widthPx >= TRIM_HANDLES_MIN_PX ? 'wide' : 'plain');
+const cardSize = (widthPx: number): CardSize => (widthPx < LEAN_CARD_MAX_PX ? 'lean' : widthPx >= WIDE_CARD_MIN_PX ? 'wide' : 'plain');
 
 /** True from a press until the pointer is released anywhere (or the window loses focus). */
 function usePressHeld(): [boolean, () => void] {

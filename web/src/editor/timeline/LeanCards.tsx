@@ -1,26 +1,38 @@
-// A row's lean cards: at far-out zooms most cards are too narrow to show more than their frame, and
-// as elements a thousand of them were laid out, pre-painted and painted one by one at every zoom
-// step. Here they are painted together on one canvas as wide as the view, which follows the view
-// without a render; a press, double click or menu on it goes to the card under the pointer through
-// the same handlers as a card's own. A lean card that shows anything of its own (selected, dragged,
-// marked, missing…) stays an element; the pane decides which are painted here.
+// A row's narrow cards: at far-out zooms most cards are too narrow to show more than their frame,
+// and a little closer no more than a sliver of their first picture and their sound; as elements a
+// thousand of them were laid out, pre-painted and painted one by one at every zoom step, and a zoom
+// mounted and unmounted them by the hundred. Here they are painted together on one canvas as wide
+// as the view, which follows the view without a render; a press, double click or menu on it goes
+// to the card under the pointer through the same handlers as a card's own. A card that shows
+// anything else (selected, dragged, marked, missing, a name, a badge…) stays an element; the pane
+// decides which are painted here.
 
 import { memo, useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import type { TFunction } from 'i18next';
+import type { WaveformData } from '../../media/previewCache';
 import { subscribeAppearance } from '../../theme/appearance';
-import { cardTexts, type CardHandlers } from './ClipCard';
+import { cardTexts, LEAN_CARD_MAX_PX, waveColour, type CardHandlers } from './ClipCard';
+import { clipTileSlots, tileIndex, tileLevelFor, tileWidthPx } from './filmstripTiles';
+import type { FilmstripFrameStore } from './frameStore';
 import type { CardPlace, Lane, TimelineClipCard } from './timelineModel';
+import { drawColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns } from './waveformPaint';
 import type { Viewport, TimelineViewportStore } from './viewportStore';
 
-/** One painted card: where it stands on this lane, and whether its sound rides inside it. */
+/** One painted card: where it stands on this lane, whether its sound rides inside it, and what it shows. */
 export interface LeanCard {
   card: TimelineClipCard;
   place: CardPlace;
   combined: boolean;
+  /** The filmstrip of a picture card on the picture lane. */
+  strip?: FilmstripFrameStore;
+  /** The overview of the sound it shows: in its bottom band when combined, across it on the sound lane. */
+  wave?: { waveform: WaveformData; sourceDuration: number };
 }
 
 /** Cards narrower than this are drawn as elements at this width, and painted so here. */
 const MIN_CARD_PX = 3;
+/** The card's border, inside which its picture and sound are drawn. */
+const BORDER_PX = 1;
 
 interface Colours {
   fill: string;
@@ -54,6 +66,68 @@ export function leanCardAt(cards: readonly LeanCard[], view: Viewport, x: number
   return undefined;
 }
 
+interface Rect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/**
+ * The part of a picture that shows where it covers `slot` (scaled to fill it and centred, as the
+ * card's own pictures are) and is cut to `left`-`right`: source and canvas rectangles for
+ * drawImage, or null when nothing of it shows.
+ */
+export function coverPart(image: { width: number; height: number }, slot: Rect, left: number, right: number): { from: Rect; to: Rect } | null {
+  const from = Math.max(left, slot.x);
+  const to = Math.min(right, slot.x + slot.width);
+  if (!(to > from) || !(slot.height > 0) || !(image.width > 0) || !(image.height > 0)) return null;
+  const scale = Math.max(slot.width / image.width, slot.height / image.height);
+  const offsetX = (slot.width - image.width * scale) / 2;
+  const offsetY = (slot.height - image.height * scale) / 2;
+  return {
+    from: { x: (from - slot.x - offsetX) / scale, y: -offsetY / scale, width: (to - from) / scale, height: slot.height / scale },
+    to: { x: from, y: slot.y, width: to - from, height: slot.height },
+  };
+}
+
+// Pictures by address, shared by every row: a zoom paints the same tiles step after step. Each
+// loads once; rows repaint when one arrives. Bounded, then started afresh.
+const PICTURES_KEPT = 1024;
+const pictures = new Map<string, HTMLImageElement>();
+const arrivals = new Set<() => void>();
+
+function loadedPicture(url: string): HTMLImageElement | undefined {
+  let image = pictures.get(url);
+  if (!image) {
+    if (pictures.size >= PICTURES_KEPT) pictures.clear();
+    image = new Image();
+    // The pages and the files live on different origins: a canvas that draws a file stays readable only so.
+    image.crossOrigin = 'anonymous';
+    image.decoding = 'async';
+    image.onload = () => {
+      for (const repaint of [...arrivals]) repaint();
+    };
+    image.src = url;
+    pictures.set(url, image);
+  }
+  return image.complete && image.naturalWidth > 0 ? image : undefined;
+}
+
+/** The filmstrip pictures of a card inside its box, from its first slot on, as its element shows them. */
+function drawPictures(context: CanvasRenderingContext2D, strip: FilmstripFrameStore, card: TimelineClipCard, inner: Rect, pxPerSec: number): void {
+  const tile = tileWidthPx(strip.aspect);
+  const slots = clipTileSlots({ sourceIn: card.sourceIn, sourceOut: card.sourceOut, pxPerSec, tileWidthPx: tile, fromPx: 0, toPx: inner.width, rate: card.rate });
+  const level = tileLevelFor(tile / pxPerSec, strip.duration);
+  for (const slot of slots) {
+    const url = strip.lookup(level, tileIndex(slot.time, level, strip.duration));
+    const image = url === null ? undefined : loadedPicture(url);
+    if (!image) continue;
+    const part = coverPart({ width: image.naturalWidth, height: image.naturalHeight }, { x: inner.x + slot.leftPx, y: inner.y, width: tile, height: inner.height }, inner.x, inner.x + inner.width);
+    if (part) context.drawImage(image, part.from.x, part.from.y, part.from.width, part.from.height, part.to.x, part.to.y, part.to.width, part.to.height);
+  }
+}
+
 function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: Viewport, lane: Lane): void {
   const height = canvas.clientHeight;
   const dpr = window.devicePixelRatio || 1;
@@ -72,21 +146,47 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
   // Whole device pixels and square corners: plain rectangles are the painter's fast path, where
   // rounded or anti-aliased ones rasterize several times slower, and at these widths look alike.
   const snap = (v: number) => Math.round(v * dpr) / dpr;
-  const shown = cards.flatMap(({ place, combined }) => {
-    const { x, width } = leanBox(place, view);
+  const shown = cards.flatMap((lean) => {
+    const { x, width } = leanBox(lean.place, view);
     if (x >= view.width || x + width <= 0) return [];
     const left = snap(x);
-    return [{ left, width: Math.max(1 / dpr, snap(x + width) - left), combined }];
+    return [{ lean, left, width: Math.max(1 / dpr, snap(x + width) - left), exact: width }];
   });
   context.fillStyle = colours.fill;
   for (const card of shown) context.fillRect(card.left, 0, card.width, height);
   const band = Math.min(colours.bandHeight, height);
   context.fillStyle = colours.band;
-  for (const card of shown) if (card.combined) context.fillRect(card.left, height - band, card.width, band);
+  for (const card of shown) if (card.lean.combined) context.fillRect(card.left, height - band, card.width, band);
+  // Lean cards show only their frame, as their elements do.
+  const withContent = shown.filter((card) => card.exact >= LEAN_CARD_MAX_PX);
+  for (const { lean, left, width } of withContent) {
+    const inner = { x: left + BORDER_PX, y: BORDER_PX, width: width - 2 * BORDER_PX, height: height - 2 * BORDER_PX - (lean.combined ? band : 0) };
+    if (lean.strip && lane === 'video') drawPictures(context, lean.strip, lean.card, inner, view.pxPerSec);
+  }
+  for (const kind of ['strip', 'audio'] as const) {
+    const waved = withContent.filter(({ lean }) => lean.wave && (kind === 'strip' ? lean.combined : lane === 'audio'));
+    if (waved.length === 0) continue;
+    const colour = waveColour(kind);
+    const waveHeight = Math.min(kind === 'strip' ? STRIP_WAVE_HEIGHT : WAVE_HEIGHT, height - 2 * BORDER_PX);
+    for (const { lean, left, width } of waved) {
+      const { waveform, sourceDuration } = lean.wave!;
+      const inner = width - 2 * BORDER_PX;
+      const art = { peaks: waveform.peaks, rms: waveform.rms, duration: sourceDuration };
+      const columns = waveColumns(art, lean.card.sourceIn, lean.card.sourceOut, inner, { from: 0, to: inner, full: true }, dpr);
+      drawColumns(context, columns, { x: left + BORDER_PX, bottom: height - BORDER_PX, height: waveHeight }, 1 / dpr, colour);
+    }
+  }
   context.lineWidth = 1 / dpr;
   context.strokeStyle = colours.border;
   const half = 0.5 / dpr;
   for (const card of shown) context.strokeRect(card.left + half, half, card.width - 2 * half, height - 2 * half);
+}
+
+/** The same array while its items stay the same: the pane hands over new card lists at every render. */
+function useSameItems<T>(items: readonly T[]): readonly T[] {
+  const kept = useRef(items);
+  if (items.length !== kept.current.length || items.some((item, i) => item !== kept.current[i])) kept.current = items;
+  return kept.current;
 }
 
 function LeanCardsView(props: { t: TFunction<'editor'>; cards: readonly LeanCard[]; lane: Lane; viewport: TimelineViewportStore; handlers: CardHandlers }) {
@@ -106,6 +206,16 @@ function LeanCardsView(props: { t: TFunction<'editor'>; cards: readonly LeanCard
     });
   }, [viewport, lane]);
   useLayoutEffect(repaint, [cards, repaint]);
+  const strips = useSameItems([...new Set(cards.flatMap((c) => (c.strip ? [c.strip] : [])))]);
+  useEffect(() => {
+    // New tiles of a strip, and pictures done loading.
+    const stops = strips.map((strip) => strip.subscribe(repaint));
+    arrivals.add(repaint);
+    return () => {
+      for (const stop of stops) stop();
+      arrivals.delete(repaint);
+    };
+  }, [strips, repaint]);
   useEffect(() => {
     const stopView = viewport.subscribe(repaint);
     const stopTheme = subscribeAppearance(repaint);

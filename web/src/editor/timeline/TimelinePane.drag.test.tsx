@@ -1654,16 +1654,34 @@ describe('lean cards at a far-out zoom', () => {
   });
 
   const zoomIn = () => actAsync(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: '=', code: 'Equal', ctrlKey: true, bubbles: true, cancelable: true })));
-  const zoomUntilElements = async () => {
-    for (let i = 0; i < 30 && 2 * scale() < 12; i += 1) await zoomIn();
+  const zoomUntil = async (cardPx: number) => {
+    for (let i = 0; i < 30 && 2 * scale() < cardPx; i += 1) await zoomIn();
   };
+  const zoomUntilElements = () => zoomUntil(24);
 
   it('draws them as elements again once a zoom makes them wide enough', async () => {
     await mount(true, many);
     await zoomUntilElements();
-    expect(2 * scale()).toBeGreaterThanOrEqual(12);
+    expect(2 * scale()).toBeGreaterThanOrEqual(24);
     expect(leanCanvas()).toBeNull();
-    expect(card('c0')).not.toBeNull();
+    expect(document.querySelectorAll('.timelineClipCard[data-lane="video"]').length).toBeGreaterThan(1000 / (2 * scale()) - 1);
+  });
+
+  it('keeps painting cards too narrow for trim handles, but not those that show a name, a badge or a keyframe', async () => {
+    const shown: [string, Partial<ProjectClip>][] = [
+      ['a muted sound', { audioSettings: { muted: true } } as Partial<ProjectClip>],
+      ['a speed', { speed: 50, speedBar: false } as Partial<ProjectClip>],
+      ['a keyframe', { keyframes: { scale: [{ t: 0.5, value: 2 }] } } as Partial<ProjectClip>],
+    ];
+    await mount(true, [...shown.map(([, extra], i) => ({ ...clip(`x${i}`), ...extra })), ...many.slice(0, 190)]);
+    await zoomUntil(12);
+    const px = 2 * scale();
+    expect(px).toBeGreaterThanOrEqual(12);
+    expect(px).toBeLessThan(24);
+    expect(leanCanvas()).not.toBeNull();
+    expect(card('c0')).toBeNull();
+    expect(card('c50')).toBeNull();
+    shown.forEach(([what], i) => expect(card(`x${i}`), what).not.toBeNull());
   });
 
   it('mounts only the cards in view while a zoom runs, and those beside the view again once it rests', async () => {
@@ -1677,6 +1695,7 @@ describe('lean cards at a far-out zoom', () => {
     // A card cut by either edge of the narrow margin is mounted too.
     expect(zooming).toBeLessThanOrEqual(inView + Math.ceil((2 * ZOOMING_MARGIN_PX) / cardPx) + 2);
     await actAsync(() => vi.advanceTimersByTime(200));
-    expect(mounted()).toBeGreaterThan(zooming + 20);
+    // The view is at the timeline's start: the wide margin comes back after it.
+    expect(mounted()).toBeGreaterThan(zooming + 10);
   });
 });

@@ -13,7 +13,7 @@ import type { PaneProps } from '../layout/viewSlots';
 import { useWorkspace } from '../workspace/useWorkspace';
 import type { TransitionsController } from '../workspace/useTransitionsController';
 import { SpeedBar } from './SpeedBar';
-import { ClipCard, LEAN_CARD_MAX_PX, type CardHandlers, type CardKeys, type CardMark, type CardTransitions } from './ClipCard';
+import { ClipCard, LEAN_CARD_MAX_PX, WIDE_CARD_MIN_PX, type CardHandlers, type CardKeys, type CardMark, type CardTransitions } from './ClipCard';
 import { LeanCards, type LeanCard } from './LeanCards';
 import { useKeyframeDrag } from './useKeyframeDrag';
 import { ClipMenu, type ClipMenuAt, type DeleteAsk } from './ClipMenu';
@@ -1120,10 +1120,13 @@ export function TimelinePane({ active }: PaneProps) {
 
   /** A picture card whose sound rides inside it. */
   const combinedOn = (c: TimelineClipCard, lane: Lane) => lane === 'video' && isCombined(c, sets.inCard);
-  // A lean card with nothing of its own to show is painted with the rest of its row's.
+  // A narrow card with nothing of its own to show is painted with the rest of its row's: a lean one
+  // shows only its frame, a wider one its picture and sound too, but no name, badge or keyframe.
   const paints = (c: TimelineClipCard, lane: Lane) => {
     const place = placeOn(c, lane);
-    if (!place || place.lengthSec * pxPerSec >= LEAN_CARD_MAX_PX || c.speedBar) return false;
+    const widthPx = (place?.lengthSec ?? 0) * pxPerSec;
+    if (!place || widthPx >= WIDE_CARD_MIN_PX || c.speedBar) return false;
+    if (widthPx >= LEAN_CARD_MAX_PX && !showsOnlyMedia(c, lane)) return false;
     const dragState = cardDragState(dragVisual, c.clipId, lane);
     if (dragState.floating || dragState.trackDragging !== undefined || dragState.audioDragging) return false;
     if (isSelected(selection, c.clipId, lane) || threatened(c, lane) || marksFor(c, lane) !== undefined) return false;
@@ -1132,10 +1135,30 @@ export function TimelinePane({ active }: PaneProps) {
     const blocks = lane === 'video' ? videoBlocks.get(c.clipId) : showsPicture(c) ? undefined : soundBlocks.get(c.clipId);
     return blocks === undefined && !cardKeys.has(`${lane}:${c.clipId}`) && !pool.newIds.includes(c.clipId);
   };
+  const showsOnlyMedia = (c: TimelineClipCard, lane: Lane) =>
+    c.text === undefined &&
+    c.effect === undefined &&
+    c.speed === undefined &&
+    !c.freeze &&
+    !c.soundMuted &&
+    !(c.keyframeTimes?.length || c.volumeKeyframeTimes?.length) &&
+    !(lane === 'video' && groupLeads.has(c.clipId));
   const leanOn = (cardsOnRow: readonly TimelineClipCard[], lane: Lane) => {
     const lean = cardsOnRow.flatMap((c): LeanCard[] => {
       const place = placeOn(c, lane);
-      return place && paintedIds[lane].has(c.clipId) ? [{ card: c, place, combined: combinedOn(c, lane) }] : [];
+      if (!place || !paintedIds[lane].has(c.clipId)) return [];
+      const combined = combinedOn(c, lane);
+      const waveform = media.waveforms.get(c.sourceId);
+      const sourceDuration = sourceById.get(c.sourceId)?.info.duration ?? 0;
+      return [
+        {
+          card: c,
+          place,
+          combined,
+          strip: lane === 'video' ? media.strips.get(c.sourceId) : undefined,
+          wave: waveform && sourceDuration > 0 && (combined || lane === 'audio') ? { waveform, sourceDuration } : undefined,
+        },
+      ];
     });
     return lean.length > 0 && <LeanCards t={t} cards={lean} lane={lane} viewport={viewport} handlers={handlers} />;
   };

@@ -115,15 +115,30 @@ export function paintColumns(canvas: HTMLCanvasElement, columns: readonly Column
   if (!ctx) return;
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
   ctx.clearRect(0, 0, cssWidth, cssHeight);
-  const usable = cssHeight - 3;
+  drawColumns(ctx, columns, { x: 0, bottom: cssHeight, height: cssHeight }, 1 / ratio, colour);
+}
+
+/**
+ * Draws the columns standing on `bottom`, shifted by `x`, `height` tall (the top 3 px left free),
+ * each at least `minWidth` wide: a card's own canvas, or its place on a row's.
+ */
+export function drawColumns(
+  ctx: CanvasRenderingContext2D,
+  columns: readonly Column[],
+  at: { x: number; bottom: number; height: number },
+  minWidth: number,
+  colour: string,
+): void {
+  const usable = at.height - 3;
+  const bar = (c: Column, level: number, height = level * usable) => ctx.fillRect(at.x + c.x, at.bottom - level * usable, Math.max(c.width, minWidth), height);
   ctx.fillStyle = colour;
   ctx.globalAlpha = 0.55;
-  for (const c of columns) ctx.fillRect(c.x, cssHeight - c.peak * usable, Math.max(c.width, 1 / ratio), c.peak * usable);
+  for (const c of columns) bar(c, c.peak);
   ctx.globalAlpha = 1;
   if (columns.some((c) => c.rms !== null)) {
-    for (const c of columns) if (c.rms !== null) ctx.fillRect(c.x, cssHeight - c.rms * usable, Math.max(c.width, 1 / ratio), c.rms * usable);
+    for (const c of columns) if (c.rms !== null) bar(c, c.rms);
   } else {
     ctx.fillStyle = 'rgba(255,255,255,0.18)';
-    for (const c of columns) ctx.fillRect(c.x, cssHeight - c.peak * usable * 0.55, Math.max(c.width, 1 / ratio), 0.7);
+    for (const c of columns) bar(c, c.peak * 0.55, 0.7);
   }
 }
