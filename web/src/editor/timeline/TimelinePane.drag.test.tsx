@@ -1684,6 +1684,22 @@ describe('lean cards at a far-out zoom', () => {
     shown.forEach(([what], i) => expect(card(`x${i}`), what).not.toBeNull());
   });
 
+  it('mounts the cards wherever a scroll takes the view and lets go of those it left', async () => {
+    await mount(true, many);
+    await zoomUntilElements();
+    await actAsync(() => vi.advanceTimersByTime(200));
+    expect(card('c0')).not.toBeNull();
+    const cardPx = 2 * scale();
+    const scroller = document.getElementById('waveform-track')!;
+    await actAsync(() => {
+      scroller.scrollLeft = 150 * cardPx;
+      scroller.dispatchEvent(new Event('scroll'));
+    });
+    expect(card('c0')).toBeNull();
+    expect(card('c150')).not.toBeNull();
+    expect(card('c149')).not.toBeNull();
+  });
+
   it('mounts only the cards in view while a zoom runs, and those beside the view again once it rests', async () => {
     await mount(true, many);
     await zoomUntilElements();

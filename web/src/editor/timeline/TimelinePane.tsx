@@ -3,7 +3,7 @@
 // the ruler and the caret, selection by click and rubber band, and the dissolve and slide of cards
 // when the layout changes. Geometry, gestures and motion are the plain models beside this file.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
+import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
 import { playheadPrefs } from '../../prefs/preferences';
 import { isTextClip } from '../../project/model/clips';
@@ -260,16 +260,23 @@ export function TimelinePane({ active }: PaneProps) {
     },
     [],
   );
-  const publish = useCallback(() => {
-    const element = scroller.current;
-    if (!element) return;
-    const view = { scrollLeft: element.scrollLeft, width: element.clientWidth, pxPerSec: live.current.pxPerSec };
-    viewport.set(view);
-    const next = cardWindow(view.scrollLeft, view.width, view.pxPerSec, zoomRest.current === null ? undefined : ZOOMING_MARGIN_PX);
-    setMountWindow((current) => (current.key === next.key ? current : next));
-  }, [viewport]);
+  const publish = useCallback(
+    (scrolled = false) => {
+      const element = scroller.current;
+      if (!element) return;
+      const view = { scrollLeft: element.scrollLeft, width: element.clientWidth, pxPerSec: live.current.pxPerSec };
+      viewport.set(view);
+      const next = cardWindow(view.scrollLeft, view.width, view.pxPerSec, zoomRest.current === null ? undefined : ZOOMING_MARGIN_PX);
+      const move = () => setMountWindow((current) => (current.key === next.key ? current : next));
+      // A scroll moves the view at once, and the cards mounted beside it (off screen, in the
+      // margin) may follow a frame later, where a fast scroll's remounts would crowd its frames.
+      if (scrolled && zoomRest.current === null) startTransition(move);
+      else move();
+    },
+    [viewport],
+  );
   // After every zoom request too: the window it set ahead is checked against where the view is.
-  useLayoutEffect(publish, [publish, pxPerSec, width, baseWidth, zoom]);
+  useLayoutEffect(() => publish(), [publish, pxPerSec, width, baseWidth, zoom]);
 
   // ---- zoom with a kept anchor ----
   const pendingAnchor = useRef<ZoomAnchor | null>(null);
@@ -1484,7 +1491,7 @@ export function TimelinePane({ active }: PaneProps) {
         data-pan-scroller=""
         data-fitted={width - baseWidth <= 1 || undefined}
         aria-label={t('timeline.scroller')}
-        onScroll={publish}
+        onScroll={() => publish(true)}
         onPointerDown={startMarquee}
         onContextMenu={(event) => openSpaceMenu(event, null)}
       >
