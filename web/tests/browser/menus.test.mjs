@@ -95,7 +95,8 @@ describe('the menus and settings in Chromium', () => {
 
     await page.keyboard.press('Escape');
     await openMenu(page).waitFor({ state: 'detached' });
-    assert.equal(await page.evaluate(() => document.activeElement?.dataset.menuTrigger), 'file');
+    // The focus goes back once the menu has gone, a task later.
+    await page.waitForFunction(() => document.activeElement instanceof HTMLElement && document.activeElement.dataset.menuTrigger === 'file', null, { timeout: 5000 });
     await page.close();
   });
 
