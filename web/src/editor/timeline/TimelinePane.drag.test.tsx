@@ -1684,6 +1684,19 @@ describe('lean cards at a far-out zoom', () => {
     shown.forEach(([what], i) => expect(card(`x${i}`), what).not.toBeNull());
   });
 
+  it('keeps the card holding the keyboard focus an element while a zoom paints those beside it', async () => {
+    await mount(true, many);
+    await zoomUntilElements();
+    await actAsync(() => vi.advanceTimersByTime(200));
+    card('c1').focus();
+    const zoomOut = () => actAsync(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: '-', code: 'Minus', ctrlKey: true, bubbles: true, cancelable: true })));
+    for (let i = 0; i < 10 && 2 * scale() >= 24; i += 1) await zoomOut();
+    expect(2 * scale()).toBeLessThan(24);
+    expect(leanCanvas()).not.toBeNull();
+    expect(card('c0')).toBeNull();
+    expect(document.activeElement).toBe(card('c1'));
+  });
+
   it('mounts the cards wherever a scroll takes the view and lets go of those it left', async () => {
     await mount(true, many);
     await zoomUntilElements();

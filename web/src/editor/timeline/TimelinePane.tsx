@@ -926,7 +926,7 @@ export function TimelinePane({ active }: PaneProps) {
 
   // ---- drawing ----
   const mounted = (c: TimelineClipCard, lane: Lane) => {
-    if (isSelected(selection, c.clipId, lane)) return true;
+    if (isSelected(selection, c.clipId, lane) || focusedCard === `${lane}:${c.clipId}`) return true;
     if (paintedIds[lane].has(c.clipId)) return false;
     const from = lane === 'audio' ? c.start + c.audioOffset : c.start;
     const to = lane === 'audio' ? c.end + c.audioOffset : c.end;
@@ -1134,6 +1134,7 @@ export function TimelinePane({ active }: PaneProps) {
     const widthPx = (place?.lengthSec ?? 0) * pxPerSec;
     if (!place || widthPx >= WIDE_CARD_MIN_PX || c.speedBar) return false;
     if (widthPx >= LEAN_CARD_MAX_PX && !showsOnlyMedia(c, lane)) return false;
+    if (focusedCard === `${lane}:${c.clipId}`) return false;
     const dragState = cardDragState(dragVisual, c.clipId, lane);
     if (dragState.floating || dragState.trackDragging !== undefined || dragState.audioDragging) return false;
     if (isSelected(selection, c.clipId, lane) || threatened(c, lane) || marksFor(c, lane) !== undefined) return false;
@@ -1463,6 +1464,10 @@ export function TimelinePane({ active }: PaneProps) {
   } as CSSProperties;
   const trimmedEdge = dragVisual?.kind === 'trim' ? dragVisual.edge : gapResize !== null ? 'out' : undefined;
   const scrollLeft = viewport.get().scrollLeft;
+  // The card holding the keyboard focus stays an element wherever the view goes, or the focus would
+  // fall out of the timeline.
+  const focused = document.activeElement;
+  const focusedCard = focused instanceof HTMLElement && focused.dataset.clipSelect !== undefined ? `${focused.dataset.clipLane}:${focused.dataset.clipSelect}` : null;
   // The painted cards, worked out once a render: each row's canvas and both filters of its elements ask.
   const paintedIds = { video: new Set<string>(), audio: new Set<string>() };
   for (const [lane, laneRows] of [['video', rows.video], ['audio', rows.audio]] as const) {
