@@ -6,9 +6,9 @@ import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useStat
 import type { TFunction } from 'i18next';
 import type { WaveformData } from '../../media/previewCache';
 import { formatClock } from '../../ui/format';
-import type { FilmstripFrameStore } from './frameStore';
+import { slotPictures, type FilmstripFrameStore } from './frameStore';
 import { detailBuckets, DETAIL_RATE, piecesFor, type WaveformDetailStore } from './waveformDetail';
-import { clipTileSlots, tileIndex, tileLevelFor, tileWidthPx } from './filmstripTiles';
+import { tileWidthPx } from './filmstripTiles';
 import { placeOn, type CardPlace, type Edge, type Lane, type TimelineClipCard } from './timelineModel';
 import type { TimelineViewportStore } from './viewportStore';
 import { keyLaneTime, type KeyPlace } from './useKeyframeDrag';
@@ -171,26 +171,13 @@ function Filmstrip(props: { card: TimelineClipCard; store: FilmstripFrameStore; 
     return `${from}:${to}:${view.pxPerSec}`;
   });
   const [fromTiles, toTiles, pxPerSec] = range.split(':').map(Number) as [number, number, number];
-  const slots = clipTileSlots({
-    sourceIn: card.sourceIn,
-    sourceOut: card.sourceOut,
-    pxPerSec,
-    tileWidthPx: tile,
-    fromPx: fromTiles * tile,
-    toPx: toTiles * tile,
-    rate: card.rate,
-  });
-  const level = tileLevelFor(tile / pxPerSec, store.duration);
   return (
     <div className="timelineClipThumbs" aria-hidden="true">
-      {slots.map((slot) => {
-        const url = store.lookup(level, tileIndex(slot.time, level, store.duration));
-        return (
-          <div key={slot.slot} className="timelineClipThumbTile" data-see-through={store.seeThrough || undefined} style={{ left: slot.leftPx, width: tile }}>
-            {url && <img className="timelineClipThumb" src={url} alt="" decoding="async" draggable={false} />}
-          </div>
-        );
-      })}
+      {slotPictures(store, card, pxPerSec, fromTiles * tile, toTiles * tile).map(({ slot, url }) => (
+        <div key={slot.slot} className="timelineClipThumbTile" data-see-through={store.seeThrough || undefined} style={{ left: slot.leftPx, width: tile }}>
+          {url && <img className="timelineClipThumb" src={url} alt="" decoding="async" draggable={false} />}
+        </div>
+      ))}
     </div>
   );
 }

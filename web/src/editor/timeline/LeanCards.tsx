@@ -12,8 +12,8 @@ import type { TFunction } from 'i18next';
 import type { WaveformData } from '../../media/previewCache';
 import { subscribeAppearance } from '../../theme/appearance';
 import { cardTexts, LEAN_CARD_MAX_PX, waveColour, type CardHandlers } from './ClipCard';
-import { clipTileSlots, tileIndex, tileLevelFor, tileWidthPx } from './filmstripTiles';
-import type { FilmstripFrameStore } from './frameStore';
+import { tileWidthPx } from './filmstripTiles';
+import { slotPictures, type FilmstripFrameStore } from './frameStore';
 import type { CardPlace, Lane, TimelineClipCard } from './timelineModel';
 import { drawColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns } from './waveformPaint';
 import type { Viewport, TimelineViewportStore } from './viewportStore';
@@ -117,10 +117,7 @@ function loadedPicture(url: string): HTMLImageElement | undefined {
 /** The filmstrip pictures of a card inside its box, from its first slot on, as its element shows them. */
 function drawPictures(context: CanvasRenderingContext2D, strip: FilmstripFrameStore, card: TimelineClipCard, inner: Rect, pxPerSec: number): void {
   const tile = tileWidthPx(strip.aspect);
-  const slots = clipTileSlots({ sourceIn: card.sourceIn, sourceOut: card.sourceOut, pxPerSec, tileWidthPx: tile, fromPx: 0, toPx: inner.width, rate: card.rate });
-  const level = tileLevelFor(tile / pxPerSec, strip.duration);
-  for (const slot of slots) {
-    const url = strip.lookup(level, tileIndex(slot.time, level, strip.duration));
+  for (const { slot, url } of slotPictures(strip, card, pxPerSec, 0, inner.width)) {
     const image = url === null ? undefined : loadedPicture(url);
     if (!image) continue;
     const part = coverPart({ width: image.naturalWidth, height: image.naturalHeight }, { x: inner.x + slot.leftPx, y: inner.y, width: tile, height: inner.height }, inner.x, inner.x + inner.width);

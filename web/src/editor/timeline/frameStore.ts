@@ -4,7 +4,7 @@
 // coarser (or finer, or earlier) picture instead.
 
 import { isAbortError } from '../../media/ffmpegRunner';
-import { highestLevel, nextBatch, tileCount, tileFallbacks, tileKey, type TileBatch } from './filmstripTiles';
+import { clipTileSlots, highestLevel, nextBatch, tileCount, tileFallbacks, tileIndex, tileKey, tileLevelFor, tileWidthPx, type TileBatch, type TileSlot } from './filmstripTiles';
 
 export type Extractor = (batch: TileBatch, signal: AbortSignal) => Promise<Map<number, string>>;
 
@@ -183,4 +183,23 @@ export class FilmstripFrameStore {
       this.#pump();
     }
   }
+}
+
+/**
+ * A card's tile slots between two x positions inside it at a scale, each with the picture the store
+ * shows there (null while it has none): the card's own strip and its painted form both draw these.
+ */
+export function slotPictures(
+  store: FilmstripFrameStore,
+  card: { sourceIn: number; sourceOut: number; rate: number },
+  pxPerSec: number,
+  fromPx: number,
+  toPx: number,
+): { slot: TileSlot; url: string | null }[] {
+  const tile = tileWidthPx(store.aspect);
+  const level = tileLevelFor(tile / pxPerSec, store.duration);
+  return clipTileSlots({ sourceIn: card.sourceIn, sourceOut: card.sourceOut, pxPerSec, tileWidthPx: tile, fromPx, toPx, rate: card.rate }).map((slot) => ({
+    slot,
+    url: store.lookup(level, tileIndex(slot.time, level, store.duration)),
+  }));
 }
