@@ -1,11 +1,11 @@
-// A row's narrow cards: at far-out zooms most cards are too narrow to show more than their frame,
+// A row's painted cards: at far-out zooms most cards are too narrow to show more than their frame,
 // and a little closer no more than a sliver of their first picture and their sound; as elements a
 // thousand of them were laid out, pre-painted and painted one by one at every zoom step, and a zoom
 // mounted and unmounted them by the hundred. Here they are painted together on one canvas as wide
-// as the view, which follows the view without a render; a press, double click or menu on it goes
-// to the card under the pointer through the same handlers as a card's own. A card that shows
-// anything else (selected, dragged, marked, missing, a name, a badge…) stays an element; the pane
-// decides which are painted here.
+// as the view, which follows the view without a render, and so are wider cards while a zoom runs;
+// a press, double click or menu on it goes to the card under the pointer through the same handlers
+// as a card's own. A card that shows anything else (selected, focused, dragged, marked, missing, a
+// name, a badge…) stays an element; the pane decides which are painted here.
 
 import { memo, useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import type { TFunction } from 'i18next';
@@ -66,6 +66,11 @@ export function leanCardAt(cards: readonly LeanCard[], view: Viewport, x: number
   return undefined;
 }
 
+interface Span {
+  from: number;
+  to: number;
+}
+
 interface Rect {
   x: number;
   y: number;
@@ -114,13 +119,16 @@ function loadedPicture(url: string): HTMLImageElement | undefined {
   return image.complete && image.naturalWidth > 0 ? image : undefined;
 }
 
-/** The filmstrip pictures of a card inside its box, from its first slot on, as its element shows them. */
-function drawPictures(context: CanvasRenderingContext2D, strip: FilmstripFrameStore, card: TimelineClipCard, inner: Rect, pxPerSec: number): void {
+/**
+ * The filmstrip pictures of a card inside its box, as its element shows them, between `seen.from`
+ * and `seen.to` px of the box (the part in view).
+ */
+function drawPictures(context: CanvasRenderingContext2D, strip: FilmstripFrameStore, card: TimelineClipCard, inner: Rect, seen: Span, pxPerSec: number): void {
   const tile = tileWidthPx(strip.aspect);
-  for (const { slot, url } of slotPictures(strip, card, pxPerSec, 0, inner.width)) {
+  for (const { slot, url } of slotPictures(strip, card, pxPerSec, seen.from, seen.to)) {
     const image = url === null ? undefined : loadedPicture(url);
     if (!image) continue;
-    const part = coverPart({ width: image.naturalWidth, height: image.naturalHeight }, { x: inner.x + slot.leftPx, y: inner.y, width: tile, height: inner.height }, inner.x, inner.x + inner.width);
+    const part = coverPart({ width: image.naturalWidth, height: image.naturalHeight }, { x: inner.x + slot.leftPx, y: inner.y, width: tile, height: inner.height }, inner.x + seen.from, inner.x + seen.to);
     if (part) context.drawImage(image, part.from.x, part.from.y, part.from.width, part.from.height, part.to.x, part.to.y, part.to.width, part.to.height);
   }
 }
@@ -154,23 +162,29 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
   const band = Math.min(colours.bandHeight, height);
   context.fillStyle = colours.band;
   for (const card of shown) if (card.lean.combined) context.fillRect(card.left, height - band, card.width, band);
-  // Lean cards show only their frame, as their elements do.
-  const withContent = shown.filter((card) => card.exact >= LEAN_CARD_MAX_PX);
-  for (const { lean, left, width } of withContent) {
-    const inner = { x: left + BORDER_PX, y: BORDER_PX, width: width - 2 * BORDER_PX, height: height - 2 * BORDER_PX - (lean.combined ? band : 0) };
-    if (lean.strip && lane === 'video') drawPictures(context, lean.strip, lean.card, inner, view.pxPerSec);
+  // Lean cards show only their frame, as their elements do. The others' insides, with the part of
+  // each in view: a card painted while a zoom runs can be many views wide.
+  const withContent = shown
+    .filter((card) => card.exact >= LEAN_CARD_MAX_PX)
+    .map((card) => {
+      const x = card.left + BORDER_PX;
+      const width = card.width - 2 * BORDER_PX;
+      return { ...card, x, inner: width, seen: { from: Math.max(0, -x), to: Math.min(width, view.width - x) } };
+    });
+  for (const { lean, x, inner, seen } of withContent) {
+    const box = { x, y: BORDER_PX, width: inner, height: height - 2 * BORDER_PX - (lean.combined ? band : 0) };
+    if (lean.strip && lane === 'video') drawPictures(context, lean.strip, lean.card, box, seen, view.pxPerSec);
   }
   for (const kind of ['strip', 'audio'] as const) {
     const waved = withContent.filter(({ lean }) => lean.wave && (kind === 'strip' ? lean.combined : lane === 'audio'));
     if (waved.length === 0) continue;
     const colour = waveColour(kind);
     const waveHeight = Math.min(kind === 'strip' ? STRIP_WAVE_HEIGHT : WAVE_HEIGHT, height - 2 * BORDER_PX);
-    for (const { lean, left, width } of waved) {
+    for (const { lean, x, inner, seen } of waved) {
       const { waveform, sourceDuration } = lean.wave!;
-      const inner = width - 2 * BORDER_PX;
       const art = { peaks: waveform.peaks, rms: waveform.rms, duration: sourceDuration };
-      const columns = waveColumns(art, lean.card.sourceIn, lean.card.sourceOut, inner, { from: 0, to: inner, full: true }, dpr);
-      drawColumns(context, columns, { x: left + BORDER_PX, bottom: height - BORDER_PX, height: waveHeight }, 1 / dpr, colour);
+      const columns = waveColumns(art, lean.card.sourceIn, lean.card.sourceOut, inner, { ...seen, full: false }, dpr);
+      drawColumns(context, columns, { x: x + seen.from, bottom: height - BORDER_PX, height: waveHeight }, 1 / dpr, colour);
     }
   }
   context.lineWidth = 1 / dpr;

@@ -1659,12 +1659,58 @@ describe('lean cards at a far-out zoom', () => {
   };
   const zoomUntilElements = () => zoomUntil(24);
 
-  it('draws them as elements again once a zoom makes them wide enough', async () => {
+  it('draws them as elements again once a zoom has made them wide enough and rested', async () => {
     await mount(true, many);
     await zoomUntilElements();
     expect(2 * scale()).toBeGreaterThanOrEqual(24);
+    // While the zoom runs they are still painted: its steps mount and unmount no cards.
+    expect(leanCanvas()).not.toBeNull();
+    expect(document.querySelectorAll('.timelineClipCard[data-lane="video"]')).toHaveLength(0);
+    await actAsync(() => vi.advanceTimersByTime(200));
     expect(leanCanvas()).toBeNull();
     expect(document.querySelectorAll('.timelineClipCard[data-lane="video"]').length).toBeGreaterThan(1000 / (2 * scale()) - 1);
+  });
+
+  it('keeps the elements through a zoom of one step, and paints the cards from the second step of a run', async () => {
+    await mount(true, many);
+    await zoomUntilElements();
+    await actAsync(() => vi.advanceTimersByTime(200));
+    const elements = () => document.querySelectorAll('.timelineClipCard[data-lane="video"]').length;
+    await zoomIn();
+    expect(leanCanvas()).toBeNull();
+    expect(elements()).toBeGreaterThan(WIDTH / (2 * scale()) - 1);
+    await actAsync(() => vi.advanceTimersByTime(200));
+    await zoomIn();
+    expect(leanCanvas()).toBeNull();
+    await zoomIn();
+    expect(leanCanvas()).not.toBeNull();
+    expect(elements()).toBe(0);
+  });
+
+  it('ends a run with a fit, whose cards are elements at once', async () => {
+    // 20 clips of 2 s fit 1000 px with cards 50 px wide.
+    await mount(true, many.slice(0, 20));
+    await zoomIn();
+    await zoomIn();
+    expect(leanCanvas()).not.toBeNull();
+    await actAsync(() => document.querySelector<HTMLButtonElement>('.timelineToolbar button[aria-label="Fit"]')!.click());
+    expect(leanCanvas()).toBeNull();
+    expect(document.querySelectorAll('.timelineClipCard[data-lane="video"]')).toHaveLength(20);
+  });
+
+  it('lets a zoom rest only once no scroll has come for a moment either', async () => {
+    await mount(true, many);
+    await zoomUntilElements();
+    const scroller = document.getElementById('waveform-track')!;
+    await actAsync(() => vi.advanceTimersByTime(150));
+    await actAsync(() => {
+      scroller.scrollLeft = 40;
+      scroller.dispatchEvent(new Event('scroll'));
+    });
+    await actAsync(() => vi.advanceTimersByTime(150));
+    expect(leanCanvas()).not.toBeNull();
+    await actAsync(() => vi.advanceTimersByTime(60));
+    expect(leanCanvas()).toBeNull();
   });
 
   it('keeps painting cards too narrow for trim handles, but not those that show a name, a badge or a keyframe', async () => {
@@ -1684,14 +1730,13 @@ describe('lean cards at a far-out zoom', () => {
     shown.forEach(([what], i) => expect(card(`x${i}`), what).not.toBeNull());
   });
 
-  it('keeps the card holding the keyboard focus an element while a zoom paints those beside it', async () => {
+  it('keeps the card holding the keyboard focus an element while a zoom paints the others and narrows the window', async () => {
     await mount(true, many);
     await zoomUntilElements();
     await actAsync(() => vi.advanceTimersByTime(200));
     card('c1').focus();
-    const zoomOut = () => actAsync(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: '-', code: 'Minus', ctrlKey: true, bubbles: true, cancelable: true })));
-    for (let i = 0; i < 10 && 2 * scale() >= 24; i += 1) await zoomOut();
-    expect(2 * scale()).toBeLessThan(24);
+    await zoomIn();
+    await zoomIn();
     expect(leanCanvas()).not.toBeNull();
     expect(card('c0')).toBeNull();
     expect(document.activeElement).toBe(card('c1'));
@@ -1714,7 +1759,8 @@ describe('lean cards at a far-out zoom', () => {
   });
 
   it('mounts only the cards in view while a zoom runs, and those beside the view again once it rests', async () => {
-    await mount(true, many);
+    // Keyframes of their own keep them elements while the zoom runs.
+    await mount(true, many.map((c) => ({ ...c, keyframes: { scale: [{ t: 0.5, value: 2 }] } }) as ProjectClip));
     await zoomUntilElements();
     const mounted = () => document.querySelectorAll('.timelineClipCard[data-lane="video"]').length;
     const cardPx = 2 * scale();

@@ -252,8 +252,10 @@ export function TimelinePane({ active }: PaneProps) {
 
   // ---- viewport and card windowing ----
   const [mountWindow, setMountWindow] = useState({ from: 0, to: Infinity, key: '' });
-  // A running zoom mounts a narrow window; the wide one comes back once the zoom has rested.
+  // A running zoom mounts a narrow window and may paint wider cards (see `paints`); the wide window
+  // and those cards' elements come back once it has rested.
   const zoomRest = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const [zooming, setZooming] = useState(false);
   useEffect(
     () => () => {
       if (zoomRest.current !== null) clearTimeout(zoomRest.current);
@@ -277,6 +279,16 @@ export function TimelinePane({ active }: PaneProps) {
   );
   // After every zoom request too: the window it set ahead is checked against where the view is.
   useLayoutEffect(() => publish(), [publish, pxPerSec, width, baseWidth, zoom]);
+  // A zoom rests once neither a step of it nor a scroll has come for a moment, so that a scroll
+  // right after a zoom does not meet the cards' elements coming back.
+  const restZoomLater = useCallback(() => {
+    if (zoomRest.current !== null) clearTimeout(zoomRest.current);
+    zoomRest.current = setTimeout(() => {
+      zoomRest.current = null;
+      setZooming(false);
+      publish();
+    }, ZOOM_REST_MS);
+  }, [publish]);
 
   // ---- zoom with a kept anchor ----
   const pendingAnchor = useRef<ZoomAnchor | null>(null);
@@ -293,17 +305,18 @@ export function TimelinePane({ active }: PaneProps) {
       // and the scroll that follows finds them in place instead of rendering the pane again.
       const nextWidth = next === null ? Math.round(live.current.baseWidth) : contentWidth(target, d);
       const nextView = { scrollLeft: anchorScroll(kept, nextWidth, d, element.clientWidth), width: element.clientWidth, pxPerSec: target };
-      if (zoomRest.current !== null) clearTimeout(zoomRest.current);
-      zoomRest.current = setTimeout(() => {
-        zoomRest.current = null;
-        publish();
-      }, ZOOM_REST_MS);
+      // A zoom of one step (a click) keeps the cards' elements; from the second step of a run (a
+      // held key, a pinch, a spun wheel) the cards that show only their media are painted. A fit is
+      // a jump to where the user works next: it ends a run.
+      if (next === null) setZooming(false);
+      else if (zoomRest.current !== null) setZooming(true);
+      restZoomLater();
       const nextWindow = cardWindow(nextView.scrollLeft, nextView.width, nextView.pxPerSec, ZOOMING_MARGIN_PX);
       setMountWindow((shown) => (shown.key === nextWindow.key ? shown : nextWindow));
       viewport.set(nextView);
       setZoom(next === null ? null : target);
     },
-    [ws.playhead, viewport, publish],
+    [ws.playhead, viewport, restZoomLater],
   );
   // The editor reads and sets the visible range through one accessor while this timeline is mounted.
   useEffect(
@@ -1127,13 +1140,16 @@ export function TimelinePane({ active }: PaneProps) {
 
   /** A picture card whose sound rides inside it. */
   const combinedOn = (c: TimelineClipCard, lane: Lane) => lane === 'video' && isCombined(c, sets.inCard);
-  // A narrow card with nothing of its own to show is painted with the rest of its row's: a lean one
-  // shows only its frame, a wider one its picture and sound too, but no name, badge or keyframe.
+  // A card with nothing of its own to show is painted with the rest of its row's: a lean one shows
+  // only its frame, a wider one its picture and sound too, but no name, badge or keyframe. Those too
+  // narrow for trim handles are always painted, wider ones while a zoom runs, so that its steps
+  // mount and unmount no cards.
   const paints = (c: TimelineClipCard, lane: Lane) => {
     const place = placeOn(c, lane);
-    const widthPx = (place?.lengthSec ?? 0) * pxPerSec;
-    if (!place || widthPx >= WIDE_CARD_MIN_PX || c.speedBar) return false;
+    if (!place || c.speedBar) return false;
+    const widthPx = place.lengthSec * pxPerSec;
     if (widthPx >= LEAN_CARD_MAX_PX && !showsOnlyMedia(c, lane)) return false;
+    if (widthPx >= WIDE_CARD_MIN_PX && !zooming) return false;
     if (focusedCard === `${lane}:${c.clipId}`) return false;
     const dragState = cardDragState(dragVisual, c.clipId, lane);
     if (dragState.floating || dragState.trackDragging !== undefined || dragState.audioDragging) return false;
@@ -1496,7 +1512,10 @@ export function TimelinePane({ active }: PaneProps) {
         data-pan-scroller=""
         data-fitted={width - baseWidth <= 1 || undefined}
         aria-label={t('timeline.scroller')}
-        onScroll={() => publish(true)}
+        onScroll={() => {
+          if (zoomRest.current !== null) restZoomLater();
+          publish(true);
+        }}
         onPointerDown={startMarquee}
         onContextMenu={(event) => openSpaceMenu(event, null)}
       >

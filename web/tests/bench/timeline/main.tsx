@@ -97,6 +97,9 @@ Object.assign(window, {
       button('timeline.zoomIn').click();
       await nextFrame();
     }
+    // The scroll is of the timeline at rest: a zoom paints its cards until it has rested.
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    await nextFrame();
     const element = scroller();
     const span = Math.max(1, element.scrollWidth - element.clientWidth);
     return frames(steps, (i) => {
