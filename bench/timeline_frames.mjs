@@ -1,12 +1,13 @@
 // Frame intervals of the timeline pane in Chromium while it scrolls horizontally and steps its zoom,
-// for a storyline of 1,000 clips on 3 tracks, beside the same pane over a timeline of the same
+// for a storyline of 1,000 clips on 3 tracks with their filmstrips and waveforms, beside the same pane over a timeline of the same
 // length that holds a single clip (the baseline) in the same run. Every frame should stay within
 // 16.7 ms.
 //
 //   node bench/timeline_frames.mjs [frames]
 
 import { join } from 'node:path';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { launchChromium, serveStatic, webDir } from '../web/tests/browser/support.mjs';
 
@@ -20,7 +21,12 @@ await build({
   configFile: join(webDir, 'vite.config.ts'),
   logLevel: 'warn',
   build: { outDir, emptyOutDir: true, rollupOptions: { input: { bench: join(webDir, 'tests/bench/timeline/index.html') } } },
+  // The page has no desktop bridge to run ffmpeg: its pictures and sound come from a stand-in.
+  resolve: { alias: [{ find: /^\.\/useTimelineMedia$/, replacement: join(webDir, 'tests/bench/timeline/media.ts') }] },
 });
+// The filmstrip tiles the page's media stand-in hands out, as the preview cache keeps them.
+await mkdir(join(outDir, 'tiles'));
+execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=160x90:rate=1', '-frames:v', '48', '-q:v', '5', join(outDir, 'tiles', '%d.jpg')]);
 const server = await serveStatic(outDir);
 const browser = await launchChromium();
 
