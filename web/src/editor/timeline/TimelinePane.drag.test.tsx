@@ -1698,6 +1698,38 @@ describe('lean cards at a far-out zoom', () => {
     expect(document.querySelectorAll('.timelineClipCard[data-lane="video"]')).toHaveLength(20);
   });
 
+  it('paints the cards that show only their media from the second scroll of a run until it rests, but not while a card is dragged', async () => {
+    await mount(true, many);
+    await zoomUntilElements();
+    await actAsync(() => vi.advanceTimersByTime(200));
+    const s = scale();
+    const scroller = document.getElementById('waveform-track')!;
+    const scrollTo = (x: number) =>
+      actAsync(() => {
+        scroller.scrollLeft = x;
+        scroller.dispatchEvent(new Event('scroll'));
+      });
+    await pointer('pointerdown', 3 * s, middle, card('c1'));
+    for (const t of [4, 5, 6]) {
+      await pointer('pointermove', t * s, middle);
+      await frames(20);
+    }
+    await scrollTo(20);
+    await scrollTo(40);
+    expect(leanCanvas()).toBeNull();
+    await pointer('pointerup', 6 * s, middle);
+    await actAsync(() => vi.advanceTimersByTime(200));
+
+    await scrollTo(60);
+    expect(leanCanvas()).toBeNull();
+    await scrollTo(80);
+    expect(leanCanvas()).not.toBeNull();
+    expect(card('c3')).toBeNull();
+    await actAsync(() => vi.advanceTimersByTime(200));
+    expect(leanCanvas()).toBeNull();
+    expect(card('c3')).not.toBeNull();
+  });
+
   it('lets a zoom rest only once no scroll has come for a moment either', async () => {
     await mount(true, many);
     await zoomUntilElements();

@@ -256,12 +256,26 @@ export function TimelinePane({ active }: PaneProps) {
   // and those cards' elements come back once it has rested.
   const zoomRest = useRef<ReturnType<typeof setTimeout> | null>(null);
   const [zooming, setZooming] = useState(false);
+  // So does a run of scrolls (a spun wheel, a dragged scrollbar) from its second event on.
+  const scrollRest = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const [scrolling, setScrolling] = useState(false);
   useEffect(
     () => () => {
       if (zoomRest.current !== null) clearTimeout(zoomRest.current);
+      if (scrollRest.current !== null) clearTimeout(scrollRest.current);
     },
     [],
   );
+  const noteScroll = useCallback(() => {
+    if (scrollRest.current !== null) {
+      clearTimeout(scrollRest.current);
+      setScrolling(true);
+    }
+    scrollRest.current = setTimeout(() => {
+      scrollRest.current = null;
+      setScrolling(false);
+    }, ZOOM_REST_MS);
+  }, []);
   const publish = useCallback(
     (scrolled = false) => {
       const element = scroller.current;
@@ -1142,14 +1156,14 @@ export function TimelinePane({ active }: PaneProps) {
   const combinedOn = (c: TimelineClipCard, lane: Lane) => lane === 'video' && isCombined(c, sets.inCard);
   // A card with nothing of its own to show is painted with the rest of its row's: a lean one shows
   // only its frame, a wider one its picture and sound too, but no name, badge or keyframe. Those too
-  // narrow for trim handles are always painted, wider ones while a zoom runs, so that its steps
-  // mount and unmount no cards.
+  // narrow for trim handles are always painted, wider ones while a zoom or a scroll runs, so that
+  // its steps mount and unmount no cards.
   const paints = (c: TimelineClipCard, lane: Lane) => {
     const place = placeOn(c, lane);
     if (!place || c.speedBar) return false;
     const widthPx = place.lengthSec * pxPerSec;
     if (widthPx >= LEAN_CARD_MAX_PX && !showsOnlyMedia(c, lane)) return false;
-    if (widthPx >= WIDE_CARD_MIN_PX && !zooming) return false;
+    if (widthPx >= WIDE_CARD_MIN_PX && !zooming && !scrolling) return false;
     if (focusedCard === `${lane}:${c.clipId}`) return false;
     const dragState = cardDragState(dragVisual, c.clipId, lane);
     if (dragState.floating || dragState.trackDragging !== undefined || dragState.audioDragging) return false;
@@ -1514,6 +1528,8 @@ export function TimelinePane({ active }: PaneProps) {
         aria-label={t('timeline.scroller')}
         onScroll={() => {
           if (zoomRest.current !== null) restZoomLater();
+          // A drag keeps its cards' elements: the layout it drops animates from them.
+          else if (!anyDrag) noteScroll();
           publish(true);
         }}
         onPointerDown={startMarquee}
