@@ -194,14 +194,27 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
 }
 
 /** The same array while its items stay the same: the pane hands over new card lists at every render. */
-function useSameItems<T>(items: readonly T[]): readonly T[] {
+function useSameItems<T>(items: readonly T[], same: (a: T, b: T) => boolean = Object.is): readonly T[] {
   const kept = useRef(items);
-  if (items.length !== kept.current.length || items.some((item, i) => item !== kept.current[i])) kept.current = items;
+  if (items.length !== kept.current.length || items.some((item, i) => !same(item, kept.current[i]!))) kept.current = items;
   return kept.current;
 }
 
+/** Whether two painted cards paint alike. */
+const sameLean = (a: LeanCard, b: LeanCard) =>
+  a.card === b.card &&
+  a.place.startSec === b.place.startSec &&
+  a.place.lengthSec === b.place.lengthSec &&
+  a.combined === b.combined &&
+  a.strip === b.strip &&
+  a.wave?.waveform === b.wave?.waveform &&
+  a.wave?.sourceDuration === b.wave?.sourceDuration;
+
 function LeanCardsView(props: { t: TFunction<'editor'>; cards: readonly LeanCard[]; lane: Lane; viewport: TimelineViewportStore; handlers: CardHandlers }) {
-  const { t, cards, lane, viewport, handlers } = props;
+  const { t, lane, viewport, handlers } = props;
+  // A render of the pane that paints the same cards (a scroll moving the window of elements) does
+  // not paint the row again: the view's own change already did.
+  const cards = useSameItems(props.cards, sameLean);
   const canvas = useRef<HTMLCanvasElement>(null);
   const live = useRef(cards);
   live.current = cards;
