@@ -41,6 +41,8 @@ async function run(clips) {
   await page.goto(`${server.url}/tests/bench/timeline/index.html?clips=${clips}`);
   await page.waitForFunction(() => window.benchReady === true);
   const scroll = await page.evaluate((n) => window.benchScroll(n), steps);
+  // Counted once the scroll has rested: while it runs, the cards beside the view are painted.
+  await page.waitForTimeout(400);
   const mounted = await page.evaluate(() => window.mountedCards());
   const zoom = await page.evaluate((n) => window.benchZoom(n), steps);
   await page.close();
