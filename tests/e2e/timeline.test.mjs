@@ -2042,8 +2042,7 @@ test('words cut from the middle of a clip dissolve as a piece inside the card wh
 
 test('a far-out zoom paints the narrow cards on their row, frames only and then with pictures and sound, a press there selects the card under the pointer, and zooming in shows cards again', async () => {
   await openProject('Lean talk');
-  const lean = () =>
-    page.evaluate(`(() => {
+  const leanState = `() => {
       const canvas = document.querySelector('canvas.timelineLeanCards[data-lane="video"]');
       const inner = document.querySelector('.timelineInner');
       const row = document.querySelector('.filmstripLane[data-video-track="0"]')?.getBoundingClientRect();
@@ -2071,7 +2070,8 @@ test('a far-out zoom paints the narrow cards on their row, frames only and then 
         pxPerSec: inner ? parseFloat(inner.style.width) / Number(inner.style.getPropertyValue('--lane-duration')) : 0,
         row: row ? { left: row.left, top: row.top, height: row.height } : null,
       };
-    })()`);
+    }`;
+  const lean = () => page.evaluate(`(${leanState})()`);
   const fitted = await waitFor('the lean cards painted on the storyline row', async () => {
     const now = await lean();
     return now.canvas && now.inked > 0 && now.elements === 0 && now.row ? now : undefined;
@@ -2113,6 +2113,27 @@ test('a far-out zoom paints the narrow cards on their row, frames only and then 
 
   await zoomUntil(24);
   await waitFor('cards drawn as elements once wide enough', async () => {
+    const now = await lean();
+    return !now.canvas && now.elements > 1;
+  });
+
+  // A run of scrolls paints them with their pictures and sound while it goes on (the selected card
+  // stays an element), and draws them as elements again once it has rested.
+  const scrolled = await page.evaluate(`(async () => {
+    const scroller = document.getElementById('waveform-track');
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    let seen = null;
+    for (let i = 0; i < 120 && !seen; i += 1) {
+      scroller.scrollLeft += i % 2 === 0 ? 2 : -1;
+      await frame();
+      const now = (${leanState})();
+      if (now.canvas && now.pictureColours > 10 && now.bandColours >= 4) seen = now;
+    }
+    return seen;
+  })()`);
+  assert.ok(scrolled, 'the cards painted with their pictures and sound while the scroll runs');
+  assert.equal(scrolled.elements, 1, 'only the selected card stays an element while the scroll runs');
+  await waitFor('cards drawn as elements once the scroll has rested', async () => {
     const now = await lean();
     return !now.canvas && now.elements > 1;
   });
