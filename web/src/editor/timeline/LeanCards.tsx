@@ -2,10 +2,10 @@
 // and a little closer no more than a sliver of their first picture and their sound; as elements a
 // thousand of them were laid out, pre-painted and painted one by one at every zoom step, and a zoom
 // mounted and unmounted them by the hundred. Here they are painted together on one canvas as wide
-// as the view, which follows the view without a render, and so are wider cards while a zoom runs;
-// a press, double click or menu on it goes to the card under the pointer through the same handlers
-// as a card's own. A card that shows anything else (selected, focused, dragged, marked, missing, a
-// name, a badge…) stays an element; the pane decides which are painted here.
+// as the view, which follows the view without a render, and so are wider cards while a zoom or a
+// scroll runs; a press, double click or menu on it goes to the card under the pointer through the
+// same handlers as a card's own. A card that shows anything else (selected, focused, dragged,
+// marked, missing, a name, a badge…) stays an element; the pane decides which are painted here.
 
 import { memo, useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import type { TFunction } from 'i18next';
@@ -163,7 +163,7 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
   context.fillStyle = colours.band;
   for (const card of shown) if (card.lean.combined) context.fillRect(card.left, height - band, card.width, band);
   // Lean cards show only their frame, as their elements do. The others' insides, with the part of
-  // each in view: a card painted while a zoom runs can be many views wide.
+  // each in view: a card painted while a zoom or a scroll runs can be many views wide.
   const withContent = shown
     .filter((card) => card.exact >= LEAN_CARD_MAX_PX)
     .map((card) => {

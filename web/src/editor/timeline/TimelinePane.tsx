@@ -110,8 +110,8 @@ import './timeline.css';
 
 const RULER_HEIGHT = 32;
 const CARET_HALF = 9.5;
-/** How long after its last step a zoom counts as resting. */
-const ZOOM_REST_MS = 200;
+/** How long after its last step a run of zoom or scroll steps counts as resting. */
+const RUN_REST_MS = 200;
 
 const initialBase = () => (typeof window === 'undefined' ? 800 : Math.max(320, window.innerWidth - 48));
 const panelAnimating = () => document.querySelector('[data-panel-animating]') !== null;
@@ -256,7 +256,7 @@ export function TimelinePane({ active }: PaneProps) {
   // and those cards' elements come back once it has rested.
   const zoomRest = useRef<ReturnType<typeof setTimeout> | null>(null);
   const [zooming, setZooming] = useState(false);
-  // So does a run of scrolls (a spun wheel, a dragged scrollbar) from its second event on.
+  // A run of scrolls (a spun wheel, a dragged scrollbar) paints them too, from its second event on.
   const scrollRest = useRef<ReturnType<typeof setTimeout> | null>(null);
   const [scrolling, setScrolling] = useState(false);
   useEffect(
@@ -274,7 +274,7 @@ export function TimelinePane({ active }: PaneProps) {
     scrollRest.current = setTimeout(() => {
       scrollRest.current = null;
       setScrolling(false);
-    }, ZOOM_REST_MS);
+    }, RUN_REST_MS);
   }, []);
   const publish = useCallback(
     (scrolled = false) => {
@@ -301,7 +301,7 @@ export function TimelinePane({ active }: PaneProps) {
       zoomRest.current = null;
       setZooming(false);
       publish();
-    }, ZOOM_REST_MS);
+    }, RUN_REST_MS);
   }, [publish]);
 
   // ---- zoom with a kept anchor ----
