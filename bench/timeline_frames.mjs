@@ -1,7 +1,7 @@
 // Frame intervals of the timeline pane in Chromium while it scrolls horizontally and steps its zoom,
-// for a storyline of 1,000 clips on 3 tracks with their filmstrips and waveforms, beside the same pane over a timeline of the same
-// length that holds a single clip (the baseline) in the same run. Every frame should stay within
-// 16.7 ms.
+// for a storyline of 1,000 clips on 3 tracks with their filmstrips and waveforms, beside the same
+// pane over a timeline of the same length that holds a single clip (the baseline) in the same run.
+// Every frame should stay within 16.7 ms.
 //
 //   node bench/timeline_frames.mjs [frames]
 

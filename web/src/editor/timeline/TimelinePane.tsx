@@ -113,6 +113,43 @@ const CARET_HALF = 9.5;
 /** How long after its last step a run of zoom or scroll steps counts as resting. */
 const RUN_REST_MS = 200;
 
+/**
+ * A run of steps (of a zoom, of a scroll) that goes on while each comes within `RUN_REST_MS` of the
+ * last: `running` from its second step on, and `onRest` once a step is that long overdue.
+ */
+function useStepRun(onRest?: () => void) {
+  const rest = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const [running, setRunning] = useState(false);
+  const rested = useRef(onRest);
+  rested.current = onRest;
+  useEffect(
+    () => () => {
+      if (rest.current !== null) clearTimeout(rest.current);
+    },
+    [],
+  );
+  /** Puts the rest off: the run goes on without a step of its own. */
+  const wait = useCallback(() => {
+    if (rest.current !== null) clearTimeout(rest.current);
+    rest.current = setTimeout(() => {
+      rest.current = null;
+      setRunning(false);
+      rested.current?.();
+    }, RUN_REST_MS);
+  }, []);
+  const step = useCallback(() => {
+    if (rest.current !== null) setRunning(true);
+    wait();
+  }, [wait]);
+  /** A step that ends the run as one, though the rest is still ahead. */
+  const jump = useCallback(() => {
+    setRunning(false);
+    wait();
+  }, [wait]);
+  const going = useCallback(() => rest.current !== null, []);
+  return { running, going, step, jump, wait };
+}
+
 const initialBase = () => (typeof window === 'undefined' ? 800 : Math.max(320, window.innerWidth - 48));
 const panelAnimating = () => document.querySelector('[data-panel-animating]') !== null;
 
@@ -253,56 +290,29 @@ export function TimelinePane({ active }: PaneProps) {
   // ---- viewport and card windowing ----
   const [mountWindow, setMountWindow] = useState({ from: 0, to: Infinity, key: '' });
   // A running zoom mounts a narrow window and may paint wider cards (see `paints`); the wide window
-  // and those cards' elements come back once it has rested.
-  const zoomRest = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const [zooming, setZooming] = useState(false);
+  // and those cards' elements come back once it has rested (the view is published again then). A
+  // zoom rests once neither a step of it nor a scroll has come for a moment, so that a scroll right
+  // after a zoom does not meet the cards' elements coming back.
+  const zoomRun = useStepRun(() => publish());
   // A run of scrolls (a spun wheel, a dragged scrollbar) paints them too, from its second event on.
-  const scrollRest = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const [scrolling, setScrolling] = useState(false);
-  useEffect(
-    () => () => {
-      if (zoomRest.current !== null) clearTimeout(zoomRest.current);
-      if (scrollRest.current !== null) clearTimeout(scrollRest.current);
-    },
-    [],
-  );
-  const noteScroll = useCallback(() => {
-    if (scrollRest.current !== null) {
-      clearTimeout(scrollRest.current);
-      setScrolling(true);
-    }
-    scrollRest.current = setTimeout(() => {
-      scrollRest.current = null;
-      setScrolling(false);
-    }, RUN_REST_MS);
-  }, []);
+  const scrollRun = useStepRun();
   const publish = useCallback(
     (scrolled = false) => {
       const element = scroller.current;
       if (!element) return;
       const view = { scrollLeft: element.scrollLeft, width: element.clientWidth, pxPerSec: live.current.pxPerSec };
       viewport.set(view);
-      const next = cardWindow(view.scrollLeft, view.width, view.pxPerSec, zoomRest.current === null ? undefined : ZOOMING_MARGIN_PX);
+      const next = cardWindow(view.scrollLeft, view.width, view.pxPerSec, zoomRun.going() ? ZOOMING_MARGIN_PX : undefined);
       const move = () => setMountWindow((current) => (current.key === next.key ? current : next));
       // A scroll moves the view at once, and the cards mounted beside it (off screen, in the
       // margin) may follow a frame later, where a fast scroll's remounts would crowd its frames.
-      if (scrolled && zoomRest.current === null) startTransition(move);
+      if (scrolled && !zoomRun.going()) startTransition(move);
       else move();
     },
-    [viewport],
+    [viewport, zoomRun.going],
   );
   // After every zoom request too: the window it set ahead is checked against where the view is.
   useLayoutEffect(() => publish(), [publish, pxPerSec, width, baseWidth, zoom]);
-  // A zoom rests once neither a step of it nor a scroll has come for a moment, so that a scroll
-  // right after a zoom does not meet the cards' elements coming back.
-  const restZoomLater = useCallback(() => {
-    if (zoomRest.current !== null) clearTimeout(zoomRest.current);
-    zoomRest.current = setTimeout(() => {
-      zoomRest.current = null;
-      setZooming(false);
-      publish();
-    }, RUN_REST_MS);
-  }, [publish]);
 
   // ---- zoom with a kept anchor ----
   const pendingAnchor = useRef<ZoomAnchor | null>(null);
@@ -322,15 +332,14 @@ export function TimelinePane({ active }: PaneProps) {
       // A zoom of one step (a click) keeps the cards' elements; from the second step of a run (a
       // held key, a pinch, a spun wheel) the cards that show only their media are painted. A fit is
       // a jump to where the user works next: it ends a run.
-      if (next === null) setZooming(false);
-      else if (zoomRest.current !== null) setZooming(true);
-      restZoomLater();
+      if (next === null) zoomRun.jump();
+      else zoomRun.step();
       const nextWindow = cardWindow(nextView.scrollLeft, nextView.width, nextView.pxPerSec, ZOOMING_MARGIN_PX);
       setMountWindow((shown) => (shown.key === nextWindow.key ? shown : nextWindow));
       viewport.set(nextView);
       setZoom(next === null ? null : target);
     },
-    [ws.playhead, viewport, restZoomLater],
+    [ws.playhead, viewport, zoomRun.jump, zoomRun.step],
   );
   // The editor reads and sets the visible range through one accessor while this timeline is mounted.
   useEffect(
@@ -1163,7 +1172,7 @@ export function TimelinePane({ active }: PaneProps) {
     if (!place || c.speedBar) return false;
     const widthPx = place.lengthSec * pxPerSec;
     if (widthPx >= LEAN_CARD_MAX_PX && !showsOnlyMedia(c, lane)) return false;
-    if (widthPx >= WIDE_CARD_MIN_PX && !zooming && !scrolling) return false;
+    if (widthPx >= WIDE_CARD_MIN_PX && !zoomRun.running && !scrollRun.running) return false;
     if (focusedCard === `${lane}:${c.clipId}`) return false;
     const dragState = cardDragState(dragVisual, c.clipId, lane);
     if (dragState.floating || dragState.trackDragging !== undefined || dragState.audioDragging) return false;
@@ -1527,9 +1536,9 @@ export function TimelinePane({ active }: PaneProps) {
         data-fitted={width - baseWidth <= 1 || undefined}
         aria-label={t('timeline.scroller')}
         onScroll={() => {
-          if (zoomRest.current !== null) restZoomLater();
+          if (zoomRun.going()) zoomRun.wait();
           // A drag keeps its cards' elements: the layout it drops animates from them.
-          else if (!anyDrag) noteScroll();
+          else if (!anyDrag) scrollRun.step();
           publish(true);
         }}
         onPointerDown={startMarquee}

@@ -3,7 +3,7 @@
 // the page, each tile at an address of its own as the real store's are. The pane draws them through
 // its own code, as it draws the pictures of the preview cache.
 
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useState } from 'react';
 import type { WaveformData } from '../../../src/media/previewCache';
 import type { ProjectSource } from '../../../src/project/model/sources';
 import { FilmstripFrameStore, type Extractor } from '../../../src/editor/timeline/frameStore';
@@ -21,8 +21,9 @@ function sound(count: number, seed: number): WaveformData {
 }
 
 export function useTimelineMedia(sources: readonly ProjectSource[], usedIds: ReadonlySet<string>): TimelineMedia {
-  const used = useMemo(() => sources.filter((s) => usedIds.has(s.id)), [sources, usedIds]);
+  // Made once: the bench's sources do not change.
   const [media] = useState(() => {
+    const used = sources.filter((s) => usedIds.has(s.id));
     const waveforms = new Map<string, WaveformData>();
     const strips = new Map<string, FilmstripFrameStore>();
     const details = new Map<string, WaveformDetailStore>();
