@@ -2118,10 +2118,12 @@ test('a far-out zoom paints the narrow cards on their row, frames only and then 
   });
 
   // A run of scrolls paints them with their pictures and sound while it goes on (the selected card
-  // stays an element), and draws them as elements again once it has rested.
+  // stays an element), and draws them as elements again once it has rested. It starts once the
+  // last zoom step has rested too: scrolls that come before only put the zoom's rest off.
   const scrolled = await page.evaluate(`(async () => {
     const scroller = document.getElementById('waveform-track');
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    await new Promise((resolve) => setTimeout(resolve, 400));
     let seen = null;
     for (let i = 0; i < 120 && !seen; i += 1) {
       scroller.scrollLeft += i % 2 === 0 ? 2 : -1;
