@@ -2118,12 +2118,13 @@ test('a far-out zoom paints the narrow cards on their row, frames only and then 
   });
 
   // A run of scrolls paints them with their pictures and sound while it goes on (the selected card
-  // stays an element), and draws them as elements again once it has rested. It starts once the
-  // last zoom step has rested too: scrolls that come before only put the zoom's rest off.
-  const scrolled = await page.evaluate(`(async () => {
+  // stays an element), and draws them as elements again once it has rested: after the last zoom
+  // step has rested, and right after a zoom of one step (a click), whose own anchor scroll is no
+  // step of the run. The click is made in the page, so that its scrolls surely follow it at once.
+  const scrollRun = (first) => page.evaluate(`(async () => {
     const scroller = document.getElementById('waveform-track');
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    ${first}
     let seen = null;
     for (let i = 0; i < 120 && !seen; i += 1) {
       scroller.scrollLeft += i % 2 === 0 ? 2 : -1;
@@ -2133,10 +2134,17 @@ test('a far-out zoom paints the narrow cards on their row, frames only and then 
     }
     return seen;
   })()`);
-  assert.ok(scrolled, 'the cards painted with their pictures and sound while the scroll runs');
-  assert.equal(scrolled.elements, 1, 'only the selected card stays an element while the scroll runs');
-  await waitFor('cards drawn as elements once the scroll has rested', async () => {
-    const now = await lean();
-    return !now.canvas && now.elements > 1;
-  });
+  const zoomClick = `[...document.querySelectorAll('.timelineToolbar button')].find((b) => b.getAttribute('aria-label') === 'Zoom in').click();`;
+  for (const [what, first] of [
+    ['after the zoom has rested', 'await new Promise((resolve) => setTimeout(resolve, 400));'],
+    ['right after a zoom click', zoomClick],
+  ]) {
+    const scrolled = await scrollRun(first);
+    assert.ok(scrolled, `the cards painted with their pictures and sound while the scroll runs ${what}`);
+    assert.equal(scrolled.elements, 1, `only the selected card stays an element while the scroll runs ${what}`);
+    await waitFor(`cards drawn as elements once the scroll ${what} has rested`, async () => {
+      const now = await lean();
+      return !now.canvas && now.elements > 1;
+    });
+  }
 });

@@ -1745,6 +1745,23 @@ describe('lean cards at a far-out zoom', () => {
     expect(leanCanvas()).toBeNull();
   });
 
+  it('runs the scrolls that come right after a zoom of one step as a run of scrolls', async () => {
+    await mount(true, many);
+    await zoomUntilElements();
+    await actAsync(() => vi.advanceTimersByTime(200));
+    const scroller = document.getElementById('waveform-track')!;
+    await zoomIn();
+    for (const x of [20, 40]) {
+      await actAsync(() => {
+        scroller.scrollLeft = scroller.scrollLeft + x;
+        scroller.dispatchEvent(new Event('scroll'));
+      });
+    }
+    expect(leanCanvas()).not.toBeNull();
+    await actAsync(() => vi.advanceTimersByTime(200));
+    expect(leanCanvas()).toBeNull();
+  });
+
   it('keeps painting cards too narrow for trim handles, but not those that show a name, a badge or a keyframe', async () => {
     const shown: [string, Partial<ProjectClip>][] = [
       ['a muted sound', { audioSettings: { muted: true } } as Partial<ProjectClip>],

@@ -362,22 +362,23 @@ export function TimelinePane({ active }: PaneProps) {
       }),
     [viewport, publish, requestZoom],
   );
+  // Where the zoom's anchor last put the view: the scroll event it causes is the zoom's own.
+  const anchorPlaced = useRef<number | null>(null);
   useLayoutEffect(() => {
     const anchor = pendingAnchor.current;
     const element = scroller.current;
     if (!anchor || !element) return;
     pendingAnchor.current = null;
-    let placed = 0;
     const apply = () => {
       element.scrollLeft = anchorScroll(anchor, width, duration, element.clientWidth);
-      placed = element.scrollLeft;
+      anchorPlaced.current = element.scrollLeft;
       publish();
     };
     apply();
     // The next frame places it again once the view has its final width, unless the user or a
     // caller has scrolled since: their scroll is newer than the zoom's anchor.
     const frame = requestAnimationFrame(() => {
-      if (element.scrollLeft === placed) apply();
+      if (element.scrollLeft === anchorPlaced.current) apply();
     });
     return () => cancelAnimationFrame(frame);
   }, [width, duration, publish]);
@@ -1535,10 +1536,13 @@ export function TimelinePane({ active }: PaneProps) {
         data-pan-scroller=""
         data-fitted={width - baseWidth <= 1 || undefined}
         aria-label={t('timeline.scroller')}
-        onScroll={() => {
+        onScroll={(event) => {
+          // The zoom's own anchor scroll only puts its rest off. Any other scroll is a step of a
+          // run of scrolls, right after a zoom step too, but a drag keeps its cards' elements: the
+          // layout it drops animates from them.
+          const anchored = zoomRun.going() && event.currentTarget.scrollLeft === anchorPlaced.current;
           if (zoomRun.going()) zoomRun.wait();
-          // A drag keeps its cards' elements: the layout it drops animates from them.
-          else if (!anyDrag) scrollRun.step();
+          if (!anchored && !anyDrag) scrollRun.step();
           publish(true);
         }}
         onPointerDown={startMarquee}
