@@ -408,13 +408,19 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
   if (!is_valid_utf8(pattern.string())) return "Temporary path is not Unicode";
+  // Frame threads pay only on large pictures: below 1280x720 each thread's start and the frames
+  // it holds back cost more than it decodes, the more so with runs side by side.
+  const Json& w = json_member(stream.value().info, "width");
+  const Json& h = json_member(stream.value().info, "height");
+  const bool small = w.is_number_unsigned() && h.is_number_unsigned() &&
+                     w.get<std::uint64_t>() * h.get<std::uint64_t>() < kThreadedPicturePixels;
   std::vector<std::string> args{"-hide_banner",
                                 "-loglevel",
                                 "error",
                                 "-filter_threads",
                                 "1",
                                 "-threads",
-                                std::to_string(std::max(threads, 1u))};
+                                std::to_string(small ? 1u : std::max(threads, 1u))};
   if (start > 0) args.insert(args.end(), {"-ss", fixed(start, 3)});
   args.insert(args.end(),
               {"-i", ffmpeg_file_input(path), "-map", map_value(stream.value().index), "-an", "-vf",

@@ -66,7 +66,8 @@ struct NearestKeyframeAsk {
 std::vector<Problem> extract_nearest_keyframes_one_run(const std::vector<NearestKeyframeAsk>& asks);
 // Decodes every frame from `start` (the keyframe before it on) and keeps one every `interval`
 // seconds, numbered in `pattern` from `first_number` on. The pictures do not depend on `threads`,
-// the decoder's thread count. A `stop` asked for ends the run early with kStoppedRun.
+// the decoder's thread count, which pictures of fewer than kThreadedPicturePixels decode without.
+// A `stop` asked for ends the run early with kStoppedRun.
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,
                             const std::filesystem::path& pattern, unsigned threads = 2,
@@ -77,6 +78,7 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
 inline constexpr std::size_t kMinDecoderThreads = 2;
 inline constexpr std::size_t kMaxDecoderThreads = 4;
 unsigned decoder_threads_for(std::size_t runs);
+inline constexpr std::uint64_t kThreadedPicturePixels = 1280 * 720;
 
 // The folder's "<prefix>*.jpg" files in name order, or the system's error text.
 Result<std::vector<std::filesystem::path>> sorted_dir_files(const std::filesystem::path& folder,
