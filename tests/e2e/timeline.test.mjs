@@ -454,7 +454,8 @@ test('clips are dragged onto track 1 and back, trimmed and deleted, and every ed
   await waitFor('the lane panned 100 px', async () => Math.abs((panned = (await lane()).left) - 100) <= 1).catch((error) => {
     throw new Error(`${error.message} (it stands at ${panned} px)`);
   });
-  assert.equal(await shape(), 'c1@0 c2@1', 'panning moves no clip');
+  // Panning moves no clip; the cards it painted while it ran are elements again once it rests.
+  await waitFor('the clips where they were after the pan', async () => (await shape()) === 'c1@0 c2@1');
 
   // The lifted clip's menu, opened by a right-click, deletes it; Ctrl+Z brings it back. A scroll
   // closes menus, so the lane's scroll back to its start is awaited before the click.
