@@ -412,7 +412,7 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
   // it holds back cost more than it decodes, the more so with runs side by side.
   const Json& w = json_member(stream.value().info, "width");
   const Json& h = json_member(stream.value().info, "height");
-  const bool small = w.is_number_unsigned() && h.is_number_unsigned() &&
+  const bool small = is_unsigned_integer(w) && is_unsigned_integer(h) &&
                      w.get<std::uint64_t>() * h.get<std::uint64_t>() < kThreadedPicturePixels;
   std::vector<std::string> args{"-hide_banner",
                                 "-loglevel",
