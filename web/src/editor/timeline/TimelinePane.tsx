@@ -1540,8 +1540,9 @@ export function TimelinePane({ active }: PaneProps) {
           // The zoom's own anchor scroll only puts its rest off. Any other scroll is a step of a
           // run of scrolls, right after a zoom step too, but a drag keeps its cards' elements: the
           // layout it drops animates from them.
-          const anchored = zoomRun.going() && event.currentTarget.scrollLeft === anchorPlaced.current;
-          if (zoomRun.going()) zoomRun.wait();
+          const zooming = zoomRun.going();
+          if (zooming) zoomRun.wait();
+          const anchored = zooming && event.currentTarget.scrollLeft === anchorPlaced.current;
           if (!anchored && !anyDrag) scrollRun.step();
           publish(true);
         }}
