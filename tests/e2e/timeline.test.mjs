@@ -2044,7 +2044,7 @@ test('words cut from the middle of a clip dissolve as a piece inside the card wh
 test('a far-out zoom paints the narrow cards on their row, frames only and then with pictures and sound, a press there selects the card under the pointer, and zooming in shows cards again', async () => {
   await openProject('Lean talk');
   const leanState = `() => {
-      const canvas = document.querySelector('canvas.timelineLeanCards[data-lane="video"]');
+      const canvas = document.querySelector('canvas.timelineLeanCards[data-lane="video"]:not([data-empty])');
       const inner = document.querySelector('.timelineInner');
       const row = document.querySelector('.filmstripLane[data-video-track="0"]')?.getBoundingClientRect();
       let inked = 0;

@@ -2,10 +2,11 @@
 // and a little closer no more than a sliver of their first picture and their sound; as elements a
 // thousand of them were laid out, pre-painted and painted one by one at every zoom step, and a zoom
 // mounted and unmounted them by the hundred. Here they are painted together on one canvas as wide
-// as the view, which follows the view without a render, and so are wider cards while a zoom or a
-// scroll runs; a press, double click or menu on it goes to the card under the pointer through the
-// same handlers as a card's own. A card that shows anything else (selected, focused, dragged,
-// marked, missing, a name, a badge…) stays an element; the pane decides which are painted here.
+// as the view, which follows the view without a render (every row has one, hidden while it paints
+// nothing), and so are wider cards while a zoom or a scroll runs; a press, double click or menu on
+// it goes to the card under the pointer through the same handlers as a card's own. A card that
+// shows anything else (selected, focused, dragged, marked, missing, a name, a badge…) stays an
+// element; the pane decides which are painted here.
 
 import { memo, useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import type { TFunction } from 'i18next';
@@ -140,13 +141,17 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
   const pixelsHigh = Math.max(1, Math.round(height * dpr));
   if (canvas.width !== pixelsWide) canvas.width = pixelsWide;
   if (canvas.height !== pixelsHigh) canvas.height = pixelsHigh;
+  // A row with nothing to paint keeps its canvas hidden and sized, untouched as the view moves:
+  // the step that first paints cards on it then finds it ready, where making or resizing a canvas
+  // costs the frame about as much as all its drawing.
+  if (cards.length === 0) return;
   canvas.style.width = `${view.width}px`;
   canvas.style.transform = `translateX(${view.scrollLeft}px)`;
   const context = canvas.getContext('2d');
   if (!context) return;
   context.setTransform(dpr, 0, 0, dpr, 0, 0);
   context.clearRect(0, 0, view.width, height);
-  if (cards.length === 0 || !(view.pxPerSec > 0)) return;
+  if (!(view.pxPerSec > 0)) return;
   const colours = coloursOf(canvas, lane);
   // Whole device pixels and square corners: plain rectangles are the painter's fast path, where
   // rounded or anti-aliased ones rasterize several times slower, and at these widths look alike.
@@ -266,6 +271,7 @@ function LeanCardsView(props: { t: TFunction<'editor'>; cards: readonly LeanCard
       ref={canvas}
       className="timelineLeanCards"
       data-lane={lane}
+      data-empty={cards.length === 0 || undefined}
       aria-hidden="true"
       onPointerDown={(event) => {
         const hit = cardAt(event.clientX);

@@ -1599,13 +1599,22 @@ describe('drag marks in the rows', () => {
 describe('lean cards at a far-out zoom', () => {
   // 200 clips of 2 s fit 1000 px at 2.5 px/s: every card is 5 px wide.
   const many = Array.from({ length: 200 }, (_, i) => clip(`c${i}`));
-  const leanCanvas = () => document.querySelector<HTMLCanvasElement>('canvas.timelineLeanCards[data-lane="video"]');
+  // The row's canvas while it paints cards: an empty row keeps its canvas hidden.
+  const leanCanvas = () => document.querySelector<HTMLCanvasElement>('canvas.timelineLeanCards[data-lane="video"]:not([data-empty])');
   /** The rectangles filled on the lean canvas since the last look. */
   let fills: number[][] = [];
+  /** Every drawing call on a canvas since the last look. */
+  let drawn: string[] = [];
   beforeEach(() => {
     fills = [];
+    drawn = [];
     const context = new Proxy({} as Record<string, unknown>, {
-      get: (target, name) => target[name as string] ?? ((...args: number[]) => void (name === 'fillRect' && fills.push(args))),
+      get: (target, name) =>
+        target[name as string] ??
+        ((...args: number[]) => {
+          drawn.push(String(name));
+          if (name === 'fillRect') fills.push(args);
+        }),
     });
     vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(context as unknown as CanvasRenderingContext2D);
     vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
@@ -1669,6 +1678,16 @@ describe('lean cards at a far-out zoom', () => {
     await actAsync(() => vi.advanceTimersByTime(200));
     expect(leanCanvas()).toBeNull();
     expect(document.querySelectorAll('.timelineClipCard[data-lane="video"]').length).toBeGreaterThan(1000 / (2 * scale()) - 1);
+    // The row keeps its canvas hidden and sized for the view, and draws nothing as the view moves.
+    const kept = document.querySelector<HTMLCanvasElement>('canvas.timelineLeanCards[data-lane="video"]');
+    expect(kept?.width).toBe(WIDTH);
+    drawn = [];
+    const scroller = document.getElementById('waveform-track')!;
+    await actAsync(() => {
+      scroller.scrollLeft = 30;
+      scroller.dispatchEvent(new Event('scroll'));
+    });
+    expect(drawn).toEqual([]);
   });
 
   it('keeps the elements through a zoom of one step, and paints the cards from the second step of a run', async () => {

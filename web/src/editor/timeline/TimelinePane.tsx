@@ -1208,7 +1208,7 @@ export function TimelinePane({ active }: PaneProps) {
         },
       ];
     });
-    return lean.length > 0 && <LeanCards t={t} cards={lean} lane={lane} viewport={viewport} handlers={handlers} />;
+    return <LeanCards t={t} cards={lean} lane={lane} viewport={viewport} handlers={handlers} />;
   };
 
   // On the audio lane only a clip without a picture shows its strip, and only while linked.
