@@ -98,7 +98,8 @@ export function coverPart(image: { width: number; height: number }, slot: Rect, 
 }
 
 // Pictures by address, shared by every row: a zoom paints the same tiles step after step. Each
-// loads once; rows repaint when one arrives. Bounded, then started afresh.
+// loads once; rows repaint when pictures arrive (once a frame for all that came in it). Bounded,
+// then started afresh.
 const PICTURES_KEPT = 1024;
 const pictures = new Map<string, HTMLImageElement>();
 const arrivals = new Set<() => void>();
@@ -223,6 +224,10 @@ function LeanCardsView(props: { t: TFunction<'editor'>; cards: readonly LeanCard
   const canvas = useRef<HTMLCanvasElement>(null);
   const live = useRef(cards);
   live.current = cards;
+  // New tiles of a strip and pictures done loading come one by one, each in a task of its own
+  // between frames: the row paints once in the next frame for all of them, not once for each,
+  // and not at all when the view or the cards have it painted before that.
+  const arrivalFrame = useRef(0);
   // A zoom changes the cards and then the view within one commit: both ask, one paint answers once
   // the commit is through.
   const queued = useRef(false);
@@ -231,20 +236,29 @@ function LeanCardsView(props: { t: TFunction<'editor'>; cards: readonly LeanCard
     queued.current = true;
     queueMicrotask(() => {
       queued.current = false;
+      cancelAnimationFrame(arrivalFrame.current);
+      arrivalFrame.current = 0;
       if (canvas.current) paint(canvas.current, live.current, viewport.get(), lane);
     });
   }, [viewport, lane]);
   useLayoutEffect(repaint, [cards, repaint]);
+  const repaintNextFrame = useCallback(() => {
+    if (arrivalFrame.current !== 0) return;
+    arrivalFrame.current = requestAnimationFrame(() => {
+      arrivalFrame.current = 0;
+      repaint();
+    });
+  }, [repaint]);
+  useEffect(() => () => cancelAnimationFrame(arrivalFrame.current), []);
   const strips = useSameItems([...new Set(cards.flatMap((c) => (c.strip ? [c.strip] : [])))]);
   useEffect(() => {
-    // New tiles of a strip, and pictures done loading.
-    const stops = strips.map((strip) => strip.subscribe(repaint));
-    arrivals.add(repaint);
+    const stops = strips.map((strip) => strip.subscribe(repaintNextFrame));
+    arrivals.add(repaintNextFrame);
     return () => {
       for (const stop of stops) stop();
-      arrivals.delete(repaint);
+      arrivals.delete(repaintNextFrame);
     };
-  }, [strips, repaint]);
+  }, [strips, repaintNextFrame]);
   useEffect(() => {
     const stopView = viewport.subscribe(repaint);
     const stopTheme = subscribeAppearance(repaint);
