@@ -12,6 +12,7 @@ import '../../testing/pointerEvent';
 import { cardTexts, ClipCard, type CardHandlers, type CardProps } from './ClipCard';
 import { timelineCards, type Lane, type TimelineClipRange } from './timelineModel';
 import { TimelineViewportStore } from './viewportStore';
+import { clipRange as range } from './__fixtures__/clipRange';
 
 let texts: i18n;
 let shown: Rendered | null = null;
@@ -21,24 +22,6 @@ beforeAll(async () => {
 afterEach(async () => {
   await shown?.unmount();
   shown = null;
-});
-
-const range = (extra: Partial<TimelineClipRange> = {}): TimelineClipRange => ({
-  clipId: 'c1',
-  sourceId: 's1',
-  sourceIn: 0,
-  sourceOut: 4,
-  start: 0,
-  end: 4,
-  linked: true,
-  videoEnabled: true,
-  audioEnabled: true,
-  audioOffset: 0,
-  videoTrack: 0,
-  audioTrack: 0,
-  lifted: false,
-  rate: 1,
-  ...extra,
 });
 
 /** Every handler the card called, by name and first argument. */

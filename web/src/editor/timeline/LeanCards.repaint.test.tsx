@@ -4,25 +4,11 @@ import { actAsync, render, type Rendered } from '../../testing/render';
 import type { CardHandlers } from './ClipCard';
 import { FilmstripFrameStore } from './frameStore';
 import { LeanCards, type LeanCard } from './LeanCards';
-import { timelineCards, type TimelineClipRange } from './timelineModel';
+import { timelineCards } from './timelineModel';
 import { TimelineViewportStore } from './viewportStore';
+import { clipRange } from './__fixtures__/clipRange';
 
-const range = (i: number): TimelineClipRange => ({
-  clipId: `c${i}`,
-  sourceId: 's1',
-  sourceIn: 2 * i,
-  sourceOut: 2 * i + 2,
-  start: 2 * i,
-  end: 2 * i + 2,
-  linked: true,
-  videoEnabled: true,
-  audioEnabled: true,
-  audioOffset: 0,
-  videoTrack: 0,
-  audioTrack: 0,
-  lifted: false,
-  rate: 1,
-});
+const range = (i: number) => clipRange({ clipId: `c${i}`, sourceIn: 2 * i, sourceOut: 2 * i + 2, start: 2 * i, end: 2 * i + 2 });
 
 /** Paints of the row's canvas: each starts by clearing it. */
 let paints = 0;
