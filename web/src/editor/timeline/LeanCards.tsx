@@ -144,8 +144,13 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
   if (canvas.height !== pixelsHigh) canvas.height = pixelsHigh;
   // A row with nothing to paint keeps its canvas hidden and sized, untouched as the view moves:
   // the step that first paints cards on it then finds it ready, where making or resizing a canvas
-  // costs the frame about as much as all its drawing.
-  if (cards.length === 0) return;
+  // costs the frame about as much as all its drawing. Its box takes no room meanwhile, or where
+  // the view last stood would hold the lane open past a zoom that shortened it.
+  if (cards.length === 0) {
+    canvas.style.width = '0px';
+    canvas.style.transform = '';
+    return;
+  }
   canvas.style.width = `${view.width}px`;
   canvas.style.transform = `translateX(${view.scrollLeft}px)`;
   const context = canvas.getContext('2d');

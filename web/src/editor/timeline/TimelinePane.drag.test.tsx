@@ -1678,9 +1678,11 @@ describe('lean cards at a far-out zoom', () => {
     await actAsync(() => vi.advanceTimersByTime(200));
     expect(leanCanvas()).toBeNull();
     expect(document.querySelectorAll('.timelineClipCard[data-lane="video"]').length).toBeGreaterThan(1000 / (2 * scale()) - 1);
-    // The row keeps its canvas hidden and sized for the view, and draws nothing as the view moves.
+    // The row keeps its canvas hidden and sized for the view, its box taking no room in the lane,
+    // and draws nothing as the view moves.
     const kept = document.querySelector<HTMLCanvasElement>('canvas.timelineLeanCards[data-lane="video"]');
     expect(kept?.width).toBe(WIDTH);
+    expect([kept?.style.width, kept?.style.transform]).toEqual(['0px', '']);
     drawn = [];
     const scroller = document.getElementById('waveform-track')!;
     await actAsync(() => {
