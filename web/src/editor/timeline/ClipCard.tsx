@@ -17,6 +17,7 @@ import type { DurationPreviewStore } from '../workspace/useTransitionsController
 import type { TextStrips, TransitionEdges } from './transitionBlocks';
 import { TransitionBlocks, type CardFades, type TransitionBlockHandlers } from './TransitionBlocks';
 import { canvasWindow, paintColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns, type CanvasWindow } from './waveformPaint';
+import { rememberedT } from '../../i18n/rememberedTexts';
 
 export interface CardHandlers extends TransitionBlockHandlers, DiamondHandlers {
   onPointerDown(event: React.PointerEvent, clipId: string, lane: Lane): void;
@@ -289,32 +290,6 @@ function MutedBadge() {
   );
 }
 
-/** The card texts that take no values: translated once per language, not once per card a zoom mounts. */
-interface FixedTexts {
-  grouped: string;
-  missingTitle: string;
-  videoLane: string;
-  audioLane: string;
-  trimStart: string;
-  trimEnd: string;
-}
-const fixedTextsByLanguage = new WeakMap<TFunction<'editor'>, FixedTexts>();
-function fixedTexts(t: TFunction<'editor'>): FixedTexts {
-  let texts = fixedTextsByLanguage.get(t);
-  if (!texts) {
-    texts = {
-      grouped: t('timeline.card.grouped'),
-      missingTitle: t('timeline.card.missingTitle'),
-      videoLane: t('timeline.card.videoLane'),
-      audioLane: t('timeline.card.audioLane'),
-      trimStart: t('timeline.card.trimStart'),
-      trimEnd: t('timeline.card.trimEnd'),
-    };
-    fixedTextsByLanguage.set(t, texts);
-  }
-  return texts;
-}
-
 interface CardTextInputs {
   index: number;
   groupId?: string;
@@ -348,16 +323,17 @@ export function cardTexts(t: TFunction<'editor'>, c: CardTextInputs): { title: s
 }
 
 function translateCardTexts(t: TFunction<'editor'>, c: CardTextInputs): { title: string; name: string } {
-  const fixed = fixedTexts(t);
+  // The texts without values come back from memory; those with them are kept whole by the caller.
+  const once = rememberedT(t);
   const label = t('timeline.card.label', { number: c.index + 1, start: formatClock(c.startSec), end: formatClock(c.startSec + c.lengthSec) });
-  const grouped = c.groupId ? fixed.grouped : '';
-  const plain = t('timeline.card.title', { missing: c.missingName !== null ? fixed.missingTitle : '', label, grouped });
+  const grouped = c.groupId ? once('timeline.card.grouped') : '';
+  const plain = t('timeline.card.title', { missing: c.missingName !== null ? once('timeline.card.missingTitle') : '', label, grouped });
   return {
     title: c.overlap ? t('timeline.card.overlapTitle', { title: plain }) : plain,
     name: t('timeline.card.name', {
       missing: c.missingName !== null ? t('timeline.card.missingName', { name: c.missingName ? `: ${c.missingName}` : '' }) : '',
       label,
-      lane: c.lane === 'video' ? fixed.videoLane : fixed.audioLane,
+      lane: once(c.lane === 'video' ? 'timeline.card.videoLane' : 'timeline.card.audioLane'),
       grouped,
     }),
   };
@@ -514,7 +490,7 @@ function ClipCardView(props: CardProps) {
             key={edge}
             className="timelineTrimHandle"
             data-side={edge}
-            title={fixedTexts(t)[edge === 'in' ? 'trimStart' : 'trimEnd']}
+            title={rememberedT(t)(edge === 'in' ? 'timeline.card.trimStart' : 'timeline.card.trimEnd')}
             aria-hidden="true"
             onPointerDown={(event) => {
               event.stopPropagation();

@@ -98,27 +98,72 @@ export function coverPart(image: { width: number; height: number }, slot: Rect, 
 }
 
 // Pictures by address, shared by every row: a zoom paints the same tiles step after step. Each
-// loads once; rows repaint when pictures arrive (once a frame for all that came in it). Bounded,
-// then started afresh.
-const PICTURES_KEPT = 1024;
-const pictures = new Map<string, HTMLImageElement>();
+// loads once and is kept decoded, since drawing a picture element looks its decoded pixels up again
+// at every paint, a fifth of a painted frame's work. Rows repaint when pictures arrive (once a frame
+// for all that came in it). The least recently drawn go first beyond the budget.
+const PICTURE_BYTES_KEPT = 64 * 1024 * 1024;
+/** Pictures still loading, or whose address gave none, count too. */
+const PICTURES_KEPT = 4096;
+interface Picture {
+  /** Held until it has loaded and been decoded. */
+  loading?: HTMLImageElement;
+  bitmap?: ImageBitmap;
+}
+const pictures = new Map<string, Picture>();
+let pictureBytes = 0;
 const arrivals = new Set<() => void>();
 
-function loadedPicture(url: string): HTMLImageElement | undefined {
-  let image = pictures.get(url);
-  if (!image) {
-    if (pictures.size >= PICTURES_KEPT) pictures.clear();
-    image = new Image();
-    // The pages and the files live on different origins: a canvas that draws a file stays readable only so.
-    image.crossOrigin = 'anonymous';
-    image.decoding = 'async';
-    image.onload = () => {
-      for (const repaint of [...arrivals]) repaint();
-    };
-    image.src = url;
-    pictures.set(url, image);
+const bytesOf = (bitmap: ImageBitmap) => bitmap.width * bitmap.height * 4;
+
+function forget(url: string, picture: Picture): void {
+  pictures.delete(url);
+  if (!picture.bitmap) return;
+  pictureBytes -= bytesOf(picture.bitmap);
+  picture.bitmap.close();
+}
+
+function trim(keep: Picture): void {
+  for (const [oldest, kept] of pictures) {
+    if ((pictureBytes <= PICTURE_BYTES_KEPT && pictures.size <= PICTURES_KEPT) || kept === keep) break;
+    forget(oldest, kept);
   }
-  return image.complete && image.naturalWidth > 0 ? image : undefined;
+}
+
+function loadedPicture(url: string): ImageBitmap | undefined {
+  const known = pictures.get(url);
+  if (known) {
+    // Drawn again: to the back of the queue.
+    pictures.delete(url);
+    pictures.set(url, known);
+    return known.bitmap;
+  }
+  const image = new Image();
+  const picture: Picture = { loading: image };
+  // The pages and the files live on different origins: a canvas that draws a file stays readable only so.
+  image.crossOrigin = 'anonymous';
+  image.decoding = 'async';
+  image.onload = () => {
+    createImageBitmap(image).then(
+      (bitmap) => {
+        picture.loading = undefined;
+        if (pictures.get(url) !== picture) return bitmap.close();
+        picture.bitmap = bitmap;
+        pictureBytes += bytesOf(bitmap);
+        trim(picture);
+        for (const repaint of [...arrivals]) repaint();
+      },
+      () => {
+        picture.loading = undefined;
+      },
+    );
+  };
+  image.onerror = () => {
+    picture.loading = undefined;
+  };
+  image.src = url;
+  pictures.set(url, picture);
+  trim(picture);
+  return undefined;
 }
 
 /**
@@ -130,7 +175,7 @@ function drawPictures(context: CanvasRenderingContext2D, strip: FilmstripFrameSt
   for (const { slot, url } of slotPictures(strip, card, pxPerSec, seen.from, seen.to)) {
     const image = url === null ? undefined : loadedPicture(url);
     if (!image) continue;
-    const part = coverPart({ width: image.naturalWidth, height: image.naturalHeight }, { x: inner.x + slot.leftPx, y: inner.y, width: tile, height: inner.height }, inner.x + seen.from, inner.x + seen.to);
+    const part = coverPart({ width: image.width, height: image.height }, { x: inner.x + slot.leftPx, y: inner.y, width: tile, height: inner.height }, inner.x + seen.from, inner.x + seen.to);
     if (part) context.drawImage(image, part.from.x, part.from.y, part.from.width, part.from.height, part.to.x, part.to.y, part.to.width, part.to.height);
   }
 }

@@ -3,9 +3,9 @@
 // clicked the magnet once.
 
 import { useEffect, useState, useSyncExternalStore } from 'react';
-import { useTranslation } from 'react-i18next';
 import { magnetTipPrefs } from '../../prefs/preferences';
 import { magnetPullState } from './magnetPull';
+import { useRememberedTranslation } from '../../i18n/rememberedTexts';
 
 export const TIP_MS = 5000;
 export const TIP_SHOWINGS = 3;
@@ -17,7 +17,7 @@ const subscribeHolds = (listener: () => void) => {
 };
 
 export function MagnetButton(props: { on: boolean; onPress(): void }) {
-  const { t } = useTranslation('editor');
+  const { t } = useRememberedTranslation('editor');
   const pulling = useSyncExternalStore(subscribeHolds, () => magnetPullState().activeHolds > 0);
   const [tip, setTip] = useState(false);
 

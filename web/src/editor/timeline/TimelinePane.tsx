@@ -4,7 +4,6 @@
 // when the layout changes. Geometry, gestures and motion are the plain models beside this file.
 
 import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
-import { useTranslation } from 'react-i18next';
 import { playheadPrefs } from '../../prefs/preferences';
 import { isTextClip } from '../../project/model/clips';
 import { formatClock } from '../../ui/format';
@@ -107,6 +106,7 @@ import { captionLaneBlocks } from './captionLaneBlocks';
 import { captionStore } from '../preview/captionState';
 import { captionLanePrefs } from '../../prefs/preferences';
 import './timeline.css';
+import { useRememberedTranslation } from '../../i18n/rememberedTexts';
 
 const RULER_HEIGHT = 32;
 const CARET_HALF = 9.5;
@@ -155,7 +155,7 @@ const panelAnimating = () => document.querySelector('[data-panel-animating]') !=
 
 export function TimelinePane({ active }: PaneProps) {
   const ws = useWorkspace();
-  const { t } = useTranslation('editor');
+  const { t } = useRememberedTranslation('editor');
 
   // ---- the model ----
   const committedRanges = useMemo(() => timelineRanges(ws.clips, ws.liftedClips, ws.headGapSec), [ws.clips, ws.liftedClips, ws.headGapSec]);

@@ -1,11 +1,11 @@
 // The strip across the timeline card's top edge that sets the card's height by drag or keys; a
 // double-click or Home gives the height back to the layout.
 
-import { useTranslation } from 'react-i18next';
 import { editorPanelSizesPrefs } from '../../prefs/preferences';
 import { notifyStoredChange } from '../../prefs/storage';
 import { STORAGE_KEYS } from '../../prefs/storageKeys';
 import { clampHeight, heightForKey, maxTimelineHeight, storedHeight, timelineRows } from './heightHandle';
+import { useRememberedTranslation } from '../../i18n/rememberedTexts';
 
 const grid = () => document.querySelector<HTMLElement>('.lq-editor-grid');
 
@@ -24,7 +24,7 @@ function store(height: number | null): void {
 }
 
 export function TimelineResizeHandle() {
-  const { t } = useTranslation('editor');
+  const { t } = useRememberedTranslation('editor');
   return (
     <div
       className="timelineResizeHandle"

@@ -4,8 +4,8 @@
 // The scroller's own scrollbars stay hidden.
 
 import { useEffect, useState, useSyncExternalStore, type RefObject } from 'react';
-import { useTranslation } from 'react-i18next';
 import type { TimelineViewportStore } from './viewportStore';
+import { useRememberedTranslation } from '../../i18n/rememberedTexts';
 
 export interface Thumb {
   /** Fractions of the bar. */
@@ -42,7 +42,7 @@ export function thumbKeyScroll(key: string, scrollLeft: number, viewport: number
 }
 
 export function TimelineScrollbar(props: { viewport: TimelineViewportStore; laneWidth: number; scroller: () => HTMLElement | null }) {
-  const { t } = useTranslation('editor');
+  const { t } = useRememberedTranslation('editor');
   const { viewport, laneWidth } = props;
   const view = useSyncExternalStore(viewport.subscribe, viewport.get);
   const thumb = thumbOf(view.scrollLeft, view.width, laneWidth);
@@ -184,7 +184,7 @@ function useTrackBox(scroller: RefObject<HTMLElement | null>): TrackBox | null {
 }
 
 export function TrackScrollbar({ scroller }: { scroller: RefObject<HTMLElement | null> }) {
-  const { t } = useTranslation('editor');
+  const { t } = useRememberedTranslation('editor');
   const box = useTrackBox(scroller);
   const thumb = box ? trackThumbOf(box.scrollTop, box.clientHeight, box.scrollHeight, box.ruler) : null;
   useEffect(() => {

@@ -6,10 +6,10 @@
 // focus after a pointer click.
 
 import { useEffect, useRef, useState } from 'react';
-import { useTranslation } from 'react-i18next';
 import { bindingText } from '../../shell/shortcuts/binding';
 import { shortcutKeys, useShortcutMap } from '../../shell/shortcuts/shortcutMap';
 import { MagnetButton } from './MagnetButton';
+import { useRememberedTranslation } from '../../i18n/rememberedTexts';
 
 export interface ToolbarProps {
   disabled: boolean;
@@ -88,7 +88,7 @@ function useWide(): [React.RefObject<HTMLDivElement | null>, boolean] {
 }
 
 export function TimelineToolbar(props: ToolbarProps) {
-  const { t } = useTranslation('editor');
+  const { t } = useRememberedTranslation('editor');
   const [bar, wide] = useWide();
   useShortcutMap();
   const button = (b: { name: string; title: string; enabled: boolean; action: () => void; icon: string; label?: string; hover?: (on: boolean) => void }) => (
