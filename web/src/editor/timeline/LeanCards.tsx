@@ -16,7 +16,7 @@ import { cardTexts, LEAN_CARD_MAX_PX, waveColour, type CardHandlers } from './Cl
 import { tileWidthPx } from './filmstripTiles';
 import { slotPictures, type FilmstripFrameStore } from './frameStore';
 import type { CardPlace, Lane, TimelineClipCard } from './timelineModel';
-import { drawColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns } from './waveformPaint';
+import { ColumnBand, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns } from './waveformPaint';
 import type { Viewport, TimelineViewportStore } from './viewportStore';
 
 /** One painted card: where it stands on this lane, whether its sound rides inside it, and what it shows. */
@@ -180,6 +180,21 @@ function drawPictures(context: CanvasRenderingContext2D, strip: FilmstripFrameSt
   }
 }
 
+// Each row's sound band, written as pixels and laid over its cards as one picture.
+const bands = new WeakMap<HTMLCanvasElement, { pixels: ColumnBand; picture: HTMLCanvasElement }>();
+
+function bandOf(row: HTMLCanvasElement, context: CanvasRenderingContext2D, width: number, height: number) {
+  let band = bands.get(row);
+  if (!band || band.pixels.width !== width || band.pixels.height !== height) {
+    const picture = band?.picture ?? document.createElement('canvas');
+    picture.width = width;
+    picture.height = height;
+    band = { pixels: new ColumnBand(context, width, height), picture };
+    bands.set(row, band);
+  } else band.pixels.clear();
+  return band;
+}
+
 function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: Viewport, lane: Lane): void {
   const height = canvas.clientHeight;
   const dpr = window.devicePixelRatio || 1;
@@ -236,12 +251,14 @@ function paint(canvas: HTMLCanvasElement, cards: readonly LeanCard[], view: View
     if (waved.length === 0) continue;
     const colour = waveColour(kind);
     const waveHeight = Math.min(kind === 'strip' ? STRIP_WAVE_HEIGHT : WAVE_HEIGHT, height - 2 * BORDER_PX);
+    const band = bandOf(canvas, context, pixelsWide, Math.round(waveHeight * dpr));
     for (const { lean, x, inner, seen } of waved) {
       const { waveform, sourceDuration } = lean.wave!;
       const art = { peaks: waveform.peaks, rms: waveform.rms, duration: sourceDuration };
-      const columns = waveColumns(art, lean.card.sourceIn, lean.card.sourceOut, inner, { ...seen, full: false }, dpr);
-      drawColumns(context, columns, { x: x + seen.from, bottom: height - BORDER_PX, height: waveHeight }, 1 / dpr, colour);
+      band.pixels.write(waveColumns(art, lean.card.sourceIn, lean.card.sourceOut, inner, { ...seen, full: false }, dpr), x + seen.from, waveHeight, dpr, colour);
     }
+    band.picture.getContext('2d')?.putImageData(band.pixels.image, 0, 0);
+    context.drawImage(band.picture, 0, height - BORDER_PX - waveHeight, band.pixels.width / dpr, band.pixels.height / dpr);
   }
   context.lineWidth = 1 / dpr;
   context.strokeStyle = colours.border;

@@ -104,7 +104,106 @@ export function waveColumns(
   return columns;
 }
 
-/** Draws the columns on a canvas sized for its css width and pixel ratio. */
+/** Red, green and blue (0-255) and alpha (0-1). */
+type Rgba = readonly [number, number, number, number];
+
+const rgbas = new Map<string, Rgba>();
+let colourReader: CanvasRenderingContext2D | null = null;
+
+/** What a CSS colour paints as, read back from one pixel. */
+function rgbaOf(colour: string): Rgba {
+  const known = rgbas.get(colour);
+  if (known) return known;
+  if (!colourReader) {
+    const canvas = document.createElement('canvas');
+    canvas.width = 1;
+    canvas.height = 1;
+    colourReader = canvas.getContext('2d', { willReadFrequently: true });
+  }
+  if (!colourReader) return [0, 0, 0, 0];
+  colourReader.clearRect(0, 0, 1, 1);
+  colourReader.fillStyle = colour;
+  colourReader.fillRect(0, 0, 1, 1);
+  const [r = 0, g = 0, b = 0, a = 0] = colourReader.getImageData(0, 0, 1, 1).data;
+  const rgba: Rgba = [r, g, b, a / 255];
+  rgbas.set(colour, rgba);
+  return rgba;
+}
+
+/** `top` over `under`, both unpremultiplied. */
+function over(top: Rgba, under: Rgba): Rgba {
+  const alpha = top[3] + under[3] * (1 - top[3]);
+  if (!(alpha > 0)) return [0, 0, 0, 0];
+  const mix = (i: 0 | 1 | 2) => (top[i] * top[3] + under[i] * under[3] * (1 - top[3])) / alpha;
+  return [mix(0), mix(1), mix(2), alpha];
+}
+
+/** A pixel of an image's data read as one little-endian word. */
+const wordOf = ([r, g, b, a]: Rgba) => ((Math.round(a * 255) << 24) | (Math.round(b) << 16) | (Math.round(g) << 8) | Math.round(r)) >>> 0;
+
+/**
+ * A band of sound columns as device pixels. A row paints a few thousand columns a frame, and
+ * painting each as a rectangle of its own cost more than the rest of the row together; written
+ * here, they go onto the canvas as one picture. The columns stand on the band's bottom.
+ */
+export class ColumnBand {
+  readonly image: ImageData;
+  private readonly words: Uint32Array;
+
+  constructor(context: CanvasRenderingContext2D, width: number, height: number) {
+    this.image = context.createImageData(Math.max(1, width), Math.max(1, height));
+    this.words = new Uint32Array(this.image.data.buffer);
+  }
+
+  get width(): number {
+    return this.image.width;
+  }
+
+  get height(): number {
+    return this.image.height;
+  }
+
+  clear(): void {
+    this.words.fill(0);
+  }
+
+  /**
+   * Writes the columns `x` css px from the band's left at `ratio` device pixels a css px, in a wave
+   * `cssHeight` tall (its top 3 px left free): the peaks at 55 % of the colour, the loudness shape
+   * over them in full (or, without one, a faint line inside each peak).
+   */
+  write(columns: readonly Column[], x: number, cssHeight: number, ratio: number, colour: string): void {
+    const { width, height } = this;
+    const words = this.words;
+    const usable = (cssHeight - 3) * ratio;
+    const base = rgbaOf(colour);
+    const soft = wordOf([base[0], base[1], base[2], base[3] * 0.55]);
+    const solid = wordOf(over(base, [base[0], base[1], base[2], base[3] * 0.55]));
+    const line = wordOf(over([255, 255, 255, 0.18], [base[0], base[1], base[2], base[3] * 0.55]));
+    const lineRows = Math.max(1, Math.round(0.7 * ratio));
+    const fill = (px: number, fromRow: number, toRow: number, word: number) => {
+      for (let row = Math.max(0, fromRow); row < toRow; row += 1) words[row * width + px] = word;
+    };
+    for (const c of columns) {
+      const left = Math.max(0, Math.round((x + c.x) * ratio));
+      const right = Math.min(width, Math.max(left + 1, Math.round((x + c.x + c.width) * ratio)));
+      const peakTop = height - Math.round(c.peak * usable);
+      for (let px = left; px < right; px += 1) {
+        if (c.rms !== null) {
+          const loudTop = height - Math.round(c.rms * usable);
+          fill(px, peakTop, loudTop, soft);
+          fill(px, loudTop, height, solid);
+        } else {
+          const lineTop = height - Math.round(c.peak * 0.55 * usable);
+          fill(px, peakTop, height, soft);
+          fill(px, lineTop, Math.min(height, lineTop + lineRows), line);
+        }
+      }
+    }
+  }
+}
+
+/** Draws the columns on a canvas sized for its css width and pixel ratio, replacing what it held. */
 export function paintColumns(canvas: HTMLCanvasElement, columns: readonly Column[], cssWidth: number, cssHeight: number, dpr: number, colour: string): void {
   const ratio = Math.min(dpr, MAX_CANVAS_PX / Math.max(1, cssWidth));
   const width = Math.max(1, Math.round(cssWidth * ratio));
@@ -113,32 +212,7 @@ export function paintColumns(canvas: HTMLCanvasElement, columns: readonly Column
   if (canvas.height !== height) canvas.height = height;
   const ctx = canvas.getContext('2d');
   if (!ctx) return;
-  ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-  ctx.clearRect(0, 0, cssWidth, cssHeight);
-  drawColumns(ctx, columns, { x: 0, bottom: cssHeight, height: cssHeight }, 1 / ratio, colour);
-}
-
-/**
- * Draws the columns standing on `bottom`, shifted by `x`, `height` tall (the top 3 px left free),
- * each at least `minWidth` wide: a card's own canvas, or its place on a row's.
- */
-export function drawColumns(
-  ctx: CanvasRenderingContext2D,
-  columns: readonly Column[],
-  at: { x: number; bottom: number; height: number },
-  minWidth: number,
-  colour: string,
-): void {
-  const usable = at.height - 3;
-  const bar = (c: Column, level: number, height = level * usable) => ctx.fillRect(at.x + c.x, at.bottom - level * usable, Math.max(c.width, minWidth), height);
-  ctx.fillStyle = colour;
-  ctx.globalAlpha = 0.55;
-  for (const c of columns) bar(c, c.peak);
-  ctx.globalAlpha = 1;
-  if (columns.some((c) => c.rms !== null)) {
-    for (const c of columns) if (c.rms !== null) bar(c, c.rms);
-  } else {
-    ctx.fillStyle = 'rgba(255,255,255,0.18)';
-    for (const c of columns) bar(c, c.peak * 0.55, 0.7);
-  }
+  const band = new ColumnBand(ctx, width, height);
+  band.write(columns, 0, cssHeight, ratio, colour);
+  ctx.putImageData(band.image, 0, 0);
 }
