@@ -963,7 +963,7 @@ export function TimelinePane({ active }: PaneProps) {
 
   // ---- drawing ----
   const mounted = (c: TimelineClipCard, lane: Lane) => {
-    if (isSelected(selection, c.clipId, lane) || focusedCard === `${lane}:${c.clipId}`) return true;
+    if (isSelected(selection, c.clipId, lane) || (focusedCard !== null && focusedCard === `${lane}:${c.clipId}`)) return true;
     if (paintedIds[lane].has(c.clipId)) return false;
     const from = lane === 'audio' ? c.start + c.audioOffset : c.start;
     const to = lane === 'audio' ? c.end + c.audioOffset : c.end;
@@ -1004,6 +1004,8 @@ export function TimelinePane({ active }: PaneProps) {
   // A card lane's marks: its sound's silence marks and its clip's cut marks, one list kept while both are.
   const joinedMarks = useRef(new Map<string, { sound: readonly CardMark[] | undefined; cut: readonly CardMark[]; list: CardMark[] }>());
   const laneMarksFor = (c: TimelineClipCard, lane: Lane): readonly CardMark[] | undefined => {
+    // Asked of every card at every render: most timelines have no marks at all.
+    if (silenceMarks.size === 0 && cutMarks.size === 0) return undefined;
     const sound = lane === 'audio' || (c.audioEnabled && isCombined(c, sets.inCard)) ? silenceMarks.get(c.clipId) : undefined;
     const cut = c.lifted ? undefined : cutMarks.get(c.clipId);
     if (!cut || !sound) return cut ?? sound;
@@ -1174,14 +1176,14 @@ export function TimelinePane({ active }: PaneProps) {
     const widthPx = place.lengthSec * pxPerSec;
     if (widthPx >= LEAN_CARD_MAX_PX && !showsOnlyMedia(c, lane)) return false;
     if (widthPx >= WIDE_CARD_MIN_PX && !zoomRun.running && !scrollRun.running) return false;
-    if (focusedCard === `${lane}:${c.clipId}`) return false;
+    if (focusedCard !== null && focusedCard === `${lane}:${c.clipId}`) return false;
     const dragState = cardDragState(dragVisual, c.clipId, lane);
     if (dragState.floating || dragState.trackDragging !== undefined || dragState.audioDragging) return false;
     if (isSelected(selection, c.clipId, lane) || threatened(c, lane) || marksFor(c, lane) !== undefined) return false;
     if (c.text === undefined && c.effect === undefined && missing.has(c.sourceId)) return false;
     if ((c.groupId !== undefined && closedGroups.has(c.groupId)) || (lane === 'audio' && overlaps.has(c.clipId))) return false;
     const blocks = lane === 'video' ? videoBlocks.get(c.clipId) : showsPicture(c) ? undefined : soundBlocks.get(c.clipId);
-    return blocks === undefined && !cardKeys.has(`${lane}:${c.clipId}`) && !pool.newIds.includes(c.clipId);
+    return blocks === undefined && !(cardKeys.size > 0 && cardKeys.has(`${lane}:${c.clipId}`)) && !pool.newIds.includes(c.clipId);
   };
   const showsOnlyMedia = (c: TimelineClipCard, lane: Lane) =>
     c.text === undefined &&
