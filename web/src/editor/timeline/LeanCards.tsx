@@ -99,8 +99,9 @@ export function coverPart(image: { width: number; height: number }, slot: Rect, 
 
 // Pictures by address, shared by every row: a zoom paints the same tiles step after step. Each
 // loads once and is kept decoded, since drawing a picture element looks its decoded pixels up again
-// at every paint, a fifth of a painted frame's work. Rows repaint when pictures arrive (once a frame
-// for all that came in it). The least recently drawn go first beyond the budget.
+// at every paint (about a third of the compositor's update of a painted zoom step). Rows repaint
+// when pictures arrive (once a frame for all that came in it). The least recently drawn go first
+// beyond the budget.
 const PICTURE_BYTES_KEPT = 64 * 1024 * 1024;
 /** Pictures still loading, or whose address gave none, count too. */
 const PICTURES_KEPT = 4096;
