@@ -19,6 +19,7 @@ describe('remembered translations', () => {
     }
     expect(english).toHaveBeenCalledTimes(cases.length);
     expect(other).toHaveBeenCalledTimes(cases.length);
+    expect(rememberedT(rememberedT(english))).toBe(rememberedT(english));
   });
 
   it('pass through what they cannot tell apart by its text', () => {

@@ -37,6 +37,8 @@ export function rememberedT<F extends (...args: never[]) => unknown>(t: F): F {
   // The translator's own fields (its language and namespace) stay readable on the copy.
   Object.assign(remembered, t);
   rememberedBy.set(t, remembered);
+  // One handed on already remembering (a view's to its cards) is not wrapped again.
+  rememberedBy.set(remembered, remembered);
   return remembered as unknown as F;
 }
 

@@ -184,7 +184,10 @@ function drawPictures(context: CanvasRenderingContext2D, strip: FilmstripFrameSt
 // Each row's sound band, written as pixels and laid over its cards as one picture.
 const bands = new WeakMap<HTMLCanvasElement, { pixels: ColumnBand; picture: HTMLCanvasElement }>();
 
-function bandOf(row: HTMLCanvasElement, context: CanvasRenderingContext2D, width: number, height: number) {
+function bandOf(row: HTMLCanvasElement, context: CanvasRenderingContext2D, wide: number, high: number) {
+  // A band is at least a pixel each way; asked for less, the kept one still serves.
+  const width = Math.max(1, wide);
+  const height = Math.max(1, high);
   let band = bands.get(row);
   if (!band || band.pixels.width !== width || band.pixels.height !== height) {
     const picture = band?.picture ?? document.createElement('canvas');

@@ -177,9 +177,10 @@ export class ColumnBand {
     const words = this.words;
     const usable = (cssHeight - 3) * ratio;
     const base = rgbaOf(colour);
-    const soft = wordOf([base[0], base[1], base[2], base[3] * 0.55]);
-    const solid = wordOf(over(base, [base[0], base[1], base[2], base[3] * 0.55]));
-    const line = wordOf(over([255, 255, 255, 0.18], [base[0], base[1], base[2], base[3] * 0.55]));
+    const peak: Rgba = [base[0], base[1], base[2], base[3] * 0.55];
+    const soft = wordOf(peak);
+    const solid = wordOf(over(base, peak));
+    const line = wordOf(over([255, 255, 255, 0.18], peak));
     const lineRows = Math.max(1, Math.round(0.7 * ratio));
     const fill = (px: number, fromRow: number, toRow: number, word: number) => {
       for (let row = Math.max(0, fromRow); row < toRow; row += 1) words[row * width + px] = word;
