@@ -289,6 +289,15 @@ export function TimelinePane({ active }: PaneProps) {
 
   // ---- viewport and card windowing ----
   const [mountWindow, setMountWindow] = useState({ from: 0, to: Infinity, key: '' });
+  // The window last asked for. Asking for the same one again still runs the whole pane's render
+  // before React finds nothing changed: a zoom step and most scroll steps would render it twice.
+  const askedWindow = useRef(mountWindow.key);
+  const askWindow = useCallback((next: { from: number; to: number; key: string }, later = false) => {
+    if (next.key === askedWindow.current) return;
+    askedWindow.current = next.key;
+    if (later) startTransition(() => setMountWindow(next));
+    else setMountWindow(next);
+  }, []);
   // A running zoom mounts a narrow window and may paint wider cards (see `paints`); the wide window
   // and those cards' elements come back once it has rested (the view is published again then). A
   // zoom rests once neither a step of it nor a scroll has come for a moment, so that a scroll right
@@ -303,13 +312,11 @@ export function TimelinePane({ active }: PaneProps) {
       const view = { scrollLeft: element.scrollLeft, width: element.clientWidth, pxPerSec: live.current.pxPerSec };
       viewport.set(view);
       const next = cardWindow(view.scrollLeft, view.width, view.pxPerSec, zoomRun.going() ? ZOOMING_MARGIN_PX : undefined);
-      const move = () => setMountWindow((current) => (current.key === next.key ? current : next));
       // A scroll moves the view at once, and the cards mounted beside it (off screen, in the
       // margin) may follow a frame later, where a fast scroll's remounts would crowd its frames.
-      if (scrolled && !zoomRun.going()) startTransition(move);
-      else move();
+      askWindow(next, scrolled && !zoomRun.going());
     },
-    [viewport, zoomRun.going],
+    [viewport, zoomRun.going, askWindow],
   );
   // After every zoom request too: the window it set ahead is checked against where the view is.
   useLayoutEffect(() => publish(), [publish, pxPerSec, width, baseWidth, zoom]);
@@ -335,11 +342,11 @@ export function TimelinePane({ active }: PaneProps) {
       if (next === null) zoomRun.jump();
       else zoomRun.step();
       const nextWindow = cardWindow(nextView.scrollLeft, nextView.width, nextView.pxPerSec, ZOOMING_MARGIN_PX);
-      setMountWindow((shown) => (shown.key === nextWindow.key ? shown : nextWindow));
+      askWindow(nextWindow);
       viewport.set(nextView);
       setZoom(next === null ? null : target);
     },
-    [ws.playhead, viewport, zoomRun.jump, zoomRun.step],
+    [ws.playhead, viewport, zoomRun.jump, zoomRun.step, askWindow],
   );
   // The editor reads and sets the visible range through one accessor while this timeline is mounted.
   useEffect(

@@ -112,6 +112,19 @@ describe('card windowing', () => {
     expect(cardWindow(1300, 800, 100).key).not.toBe(a.key);
   });
 
+  it.each([
+    ['the wide margin', 480],
+    ['the zoom margin', ZOOMING_MARGIN_PX],
+  ])('keeps its key only for views the window it was made for still covers, with %s', (_, margin) => {
+    const made = cardWindow(1000, 800, 100, margin);
+    for (let left = 1000 - 2 * margin; left <= 1000 + 2 * margin; left += 1) {
+      const window = cardWindow(left, 800, 100, margin);
+      if (window.key !== made.key) continue;
+      expect(made.from * 100).toBeLessThanOrEqual(left + 1e-9);
+      expect(made.to * 100).toBeGreaterThanOrEqual(left + 800 - 1e-9);
+    }
+  });
+
   it('mounts the given margin, and a narrower window over the same view is a new window', () => {
     const narrow = cardWindow(1000, 800, 100, ZOOMING_MARGIN_PX);
     expect(narrow.from).toBeCloseTo(10 - ZOOMING_MARGIN_PX / 100, 9);

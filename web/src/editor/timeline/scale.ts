@@ -131,13 +131,16 @@ export function wheelPanDelta(deltaX: number, deltaY: number, deltaMode: number,
   return delta;
 }
 
-/** The stretch of time whose cards are mounted, `marginPx` either side of the view, with its recompute key (240 px steps). */
+/**
+ * The stretch of time whose cards are mounted, `marginPx` either side of the view, with its
+ * recompute key: the window stays while the key does, so the key moves in steps no longer than the
+ * margin (240 px at most), or a view within the step would reach past the window kept.
+ */
 export function cardWindow(scrollLeft: number, viewport: number, pxPerSec: number, marginPx = WINDOW_MARGIN_PX): { from: number; to: number; key: string } {
   if (!positive(pxPerSec)) return { from: 0, to: Infinity, key: 'all' };
   const margin = marginPx / pxPerSec;
-  const key = `${Math.floor((scrollLeft - marginPx) / WINDOW_STEP_PX)}:${Math.ceil(
-    (scrollLeft + viewport + marginPx) / WINDOW_STEP_PX,
-  )}:${pxPerSec}:${marginPx}`;
+  const step = Math.max(1, Math.min(WINDOW_STEP_PX, marginPx));
+  const key = `${Math.floor((scrollLeft - marginPx) / step)}:${Math.ceil((scrollLeft + viewport + marginPx) / step)}:${pxPerSec}:${marginPx}`;
   return { from: scrollLeft / pxPerSec - margin, to: (scrollLeft + viewport) / pxPerSec + margin, key };
 }
 
