@@ -119,7 +119,15 @@ const RUN_REST_MS = 200;
  */
 function useStepRun(onRest?: () => void) {
   const rest = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const [running, setRunning] = useState(false);
+  const [running, setRunningState] = useState(false);
+  // Set only when it changes: a state set to what it is still renders the pane once more while
+  // other work of the pane waits (a scroll's window of cards), and every step of a run would.
+  const runningNow = useRef(false);
+  const setRunning = useCallback((on: boolean) => {
+    if (runningNow.current === on) return;
+    runningNow.current = on;
+    setRunningState(on);
+  }, []);
   const rested = useRef(onRest);
   rested.current = onRest;
   useEffect(
@@ -136,16 +144,16 @@ function useStepRun(onRest?: () => void) {
       setRunning(false);
       rested.current?.();
     }, RUN_REST_MS);
-  }, []);
+  }, [setRunning]);
   const step = useCallback(() => {
     if (rest.current !== null) setRunning(true);
     wait();
-  }, [wait]);
+  }, [wait, setRunning]);
   /** A step that ends the run as one, though the rest is still ahead. */
   const jump = useCallback(() => {
     setRunning(false);
     wait();
-  }, [wait]);
+  }, [wait, setRunning]);
   const going = useCallback(() => rest.current !== null, []);
   return { running, going, step, jump, wait };
 }
