@@ -978,7 +978,7 @@ export function TimelinePane({ active }: PaneProps) {
 
   // ---- drawing ----
   const mounted = (c: TimelineClipCard, lane: Lane) => {
-    if (isSelected(selection, c.clipId, lane) || (focusedCard !== null && focusedCard === `${lane}:${c.clipId}`)) return true;
+    if (isSelected(selection, c.clipId, lane) || holdsFocus(c, lane)) return true;
     if (paintedIds[lane].has(c.clipId)) return false;
     const from = lane === 'audio' ? c.start + c.audioOffset : c.start;
     const to = lane === 'audio' ? c.end + c.audioOffset : c.end;
@@ -1191,7 +1191,7 @@ export function TimelinePane({ active }: PaneProps) {
     const widthPx = place.lengthSec * pxPerSec;
     if (widthPx >= LEAN_CARD_MAX_PX && !showsOnlyMedia(c, lane)) return false;
     if (widthPx >= WIDE_CARD_MIN_PX && !zoomRun.running && !scrollRun.running) return false;
-    if (focusedCard !== null && focusedCard === `${lane}:${c.clipId}`) return false;
+    if (holdsFocus(c, lane)) return false;
     const dragState = cardDragState(dragVisual, c.clipId, lane);
     if (dragState.floating || dragState.trackDragging !== undefined || dragState.audioDragging) return false;
     if (isSelected(selection, c.clipId, lane) || threatened(c, lane) || marksFor(c, lane) !== undefined) return false;
@@ -1525,6 +1525,8 @@ export function TimelinePane({ active }: PaneProps) {
   // fall out of the timeline.
   const focused = document.activeElement;
   const focusedCard = focused instanceof HTMLElement && focused.dataset.clipSelect !== undefined ? `${focused.dataset.clipLane}:${focused.dataset.clipSelect}` : null;
+  // Asked of every card at every render, where the focus is usually on none: no key built then.
+  const holdsFocus = (c: TimelineClipCard, lane: Lane) => focusedCard !== null && focusedCard === `${lane}:${c.clipId}`;
   // The painted cards, worked out once a render: each row's canvas and both filters of its elements ask.
   const paintedIds = { video: new Set<string>(), audio: new Set<string>() };
   for (const [lane, laneRows] of [['video', rows.video], ['audio', rows.audio]] as const) {
