@@ -408,19 +408,14 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
   const auto stream = probe_video_stream_index(path);
   if (!stream) return stream.error();
   if (!is_valid_utf8(pattern.string())) return "Temporary path is not Unicode";
-  // Frame threads pay only on large pictures: below 1280x720 each thread's start and the frames
-  // it holds back cost more than it decodes, the more so with runs side by side.
   const Json& w = json_member(stream.value().info, "width");
   const Json& h = json_member(stream.value().info, "height");
   const bool small = is_unsigned_integer(w) && is_unsigned_integer(h) &&
                      w.get<std::uint64_t>() * h.get<std::uint64_t>() < kThreadedPicturePixels;
-  std::vector<std::string> args{"-hide_banner",
-                                "-loglevel",
-                                "error",
-                                "-filter_threads",
-                                "1",
-                                "-threads",
-                                std::to_string(small ? 1u : std::max(threads, 1u))};
+  const unsigned decoders = std::max<unsigned>(threads, small ? 1 : kMinDecoderThreads);
+  std::vector<std::string> args{"-hide_banner",          "-loglevel", "error",
+                                "-filter_threads",       "1",         "-threads",
+                                std::to_string(decoders)};
   if (start > 0) args.insert(args.end(), {"-ss", fixed(start, 3)});
   args.insert(args.end(),
               {"-i", ffmpeg_file_input(path), "-map", map_value(stream.value().index), "-an", "-vf",
@@ -437,8 +432,8 @@ Problem extract_frame_exact(const std::string& path, double start, std::uint64_t
 
 unsigned decoder_threads_for(std::size_t runs) {
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::clamp<std::size_t>(cores / std::max<std::size_t>(runs, 1),
-                                                       kMinDecoderThreads, kMaxDecoderThreads));
+  return static_cast<unsigned>(
+      std::clamp<std::size_t>(cores / std::max<std::size_t>(runs, 1), 1, kMaxDecoderThreads));
 }
 
 Result<std::vector<fs::path>> sorted_dir_files(const fs::path& folder, std::string_view prefix) {
@@ -811,8 +806,9 @@ Result<FilmstripRowResult> filmstrip_worker(std::size_t position, const Filmstri
       return result;
     }
   }
-  if (auto problem = extract_frame_exact(job.source_path, shared.start, job.frame_count,
-                                         shared.interval, filter, row / "f-%03d.jpg")) {
+  if (auto problem =
+          extract_frame_exact(job.source_path, shared.start, job.frame_count, shared.interval,
+                              filter, row / "f-%03d.jpg", shared.threads)) {
     return Failure{*problem};
   }
   const auto written = sorted_dir_files(row, "f-");

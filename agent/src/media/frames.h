@@ -65,16 +65,18 @@ struct NearestKeyframeAsk {
 // by ask. A failed run fails every ask it held.
 std::vector<Problem> extract_nearest_keyframes_one_run(const std::vector<NearestKeyframeAsk>& asks);
 // Decodes every frame from `start` (the keyframe before it on) and keeps one every `interval`
-// seconds, numbered in `pattern` from `first_number` on. The pictures do not depend on `threads`,
-// the decoder's thread count, which pictures of fewer than kThreadedPicturePixels decode without.
+// seconds, numbered in `pattern` from `first_number` on, with `threads` decoder threads (as
+// decoder_threads_for shares them out; pictures of kThreadedPicturePixels or more get at least
+// kMinDecoderThreads). The pictures do not depend on the thread count.
 // A `stop` asked for ends the run early with kStoppedRun.
 Problem extract_frame_exact(const std::string& path, double start, std::uint64_t count,
                             double interval, std::string_view base_filter,
-                            const std::filesystem::path& pattern, unsigned threads = 2,
+                            const std::filesystem::path& pattern, unsigned threads,
                             std::stop_token stop = {}, std::uint64_t first_number = 1);
 // Decoder threads for each of `runs` ffmpeg runs going at once: the machine's cores shared out,
-// at least two a run and at most four, past which frame threads on small pictures mostly wait
-// on each other.
+// at most four a run, past which frame threads on small pictures mostly wait on each other. A
+// large picture decodes faster on two threads even where runs share cores; a small one only on
+// cores of its run's own.
 inline constexpr std::size_t kMinDecoderThreads = 2;
 inline constexpr std::size_t kMaxDecoderThreads = 4;
 unsigned decoder_threads_for(std::size_t runs);
@@ -194,6 +196,7 @@ struct FilmstripShared {
   std::vector<double> durations;
   double interval = 0;
   double start = 0;
+  unsigned threads = 1;  // decoder threads of each row's run
 };
 struct FilmstripRowResult {
   std::uint64_t files = 0;

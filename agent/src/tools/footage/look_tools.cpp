@@ -619,8 +619,13 @@ Result<Json> compare_clips_sheet(const CompareRequest& request) {
     jobs.push_back({text_or_empty(json_member(request.sources[r], "sourcePath")), request.counts[r],
                     turns.back()});
   }
-  const FilmstripShared shared{request.folder,    kCompareTileWidth, kCompareTileHeight,
-                               request.durations, request.interval,  request.start};
+  const FilmstripShared shared{request.folder,
+                               kCompareTileWidth,
+                               kCompareTileHeight,
+                               request.durations,
+                               request.interval,
+                               request.start,
+                               decoder_threads_for(std::min(jobs.size(), kMaxWorkers))};
   const auto rows = run_worker_pool<FilmstripRowResult>(
       jobs,
       [&](std::size_t i, const FilmstripRowJob& job) { return filmstrip_worker(i, job, shared); });
