@@ -1,4 +1,6 @@
-// A complete project package export of a folder of media, beside `cp` copying the same files and
+// A complete project package export of a folder of media, beside `cp` copying the same files,
+// `sync` flushing the copies to the disk (the export flushes its package before it moves it into
+// place, so that a crash never leaves a torn package under the user's name) and
 // `openssl dgst -sha256` hashing them (with the processor's SHA instructions where it has them),
 // taking turns in one run on a warm page cache. The export reads each file once
 // through its verified copy, so it should stay within 1.3 times the baseline; its peak memory must
@@ -98,12 +100,17 @@ std::vector<std::string> with_files(std::vector<std::string> args) {
   return args;
 }
 
-void BM_CpAndOpensslSha256(benchmark::State& state) {
+void BM_CpSyncAndOpensslSha256(benchmark::State& state) {
   for (auto _ : state) {
     // cp takes its sources first and the folder last.
     std::vector<std::string> copy = with_files({"cp", "--"});
     copy.push_back(folder->copies().string());
     run_program(copy);
+    std::vector<std::string> flush{"sync", "--"};
+    for (const auto& file : folder->files()) {
+      flush.push_back((folder->copies() / fs::path(file).filename()).string());
+    }
+    run_program(flush);
     run_program(with_files({"openssl", "dgst", "-sha256", "--"}));
     state.PauseTiming();
     for (const auto& file : folder->files())
@@ -143,7 +150,7 @@ int main(int argc, char** argv) {
   folder = &media;
   run_program(with_files({"cat", "--"}));  // warm the page cache for both
 
-  benchmark::RegisterBenchmark("BM_CpAndOpensslSha256", BM_CpAndOpensslSha256)
+  benchmark::RegisterBenchmark("BM_CpSyncAndOpensslSha256", BM_CpSyncAndOpensslSha256)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("BM_PackageExport", BM_PackageExport)
@@ -159,14 +166,13 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const long rss_growth = peak_rss_kib() - rss_before;
 
-  const double baseline = reporter.of("BM_CpAndOpensslSha256");
+  const double baseline = reporter.of("BM_CpSyncAndOpensslSha256");
   const double export_time = reporter.of("BM_PackageExport");
   if (reporter.failed() || baseline <= 0 || export_time <= 0) return 1;
   const double ratio = export_time / baseline;
   std::printf(
-      "package export of %zu MB: %.3f of cp + openssl dgst -sha256's time (target %.1f); peak RSS "
-      "grew %ld "
-      "KiB\n",
+      "package export of %zu MB: %.3f of cp + sync + openssl dgst -sha256's time (target %.1f); "
+      "peak RSS grew %ld KiB\n",
       megabytes, ratio, kTargetRatio, rss_growth);
   return (smoke || ratio <= kTargetRatio) && rss_growth <= kRssBoundKib ? 0 : 1;
 }
