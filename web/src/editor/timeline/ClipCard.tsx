@@ -8,7 +8,7 @@ import type { WaveformData } from '../../media/previewCache';
 import { formatClock } from '../../ui/format';
 import { slotPictures, type FilmstripFrameStore } from './frameStore';
 import { detailBuckets, DETAIL_RATE, piecesFor, type WaveformDetailStore } from './waveformDetail';
-import { tileWidthPx } from './filmstripTiles';
+import { cardWidthPx, tileWidthPx } from './filmstripTiles';
 import { placeOn, type CardPlace, type Edge, type Lane, type TimelineClipCard } from './timelineModel';
 import type { TimelineViewportStore } from './viewportStore';
 import { keyLaneTime, type KeyPlace } from './useKeyframeDrag';
@@ -163,12 +163,16 @@ function Filmstrip(props: { card: TimelineClipCard; store: FilmstripFrameStore; 
   const { card, store, viewport } = props;
   useSyncExternalStore(store.subscribe, store.getVersion);
   const tile = tileWidthPx(store.aspect);
-  // The strip changes only when the view moves by whole groups of tiles or the scale changes.
+  // The strip changes only when the view moves by whole groups of tiles or the scale changes, and
+  // not while the card's own groups all stay in range or all out of it: a scroll would otherwise
+  // render every mounted card's strip again each time it passes a group, to the same pictures.
   const range = useSyncExternalStore(viewport.subscribe, () => {
     const view = viewport.get();
     const cardLeft = card.start * view.pxPerSec;
-    const from = Math.floor((view.scrollLeft - view.width - cardLeft) / tile / THUMB_GROUP) * THUMB_GROUP;
-    const to = Math.ceil((view.scrollLeft + 2 * view.width - cardLeft) / tile / THUMB_GROUP) * THUMB_GROUP;
+    const groups = Math.ceil(cardWidthPx(card, view.pxPerSec) / tile / THUMB_GROUP) * THUMB_GROUP;
+    const within = (tiles: number) => Math.min(groups, Math.max(0, tiles));
+    const from = within(Math.floor((view.scrollLeft - view.width - cardLeft) / tile / THUMB_GROUP) * THUMB_GROUP);
+    const to = within(Math.ceil((view.scrollLeft + 2 * view.width - cardLeft) / tile / THUMB_GROUP) * THUMB_GROUP);
     return `${from}:${to}:${view.pxPerSec}`;
   });
   const [fromTiles, toTiles, pxPerSec] = range.split(':').map(Number) as [number, number, number];

@@ -7,6 +7,7 @@ import { englishTexts } from '../../testing/i18n';
 import '../../testing/pointerEvent';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import { ClipCard, type CardHandlers } from './ClipCard';
+import { FilmstripFrameStore } from './frameStore';
 import { timelineCards, timelineRanges } from './timelineModel';
 import { TimelineViewportStore } from './viewportStore';
 
@@ -46,7 +47,7 @@ function handlers(): CardHandlers {
   };
 }
 
-async function mount(pxPerSec: number) {
+async function mount(pxPerSec: number, strip?: FilmstripFrameStore) {
   const viewport = new TimelineViewportStore({ scrollLeft: 0, width: 800, pxPerSec });
   const bundle = handlers();
   const renders = new Map<string, number>();
@@ -70,7 +71,7 @@ async function mount(pxPerSec: number) {
             waveform={undefined}
             detail={undefined}
             sourceDuration={20}
-            strip={undefined}
+            strip={strip}
             viewport={viewport}
             handlers={bundle}
           />
@@ -79,7 +80,8 @@ async function mount(pxPerSec: number) {
     </>,
   );
   const zoom = (px: number) => actAsync(() => viewport.set({ ...viewport.get(), pxPerSec: px }));
-  return { zoom, renders, bundle };
+  const scroll = (left: number) => actAsync(() => viewport.set({ ...viewport.get(), scrollLeft: left }));
+  return { zoom, scroll, renders, bundle };
 }
 
 const handlesOf = (clipId: string) => document.querySelectorAll(`[data-clip-id="${clipId}"] .timelineTrimHandle`).length;
@@ -118,5 +120,23 @@ describe('a card far out of zoom', () => {
     expect([pictured('short'), lean('short'), pictured('long'), lean('long')]).toEqual([false, true, true, false]);
     await zoom(12);
     expect([pictured('short'), lean('short')]).toEqual([true, false]);
+  });
+});
+
+describe('the filmstrip of a card', () => {
+  it('renders again as the view scrolls only where that changes the tiles it holds', async () => {
+    // At 100 px/s the tiles are 100 px wide: the short card holds one, the long one ten.
+    const strip = new FilmstripFrameStore({ duration: 20, extractor: async () => new Map() });
+    const { scroll, renders } = await mount(100, strip);
+    const tiles = (clipId: string) => document.querySelectorAll(`[data-clip-id="${clipId}"] .timelineClipThumbTile`).length;
+    expect([tiles('short'), tiles('long')]).toEqual([1, 10]);
+    const before = new Map(renders);
+    // Far enough that both cards leave the strips' range (a view to either side of the view): the
+    // short card's strip renders as its one group of tiles leaves, the long card's as each of two does.
+    for (let left = 100; left <= 3000; left += 100) await scroll(left);
+    expect([renders.get('short')! - before.get('short')!, renders.get('long')! - before.get('long')!]).toEqual([1, 2]);
+    expect([tiles('short'), tiles('long')]).toEqual([0, 0]);
+    await scroll(0);
+    expect([tiles('short'), tiles('long')]).toEqual([1, 10]);
   });
 });

@@ -59,11 +59,16 @@ export interface TileSlot {
   time: number;
 }
 
+/** A card's width on the timeline at a scale, in px. */
+export function cardWidthPx(card: { sourceIn: number; sourceOut: number; rate: number }, pxPerSec: number): number {
+  return ((card.sourceOut - card.sourceIn) / (card.rate > 0 ? card.rate : 1)) * pxPerSec;
+}
+
 /** The tile slots of one card between two x positions inside it. */
 export function clipTileSlots(input: SlotInput): TileSlot[] {
   const rate = input.rate > 0 ? input.rate : 1;
   if (!(input.pxPerSec > 0) || !(input.tileWidthPx > 0)) return [];
-  const width = ((input.sourceOut - input.sourceIn) / rate) * input.pxPerSec;
+  const width = cardWidthPx(input, input.pxPerSec);
   if (!(width > 0)) return [];
   const count = Math.ceil(width / input.tileWidthPx);
   const first = Math.max(0, Math.floor(input.fromPx / input.tileWidthPx));
