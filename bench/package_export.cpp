@@ -85,6 +85,8 @@ class MediaFolder {
   }
   fs::path media() const { return dir_.path() / "media"; }
   fs::path copies() const { return dir_.path() / "copies"; }
+  // Where `cp` puts the copy of one of the media files.
+  fs::path copy_of(const std::string& file) const { return copies() / fs::path(file).filename(); }
   fs::path target() const { return dir_.path() / "out.lumenquill"; }
   const std::vector<std::string>& files() const { return files_; }
 
@@ -108,13 +110,12 @@ void BM_CpSyncAndOpensslSha256(benchmark::State& state) {
     run_program(copy);
     std::vector<std::string> flush{"sync", "--"};
     for (const auto& file : folder->files()) {
-      flush.push_back((folder->copies() / fs::path(file).filename()).string());
+      flush.push_back(folder->copy_of(file).string());
     }
     run_program(flush);
     run_program(with_files({"openssl", "dgst", "-sha256", "--"}));
     state.PauseTiming();
-    for (const auto& file : folder->files())
-      fs::remove(folder->copies() / fs::path(file).filename());
+    for (const auto& file : folder->files()) fs::remove(folder->copy_of(file));
     state.ResumeTiming();
   }
 }
