@@ -156,6 +156,26 @@ export const centreOf = (page, selector, text) =>
   })()`);
 
 /**
+ * Where the transcript editor draws word `index`: its left and right edges and its middle line, in
+ * page pixels; null while it is not laid out or `index` names no word. A paragraph holds the index of
+ * its first word and each word its offset from it.
+ */
+export const transcriptWordBox = async (page, index) =>
+  !Number.isInteger(index)
+    ? null
+    : page.evaluate(`(() => {
+    const word = [...document.querySelectorAll('.docEditor .docPara')]
+      .map((p) => p.querySelector('[data-word="' + (${index} - Number(p.getAttribute('data-first'))) + '"]'))
+      .find(Boolean);
+    const box = word?.getBoundingClientRect();
+    return box && box.width > 0 ? { left: box.left, right: box.right, y: box.top + box.height / 2 } : null;
+  })()`);
+
+/** A page expression for the index of the transcript word the element expression `element` names, or null. */
+export const transcriptWordIndex = (element) =>
+  `((w) => (w ? Number(w.closest('.docPara').getAttribute('data-first')) + Number(w.getAttribute('data-word')) : null))(${element})`;
+
+/**
  * A point inside the element that `selector` names where a press reaches that element: the editor's
  * notices stand at the bottom centre of the window, over the lower timeline rows, and a press on
  * one of them goes to the notice, as it would for a user. The stack grows upwards as notices come,

@@ -71,7 +71,21 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
 
-import { chooseMenuItem, dragAcross, makeTestVideo, makeToneWithSilence, openMenu, openProjectCard, press, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import {
+  chooseMenuItem,
+  dragAcross,
+  makeTestVideo,
+  makeToneWithSilence,
+  openMenu,
+  openProjectCard,
+  press,
+  projectFolders,
+  startDesktop,
+  transcriptWordBox,
+  uncoveredPoint,
+  waitFor,
+  writeProjectFile,
+} from './desktop.mjs';
 
 let desktop;
 let app;
@@ -1982,12 +1996,7 @@ test('words cut from the middle of a clip dissolve as a piece inside the card wh
   await waitFor('the clip', async () => (await shape()) === 'c1@0', 30_000);
   const transcriptShown = await page.evaluate(`document.querySelector('button[title="Transcript panel"]')?.getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel').hidden`);
   if (!transcriptShown) await press(page, 'the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
-  const word = await waitFor('the word "two"', () =>
-    page.evaluate(`(() => {
-      const box = document.querySelector('.docEditor [data-word="1"]')?.getBoundingClientRect();
-      return box && box.width > 0 ? { left: box.left, right: box.right, y: box.top + box.height / 2 } : null;
-    })()`),
-  );
+  const word = await waitFor('the word "two"', () => transcriptWordBox(page, 1));
   // Zoomed out of the fit, the lane is as long as the clips, so a shorter storyline ends the used space earlier.
   await press(page, 'Zoom out', '.timelineToolbar button', 'Zoom out');
   await waitFor('the lane narrower than the view', async () => (await space()).width < (await page.evaluate(`document.querySelector('.timelineScroll').clientWidth`)) - 50);

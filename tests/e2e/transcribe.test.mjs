@@ -13,7 +13,20 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, dragAcross, makeCertificates, openMenu, press as pressIn, pressKey, projectFolders, startDesktop, startHttpsServer, waitFor, writeProjectFile } from './desktop.mjs';
+import {
+  chooseMenuItem,
+  dragAcross,
+  makeCertificates,
+  openMenu,
+  press as pressIn,
+  pressKey,
+  projectFolders,
+  startDesktop,
+  startHttpsServer,
+  transcriptWordBox,
+  waitFor,
+  writeProjectFile,
+} from './desktop.mjs';
 
 const SENTENCE = 'please open the project and play the video from the start';
 const MODEL = '/usr/share/pocketsphinx/model/en-us';
@@ -207,9 +220,7 @@ test('Transcribe in the transcript panel puts timed words into the project, and 
   assert.ok(room > 0.4, `no word with room to cut: ${JSON.stringify(list)}`);
 
   // A drag across that word selects it; Delete cuts it.
-  const box = await waitFor('the word to cut', () =>
-    page.evaluate(`(() => { const b = document.querySelector('.docEditor [data-word="${pick}"]')?.getBoundingClientRect(); return b && b.width > 0 ? { left: b.left, right: b.right, y: b.top + b.height / 2 } : null; })()`),
-  );
+  const box = await waitFor('the word to cut', () => transcriptWordBox(page, pick));
   const start = { x: box.left + 1, y: box.y };
   const end = { x: box.right - 1, y: box.y };
   await dragAcross(page, start, end, 6);

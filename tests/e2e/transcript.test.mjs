@@ -18,7 +18,20 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { answerFileDialog, dragAcross, makeTestVideo, press as pressIn, pressKey, projectFolders, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import {
+  answerFileDialog,
+  dragAcross,
+  makeTestVideo,
+  press as pressIn,
+  pressKey,
+  projectFolders,
+  startDesktop,
+  transcriptWordBox,
+  transcriptWordIndex,
+  uncoveredPoint,
+  waitFor,
+  writeProjectFile,
+} from './desktop.mjs';
 
 const TEXTS = ['hello', 'world', 'this', 'is', 'the', 'first', 'take', 'of', 'our', 'show'];
 const OTHER_TEXTS = ['welcome', 'back'];
@@ -65,12 +78,7 @@ const panelState = () =>
     };
   })()`);
 
-/** Where a word is drawn: its left and right edges and its middle line, in page pixels. */
-const wordBox = (index) =>
-  page.evaluate(`(() => {
-    const box = document.querySelector('.docEditor [data-word="${index}"]')?.getBoundingClientRect();
-    return box && box.width > 0 ? { left: box.left, right: box.right, y: box.top + box.height / 2 } : null;
-  })()`);
+const wordBox = (index) => transcriptWordBox(page, index);
 
 before(async () => {
   desktop = await startDesktop();
@@ -300,7 +308,7 @@ test('cutting words before the playhead keeps it on the word it was on', async (
 test('copying, cutting and pasting words carries their video: Ctrl+C and Ctrl+V at the caret, and Cut and Paste in the word menu', async () => {
   const notices = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].map((n) => n.textContent)`);
   const keptWords = async () => (await panelState()).words.filter((w) => !w.cut).map((w) => w.text);
-  const indexOf = (text) => page.evaluate(`[...document.querySelectorAll('.docEditor .docWord')].find((w) => w.textContent === ${JSON.stringify(text)})?.getAttribute('data-word') ?? null`);
+  const indexOf = (text) => page.evaluate(transcriptWordIndex(`[...document.querySelectorAll('.docEditor .docWord')].find((w) => w.textContent === ${JSON.stringify(text)})`));
   const click = async (x, y, button = 'left') => {
     for (const type of ['mousePressed', 'mouseReleased']) {
       await page.client.Input.dispatchMouseEvent({ type, x, y, button, buttons: type === 'mousePressed' ? (button === 'left' ? 1 : 2) : 0, clickCount: 1 });
@@ -375,7 +383,7 @@ test('copying, cutting and pasting words carries their video: Ctrl+C and Ctrl+V 
 test('words copied in one project and pasted into another bring their video, their source and their words', async () => {
   const kept = async () => (await panelState()).words.filter((w) => !w.cut).map((w) => w.text);
   // The last "is" is the copy pasted in the case before: a clip of its own.
-  const last = await page.evaluate(`[...document.querySelectorAll('.docEditor .docWord')].filter((w) => w.textContent === 'is').at(-1).getAttribute('data-word')`);
+  const last = await page.evaluate(transcriptWordIndex(`[...document.querySelectorAll('.docEditor .docWord')].filter((w) => w.textContent === 'is').at(-1)`));
   const box = await wordBox(last);
   await dragAcross(page, { x: box.left + 2, y: box.y }, { x: box.right - 2, y: box.y });
   await waitFor('the last "is" selected', async () => (await panelState()).selected.join(' ') === 'is');

@@ -73,7 +73,7 @@ function Paragraph({ paragraph: p, words, mask, selection, picks, active, last, 
           key={`r${key - p.wordStart}`}
           className="docRemoved"
           tabIndex={0}
-          data-before-word={key}
+          data-before-word={key - p.wordStart}
           aria-label={texts.removedLabel(part.text)}
         >
           {parts}
@@ -108,7 +108,7 @@ function Paragraph({ paragraph: p, words, mask, selection, picks, active, last, 
           <span
             key={i - p.wordStart}
             className={`docNoWords ${mask[i] === false ? 'cut' : 'kept'}${runActive ? ' active' : ''}`}
-            data-word={i}
+            data-word={i - p.wordStart}
             title={texts.noWordsTitle}
           >
             <span className="docNoWords__icon" aria-hidden="true">
@@ -119,13 +119,13 @@ function Paragraph({ paragraph: p, words, mask, selection, picks, active, last, 
         ),
       });
     } else if (rest) {
-      pieces.push({ selected: selected(i), node: <span key={i - p.wordStart} className="docNoWordsRest" data-word={i} aria-hidden="true" /> });
+      pieces.push({ selected: selected(i), node: <span key={i - p.wordStart} className="docNoWordsRest" data-word={i - p.wordStart} aria-hidden="true" /> });
     } else {
       const cut = mask[i] === false;
       pieces.push({
         selected: selected(i),
         node: (
-          <span key={i - p.wordStart} className={`docWord ${state}`} data-word={i} title={cut ? CUT_WORD_TITLE : undefined} tabIndex={cut ? -1 : undefined}>
+          <span key={i - p.wordStart} className={`docWord ${state}`} data-word={i - p.wordStart} title={cut ? CUT_WORD_TITLE : undefined} tabIndex={cut ? -1 : undefined}>
             {word.text}
           </span>
         ),
@@ -212,7 +212,7 @@ function sameShape(a: ParagraphLayout, b: ParagraphLayout): boolean {
 
 /**
  * Equal props draw the same, compared relative to the first word so that a paragraph that only
- * moved redraws nothing; its indices are renumbered in place (`renumberParagraphs`).
+ * moved redraws nothing; its first word is renumbered in place (`renumberParagraphs`).
  */
 function same(a: Props, b: Props): boolean {
   const pa = a.paragraph;
@@ -239,19 +239,13 @@ function same(a: Props, b: Props): boolean {
 export const DocParagraph = memo(Paragraph, same);
 
 /**
- * Writes the current indices into paragraphs that were kept while the words before them changed:
- * every index has one `data-word` element in order, and the drawn runs follow their keys in order.
+ * Writes the current first word into paragraphs that were kept while the words before them changed;
+ * what they hold inside counts from it (see wordElements.ts).
  */
-export function renumberParagraphs(editor: HTMLElement, paragraphs: readonly ParagraphLayout[], count: number): void {
+export function renumberParagraphs(editor: HTMLElement, paragraphs: readonly ParagraphLayout[]): void {
   const elements = editor.querySelectorAll(':scope > .docPara');
   paragraphs.forEach((p, k) => {
     const element = elements[k];
-    if (!element || Number(element.getAttribute('data-first')) === p.wordStart) return;
-    element.setAttribute('data-first', String(p.wordStart));
-    element.querySelectorAll('[data-word]').forEach((word, n) => word.setAttribute('data-word', String(p.wordStart + n)));
-    const runs = [...p.removedWords.keys()]
-      .filter((key) => key < p.wordEnd || p.removedAtEnd || p.wordEnd === count)
-      .sort((x, y) => x - y);
-    element.querySelectorAll('[data-before-word]').forEach((run, n) => run.setAttribute('data-before-word', String(runs[n])));
+    if (element && Number(element.getAttribute('data-first')) !== p.wordStart) element.setAttribute('data-first', String(p.wordStart));
   });
 }

@@ -8,6 +8,7 @@ import '../../testing/pointerEvent';
 import { actAsync, render, type Rendered } from '../../testing/render';
 import type { RemovedRun, RemovedWords } from '../transcript/removedRuns';
 import { DocumentEditor, type DocumentEditorProps } from './DocumentEditor';
+import { runBeforeWord, wordElement, wordIndex } from './wordElements';
 
 const word = (i: number, text: string, start: number, end: number, hidden = false): LegacyWord => ({
   i,
@@ -60,8 +61,8 @@ describe('drawing the document', () => {
     await mount([word(0, 'so', 0, 0.3), word(1, 'um', 1, 1.1, true), word(2, 'uh', 1.15, 1.3, true), word(3, 'er', 1.3, 1.42, true), word(4, 'yes', 2, 2.3)]);
     const chips = [...document.querySelectorAll('.docNoWords')];
     expect(chips.map((c) => c.textContent)).toEqual(['◷No words · 0.4s']);
-    expect(chips[0].getAttribute('data-word')).toBe('1');
-    expect([...document.querySelectorAll('.docNoWordsRest')].map((e) => e.getAttribute('data-word'))).toEqual(['2', '3']);
+    expect(wordIndex(chips[0])).toBe(1);
+    expect([...document.querySelectorAll('.docNoWordsRest')].map(wordIndex)).toEqual([2, 3]);
     // Every index keeps an element, and no hidden text is drawn as a word.
     expect([...document.querySelectorAll('.docWord')].map((e) => e.textContent)).toEqual(['so', 'yes']);
   });
@@ -72,21 +73,22 @@ describe('drawing the document', () => {
     expect(editor().textContent).toBe('thanks all see you');
     const paragraph = [...document.querySelectorAll('.docPara')].at(-1)!;
     expect(paragraph.lastElementChild!.className).toBe('docRemoved');
-    expect(paragraph.lastElementChild!.getAttribute('data-before-word')).toBe('2');
-    const cut = document.querySelector('[data-word="1"]')!;
+    expect(runBeforeWord(paragraph.lastElementChild!)).toBe(2);
+    const cut = wordElement(editor(), 1)!;
     expect(cut.className).toBe('docWord cut');
     expect(cut.getAttribute('title')).toBe('Cut word — faded words are not in the final video');
   });
 });
 
 describe('redrawing after a cut', () => {
-  it('keeps a paragraph that only moved and writes its new indices into it', async () => {
+  it('keeps a paragraph that only moved and gives it its new first word', async () => {
     const texts = ['First', 'one.', 'Second', 'sentence', 'here.'];
     const all = texts.map((t, i) => word(i, t, i * 2, i * 2 + 0.5));
     const ids = texts.map((_, i) => ({ id: `w${i}` }));
     const props = await mount(all, { documentWords: ids });
     const second = document.querySelectorAll('.docPara')[1];
-    expect([...second.querySelectorAll('[data-word]')].map((e) => e.getAttribute('data-word'))).toEqual(['2', '3', '4']);
+    const indices = () => [...second.querySelectorAll('[data-word]')].map(wordIndex);
+    expect(indices()).toEqual([2, 3, 4]);
     // The first word leaves the document and is shown as a removed run before the new first word.
     const rest = all.slice(1).map((w, i) => ({ ...w, i }));
     await rendered!.rerender(
@@ -96,9 +98,10 @@ describe('redrawing after a cut', () => {
     );
     const paragraphs = document.querySelectorAll('.docPara');
     expect(paragraphs[1]).toBe(second);
-    expect([...second.querySelectorAll('[data-word]')].map((e) => e.getAttribute('data-word'))).toEqual(['1', '2', '3']);
+    expect(indices()).toEqual([1, 2, 3]);
+    expect(wordElement(editor(), 3)!.textContent).toBe('here.');
     expect(paragraphs[0].textContent).toBe('First one.');
-    expect(paragraphs[0].querySelector('.docRemoved')!.getAttribute('data-before-word')).toBe('0');
+    expect(runBeforeWord(paragraphs[0].querySelector('.docRemoved')!)).toBe(0);
   });
 });
 
@@ -181,7 +184,7 @@ describe('the word menu', () => {
     const onSelectionChange = vi.fn();
     const onSetWordsHidden = vi.fn(() => null);
     const props = await mount(words, { onSelectionChange, onSetWordsHidden, selection: null });
-    await actAsync(() => document.querySelector('[data-word="2"]')!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+    await actAsync(() => wordElement(editor(), 2)!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
     expect(onSelectionChange).toHaveBeenLastCalledWith([2, 3]);
     await rendered!.rerender(
       <I18nextProvider i18n={i18n}>
@@ -192,7 +195,7 @@ describe('the word menu', () => {
     await actAsync(() => (menuItems()[0] as HTMLElement).click());
     expect(onSetWordsHidden).toHaveBeenCalledWith({ start: 2, end: 3 }, true);
     expect(menuItems()).toHaveLength(0);
-    await actAsync(() => document.querySelector('[data-word="1"]')!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+    await actAsync(() => wordElement(editor(), 1)!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
     await rendered!.rerender(
       <I18nextProvider i18n={i18n}>
         <DocumentEditor {...props} selection={[1, 2]} />
@@ -245,11 +248,10 @@ describe('copying, cutting and pasting words with their video', () => {
     expect(ops.onPasteWords).not.toHaveBeenCalled();
     // Words are drawn 40 px wide, one every 50 px; a click on the right half of "two" puts the caret after it.
     vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
-      const index = this.getAttribute('data-word');
-      const left = index === null ? 0 : Number(index) * 50;
-      return new DOMRect(left, 0, index === null ? 400 : 40, 16);
+      const word = this.hasAttribute('data-word');
+      return new DOMRect(word ? wordIndex(this) * 50 : 0, 0, word ? 40 : 400, 16);
     });
-    const two = document.querySelector('[data-word="1"]')!;
+    const two = wordElement(editor(), 1)!;
     await actAsync(() => two.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: 85, clientY: 8, detail: 1 })));
     expect(await press('v')).toEqual({ prevented: true, passedOn: false });
     expect(ops.onPasteWords).toHaveBeenCalledWith(0.9);
@@ -261,7 +263,7 @@ describe('copying, cutting and pasting words with their video', () => {
     const ops = handlers();
     const props = await mount(words, { ...ops, canPaste: false, selection: [1, 3] });
     const items = () => [...document.querySelectorAll<HTMLButtonElement>('[aria-label="Word actions"] [role="menuitem"]')];
-    const openMenu = () => actAsync(() => document.querySelector('[data-word="2"]')!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+    const openMenu = () => actAsync(() => wordElement(editor(), 2)!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
     await openMenu();
     expect(items().map((e) => e.textContent)).toEqual(['Cut', 'Copy', 'Paste', 'Delete']);
     expect(items()[2].disabled).toBe(true);

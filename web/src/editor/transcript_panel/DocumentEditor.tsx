@@ -42,6 +42,7 @@ import { TranscriptSearchBar } from './TranscriptSearchBar';
 import { CorrectionDialog, type Correction } from './CorrectionDialog';
 import { WordMenu, type WordMenuItem } from './WordMenu';
 import { browserRemovedEnds, clearBrowserSelection, snappedRange, wordIndexOf } from './browserSelection';
+import { runBeforeWord, wordElement, wordIndex } from './wordElements';
 import { useSelectionBar } from './useSelectionBar';
 import './transcriptPanel.css';
 
@@ -220,7 +221,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     if (caretSlot.current) setCaret(slotCaret(boxes(), caretSlot.current));
   }, [boxes]);
   useLayoutEffect(() => {
-    if (editor.current) renumberParagraphs(editor.current, visible, count);
+    if (editor.current) renumberParagraphs(editor.current, visible);
     remeasureCaret();
   }, [visible, mask, selection, count, remeasureCaret]);
   useEffect(() => {
@@ -267,7 +268,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       stop();
       stop = scrollWhenLaidOut(
         () => {
-          const element = editor.current?.querySelector(`[data-word="${range.start}"]`);
+          const element = editor.current && wordElement(editor.current, range.start);
           return element && element.getClientRects().length > 0 ? element : null;
         },
         (element) => {
@@ -595,8 +596,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
     clearTimeout(hideTimer.current);
     const rect = element.getBoundingClientRect();
     const at = pointInEditor(rect.left + rect.width / 2, rect.top);
-    if (run) setHover({ beforeWord: Number(run.getAttribute('data-before-word')), left: at.x, top: at.y });
-    else setHover({ cutWord: Number(cut!.getAttribute('data-word')), left: at.x, top: at.y });
+    if (run) setHover({ beforeWord: runBeforeWord(run), left: at.x, top: at.y });
+    else setHover({ cutWord: wordIndex(cut!), left: at.x, top: at.y });
   };
   const onMouseOut = (event: ReactMouseEvent<HTMLDivElement>) => {
     if (!(event.target as Element).closest('.docRemoved, .docWord.cut, .docHoverMenu')) return;

@@ -3,6 +3,7 @@
 // nothing, so a failed probe never leaves a half-made selection.
 
 import type { Range, RemovedEnd, RemovedSelection } from './selectionRules';
+import { runBeforeWord, wordIndex } from './wordElements';
 
 export function clearBrowserSelection() {
   try {
@@ -15,7 +16,7 @@ export function clearBrowserSelection() {
 export const wordIndexOf = (node: Node | null): number | null => {
   const element = node instanceof Element ? node : node?.parentElement;
   const word = element?.closest('[data-word]');
-  return word ? Number(word.getAttribute('data-word')) : null;
+  return word ? wordIndex(word) : null;
 };
 
 /** The word at one end of a browser range: inside its container, or the next word inward. */
@@ -29,7 +30,7 @@ function rangeEndWord(editor: HTMLElement, container: Node, offset: number, edge
     if (!(child instanceof Element)) continue;
     const words = child.matches('[data-word]') ? [child] : [...child.querySelectorAll('[data-word]')];
     const word = edge === 'start' ? words[0] : words[words.length - 1];
-    if (word) return Number(word.getAttribute('data-word'));
+    if (word) return wordIndex(word);
   }
   return null;
 }
@@ -58,7 +59,7 @@ const isRemovedWord = (node: Node): node is Element => node instanceof Element &
 
 function runEnd(run: Element, word: Element | undefined): RemovedEnd | undefined {
   return word
-    ? { beforeWord: Number(run.getAttribute('data-before-word')), index: Number(word.getAttribute('data-removed-word')) }
+    ? { beforeWord: runBeforeWord(run), index: Number(word.getAttribute('data-removed-word')) }
     : undefined;
 }
 

@@ -3,6 +3,7 @@
 
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type RefObject } from 'react';
 import type { Range } from './selectionRules';
+import { wordIndex } from './wordElements';
 
 const GAP = 10;
 const FALLBACK_HEIGHT = 38;
@@ -34,7 +35,7 @@ export function useSelectionBar(editor: RefObject<HTMLDivElement | null>, select
     if (rects.length === 0) {
       rects = [...element.querySelectorAll('[data-word]')]
         .filter((e) => {
-          const i = Number(e.getAttribute('data-word'));
+          const i = wordIndex(e);
           return i >= selection[0] && i < selection[1];
         })
         .flatMap((e) => [...e.getClientRects()]);

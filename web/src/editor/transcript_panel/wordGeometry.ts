@@ -2,6 +2,7 @@
 // means among them: the word under it and the caret slot between words.
 
 import type { Slot } from './selectionRules';
+import { wordIndex } from './wordElements';
 
 export interface WordBox {
   index: number;
@@ -52,7 +53,7 @@ export function measureWords(editor: HTMLElement, windowed: boolean): WordBox[] 
     for (const element of scope.querySelectorAll('[data-word]')) {
       const r = element.getBoundingClientRect();
       if (r.width === 0 && r.height === 0) continue;
-      boxes.push({ index: Number(element.getAttribute('data-word')), left: r.left + dx, top: r.top + dy, right: r.right + dx, bottom: r.bottom + dy });
+      boxes.push({ index: wordIndex(element), left: r.left + dx, top: r.top + dy, right: r.right + dx, bottom: r.bottom + dy });
     }
   }
   return boxes;
