@@ -119,16 +119,16 @@ function paragraph(
   return out;
 }
 
-type Element =
-  | { kind: 'word'; index: number }
-  | {
-      kind: 'removed';
-      run: number;
-      part: number;
-      text: string;
-      speaker?: string;
-      source?: PlacedWordRef;
-    };
+interface RemovedElement {
+  run: number;
+  part: number;
+  text: string;
+  speaker?: string;
+  source?: PlacedWordRef;
+}
+
+/** A word by its document index, or a removed word; words are plain numbers, as most are words. */
+type Element = number | RemovedElement;
 
 /** The removed runs and words in showing order, each with a time that keeps the real pauses. */
 function mergedSequence(
@@ -148,13 +148,13 @@ function mergedSequence(
               .filter((t) => t !== '')
               .map((text) => ({ text, speaker: undefined, source: undefined }));
       parts.forEach((p, part) => {
-        const element: Element = { kind: 'removed', run: n, part, text: p.text };
+        const element: RemovedElement = { run: n, part, text: p.text };
         if (p.speaker !== undefined) element.speaker = p.speaker;
         if (p.source) element.source = p.source;
         elements.push(element);
       });
     }
-    if (n < words.length) elements.push({ kind: 'word', index: n });
+    if (n < words.length) elements.push(n);
   }
   const sourced = (ref: PlacedWordRef | undefined) =>
     ref &&
@@ -163,30 +163,30 @@ function mergedSequence(
     Number.isFinite(ref.sourceEnd)
       ? (ref as Required<PlacedWordRef>)
       : undefined;
-  const rateOf = (i: number) => {
-    const ref = sourced(documentWords?.[i]);
+  // Each word's source and its speed against it, looked up once: the sequence reads them per element.
+  const wordSources = words.map((_, i) => sourced(documentWords?.[i]));
+  const wordRates = words.map((word, i) => {
+    const ref = wordSources[i];
     const length = ref ? ref.sourceEnd - ref.sourceStart : 0;
-    return ref && length > 0 ? (words[i].end - words[i].start) / length : undefined;
-  };
+    return ref && length > 0 ? (word.end - word.start) / length : undefined;
+  });
   const rates = new Map<string, number>();
-  words.forEach((_, i) => {
-    const ref = sourced(documentWords?.[i]);
-    const rate = rateOf(i);
+  wordSources.forEach((ref, i) => {
+    const rate = wordRates[i];
     if (ref && rate !== undefined && !rates.has(ref.sourceId)) rates.set(ref.sourceId, rate);
   });
   const timed: SegmentableWord[] = [];
   let at = 0;
-  let previous: Element | undefined;
-  const sourceOf = (e: Element) =>
-    e.kind === 'word' ? sourced(documentWords?.[e.index]) : sourced(e.source);
+  let previousWord: LayoutWord | undefined;
+  let before: Required<PlacedWordRef> | undefined;
   for (const element of elements) {
-    const source = sourceOf(element);
-    if (element.kind === 'word') {
-      const rate = rateOf(element.index);
+    const word = typeof element === 'number' ? words[element] : undefined;
+    const source = typeof element === 'number' ? wordSources[element] : sourced(element.source);
+    if (typeof element === 'number') {
+      const rate = wordRates[element];
       if (source && rate !== undefined) rates.set(source.sourceId, rate);
     }
     const rate = source ? (rates.get(source.sourceId) ?? 1) : 1;
-    const before = previous ? sourceOf(previous) : undefined;
     let gap = 0;
     if (
       source &&
@@ -195,25 +195,26 @@ function mergedSequence(
       source.sourceStart >= before.sourceEnd
     ) {
       gap = (source.sourceStart - before.sourceEnd) * rate;
-    } else if (element.kind === 'word' && previous?.kind === 'word') {
-      gap = Math.max(0, words[element.index].start - words[previous.index].end);
+    } else if (word && previousWord) {
+      gap = Math.max(0, word.start - previousWord.end);
     }
     const length = source
       ? (source.sourceEnd - source.sourceStart) * rate
-      : element.kind === 'word'
-        ? Math.max(0, words[element.index].end - words[element.index].start)
+      : word
+        ? Math.max(0, word.end - word.start)
         : 0;
     const start = at + gap;
-    const speaker = element.kind === 'word' ? words[element.index].speaker : element.speaker;
+    const speaker = word ? word.speaker : (element as RemovedElement).speaker;
     const entry: SegmentableWord = {
-      text: element.kind === 'word' ? words[element.index].text : element.text,
+      text: word ? word.text : (element as RemovedElement).text,
       start,
       end: start + length,
     };
     if (speaker !== undefined) entry.speaker = speaker;
     timed.push(entry);
     at = start + length;
-    previous = element;
+    previousWord = word;
+    before = source;
   }
   return { elements, timed };
 }
@@ -228,16 +229,23 @@ function withRemovedRuns(
   const out: ParagraphLayout[] = [];
   let nextWord = 0;
   for (const segment of segmentTranscript(timed)) {
-    const inside = elements.slice(segment.wordStart, segment.wordEnd);
-    const indices = inside.flatMap((e) => (e.kind === 'word' ? [e.index] : []));
-    const wordStart = indices.length > 0 ? indices[0] : nextWord;
-    const wordEnd = indices.length > 0 ? indices[indices.length - 1] + 1 : nextWord;
+    let first: number | undefined;
+    let last = nextWord - 1;
+    for (let k = segment.wordStart; k < segment.wordEnd; k += 1) {
+      const e = elements[k];
+      if (typeof e !== 'number') continue;
+      first ??= e;
+      last = e;
+    }
+    const wordStart = first ?? nextWord;
+    const wordEnd = last + 1;
     nextWord = wordEnd;
-    if (indices.length === 0 && !showRemoved) continue;
+    if (first === undefined && !showRemoved) continue;
     const record = paragraph(segment.id, wordStart, wordEnd, segment.speaker);
     if (showRemoved) {
-      for (const e of inside) {
-        if (e.kind !== 'removed') continue;
+      for (let k = segment.wordStart; k < segment.wordEnd; k += 1) {
+        const e = elements[k];
+        if (typeof e === 'number') continue;
         const shown = record.removedWords.get(e.run);
         if (shown) {
           shown.parts.push(e.text);
