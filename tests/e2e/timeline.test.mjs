@@ -114,9 +114,14 @@ const mouse = async (type, x, y, buttons) =>
 const state = () =>
   page.evaluate(`(() => {
     const cards = [...document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]')];
-    const painted = (canvas) => {
-      if (!canvas || canvas.width < 2) return false;
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const painted = (image) => {
+      if (!image || !image.complete || image.naturalWidth < 2) return false;
+      const canvas = document.createElement('canvas');
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
       for (let i = 3; i < data.length; i += 4) if (data[i] > 0) return true;
       return false;
     };
@@ -125,7 +130,7 @@ const state = () =>
         id: c.dataset.clipId,
         selected: c.getAttribute('aria-pressed') === 'true',
         pictures: [...c.querySelectorAll('img.timelineClipThumb')].filter((img) => img.complete && img.naturalWidth > 0).length,
-        wave: painted(c.querySelector('canvas.timelineClipCanvas[data-strip]')),
+        wave: painted(c.querySelector('img.timelineClipWave[data-strip]')),
       })),
       playhead: Number(document.querySelector('.timelinePlayheadCaret')?.getAttribute('aria-valuenow') ?? NaN),
       ruler: (() => {

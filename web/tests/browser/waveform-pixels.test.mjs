@@ -1,5 +1,6 @@
 // The sound columns are written as pixels and laid on their canvas at once: checked in a real
-// Chromium by reading the canvas back, pixel by pixel, down each column.
+// Chromium by reading the canvas back, pixel by pixel, down each column; a card's image of them
+// shows the same pixels.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -65,5 +66,38 @@ describe('sound columns in Chromium', () => {
     assert.deepEqual(column[1], [0, 0, 0, 255]);
     assert.deepEqual(column[5].slice(0, 3).map((v) => Math.round(v / 4)), [0x60, 0x7b, 0xa1].map((v) => Math.round((v * 0.55) / 4)));
     assert.deepEqual(column[15], [0x60, 0x7b, 0xa1, 255]);
+  });
+
+  it('gives an image the pixels the canvas holds, and draws the next columns over none of the last', async () => {
+    const same = await page.evaluate(async () => {
+      const pixels = (source) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 10;
+        canvas.height = 20;
+        const context = canvas.getContext('2d', { willReadFrequently: true });
+        context.drawImage(source, 0, 0);
+        return [...context.getImageData(0, 0, 10, 20).data];
+      };
+      const shown = async (columns) => {
+        const image = new Image();
+        window.waves.paintColumnsImage(image, columns, 10, 20, 1, '#607ba1');
+        await image.decode();
+        return pixels(image);
+      };
+      const loud = [{ x: 0, width: 3, peak: 1, rms: 0.5 }, { x: 5, width: 2, peak: 0.5, rms: null }];
+      const canvas = document.createElement('canvas');
+      window.waves.paintColumns(canvas, loud, 10, 20, 1, '#607ba1');
+      const expected = pixels(canvas);
+      const first = await shown(loud);
+      const quiet = await shown([{ x: 8, width: 1, peak: 0.2, rms: 0.1 }]);
+      return {
+        differs: first.filter((v, i) => Math.abs(v - expected[i]) > 1).length,
+        painted: first.filter((v, i) => i % 4 === 3 && v > 0).length,
+        leftOver: quiet.filter((v, i) => i % 4 === 3 && v > 0 && (i / 4) % 10 < 8).length,
+      };
+    });
+    assert.ok(same.painted > 40, `only ${same.painted} pixels painted`);
+    assert.equal(same.differs, 0);
+    assert.equal(same.leftOver, 0);
   });
 });

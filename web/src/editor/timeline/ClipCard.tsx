@@ -16,7 +16,7 @@ import { KeyframeDiamond, type DiamondHandlers } from './KeyframeDiamond';
 import type { DurationPreviewStore } from '../workspace/useTransitionsController';
 import type { TextStrips, TransitionEdges } from './transitionBlocks';
 import { TransitionBlocks, type CardFades, type TransitionBlockHandlers } from './TransitionBlocks';
-import { canvasWindow, paintColumns, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns, type CanvasWindow } from './waveformPaint';
+import { canvasWindow, paintColumnsImage, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns, type CanvasWindow } from './waveformPaint';
 import { rememberedT } from '../../i18n/rememberedTexts';
 
 export interface CardHandlers extends TransitionBlockHandlers, DiamondHandlers {
@@ -103,7 +103,7 @@ export function waveColour(kind: keyof typeof WAVE_COLOURS): string {
 const noSubscribe = () => () => undefined;
 const zero = () => 0;
 
-function WaveCanvas(props: {
+function WaveImage(props: {
   card: TimelineClipCard;
   lane: Lane;
   strip: boolean;
@@ -113,7 +113,7 @@ function WaveCanvas(props: {
   viewport: TimelineViewportStore;
 }) {
   const { card, waveform, sourceDuration, strip, detail } = props;
-  const canvas = useRef<HTMLCanvasElement>(null);
+  const image = useRef<HTMLImageElement>(null);
   const windowRef = useRef<CanvasWindow | null>(null);
   const place = placeOn(card, props.lane);
   const { viewport } = props;
@@ -136,7 +136,7 @@ function WaveCanvas(props: {
   const useDetail = detail !== undefined && waveform.peaks.length > 0 && (sourceDuration / waveform.peaks.length) * pxPerSourceSec >= 4;
   const revision = useSyncExternalStore(detail?.subscribe ?? noSubscribe, detail?.getRevision ?? zero);
   useLayoutEffect(() => {
-    const element = canvas.current;
+    const element = image.current;
     if (!element || !(cardWidth > 0)) return;
     const dpr = window.devicePixelRatio || 1;
     const colour = waveColour(strip ? 'strip' : 'audio');
@@ -147,14 +147,25 @@ function WaveCanvas(props: {
       detail.want(piecesFor(a, b, sourceDuration));
       const buckets = detailBuckets(detail, waveform, sourceDuration, a, b);
       const art = { peaks: buckets.peaks, rms: buckets.rms, duration: buckets.peaks.length / DETAIL_RATE };
-      paintColumns(element, waveColumns(art, 0, art.duration, art.duration * pxPerSourceSec, { from: 0, to: width, full: true }, dpr), width, height, dpr, colour);
+      paintColumnsImage(element, waveColumns(art, 0, art.duration, art.duration * pxPerSourceSec, { from: 0, to: width, full: true }, dpr), width, height, dpr, colour);
       return;
     }
     const art = { peaks: waveform.peaks, rms: waveform.rms, duration: sourceDuration };
-    paintColumns(element, waveColumns(art, card.sourceIn, card.sourceOut, cardWidth, win, dpr), width, height, dpr, colour);
+    paintColumnsImage(element, waveColumns(art, card.sourceIn, card.sourceOut, cardWidth, win, dpr), width, height, dpr, colour);
   }, [waveform, sourceDuration, card.sourceIn, card.sourceOut, cardWidth, win, height, strip, useDetail, detail, revision, pxPerSourceSec]);
   const style: CSSProperties = win.full ? { width: '100%' } : { width: win.to - win.from, transform: `translateX(${win.from}px)` };
-  return <canvas ref={canvas} className="timelineClipCanvas" data-clip-id={card.clipId} data-strip={strip || undefined} style={{ ...style, height }} />;
+  return (
+    <img
+      ref={image}
+      className="timelineClipWave"
+      data-clip-id={card.clipId}
+      data-strip={strip || undefined}
+      style={{ ...style, height }}
+      alt=""
+      decoding="sync"
+      draggable={false}
+    />
+  );
 }
 
 const THUMB_GROUP = 8;
@@ -426,7 +437,7 @@ function ClipCardView(props: CardProps) {
         {combined && (
           <div className="timelineClipAudioStrip">
             {card.soundMuted && <MutedBadge />}
-            {showWave && <WaveCanvas card={card} lane="video" strip waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
+            {showWave && <WaveImage card={card} lane="video" strip waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
           </div>
         )}
       </>
@@ -434,7 +445,7 @@ function ClipCardView(props: CardProps) {
   } else {
     content = (
       <>
-        {showWave && <WaveCanvas card={card} lane="audio" strip={false} waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
+        {showWave && <WaveImage card={card} lane="audio" strip={false} waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
         {card.soundMuted && <MutedBadge />}
       </>
     );

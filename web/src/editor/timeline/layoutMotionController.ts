@@ -53,23 +53,11 @@ export interface LayoutMotion {
 const LANE_HOLD_MS = PULL_SETTLE_MS;
 
 /**
- * A still copy of a card for a ghost: its canvases drawn over, nothing selected, focusable or
- * named, inert and hidden from assistive technology.
+ * A still copy of a card for a ghost (its pictures and sound are images, which the copy keeps):
+ * nothing selected, focusable or named, inert and hidden from assistive technology.
  */
 export function copyCard(card: HTMLElement): HTMLElement {
   const copy = card.cloneNode(true) as HTMLElement;
-  const from = card.querySelectorAll('canvas');
-  copy.querySelectorAll('canvas').forEach((canvas, i) => {
-    const source = from[i];
-    if (!source) return;
-    canvas.width = source.width;
-    canvas.height = source.height;
-    try {
-      canvas.getContext('2d')?.drawImage(source, 0, 0);
-    } catch {
-      // A canvas with nothing drawn yet stays empty in the copy.
-    }
-  });
   copy.querySelectorAll('[data-threat-wash], [data-threat-badge]').forEach((node) => node.remove());
   for (const node of [copy, ...copy.querySelectorAll<HTMLElement>('*')]) {
     for (const name of ['id', 'data-clip-id', 'autofocus', 'aria-selected', 'aria-pressed', 'data-threatened']) node.removeAttribute(name);

@@ -204,16 +204,31 @@ export class ColumnBand {
   }
 }
 
-/** Draws the columns on a canvas sized for its css width and pixel ratio, replacing what it held. */
-export function paintColumns(canvas: HTMLCanvasElement, columns: readonly Column[], cssWidth: number, cssHeight: number, dpr: number, colour: string): void {
+/** Draws the columns on a canvas sized for its css width and pixel ratio, replacing what it held; false without a 2D context. */
+export function paintColumns(canvas: HTMLCanvasElement, columns: readonly Column[], cssWidth: number, cssHeight: number, dpr: number, colour: string): boolean {
   const ratio = Math.min(dpr, MAX_CANVAS_PX / Math.max(1, cssWidth));
   const width = Math.max(1, Math.round(cssWidth * ratio));
   const height = Math.max(1, Math.round(cssHeight * ratio));
   if (canvas.width !== width) canvas.width = width;
   if (canvas.height !== height) canvas.height = height;
   const ctx = canvas.getContext('2d');
-  if (!ctx) return;
+  if (!ctx) return false;
   const band = new ColumnBand(ctx, width, height);
   band.write(columns, 0, cssHeight, ratio, colour);
   ctx.putImageData(band.image, 0, 0);
+  return true;
+}
+
+/** The one canvas, never in the page, on which the cards' sound is drawn before it becomes their images. */
+let sheet: HTMLCanvasElement | null = null;
+
+/**
+ * Draws the columns as the picture of an image. A card shows its sound as an image, not on a canvas
+ * of its own: the page engine composites each canvas as a layer of its own, and the hundred or so
+ * cards' canvases, with the layers that what lies over each then needs, had every frame at rest
+ * hand two hundred layers to the compositor. An image is painted with its card, in one layer.
+ */
+export function paintColumnsImage(image: HTMLImageElement, columns: readonly Column[], cssWidth: number, cssHeight: number, dpr: number, colour: string): void {
+  sheet ??= document.createElement('canvas');
+  if (paintColumns(sheet, columns, cssWidth, cssHeight, dpr, colour)) image.src = sheet.toDataURL();
 }
