@@ -180,11 +180,18 @@ function mergedSequence(
   let previousWord: LayoutWord | undefined;
   let before: Required<PlacedWordRef> | undefined;
   for (const element of elements) {
-    const word = typeof element === 'number' ? words[element] : undefined;
-    const source = typeof element === 'number' ? wordSources[element] : sourced(element.source);
+    let word: LayoutWord | undefined;
+    let source: Required<PlacedWordRef> | undefined;
+    let shown: { text: string; speaker?: string };
     if (typeof element === 'number') {
+      word = words[element];
+      shown = word;
+      source = wordSources[element];
       const rate = wordRates[element];
       if (source && rate !== undefined) rates.set(source.sourceId, rate);
+    } else {
+      shown = element;
+      source = sourced(element.source);
     }
     const rate = source ? (rates.get(source.sourceId) ?? 1) : 1;
     let gap = 0;
@@ -204,13 +211,8 @@ function mergedSequence(
         ? Math.max(0, word.end - word.start)
         : 0;
     const start = at + gap;
-    const speaker = word ? word.speaker : (element as RemovedElement).speaker;
-    const entry: SegmentableWord = {
-      text: word ? word.text : (element as RemovedElement).text,
-      start,
-      end: start + length,
-    };
-    if (speaker !== undefined) entry.speaker = speaker;
+    const entry: SegmentableWord = { text: shown.text, start, end: start + length };
+    if (shown.speaker !== undefined) entry.speaker = shown.speaker;
     timed.push(entry);
     at = start + length;
     previousWord = word;
