@@ -106,13 +106,17 @@ function timed(clip: TimingInput): TimedClip {
   return { in: start, out: start + sourceSpan(clip), ...timingFields(clip) };
 }
 
+// Most clips play at their own speed: read so without normalising fields they do not have, as
+// edits of long timelines ask this of every clip, several times.
+const plainTiming = (clip: TimingInput) => clip.speed === undefined && clip.freezeSec === undefined;
+
 /** Source seconds per timeline second. */
 export function playbackRate(clip: TimingInput): number {
-  return clipRate(timed(clip));
+  return plainTiming(clip) ? 1 : clipRate(timed(clip));
 }
 
 export function timelineDuration(clip: TimingInput): number {
-  return timelineLength(timed(clip));
+  return plainTiming(clip) ? sourceSpan(clip) : timelineLength(timed(clip));
 }
 
 export function placedPieceRate(piece: PlacedPiece): number {

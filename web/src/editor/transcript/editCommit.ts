@@ -198,8 +198,20 @@ export function commitAnchoredMask(
 ): void {
   const document = state.document;
   if (mask.length !== document.words.length || jobs.busy) return;
+  // One pass over the words: the ones turned back to kept, the ones newly cut, and the flags to cut
+  // by, where the words cut before keep their place so that only the new cuts remove time.
   const restored: number[] = [];
-  for (let i = 0; i < mask.length; i += 1) if (mask[i] && !document.mask[i]) restored.push(i);
+  const newlyCut: number[] = [];
+  const unkept: number[] = [];
+  const keep: boolean[] = [];
+  for (let i = 0; i < mask.length; i += 1) {
+    const now = mask[i];
+    const was = document.mask[i];
+    if (now && !was) restored.push(i);
+    else if (!now && was) newlyCut.push(i);
+    keep.push(now || !was);
+    if (!now) unkept.push(i);
+  }
   if (restored.length > 0) {
     const byId = wordsById(state.transcript.words);
     let cuts = [...state.cuts];
@@ -214,21 +226,19 @@ export function commitAnchoredMask(
     host.applyClips(restoreEdit(restoreStretches(state, stretches, cuts), cuts));
     return;
   }
-  const newlyCut = mask.filter((keep, i) => !keep && document.mask[i]).length;
-  if (newlyCut === 0) return;
-  // Words cut before keep their place here, so that only the new cuts remove time.
+  if (newlyCut.length === 0) return;
   const result = rippleCutWords({
     clips: state.clips,
     lifted: state.lifted,
     headGapSec: state.headGapSec,
     words: document.words,
     owners: document.owners,
-    keep: mask.map((keep, i) => keep || !document.mask[i]),
+    keep,
     frameRate: state.frameRate,
     padding: state.padding,
   });
   if (!result.changed) return;
-  const added = document.words.filter((_, i) => !mask[i]).map(cutIdOf);
+  const added = unkept.map((i) => cutIdOf(document.words[i]));
   for (const i of result.swept) added.push(cutIdOf(document.words[i]));
   const cuts = sortReferences([...state.cuts, ...added].filter((id) => id !== ''));
   const edit = {
@@ -237,7 +247,7 @@ export function commitAnchoredMask(
     lifted: result.lifted,
     extra: { cuts },
   };
-  finishCut(host, result.layout, edit, newlyCut, ANCHORED_CUT);
+  finishCut(host, result.layout, edit, newlyCut.length, ANCHORED_CUT);
 }
 
 /**

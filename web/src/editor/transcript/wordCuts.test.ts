@@ -6,6 +6,7 @@ import { buildSpeechDocument } from './speechDocument';
 import { clipKeptRanges, keptRangesOfClip, rippleCutWords } from './wordCuts';
 import { restoreSourceStretch } from './wordRestore';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
+import { storylineStarts } from '../../project/model/tracks';
 
 const sources: ProjectSource[] = ['s1', 's2'].map((id) => ({
   id,
@@ -156,6 +157,44 @@ describe('the ripple cut', () => {
       [],
     );
     expect(result.swept).toEqual([document.words.findIndex((w) => w.id === 'x')]);
+  });
+});
+
+describe('the ripple cut of a long storyline', () => {
+  const length = (list: readonly ProjectClip[]) => list.reduce((sum, c) => sum + c.out - c.in, 0);
+  const startOf = (list: ProjectClip[], id: string) => storylineStarts(list, 0)[list.findIndex((c) => c.id === id)];
+
+  it('leaves the clips away from the cut as they were and moves the later ones by the time removed', () => {
+    const clips = [
+      clip('c1', 0, 5),
+      clip('c2', 5, 10, { gapAfterSec: 2 }),
+      clip('c3', 10, 20),
+      clip('c4', 20, 25, { audioOffsetSec: 0.5 }),
+      clip('c5', 25, 30),
+    ];
+    const inC3 = [12, 14, 16].map((at) => ({ ...word(`w${at}`, at), originClipId: 'c3' }));
+    const result = cut(clips, inC3, ['w14']);
+    const removed = length(clips) - length(result.clips);
+    expect(removed).toBeGreaterThan(1);
+    const kept = ['c1', 'c2', 'c4', 'c5'];
+    for (const id of kept) expect(result.clips.find((c) => c.id === id), id).toBe(clips.find((c) => c.id === id));
+    expect(startOf(result.clips, 'c3')).toBe(12);
+    for (const id of ['c4', 'c5']) expect(startOf(result.clips, id), id).toBeCloseTo(startOf(clips, id) - removed, 9);
+    expect(result.headGap).toBe(0);
+  });
+
+  it('closes the time of a cut made between storyline clips in the gap there', () => {
+    // "x" is heard from an upper-track clip over the gap after c1: the storyline loses time only there.
+    const clips = [clip('c1', 0, 5, { gapAfterSec: 4 }), clip('c2', 5, 10), clip('c3', 10, 15)];
+    const over = [lifted(clip('u1', 0, 4), 5)];
+    const x = ['x0', 'x', 'x2'].map((id, k) => ({ ...word(id, [0.2, 1.6, 3.2][k]!), sourceId: 's2', originClipId: 'u1' }));
+    const result = cut(clips, x, ['x'], over);
+    const removed = length(over) - length(result.lifted);
+    expect(removed).toBeGreaterThan(0.5);
+    expect(result.clips.map((c) => c.id)).toEqual(['c1', 'c2', 'c3']);
+    expect(result.clips[0]!.gapAfterSec).toBeCloseTo(4 - removed, 9);
+    expect(result.clips[2]).toBe(clips[2]);
+    expect(startOf(result.clips, 'c3')).toBeCloseTo(startOf(clips, 'c3') - removed, 9);
   });
 });
 

@@ -40,16 +40,20 @@ export const subClip = (clip: ProjectClip, from: number, to: number, id: string)
   clipPiece(clip, from, to, id, gapAfter(clip));
 
 /** The id maker of a cut: the caller's, else one counting on past every clip of every track. */
-export const cutIdMaker = (
+export function cutIdMaker(
   clips: readonly ProjectClip[],
   lifted: readonly LiftedClip[],
   maker?: ClipIdMaker,
-): ClipIdMaker =>
-  idMakerFor(
-    clips,
-    lifted.map((c) => c.id),
-    maker,
-  );
+): ClipIdMaker {
+  if (maker) return maker;
+  // Many cuts make no new piece: the ids of every track are read at the first ask, not before.
+  let counter: ClipIdMaker | undefined;
+  return () =>
+    (counter ??= idMakerFor(
+      clips,
+      lifted.map((c) => c.id),
+    ))();
+}
 
 const EDGE = 1e-6;
 
@@ -363,17 +367,25 @@ interface Stretch {
 function removedStretches(input: RippleInput): Stretch[] {
   // Only the occurrences that lose a word are measured: a cut in a long transcript reads the other
   // words once, to find them, and gathers nothing for them.
+  const { owners, keep } = input;
   const cutIn = new Set<AudibleOccurrence>();
-  input.owners.forEach((owner, i) => {
-    if (!input.keep[i]) cutIn.add(owner);
-  });
+  for (let i = 0; i < owners.length; i += 1) if (!keep[i]) cutIn.add(owners[i]);
   const byClip = new Map<AudibleOccurrence, number[]>();
-  input.owners.forEach((owner, i) => {
-    if (!cutIn.has(owner)) return;
-    const list = byClip.get(owner);
-    if (list) list.push(i);
-    else byClip.set(owner, [i]);
-  });
+  // An occurrence's words mostly follow each other: each run of them is looked up once.
+  let last: AudibleOccurrence | undefined;
+  let list: number[] | undefined;
+  for (let i = 0; i < owners.length; i += 1) {
+    const owner = owners[i];
+    if (owner !== last) {
+      last = owner;
+      list = undefined;
+      if (cutIn.has(owner)) {
+        list = byClip.get(owner);
+        if (!list) byClip.set(owner, (list = []));
+      }
+    }
+    list?.push(i);
+  }
   const stretches: Stretch[] = [];
   for (const [owner, indices] of byClip) {
     const clip = owner.clip;
@@ -502,7 +514,8 @@ export function rippleCutWords(input: RippleInput): RippleResult {
     );
 
   const newId = cutIdMaker(input.clips, input.lifted, input.newId);
-  const placed = placeTracks(input.clips, input.lifted, input.headGapSec);
+  const reach = reachedStoryline(input.clips, input.headGapSec, stretches);
+  const placed = placeTracks(input.clips.slice(reach.from, reach.to), input.lifted, reach.start);
   const out: Placed[] = [];
   // The storyline piece beside each stretch, which keeps the upper-track clips the stretch takes
   // whole, and the second of its recording that played at a time of the stretch. The piece before a
@@ -586,26 +599,56 @@ export function rippleCutWords(input: RippleInput): RippleResult {
   }
 
   const rebuilt = rebuildTracks(out);
+  const clips = input.clips.slice(0, reach.from).concat(rebuilt.clips, input.clips.slice(reach.to));
+  const headGap = reach.from === 0 ? rebuilt.headGap : input.headGapSec;
   const swept: number[] = [];
   // A word heard inside its occurrence can only be swept when the occurrence reaches into a removed
-  // stretch; a word that starts before its clip is measured as it is.
-  const reached = new Map<AudibleOccurrence, boolean>();
+  // stretch (asked once for each run of its words); a word that starts before its clip is measured
+  // as it is.
   const reaches = (owner: AudibleOccurrence) => {
-    let known = reached.get(owner);
-    if (known === undefined) {
-      const end = occurrenceTime(owner, owner.clip.out);
-      known = stretches.some((s) => s.start < end && s.end > owner.audioStart);
-      reached.set(owner, known);
-    }
-    return known;
+    const end = occurrenceTime(owner, owner.clip.out);
+    return stretches.some((s) => s.start < end && s.end > owner.audioStart);
   };
-  input.words.forEach((word, i) => {
-    if (!input.keep[i]) return;
+  let lastOwner: AudibleOccurrence | undefined;
+  let ownerReaches = false;
+  for (let i = 0; i < input.words.length; i += 1) {
+    if (!input.keep[i]) continue;
+    const word = input.words[i];
     const owner = input.owners[i];
-    if (word.sourceStart >= owner.clip.in && !reaches(owner)) return;
+    if (owner !== lastOwner) {
+      lastOwner = owner;
+      ownerReaches = reaches(owner);
+    }
+    if (word.sourceStart >= owner.clip.in && !ownerReaches) continue;
     const end = Math.min(word.sourceEnd, owner.clip.out);
     const middle = (occurrenceTime(owner, word.sourceStart) + occurrenceTime(owner, end)) / 2;
     if (stretches.some((s) => middle > s.start && middle < s.end)) swept.push(i);
-  });
-  return { ...rebuilt, changed: true, swept, layout };
+  }
+  return { clips, lifted: rebuilt.lifted, headGap, changed: true, swept, layout };
+}
+
+/**
+ * The storyline clips [from, to) that a cut of the stretches can change, and where the first starts:
+ * every clip from the last one that ends before the first stretch to the first one that starts
+ * after the last stretch (picture or sound). Those before keep their places and those after move
+ * by the time taken out, which the gaps and lengths before them already give, so they stay the
+ * objects they were and a cut in a long storyline rebuilds only the clips around it.
+ */
+function reachedStoryline(
+  clips: readonly ProjectClip[],
+  headGapSec: number,
+  stretches: readonly Stretch[],
+): { from: number; to: number; start: number } {
+  const starts = storylineStarts(clips, headGapSec);
+  const first = stretches[0].start - EDGE;
+  const last = stretches[stretches.length - 1].end + EDGE;
+  const offset = (clip: ProjectClip) => (typeof clip.audioOffsetSec === 'number' ? clip.audioOffsetSec : 0);
+  const endsBefore = (k: number) => starts[k] + Math.max(0, offset(clips[k])) + timelineDuration(clips[k]) <= first;
+  const startsAfter = (k: number) => starts[k] + Math.min(0, offset(clips[k])) >= last;
+  let before = 0;
+  while (before < clips.length && endsBefore(before)) before += 1;
+  let after = clips.length;
+  while (after > before && startsAfter(after - 1)) after -= 1;
+  const from = Math.max(0, before - 1);
+  return { from, to: Math.min(clips.length, after + 1), start: starts[from] ?? headGapSec };
 }

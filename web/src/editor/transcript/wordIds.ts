@@ -87,8 +87,24 @@ export function pruneWordIds(
 ): string[] {
   if (ids.length === 0) return [];
   const byId = wordsById(words);
-  const clipSource = new Map(clips.map((c) => [c.id, fold(c.sourceId)]));
-  const playedSources = new Set(clipSource.values());
+  // The clips the references name are looked up in one pass over the clips, which in a long
+  // timeline are many more than a cut list names.
+  const named = new Set<string>();
+  let anyUnnamed = false;
+  for (const id of ids) {
+    if (typeof id !== 'string' || id === '' || id === sentinel) continue;
+    const word = byId.get(referenceBase(id));
+    if (!word) continue;
+    const clip = referenceClip(id, word);
+    if (clip === undefined) anyUnnamed = true;
+    else named.add(clip);
+  }
+  const clipSource = new Map<string, string>();
+  const playedSources = new Set<string>();
+  for (const c of clips) {
+    if (named.has(c.id)) clipSource.set(c.id, fold(c.sourceId));
+    if (anyUnnamed) playedSources.add(fold(c.sourceId));
+  }
   const kept: string[] = [];
   for (const id of ids) {
     if (typeof id !== 'string' || id === '') continue;

@@ -505,8 +505,9 @@ function placeWithoutOverlaps(clips: LiftedClip[], placedBefore: LiftedClip[]): 
 
 /** The tracks after an edit: ids unique, overlays above media, no overlaps on a track. */
 export function normalizeTracks(state: TrackState): TrackState {
-  const storylineIds = new Set(state.clips.map((c) => c.id));
-  // Ids are counted only when a lifted clip shares one with the storyline, which is rare.
+  // Ids are counted only when a lifted clip shares one with the storyline, which is rare; and the
+  // storyline's ids are read only when there are lifted clips to compare.
+  const storylineIds = state.lifted.length === 0 ? new Set<string>() : new Set(state.clips.map((c) => c.id));
   let newId: (() => string) | null = null;
   let lifted = state.lifted.map((clip) => materializeMirroredExit(clip)).map((clip) => {
     const video = { ...clip, videoTrack: videoTrackOf(clip) };
