@@ -3,7 +3,6 @@ import type { ProjectWord } from '../../project/model/transcript';
 import type { RemovedRun, RemovedWords } from './removedRuns';
 import {
   displayWords,
-  keepUnchangedParagraphs,
   layoutTranscriptParagraphs,
   wordKeys,
   type CaptionBlocks,
@@ -247,16 +246,5 @@ describe('speakers and keys', () => {
       'w1@@c2#2',
       'w2',
     ]);
-  });
-
-  it('keep the records of paragraphs that draw the same', () => {
-    const words = wordsOf('Hello', 'there.', 'How', 'are', 'you?');
-    const layout = (w: LayoutWord[]) =>
-      layoutTranscriptParagraphs(transcriptOf(w), none, true, idsFor(5), undefined, undefined);
-    const before = layout(words);
-    const edited = words.map((w, i) => (i === 3 ? { ...w, text: 'were' } : w));
-    const after = keepUnchangedParagraphs({ paragraphs: before, words }, layout(edited), edited);
-    expect(after[0]).toBe(before[0]);
-    expect(after[1]).not.toBe(before[1]);
   });
 });

@@ -426,31 +426,3 @@ export function layoutTranscriptParagraphs(
     return out;
   });
 }
-
-/** What a paragraph draws: equal signatures draw the same. */
-function signature(p: ParagraphLayout, words: readonly LayoutWord[]): string {
-  return JSON.stringify([
-    p.id,
-    p.key,
-    p.wordStart,
-    p.wordEnd,
-    p.speaker ?? null,
-    p.showSpeaker,
-    p.tallRows ?? 0,
-    p.lineBreaks,
-    p.removedAtEnd,
-    [...p.removedWords],
-    [...p.restoreTargets],
-    words.slice(p.wordStart, p.wordEnd).map((w) => [w.text, w.hidden === true]),
-  ]);
-}
-
-/** The new layout with every paragraph that draws the same as before replaced by the old record. */
-export function keepUnchangedParagraphs(
-  previous: { paragraphs: readonly ParagraphLayout[]; words: readonly LayoutWord[] },
-  next: readonly ParagraphLayout[],
-  words: readonly LayoutWord[],
-): ParagraphLayout[] {
-  const old = new Map(previous.paragraphs.map((p) => [signature(p, previous.words), p]));
-  return next.map((p) => old.get(signature(p, words)) ?? p);
-}
