@@ -110,17 +110,23 @@ function audibleWindows(
   audioStart: number,
   group: GroupExtent | undefined,
 ): SourceWindow[] {
+  const groupKeys = group?.look.keyframes?.volume ?? [];
+  const clipVolume = typeof clip.volume === 'number' ? clip.volume : 100;
+  // Without volume keys a clip that starts on the timeline is heard whole or not at all, as most
+  // clips are: a long timeline asks this of every clip at every edit.
+  if (volumeKeys(clip).length === 0 && groupKeys.length === 0 && audioStart >= 0) {
+    const heard = clipVolume > 0 && (!group || (group.look.volume ?? 100) > 0);
+    return heard && clip.out - clip.in > MIN_WINDOW ? [{ in: clip.in, out: clip.out }] : [];
+  }
   const rate = clipRate(clip);
   const toSource = (t: number) => clip.in + (t - audioStart) * rate;
   const toTimeline = (x: number) => audioStart + (x - clip.in) / rate;
   const cuts = [clip.in, clip.out, toSource(0)];
   for (const key of volumeKeys(clip)) cuts.push(key.t);
-  const groupKeys = group?.look.keyframes?.volume ?? [];
   for (const key of groupKeys) cuts.push(toSource(group!.start + key.t));
   const points = [...new Set(cuts.filter((x) => x >= clip.in && x <= clip.out))].sort(
     (a, b) => a - b,
   );
-  const clipVolume = typeof clip.volume === 'number' ? clip.volume : 100;
   const windows: SourceWindow[] = [];
   for (let k = 0; k + 1 < points.length; k += 1) {
     const [a, b] = [points[k], points[k + 1]];
@@ -161,7 +167,8 @@ export function listAudibleOccurrences(
   ];
   const groups = new Map(
     groupExtents(
-      placed.map(({ clip, start, lifted }) => ({
+      // Only clips of a group with a look make one.
+      placed.filter(({ clip }) => clip.linkGroupId && clip.groupLook).map(({ clip, start, lifted }) => ({
         clipId: clip.id,
         linkGroupId: clip.linkGroupId as string | undefined,
         groupLook: clip.groupLook as GroupExtent['look'] | undefined,

@@ -106,6 +106,12 @@ describe('the speech document', () => {
     expect(collectRemovedRuns(document, transcript, []).size).toBe(0);
   });
 
+  it('hears a clip whose sound starts before the timeline only from the timeline start on', () => {
+    const document = speech([clip('c1', 0, 10, { audioOffsetSec: -1.5 })]);
+    expect(texts(document)).toEqual(['big', 'world.']);
+    expect(document.occurrences[0].windows).toEqual([{ in: 1.5, out: 10 }]);
+  });
+
   it('puts the words of an upper-track clip with sound between the storyline words', () => {
     const x1 = word('x1', 'yes', 0.5, { sourceId: 's2', originClipId: 'u1' });
     const document = speech(
@@ -123,9 +129,13 @@ describe('the speech document', () => {
     ]);
   });
 
-  it('hears nothing from a clip with its sound off, a picture or a silent source', () => {
+  it('hears nothing from a clip with its sound off or turned down, a picture or a silent source', () => {
     const silent = [source('s1', { info: { duration: 30, hasAudio: false, hasVideo: true } })];
     expect(speech([clip('c1', 0, 10, { audioEnabled: false })]).words).toEqual([]);
+    expect(speech([clip('c1', 0, 10, { volume: 0 })]).words).toEqual([]);
+    const quietGroup = { linkGroupId: 'g1', groupLook: { volume: 0 } } as Partial<ProjectClip>;
+    expect(speech([clip('c1', 0, 10, quietGroup)]).words).toEqual([]);
+    expect(texts(speech([clip('c1', 0, 10, { linkGroupId: 'g1', groupLook: { volume: 50 } } as Partial<ProjectClip>)]))).toEqual(['Hello', 'big', 'world.']);
     expect(buildSpeechDocument([clip('c1', 0, 10)], [], 0, silent, transcript, []).words).toEqual(
       [],
     );

@@ -334,7 +334,12 @@ function stripClosing(text: string): string {
 /** Whether a word ends a sentence, given the word that follows it (if any). */
 export function isSentenceEnd(word: string, next?: string): boolean {
   const trimmed = word.trim();
-  if (!/[.!?…]/.test(stripClosing(trimmed).slice(-1))) return false;
+  // Asked of every word of a transcript at each edit, and most end no sentence: the last character
+  // before closing marks is read without making the stripped text.
+  let end = trimmed.length;
+  while (end > 0 && CLOSING.includes(trimmed[end - 1])) end -= 1;
+  const last = trimmed[end - 1];
+  if (last !== '.' && last !== '!' && last !== '?' && last !== '…') return false;
   const bare = stripClosing(stripOpening(trimmed)).toLowerCase();
   if (!bare.endsWith('.') || bare.endsWith('..')) return true;
   if (TITLES.has(bare)) return false;
