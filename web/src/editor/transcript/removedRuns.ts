@@ -83,8 +83,22 @@ export function collectRemovedRuns(
   const runs: RemovedWords = new Map();
   if (cuts.length === 0) return runs;
   const byId = wordsById(projectTranscript.words);
-  const occurrenceOf = new Map(document.occurrences.map((o) => [o.clip.id, o]));
-  const indexOf = new Map(document.words.map((w, i) => [w.id, i]));
+  // Only the placements and occurrences the cut ids name are looked up, in one pass over each: a
+  // long transcript has many more words than cuts.
+  const wantedWords = new Set<string>();
+  const wantedOwners = new Set<string>();
+  for (const id of cuts) {
+    wantedWords.add(id);
+    wantedWords.add(referenceBase(id));
+    const word = byId.get(referenceBase(id));
+    if (word) wantedOwners.add(instanceClip(id) || word.originClipId || (generatedOwner(word.id) ?? word.id));
+  }
+  const occurrenceOf = new Map<string, AudibleOccurrence>();
+  for (const o of document.occurrences) if (wantedOwners.has(o.clip.id)) occurrenceOf.set(o.clip.id, o);
+  const indexOf = new Map<string, number>();
+  document.words.forEach((w, i) => {
+    if (wantedWords.has(w.id)) indexOf.set(w.id, i);
+  });
   // "<word>@@<owner>" names the owner's own placement, which carries the bare id.
   const ownPlacement = (id: string) => {
     const suffix = instanceClip(id);
