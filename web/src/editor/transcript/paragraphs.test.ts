@@ -4,7 +4,7 @@ import type { RemovedRun, RemovedWords } from './removedRuns';
 import {
   displayWords,
   layoutTranscriptParagraphs,
-  wordKeys,
+  wordKeyMaker,
   type CaptionBlocks,
   type LayoutWord,
 } from './paragraphs';
@@ -240,7 +240,8 @@ describe('speakers and keys', () => {
   });
 
   it('give every word a distinct key, its bare id first', () => {
-    expect(wordKeys([{ id: 'w1' }, { id: 'w1@@c2' }, { id: 'w1@@c2' }, { id: 'w2@@c2' }])).toEqual([
+    const keyOf = wordKeyMaker();
+    expect([{ id: 'w1' }, { id: 'w1@@c2' }, { id: 'w1@@c2' }, { id: 'w2@@c2' }].map(keyOf)).toEqual([
       'w1',
       'w1@@c2',
       'w1@@c2#2',

@@ -85,15 +85,19 @@ export const displayWords = <T extends { text: string }>(
   mask: readonly boolean[],
 ): readonly T[] => capitalizeSentenceStarts(words, (i) => mask[i] !== false);
 
-/** A stable rendering key per document word: its bare id, else its full id, else id "#" index. */
-export function wordKeys(documentWords: readonly PlacedWordRef[]): string[] {
+/**
+ * Stable rendering keys, distinct among those it hands out, asked for words in document order:
+ * each word's bare id, else its full id, else id "#" index. Only paragraphs need keys, and only
+ * among paragraphs must they be distinct, so only their first words ask.
+ */
+export function wordKeyMaker(): (word: PlacedWordRef, index: number) => string {
   const taken = new Set<string>();
-  return documentWords.map((word, i) => {
+  return (word, index) => {
     const bare = referenceBase(word.id);
-    const key = !taken.has(bare) ? bare : !taken.has(word.id) ? word.id : `${word.id}#${i}`;
+    const key = !taken.has(bare) ? bare : !taken.has(word.id) ? word.id : `${word.id}#${index}`;
     taken.add(key);
     return key;
-  });
+  };
 }
 
 // ---- first stage: sentence paragraphs with the removed words ----------------------------------
@@ -408,13 +412,14 @@ export function layoutTranscriptParagraphs(
     paragraphs = applyCaptionBreaks(paragraphs, captionBreaks, documentWords);
   }
   if (captionBlocks) paragraphs = applyCaptionBlocks(paragraphs, captionBlocks);
-  const keys = documentWords ? wordKeys(documentWords) : undefined;
+  const keyOf = wordKeyMaker();
   let speaker: string | undefined;
   return paragraphs.map((p, k) => {
     const hasWords = p.wordEnd > p.wordStart;
+    const first = hasWords ? documentWords?.[p.wordStart] : undefined;
     const out: ParagraphLayout = {
       ...p,
-      key: (hasWords ? keys?.[p.wordStart] : undefined) ?? p.id,
+      key: first ? keyOf(first, p.wordStart) : p.id,
     };
     const rows = hasWords ? captionBlocks?.tall.get(p.wordStart) : undefined;
     const firstId = hasWords ? documentWords?.[p.wordStart]?.id : undefined;
