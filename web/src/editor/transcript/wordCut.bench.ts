@@ -1,6 +1,8 @@
 // Cutting one word from a long interview (one source, 40,000 words, 8,000 clips after earlier cuts):
 // the mask commit with the ripple on every track, the cut list and the history entry, which must
-// land within one 60 Hz frame (16.7 ms), beside copying the whole document in the same run.
+// land within one 60 Hz frame (16.7 ms), and what the transcript panel derives from the cut edit
+// before it draws (the speech document, the removed runs and the paragraph layout), beside copying
+// the whole document in the same run.
 
 import { bench, describe } from 'vitest';
 import type { ProjectClip } from '../../project/model/clips';
@@ -8,8 +10,10 @@ import { emptyDocument } from '../../project/model/document';
 import type { ProjectSource } from '../../project/model/sources';
 import type { ProjectWord } from '../../project/model/transcript';
 import { normalizeTracks } from '../../project/model/tracks';
-import { applyClips, startHistory } from '../history';
-import { commitAnchoredMask, type AnchoredState } from './editCommit';
+import { applyClips, startHistory, type ClipEdit } from '../history';
+import { commitAnchoredMask, type AnchoredState, type CommitHost } from './editCommit';
+import { displayWords, layoutTranscriptParagraphs } from './paragraphs';
+import { collectRemovedRuns } from './removedRuns';
 import { buildSpeechDocument } from './speechDocument';
 
 const CLIPS = 8000;
@@ -65,6 +69,24 @@ const state: AnchoredState = {
   frameRate: () => 30,
 };
 const idle = { busy: false, transcribing: false };
+const host = (applied: (edit: ClipEdit) => void): CommitHost => ({
+  applyClips: applied,
+  applyAnchored: () => undefined,
+  pushLegacyMask: () => undefined,
+  announceCut: () => undefined,
+  reseat: () => undefined,
+  clearDocSelection: () => undefined,
+  showUndoable: () => undefined,
+  showInfo: () => undefined,
+  writeClipboard: () => undefined,
+  pasteClips: () => undefined,
+  recordUsageEvent: () => undefined,
+  t: (key) => key,
+});
+let cutEdit: ClipEdit | undefined;
+commitAnchoredMask(state, keep, idle, host((edit) => (cutEdit = edit)));
+if (!cutEdit) throw new Error('the cut removed nothing');
+const cut = cutEdit;
 const options = process.env.LQ_BENCH_SMOKE ? { time: 0, iterations: 1, warmupIterations: 0 } : {};
 
 describe('cutting one word of 40,000 in 8,000 clips', () => {
@@ -72,23 +94,27 @@ describe('cutting one word of 40,000 in 8,000 clips', () => {
     'mask commit: ripple cut, cut list and history entry',
     () => {
       let changed = false;
-      commitAnchoredMask(state, keep, idle, {
-        applyClips: (edit) => {
+      commitAnchoredMask(
+        state,
+        keep,
+        idle,
+        host((edit) => {
           changed = applyClips(history, edit, rules).changed;
-        },
-        applyAnchored: () => undefined,
-        pushLegacyMask: () => undefined,
-        announceCut: () => undefined,
-        reseat: () => undefined,
-        clearDocSelection: () => undefined,
-        showUndoable: () => undefined,
-        showInfo: () => undefined,
-        writeClipboard: () => undefined,
-        pasteClips: () => undefined,
-        recordUsageEvent: () => undefined,
-        t: (key) => key,
-      });
+        }),
+      );
       if (!changed) throw new Error('the cut removed nothing');
+    },
+    options,
+  );
+  bench(
+    'the transcript after the cut: speech document, removed runs, paragraph layout',
+    () => {
+      const cuts = cut.extra?.cuts ?? [];
+      const after = buildSpeechDocument(cut.clips, cut.lifted ?? [], cut.headGapSec ?? 0, sources, projectTranscript, cuts);
+      const runs = collectRemovedRuns(after, projectTranscript, cuts);
+      if (runs.size !== 1) throw new Error('the cut word is not shown as one removed run');
+      const shown = displayWords(after.transcript.words, after.mask);
+      layoutTranscriptParagraphs({ words: shown, segments: after.transcript.segments }, runs, true, after.words, undefined, undefined);
     },
     options,
   );
