@@ -422,7 +422,7 @@ export function layoutTranscriptParagraphs(
       key: first ? keyOf(first, p.wordStart) : p.id,
     };
     const rows = hasWords ? captionBlocks?.tall.get(p.wordStart) : undefined;
-    const firstId = hasWords ? documentWords?.[p.wordStart]?.id : undefined;
+    const firstId = first?.id;
     const accepted = firstId === undefined ? undefined : keepLong[firstId];
     if (rows !== undefined && !(accepted !== undefined && accepted >= rows)) out.tallRows = rows;
     else delete out.tallRows;

@@ -75,6 +75,10 @@ function firstStartingAtOrAfter(document: SpeechDocument, time: number): number 
   return lo;
 }
 
+/** The clip whose occurrence a cut id removes its word from. */
+const ownerIdOf = (id: string, word: ProjectWord) =>
+  instanceClip(id) || word.originClipId || (generatedOwner(word.id) ?? word.id);
+
 export function collectRemovedRuns(
   document: SpeechDocument,
   projectTranscript: ProjectTranscript,
@@ -91,7 +95,7 @@ export function collectRemovedRuns(
     wantedWords.add(id);
     wantedWords.add(referenceBase(id));
     const word = byId.get(referenceBase(id));
-    if (word) wantedOwners.add(instanceClip(id) || word.originClipId || (generatedOwner(word.id) ?? word.id));
+    if (word) wantedOwners.add(ownerIdOf(id, word));
   }
   const occurrenceOf = new Map<string, AudibleOccurrence>();
   for (const o of document.occurrences) if (wantedOwners.has(o.clip.id)) occurrenceOf.set(o.clip.id, o);
@@ -109,8 +113,7 @@ export function collectRemovedRuns(
   for (const id of cuts) {
     const word = byId.get(referenceBase(id));
     if (!word) continue;
-    const ownerId = instanceClip(id) || word.originClipId || (generatedOwner(word.id) ?? word.id);
-    const owner = occurrenceOf.get(ownerId);
+    const owner = occurrenceOf.get(ownerIdOf(id, word));
     if (!owner || (owner.sourceId !== word.sourceId && owner.clip.sourceId !== word.sourceId)) {
       continue;
     }

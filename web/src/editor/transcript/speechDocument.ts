@@ -23,7 +23,7 @@ import {
   type EditorWordView,
   type ViewWord,
 } from '../../project/model/wordView';
-import { listAudibleOccurrences, type AudibleOccurrence } from './occurrences';
+import { listAudibleOccurrences, occurrenceTime, type AudibleOccurrence } from './occurrences';
 import { placeProjectWords, type Placement, type WordSpan } from './placement';
 import { segmentTranscript } from './sentences';
 import { sourceFolding } from './wordIds';
@@ -118,9 +118,6 @@ export function buildSpeechDocument(
   placement.spans.forEach((span, k) => {
     const owner = occurrences[k];
     const clip = owner.clip;
-    // The clip's rate once for all its words: as occurrenceTime reads it.
-    const rate = clipRate(clip);
-    const timeOf = (sourceTime: number) => owner.audioStart + (sourceTime - clip.in) / rate;
     for (let i = span.wordStart; i < span.wordEnd; i += 1) {
       const word = placement.words[i];
       if (word.sourceEnd > clip.out + EDGE) continue;
@@ -130,8 +127,8 @@ export function buildSpeechDocument(
         word,
         keep: placement.mask[i],
         owner,
-        start: timeOf(word.sourceStart),
-        end: timeOf(Math.min(word.sourceEnd, clip.out)),
+        start: occurrenceTime(owner, word.sourceStart),
+        end: occurrenceTime(owner, Math.min(word.sourceEnd, clip.out)),
       });
     }
   });

@@ -87,25 +87,12 @@ export function pruneWordIds(
 ): string[] {
   if (ids.length === 0) return [];
   const byId = wordsById(words);
-  // The clips the references name are looked up in one pass over the clips, which in a long
-  // timeline are many more than a cut list names.
+  // Each reference is resolved once: its word, and the clip it names. The clips named are then
+  // looked up in one pass over the clips, which in a long timeline are many more than a list names.
+  const resolved: { id: string; word: ProjectWord; clip: string | undefined }[] = [];
+  const kept: string[] = [];
   const named = new Set<string>();
   let anyUnnamed = false;
-  for (const id of ids) {
-    if (typeof id !== 'string' || id === '' || id === sentinel) continue;
-    const word = byId.get(referenceBase(id));
-    if (!word) continue;
-    const clip = referenceClip(id, word);
-    if (clip === undefined) anyUnnamed = true;
-    else named.add(clip);
-  }
-  const clipSource = new Map<string, string>();
-  const playedSources = new Set<string>();
-  for (const c of clips) {
-    if (named.has(c.id)) clipSource.set(c.id, fold(c.sourceId));
-    if (anyUnnamed) playedSources.add(fold(c.sourceId));
-  }
-  const kept: string[] = [];
   for (const id of ids) {
     if (typeof id !== 'string' || id === '') continue;
     if (id === sentinel) {
@@ -114,8 +101,19 @@ export function pruneWordIds(
     }
     const word = byId.get(referenceBase(id));
     if (!word) continue;
-    const source = word.sourceId === '' ? undefined : fold(word.sourceId);
     const clip = referenceClip(id, word);
+    if (clip === undefined) anyUnnamed = true;
+    else named.add(clip);
+    resolved.push({ id, word, clip });
+  }
+  const clipSource = new Map<string, string>();
+  const playedSources = new Set<string>();
+  for (const c of clips) {
+    if (named.has(c.id)) clipSource.set(c.id, fold(c.sourceId));
+    if (anyUnnamed) playedSources.add(fold(c.sourceId));
+  }
+  for (const { id, word, clip } of resolved) {
+    const source = word.sourceId === '' ? undefined : fold(word.sourceId);
     if (clip !== undefined) {
       if (!clipSource.has(clip)) continue;
       if (source !== undefined && clipSource.get(clip) !== source) continue;

@@ -325,10 +325,15 @@ function stripOpening(text: string): string {
   return text.slice(start);
 }
 
-function stripClosing(text: string): string {
+/** Where the closing marks at the end of the text begin. */
+function closingStart(text: string): number {
   let end = text.length;
   while (end > 0 && CLOSING.includes(text[end - 1])) end -= 1;
-  return text.slice(0, end);
+  return end;
+}
+
+function stripClosing(text: string): string {
+  return text.slice(0, closingStart(text));
 }
 
 /** Whether a word ends a sentence, given the word that follows it (if any). */
@@ -336,9 +341,7 @@ export function isSentenceEnd(word: string, next?: string): boolean {
   const trimmed = word.trim();
   // Asked of every word of a transcript at each edit, and most end no sentence: the last character
   // before closing marks is read without making the stripped text.
-  let end = trimmed.length;
-  while (end > 0 && CLOSING.includes(trimmed[end - 1])) end -= 1;
-  const last = trimmed[end - 1];
+  const last = trimmed[closingStart(trimmed) - 1];
   if (last !== '.' && last !== '!' && last !== '?' && last !== '…') return false;
   const bare = stripClosing(stripOpening(trimmed)).toLowerCase();
   if (!bare.endsWith('.') || bare.endsWith('..')) return true;
