@@ -34,23 +34,27 @@ export const occurrenceTime = (occurrence: AudibleOccurrence, sourceTime: number
   sourceToTimeline(occurrence.clip, occurrence.audioStart, sourceTime);
 
 /**
- * Whether two clips continue one recording the same way: both on the storyline or both lifted (then
- * on the same track), the same source and picture state, the same speed, neither a freeze frame.
+ * What two clips must share to continue one recording the same way, or null for a clip that
+ * continues none (a freeze frame): both on the storyline or both lifted (then on the same track),
+ * the same source and picture state, the same speed and pitch keeping.
  */
+export function lineageKey(piece: { clip: ProjectClip; lifted: boolean }): string | null {
+  const { clip, lifted } = piece;
+  const speed = clip.speed ?? 100;
+  if (clip.freezeSec !== undefined || Number.isNaN(speed)) return null;
+  const picture = pictureOn(clip);
+  const track = !lifted ? '' : picture ? `v${videoTrackOf(clip)}` : `a${soundTrackOf(clip)}`;
+  // The source id goes last: the fields before it cannot hold the separator.
+  return `${lifted ? 1 : 0}|${picture ? 1 : 0}|${speed}|${clip.keepPitch !== false ? 1 : 0}|${track}|${clip.sourceId}`;
+}
+
+/** Whether two clips continue one recording the same way (see `lineageKey`). */
 export function sameLineage(
   a: { clip: ProjectClip; lifted: boolean },
   b: { clip: ProjectClip; lifted: boolean },
 ): boolean {
-  if (a.lifted !== b.lifted || a.clip.sourceId !== b.clip.sourceId) return false;
-  if (pictureOn(a.clip) !== pictureOn(b.clip)) return false;
-  if (a.clip.freezeSec !== undefined || b.clip.freezeSec !== undefined) return false;
-  if ((a.clip.speed ?? 100) !== (b.clip.speed ?? 100)) return false;
-  if ((a.clip.keepPitch !== false) !== (b.clip.keepPitch !== false)) return false;
-  if (a.lifted) {
-    const track = (c: ProjectClip) => (pictureOn(c) ? videoTrackOf(c) : soundTrackOf(c));
-    if (track(a.clip) !== track(b.clip)) return false;
-  }
-  return true;
+  const key = lineageKey(a);
+  return key !== null && key === lineageKey(b);
 }
 
 const EDGE = 1e-6;
@@ -75,7 +79,7 @@ export function stretchNeighbours<T extends { clip: ProjectClip }>(
   end: number,
   meet: (previous: T, next: T) => boolean,
 ): StretchNeighbours<T> {
-  const covering = lineage.find((p) => p.clip.in <= start + EDGE && p.clip.out >= end - EDGE);
+  const covering = lineage.find((p) => covers(p, start, end));
   if (covering) return { covering };
   let previous: T | undefined;
   let next: T | undefined;
@@ -87,11 +91,99 @@ export function stretchNeighbours<T extends { clip: ProjectClip }>(
       if (!next || p.clip.in < next.clip.in) next = p;
     }
   }
+  return nearerOf(previous, next, start, end, meet);
+}
+
+const covers = (p: { clip: ProjectClip }, start: number, end: number) =>
+  p.clip.in <= start + EDGE && p.clip.out >= end - EDGE;
+
+function nearerOf<T extends { clip: ProjectClip }>(
+  previous: T | undefined,
+  next: T | undefined,
+  start: number,
+  end: number,
+  meet: (previous: T, next: T) => boolean,
+): StretchNeighbours<T> {
   if (previous && next && !meet(previous, next)) {
     if (next.clip.in - end < start - previous.clip.out) return { next };
     return { previous };
   }
   return { previous, next };
+}
+
+interface LineageGroup<T> {
+  /** In the order of the list the index was made from. */
+  pieces: T[];
+  /** Positions in `pieces` by source in-point, then list order. */
+  sorted: number[];
+  /** The latest out-point among the first k sorted pieces (k = 0 … n). */
+  latestOut: number[];
+  /** The position of that piece, the first in list order among equal out-points; -1 for none. */
+  latest: number[];
+}
+
+/**
+ * The pieces of a list grouped by lineage, for many stretch lookups at once: `neighbours` finds
+ * what `stretchNeighbours` finds over the owner's lineage in list order, by binary search wherever
+ * no piece still covers the stretch (the stretches of words cut out of the timeline), where
+ * filtering and scanning the list for each made many cuts in a long timeline take the square of
+ * their number.
+ */
+export class LineageIndex<T extends { clip: ProjectClip; lifted: boolean }> {
+  readonly #groups = new Map<string, LineageGroup<T>>();
+
+  constructor(list: readonly T[]) {
+    for (const piece of list) {
+      const key = lineageKey(piece);
+      if (key === null) continue;
+      const group = this.#groups.get(key);
+      if (group) group.pieces.push(piece);
+      else this.#groups.set(key, { pieces: [piece], sorted: [], latestOut: [-Infinity], latest: [-1] });
+    }
+    for (const group of this.#groups.values()) {
+      const { pieces, latestOut, latest } = group;
+      group.sorted = pieces.map((_, k) => k).sort((a, b) => pieces[a].clip.in - pieces[b].clip.in || a - b);
+      group.sorted.forEach((k, n) => {
+        const out = pieces[k].clip.out;
+        const kept = latest[n];
+        // Among equal out-points the first in list order wins, as the scan keeps it.
+        const wins = kept < 0 || out > pieces[kept].clip.out || (out === pieces[kept].clip.out && k < kept);
+        latest.push(wins ? k : kept);
+        latestOut.push(Math.max(latestOut[n], out));
+      });
+    }
+  }
+
+  neighbours(owner: T, start: number, end: number, meet: (previous: T, next: T) => boolean): StretchNeighbours<T> {
+    const key = lineageKey(owner);
+    const group = key === null ? undefined : this.#groups.get(key);
+    if (!group) return stretchNeighbours([], start, end, meet);
+    const { pieces, sorted } = group;
+    const inOf = (n: number) => pieces[sorted[n]].clip.in;
+    // The pieces that start by the stretch's start; one of them covers it when any reaches its end.
+    const startingBy = countWhile(sorted.length, (n) => inOf(n) <= start + EDGE);
+    if (group.latestOut[startingBy] >= end - EDGE) return { covering: pieces.find((p) => covers(p, start, end)) };
+    // None covers it, so every piece that starts before it also ends before its end.
+    const latest = group.latest[countWhile(sorted.length, (n) => inOf(n) < start - EDGE)];
+    const previous = latest < 0 ? undefined : pieces[latest];
+    let next: T | undefined;
+    for (let n = startingBy; n < sorted.length && !next; n += 1) {
+      if (pieces[sorted[n]].clip.out > end + EDGE) next = pieces[sorted[n]];
+    }
+    return nearerOf(previous, next, start, end, meet);
+  }
+}
+
+/** How many of the first `count` positions pass `test`, which holds for a prefix of them. */
+function countWhile(count: number, test: (n: number) => boolean): number {
+  let lo = 0;
+  let hi = count;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (test(mid)) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
 function silentSource(source: ProjectSource | undefined): boolean {

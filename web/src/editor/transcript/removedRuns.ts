@@ -4,12 +4,7 @@
 
 import type { ProjectTranscript, ProjectWord } from '../../project/model/transcript';
 import { referenceBase } from '../../project/model/transcript';
-import {
-  occurrenceTime,
-  sameLineage,
-  stretchNeighbours,
-  type AudibleOccurrence,
-} from './occurrences';
+import { LineageIndex, occurrenceTime, type AudibleOccurrence } from './occurrences';
 import type { SpeechDocument } from './speechDocument';
 import { generatedOwner, instanceClip, wordsById } from './wordIds';
 
@@ -38,17 +33,17 @@ export type RemovedWords = Map<number, RemovedRun>;
 const EDGE = 1e-6;
 const BACK_TO_BACK = 1e-4;
 
+const meet = (previous: AudibleOccurrence, next: AudibleOccurrence) =>
+  Math.abs(next.audioStart - occurrenceTime(previous, previous.clip.out)) <= BACK_TO_BACK;
+
 /** The timeline second at which a source stretch of the owner's lineage would be heard. */
-export function lineageTime(
-  occurrences: readonly AudibleOccurrence[],
+function lineageTime(
+  lineages: LineageIndex<AudibleOccurrence>,
   owner: AudibleOccurrence,
   start: number,
   end: number,
 ): number {
-  const lineage = occurrences.filter((o) => sameLineage(o, owner));
-  const meet = (previous: AudibleOccurrence, next: AudibleOccurrence) =>
-    Math.abs(next.audioStart - occurrenceTime(previous, previous.clip.out)) <= BACK_TO_BACK;
-  const { covering, previous, next } = stretchNeighbours(lineage, start, end, meet);
+  const { covering, previous, next } = lineages.neighbours(owner, start, end, meet);
   if (covering) return occurrenceTime(covering, start);
   if (previous) return occurrenceTime(previous, previous.clip.out);
   if (next) return next.audioStart;
@@ -110,6 +105,7 @@ export function collectRemovedRuns(
     return index !== undefined && document.words[index].originClipId === suffix ? index : undefined;
   };
   const entries = new Map<number, Entry[]>();
+  let lineages: LineageIndex<AudibleOccurrence> | undefined;
   for (const id of cuts) {
     const word = byId.get(referenceBase(id));
     if (!word) continue;
@@ -122,7 +118,7 @@ export function collectRemovedRuns(
     const time =
       index !== undefined
         ? document.transcript.words[index].start
-        : lineageTime(document.occurrences, owner, word.sourceStart, word.sourceEnd);
+        : lineageTime((lineages ??= new LineageIndex(document.occurrences)), owner, word.sourceStart, word.sourceEnd);
     const key = index ?? firstStartingAtOrAfter(document, time);
     const list = entries.get(key);
     const entry = { id, word, owner, time, index };

@@ -2,7 +2,8 @@
 // the mask commit with the ripple on every track, the cut list and the history entry, which must
 // land within one 60 Hz frame (16.7 ms), and what the transcript panel derives from the cut edit
 // before it draws (the speech document, the removed runs and the paragraph layout), beside copying
-// the whole document in the same run.
+// the whole document in the same run; once in the interview as it was recorded, and once where
+// 2,000 words were cut before (a long edit, whose cut list each edit reads again).
 
 import { bench, describe } from 'vitest';
 import type { ProjectClip } from '../../project/model/clips';
@@ -27,47 +28,27 @@ const sources: ProjectSource[] = [
     info: { duration: CLIPS * 4 + 10, hasAudio: true, hasVideo: true, frameRate: 30 },
   },
 ];
-const clips: ProjectClip[] = [];
 const words: ProjectWord[] = [];
+/** The interview as recorded, and with the third word of every 4th clip cut out before. */
+const plain = { clips: [] as ProjectClip[], cuts: [] as string[] };
+const edited = { clips: [] as ProjectClip[], cuts: [] as string[] };
 for (let c = 0; c < CLIPS; c += 1) {
   const from = c * 4;
-  clips.push({
-    id: `c${c + 1}`,
-    sourceId: 's1',
-    in: from,
-    out: from + 3.2,
-    transcript: null,
-    mask: null,
-    trimmedGaps: [],
-  });
+  const id = `c${c + 1}`;
+  const whole: ProjectClip = { id, sourceId: 's1', in: from, out: from + 3.2, transcript: null, mask: null, trimmedGaps: [] };
+  plain.clips.push(whole);
+  // From the second clip on: the middle clip, whose word the rows cut, is not one of them.
+  if (c % 4 === 1) {
+    edited.clips.push({ ...whole, out: from + 1.3 }, { ...whole, id: `${id}b`, in: from + 1.6 });
+    edited.cuts.push(`${id}:2@@${id}`);
+  } else edited.clips.push(whole);
   for (let w = 0; w < WORDS_PER_CLIP; w += 1) {
     const start = from + 0.1 + w * 0.6;
-    words.push({
-      id: `c${c + 1}:${w}`,
-      text: `word${w}`,
-      sourceId: 's1',
-      sourceStart: start,
-      sourceEnd: start + 0.3,
-      originClipId: `c${c + 1}`,
-    });
+    words.push({ id: `${id}:${w}`, text: `word${w}`, sourceId: 's1', sourceStart: start, sourceEnd: start + 0.3, originClipId: id });
   }
 }
 const projectTranscript = { words };
-const document = buildSpeechDocument(clips, [], 0, sources, projectTranscript, []);
 const rules = { arrange: normalizeTracks };
-const history = startHistory({ ...emptyDocument(), sources, clips, projectTranscript }, rules);
-const target = (CLIPS / 2) * WORDS_PER_CLIP + 2;
-const keep = document.mask.map((_, i) => i !== target);
-const state: AnchoredState = {
-  clips,
-  lifted: [],
-  headGapSec: 0,
-  sources,
-  transcript: projectTranscript,
-  cuts: [],
-  document,
-  frameRate: () => 30,
-};
 const idle = { busy: false, transcribing: false };
 const host = (applied: (edit: ClipEdit) => void): CommitHost => ({
   applyClips: applied,
@@ -83,13 +64,28 @@ const host = (applied: (edit: ClipEdit) => void): CommitHost => ({
   recordUsageEvent: () => undefined,
   t: (key) => key,
 });
-let cutEdit: ClipEdit | undefined;
-commitAnchoredMask(state, keep, idle, host((edit) => (cutEdit = edit)));
-if (!cutEdit) throw new Error('the cut removed nothing');
-const cut = cutEdit;
 const options = process.env.LQ_BENCH_SMOKE ? { time: 0, iterations: 1, warmupIterations: 0 } : {};
 
-describe('cutting one word of 40,000 in 8,000 clips', () => {
+/** The rows of one cut of the third word of the middle clip, after the given earlier cuts. */
+function cutRows(before: { clips: ProjectClip[]; cuts: string[] }): void {
+  const document = buildSpeechDocument(before.clips, [], 0, sources, projectTranscript, before.cuts);
+  const history = startHistory({ ...emptyDocument(), sources, clips: before.clips, projectTranscript, cutIds: before.cuts }, rules);
+  const target = document.words.findIndex((w) => w.id === `c${CLIPS / 2 + 1}:2`);
+  const keep = document.mask.map((kept, i) => kept && i !== target);
+  const state: AnchoredState = {
+    clips: before.clips,
+    lifted: [],
+    headGapSec: 0,
+    sources,
+    transcript: projectTranscript,
+    cuts: before.cuts,
+    document,
+    frameRate: () => 30,
+  };
+  let cutEdit: ClipEdit | undefined;
+  commitAnchoredMask(state, keep, idle, host((edit) => (cutEdit = edit)));
+  if (!cutEdit) throw new Error('the cut removed nothing');
+  const cut = cutEdit;
   bench(
     'mask commit: ripple cut, cut list and history entry',
     () => {
@@ -112,7 +108,7 @@ describe('cutting one word of 40,000 in 8,000 clips', () => {
       const cuts = cut.extra?.cuts ?? [];
       const after = buildSpeechDocument(cut.clips, cut.lifted ?? [], cut.headGapSec ?? 0, sources, projectTranscript, cuts);
       const runs = collectRemovedRuns(after, projectTranscript, cuts);
-      if (runs.size !== 1) throw new Error('the cut word is not shown as one removed run');
+      if (runs.size !== before.cuts.length + 1) throw new Error('each cut word is not shown as a removed run of its own');
       const shown = displayWords(after.transcript.words, after.mask);
       layoutTranscriptParagraphs({ words: shown, segments: after.transcript.segments }, runs, true, after.words, undefined, undefined);
     },
@@ -121,8 +117,11 @@ describe('cutting one word of 40,000 in 8,000 clips', () => {
   bench(
     'baseline: copy the document',
     () => {
-      structuredClone({ clips, projectTranscript });
+      structuredClone({ clips: before.clips, projectTranscript });
     },
     options,
   );
-});
+}
+
+describe('cutting one word of 40,000 in 8,000 clips', () => cutRows(plain));
+describe(`cutting one more word of 40,000 where ${edited.cuts.length.toLocaleString('en')} were cut before`, () => cutRows(edited));
