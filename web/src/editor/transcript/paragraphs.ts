@@ -422,8 +422,8 @@ export function layoutTranscriptParagraphs(
       key: first ? keyOf(first, p.wordStart) : p.id,
     };
     const rows = hasWords ? captionBlocks?.tall.get(p.wordStart) : undefined;
-    const firstId = first?.id;
-    const accepted = firstId === undefined ? undefined : keepLong[firstId];
+    // Asked only of tall captions: a lookup that misses is slow across thousands of distinct ids.
+    const accepted = rows === undefined || first === undefined ? undefined : keepLong[first.id];
     if (rows !== undefined && !(accepted !== undefined && accepted >= rows)) out.tallRows = rows;
     else delete out.tallRows;
     out.showSpeaker = p.speaker !== undefined && (k === 0 || p.speaker !== speaker);

@@ -85,8 +85,10 @@ const displayTranscript = (words: DisplayWord[], duration: number): DisplayTrans
   segments: segmentTranscript(words),
 });
 
-const inWindows = (occurrence: AudibleOccurrence, x: number) =>
-  occurrence.windows.some((w) => x >= w.in && x <= w.out);
+function inWindows(occurrence: AudibleOccurrence, x: number): boolean {
+  for (const w of occurrence.windows) if (x >= w.in && x <= w.out) return true;
+  return false;
+}
 
 export function buildSpeechDocument(
   clips: readonly ProjectClip[],
@@ -108,13 +110,13 @@ export function buildSpeechDocument(
     projectTranscript.words,
     new Set(cuts),
   );
-  const heard: {
-    word: ProjectWord;
-    keep: boolean;
-    owner: AudibleOccurrence;
-    start: number;
-    end: number;
-  }[] = [];
+  // One entry per heard word in the order the occurrences give them, as parallel lists: a long
+  // transcript would otherwise make a record per word only to take it apart again.
+  const heard: ProjectWord[] = [];
+  const owners: AudibleOccurrence[] = [];
+  const mask: boolean[] = [];
+  const starts: number[] = [];
+  const ends: number[] = [];
   placement.spans.forEach((span, k) => {
     const owner = occurrences[k];
     const clip = owner.clip;
@@ -123,43 +125,53 @@ export function buildSpeechDocument(
       if (word.sourceEnd > clip.out + EDGE) continue;
       // A muted stretch hides its words without cutting them.
       if (!inWindows(owner, (word.sourceStart + word.sourceEnd) / 2)) continue;
-      heard.push({
-        word,
-        keep: placement.mask[i],
-        owner,
-        start: occurrenceTime(owner, word.sourceStart),
-        end: occurrenceTime(owner, Math.min(word.sourceEnd, clip.out)),
-      });
+      heard.push(word);
+      owners.push(owner);
+      mask.push(placement.mask[i]);
+      starts.push(occurrenceTime(owner, word.sourceStart));
+      ends.push(occurrenceTime(owner, Math.min(word.sourceEnd, clip.out)));
     }
   });
-  heard.sort(
-    (a, b) =>
-      a.start - b.start ||
-      a.end - b.end ||
-      (a.word.id < b.word.id ? -1 : a.word.id > b.word.id ? 1 : 0),
-  );
+  // Timeline order; the storyline alone gives its words in it already, and only upper tracks
+  // interleave theirs.
+  const before = (a: number, b: number) => {
+    const x = heard[a].id;
+    const y = heard[b].id;
+    return starts[a] - starts[b] || ends[a] - ends[b] || (x < y ? -1 : x > y ? 1 : 0);
+  };
+  let order: number[] | undefined;
+  for (let i = 1; i < heard.length && !order; i += 1) {
+    if (before(i - 1, i) > 0) order = heard.map((_, k) => k).sort(before);
+  }
+  const inOrder = <T,>(list: T[]): T[] => (order ? order.map((k) => list[k]) : list);
+  const words = inOrder(heard);
+  const wordOwners = inOrder(owners);
+  const wordStarts = inOrder(starts);
+  const wordEnds = inOrder(ends);
   const spans: ClipSpan[] = [];
-  heard.forEach((h, i) => {
+  const display: DisplayWord[] = [];
+  words.forEach((word, i) => {
+    const owner = wordOwners[i];
+    display.push(displayWord(word, i, wordStarts[i], wordEnds[i], owner.clip.id));
     const last = spans[spans.length - 1];
-    if (last && last.clipId === h.owner.clip.id) {
+    if (last && last.clipId === owner.clip.id) {
       last.wordEnd = i + 1;
       return;
     }
-    const span: ClipSpan = {
-      clipId: h.owner.clip.id,
+    spans.push({
+      clipId: owner.clip.id,
       clipIndex: spans.length,
-      sourceId: h.owner.sourceId,
-      in: h.owner.clip.in,
-      out: h.owner.clip.out,
+      sourceId: owner.sourceId,
+      in: owner.clip.in,
+      out: owner.clip.out,
       wordStart: i,
       wordEnd: i + 1,
-      timelineStart: h.owner.audioStart,
-      duration: timelineLength(h.owner.clip),
+      timelineStart: owner.audioStart,
+      duration: timelineLength(owner.clip),
       transcribed: true,
-      windowFinal: h.owner.clip.windowFinal === true,
-      clip: h.owner.clip,
-    };
-    spans.push(span);
+      windowFinal: owner.clip.windowFinal === true,
+      clip: owner.clip,
+    });
   });
   const duration = occurrences.reduce(
     (end, o) => Math.max(end, o.audioStart + timelineLength(o.clip)),
@@ -167,14 +179,11 @@ export function buildSpeechDocument(
   );
   return {
     occurrences,
-    words: heard.map((h) => h.word),
-    owners: heard.map((h) => h.owner),
-    mask: heard.map((h) => h.keep),
+    words,
+    owners: wordOwners,
+    mask: inOrder(mask),
     clipSpans: spans,
-    transcript: displayTranscript(
-      heard.map((h, i) => displayWord(h.word, i, h.start, h.end, h.owner.clip.id)),
-      duration,
-    ),
+    transcript: displayTranscript(display, duration),
   };
 }
 
