@@ -1,8 +1,8 @@
 #include "net/download_helpers.h"
 
 #include <memory>
-#include <mutex>
 
+#include "net/curl_library.h"
 #include "os_error.h"
 #include "text/ascii.h"
 
@@ -10,13 +10,8 @@ namespace lq {
 namespace {
 
 struct EasyFree {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURL* handle) const { curl_library().easy_cleanup(handle); }
 };
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -53,7 +48,7 @@ std::size_t read_header(char* data, std::size_t size, std::size_t count, void* r
     transfer.final_answer = false;
   } else if (line == "\r\n" || line == "\n") {
     long status = 0;
-    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_library().easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
     // An interim answer (100 Continue) is followed by the real one.
     if (status < 200) return bytes;
     transfer.final_answer = !will_follow(transfer, status);
@@ -81,10 +76,6 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* ra
 
 }  // namespace
 
-void init_http_client() {
-  init_curl_once();
-}
-
 std::optional<std::string> find_header(const HttpHeaders& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
     if (key == name) return value;
@@ -100,7 +91,7 @@ std::string io_error_text(const std::error_code& error) {
 }
 
 std::string http_error_text(CURLcode code, std::string_view detail) {
-  std::string text = curl_easy_strerror(code);
+  std::string text = curl_library().easy_strerror(code);
   if (!detail.empty()) text += ": " + std::string(detail);
   return text;
 }
@@ -114,16 +105,19 @@ std::string download_failed_text(const HttpError& error) {
 }
 
 Result<void> require_https(const std::string& url, std::string_view refusal) {
-  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-  if (!parsed) return Failure{curl_url_strerror(CURLUE_OUT_OF_MEMORY)};
-  if (const CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
+  const Result<CurlLibrary>& loaded = loaded_curl_library();
+  if (!loaded) return Failure{loaded.error()};
+  const CurlLibrary& curl = loaded.value();
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl.url(), curl.url_cleanup);
+  if (!parsed) return Failure{curl.url_strerror(CURLUE_OUT_OF_MEMORY)};
+  if (const CURLUcode code = curl.url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
       code != CURLUE_OK) {
-    return Failure{curl_url_strerror(code)};
+    return Failure{curl.url_strerror(code)};
   }
   char* scheme = nullptr;
-  const bool https = curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+  const bool https = curl.url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
                      std::string_view(scheme) == "https";
-  curl_free(scheme);
+  curl.free(scheme);
   if (!https) return Failure{std::string(refusal)};
   return {};
 }
@@ -141,38 +135,38 @@ Result<void> download_redirect_policy(std::string_view next,
 }
 
 HttpAnswer http_get(const HttpGet& request) {
-  init_curl_once();
-  const std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
+  const CurlLibrary& curl = curl_library();
+  const std::unique_ptr<CURL, EasyFree> handle(curl.easy_init());
   if (!handle) throw HttpError(CURLE_FAILED_INIT, http_error_text(CURLE_FAILED_INIT, ""));
   Transfer transfer{handle.get(), &request};
   char error_buffer[CURL_ERROR_SIZE];
-  curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, write_body);
-  curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &transfer);
-  if (request.ca_file) curl_easy_setopt(handle.get(), CURLOPT_CAINFO, request.ca_file->c_str());
-  curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, read_header);
-  curl_easy_setopt(handle.get(), CURLOPT_HEADERDATA, &transfer);
+  curl.easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, error_buffer);
+  curl.easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 0L);
+  curl.easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, write_body);
+  curl.easy_setopt(handle.get(), CURLOPT_WRITEDATA, &transfer);
+  if (request.ca_file) curl.easy_setopt(handle.get(), CURLOPT_CAINFO, request.ca_file->c_str());
+  curl.easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, read_header);
+  curl.easy_setopt(handle.get(), CURLOPT_HEADERDATA, &transfer);
   const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(
-      [&request] {
+      [&request, &curl] {
         curl_slist* list = nullptr;
-        for (const auto& header : request.headers) list = curl_slist_append(list, header.c_str());
+        for (const auto& header : request.headers) list = curl.slist_append(list, header.c_str());
         return list;
       }(),
-      curl_slist_free_all);
-  if (header_list) curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, header_list.get());
+      curl.slist_free_all);
+  if (header_list) curl.easy_setopt(handle.get(), CURLOPT_HTTPHEADER, header_list.get());
   if (!request.user_agent.empty()) {
-    curl_easy_setopt(handle.get(), CURLOPT_USERAGENT, request.user_agent.c_str());
+    curl.easy_setopt(handle.get(), CURLOPT_USERAGENT, request.user_agent.c_str());
   }
   if (request.connect_timeout_seconds) {
-    curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, *request.connect_timeout_seconds);
+    curl.easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, *request.connect_timeout_seconds);
   }
-  if (request.buffer_size) curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, *request.buffer_size);
+  if (request.buffer_size) curl.easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, *request.buffer_size);
   if (request.idle_timeout_seconds) {
-    curl_easy_setopt(handle.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle.get(), CURLOPT_LOW_SPEED_TIME, *request.idle_timeout_seconds);
+    curl.easy_setopt(handle.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easy_setopt(handle.get(), CURLOPT_LOW_SPEED_TIME, *request.idle_timeout_seconds);
   }
 
   HttpAnswer answer;
@@ -180,16 +174,16 @@ HttpAnswer http_get(const HttpGet& request) {
   while (true) {
     answer.requested.push_back(url);
     error_buffer[0] = '\0';
-    curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
-    const CURLcode code = curl_easy_perform(handle.get());
+    curl.easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
+    const CURLcode code = curl.easy_perform(handle.get());
     if (code != CURLE_OK) throw HttpError(code, http_error_text(code, error_buffer));
-    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &answer.status);
+    curl.easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &answer.status);
     if (transfer.final_answer) {
       answer.final_url = url;
       return answer;
     }
     const char* location = nullptr;
-    curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
+    curl.easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
     if (location == nullptr) {
       throw HttpError(CURLE_WEIRD_SERVER_REPLY,
                       "error following redirect: the target is not an address");

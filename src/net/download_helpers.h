@@ -21,9 +21,6 @@
 
 namespace lq {
 
-// Sets libcurl up for the process, once; every HTTP client calls it before its first handle.
-void init_http_client();
-
 // "No such file or directory (os error 2)" for a system error; any other error's own message.
 std::string io_error_text(const std::error_code& error);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "https_test_server.h"
+#include "net/curl_library.h"
 #include "outcome.h"
 #include "temp_dir.h"
 
@@ -161,8 +162,9 @@ TEST_F(HttpsServer, AnUntrustedServerIsAClientError) {
     ADD_FAILURE() << "the download succeeded";
   } catch (const HttpError& error) {
     EXPECT_EQ(error.code, CURLE_PEER_FAILED_VERIFICATION);
-    EXPECT_EQ(
-        std::string(error.what()).rfind(curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION), 0), 0u);
+    EXPECT_EQ(std::string(error.what())
+                  .rfind(curl_library().easy_strerror(CURLE_PEER_FAILED_VERIFICATION), 0),
+              0u);
   }
 }
 
