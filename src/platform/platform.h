@@ -12,6 +12,7 @@
 //   platform/languages.h       the user's interface languages as BCP 47 tags
 //   platform/activation.h      bringing a window of this process to the front
 //   platform/installer.h       running a verified update installer
+//   platform/shared_library.h  opening a system library when it is first needed
 #pragma once
 
 #include "os/files.h"
