@@ -19,9 +19,13 @@ Result<void> bind(const platform::SharedLibrary& library, Function& slot, const 
   return {};
 }
 
+Failure unloadable(const std::string& why) {
+  return Failure{"The HTTP library could not be loaded: " + why};
+}
+
 Result<CurlLibrary> load() {
   const auto library = platform::SharedLibrary::open(kLibraryName);
-  if (!library) return Failure{"The HTTP library could not be loaded: " + library.error()};
+  if (!library) return unloadable(library.error());
   const platform::SharedLibrary& l = library.value();
   CurlLibrary c{};
   for (const Result<void>& bound : {
@@ -40,12 +44,11 @@ Result<CurlLibrary> load() {
            bind(l, c.url_get, "curl_url_get"),
            bind(l, c.url_strerror, "curl_url_strerror"),
        }) {
-    if (!bound) return Failure{"The HTTP library could not be loaded: " + bound.error()};
+    if (!bound) return unloadable(bound.error());
   }
   decltype(&curl_global_init) global_init = nullptr;
-  if (auto bound = bind(l, global_init, "curl_global_init"); !bound) {
-    return Failure{"The HTTP library could not be loaded: " + bound.error()};
-  }
+  if (auto bound = bind(l, global_init, "curl_global_init"); !bound)
+    return unloadable(bound.error());
   if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     return Failure{"The HTTP library could not be set up"};
   }
