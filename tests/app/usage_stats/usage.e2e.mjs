@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { invokeIn, startDesktop } from '../../e2e/desktop.mjs';
+import { invokeIn, startDesktop, waitFor } from '../../e2e/desktop.mjs';
 
 let desktop;
 
@@ -108,7 +108,13 @@ test('a session is begun, checkpointed into uploads and retried; the device fact
       assert.equal(body.context.locale, 'en-us');
       assert.equal(body.installation.id.length, 32);
 
-      assert.deepEqual(await invoke('usage_stats_retry'), { ok: false, error: 'Usage upload deferred' });
+      // The page delivers earlier sessions' uploads when it starts; a retry that meets a delivery
+      // still running answers null at once, so the refusal is awaited over a few retries.
+      const retried = await waitFor('a retry to be deferred', async () => {
+        const answer = await invoke('usage_stats_retry');
+        return answer.ok ? undefined : answer;
+      }, 10_000);
+      assert.deepEqual(retried, { ok: false, error: 'Usage upload deferred' });
       assert.equal(JSON.parse(readFileSync(appFile('usage-outbox.json'), 'utf8')).pending.length, 1);
 
       const device = await invoke('usage_stats_device');
