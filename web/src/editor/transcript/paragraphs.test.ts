@@ -207,6 +207,28 @@ describe('removed words', () => {
     expect(hidden[0].restoreTargets.size).toBe(0);
   });
 
+  it('point cut words to their runs in whichever paragraph holds them', () => {
+    const sentences = wordsOf('One.', 'Two', 'more.', 'Three', 'last', 'words.');
+    const struck: RemovedWords = new Map([
+      [1, { ...run, text: '', words: [], ids: ['w0'], cutWordIndices: [0] }],
+      [3, { ...run, text: 'Gone.', words: [removedWord('r1', 'Gone.', 2.7)], ids: ['r1', 'w1', 'w3', 'w5'], cutWordIndices: [1, 3, 5] }],
+    ]);
+    const paragraphs = layoutTranscriptParagraphs(transcriptOf(sentences), struck, true, idsFor(6), undefined, undefined);
+    expect(paragraphs.map((p) => [p.wordStart, p.wordEnd, [...p.restoreTargets]])).toEqual([
+      [0, 1, [[0, 1]]],
+      [1, 3, [[1, 3]]],
+      [3, 3, []],
+      [
+        3,
+        6,
+        [
+          [3, 3],
+          [5, 3],
+        ],
+      ],
+    ]);
+  });
+
   it('mark a run after the last word as shown at the end', () => {
     const atEnd: RemovedWords = new Map([[4, run]]);
     const paragraphs = layoutTranscriptParagraphs(

@@ -266,13 +266,23 @@ function withRemovedRuns(
   }
   if (showRemoved) {
     for (const [key, run] of runs) {
-      for (const index of run.cutWordIndices) {
-        const holder = out.find((p) => index >= p.wordStart && index < p.wordEnd);
-        holder?.restoreTargets.set(index, key);
-      }
+      for (const index of run.cutWordIndices) holderOf(out, index)?.restoreTargets.set(index, key);
     }
   }
   return out;
+}
+
+/** The paragraph holding a document index: the first to end past it, as paragraphs follow each other. */
+function holderOf(paragraphs: readonly ParagraphLayout[], index: number): ParagraphLayout | undefined {
+  let lo = 0;
+  let hi = paragraphs.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (paragraphs[mid].wordEnd <= index) lo = mid + 1;
+    else hi = mid;
+  }
+  const holder = paragraphs[lo];
+  return holder && index >= holder.wordStart && index < holder.wordEnd ? holder : undefined;
 }
 
 function sentenceParagraphs(
