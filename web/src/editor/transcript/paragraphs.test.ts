@@ -7,6 +7,7 @@ import {
   wordKeyMaker,
   type CaptionBlocks,
   type LayoutWord,
+  type PlacedWordRef,
 } from './paragraphs';
 import { segmentTranscript } from './sentences';
 
@@ -226,6 +227,28 @@ describe('removed words', () => {
           [5, 3],
         ],
       ],
+    ]);
+  });
+
+  it('split a long paragraph at its longest pause as its source plays it, speed included', () => {
+    // Seventy words without a sentence end: a recording at its own speed, whose words 10 and 11
+    // are 1 s apart, then one slowed to a quarter, whose words 50 and 51 are 0.4 s apart there.
+    const long: LayoutWord[] = [];
+    const refs: PlacedWordRef[] = [];
+    for (let i = 0; i < 70; i += 1) {
+      const slowed = i >= 35;
+      const k = slowed ? i - 35 : i;
+      const sourceStart = k * 0.35 + (!slowed && i >= 11 ? 0.95 : 0) + (slowed && i >= 51 ? 0.35 : 0);
+      const length = slowed ? 1.2 : 0.3;
+      const start = i === 0 ? 0 : long[i - 1].end + 0.05;
+      long.push({ text: i === 69 ? 'end.' : 'word', start, end: start + length });
+      refs.push({ id: `w${i}`, sourceId: slowed ? 'slow' : 'plain', sourceStart, sourceEnd: sourceStart + 0.3 });
+    }
+    const aside: RemovedWords = new Map([[0, { ...run, text: 'uh', words: [], ids: ['u'] }]]);
+    const paragraphs = layoutTranscriptParagraphs(transcriptOf(long), aside, true, refs, undefined, undefined);
+    expect(spans(paragraphs)).toEqual([
+      [0, 51],
+      [51, 70],
     ]);
   });
 

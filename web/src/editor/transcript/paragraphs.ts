@@ -134,6 +134,28 @@ interface RemovedElement {
 /** A word by its document index, or a removed word; words are plain numbers, as most are words. */
 type Element = number | RemovedElement;
 
+const sourced = (ref: PlacedWordRef | undefined) =>
+  ref && ref.sourceId !== undefined && Number.isFinite(ref.sourceStart) && Number.isFinite(ref.sourceEnd)
+    ? (ref as Required<PlacedWordRef>)
+    : undefined;
+
+/** A shown word's speed against its source, when its source stretch has a length. */
+function speedOf(word: LayoutWord, source: Required<PlacedWordRef>): number | undefined {
+  const length = source.sourceEnd - source.sourceStart;
+  return length > 0 ? (word.end - word.start) / length : undefined;
+}
+
+/** Each source's speed as its first shown word with one gives it. */
+function firstSpeeds(words: readonly LayoutWord[], documentWords: readonly PlacedWordRef[] | undefined): Map<string, number> {
+  const speeds = new Map<string, number>();
+  words.forEach((word, i) => {
+    const source = sourced(documentWords?.[i]);
+    const speed = source && speedOf(word, source);
+    if (source && speed !== undefined && !speeds.has(source.sourceId)) speeds.set(source.sourceId, speed);
+  });
+  return speeds;
+}
+
 /** The removed runs and words in showing order, each with a time that keeps the real pauses. */
 function mergedSequence(
   words: readonly LayoutWord[],
@@ -141,44 +163,40 @@ function mergedSequence(
   documentWords: readonly PlacedWordRef[] | undefined,
 ): { elements: Element[]; timed: SegmentableWord[] } {
   const elements: Element[] = [];
-  for (let n = 0; n <= words.length; n += 1) {
-    const run = runs.get(n);
-    if (run) {
-      const parts =
-        run.words.length > 0
-          ? run.words.map((w) => ({ text: w.text, speaker: w.speaker, source: w as PlacedWordRef }))
-          : run.text
-              .split(/\s+/)
-              .filter((t) => t !== '')
-              .map((text) => ({ text, speaker: undefined, source: undefined }));
-      parts.forEach((p, part) => {
-        const element: RemovedElement = { run: n, part, text: p.text };
-        if (p.speaker !== undefined) element.speaker = p.speaker;
-        if (p.source) element.source = p.source;
-        elements.push(element);
-      });
-    }
-    if (n < words.length) elements.push(n);
+  let n = 0;
+  for (const key of [...runs.keys()].sort((a, b) => a - b)) {
+    if (!Number.isInteger(key) || key < 0 || key > words.length) continue;
+    for (; n < key; n += 1) elements.push(n);
+    const run = runs.get(key)!;
+    const parts =
+      run.words.length > 0
+        ? run.words.map((w) => ({ text: w.text, speaker: w.speaker, source: w as PlacedWordRef }))
+        : run.text
+            .split(/\s+/)
+            .filter((t) => t !== '')
+            .map((text) => ({ text, speaker: undefined, source: undefined }));
+    parts.forEach((p, part) => {
+      const element: RemovedElement = { run: key, part, text: p.text };
+      if (p.speaker !== undefined) element.speaker = p.speaker;
+      if (p.source) element.source = p.source;
+      elements.push(element);
+    });
   }
-  const sourced = (ref: PlacedWordRef | undefined) =>
-    ref &&
-    ref.sourceId !== undefined &&
-    Number.isFinite(ref.sourceStart) &&
-    Number.isFinite(ref.sourceEnd)
-      ? (ref as Required<PlacedWordRef>)
-      : undefined;
-  // Each word's source and its speed against it, looked up once: the sequence reads them per element.
-  const wordSources = words.map((_, i) => sourced(documentWords?.[i]));
-  const wordRates = words.map((word, i) => {
-    const ref = wordSources[i];
-    const length = ref ? ref.sourceEnd - ref.sourceStart : 0;
-    return ref && length > 0 ? (word.end - word.start) / length : undefined;
-  });
-  const rates = new Map<string, number>();
-  wordSources.forEach((ref, i) => {
-    const rate = wordRates[i];
-    if (ref && rate !== undefined && !rates.has(ref.sourceId)) rates.set(ref.sourceId, rate);
-  });
+  for (; n < words.length; n += 1) elements.push(n);
+  // A source's speed is that of its last word shown so far, else of its first word anywhere. The
+  // latest is held apart and stored only when a word of another source comes: sources change far
+  // less often than words, and a long transcript stored one speed per word.
+  const speeds = new Map<string, number>();
+  let heldId: string | undefined;
+  let heldSpeed = 1;
+  let first: Map<string, number> | undefined;
+  const speedFor = (id: string) => {
+    if (id === heldId) return heldSpeed;
+    const seen = speeds.get(id);
+    if (seen !== undefined) return seen;
+    first ??= firstSpeeds(words, documentWords);
+    return first.get(id) ?? 1;
+  };
   const timed: SegmentableWord[] = [];
   let at = 0;
   let previousWord: LayoutWord | undefined;
@@ -190,14 +208,20 @@ function mergedSequence(
     if (typeof element === 'number') {
       word = words[element];
       shown = word;
-      source = wordSources[element];
-      const rate = wordRates[element];
-      if (source && rate !== undefined) rates.set(source.sourceId, rate);
+      source = sourced(documentWords?.[element]);
+      const speed = source && speedOf(word, source);
+      if (source && speed !== undefined) {
+        if (source.sourceId !== heldId) {
+          if (heldId !== undefined) speeds.set(heldId, heldSpeed);
+          heldId = source.sourceId;
+        }
+        heldSpeed = speed;
+      }
     } else {
       shown = element;
       source = sourced(element.source);
     }
-    const rate = source ? (rates.get(source.sourceId) ?? 1) : 1;
+    const rate = source ? speedFor(source.sourceId) : 1;
     let gap = 0;
     if (
       source &&
@@ -424,20 +448,17 @@ export function layoutTranscriptParagraphs(
   if (captionBlocks) paragraphs = applyCaptionBlocks(paragraphs, captionBlocks);
   const keyOf = wordKeyMaker();
   let speaker: string | undefined;
-  return paragraphs.map((p, k) => {
+  // Every paragraph here was made by this call, so each is finished in place.
+  paragraphs.forEach((p, k) => {
     const hasWords = p.wordEnd > p.wordStart;
     const first = hasWords ? documentWords?.[p.wordStart] : undefined;
-    const out: ParagraphLayout = {
-      ...p,
-      key: first ? keyOf(first, p.wordStart) : p.id,
-    };
+    p.key = first ? keyOf(first, p.wordStart) : p.id;
     const rows = hasWords ? captionBlocks?.tall.get(p.wordStart) : undefined;
     // Asked only of tall captions: a lookup that misses is slow across thousands of distinct ids.
     const accepted = rows === undefined || first === undefined ? undefined : keepLong[first.id];
-    if (rows !== undefined && !(accepted !== undefined && accepted >= rows)) out.tallRows = rows;
-    else delete out.tallRows;
-    out.showSpeaker = p.speaker !== undefined && (k === 0 || p.speaker !== speaker);
+    if (rows !== undefined && !(accepted !== undefined && accepted >= rows)) p.tallRows = rows;
+    p.showSpeaker = p.speaker !== undefined && (k === 0 || p.speaker !== speaker);
     speaker = p.speaker;
-    return out;
   });
+  return paragraphs;
 }
