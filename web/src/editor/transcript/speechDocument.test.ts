@@ -121,6 +121,12 @@ describe('the speech document', () => {
       [...words, x1],
     );
     expect(texts(document)).toEqual(['Hello', 'big', 'yes', 'world.']);
+    expect(document.transcript.words.map((w) => [w.i, w.start])).toEqual([
+      [0, 1],
+      [1, 2],
+      [2, 2.6],
+      [3, 3],
+    ]);
     expect(document.owners.map((o) => o.clip.id)).toEqual(['c1', 'c1', 'u1', 'c1']);
     expect(document.clipSpans.map((s) => [s.clipId, s.wordStart, s.wordEnd])).toEqual([
       ['c1', 0, 2],

@@ -105,18 +105,14 @@ export function buildSpeechDocument(
     sources,
     sourceFolding(sources),
   );
-  const placement = placeProjectWords(
-    occurrences.map((o) => ({ clip: o.clip, sourceId: o.sourceId })),
-    projectTranscript.words,
-    new Set(cuts),
-  );
+  // An occurrence is the clip range placement asks for.
+  const placement = placeProjectWords(occurrences, projectTranscript.words, new Set(cuts));
   // One entry per heard word in the order the occurrences give them, as parallel lists: a long
   // transcript would otherwise make a record per word only to take it apart again.
   const heard: ProjectWord[] = [];
   const owners: AudibleOccurrence[] = [];
   const mask: boolean[] = [];
-  const starts: number[] = [];
-  const ends: number[] = [];
+  const display: DisplayWord[] = [];
   placement.spans.forEach((span, k) => {
     const owner = occurrences[k];
     const clip = owner.clip;
@@ -125,11 +121,12 @@ export function buildSpeechDocument(
       if (word.sourceEnd > clip.out + EDGE) continue;
       // A muted stretch hides its words without cutting them.
       if (!inWindows(owner, (word.sourceStart + word.sourceEnd) / 2)) continue;
+      const start = occurrenceTime(owner, word.sourceStart);
+      const end = occurrenceTime(owner, Math.min(word.sourceEnd, clip.out));
+      display.push(displayWord(word, display.length, start, end, clip.id));
       heard.push(word);
       owners.push(owner);
       mask.push(placement.mask[i]);
-      starts.push(occurrenceTime(owner, word.sourceStart));
-      ends.push(occurrenceTime(owner, Math.min(word.sourceEnd, clip.out)));
     }
   });
   // Timeline order; the storyline alone gives its words in it already, and only upper tracks
@@ -137,7 +134,11 @@ export function buildSpeechDocument(
   const before = (a: number, b: number) => {
     const x = heard[a].id;
     const y = heard[b].id;
-    return starts[a] - starts[b] || ends[a] - ends[b] || (x < y ? -1 : x > y ? 1 : 0);
+    return (
+      display[a].start - display[b].start ||
+      display[a].end - display[b].end ||
+      (x < y ? -1 : x > y ? 1 : 0)
+    );
   };
   let order: number[] | undefined;
   for (let i = 1; i < heard.length && !order; i += 1) {
@@ -146,13 +147,11 @@ export function buildSpeechDocument(
   const inOrder = <T,>(list: T[]): T[] => (order ? order.map((k) => list[k]) : list);
   const words = inOrder(heard);
   const wordOwners = inOrder(owners);
-  const wordStarts = inOrder(starts);
-  const wordEnds = inOrder(ends);
+  const shown = inOrder(display);
+  // The display words are this call's own, numbered again in their new order.
+  if (order) shown.forEach((word, i) => (word.i = i));
   const spans: ClipSpan[] = [];
-  const display: DisplayWord[] = [];
-  words.forEach((word, i) => {
-    const owner = wordOwners[i];
-    display.push(displayWord(word, i, wordStarts[i], wordEnds[i], owner.clip.id));
+  wordOwners.forEach((owner, i) => {
     const last = spans[spans.length - 1];
     if (last && last.clipId === owner.clip.id) {
       last.wordEnd = i + 1;
@@ -183,7 +182,7 @@ export function buildSpeechDocument(
     owners: wordOwners,
     mask: inOrder(mask),
     clipSpans: spans,
-    transcript: displayTranscript(display, duration),
+    transcript: displayTranscript(shown, duration),
   };
 }
 
