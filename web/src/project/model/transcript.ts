@@ -325,10 +325,14 @@ function stripOpening(text: string): string {
   return text.slice(start);
 }
 
+const CLOSING_CODES = new Set([...CLOSING].map((mark) => mark.charCodeAt(0)));
+const SENTENCE_MARKS = new Set([...'.!?…'].map((mark) => mark.charCodeAt(0)));
+
 /** Where the closing marks at the end of the text begin. */
 function closingStart(text: string): number {
+  // By code: asked of every word at each edit, where reading a character makes a string of it.
   let end = text.length;
-  while (end > 0 && CLOSING.includes(text[end - 1])) end -= 1;
+  while (end > 0 && CLOSING_CODES.has(text.charCodeAt(end - 1))) end -= 1;
   return end;
 }
 
@@ -341,8 +345,7 @@ export function isSentenceEnd(word: string, next?: string): boolean {
   const trimmed = word.trim();
   // Asked of every word of a transcript at each edit, and most end no sentence: the last character
   // before closing marks is read without making the stripped text.
-  const last = trimmed[closingStart(trimmed) - 1];
-  if (last !== '.' && last !== '!' && last !== '?' && last !== '…') return false;
+  if (!SENTENCE_MARKS.has(trimmed.charCodeAt(closingStart(trimmed) - 1))) return false;
   const bare = stripClosing(stripOpening(trimmed)).toLowerCase();
   if (!bare.endsWith('.') || bare.endsWith('..')) return true;
   if (TITLES.has(bare)) return false;
@@ -386,25 +389,28 @@ function splitRun(
 
 /** Sentence-like segments: runs end at sentence ends and speaker changes; long runs split at pauses. */
 export function buildSegments(words: readonly SegmentWord[], maxWords = 60): TranscriptSegment[] {
-  const runs: number[][] = [];
-  let from = 0;
-  for (let i = 0; i < words.length; i += 1) {
-    const next = words[i + 1];
-    if (!next || next.speaker !== words[i].speaker || isSentenceEnd(words[i].text, next.text)) {
-      runs.push(...splitRun(words, from, i + 1, maxWords));
-      from = i + 1;
-    }
-  }
-  return runs.map(([wordStart, wordEnd], index) => {
+  const segments: TranscriptSegment[] = [];
+  const add = (wordStart: number, wordEnd: number) => {
     const segment: TranscriptSegment = {
-      id: `s${String(index + 1).padStart(3, '0')}`,
+      id: `s${String(segments.length + 1).padStart(3, '0')}`,
       wordStart,
       wordEnd,
     };
     const speaker = words[wordStart].speaker;
     if (speaker !== undefined) segment.speaker = speaker;
-    return segment;
-  });
+    segments.push(segment);
+  };
+  let from = 0;
+  for (let i = 0; i < words.length; i += 1) {
+    const next = words[i + 1];
+    if (!next || next.speaker !== words[i].speaker || isSentenceEnd(words[i].text, next.text)) {
+      // Most runs are short sentences, kept whole without a list of splits made for them.
+      if (i + 1 - from <= maxWords) add(from, i + 1);
+      else for (const [wordStart, wordEnd] of splitRun(words, from, i + 1, maxWords)) add(wordStart, wordEnd);
+      from = i + 1;
+    }
+  }
+  return segments;
 }
 
 // ---- converting legacy clips ----------------------------------------------------------------
