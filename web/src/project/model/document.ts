@@ -28,7 +28,7 @@ import {
   type LegacyWord,
   type ProjectTranscript,
 } from './transcript';
-import { canonicalJson, isFiniteNumber, isPlainObject, safeText, type JsonRecord } from './values';
+import { isFiniteNumber, isPlainObject, safeText, type JsonRecord, sameCanonicalJson } from './values';
 
 export interface ProjectDocument {
   media: MediaRecord | null;
@@ -289,7 +289,7 @@ export function normalizeDocument(value: unknown): DocumentReading {
  * their defaults filled in.
  */
 export function documentsEqual(a: ProjectDocument, b: ProjectDocument): boolean {
-  return a === b || canonicalJson(a) === canonicalJson(b);
+  return sameCanonicalJson(a, b);
 }
 
 /** The storyline length: head gap, each clip's timeline length and the gap after it. */

@@ -1,11 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import {
+  canonicalJson,
   fnv1a32,
   isAbsoluteProcessedPath,
   isSafePath,
   normalizeColor,
   roundTo,
   safeText,
+  sameCanonicalJson,
   uniqueId,
 } from './values';
 
@@ -74,5 +76,82 @@ describe('texts, colours and numbers', () => {
     expect(fnv1a32('')).toBe('811c9dc5');
     expect(fnv1a32('a')).toBe('e40c292c');
     expect(fnv1a32('foobar')).toBe('bf9cf968');
+  });
+});
+
+describe('comparing values as their canonical JSON', () => {
+  const shared = { words: [{ id: 'w1', text: 'Hello' }] };
+  it.each<[string, unknown, unknown, boolean]>([
+    ['keys in another order', { a: 1, b: [2, { c: 3, d: 4 }] }, { b: [2, { d: 4, c: 3 }], a: 1 }, true],
+    ['a key holding undefined is no key', { a: 1, b: undefined }, { a: 1 }, true],
+    ['a key holding a function is no key', { a: 1, f: () => 1 }, { a: 1 }, true],
+    ['undefined in a list is null', [1, undefined], [1, null], true],
+    ['numbers JSON cannot write are null', { a: Number.NaN, b: [Infinity] }, { a: null, b: [null] }, true],
+    ['minus zero is zero', { a: -0 }, { a: 0 }, true],
+    ['a date is its text', { at: new Date(0) }, { at: '1970-01-01T00:00:00.000Z' }, true],
+    ['a map writes as an empty record', { m: new Map([[1, 2]]) }, { m: {} }, true],
+    ['a shared part', { t: shared, n: 1 }, { t: shared, n: 1 }, true],
+    ['nothing at all on both sides', undefined, undefined, true],
+    ['another value deep inside', { a: [{ b: [1, 2] }] }, { a: [{ b: [1, 3] }] }, false],
+    ['a longer list', [1, 2], [1, 2, 3], false],
+    ['a key more', { a: 1 }, { a: 1, b: null }, false],
+    ['a key on one side only, each with as many keys', { a: 1, b: 2 }, { a: 1, c: 2 }, false],
+    ['a list against a record with its indices', [1], { 0: 1 }, false],
+    ['a number against its text', { a: 1 }, { a: '1' }, false],
+    ['null against no key', { a: null }, {}, false],
+    ['nothing against null', undefined, null, false],
+    ['a key only inherited', { constructor: 1 }, {}, false],
+  ])('%s', (_name, a, b, same) => {
+    expect(canonicalJson(a) === canonicalJson(b)).toBe(same);
+    expect(sameCanonicalJson(a, b)).toBe(same);
+    expect(sameCanonicalJson(b, a)).toBe(same);
+  });
+
+  it('agrees with the text over random records and their small changes', () => {
+    let seed = 17;
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    const leaves = [0, -0, 1, 2.5, Number.NaN, null, undefined, 'a', 'b', true, false];
+    const make = (depth: number): unknown => {
+      const roll = random();
+      if (depth === 0 || roll < 0.4) return leaves[Math.floor(random() * leaves.length)];
+      if (roll < 0.7) return Array.from({ length: Math.floor(random() * 4) }, () => make(depth - 1));
+      const record: Record<string, unknown> = {};
+      for (const key of ['x', 'y', 'z'].filter(() => random() < 0.6)) record[key] = make(depth - 1);
+      return record;
+    };
+    /** The value with one leaf, list or key changed somewhere, or the same value rebuilt. */
+    const changed = (value: unknown, depth: number): unknown => {
+      if (Array.isArray(value)) {
+        const copy = [...value];
+        if (copy.length > 0 && random() < 0.7) {
+          const at = Math.floor(random() * copy.length);
+          copy[at] = changed(copy[at], depth - 1);
+        } else copy.push(make(1));
+        return copy;
+      }
+      if (value !== null && typeof value === 'object') {
+        const copy: Record<string, unknown> = { ...(value as Record<string, unknown>) };
+        const keys = Object.keys(copy);
+        if (keys.length > 0 && random() < 0.7) {
+          const key = keys[Math.floor(random() * keys.length)];
+          copy[key] = changed(copy[key], depth - 1);
+        } else if (keys.length > 0 && random() < 0.5) delete copy[keys[0]];
+        else copy.w = make(1);
+        // The keys again in reverse order, which changes nothing.
+        return Object.fromEntries(Object.entries(copy).reverse());
+      }
+      return random() < 0.3 ? value : leaves[Math.floor(random() * leaves.length)];
+    };
+    let differing = 0;
+    for (let round = 0; round < 2000; round += 1) {
+      const a = make(4);
+      const b = changed(a, 4);
+      const same = canonicalJson(a) === canonicalJson(b);
+      if (!same) differing += 1;
+      expect(sameCanonicalJson(a, b)).toBe(same);
+    }
+    // Both answers come up often, so each side of the comparison is tried.
+    expect(differing).toBeGreaterThan(400);
+    expect(differing).toBeLessThan(1600);
   });
 });

@@ -150,3 +150,60 @@ export function canonicalJson(value: unknown): string {
     ) ?? 'undefined'
   );
 }
+
+/** What JSON leaves out: undefined, functions and symbols. */
+const ABSENT: unique symbol = Symbol('absent');
+
+/** A value as JSON writes it, short of its parts: numbers JSON cannot write are null. */
+function jsonLeaf(value: unknown): unknown {
+  if (value !== null && typeof value === 'object' && typeof (value as { toJSON?: unknown }).toJSON === 'function') {
+    value = (value as { toJSON: () => unknown }).toJSON();
+  }
+  if (value === undefined || typeof value === 'function' || typeof value === 'symbol') return ABSENT;
+  if (typeof value === 'number' && !Number.isFinite(value)) return null;
+  return value;
+}
+
+const plainPrototype = (value: object) => {
+  const prototype: unknown = Object.getPrototypeOf(value);
+  return prototype === Object.prototype || prototype === null;
+};
+
+function sameLeaves(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  if (Array.isArray(a) && Array.isArray(b)) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i += 1) {
+      const x = jsonLeaf(a[i]);
+      const y = jsonLeaf(b[i]);
+      if (!sameLeaves(x === ABSENT ? null : x, y === ABSENT ? null : y)) return false;
+    }
+    return true;
+  }
+  // Anything but a plain record (a map, a boxed value, a class) is compared as its text.
+  if (!plainPrototype(a) || !plainPrototype(b)) return canonicalJson(a) === canonicalJson(b);
+  const x = a as JsonRecord;
+  const y = b as JsonRecord;
+  let present = 0;
+  for (const key of Object.keys(x)) {
+    const value = jsonLeaf(x[key]);
+    if (value === ABSENT) continue;
+    present += 1;
+    if (!Object.prototype.propertyIsEnumerable.call(y, key)) return false;
+    const other = jsonLeaf(y[key]);
+    if (other === ABSENT || !sameLeaves(value, other)) return false;
+  }
+  for (const key of Object.keys(y)) if (jsonLeaf(y[key]) !== ABSENT) present -= 1;
+  return present === 0;
+}
+
+/**
+ * Whether two values give the same `canonicalJson`, found without writing either: the parts both
+ * share are not read, and the first difference ends the comparison. A long project compared as
+ * text at every edit took longer than the edit.
+ */
+export function sameCanonicalJson(a: unknown, b: unknown): boolean {
+  return sameLeaves(jsonLeaf(a), jsonLeaf(b));
+}
