@@ -100,6 +100,12 @@ describe('installing a run', () => {
       { sourceId: 's2', sourceStart: 50, sourceEnd: 70 },
     ]);
     expect(uncoveredSourceWindows(segments, [{ start: 0, end: 120 }])).toEqual([{ clipId: 'c2', sourceId: 's2', in: 70, out: 150 }]);
+    // Parts come back in any order and may overlap.
+    const parts = [{ start: 160, end: 180 }, { start: 0, end: 30 }, { start: 20, end: 40 }, { start: 40, end: 100 }];
+    expect(uncoveredSourceWindows(segments, parts)).toEqual([
+      { clipId: 'c2', sourceId: 's2', in: 50, out: 110 },
+      { clipId: 'c2', sourceId: 's2', in: 130, out: 150 },
+    ]);
   });
 });
 
@@ -113,6 +119,9 @@ describe('ranges without transcript', () => {
       { clipId: 'c2', sourceId: 's2', in: 0, out: 1 },
     ]);
     expect(findUncoveredRanges([{ clipId: 'c1', sourceId: 's1', in: 6, out: 8 }], transcript)).toEqual([]);
+    // Between words a hair apart nothing is left to transcribe.
+    const close = { words: [word('a', 2, 3), word('b', 3 + 5e-7, 4)] };
+    expect(findUncoveredRanges([{ clipId: 'c1', sourceId: 's1', in: 2.5, out: 5 }], close)).toEqual([{ clipId: 'c1', sourceId: 's1', in: 4, out: 5 }]);
   });
 
   it.each([

@@ -185,18 +185,42 @@ export function complementRanges(ranges: readonly TimeRange[], total: number): T
   return gaps.filter((g) => g.end > g.start);
 }
 
+/**
+ * The parts of [start, end] the ranges leave, in order; where a range cuts it, parts no longer than
+ * a hair go. The ranges are sorted and apart, so only those that reach into it are read: a long
+ * transcript has a covered range per word, and every clip asks.
+ */
 function subtract(start: number, end: number, covered: readonly TimeRange[]): TimeRange[] {
-  let pieces: TimeRange[] = [{ start, end }];
-  for (const range of covered) {
-    pieces = pieces.flatMap((p) => {
-      if (range.end <= p.start || range.start >= p.end) return [p];
-      return [
-        { start: p.start, end: Math.min(p.end, range.start) },
-        { start: Math.max(p.start, range.end), end: p.end },
-      ].filter((q) => q.end - q.start > MIN_PIECE);
-    });
+  let lo = 0;
+  let hi = covered.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (covered[mid].end <= start) lo = mid + 1;
+    else hi = mid;
   }
+  if (lo === covered.length || covered[lo].start >= end) return [{ start, end }];
+  const pieces: TimeRange[] = [];
+  const keep = (from: number, to: number) => {
+    if (to - from > MIN_PIECE) pieces.push({ start: from, end: to });
+  };
+  let at = start;
+  for (let k = lo; k < covered.length && covered[k].start < end; k += 1) {
+    keep(at, Math.min(end, covered[k].start));
+    at = Math.max(at, covered[k].end);
+  }
+  keep(at, end);
   return pieces;
+}
+
+/** The ranges sorted, those that meet or overlap made one. */
+function joinedRanges(ranges: readonly TimeRange[]): TimeRange[] {
+  const joined: TimeRange[] = [];
+  for (const range of [...ranges].sort((a, b) => a.start - b.start)) {
+    const last = joined[joined.length - 1];
+    if (last && range.start <= last.end) last.end = Math.max(last.end, range.end);
+    else joined.push({ start: range.start, end: range.end });
+  }
+  return joined;
 }
 
 const coveredCache = new WeakMap<ProjectTranscript, Map<string, TimeRange[]>>();
@@ -209,7 +233,12 @@ function coveredBySource(transcript: ProjectTranscript): Map<string, TimeRange[]
     ...(transcript.coverage ?? []),
   ]);
   const map = new Map<string, TimeRange[]>();
-  for (const r of ranges) map.set(r.sourceId, [...(map.get(r.sourceId) ?? []), { start: r.sourceStart, end: r.sourceEnd }]);
+  for (const r of ranges) {
+    const list = map.get(r.sourceId);
+    const range = { start: r.sourceStart, end: r.sourceEnd };
+    if (list) list.push(range);
+    else map.set(r.sourceId, [range]);
+  }
   coveredCache.set(transcript, map);
   return map;
 }
@@ -230,8 +259,9 @@ export function findUncoveredRanges(windows: readonly SourceWindow[], transcript
 
 /** The source windows of the stitched audio that the covered ranges leave out. */
 export function uncoveredSourceWindows(segments: readonly BuiltSegment[], covered: readonly TimeRange[]): SourceWindow[] {
+  const apart = joinedRanges(covered);
   return segments.flatMap((segment) =>
-    subtract(segment.audioStart, segment.audioEnd, covered).map((piece) => ({
+    subtract(segment.audioStart, segment.audioEnd, apart).map((piece) => ({
       clipId: segment.clipId,
       sourceId: segment.sourceId,
       in: segment.sourceStart + (piece.start - segment.audioStart),
