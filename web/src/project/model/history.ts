@@ -122,7 +122,20 @@ function segmentRow(segment: TranscriptSegment): unknown[] {
   return row;
 }
 
+/** The row of each object already encoded: entries share most of their clips and words, and a
+ * long transcript would be written out again for every entry that holds it. */
+function once<K extends object>(done: WeakMap<K, number>, key: K, encode: () => number): number {
+  const found = done.get(key);
+  if (found !== undefined) return found;
+  const row = encode();
+  done.set(key, row);
+  return row;
+}
+
 class Encoder {
+  readonly #lists = new WeakMap<readonly ProjectClip[], number>();
+  readonly #clips = new WeakMap<ProjectClip, number>();
+  readonly #transcripts = new WeakMap<ProjectTranscript, number>();
   readonly words = new Table();
   readonly aw = new Table();
   readonly ct = new Table();
@@ -146,19 +159,25 @@ class Encoder {
   }
 
   list(clips: readonly ProjectClip[]): number {
-    return this.lists.add(
-      clips.map((clip) => {
-        const { transcript, ...rest } = clip;
-        return this.clips.add({ ...rest, t: this.clipTranscript(transcript) });
-      }),
+    return once(this.#lists, clips, () =>
+      this.lists.add(
+        clips.map((clip) =>
+          once(this.#clips, clip, () => {
+            const { transcript, ...rest } = clip;
+            return this.clips.add({ ...rest, t: this.clipTranscript(transcript) });
+          }),
+        ),
+      ),
     );
   }
 
   projectTranscript(t: ProjectTranscript | null): number {
     if (!t) return -1;
-    const row: JsonRecord = { w: encodeRuns(t.words.map((w) => this.aw.add(projectWordRow(w)))) };
-    if (t.coverage) row.coverage = t.coverage;
-    return this.v6.add(row);
+    return once(this.#transcripts, t, () => {
+      const row: JsonRecord = { w: encodeRuns(t.words.map((w) => this.aw.add(projectWordRow(w)))) };
+      if (t.coverage) row.coverage = t.coverage;
+      return this.v6.add(row);
+    });
   }
 
   legacyEntry(entry: LegacyEntry): number {
