@@ -70,6 +70,20 @@ describe('the document the page commits', () => {
     expect(out.mask).toBe('1,1,1');
   });
 
+  it('commits the transcript of an entry again as it was, and anew for another entry or label', () => {
+    const document = documentOf({ sources, clips: [clip('c1', 0, 4), clip('c2', 5, 8)], projectTranscript: transcript });
+    const history = startHistory(document, rules);
+    const first = commit(document, history);
+    const again = commit({ ...document, output: { ...document.output, width: 640 } }, history);
+    expect(again.transcript).toBe(first.transcript);
+    const cut = commit(document, applyAnchored(history, { cuts: ['w3'] }, rules));
+    expect(cut.transcript).not.toBe(first.transcript);
+    expect(cut.cutIds).toEqual(['w3']);
+    const relabelled = commit({ ...document, mediaLabel: 'interview.mp4' }, history);
+    expect(relabelled.transcript?.sourceId).toBe('interview.mp4');
+    expect(first.transcript?.sourceId).not.toBe('interview.mp4');
+  });
+
   it('gives each legacy clip its own part of the mask', () => {
     const document = documentOf({
       sources,

@@ -29,6 +29,28 @@ export const legacySourceId = (opened: ProjectDocument, label: string) =>
 const maskText = (transcript: LegacyTranscript | null, mask: readonly boolean[]) =>
   transcript !== null && mask.length === transcript.words.length ? encodeMask(mask) : null;
 
+interface StoredView {
+  sourceId: string;
+  transcript: LegacyTranscript | null;
+  mask: string | null;
+  trimmedGaps: readonly number[];
+}
+
+// The stored form of each history entry, made once: the page commits its document again whenever
+// anything else in it changes (a source, the output), and viewing a long transcript again took
+// longer than the edit; the same parts also let the store see at once what did not change.
+const storedViews = new WeakMap<AnchoredEntry, StoredView>();
+
+function storedView(tip: AnchoredEntry, words: NonNullable<AnchoredEntry['transcript']>, sourceId: string): StoredView {
+  const kept = storedViews.get(tip);
+  if (kept?.sourceId === sourceId) return kept;
+  const view = buildAnchoredView(tip.clips, words, tip.cuts, tip.trims, tip.headGapSec);
+  const transcript = view.transcript.words.length > 0 ? { ...view.transcript, sourceId } : null;
+  const made = { sourceId, transcript, mask: maskText(transcript, view.mask), trimmedGaps: view.trimmedAfterWords };
+  storedViews.set(tip, made);
+  return made;
+}
+
 export function committedDocument(input: CommitInput): ProjectDocument {
   const { opened, anchoredTip, legacyTip } = input;
   const tip = input.anchoredMode ? anchoredTip : legacyTip;
@@ -50,11 +72,10 @@ export function committedDocument(input: CommitInput): ProjectDocument {
   if (input.anchoredMode) {
     const words = anchoredTip.transcript;
     if (words) {
-      const view = buildAnchoredView(anchoredTip.clips, words, anchoredTip.cuts, anchoredTip.trims, anchoredTip.headGapSec);
-      const transcript = view.transcript.words.length > 0 ? { ...view.transcript, sourceId } : null;
-      document.transcript = transcript;
-      document.mask = maskText(transcript, view.mask);
-      document.trimmedGaps = [...view.trimmedAfterWords];
+      const view = storedView(anchoredTip, words, sourceId);
+      document.transcript = view.transcript;
+      document.mask = view.mask;
+      document.trimmedGaps = [...view.trimmedGaps];
     }
     document.projectTranscript = anchoredTip.transcript;
     document.cutIds = [...anchoredTip.cuts];
