@@ -193,10 +193,23 @@ const relativePicks = (picks: readonly RemovedPickRange[], p: ParagraphLayout) =
 
 const relativeKeys = <V,>(map: ReadonlyMap<number, V>, from: number) => [...map].map(([k, v]) => [k - from, v] as const);
 
+// Most paragraphs hold no removed words, restore targets or line breaks, and every paragraph of a
+// long transcript is compared at each edit: empty ones are told alike without writing them out.
+
+/** Two maps alike with their keys taken from where each paragraph starts. */
+function sameShiftedKeys<V>(a: ReadonlyMap<number, V>, from: number, b: ReadonlyMap<number, V>, to: number): boolean {
+  if (a.size !== b.size) return false;
+  return a.size === 0 || JSON.stringify(relativeKeys(a, from)) === JSON.stringify(relativeKeys(b, to));
+}
+
+/** Two lists of word indices alike taken from where each paragraph starts. */
+function sameShiftedIndices(a: readonly number[], from: number, b: readonly number[], to: number): boolean {
+  return a.length === b.length && a.every((i, k) => i - from === b[k] - to);
+}
+
 /** The paragraph draws the same apart from where it starts. */
 function sameShape(a: ParagraphLayout, b: ParagraphLayout): boolean {
   if (a === b) return true;
-  const shift = (list: readonly number[], from: number) => list.map((i) => i - from).join(',');
   return (
     a.key === b.key &&
     a.wordEnd - a.wordStart === b.wordEnd - b.wordStart &&
@@ -204,9 +217,9 @@ function sameShape(a: ParagraphLayout, b: ParagraphLayout): boolean {
     a.showSpeaker === b.showSpeaker &&
     a.tallRows === b.tallRows &&
     a.removedAtEnd === b.removedAtEnd &&
-    shift(a.lineBreaks, a.wordStart) === shift(b.lineBreaks, b.wordStart) &&
-    JSON.stringify(relativeKeys(a.removedWords, a.wordStart)) === JSON.stringify(relativeKeys(b.removedWords, b.wordStart)) &&
-    JSON.stringify(relativeKeys(a.restoreTargets, a.wordStart)) === JSON.stringify(relativeKeys(b.restoreTargets, b.wordStart))
+    sameShiftedIndices(a.lineBreaks, a.wordStart, b.lineBreaks, b.wordStart) &&
+    sameShiftedKeys(a.removedWords, a.wordStart, b.removedWords, b.wordStart) &&
+    sameShiftedKeys(a.restoreTargets, a.wordStart, b.restoreTargets, b.wordStart)
   );
 }
 
@@ -219,7 +232,7 @@ function same(a: Props, b: Props): boolean {
   const pb = b.paragraph;
   if (!sameShape(pa, pb) || a.last !== b.last || a.texts !== b.texts) return false;
   if (relativePart(a.selection, pa) !== relativePart(b.selection, pb)) return false;
-  if (relativePicks(a.picks, pa) !== relativePicks(b.picks, pb)) return false;
+  if ((a.picks.length > 0 || b.picks.length > 0) && relativePicks(a.picks, pa) !== relativePicks(b.picks, pb)) return false;
   if (a.active - pa.wordStart !== b.active - pb.wordStart) {
     const inside = (i: number, p: ParagraphLayout) => i >= p.wordStart && i < p.wordEnd;
     if (inside(a.active, pa) || inside(b.active, pb)) return false;
