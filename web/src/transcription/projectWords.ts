@@ -12,6 +12,7 @@ import {
   type ProjectTranscript,
   type ProjectWord,
 } from '../project/model/transcript';
+import { countWhile } from '../project/model/values';
 import type { BuiltSegment, TimeRange } from './keptTimeline';
 
 /** A word as the pipeline gives it, in stitched-audio seconds. */
@@ -191,13 +192,7 @@ export function complementRanges(ranges: readonly TimeRange[], total: number): T
  * transcript has a covered range per word, and every clip asks.
  */
 function subtract(start: number, end: number, covered: readonly TimeRange[]): TimeRange[] {
-  let lo = 0;
-  let hi = covered.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (covered[mid].end <= start) lo = mid + 1;
-    else hi = mid;
-  }
+  const lo = countWhile(covered.length, (k) => covered[k].end <= start);
   if (lo === covered.length || covered[lo].start >= end) return [{ start, end }];
   const pieces: TimeRange[] = [];
   const keep = (from: number, to: number) => {

@@ -8,6 +8,7 @@ import { groupExtents, type GroupExtent } from '../../project/model/groupLook';
 import { keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedStart, soundTrackOf, storylineStarts, videoTrackOf } from '../../project/model/tracks';
+import { countWhile } from '../../project/model/values';
 import { noFolding, type SourceFolding } from './wordIds';
 
 export interface SourceWindow {
@@ -172,18 +173,6 @@ export class LineageIndex<T extends { clip: ProjectClip; lifted: boolean }> {
     }
     return nearerOf(previous, next, start, end, meet);
   }
-}
-
-/** How many of the first `count` positions pass `test`, which holds for a prefix of them. */
-function countWhile(count: number, test: (n: number) => boolean): number {
-  let lo = 0;
-  let hi = count;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (test(mid)) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
 }
 
 function silentSource(source: ProjectSource | undefined): boolean {

@@ -5,6 +5,7 @@
 
 import type { CaptionBreak } from '../../project/model/captionSettings';
 import { referenceBase, type TranscriptSegment } from '../../project/model/transcript';
+import { countWhile } from '../../project/model/values';
 import type { RemovedWords } from './removedRuns';
 import {
   capitalizeSentenceStarts,
@@ -298,14 +299,7 @@ function withRemovedRuns(
 
 /** The paragraph holding a document index: the first to end past it, as paragraphs follow each other. */
 function holderOf(paragraphs: readonly ParagraphLayout[], index: number): ParagraphLayout | undefined {
-  let lo = 0;
-  let hi = paragraphs.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (paragraphs[mid].wordEnd <= index) lo = mid + 1;
-    else hi = mid;
-  }
-  const holder = paragraphs[lo];
+  const holder = paragraphs[countWhile(paragraphs.length, (k) => paragraphs[k].wordEnd <= index)];
   return holder && index >= holder.wordStart && index < holder.wordEnd ? holder : undefined;
 }
 

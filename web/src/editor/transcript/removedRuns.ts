@@ -4,6 +4,7 @@
 
 import type { ProjectTranscript, ProjectWord } from '../../project/model/transcript';
 import { referenceBase } from '../../project/model/transcript';
+import { countWhile } from '../../project/model/values';
 import { LineageIndex, occurrenceTime, type AudibleOccurrence } from './occurrences';
 import type { SpeechDocument } from './speechDocument';
 import { generatedOwner, instanceClip, wordsById } from './wordIds';
@@ -60,14 +61,7 @@ interface Entry {
 
 function firstStartingAtOrAfter(document: SpeechDocument, time: number): number {
   const words = document.transcript.words;
-  let lo = 0;
-  let hi = words.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (words[mid].start < time - EDGE) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
+  return countWhile(words.length, (k) => words[k].start < time - EDGE);
 }
 
 /** The clip whose occurrence a cut id removes its word from. */

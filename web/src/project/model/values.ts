@@ -126,6 +126,18 @@ export function fnv1a32(text: string, basis = 2166136261, prime = 16777619): str
   return hash.toString(16).padStart(8, '0');
 }
 
+/** How many of the first `count` positions pass `test`, which holds for a prefix of them (binary search). */
+export function countWhile(count: number, test: (n: number) => boolean): number {
+  let lo = 0;
+  let hi = count;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (test(mid)) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 /** Truncates toward zero a finite number; undefined otherwise. */
 export function truncated(value: unknown): number | undefined {
   return isFiniteNumber(value) ? Math.trunc(value) + 0 : undefined;
