@@ -6,6 +6,7 @@
 import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
 import { playheadPrefs } from '../../prefs/preferences';
 import { isTextClip } from '../../project/model/clips';
+import { withFields } from '../../project/model/values';
 import { formatClock } from '../../ui/format';
 import { prefersReducedMotion } from '../../ui/motion';
 import type { PaneProps } from '../layout/viewSlots';
@@ -937,8 +938,8 @@ export function TimelinePane({ active }: PaneProps) {
       cards.flatMap((c) => {
         const items: LayoutItem[] = [];
         const base = { clipId: c.clipId, sourceId: c.sourceId, sourceIn: c.sourceIn, sourceOut: c.sourceOut, text: c.text !== undefined, effect: c.effect !== undefined };
-        if (showsPicture(c)) items.push({ ...base, key: `video:${c.clipId}`, lane: 'video', track: c.videoTrack, start: c.start, end: c.end });
-        if (onAudioRow(c, sets)) items.push({ ...base, key: `audio:${c.clipId}`, lane: 'audio', track: c.audioTrack, start: c.start + c.audioOffset, end: c.end + c.audioOffset });
+        if (showsPicture(c)) items.push(withFields(base, { key: `video:${c.clipId}`, lane: 'video' as const, track: c.videoTrack, start: c.start, end: c.end }));
+        if (onAudioRow(c, sets)) items.push(withFields(base, { key: `audio:${c.clipId}`, lane: 'audio' as const, track: c.audioTrack, start: c.start + c.audioOffset, end: c.end + c.audioOffset }));
         return items;
       }),
     [cards, sets, showsPicture],

@@ -6,6 +6,7 @@
 import type { LiftedClip, ProjectClip } from '../../project/model/clips';
 import { isEffectClip, isTextClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
+import { withFields } from '../../project/model/values';
 import { isAttached, liftedStart, soundTrackOf, storylineSoundTrack, storylineStarts, videoTrackOf } from '../../project/model/tracks';
 import { clipSpeedPercent, isFreezeFrame, playbackRate, timelineDuration } from '../clipFields';
 import { audioOffsetOf, linkGroupOf } from '../clip_ops/detachedAudio';
@@ -178,7 +179,7 @@ export function timelineCards(ranges: readonly TimelineClipRange[], laneDuration
     const place = bounds ? placeOf(range.start, range.end, laneDuration) : null;
     const audioBounds = range.audioOffset === 0 ? bounds : percentBox(audioStart, audioEnd, laneDuration);
     const audioPlace = audioBounds ? placeOf(audioStart, audioEnd, laneDuration) : null;
-    return { ...range, index, bounds, audioBounds, place, audioPlace };
+    return withFields(range, { index, bounds, audioBounds, place, audioPlace });
   });
 }
 

@@ -126,6 +126,16 @@ export function fnv1a32(text: string, basis = 2166136261, prime = 16777619): str
   return hash.toString(16).padStart(8, '0');
 }
 
+/**
+ * `{ ...base, ...fields }` for copies made by the thousand (a card per clip, a word per word): a
+ * literal that spreads an object and then adds properties gives every copy a shape on which each
+ * later read takes the engine's slow path, about twenty times slower, and every pass over those
+ * copies pays it. Copied onto an empty object, the result reads at full speed.
+ */
+export function withFields<T extends object, F extends object>(base: T, fields: F): Omit<T, keyof F> & F {
+  return Object.assign({}, base, fields);
+}
+
 /** How many of the first `count` positions pass `test`, which holds for a prefix of them (binary search). */
 export function countWhile(count: number, test: (n: number) => boolean): number {
   let lo = 0;
