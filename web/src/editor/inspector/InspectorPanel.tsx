@@ -346,7 +346,8 @@ const gcd = (a: number, b: number): number => (b === 0 ? a : gcd(b, a % b));
 
 function ProjectDetails({ ws }: { ws: Workspace }) {
   const { t } = useTranslation('editor');
-  const duration = timelineDurationOf(timelineRanges(ws.clips, ws.liftedClips, ws.headGapSec));
+  // Every change of the workspace draws this panel again; the clips change far less often.
+  const duration = useMemo(() => timelineDurationOf(timelineRanges(ws.clips, ws.liftedClips, ws.headGapSec)), [ws.clips, ws.liftedClips, ws.headGapSec]);
   const { width, height, fps } = ws.output ?? {};
   const aspect = width && height ? `${width / gcd(width, height)}:${height / gcd(width, height)}` : '—';
   const rate = typeof fps === 'number' ? `${Number.isInteger(fps) ? fps : Math.round(fps * 1000) / 1000} fps` : '';

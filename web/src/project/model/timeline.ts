@@ -166,6 +166,18 @@ export function lookFields(clip: JsonRecord): JsonRecord {
   return Object.fromEntries(Object.entries(clip).filter(([key]) => !PLACEMENT_FIELDS.has(key)));
 }
 
+// The segments are laid out again after every edit, and an edit changes a clip or two: each clip's
+// look is made once (and its join key with it), shared by every segment list that clip is in.
+const clipLooks = new WeakMap<JsonRecord, JsonRecord>();
+function sharedLook(clip: JsonRecord): JsonRecord {
+  let look = clipLooks.get(clip);
+  if (look === undefined) {
+    look = Object.freeze(lookFields(clip));
+    clipLooks.set(clip, look);
+  }
+  return look;
+}
+
 /** Playback rate of a segment: source seconds per timeline second. */
 export function segmentRate(segment: TimelineSegment): number {
   if (segment.look.freezeSec !== undefined) {
@@ -278,7 +290,7 @@ export function buildTimeline(input: TimelineInput): TimelineSegment[] {
   const padding = input.padding ?? DEFAULT_PADDING;
   const rateOf = input.frameRate ?? (() => undefined);
   const spans = new Map(view.spans.map((span) => [span.clipId, span]));
-  const looks = new Map(view.spans.map((span) => [span.clipId, lookFields(span.clip)]));
+  const looks = new Map(view.spans.map((span) => [span.clipId, sharedLook(span.clip)]));
   const windows = entryWindows(view, plan, padding);
   const segments: TimelineSegment[] = [];
   const pieceEnd = new Map<string, number>();
