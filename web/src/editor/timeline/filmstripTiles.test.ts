@@ -72,6 +72,23 @@ describe('slots and wanted tiles', () => {
     expect(wanted.level).toBe(2);
     expect(wanted.indices).toEqual([4, 5, 3, 6, 2, 7]);
   });
+
+  it('asks for the last tile of a card that ends short of the range when that tile reaches into it, and for none of cards past it', () => {
+    // The range is 1000-1400 px. The first card ends at 990 px, but its last slot is a whole tile
+    // wide (950-1050 px); the last card starts past the range.
+    const viewport = { pxPerSec: 100, width: 400, scrollLeft: 1000 };
+    const ask = (cards: { start: number; sourceIn: number; sourceOut: number; rate: number }[]) =>
+      wantedTiles({ cards, viewport, tileWidthPx: 100, duration: 60, marginPx: 0 });
+    const endingShort = { start: 0.5, sourceIn: 0, sourceOut: 9.4, rate: 1 };
+    const endingBefore = { start: 0, sourceIn: 20, sourceOut: 29.9, rate: 1 };
+    const inside = { start: 11, sourceIn: 40, sourceOut: 41, rate: 1 };
+    const after = { start: 14, sourceIn: 50, sourceOut: 55, rate: 1 };
+    const { level, indices } = ask([endingShort, endingBefore, inside, after]);
+    expect(indices).toContain(tileIndex(9.399, level, 60));
+    expect(indices).toContain(tileIndex(40.5, level, 60));
+    expect(indices.every((i) => i < tileIndex(20, level, 60) || (i >= tileIndex(40, level, 60) && i < tileIndex(41, level, 60)))).toBe(true);
+    expect(ask([endingBefore, after]).indices).toEqual([]);
+  });
 });
 
 describe('batches', () => {

@@ -108,14 +108,22 @@ export function wantedTiles(input: {
   const level = tileLevelFor(tile / viewport.pxPerSec, input.duration);
   const centre = viewport.scrollLeft + viewport.width / 2;
   const distance = new Map<number, number>();
+  const fromPx = viewport.scrollLeft - input.marginPx;
+  const toPx = viewport.scrollLeft + viewport.width + input.marginPx;
   for (const card of input.cards) {
     const cardLeft = card.start * viewport.pxPerSec;
+    // Asked for every card of a long edit at each scroll and edit: those none of whose slots reach
+    // the range are passed by (a card's last slot is a whole tile wide, past the card's own end).
+    const slotsPx = Math.ceil(cardWidthPx(card, viewport.pxPerSec) / tile) * tile;
+    if (cardLeft >= toPx || fromPx - cardLeft >= slotsPx) continue;
     const slots = clipTileSlots({
-      ...card,
+      sourceIn: card.sourceIn,
+      sourceOut: card.sourceOut,
+      rate: card.rate,
       pxPerSec: viewport.pxPerSec,
       tileWidthPx: tile,
-      fromPx: viewport.scrollLeft - input.marginPx - cardLeft,
-      toPx: viewport.scrollLeft + viewport.width + input.marginPx - cardLeft,
+      fromPx: fromPx - cardLeft,
+      toPx: toPx - cardLeft,
     });
     for (const slot of slots) {
       const index = tileIndex(slot.time, level, input.duration);
