@@ -9,6 +9,7 @@ import {
   storedSegmentsFit,
   type TranscriptSegment,
 } from '../../project/model/transcript';
+import { withFields } from '../../project/model/values';
 
 export type { TranscriptSegment };
 
@@ -54,6 +55,10 @@ const TRAILING_CLOSERS = `[${CLOSERS.replace(']', '\\]')}]*$`;
 const TRAILS_OFF = new RegExp(`(?:\u2026|\\.\\.)${TRAILING_CLOSERS}`);
 const QUOTED_CRY = new RegExp(`[?!][${CLOSERS.replace(']', '\\]')}]+$`);
 const INITIAL = /^["'\u201c\u2018([]*(\p{Lu})\.$/u;
+// Made once: the pages' engine gets these as constructed expressions, which a literal in the
+// function would build again for every sentence start.
+const ANY_CAPITAL = /\p{Lu}/u;
+const LOWER_CASE = /\p{Ll}/u;
 
 /** A sentence end after which the next word is written with a capital. */
 function strongSentenceEnd(text: string, next: string): boolean {
@@ -66,11 +71,11 @@ function strongSentenceEnd(text: string, next: string): boolean {
 
 /** The text with its first lower-case letter after any openers in upper case, or null. */
 function capitalised(text: string): string | null {
-  if (/\p{Lu}/u.test(text)) return null;
+  if (ANY_CAPITAL.test(text)) return null;
   let at = 0;
   while (at < text.length && CAPITAL_OPENERS.includes(text[at])) at += 1;
   const letter = String.fromCodePoint(text.codePointAt(at) ?? 0);
-  if (at >= text.length || !/\p{Ll}/u.test(letter)) return null;
+  if (at >= text.length || !LOWER_CASE.test(letter)) return null;
   return text.slice(0, at) + letter.toLocaleUpperCase() + text.slice(at + letter.length);
 }
 
@@ -90,7 +95,7 @@ export function capitalizeSentenceStarts<T extends { text: string }>(
       const text = capitalised(word.text);
       if (text !== null) {
         result ??= [...words];
-        result[index] = { ...word, text };
+        result[index] = withFields(word, { text }) as T;
       }
     }
     previous = word.text;

@@ -8,6 +8,7 @@ import type { FlatCue } from './subtitles';
 import { flattenCues } from './subtitles';
 import type { TimelineSegment } from './timeline';
 import { buildSegments, isSentenceEnd } from './transcript';
+import { withFields } from './values';
 import type { EditorWordView } from './wordView';
 
 export interface TimedWord {
@@ -49,6 +50,8 @@ export const DEFAULT_CUE_LAYOUT: CueLayoutOptions = {
 export const WIDE_CUE_LAYOUT: CueLayoutOptions = { ...DEFAULT_CUE_LAYOUT, maxChars: 42 };
 
 const STRENGTH: Record<CaptionBreak, number> = { join: 1, line: 2, paragraph: 3 };
+/** Made once rather than at every sentence start: the pages' engine gets it as a constructed expression. */
+const STARTS_LOWER = /^\p{Ll}/u;
 const stronger = (a: CaptionBreak | undefined, b: CaptionBreak | undefined) =>
   !a ? b : !b ? a : STRENGTH[b] > STRENGTH[a] ? b : a;
 
@@ -108,8 +111,8 @@ export function captionWords(
   placed.sort((a, b) => a.start - b.start || a.end - b.end);
   for (let i = 1; i < placed.length; i += 1) {
     const word = placed[i];
-    if (isSentenceEnd(placed[i - 1].text, word.text) && /^\p{Ll}/u.test(word.text))
-      placed[i] = { ...word, text: word.text[0].toUpperCase() + word.text.slice(1) };
+    if (isSentenceEnd(placed[i - 1].text, word.text) && STARTS_LOWER.test(word.text))
+      placed[i] = withFields(word, { text: word.text[0].toUpperCase() + word.text.slice(1) });
   }
   return placed;
 }
