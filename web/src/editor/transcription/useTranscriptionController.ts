@@ -59,9 +59,12 @@ export function audibleWindows(
   headGapSec: number,
   sources: readonly ProjectSource[],
 ): SourceWindow[] {
-  return listAudibleOccurrences(clips, lifted, headGapSec, sources, sourceFolding(sources)).flatMap((o) =>
-    o.windows.map((w) => ({ clipId: o.clip.id, sourceId: o.sourceId, in: w.in, out: w.out })),
-  );
+  // One list pushed to: a list per clip flattened costs a long edit tens of milliseconds per change.
+  const windows: SourceWindow[] = [];
+  for (const o of listAudibleOccurrences(clips, lifted, headGapSec, sources, sourceFolding(sources))) {
+    for (const w of o.windows) windows.push({ clipId: o.clip.id, sourceId: o.sourceId, in: w.in, out: w.out });
+  }
+  return windows;
 }
 
 export interface TranscriptionControllerInput {
