@@ -344,7 +344,8 @@ const keptLists = new WeakMap<readonly boolean[], number[]>();
 export function activeWordAt(document: SpeechDocument, time: number): number {
   let kept = keptLists.get(document.mask);
   if (!kept) {
-    kept = document.mask.flatMap((keep, i) => (keep ? [i] : []));
+    kept = [];
+    for (let i = 0; i < document.mask.length; i += 1) if (document.mask[i]) kept.push(i);
     keptLists.set(document.mask, kept);
   }
   if (kept.length === 0) return -1;
