@@ -127,10 +127,10 @@ export function fnv1a32(text: string, basis = 2166136261, prime = 16777619): str
 }
 
 /**
- * `{ ...base, ...fields }` for copies made by the thousand (a card per clip, a word per word): a
- * literal that spreads an object and then adds properties gives every copy a shape on which each
- * later read takes the engine's slow path, about twenty times slower, and every pass over those
- * copies pays it. Copied onto an empty object, the result reads at full speed.
+ * `{ ...base, ...fields }` for copies made by the thousand (a card per clip, a word per word): the
+ * engine reads copies made by a literal that spreads an object and then adds properties about
+ * twenty times slower than the same copies made this way, though both share one shape, and every
+ * pass over them pays it. Copied onto an empty object, the result reads at full speed.
  */
 export function withFields<T extends object, F extends object>(base: T, fields: F): Omit<T, keyof F> & F {
   return Object.assign({}, base, fields);
