@@ -3,6 +3,7 @@
 // the changed stretches between the two. Every step is bounded; past a bound it answers with an
 // error instead of working longer.
 
+import { countWhile } from '../../project/model/values';
 import { normaliseWord } from '../transcript/transcriptForAi';
 
 export interface Hunk {
@@ -310,13 +311,7 @@ function uniqueAnchors(doc: readonly string[], pasted: readonly string[]): Ancho
   const tails: number[] = [];
   const previous = new Int32Array(candidates.length).fill(-1);
   candidates.forEach((c, k) => {
-    let lo = 0;
-    let hi = tails.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (candidates[tails[mid]].doc < c.doc) lo = mid + 1;
-      else hi = mid;
-    }
+    const lo = countWhile(tails.length, (m) => candidates[tails[m]].doc < c.doc);
     if (lo > 0) previous[k] = tails[lo - 1];
     tails[lo] = k;
   });

@@ -12,7 +12,7 @@ import {
   type LegacyTranscript,
   type LegacyWord,
 } from '../../project/model/transcript';
-import { isFiniteNumber } from '../../project/model/values';
+import { countWhile, isFiniteNumber } from '../../project/model/values';
 import { clipSpans, type ClipSpan } from '../../project/model/wordView';
 import { segmentTranscript } from '../transcript/sentences';
 
@@ -153,13 +153,7 @@ export function wordAt(
   pads: Pick<WordPadding, 'padIn'> = DEFAULT_PADDING,
 ): number | undefined {
   if (!Number.isFinite(t)) return undefined;
-  let lo = 0;
-  let hi = words.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (words[mid].start - WORD_TOLERANCE <= t) lo = mid + 1;
-    else hi = mid;
-  }
+  const lo = countWhile(words.length, (k) => words[k].start - WORD_TOLERANCE <= t);
   const before = lo - 1;
   if (before >= 0 && t < words[before].end - WORD_TOLERANCE) return before;
   const next = words[lo];

@@ -6,6 +6,7 @@
 import { timelineLength } from '../../project/model/clipLook';
 import type { ProjectClip } from '../../project/model/clips';
 import { referenceBase, sharedReference, type ProjectWord } from '../../project/model/transcript';
+import { countWhile } from '../../project/model/values';
 import { generatedOwner } from './wordIds';
 
 /** A clip as placement sees it, with its source id after folding. */
@@ -92,14 +93,7 @@ function grouping(words: readonly ProjectWord[]): Grouping {
 }
 
 function firstAtOrAfter(values: readonly number[], x: number): number {
-  let lo = 0;
-  let hi = values.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (values[mid] < x) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
+  return countWhile(values.length, (k) => values[k] < x);
 }
 
 /** The list's word at k as placed by the clip that owns it, `originClipId` set to that clip. */

@@ -17,6 +17,7 @@ import {
   type ProjectWord,
   type TranscriptSegment,
 } from '../../project/model/transcript';
+import { countWhile } from '../../project/model/values';
 import {
   clipSpans,
   type ClipSpan,
@@ -350,13 +351,7 @@ export function activeWordAt(document: SpeechDocument, time: number): number {
   }
   if (kept.length === 0) return -1;
   const words = document.transcript.words;
-  let lo = 0;
-  let hi = kept.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (words[kept[mid]].start <= time + 0.001) lo = mid + 1;
-    else hi = mid;
-  }
-  return kept[Math.max(0, lo - 1)];
+  const started = countWhile(kept.length, (k) => words[kept[k]].start <= time + 0.001);
+  return kept[Math.max(0, started - 1)];
 }
 

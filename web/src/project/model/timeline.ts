@@ -4,7 +4,7 @@
 // that play continuously merge, and the two time axes (document time, where nothing is cut, and
 // timeline time, the programme that plays) map onto each other.
 
-import { canonicalJson, roundTo, type JsonRecord } from './values';
+import { canonicalJson, countWhile, roundTo, type JsonRecord } from './values';
 import { clipRate, type Ease } from './clipLook';
 import {
   edgesOverlapping,
@@ -614,14 +614,7 @@ function piecesOf(segments: readonly TimelineSegment[], gaps: readonly TimelineG
 
 /** The last piece whose key is at or before x, or -1. */
 function lastAtOrBefore(pieces: readonly Piece[], x: number, key: 'docIn' | 'timelineIn'): number {
-  let lo = 0;
-  let hi = pieces.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (pieces[mid][key] <= x) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo - 1;
+  return countWhile(pieces.length, (k) => pieces[k][key] <= x) - 1;
 }
 
 export function documentToTimeline(
@@ -684,13 +677,7 @@ class SegmentLookup {
   }
 
   #rebuild(t: number): void {
-    let lo = 0;
-    let hi = this.#byStart.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (this.#segments[this.#byStart[mid]].timelineIn <= t) lo = mid + 1;
-      else hi = mid;
-    }
+    const lo = countWhile(this.#byStart.length, (k) => this.#segments[this.#byStart[k]].timelineIn <= t);
     this.#next = lo;
     this.#active = new Set();
     for (let k = 0; k < lo; k += 1) {
