@@ -2,7 +2,7 @@
 // one clip fades out and the clip meeting it fades in. A lone fade lives in the clip's "fadeEffects";
 // the clip's own fade fields are kept for the halves of dips.
 
-import { normalizeFadeEffects, normalizeFades, type Fades } from '../../project/model/clipLook';
+import { fadeSeconds, normalizeFadeEffects, normalizeFades, type Fades } from '../../project/model/clipLook';
 import type { ProjectClip } from '../../project/model/clips';
 import { canonicalJson, isPlainObject } from '../../project/model/values';
 import { isElement, layerOf, neighbourhood } from './layers';
@@ -26,8 +26,8 @@ const FADE_KEYS = {
   out: ['fadeOutSec', 'fadeOutEase', 'fadeOutSoundEase'],
 } as const;
 
-export const fadeInOf = (clip: ProjectClip) => normalizeFades(clip).fadeInSec ?? 0;
-export const fadeOutOf = (clip: ProjectClip) => normalizeFades(clip).fadeOutSec ?? 0;
+export const fadeInOf = (clip: ProjectClip) => fadeSeconds(clip.fadeInSec) ?? 0;
+export const fadeOutOf = (clip: ProjectClip) => fadeSeconds(clip.fadeOutSec) ?? 0;
 
 export const loneMark = (kind: 'in' | 'out', clipId: string, duration: number): FadeMark => ({
   kind,
@@ -63,8 +63,12 @@ export function withoutOwnFade<T extends ProjectClip>(clip: T, edge: 'in' | 'out
  * stands alone; on the tracks the marks come in layer, start and id order.
  */
 export function fadeMarks(clips: readonly ProjectClip[], follow: boolean | 'tracks'): FadeMark[] {
+  // Only clips with a fade give marks, and most have none: the neighbours are worked out only for
+  // a list with one, and only those clips are put in order.
+  const order: number[] = [];
+  for (let i = 0; i < clips.length; i += 1) if (fadeInOf(clips[i]) > 0 || fadeOutOf(clips[i]) > 0) order.push(i);
+  if (order.length === 0) return [];
   const around = neighbourhood(clips);
-  const order = clips.map((_, i) => i);
   if (follow === 'tracks') {
     const key = (i: number) => [layerOf(clips[i]), around.span(i).start, clips[i].id] as const;
     order.sort((a, b) => {

@@ -88,7 +88,9 @@ export function neighbourhood(clips: readonly ProjectClip[]): Neighbourhood {
       }
       return;
     }
-    rows.set(layer, [...(rows.get(layer) ?? []), i]);
+    const row = rows.get(layer);
+    if (row) row.push(i);
+    else rows.set(layer, [i]);
   });
   for (const row of rows.values()) {
     row.sort(

@@ -228,6 +228,24 @@ describe('fades and dips', () => {
     expect(moved[1]).not.toHaveProperty('fadeOutSec');
   });
 
+  it('lists the fades of the tracks in layer, start and id order, clips without fades between', () => {
+    const clips = [
+      { ...lifted('b', 0, 2, 2), fadeInSec: 0.5 },
+      lifted('plain', 6, 2),
+      { ...lifted('a2', 2, 2), fadeInSec: 0.3, fadeOutSec: 0.2 },
+      { ...lifted('a3', 4.5, 1), fadeInSec: 0.1 },
+      lifted('between', 4, 0.5, 3),
+      { ...lifted('a1', 0, 2), fadeOutSec: 0.4 },
+    ];
+    expect(fadeMarks(clips, 'tracks').map((m) => [m.key, m.duration])).toEqual([
+      ['dip:a1:a2', 0.7],
+      ['out:a2', 0.2],
+      ['in:a3', 0.1],
+      ['in:b', 0.5],
+    ]);
+    expect(fadeMarks([lifted('x', 0, 2), clip('y', 3)], 'tracks')).toEqual([]);
+  });
+
   it('gives each clip half of a dip within the room of both', () => {
     const clips = [clip('c1', 1), clip('c2', 3)];
     const dip = dipMark('c1', 'c2', 0);

@@ -257,12 +257,16 @@ export function listPictureTransitions(
   clips: readonly ProjectClip[],
   sources?: readonly SourceFacts[],
 ): ListedTransition[] {
-  const layout = new RoomLayout(clips);
-  return clips.flatMap((clip, o) => {
+  // Most clips carry no transition: the room is worked out only for a list that has one.
+  let layout: RoomLayout | undefined;
+  const listed: ListedTransition[] = [];
+  clips.forEach((clip, o) => {
     const t = transitionOf(clip);
-    if (!t || !layout.allowed(o, t.partnerClipId, sources)) return [];
-    return [{ key: `picture:${clip.id}:${t.partnerClipId}`, clipId: clip.id, ...t }];
+    if (!t) return;
+    layout ??= new RoomLayout(clips);
+    if (layout.allowed(o, t.partnerClipId, sources)) listed.push({ key: `picture:${clip.id}:${t.partnerClipId}`, clipId: clip.id, ...t });
   });
+  return listed;
 }
 
 /**
@@ -437,25 +441,21 @@ export function listEdgeTransitions(
   clips: readonly ProjectClip[],
   sources?: readonly SourceFacts[],
 ): ListedEdgeTransition[] {
-  const layout = new RoomLayout(clips);
-  return clips.flatMap((clip, i) => {
-    if (!eligible(clip, sources)) return [];
+  let layout: RoomLayout | undefined;
+  const listed: ListedEdgeTransition[] = [];
+  clips.forEach((clip, i) => {
     const edges = edgesOf(clip);
-    return (['in', 'out'] as const).flatMap((edge) => {
+    if ((!edges.in && !edges.out) || !eligible(clip, sources)) return;
+    layout ??= new RoomLayout(clips);
+    for (const edge of ['in', 'out'] as const) {
       const t = edges[edge];
+      if (!t || layout.half(i, edge) > 0 || fadeAt(clip, edge) > 0) continue;
       const room = layout.edgeRoom(i, edge);
-      if (!t || layout.half(i, edge) > 0 || fadeAt(clip, edge) > 0 || room < SHORTEST_TRANSITION)
-        return [];
-      const listed: ListedEdgeTransition = {
-        key: `picture:${edge}:${clip.id}`,
-        clipId: clip.id,
-        edge,
-        ...t,
-        duration: Math.min(t.duration, room),
-      };
-      return [listed];
-    });
+      if (room < SHORTEST_TRANSITION) continue;
+      listed.push({ key: `picture:${edge}:${clip.id}`, clipId: clip.id, edge, ...t, duration: Math.min(t.duration, room) });
+    }
   });
+  return listed;
 }
 
 /** Fits the edge transitions of every clip into what its fades and transition halves leave. */

@@ -258,7 +258,8 @@ export function normalizeVolume(value: unknown): number | undefined {
   return volume === 100 ? undefined : volume;
 }
 
-const fadeSeconds = (value: unknown) => {
+/** A fade's length: 0-60 s to the millisecond, undefined for none. */
+export const fadeSeconds = (value: unknown) => {
   const seconds = roundTo(clampNumber(value, 0, 60, 0), 3);
   return seconds > 0 ? seconds : undefined;
 };
