@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { ProjectClip } from '../../project/model/clips';
+import type { LiftedClip, ProjectClip } from '../../project/model/clips';
+import type { ProjectSource } from '../../project/model/sources';
 import { clip } from '../clip_ops/__fixtures__/timelineClips';
-import { LineageIndex, lineageKey, sameLineage, stretchNeighbours } from './occurrences';
+import { heardOccurrences, LineageIndex, lineageKey, sameLineage, stretchNeighbours } from './occurrences';
 
 interface Piece {
   clip: ProjectClip;
@@ -81,5 +82,25 @@ describe('the lineage index', () => {
         expect(index.neighbours(owner, start, end, meet), `seed ${seed}, stretch ${start}-${end}`).toEqual(stretchNeighbours(lineage, start, end, meet));
       }
     }
+  });
+});
+
+describe('heardOccurrences', () => {
+  const source = (id: string, hasAudio = true): ProjectSource => ({ id, sourcePath: `/v/${id}.mp4`, proxyPath: '', info: { duration: 30, hasAudio, hasVideo: true } });
+  const heard = (list: readonly { clip: ProjectClip; audioStart: number; sourceId: string }[]) => list.map((o) => `${o.clip.id}@${o.audioStart}:${o.sourceId}`);
+
+  it('answers again for the same lists and anew when any of them changes', () => {
+    const clips = [clip('a', 0, 2), clip('b', 4, 6, {}, 's2')];
+    const lifted: LiftedClip[] = [];
+    const sources = [source('s1'), source('s2')];
+    const first = heardOccurrences(clips, lifted, 0, sources);
+    expect(heard(first)).toEqual(['a@0:s1', 'b@2:s2']);
+    expect(heardOccurrences(clips, lifted, 0, sources)).toBe(first);
+    expect(heard(heardOccurrences(clips, lifted, 1, sources))).toEqual(['a@1:s1', 'b@3:s2']);
+    expect(heard(heardOccurrences([clips[1]], lifted, 0, sources))).toEqual(['b@0:s2']);
+    expect(heard(heardOccurrences(clips, [{ ...clip('c', 0, 1), connectStartSec: 5, videoTrack: 1 }], 0, sources))).toEqual(['a@0:s1', 'b@2:s2', 'c@5:s1']);
+    expect(heard(heardOccurrences(clips, lifted, 0, [source('s1'), source('s2', false)]))).toEqual(['a@0:s1']);
+    // A second source naming the first one's file is heard as the first.
+    expect(heard(heardOccurrences(clips, lifted, 0, [source('s1'), { ...source('s2'), sourcePath: '/v/s1.mp4' }]))).toEqual(['a@0:s1', 'b@2:s1']);
   });
 });

@@ -9,7 +9,7 @@ import { keyframeValueAt, type KeyframeTracks } from '../../project/model/keyfra
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedStart, soundTrackOf, storylineStarts, videoTrackOf } from '../../project/model/tracks';
 import { countWhile } from '../../project/model/values';
-import { noFolding, type SourceFolding } from './wordIds';
+import { noFolding, sourceFolding, type SourceFolding } from './wordIds';
 
 export interface SourceWindow {
   in: number;
@@ -275,4 +275,34 @@ export function listAudibleOccurrences(
     (a, b) =>
       a.audioStart - b.audioStart || (a.clip.id < b.clip.id ? -1 : a.clip.id > b.clip.id ? 1 : 0),
   );
+}
+
+interface HeardEdit {
+  clips: readonly ProjectClip[];
+  liftedClips: readonly LiftedClip[];
+  headGapSec: number;
+  sources: readonly ProjectSource[];
+  occurrences: readonly AudibleOccurrence[];
+}
+
+let lastHeard: HeardEdit | undefined;
+
+/**
+ * The heard occurrences of an edit with its sources folded. The transcript document and the
+ * transcription's windows both ask it of the same edit after every change, a pass over every clip
+ * of a long timeline each, so the last answer is kept for the same lists.
+ */
+export function heardOccurrences(
+  clips: readonly ProjectClip[],
+  liftedClips: readonly LiftedClip[],
+  headGapSec: number,
+  sources: readonly ProjectSource[],
+): readonly AudibleOccurrence[] {
+  const last = lastHeard;
+  if (last && last.clips === clips && last.liftedClips === liftedClips && last.headGapSec === headGapSec && last.sources === sources) {
+    return last.occurrences;
+  }
+  const occurrences = listAudibleOccurrences(clips, liftedClips, headGapSec, sources, sourceFolding(sources));
+  lastHeard = { clips, liftedClips, headGapSec, sources, occurrences };
+  return occurrences;
 }

@@ -24,10 +24,9 @@ import {
   type EditorWordView,
   type ViewWord,
 } from '../../project/model/wordView';
-import { listAudibleOccurrences, occurrenceTime, type AudibleOccurrence } from './occurrences';
+import { heardOccurrences, occurrenceTime, type AudibleOccurrence } from './occurrences';
 import { placeProjectWords, type Placement, type WordSpan } from './placement';
 import { segmentTranscript } from './sentences';
-import { sourceFolding } from './wordIds';
 
 /** A word as the editor renders it and the playback clock matches it (timeline seconds). */
 export interface DisplayWord extends LegacyWord {
@@ -43,7 +42,7 @@ export interface DisplayTranscript {
 }
 
 export interface SpeechDocument {
-  occurrences: AudibleOccurrence[];
+  occurrences: readonly AudibleOccurrence[];
   /** The placed word instances, one per document word. */
   words: ProjectWord[];
   /** The occurrence each document word is heard in. */
@@ -99,13 +98,7 @@ export function buildSpeechDocument(
   projectTranscript: ProjectTranscript,
   cuts: readonly string[],
 ): SpeechDocument {
-  const occurrences = listAudibleOccurrences(
-    clips,
-    liftedClips,
-    headGapSec,
-    sources,
-    sourceFolding(sources),
-  );
+  const occurrences = heardOccurrences(clips, liftedClips, headGapSec, sources);
   // An occurrence is the clip range placement asks for.
   const placement = placeProjectWords(occurrences, projectTranscript.words, new Set(cuts));
   // One entry per heard word in the order the occurrences give them, as parallel lists: a long

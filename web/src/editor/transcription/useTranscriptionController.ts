@@ -13,8 +13,7 @@ import { openSettingsDialog } from '../../shell/appDialogs';
 import { PRODUCT_LINKS } from '../../shell/links';
 import { formatDurationShort } from '../../ui/format';
 import type { SnackbarApi } from '../../ui/snackbar';
-import { listAudibleOccurrences } from '../transcript/occurrences';
-import { sourceFolding } from '../transcript/wordIds';
+import { heardOccurrences } from '../transcript/occurrences';
 import type { EditHistory } from '../useEditHistory';
 import type { LocalEngineStatus } from '../../transcription/localEngineHelpers';
 import { localEngineFix, subscribeThenFetch } from '../../transcription/localEngineHelpers';
@@ -61,7 +60,7 @@ export function audibleWindows(
 ): SourceWindow[] {
   // One list pushed to: a list per clip flattened costs a long edit tens of milliseconds per change.
   const windows: SourceWindow[] = [];
-  for (const o of listAudibleOccurrences(clips, lifted, headGapSec, sources, sourceFolding(sources))) {
+  for (const o of heardOccurrences(clips, lifted, headGapSec, sources)) {
     for (const w of o.windows) windows.push({ clipId: o.clip.id, sourceId: o.sourceId, in: w.in, out: w.out });
   }
   return windows;
