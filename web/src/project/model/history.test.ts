@@ -9,6 +9,7 @@ import {
   type UndoHistory,
 } from './history';
 import { serializeDocument } from './projectFile';
+import type { JsonRecord } from './values';
 import { appendAiChange, parseAiHistory, serializeAiHistory, type AiChange } from './aiHistory';
 
 function documentOf(value: unknown) {
@@ -131,6 +132,29 @@ describe('undo history file', () => {
     const decoded = decodeHistory(text, fp);
     expect(decoded).toEqual(history);
     expect(decoded?.anchored.legacyBase?.stack).toBe(decoded?.legacy.stack);
+  });
+
+  it('tells clips apart by their content, from one save to the next', () => {
+    const history = sampleHistory();
+    const [c1, c2] = legacyDoc.clips;
+    const muted = { ...c1, keyframes: { volume: [{ t: 0.5, value: 0 }] } };
+    const halved = { ...c1, keyframes: { volume: [{ t: 0.5, value: 50 }] } };
+    const quieter = { ...c2, volume: 40 };
+    history.anchored.stack[1] = { ...history.anchored.stack[1], clips: [structuredClone(c1), muted, halved, quieter] };
+    const first = encodeHistory(history, fp);
+    // A copy of c1 is c1's row; a clip that differs in a nested value or in one field has its own.
+    const rows = JSON.parse(first).clips.map((c: JsonRecord) => [c.id, c.volume ?? null, JSON.stringify(c.keyframes ?? null)]);
+    expect(rows).toEqual([
+      ['c1', null, 'null'],
+      ['c2', 50, 'null'],
+      ['t1', null, 'null'],
+      ['c1', null, '{"volume":[{"t":0.5,"value":0}]}'],
+      ['c1', null, '{"volume":[{"t":0.5,"value":50}]}'],
+      ['c2', 40, 'null'],
+    ]);
+    expect(decodeHistory(first, fp)).toEqual(history);
+    expect(encodeHistory(history, fp)).toBe(first);
+    expect(encodeHistory(structuredClone(history), fp)).toBe(first);
   });
 
   it('writes consecutive rows as runs', () => {

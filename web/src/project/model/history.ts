@@ -81,8 +81,7 @@ class Table {
   readonly rows: unknown[] = [];
   readonly #index = new Map<string, number>();
 
-  add(row: unknown): number {
-    const key = JSON.stringify(row);
+  add(row: unknown, key = JSON.stringify(row)): number {
     const found = this.#index.get(key);
     if (found !== undefined) return found;
     this.rows.push(row);
@@ -122,6 +121,45 @@ function segmentRow(segment: TranscriptSegment): unknown[] {
   return row;
 }
 
+/**
+ * A word's row and table key, made once per word object: every save encodes the whole history
+ * again, and its words are the same objects from one save to the next (edits make new ones).
+ */
+class WordRows<W extends object> {
+  readonly #rows = new WeakMap<W, { row: unknown[]; key: string }>();
+  constructor(readonly make: (word: W) => unknown[]) {}
+
+  of(word: W): { row: unknown[]; key: string } {
+    let found = this.#rows.get(word);
+    if (!found) {
+      const row = this.make(word);
+      found = { row, key: JSON.stringify(row) };
+      this.#rows.set(word, found);
+    }
+    return found;
+  }
+}
+
+const legacyWordRows = new WordRows(legacyWordRow);
+const projectWordRows = new WordRows(projectWordRow);
+
+/** A clip's fields but its transcript, as text, made once per clip object (see `WordRows`). */
+const clipTexts = new WeakMap<ProjectClip, string>();
+
+/** The table row of a clip, its transcript given as a row number, with the key it has as text. */
+function clipRow(clip: ProjectClip, t: number): { row: JsonRecord; key: string } {
+  const { transcript, ...rest } = clip;
+  const row = { ...rest, t };
+  if ('t' in rest) return { row, key: JSON.stringify(row) };
+  let text = clipTexts.get(clip);
+  if (text === undefined) {
+    text = JSON.stringify(rest);
+    clipTexts.set(clip, text);
+  }
+  // The text of the row itself: the clip's fields, then "t" last.
+  return { row, key: `${text.slice(0, -1)}${text === '{}' ? '' : ','}"t":${t}}` };
+}
+
 /** The row of each object already encoded: entries share most of their clips and words, and a
  * long transcript would be written out again for every entry that holds it. */
 function once<K extends object>(done: WeakMap<K, number>, key: K, encode: () => number): number {
@@ -146,12 +184,17 @@ class Encoder {
   readonly le = new Table();
   readonly ae = new Table();
 
+  #addWord<W extends object>(table: Table, word: W, rows: WordRows<W>): number {
+    const { row, key } = rows.of(word);
+    return table.add(row, key);
+  }
+
   clipTranscript(t: LegacyTranscript | null): number {
     if (!t) return -1;
     const row: JsonRecord = {
       sourceId: t.sourceId,
       duration: t.duration,
-      w: encodeRuns(t.words.map((w) => this.words.add(legacyWordRow(w)))),
+      w: encodeRuns(t.words.map((w) => this.#addWord(this.words, w, legacyWordRows))),
       s: t.segments.map(segmentRow),
     };
     if (t.languages) row.languages = t.languages;
@@ -163,8 +206,8 @@ class Encoder {
       this.lists.add(
         clips.map((clip) =>
           once(this.#clips, clip, () => {
-            const { transcript, ...rest } = clip;
-            return this.clips.add({ ...rest, t: this.clipTranscript(transcript) });
+            const { row, key } = clipRow(clip, this.clipTranscript(clip.transcript));
+            return this.clips.add(row, key);
           }),
         ),
       ),
@@ -174,7 +217,7 @@ class Encoder {
   projectTranscript(t: ProjectTranscript | null): number {
     if (!t) return -1;
     return once(this.#transcripts, t, () => {
-      const row: JsonRecord = { w: encodeRuns(t.words.map((w) => this.aw.add(projectWordRow(w)))) };
+      const row: JsonRecord = { w: encodeRuns(t.words.map((w) => this.#addWord(this.aw, w, projectWordRows))) };
       if (t.coverage) row.coverage = t.coverage;
       return this.v6.add(row);
     });
