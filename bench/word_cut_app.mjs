@@ -1,7 +1,8 @@
 // One word cut in a long interview in the real application under Xvfb: a project of 40,000 words in
 // 8,000 clips (an edit cut many times already) opens on its transcript, a word is selected by a
 // drag across it and Delete cuts it; the time from the key to the next frame after the panel shows
-// the cut is printed beside one 60 Hz frame, with the longest task of the page while it settles.
+// the cut is printed beside one 60 Hz frame, with the longest task of the page while it settles;
+// then the frames of a scroll down through the transcript, beside the same frame.
 // Usage: node bench/word_cut_app.mjs [words, default 40000] [cuts, default 5]
 
 import { execFileSync } from 'node:child_process';
@@ -89,11 +90,26 @@ try {
     await sleep(3000);
     results.push(await page.evaluate(`({ ms: window.__cut.ms, longest: window.__longest })`));
   }
+  // The transcript scrolled 120 px a frame for 60 frames, as a spun wheel moves it.
+  const scrollFrames = await page.evaluate(`(async () => {
+    const scroller = document.querySelector('.docEditor');
+    const next = () => new Promise((done) => requestAnimationFrame(done));
+    const intervals = [];
+    let last = await next();
+    for (let i = 0; i < 60; i += 1) {
+      scroller.scrollTop += 120;
+      const now = await next();
+      intervals.push(now - last);
+      last = now;
+    }
+    return intervals;
+  })()`);
   const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   const cutMs = median(results.map((r) => r.ms));
   const longest = median(results.map((r) => r.longest));
   console.log(`word cut in the application: ${words.length.toLocaleString('en')} words in ${clipCount.toLocaleString('en')} clips, opened with every word drawn in ${openMs} ms`);
   console.log(`cut shown after ${cutMs.toFixed(1)} ms (median of ${cuts}; goal one 60 Hz frame, ${FRAME_MS.toFixed(1)} ms, ratio ${(cutMs / FRAME_MS).toFixed(1)}); longest task while it settles ${longest.toFixed(0)} ms`);
+  console.log(`scrolling the transcript: a frame every ${median(scrollFrames).toFixed(1)} ms (median of ${scrollFrames.length}), the longest ${Math.max(...scrollFrames).toFixed(1)} ms; one 60 Hz frame ${FRAME_MS.toFixed(1)} ms`);
   console.log(cutMs <= FRAME_MS ? 'within the goal' : 'outside the goal: the cut shown within one frame');
 } finally {
   await desktop.stop();

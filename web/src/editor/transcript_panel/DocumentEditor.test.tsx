@@ -130,6 +130,27 @@ describe('selection commands', () => {
     expect(onSelectionChange).toHaveBeenLastCalledWith(null);
   });
 
+  it('hides the browser’s own highlight only while it selects text beside a word selection', async () => {
+    const browserSelects = async (on: boolean) => {
+      const native = document.getSelection()!;
+      if (on) native.selectAllChildren(editor());
+      else native.removeAllRanges();
+      await actAsync(() => document.dispatchEvent(new Event('selectionchange')));
+    };
+    const hidden = () => editor().classList.contains('docEditor--snapped');
+    await mount(words, { selection: [1, 3] });
+    expect(hidden()).toBe(false);
+    await browserSelects(true);
+    expect(hidden()).toBe(true);
+    await browserSelects(false);
+    expect(hidden()).toBe(false);
+    await rendered?.unmount();
+    await mount(words);
+    await browserSelects(true);
+    expect(hidden()).toBe(false);
+    await browserSelects(false);
+  });
+
   it('selects every word with Ctrl+A and passes Escape on when nothing is selected', async () => {
     const onSelectionChange = vi.fn();
     await mount(words, { onSelectionChange });

@@ -7,6 +7,7 @@ import {
   useEffect,
   useLayoutEffect,
   useMemo,
+  useReducer,
   useRef,
   useState,
   type KeyboardEvent as ReactKeyboardEvent,
@@ -41,7 +42,7 @@ import {
 import { TranscriptSearchBar } from './TranscriptSearchBar';
 import { CorrectionDialog, type Correction } from './CorrectionDialog';
 import { WordMenu, type WordMenuItem } from './WordMenu';
-import { browserRemovedEnds, clearBrowserSelection, snappedRange, wordIndexOf } from './browserSelection';
+import { browserRemovedEnds, browserSelects, clearBrowserSelection, snappedRange, wordIndexOf } from './browserSelection';
 import { runBeforeWord, wordElement, wordIndex } from './wordElements';
 import { useSelectionBar } from './useSelectionBar';
 import './transcriptPanel.css';
@@ -201,6 +202,23 @@ export function DocumentEditor(props: DocumentEditorProps) {
     [removedSelection, selection, runLengths],
   );
   const anySelection = selection !== null || picks.length > 0;
+  // The browser's own highlight is hidden where it would show beside the words' selection. The
+  // drags and double clicks that make one clear it as the words take it over, so the class is set
+  // only while the browser still holds one: toggling it restyles every word of a long transcript,
+  // and with every word selection a cut would have paid for it twice.
+  const snapped = anySelection && editor.current !== null && browserSelects(editor.current);
+  const shownSnapped = useRef({ snapped, anySelection });
+  shownSnapped.current = { snapped, anySelection };
+  const [, showSnapped] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    const changed = () => {
+      const { snapped: shown, anySelection: selecting } = shownSnapped.current;
+      const element = editor.current;
+      if ((selecting && element !== null && browserSelects(element)) !== shown) showSnapped();
+    };
+    document.addEventListener('selectionchange', changed);
+    return () => document.removeEventListener('selectionchange', changed);
+  }, []);
 
   // ---- geometry ----
 
@@ -699,8 +717,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const showActive = props.isPlaying || (!selection && !caret);
   const active = showActive ? (props.activeWord ?? -1) : -1;
   const classes = ['docEditor'];
-  if (count >= WINDOWED_WORDS) classes.push('docEditor--windowedGeometry');
-  if (anySelection) classes.push('docEditor--snapped');
+  if (snapped) classes.push('docEditor--snapped');
   const caretShown = caret !== null && !anySelection && focused && !props.isPlaying;
   if (caretShown) classes.push('docEditor--hasCaret');
 

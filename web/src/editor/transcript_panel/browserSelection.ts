@@ -35,14 +35,30 @@ function rangeEndWord(editor: HTMLElement, container: Node, offset: number, edge
   return null;
 }
 
+/** The browser's own selection of text that reaches into the editor, or null for none or a caret. */
+function editorRange(editor: HTMLElement): globalThis.Range | null {
+  const selection = window.getSelection();
+  if (!selection || selection.rangeCount === 0) return null;
+  const range = selection.getRangeAt(0);
+  if (range.collapsed) return null;
+  return [range.startContainer, range.endContainer, range.commonAncestorContainer].some((n) => editor.contains(n)) ? range : null;
+}
+
+/** Whether the browser holds a selection of text in the editor. */
+export function browserSelects(editor: HTMLElement): boolean {
+  try {
+    return editorRange(editor) !== null;
+  } catch (error) {
+    console.warn('[selectionSnap] could not read the browser selection', error);
+    return false;
+  }
+}
+
 /** The browser selection snapped to whole words, [start, end), or null. */
 export function snappedRange(editor: HTMLElement): Range | null {
   try {
-    const selection = window.getSelection();
-    if (!selection || selection.rangeCount === 0) return null;
-    const range = selection.getRangeAt(0);
-    if (range.collapsed) return null;
-    if (![range.startContainer, range.endContainer, range.commonAncestorContainer].some((n) => editor.contains(n))) return null;
+    const range = editorRange(editor);
+    if (!range) return null;
     const start = rangeEndWord(editor, range.startContainer, range.startOffset, 'start');
     const end = rangeEndWord(editor, range.endContainer, range.endOffset, 'end');
     if (start === null || end === null) return null;
