@@ -199,6 +199,38 @@ describe('the anchored view', () => {
   });
 });
 
+describe('the storyline placement', () => {
+  const clips = [clip('c1', 0, 10)];
+  const cuts = ['w3'];
+  const trims: string[] = [];
+  const placed = (view: ReturnType<typeof buildAnchoredView>) => ({
+    words: view.words.map((w) => w.id),
+    mask: view.mask,
+    trimmed: view.trimmedAfterWords,
+    start: view.clipSpans.map((s) => s.timelineStart),
+  });
+
+  it('is shared, frozen, by the views of the same lists', () => {
+    const first = buildAnchoredView(clips, transcript, cuts, trims, 0);
+    const again = buildAnchoredView(clips, transcript, cuts, trims, 0);
+    expect(again.words).toBe(first.words);
+    expect(Object.isFrozen(first.mask) && Object.isFrozen(first.clipSpans[0])).toBe(true);
+    const view = buildEditorWordView({ clips, projectTranscript: transcript, cutIds: cuts, trimmedGapIds: trims });
+    expect(view.keep).toBe(first.mask);
+  });
+
+  it.each([
+    ['other clips', () => buildAnchoredView([clip('c1', 0, 2.5)], transcript, cuts, trims, 0), { words: ['w1', 'w2'], mask: [true, true], trimmed: [], start: [0] }],
+    ['other words', () => buildAnchoredView(clips, { words: [words[0]] }, cuts, trims, 0), { words: ['w1'], mask: [true], trimmed: [], start: [0] }],
+    ['other cuts', () => buildAnchoredView(clips, transcript, [], trims, 0), { words: ['w1', 'w2', 'w3'], mask: [true, true, true], trimmed: [], start: [0] }],
+    ['other trims', () => buildAnchoredView(clips, transcript, cuts, ['w1@@c1'], 0), { words: ['w1', 'w2', 'w3'], mask: [true, true, false], trimmed: [0], start: [0] }],
+    ['another head gap', () => buildAnchoredView(clips, transcript, cuts, trims, 2), { words: ['w1', 'w2', 'w3'], mask: [true, true, false], trimmed: [], start: [2] }],
+  ])('is placed anew for %s', (_, build, expected) => {
+    buildAnchoredView(clips, transcript, cuts, trims, 0);
+    expect(placed(build())).toEqual(expected);
+  });
+});
+
 describe('the word view of the timeline and captions', () => {
   /** The word view, checked against the anchored view of the same storyline. */
   function agreedView(
