@@ -8,7 +8,7 @@ import { groupExtents, type GroupExtent } from '../../project/model/groupLook';
 import { keyframeValueAt, type KeyframeTracks } from '../../project/model/keyframes';
 import type { ProjectSource } from '../../project/model/sources';
 import { liftedStart, soundTrackOf, storylineStarts, videoTrackOf } from '../../project/model/tracks';
-import { countWhile } from '../../project/model/values';
+import { countWhile, keepingLast } from '../../project/model/values';
 import { noFolding, sourceFolding, type SourceFolding } from './wordIds';
 
 export interface SourceWindow {
@@ -277,32 +277,17 @@ export function listAudibleOccurrences(
   );
 }
 
-interface HeardEdit {
-  clips: readonly ProjectClip[];
-  liftedClips: readonly LiftedClip[];
-  headGapSec: number;
-  sources: readonly ProjectSource[];
-  occurrences: readonly AudibleOccurrence[];
-}
-
-let lastHeard: HeardEdit | undefined;
-
 /**
  * The heard occurrences of an edit with its sources folded. The transcript document and the
  * transcription's windows both ask it of the same edit after every change, a pass over every clip
  * of a long timeline each, so the last answer is kept for the same lists.
  */
-export function heardOccurrences(
-  clips: readonly ProjectClip[],
-  liftedClips: readonly LiftedClip[],
-  headGapSec: number,
-  sources: readonly ProjectSource[],
-): readonly AudibleOccurrence[] {
-  const last = lastHeard;
-  if (last && last.clips === clips && last.liftedClips === liftedClips && last.headGapSec === headGapSec && last.sources === sources) {
-    return last.occurrences;
-  }
-  const occurrences = listAudibleOccurrences(clips, liftedClips, headGapSec, sources, sourceFolding(sources));
-  lastHeard = { clips, liftedClips, headGapSec, sources, occurrences };
-  return occurrences;
-}
+export const heardOccurrences = keepingLast(
+  (
+    clips: readonly ProjectClip[],
+    liftedClips: readonly LiftedClip[],
+    headGapSec: number,
+    sources: readonly ProjectSource[],
+  ): readonly AudibleOccurrence[] =>
+    listAudibleOccurrences(clips, liftedClips, headGapSec, sources, sourceFolding(sources)),
+);

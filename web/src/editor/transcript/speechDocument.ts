@@ -17,7 +17,7 @@ import {
   type ProjectWord,
   type TranscriptSegment,
 } from '../../project/model/transcript';
-import { countWhile } from '../../project/model/values';
+import { countWhile, keepingLast } from '../../project/model/values';
 import {
   clipSpans,
   type ClipSpan,
@@ -197,41 +197,27 @@ interface StorylinePlacement {
   trimmedAfterWords: number[];
 }
 
-interface PlacedEdit {
-  clips: readonly ProjectClip[];
-  words: readonly ProjectWord[];
-  cuts: readonly string[];
-  trims: readonly string[];
-  headGapSec: number;
-  placed: StorylinePlacement;
-}
-
-let lastPlaced: PlacedEdit | undefined;
-
 /**
  * The storyline's placement, kept for the same lists: the document the page stores, the preview's
  * storyline and the captions each place the same edit after every change, a pass over every word.
  * What it gives is shared, so it is frozen.
  */
-function placeStoryline(
-  clips: readonly ProjectClip[],
-  words: readonly ProjectWord[],
-  cuts: readonly string[],
-  trims: readonly string[],
-  headGapSec: number,
-): StorylinePlacement {
-  const last = lastPlaced;
-  if (last && last.clips === clips && last.words === words && last.cuts === cuts && last.trims === trims && last.headGapSec === headGapSec) {
-    return last.placed;
-  }
-  const placed = placeStorylineAnew(clips, words, cuts, trims, headGapSec);
-  const { placement, spans, trimmedAfterWords } = placed;
-  for (const list of [placement.words, placement.mask, placement.spans, spans, trimmedAfterWords]) Object.freeze(list);
-  for (const span of placement.spans) Object.freeze(span);
-  for (const span of spans) Object.freeze(span);
-  lastPlaced = { clips, words, cuts, trims, headGapSec, placed };
-  return placed;
-}
+const placeStoryline = keepingLast(
+  (
+    clips: readonly ProjectClip[],
+    words: readonly ProjectWord[],
+    cuts: readonly string[],
+    trims: readonly string[],
+    headGapSec: number,
+  ): StorylinePlacement => {
+    const placed = placeStorylineAnew(clips, words, cuts, trims, headGapSec);
+    const { placement, spans, trimmedAfterWords } = placed;
+    for (const list of [placement.words, placement.mask, placement.spans, spans, trimmedAfterWords]) Object.freeze(list);
+    for (const span of placement.spans) Object.freeze(span);
+    for (const span of spans) Object.freeze(span);
+    return placed;
+  },
+);
 
 function placeStorylineAnew(
   clips: readonly ProjectClip[],

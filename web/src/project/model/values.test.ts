@@ -4,6 +4,7 @@ import {
   fnv1a32,
   isAbsoluteProcessedPath,
   isSafePath,
+  keepingLast,
   normalizeColor,
   roundTo,
   safeText,
@@ -153,5 +154,32 @@ describe('comparing values as their canonical JSON', () => {
     // Both answers come up often, so each side of the comparison is tried.
     expect(differing).toBeGreaterThan(400);
     expect(differing).toBeLessThan(1600);
+  });
+});
+
+describe('keeping the last answer', () => {
+  it('computes again unless every argument is the same object as last time', () => {
+    const calls: unknown[][] = [];
+    const joined = keepingLast((list: readonly string[], gap: number) => {
+      calls.push([list, gap]);
+      return { text: list.join(' '.repeat(gap)) };
+    });
+    const words = ['a', 'b'];
+    const first = joined(words, 1);
+    expect(joined(words, 1)).toBe(first);
+    expect(joined(['a', 'b'], 1)).not.toBe(first);
+    expect(joined(words, 2).text).toBe('a  b');
+    expect(joined(words, 1)).not.toBe(first);
+    expect(calls).toHaveLength(4);
+  });
+
+  it('keeps the earlier answer when a computation throws', () => {
+    const halved = keepingLast((n: number) => {
+      if (n < 0) throw new Error('negative');
+      return { half: n / 2 };
+    });
+    const kept = halved(4);
+    expect(() => halved(-1)).toThrow('negative');
+    expect(halved(4)).toBe(kept);
   });
 });

@@ -148,6 +148,24 @@ export function countWhile(count: number, test: (n: number) => boolean): number 
   return lo;
 }
 
+/**
+ * `compute` keeping its last answer: called again with the same arguments (the same objects, not
+ * equal copies) it gives that answer without computing. For derived views that several readers ask
+ * of one unchanged edit; the answer is shared between them, so it must not be changed.
+ */
+export function keepingLast<A extends readonly unknown[], R>(compute: (...args: A) => R): (...args: A) => R {
+  let last: { args: A; answer: R } | undefined;
+  return (...args: A): R => {
+    const kept = last;
+    if (kept && kept.args.length === args.length && args.every((arg, k) => Object.is(arg, kept.args[k]))) {
+      return kept.answer;
+    }
+    const answer = compute(...args);
+    last = { args, answer };
+    return answer;
+  };
+}
+
 /** Truncates toward zero a finite number; undefined otherwise. */
 export function truncated(value: unknown): number | undefined {
   return isFiniteNumber(value) ? Math.trunc(value) + 0 : undefined;
