@@ -183,9 +183,10 @@ export function installNodeCore(): NodeCore {
         return null;
       }),
     )
-    .handle('fs:write_text_file', ({ path, data }) =>
+    .handle('fs:write_text_file', ({ path, data, options }) =>
       fsCall('write file', String(path), async () => {
-        await fsp.writeFile(String(path), String(data));
+        const write = (options as { append?: boolean } | undefined)?.append ? fsp.appendFile : fsp.writeFile;
+        await write(String(path), String(data));
         return null;
       }),
     )

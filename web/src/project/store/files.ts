@@ -140,10 +140,33 @@ export async function readTextIfPresent(path: string): Promise<string | undefine
   }
 }
 
-/** Writes the whole file. Throws on failure. */
-export async function writeText(path: string, text: string): Promise<void> {
+// Characters of a part file's text per bridge call. Encoding a call's text for the bridge holds
+// the page's thread (about 40 ms a megabyte here), so a project's text of many megabytes written in
+// one call held it for hundreds of milliseconds after every edit; in pieces, the page goes on
+// between them.
+const PART_PIECE = 1 << 18;
+
+/** Where the piece of `text` from `start` ends, never between the two halves of a surrogate pair. */
+function pieceEnd(text: string, start: number): number {
+  const end = Math.min(text.length, start + PART_PIECE);
+  if (end === text.length) return end;
+  const unit = text.charCodeAt(end - 1);
+  return unit >= 0xd800 && unit <= 0xdbff ? end - 1 : end;
+}
+
+/**
+ * Writes the whole of a part file: the first piece of a long text replaces the file and the others
+ * are appended, so the file is whole only when this resolves; it is renamed over its target after.
+ * Throws on failure.
+ */
+export async function writePart(path: string, text: string): Promise<void> {
   requirePlainPath(path);
-  await fs.writeTextFile(path, text);
+  let start = 0;
+  do {
+    const end = pieceEnd(text, start);
+    await fs.writeTextFile(path, text.slice(start, end), start > 0 ? { append: true } : undefined);
+    start = end;
+  } while (start < text.length);
 }
 
 /** Removes a file; "not found" counts as done. Throws other failures. */
@@ -240,7 +263,7 @@ export async function renameWithRetry(
  */
 export async function writeViaPart(target: string, text: string, part = `${target}.part`): Promise<void> {
   try {
-    await writeText(part, text);
+    await writePart(part, text);
     await renameWithRetry(part, target);
   } catch (error) {
     await discardPart(part);

@@ -146,6 +146,38 @@ describe('saving a project file', () => {
     );
     expect(memory.files.get(`${FOLDER}/p1.json`)).toBe('old');
   });
+
+  // The core reads each piece's text as UTF-8: half a surrogate pair would not survive.
+  const LONE_HALF = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+
+  it('writes a long text in pieces, none ending inside a character, and the file whole', async () => {
+    const memory = fresh();
+    memory.folders.add(FOLDER);
+    // The pairs start at an odd offset, so a piece of an even length would end between two halves.
+    const text = `{${'\u{1F600}'.repeat(400_000)}}`;
+    await saveProjectJson(project(), text);
+    expect(memory.files.get(`${FOLDER}/p1.json`)).toBe(text);
+    const pieces = memory.core.callsTo('fs:write_text_file').map((c) => c.args.data as string);
+    expect(pieces.length).toBeGreaterThan(2);
+    expect(pieces.join('')).toBe(text);
+    expect(pieces.filter((piece) => LONE_HALF.test(piece))).toEqual([]);
+  });
+
+  it('keeps the earlier file and removes the part when a later piece fails', async () => {
+    const memory = fresh();
+    memory.folders.add(FOLDER);
+    memory.files.set(`${FOLDER}/p1.json`, 'old');
+    memory.core.handle('fs:write_text_file', ({ path, data, options }) => {
+      if ((options as { append?: boolean }).append) throw 'No space left on device (os error 28)';
+      memory.files.set(path as string, data as string);
+      return null;
+    });
+    await expect(saveProjectJson(project(), 'x'.repeat(1_000_000))).rejects.toThrow(
+      'saveProjectJson: failed to write part file for project p1: No space left on device (os error 28)',
+    );
+    expect([...memory.files.keys()]).toEqual([`${FOLDER}/p1.json`]);
+    expect(memory.files.get(`${FOLDER}/p1.json`)).toBe('old');
+  });
 });
 
 describe('side files', () => {

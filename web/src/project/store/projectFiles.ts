@@ -10,7 +10,7 @@ import {
   readText,
   removeFile,
   renameWithRetry,
-  writeText,
+  writePart,
   writeViaPart,
 } from './files';
 import { checkSaveSize, type ProjectFile } from '../model/projectFile';
@@ -56,7 +56,7 @@ export async function saveProjectJson(project: ProjectFile, text: string): Promi
     );
   };
   try {
-    await writeText(part, text);
+    await writePart(part, text);
   } catch (error) {
     throw await failed('write', error);
   }

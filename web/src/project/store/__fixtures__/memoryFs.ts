@@ -62,11 +62,12 @@ export function installMemoryFs(appData = '/data/app'): MemoryFs {
       if (text === undefined) throw notFound(path as string);
       return text;
     })
-    .handle('fs:write_text_file', ({ path, data }) => {
+    .handle('fs:write_text_file', ({ path, data, options }) => {
       const failure = writeFailures.get(path as string);
       if (failure !== undefined) throw failure;
       if (!folders.has(parentOf(path as string))) throw notFound(path as string);
-      files.set(path as string, data as string);
+      const before = (options as { append?: boolean } | undefined)?.append ? (files.get(path as string) ?? '') : '';
+      files.set(path as string, before + (data as string));
       return null;
     })
     // Bytes arrive as base64 text and are kept as such.
