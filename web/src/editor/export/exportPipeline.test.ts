@@ -490,8 +490,10 @@ describe("an assistant's export commands", () => {
     expect(applied).toEqual([document.output]);
     expect(agentExportStatus(at).data).toEqual({ status: 'starting', outputPath: `${out}/Talk.mp4` });
     const statuses = new Set<string>();
+    // Asked as if past the start's grace: a short export can end before its first progress comes,
+    // so read at the real time it could go from "starting" straight to "done".
     for (;;) {
-      const data = agentExportStatus().data!;
+      const data = agentExportStatus(Date.now() + 60_000).data!;
       statuses.add(data.status as string);
       if (data.status !== 'starting' && data.status !== 'rendering') break;
       await new Promise((resolve) => setTimeout(resolve, 50));
