@@ -134,6 +134,18 @@ describe('capitalizeSentenceStarts', () => {
     expect(words[1].text).toBe('next');
   });
 
+  it('gives the same copy of a word at every call, and a fresh one for a new word', () => {
+    const words = texts('one. two three. four');
+    const first = capitalizeSentenceStarts(words, () => true);
+    const without = capitalizeSentenceStarts(words, (i) => i !== 2);
+    expect(without.map((w) => w.text).join(' ')).toBe('one. Two three. four');
+    expect(without[1]).toBe(first[1]);
+    expect(without[3]).toBe(words[3]);
+    expect(capitalizeSentenceStarts(words, () => true)[3]).toBe(first[3]);
+    const edited = [...words.slice(0, 3), { text: 'five' }];
+    expect(capitalizeSentenceStarts(edited, () => true)[3]).toEqual({ text: 'Five' });
+  });
+
   it('judges each included word by the included word before it, as it was written', () => {
     const words = texts('end. cut so. here');
     const result = capitalizeSentenceStarts(words, (i) => i !== 1);

@@ -79,6 +79,20 @@ function capitalised(text: string): string | null {
   return text.slice(0, at) + letter.toLocaleUpperCase() + text.slice(at + letter.length);
 }
 
+// The capitalised copy of each word, kept so that every layout after an edit gives the same copy
+// of a word that did not change (a long transcript has thousands of sentence starts, and the
+// panel's paragraphs redraw only when their words are other objects).
+const capitalisedCopies = new WeakMap<object, object>();
+
+function capitalisedWord<T extends { text: string }>(word: T): T {
+  const kept = capitalisedCopies.get(word) as T | undefined;
+  if (kept !== undefined) return kept;
+  const text = capitalised(word.text);
+  const shown = text === null ? word : (withFields(word, { text }) as T);
+  capitalisedCopies.set(word, shown);
+  return shown;
+}
+
 /**
  * Words that start a sentence get a capital, unless they already have one anywhere. Only words
  * passing `include` are looked at, and each is judged by the included word before it as written.
@@ -92,10 +106,10 @@ export function capitalizeSentenceStarts<T extends { text: string }>(
   words.forEach((word, index) => {
     if (!include(index)) return;
     if (previous !== null && strongSentenceEnd(previous, word.text)) {
-      const text = capitalised(word.text);
-      if (text !== null) {
+      const shown = capitalisedWord(word);
+      if (shown !== word) {
         result ??= [...words];
-        result[index] = withFields(word, { text }) as T;
+        result[index] = shown;
       }
     }
     previous = word.text;
