@@ -79,9 +79,9 @@ function capitalised(text: string): string | null {
   return text.slice(0, at) + letter.toLocaleUpperCase() + text.slice(at + letter.length);
 }
 
-// The capitalised copy of each word, kept so that every layout after an edit gives the same copy
-// of a word that did not change (a long transcript has thousands of sentence starts, and the
-// panel's paragraphs redraw only when their words are other objects).
+// The capitalised copy of each word, kept: the panel lays its words out again after every edit, and
+// a long transcript has thousands of sentence starts that the edit did not touch. Words are never
+// changed in place (an edit makes new ones), so a kept copy stays true to its word.
 const capitalisedCopies = new WeakMap<object, object>();
 
 function capitalisedWord<T extends { text: string }>(word: T): T {
