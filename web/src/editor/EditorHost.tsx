@@ -15,6 +15,9 @@ import { feedExportMini } from './export/exportMiniFeed';
 import { useExportSession } from './export/exportSession';
 import { TranscriptWorkspace, type EditCommandsRef } from './TranscriptWorkspace';
 
+// One function for every render, so that the frame's settings stay the same from one to the next.
+const openAppSettings = () => openSettingsDialog('general');
+
 export default function EditorHost({ projectId, isNewProject, onExitToProjects }: EditorProps) {
   const state = useProjectStoreState();
   const current = state.current?.id === projectId ? state.current : null;
@@ -61,7 +64,7 @@ export default function EditorHost({ projectId, isNewProject, onExitToProjects }
         onChange={onChange}
         restoredHistory={restoredHistory}
         onHistoryChange={onHistoryChange}
-        onOpenAppSettings={() => openSettingsDialog('general')}
+        onOpenAppSettings={openAppSettings}
         onExitToProjects={onExitToProjects ? exit : undefined}
         editCommandsRef={commands}
         isNewProject={isNewProject}

@@ -44,7 +44,9 @@ const talk = { id: 's1', sourcePath: '/v/talk.mp4', proxyPath: '/v/talk.mp4', in
 
 let rendered: Rendered | null = null;
 let workspace: Workspace;
+let probeDraws = 0;
 function Probe(_: PaneProps) {
+  probeDraws += 1;
   workspace = useWorkspace();
   return <input aria-label="probe field" />;
 }
@@ -75,15 +77,17 @@ async function mount(initial: ProjectDocument, change: Partial<TranscriptWorkspa
     editCommandsRef: commands,
     ...change,
   };
-  rendered = await render(
-    <I18nextProvider i18n={texts}>
-      <SnackbarProvider>
-        <TranscriptWorkspace {...props} />
-      </SnackbarProvider>
-    </I18nextProvider>,
-  );
-  return { committed, commands, container: rendered.container };
+  rendered = await render(page(props));
+  return { committed, commands, container: rendered.container, props };
 }
+
+const page = (props: TranscriptWorkspaceProps) => (
+  <I18nextProvider i18n={texts}>
+    <SnackbarProvider>
+      <TranscriptWorkspace {...props} />
+    </SnackbarProvider>
+  </I18nextProvider>
+);
 
 const byTitle = (container: HTMLElement, title: string) =>
   [...container.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.title === title || b.textContent === title)!;
@@ -165,6 +169,19 @@ describe('the workspace', () => {
     expect(workspace.docSelection).toEqual([3, 5]);
     expect(localStorage.getItem('ve_activity_panel')).toBe('media');
     expect(localStorage.getItem('ve_sidebar_collapsed')).toBe('0');
+  });
+
+  it('draws no pane again when the page above renders it again with the same settings', async () => {
+    localStorage.setItem('ve_activity_panel', 'transcript');
+    const { props } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }));
+    const draws = probeDraws;
+    const before = workspace;
+    await rendered!.rerender(page({ ...props }));
+    expect(probeDraws).toBe(draws);
+    expect(workspace).toBe(before);
+    await rendered!.rerender(page({ ...props, projectName: 'Talk, edited' }));
+    expect(probeDraws).toBe(draws + 1);
+    expect(workspace.projectName).toBe('Talk, edited');
   });
 
   it('fails with its sentence outside the layout', async () => {

@@ -716,10 +716,11 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   // ---- the workspace context ----
 
   const persistedIds = useMemo(() => new Set(sources.map((s) => s.id)), [sources]);
+  const shownPoolIds = useMemo(() => selectedPoolIds.filter((id) => persistedIds.has(id)), [selectedPoolIds, persistedIds]);
   const selection = useStableRecord({
     docSelection,
     setDocSelection,
-    selectedPoolIds: selectedPoolIds.filter((id) => persistedIds.has(id)),
+    selectedPoolIds: shownPoolIds,
     setSelectedPoolIds,
     poolSelectionAnchor: poolSelectionAnchor !== null && persistedIds.has(poolSelectionAnchor) ? poolSelectionAnchor : null,
     setPoolSelectionAnchor,

@@ -3,7 +3,7 @@
 // It folds, resizes and runs the side panels to the bottom, keeps those choices, and provides the
 // workspace context to every pane inside it.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
 import '../text/catalogueFonts';
 import {
@@ -101,7 +101,7 @@ function useActivity(isNewProject: boolean, startDocument: EditorLayoutProps['st
   return { view, collapsed, setCollapsed, select, reveal, choose };
 }
 
-export function EditorLayout({ workspace, isNewProject, startDocument, onExitToProjects, onOpenAppSettings }: EditorLayoutProps) {
+function Layout({ workspace, isNewProject, startDocument, onExitToProjects, onOpenAppSettings }: EditorLayoutProps) {
   const { t } = useTranslation('editor');
   const activity = useActivity(isNewProject, startDocument);
   const [inspectorCollapsed, setInspectorCollapsed] = useStoredFlag(inspectorCollapsedPrefs, isNewProject ? true : undefined);
@@ -438,6 +438,13 @@ export function EditorLayout({ workspace, isNewProject, startDocument, onExitToP
     </WorkspaceContext.Provider>
   );
 }
+
+/**
+ * The frame draws again only for another workspace or other settings: the page above renders it
+ * again after every change of the project store (each save says it is saving, then saved), and
+ * every pane inside would draw again with it.
+ */
+export const EditorLayout = memo(Layout);
 
 /** The 12-pixel separator between a side panel and the centre. */
 function ResizeHandle({ side, panel, gridRow }: { side: Side; panel: SidePanel; gridRow: string }) {

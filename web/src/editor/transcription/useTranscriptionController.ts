@@ -106,6 +106,8 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
   const { edit, sources, snackbar } = input;
   const [provider] = useTranscriptionProvider();
   const projectTx = useProjectTranscription();
+  // The run's record is new at every render; its two commands are not, and the commands here follow them.
+  const { start: startRun, cancel: cancelRun } = projectTx;
   const [showLocalSetup, setShowLocalSetup] = useState(false);
   const [localStatus, setLocalStatus] = useState<LocalEngineStatus | undefined>(undefined);
   const memory = useRef<{ force: boolean; retryWindows?: SourceWindow[]; requests: number }>({ force: false, requests: 0 });
@@ -129,7 +131,10 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
   const state = methodState(provider, input.keys, input.keysReady, localStatus?.state);
   const name = t(`transcriptionMessages.providers.${provider}`);
   const hintKeys = methodStateKeys(state);
-  const providerHint = { shortText: t(hintKeys.short, { provider: name }), actionLabel: t(hintKeys.action, { provider: name }) };
+  const providerHint = useMemo(
+    () => ({ shortText: t(hintKeys.short, { provider: name }), actionLabel: t(hintKeys.action, { provider: name }) }),
+    [t, hintKeys.short, hintKeys.action, name],
+  );
 
   const onOpenTranscriptionSettings = useCallback(() => openSettingsDialog('transcription'), []);
 
@@ -189,7 +194,7 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
         showUndoable: (text: string) => latest.current.input.edit.showUndoable(text, undefined, true),
       });
 
-      projectTx.start({
+      startRun({
         provider: chosen,
         apiKeys: now.keys,
         prepareLocal: (signal) => prepareLocalTranscriptionRun(runState, signal),
@@ -218,7 +223,7 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
       });
       return undefined;
     },
-    [projectTx],
+    [startRun],
   );
 
   const handleTranscribeProject = useCallback(() => void startProjectTranscription(false), [startProjectTranscription]);
@@ -230,8 +235,8 @@ export function useTranscriptionController(input: TranscriptionControllerInput):
   const handleCancelProjectTranscription = useCallback(() => {
     memory.current.requests += 1;
     setShowLocalSetup(false);
-    projectTx.cancel();
-  }, [projectTx]);
+    cancelRun();
+  }, [cancelRun]);
 
   const handleSkipProjectTranscription = useCallback(() => {
     const { input: now, t: tr } = latest.current;
