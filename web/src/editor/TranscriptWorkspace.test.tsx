@@ -184,6 +184,15 @@ describe('the workspace', () => {
     expect(workspace.projectName).toBe('Talk, edited');
   });
 
+  it('keeps the source list through an edit that plays the same sources', async () => {
+    localStorage.setItem('ve_activity_panel', 'transcript');
+    const { committed } = await mount(documentOf({ sources: [talk], clips: [clip('c1', 0, 4)] }));
+    const before = workspace.sources;
+    await actAsync(() => workspace.handleInsertPoolSources(['s1']));
+    expect(committed.at(-1)!.clips).toHaveLength(2);
+    expect(workspace.sources).toBe(before);
+  });
+
   it('fails with its sentence outside the layout', async () => {
     const errors: unknown[] = [];
     const Outside = () => {

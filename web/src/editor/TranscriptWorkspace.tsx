@@ -52,7 +52,7 @@ import { useProcessingJobs } from './workspace/useProcessingJobs';
 import { useOpenGroup } from './workspace/useOpenGroup';
 import { useVoiceoverTarget } from './workspace/useVoiceoverTarget';
 import type { PageWorkspace } from './workspace/useWorkspace';
-import { buildWorkspaceContext, useStableRecord } from './workspace/workspaceContext';
+import { buildWorkspaceContext, sameList, useStableList, useStableRecord } from './workspace/workspaceContext';
 
 /** How near a keyframe an edit at the playhead lands on it: one frame at 30 fps. */
 const KEYFRAME_SLACK = 1 / 30;
@@ -183,9 +183,13 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
   aspect.current = frameAspect(output);
 
   const used = useMemo(() => usedSourceIds(tip.clips, tip.liftedClips), [tip.clips, tip.liftedClips]);
-  const sources = useMemo(
-    () => persistedSources(opened.sources, extraSources, replaced, removedSourceIds, used),
-    [opened.sources, extraSources, replaced, removedSourceIds, used],
+  // The same list while its sources are the same: most edits change the clips and not the sources
+  // they play, and every reader of the list (the missing files' check among them) would start again.
+  const sources = useStableList(
+    useMemo(
+      () => persistedSources(opened.sources, extraSources, replaced, removedSourceIds, used),
+      [opened.sources, extraSources, replaced, removedSourceIds, used],
+    ),
   );
   // A removed source that a clip plays again (an undo brought it back) is no longer removed.
   useEffect(() => {
@@ -467,7 +471,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     if (!isDesktop) return;
     let current = true;
     missingSourceIds(sources).then(
-      (ids) => current && setMissing(ids),
+      (ids) => current && setMissing((known) => (sameList(known, ids) ? known : ids)),
       (failure: unknown) => console.warn('[media] could not check for missing files', failure),
     );
     return () => {

@@ -21,6 +21,18 @@ export function useStableRecord<T extends Members>(record: T): T {
   return kept.current;
 }
 
+/** Whether two lists hold the same values in the same order. */
+export function sameList(a: readonly unknown[], b: readonly unknown[]): boolean {
+  return a.length === b.length && a.every((value, k) => Object.is(value, b[k]));
+}
+
+/** The list of the last render while it holds the same values in the same order. */
+export function useStableList<L extends readonly unknown[]>(list: L): L {
+  const kept = useRef(list);
+  if (!sameList(kept.current, list)) kept.current = list;
+  return kept.current;
+}
+
 export interface NestedGroups<S extends Members, M extends Members> {
   selection: S;
   mediaCommands: M;
