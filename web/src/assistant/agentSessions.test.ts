@@ -48,6 +48,22 @@ describe('the derived views', () => {
     expect(AgentActivity.get()).toMatchObject({ serverWorking: true, serverBusy: true });
   });
 
+  it('keep the activity the same object, waking no one, when a poll finds what the last one did', async () => {
+    answer = () => [session({ clientName: 'Codex', working: true, busy: false })];
+    await pollAgentSessions();
+    const before = AgentActivity.get();
+    const woken = vi.fn();
+    const stop = AgentActivity.subscribe(woken);
+    await pollAgentSessions();
+    expect(AgentActivity.get()).toBe(before);
+    expect(woken).not.toHaveBeenCalled();
+    answer = () => [session({ clientName: 'Codex', working: true, busy: true })];
+    await pollAgentSessions();
+    stop();
+    expect(AgentActivity.get()).toMatchObject({ serverWorking: true, serverBusy: true });
+    expect(woken).toHaveBeenCalledTimes(1);
+  });
+
   it('treat a failed poll as no assistant but keep the last list and the server flags', async () => {
     answer = () => [session({ working: true, folder: '/f' })];
     await pollAgentSessions();

@@ -27,7 +27,12 @@ export const AgentActivity = {
   /** Sets some fields (the assistant link owns them). */
   set(change: Partial<AgentActivityState>): void {
     const wasBusy = isAgentBusy(state);
-    state = { ...state, ...change, requests: Math.max(0, change.requests ?? state.requests) };
+    const next = { ...state, ...change, requests: Math.max(0, change.requests ?? state.requests) };
+    // The sessions poller sets its fields every few seconds, mostly to what they were: the state
+    // stays the same object then, or everything that follows it (the editor's frame among them)
+    // would draw again for nothing.
+    if ((Object.keys(next) as (keyof AgentActivityState)[]).every((key) => next[key] === state[key])) return;
+    state = next;
     for (const listener of listeners) listener();
     if (!wasBusy && isAgentBusy(state)) window.dispatchEvent(new Event(AGENT_STARTED_EVENT));
   },
