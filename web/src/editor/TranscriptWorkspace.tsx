@@ -52,7 +52,8 @@ import { useProcessingJobs } from './workspace/useProcessingJobs';
 import { useOpenGroup } from './workspace/useOpenGroup';
 import { useVoiceoverTarget } from './workspace/useVoiceoverTarget';
 import type { PageWorkspace } from './workspace/useWorkspace';
-import { buildWorkspaceContext, sameList, useStableList, useStableRecord } from './workspace/workspaceContext';
+import { sameList } from '../project/model/values';
+import { buildWorkspaceContext, useStableList, useStableRecord } from './workspace/workspaceContext';
 
 /** How near a keyframe an edit at the playhead lands on it: one frame at 30 fps. */
 const KEYFRAME_SLACK = 1 / 30;

@@ -25,7 +25,7 @@ import {
   type ProjectTranscript,
 } from '../project/model/transcript';
 import type { TrackState } from '../project/model/tracks';
-import { canonicalJson, isFiniteNumber } from '../project/model/values';
+import { canonicalJson, isFiniteNumber, sameList } from '../project/model/values';
 import { buildStoryDocument } from './clip_ops/wordMasks';
 import { pruneWordIds, noFolding, type SourceFolding } from './transcript/wordIds';
 
@@ -279,9 +279,6 @@ export interface ClipEditResult {
   /** Whether anything differs from the entry before (for the first-edit milestone). */
   changed: boolean;
 }
-
-const sameList = <T>(a: readonly T[], b: readonly T[]) =>
-  a.length === b.length && a.every((item, i) => item === b[i]);
 
 /** The one entry point for clip edits, in both modes. */
 export function applyClips(

@@ -3,6 +3,7 @@
 
 import { useDeferredValue, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
+import { sameList } from '../../project/model/values';
 import { findTextMatches, stepMatch, type TextMatch } from './searchMatch';
 import { showSearchHighlights } from './searchHighlight';
 
@@ -41,8 +42,6 @@ function documentMatches(elements: Element[], texts: string[], query: string): S
     }
   });
 }
-
-const sameList = <T,>(a: readonly T[], b: readonly T[]) => a.length === b.length && a.every((x, i) => x === b[i]);
 
 interface Cache {
   elements: Element[];

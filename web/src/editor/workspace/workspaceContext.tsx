@@ -3,6 +3,7 @@
 // that reads one group does not redraw when another changes.
 
 import { createContext, useContext, useRef } from 'react';
+import { sameList } from '../../project/model/values';
 
 export const WORKSPACE_OUTSIDE = 'useWorkspace must be used within WorkspaceContext';
 
@@ -19,11 +20,6 @@ export function useStableRecord<T extends Members>(record: T): T {
   const kept = useRef(record);
   if (!sameMembers(kept.current, record)) kept.current = record;
   return kept.current;
-}
-
-/** Whether two lists hold the same values in the same order. */
-export function sameList(a: readonly unknown[], b: readonly unknown[]): boolean {
-  return a.length === b.length && a.every((value, k) => Object.is(value, b[k]));
 }
 
 /** The list of the last render while it holds the same values in the same order. */

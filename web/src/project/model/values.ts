@@ -148,6 +148,11 @@ export function countWhile(count: number, test: (n: number) => boolean): number 
   return lo;
 }
 
+/** Whether two lists hold the same values in the same order. */
+export function sameList(a: readonly unknown[], b: readonly unknown[]): boolean {
+  return a.length === b.length && a.every((value, k) => Object.is(value, b[k]));
+}
+
 /**
  * `compute` keeping its last answer: called again with the same arguments (the same objects, not
  * equal copies) it gives that answer without computing. For derived views that several readers ask
@@ -157,9 +162,7 @@ export function keepingLast<A extends readonly unknown[], R>(compute: (...args: 
   let last: { args: A; answer: R } | undefined;
   return (...args: A): R => {
     const kept = last;
-    if (kept && kept.args.length === args.length && args.every((arg, k) => Object.is(arg, kept.args[k]))) {
-      return kept.answer;
-    }
+    if (kept && sameList(kept.args, args)) return kept.answer;
     const answer = compute(...args);
     last = { args, answer };
     return answer;
