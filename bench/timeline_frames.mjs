@@ -1,7 +1,9 @@
 // Frame intervals of the timeline pane in Chromium while it scrolls horizontally and steps its zoom,
 // for a storyline of 1,000 clips on 3 tracks with their filmstrips and waveforms, beside the same
 // pane over a timeline of the same length that holds a single clip (the baseline) in the same run.
-// Every frame should stay within 16.7 ms.
+// Each series starts from the timeline at rest; the fit that leads from the scrolled view to the
+// zoom steps is shown on a line of its own (its frame and the two after it). Every frame should
+// stay within 16.7 ms.
 //
 //   node bench/timeline_frames.mjs [frames]
 
@@ -44,9 +46,9 @@ async function run(clips) {
   // Counted once the scroll has rested: while it runs, the cards beside the view are painted.
   await page.waitForTimeout(400);
   const mounted = await page.evaluate(() => window.mountedCards());
-  const zoom = await page.evaluate((n) => window.benchZoom(n), steps);
+  const { fit, zoom } = await page.evaluate((n) => window.benchZoom(n), steps);
   await page.close();
-  return { scroll: stats(scroll), zoom: stats(zoom), mounted };
+  return { scroll: stats(scroll), fit: stats(fit), zoom: stats(zoom), mounted };
 }
 
 const line = (name, s) =>
@@ -58,6 +60,8 @@ try {
   console.log(`timeline frames over ${steps} steps (Chromium, 1400 px pane)`);
   console.log(line('scroll, one clip (baseline)', empty.scroll));
   console.log(line(`scroll, ${CLIPS} clips`, full.scroll), ` mounted cards ${full.mounted}`);
+  console.log(line('fit, one clip (baseline)', empty.fit));
+  console.log(line(`fit, ${CLIPS} clips`, full.fit));
   console.log(line('zoom step, one clip (baseline)', empty.zoom));
   console.log(line(`zoom step, ${CLIPS} clips`, full.zoom));
 } finally {

@@ -85,6 +85,15 @@ async function frames(steps: number, step: (i: number) => void): Promise<number[
   return intervals;
 }
 
+/** A zoom paints its cards until it has rested; each series starts from the timeline at rest. */
+async function rest() {
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  await nextFrame();
+}
+
+// The fit's own frame and the two after it, where what it puts off lands.
+const FIT_FRAMES = 3;
+
 const scroller = () => document.getElementById('waveform-track')!;
 const button = (label: string) => document.querySelector<HTMLButtonElement>(`button[aria-label="${label}"]`)!;
 
@@ -97,23 +106,25 @@ Object.assign(window, {
       button('timeline.zoomIn').click();
       await nextFrame();
     }
-    // The scroll is of the timeline at rest: a zoom paints its cards until it has rested.
-    await new Promise((resolve) => setTimeout(resolve, 400));
-    await nextFrame();
+    await rest();
     const element = scroller();
     const span = Math.max(1, element.scrollWidth - element.clientWidth);
     return frames(steps, (i) => {
       element.scrollLeft = ((i * 173) % span);
     });
   },
+  /** The frames of a fit from where the scroll left the view, then the zoom steps from the fit at rest. */
   async benchZoom(steps: number) {
-    button('timeline.fit').click();
-    await nextFrame();
-    return frames(steps, (i) => {
+    const fit = await frames(FIT_FRAMES, (i) => {
+      if (i === 0) button('timeline.fit').click();
+    });
+    await rest();
+    const zoom = await frames(steps, (i) => {
       const which = Math.floor(i / 10) % 2 === 0 ? 'timeline.zoomIn' : 'timeline.zoomOut';
       const b = button(which);
       if (!b.disabled) b.click();
     });
+    return { fit, zoom };
   },
   mountedCards: () => document.querySelectorAll('.timelineClipCard').length,
 });
