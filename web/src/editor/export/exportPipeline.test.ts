@@ -97,6 +97,11 @@ function exportOf(document: ProjectDocument, extra: Partial<ExportJob> = {}, mor
   return { controller, reports, run: (): Promise<ExportResult> => runExport(job, env) };
 }
 
+/** An export that must have ended well; a failed one's own message is the assertion's message. */
+function expectDone(result: ExportResult, fields: Record<string, unknown> = {}): void {
+  expect(result, result.status === 'failed' ? result.message : undefined).toMatchObject({ status: 'done', ...fields });
+}
+
 const leftovers = () => ({
   exports: readdirSync(out).filter((name) => name.includes('lumenquill-part')),
   scratch: existsSync(join(node.cache, 'work')) ? readdirSync(join(node.cache, 'work')) : [],
@@ -122,7 +127,7 @@ describe('an export that runs to its end', () => {
       },
     });
     const result = await run();
-    expect(result).toMatchObject({ status: 'done', outputPath: `${out}/Talk.mp4`, replacedExisting: true, totalDuration: 6 });
+    expectDone(result, { outputPath: `${out}/Talk.mp4`, replacedExisting: true, totalDuration: 6 });
     expect([...seenWhileRunning]).toEqual(['the earlier export']);
     const fractions = reports.map((r) => r.fraction);
     expect(fractions).toEqual([...fractions].sort((a, b) => a - b));
@@ -148,7 +153,7 @@ describe('an export that runs to its end', () => {
     expect(node.spawned).toEqual([]);
     finishJob();
     await running;
-    expect(await exporting).toMatchObject({ status: 'done' });
+    expectDone(await exporting);
     expect(await jobs.runScheduled(undefined, async () => 'after', { priority: 'background' })).toBe('after');
   }, REAL_RUN_LIMIT_MS);
 
@@ -159,7 +164,7 @@ describe('an export that runs to its end', () => {
       output: { loudness: 'streaming', subtitleTrack: true },
     });
     const { reports, run } = exportOf(document);
-    expect(await run()).toMatchObject({ status: 'done' });
+    expectDone(await run());
     const codes = reports.map((r) => r.exportMessage);
     expect(codes.indexOf('@export:measuringLoudness')).toBeGreaterThan(codes.indexOf('@export:rendering'));
     expect(codes.indexOf('@export:normalizingLoudness')).toBeGreaterThan(codes.indexOf('@export:measuringLoudness'));
@@ -191,7 +196,7 @@ describe('pictures the page draws', () => {
       ],
     });
     const { reports, run } = exportOf(document);
-    expect(await run()).toMatchObject({ status: 'done', totalDuration: 6 });
+    expectDone(await run(), { totalDuration: 6 });
     expect(reports.some((r) => r.exportMessage.startsWith('@export:preparingCaptions:'))).toBe(true);
     const path = `${out}/Talk.mp4`;
     const source = join(media, 'talk.mp4');
@@ -235,7 +240,7 @@ describe('a storyline rendered in slices', () => {
         removeFile: (path) => runner.removeFile(path),
       };
       const { reports, run } = exportOf(project({ clips }), {}, { runner: counting });
-      expect(await run()).toMatchObject({ status: 'done' });
+      expectDone(await run());
       expect(most).toBe(2);
       const codes = reports.map((r) => r.exportMessage);
       expect(codes.filter((c) => c?.startsWith('@export:parts:'))).toEqual(['@export:parts:0:2:libx264:2', '@export:parts:1:2:libx264:2', '@export:parts:2:2:libx264:2']);
@@ -254,7 +259,7 @@ describe('a storyline rendered in slices', () => {
       text: { content: 'Late title', fontSize: 96 },
     };
     const { reports, run } = exportOf(project({ clips, liftedClips: [text] }));
-    expect(await run()).toMatchObject({ status: 'done' });
+    expectDone(await run());
     const codes = reports.map((r) => r.exportMessage);
     expect(codes.indexOf('@export:drawingVideoTracks')).toBeGreaterThan(codes.indexOf('@export:concatenating'));
     expect(usage[0]).toEqual(['export_start', { item: 'batched', detail: 'libx264' }]);
@@ -287,7 +292,7 @@ describe('sound apart from the storyline', () => {
     const sound = (id: string, start: number, track: number) => ({ ...clip(id, 0, 1, {}, 'v1'), connectStartSec: start, videoTrack: 1, videoEnabled: false, audioTrack: track });
     const document = project({ sources: [quiet, voice], clips: [clip('c1', 0, 6, {}, 'q1')], liftedClips: [sound('a1', 2.5, 1), sound('a2', 4.5, 2)] });
     const { reports, run } = exportOf(document);
-    expect(await run()).toMatchObject({ status: 'done', totalDuration: 6 });
+    expectDone(await run(), { totalDuration: 6 });
     expect(reports.map((r) => r.exportMessage)).toContain('@export:mixingAudio');
     const path = `${out}/Talk.mp4`;
     expect((await probe(path)).streams.map((s) => s.codec_type).sort()).toEqual(['audio', 'video']);
@@ -308,7 +313,7 @@ describe('sound apart from the storyline', () => {
       liftedClips: [sound('a1', 4.1, { linkGroupId: 'g2', groupLook: { volume: 25 } }), sound('a2', 5.1)],
     });
     const { run } = exportOf(document);
-    expect(await run()).toMatchObject({ status: 'done' });
+    expectDone(await run());
     const path = `${out}/Talk.mp4`;
     // A quarter of the level is 12 dB down.
     expect((await level(path, 2.2, 3.8)) - (await level(path, 0.2, 1.8))).toBeCloseTo(12, 0);
@@ -408,7 +413,7 @@ describe('HDR footage', () => {
       sources: [{ ...base.sources[0]!, sourcePath: pq, proxyPath: pq, info: { ...base.sources[0]!.info, duration: 1, ...tags } }],
       clips: [clip('c1', 0, 1, {}, 's1')],
     };
-    expect(await exportOf(document).run()).toMatchObject({ status: 'done' });
+    expectDone(await exportOf(document).run());
     const [r, g, b] = await framePixel(`${out}/Talk.mp4`, 0.5, 160, 90);
     expect(Math.min(r!, g!, b!)).toBeGreaterThan(145);
     const tagsOut = JSON.parse(await runTool('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=color_transfer,color_primaries,color_space', '-of', 'json', `${out}/Talk.mp4`]));
@@ -447,7 +452,7 @@ describe('a maximum file size', () => {
       },
     });
     const result = await run();
-    expect(result).toMatchObject({ status: 'done' });
+    expectDone(result);
     expect((result as { bytes: number }).bytes).toBeLessThanOrEqual(200_000);
     const attempts = reports.filter((r) => r.exportMessage === '@export:preparingExport').length;
     expect(attempts).toBeGreaterThan(1);
