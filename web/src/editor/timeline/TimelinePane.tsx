@@ -4,6 +4,7 @@
 // when the layout changes. Geometry, gestures and motion are the plain models beside this file.
 
 import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
+import { flushSync } from 'react-dom';
 import { playheadPrefs } from '../../prefs/preferences';
 import { isTextClip } from '../../project/model/clips';
 import { withFields } from '../../project/model/values';
@@ -150,13 +151,19 @@ function useStepRun(onRest?: () => void) {
     if (rest.current !== null) setRunning(true);
     wait();
   }, [wait, setRunning]);
+  /** Runs from this step on, as from a run's second. */
+  const begin = useCallback(() => {
+    setRunning(true);
+    wait();
+  }, [wait, setRunning]);
   /** A step that ends the run as one, though the rest is still ahead. */
   const jump = useCallback(() => {
     setRunning(false);
     wait();
   }, [wait, setRunning]);
   const going = useCallback(() => rest.current !== null, []);
-  return { running, going, step, jump, wait };
+  const runs = useCallback(() => runningNow.current, []);
+  return { running, going, runs, step, begin, jump, wait };
 }
 
 const initialBase = () => (typeof window === 'undefined' ? 800 : Math.max(320, window.innerWidth - 48));
@@ -340,6 +347,16 @@ export function TimelinePane({ active }: PaneProps) {
       const target = next === null ? l.fit : clampZoom(next, l, z);
       if ((next === null) === (z === null) && Math.abs(target - current) < 1e-9) return;
       const kept = anchor ?? toolbarAnchor(ws.playhead.get(), element.scrollLeft, element.clientWidth, current);
+      // A fit that zooms out leaves every card's element that the view holds for the row canvases,
+      // and the rows then paint the whole storyline: in one frame that is more than a frame's
+      // work. The cards are painted where they are first, as a run of steps paints them, and the
+      // fit is drawn in the next frame (at once there, not in a task after it), so that each half
+      // keeps to a frame and the fit shows when it would have shown in one long frame.
+      if (next === null && target < current && !zoomRun.runs()) {
+        zoomRun.begin();
+        requestAnimationFrame(() => flushSync(() => requestZoom(null, kept)));
+        return;
+      }
       pendingAnchor.current = kept;
       // The window the anchor will scroll to is known now: the zoom's one render draws its cards,
       // and the scroll that follows finds them in place instead of rendering the pane again.
@@ -355,7 +372,7 @@ export function TimelinePane({ active }: PaneProps) {
       viewport.set(nextView);
       setZoom(next === null ? null : target);
     },
-    [ws.playhead, viewport, zoomRun.jump, zoomRun.step, askWindow],
+    [ws.playhead, viewport, zoomRun.jump, zoomRun.step, zoomRun.begin, zoomRun.runs, askWindow],
   );
   // The editor reads and sets the visible range through one accessor while this timeline is mounted.
   useEffect(
