@@ -69,14 +69,22 @@ function project(raw: Record<string, unknown>): ProjectDocument {
   return reading.document;
 }
 
+// Each box drawn once per test folder: the export draws its caption states four at a time, and
+// two draws of one box into one file would let a read see the other's ffmpeg half way through it.
+const boxes = new Map<string, Promise<Uint8Array>>();
+
 /** An opaque box on a transparent W x H picture, as PNG bytes made by ffmpeg. */
-async function boxPicture(W: number, H: number, [x, y, w, h]: number[], [r, g, b]: number[]): Promise<Uint8Array> {
+function boxPicture(W: number, H: number, [x, y, w, h]: number[], [r, g, b]: number[]): Promise<Uint8Array> {
   const path = join(node.root, `box-${W}x${H}-${x}-${y}-${w}-${h}-${r}-${g}-${b}.png`);
-  const inside = `between(X,${x},${x + w - 1})*between(Y,${y},${y + h - 1})`;
-  const plane = (v: number) => `'${inside}*${v}'`;
-  const draw = `color=c=black@0:s=${W}x${H},format=rgba,geq=r=${plane(r!)}:g=${plane(g!)}:b=${plane(b!)}:a=${plane(255)}`;
-  await runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', draw, '-frames:v', '1', path]);
-  return readFileSync(path);
+  let drawn = boxes.get(path);
+  if (!drawn) {
+    const inside = `between(X,${x},${x + w - 1})*between(Y,${y},${y + h - 1})`;
+    const plane = (v: number) => `'${inside}*${v}'`;
+    const draw = `color=c=black@0:s=${W}x${H},format=rgba,geq=r=${plane(r!)}:g=${plane(g!)}:b=${plane(b!)}:a=${plane(255)}`;
+    drawn = runTool('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', draw, '-frames:v', '1', path]).then(() => readFileSync(path));
+    boxes.set(path, drawn);
+  }
+  return drawn;
 }
 
 /**
