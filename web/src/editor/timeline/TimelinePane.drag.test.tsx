@@ -20,6 +20,7 @@ import type { ClipLaneRef } from './timelineModel';
 import { TimelinePane } from './TimelinePane';
 import '../../testing/pointerEvent';
 import { timelineClipboard } from './clipboard';
+import { timelineViewport } from './viewportAccessor';
 import { useEditorMenus, type TimelineEditMenu } from '../../shell/editorMenus';
 import { startPoolItemDrag } from '../media_pool/poolDrag';
 import { setClipSpeed } from '../clip_ops/speed';
@@ -1743,6 +1744,15 @@ describe('lean cards at a far-out zoom', () => {
     expect(scale()).toBeLessThan(fitted);
     await actAsync(() => document.querySelector<HTMLButtonElement>('.timelineToolbar button[aria-label="Fit"]')!.click());
     expect(scale()).toBeCloseTo(fitted, 6);
+    // The editor's accessor reads the view back at once (and where no frame comes): its fit lands in one go.
+    await zoomIn();
+    await frames(200);
+    expect(scale()).toBeGreaterThan(fitted);
+    await actAsync(() => {
+      timelineViewport()!.set({ fit: true, startSec: 0 });
+    });
+    expect(scale()).toBeCloseTo(fitted, 6);
+    expect(timelineViewport()!.get()).toMatchObject({ fit: true, startSec: 0 });
   });
 
   it('paints the cards that show only their media from the second scroll of a run until it rests, but not while a card is dragged', async () => {

@@ -347,16 +347,6 @@ export function TimelinePane({ active }: PaneProps) {
       const target = next === null ? l.fit : clampZoom(next, l, z);
       if ((next === null) === (z === null) && Math.abs(target - current) < 1e-9) return;
       const kept = anchor ?? toolbarAnchor(ws.playhead.get(), element.scrollLeft, element.clientWidth, current);
-      // A fit that zooms out leaves every card's element that the view holds for the row canvases,
-      // and the rows then paint the whole storyline: in one frame that is more than a frame's
-      // work. The cards are painted where they are first, as a run of steps paints them, and the
-      // fit is drawn in the next frame (at once there, not in a task after it), so that each half
-      // keeps to a frame and the fit shows when it would have shown in one long frame.
-      if (next === null && target < current && !zoomRun.runs()) {
-        zoomRun.begin();
-        requestAnimationFrame(() => flushSync(() => requestZoom(null, kept)));
-        return;
-      }
       pendingAnchor.current = kept;
       // The window the anchor will scroll to is known now: the zoom's one render draws its cards,
       // and the scroll that follows finds them in place instead of rendering the pane again.
@@ -372,8 +362,21 @@ export function TimelinePane({ active }: PaneProps) {
       viewport.set(nextView);
       setZoom(next === null ? null : target);
     },
-    [ws.playhead, viewport, zoomRun.jump, zoomRun.step, zoomRun.begin, zoomRun.runs, askWindow],
+    [ws.playhead, viewport, zoomRun.jump, zoomRun.step, askWindow],
   );
+  // The user's fit (the toolbar's, the keys'). One that zooms out leaves every card's element that
+  // the view holds for the row canvases, and the rows then paint the whole storyline: in one frame
+  // that is more than a frame's work. The cards are painted where they are first, as a run of
+  // steps paints them, and the fit is drawn in the next frame (at once there, not in a task after
+  // it), so that each half keeps to a frame and the fit shows when one long frame would have
+  // shown it. A caller that reads the view back at once (the editor's accessor) fits in one go.
+  const fitView = useCallback(() => {
+    const { limits, pxPerSec: current } = live.current;
+    if (limits.fit < current && !zoomRun.runs()) {
+      zoomRun.begin();
+      requestAnimationFrame(() => flushSync(() => requestZoom(null)));
+    } else requestZoom(null);
+  }, [zoomRun.begin, zoomRun.runs, requestZoom]);
   // The editor reads and sets the visible range through one accessor while this timeline is mounted.
   useEffect(
     () =>
@@ -832,8 +835,9 @@ export function TimelinePane({ active }: PaneProps) {
     selection,
     duration,
     zoom: (direction) => {
-      const next = direction === 'fit' ? null : zoomStep(zoom === null ? null : pxPerSec, limits, direction);
-      if (direction === 'fit' || next !== null) requestZoom(next);
+      if (direction === 'fit') return fitView();
+      const next = zoomStep(zoom === null ? null : pxPerSec, limits, direction);
+      if (next !== null) requestZoom(next);
     },
   });
 
@@ -1314,7 +1318,7 @@ export function TimelinePane({ active }: PaneProps) {
       canRedo={ws.historyStatus.pos < ws.historyStatus.stackLength - 1}
       zoomInTo={zoomStep(zoom === null ? null : pxPerSec, limits, 'in')}
       zoomOutTo={zoomStep(zoom === null ? null : pxPerSec, limits, 'out')}
-      onZoomRequest={(next) => requestZoom(next)}
+      onZoomRequest={(next) => (next === null ? fitView() : requestZoom(next))}
       canCloseGaps={!ws.busy && closable}
       onCloseGaps={commands.handleCloseAllEmptySpace}
       canSplit={!ws.busy && playheadFlags[0] === '1'}
