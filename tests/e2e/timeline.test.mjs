@@ -405,7 +405,12 @@ test('clips are dragged onto track 1 and back, trimmed and deleted, and every ed
   // Selected alone first: the rubber band left both clips selected, and a selection moves together.
   await clickCard('c2');
   await waitFor('the second clip selected alone', async () => (await selectedIds()) === 'c2');
-  let now = await layout();
+  // The first clip, no longer selected, is painted on its row while a run of scrolls or zoom steps
+  // goes on, and is an element again once it rests.
+  let now = await waitFor('both clips drawn as cards', async () => {
+    const shown = await layout();
+    return shown.cards.length === 2 ? shown : null;
+  });
   const [first, second] = now.cards;
   const row = now.rows.find((r) => r.track === 0);
   const grab = await pointOn(cardSelector('c2'), 20);
