@@ -20,6 +20,7 @@ import type { ClipLaneRef } from './timelineModel';
 import { TimelinePane } from './TimelinePane';
 import '../../testing/pointerEvent';
 import { timelineClipboard } from './clipboard';
+import { timelineViewport } from './viewportAccessor';
 import { useEditorMenus, type TimelineEditMenu } from '../../shell/editorMenus';
 import { startPoolItemDrag } from '../media_pool/poolDrag';
 import { setClipSpeed } from '../clip_ops/speed';
@@ -605,6 +606,8 @@ describe('selection and playhead keys', () => {
     const fit = new KeyboardEvent('keydown', { key: '0', code: 'Digit0', ctrlKey: true, bubbles: true, cancelable: true });
     await actAsync(() => window.dispatchEvent(fit));
     expect(fit.defaultPrevented).toBe(true);
+    // A fit that zooms out takes a frame to land (see the lean cards' cases).
+    await frames(16);
     expect(scale()).toBeCloseTo(fitted, 6);
   });
 });
@@ -1717,6 +1720,39 @@ describe('lean cards at a far-out zoom', () => {
     await actAsync(() => document.querySelector<HTMLButtonElement>('.timelineToolbar button[aria-label="Fit"]')!.click());
     expect(leanCanvas()).toBeNull();
     expect(document.querySelectorAll('.timelineClipCard[data-lane="video"]')).toHaveLength(20);
+  });
+
+  it('fits from a rested zoom in two frames: the cards in view painted where they stand, then the fit with its elements', async () => {
+    await mount(true, many.slice(0, 20));
+    const fitted = scale();
+    await zoomIn();
+    await frames(200);
+    const zoomed = scale();
+    const elements = () => document.querySelectorAll('.timelineClipCard[data-lane="video"]').length;
+    expect([leanCanvas(), elements() > 0]).toEqual([null, true]);
+    await actAsync(() => document.querySelector<HTMLButtonElement>('.timelineToolbar button[aria-label="Fit"]')!.click());
+    expect(scale()).toBe(zoomed);
+    expect(leanCanvas()).not.toBeNull();
+    expect(elements()).toBe(0);
+    await frames(16);
+    expect(scale()).toBeCloseTo(fitted, 6);
+    expect(leanCanvas()).toBeNull();
+    expect(elements()).toBe(20);
+    // A fit that zooms in lands at once: the cards it leaves are the wider for it.
+    await actAsync(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: '-', code: 'Minus', ctrlKey: true, bubbles: true, cancelable: true })));
+    await frames(200);
+    expect(scale()).toBeLessThan(fitted);
+    await actAsync(() => document.querySelector<HTMLButtonElement>('.timelineToolbar button[aria-label="Fit"]')!.click());
+    expect(scale()).toBeCloseTo(fitted, 6);
+    // The editor's accessor reads the view back at once (and where no frame comes): its fit lands in one go.
+    await zoomIn();
+    await frames(200);
+    expect(scale()).toBeGreaterThan(fitted);
+    await actAsync(() => {
+      timelineViewport()!.set({ fit: true, startSec: 0 });
+    });
+    expect(scale()).toBeCloseTo(fitted, 6);
+    expect(timelineViewport()!.get()).toMatchObject({ fit: true, startSec: 0 });
   });
 
   it('paints the cards that show only their media from the second scroll of a run until it rests, but not while a card is dragged', async () => {

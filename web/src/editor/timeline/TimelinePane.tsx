@@ -4,6 +4,7 @@
 // when the layout changes. Geometry, gestures and motion are the plain models beside this file.
 
 import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties } from 'react';
+import { flushSync } from 'react-dom';
 import { playheadPrefs } from '../../prefs/preferences';
 import { isTextClip } from '../../project/model/clips';
 import { withFields } from '../../project/model/values';
@@ -150,13 +151,19 @@ function useStepRun(onRest?: () => void) {
     if (rest.current !== null) setRunning(true);
     wait();
   }, [wait, setRunning]);
+  /** Runs from this step on, as from a run's second. */
+  const begin = useCallback(() => {
+    setRunning(true);
+    wait();
+  }, [wait, setRunning]);
   /** A step that ends the run as one, though the rest is still ahead. */
   const jump = useCallback(() => {
     setRunning(false);
     wait();
   }, [wait, setRunning]);
   const going = useCallback(() => rest.current !== null, []);
-  return { running, going, step, jump, wait };
+  const runs = useCallback(() => runningNow.current, []);
+  return { running, going, runs, step, begin, jump, wait };
 }
 
 const initialBase = () => (typeof window === 'undefined' ? 800 : Math.max(320, window.innerWidth - 48));
@@ -357,6 +364,19 @@ export function TimelinePane({ active }: PaneProps) {
     },
     [ws.playhead, viewport, zoomRun.jump, zoomRun.step, askWindow],
   );
+  // The user's fit (the toolbar's, the keys'). One that zooms out leaves every card's element that
+  // the view holds for the row canvases, and the rows then paint the whole storyline: in one frame
+  // that is more than a frame's work. The cards are painted where they are first, as a run of
+  // steps paints them, and the fit is drawn in the next frame (at once there, not in a task after
+  // it), so that each half keeps to a frame and the fit shows when one long frame would have
+  // shown it. A caller that reads the view back at once (the editor's accessor) fits in one go.
+  const fitView = useCallback(() => {
+    const { limits, pxPerSec: current } = live.current;
+    if (limits.fit < current && !zoomRun.runs()) {
+      zoomRun.begin();
+      requestAnimationFrame(() => flushSync(() => requestZoom(null)));
+    } else requestZoom(null);
+  }, [zoomRun.begin, zoomRun.runs, requestZoom]);
   // The editor reads and sets the visible range through one accessor while this timeline is mounted.
   useEffect(
     () =>
@@ -815,8 +835,9 @@ export function TimelinePane({ active }: PaneProps) {
     selection,
     duration,
     zoom: (direction) => {
-      const next = direction === 'fit' ? null : zoomStep(zoom === null ? null : pxPerSec, limits, direction);
-      if (direction === 'fit' || next !== null) requestZoom(next);
+      if (direction === 'fit') return fitView();
+      const next = zoomStep(zoom === null ? null : pxPerSec, limits, direction);
+      if (next !== null) requestZoom(next);
     },
   });
 
@@ -1297,7 +1318,7 @@ export function TimelinePane({ active }: PaneProps) {
       canRedo={ws.historyStatus.pos < ws.historyStatus.stackLength - 1}
       zoomInTo={zoomStep(zoom === null ? null : pxPerSec, limits, 'in')}
       zoomOutTo={zoomStep(zoom === null ? null : pxPerSec, limits, 'out')}
-      onZoomRequest={(next) => requestZoom(next)}
+      onZoomRequest={(next) => (next === null ? fitView() : requestZoom(next))}
       canCloseGaps={!ws.busy && closable}
       onCloseGaps={commands.handleCloseAllEmptySpace}
       canSplit={!ws.busy && playheadFlags[0] === '1'}
