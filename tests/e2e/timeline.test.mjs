@@ -377,6 +377,13 @@ const layout = () =>
     };
   })()`);
 
+// A fit that zooms out lands in the frame after the press: the cases read the cards once the lane
+// is fitted, not while the view still stands zoomed in with its cards painted.
+async function pressFit() {
+  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await waitFor('the lane fitted', () => page.evaluate(`document.getElementById('waveform-track')?.dataset.fitted === 'true'`));
+}
+
 const pointOn = (selector, fromX) => uncoveredPoint(page, selector, fromX);
 const cardSelector = (id) => `.timelineClipCard[data-lane="video"][data-clip-id="${id}"]`;
 
@@ -394,7 +401,7 @@ async function dragBy(from, to, steps = 12) {
 const shape = async () => (await layout()).cards.map((c) => `${c.id}@${c.track}`).join(' ');
 
 test('clips are dragged onto track 1 and back, trimmed and deleted, and every edit is undone by key', async () => {
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   await page.evaluate(`document.getElementById('waveform-track').scrollLeft = 0`);
   await waitFor('both clips on the storyline, fitted', async () => {
     const now = await layout();
@@ -553,7 +560,7 @@ test('clips are copied, cut and pasted, grouped and ungrouped, and a gap is resi
   await key('Escape', 'Escape', 27);
   await key('z', 'KeyZ', 90, 2);
   await waitFor('both clips on the storyline', async () => (await shape()) === 'c1@0 c2@0');
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
 
   // Ctrl+C on the selected first clip, End to the end of the edit, Ctrl+V pastes a third clip there.
   await clickCard('c1');
@@ -779,7 +786,7 @@ test('the Clip menu freezes the frame under the playhead into a selected 2 s sti
 test('a pool card dragged onto the storyline lands between the clips, the lane keeps the zoom of the drop, and Ctrl+Z takes it back', async () => {
   const poolCard = '.lq-media-card[data-pool-id="s1"]';
   if (!(await page.evaluate(`document.querySelector('${poolCard}') !== null`))) await press(page, 'the Media view', '.lq-activity-left .lq-activity-button', 'Media');
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   await page.evaluate(`document.getElementById('waveform-track').scrollLeft = 0`);
   // The cards may still slide from the last case's undo, or with the panels as the Media view
   // opens: the fitted layout is read once nothing animates and two reads agree.
@@ -1080,7 +1087,7 @@ test('a detached sound dragged down goes onto a new audio track, and another dra
   await openProject('Sounds talk');
   const soundSelector = (id) => `.timelineClipCard[data-lane="audio"][data-clip-id="${id}"]`;
   await waitFor('both sounds on the audio row', () => page.evaluate(`document.querySelectorAll('.timelineClipCard[data-lane="audio"]').length === 2`));
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   await key('Escape', 'Escape', 27);
   const sounds = () => JSON.parse(readFileSync(soundsProject, 'utf8')).transcript.clips.map((c) => `${c.id}:${c.audioTrack ?? 0}@${+(c.audioOffsetSec ?? 0).toFixed(1)}`).join(' ');
   let seen;
@@ -1134,7 +1141,7 @@ test('a dissolve dragged from the Transitions view onto a join is added there, a
   await press(page, 'the Transitions view', '.lq-activity-left .lq-activity-button', 'Transitions');
   const tile = (kind) => `[data-transition-tile="${kind}"]`;
   await waitFor('the transition tiles enabled', () => page.evaluate(`document.querySelector('${tile('dissolve')}')?.disabled === false`), 30_000);
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   const clips = () => JSON.parse(readFileSync(joinsProject, 'utf8')).transcript.clips;
   const ghost = () => page.evaluate(`(() => { const g = document.querySelector('.timelineTransitionDropGhost'); return g && { kind: g.dataset.kind, out: g.dataset.outClip, in: g.dataset.inClip }; })()`);
   // Carries the tile to a point in small steps, holding the button.
@@ -1230,7 +1237,7 @@ test('a group is picked whole by a rubber band and dragged whole by its slab; op
   await openProject('Groups talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
   await setMagnet(true);
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   const saved = () => JSON.parse(readFileSync(groupsProject, 'utf8')).transcript.clips;
   const order = async () => (await layout()).cards.map((c) => c.id).join(' ');
   const slabSelector = 'button.timelineGroupSlab';
@@ -1319,7 +1326,7 @@ test('a closed group whose members stand apart is pulled together by a drag of i
   await openProject('Apart talk');
   await waitFor('three clips on the storyline and one above', async () => (await shape()) === 'c1@0 c2@0 c3@0 u1@1', 30_000);
   await setMagnet(true);
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   const saved = () => JSON.parse(readFileSync(apartProject, 'utf8')).transcript;
   const file = () => {
     const { clips, liftedClips = [] } = saved();
@@ -1350,7 +1357,7 @@ test('a closed group whose members stand apart is pulled together by a drag of i
 test('a keyframe diamond\'s menu takes the playhead to the key, sets its ease from the Easing rows and deletes it, each undone by Ctrl+Z', async () => {
   await openProject('Keyed talk');
   await waitFor('two clips on the storyline', async () => (await shape()) === 'c1@0 c2@0', 30_000);
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   const keys = () => JSON.parse(readFileSync(keyedProject, 'utf8')).transcript.clips[0].keyframes?.opacity ?? [];
   const diamond = `${cardSelector('c1')} .timelineKeyframe[data-key-time="0.5"]`;
   const menuRows = () =>
@@ -1387,7 +1394,7 @@ test('a keyframe diamond\'s menu takes the playhead to the key, sets its ease fr
 test('a closed group\'s own keys are drawn as diamonds on its slab: a click takes the playhead there and selects the key and the group, Delete removes it from every member, Ctrl+Z brings it back', async () => {
   await openProject('Keyed group talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   const looks = () => JSON.parse(readFileSync(keyedGroupProject, 'utf8')).transcript.clips.slice(0, 2).map((c) => (c.groupLook?.keyframes?.opacity ?? []).map((k) => k.t).join(','));
   const diamond = (t) => `.timelineGroupKeyframes .timelineKeyframe[data-group-id="g1"][data-key-time="${t}"]`;
   // The second key sits 3 s into the group, a clip and a half in: over the second member's middle.
@@ -1427,7 +1434,7 @@ test('a closed group is taken to another track whole by a drag of its slab: one 
   await openProject('Stacked groups talk');
   await waitFor('three clips on the storyline and two above', async () => (await shape()) === 'c1@0 c2@0 c3@0 u1@1 u2@1', 30_000);
   await setMagnet(true);
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   const file = () => {
     const { clips, liftedClips = [] } = JSON.parse(readFileSync(stackedProject, 'utf8')).transcript;
     return `${clips.map((c) => c.id).join(' ')} | ${liftedClips.map((c) => `${c.id}@${+c.connectStartSec.toFixed(2)}/${c.videoTrack}:${c.linkGroupId}`).join(' ')}`;
@@ -1467,7 +1474,7 @@ test('two selected storyline clips move as one block by the drag of either, and 
   await openProject('Trio talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
   await setMagnet(true);
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   const file = () => {
     const { clips, liftedClips = [] } = JSON.parse(readFileSync(trioProject, 'utf8')).transcript;
     return `${clips.map((c) => c.id).join(' ')} | ${liftedClips.map((c) => `${c.id}@${+c.connectStartSec.toFixed(2)}/${c.videoTrack}`).join(' ')}`;
@@ -1505,7 +1512,7 @@ test('a clip held mid-drag floats over a dashed ghost of where it lands, the mag
   await openProject('Trio talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
   await setMagnet(true);
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   await clickCard('c1');
   await waitFor('the first clip selected alone', async () => (await selectedIds()) === 'c1');
   const { cards, rows } = await layout();
@@ -1615,7 +1622,7 @@ test('a clip held mid-drag floats over a dashed ghost of where it lands, the mag
 test('Alt and an arrow move the selected clip a place earlier or later, each undone by Ctrl+Z, two selected clips are refused, and a press dropped by Escape drags nothing', async () => {
   await openProject('Trio talk');
   await waitFor('three clips on the storyline', async () => (await shape()) === 'c1@0 c2@0 c3@0', 30_000);
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   const order = () => JSON.parse(readFileSync(trioProject, 'utf8')).transcript.clips.map((c) => c.id).join(' ');
   let seen;
   const expectOrder = (what, want) =>
@@ -1710,7 +1717,7 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
   await waitFor('the storyline and the two upper clips', async () => (opened = await shape()) === 'c1@0 c2@0 u1@1 u3@1 u2@2', 30_000).catch((error) => {
     throw new Error(`${error.message} (it showed ${opened})`);
   });
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   const nodes = () =>
     page.evaluate(`(() => {
       const card = (id) => document.querySelector('${cardSelector('ID')}'.replace('ID', id));
@@ -1840,7 +1847,7 @@ test('a muted sound shows its badge, a gap tells its length, trim handles tell t
 test('empty space and an empty row are closed by their buttons, each undone by Ctrl+Z; cut words still playing and a text\'s entrance and exit are drawn on their cards, each removed from its menu', async () => {
   await openWithMagnetOff('Space talk');
   await waitFor('two storyline clips and one on video track 2', async () => (await shape()) === 'c1@0 c2@0 u1@2', 30_000);
-  await press(page, 'Fit', '.timelineToolbar button', 'Fit');
+  await pressFit();
   const empties = () =>
     page.evaluate(`(() => {
       const inner = document.querySelector('.timelineInner');
