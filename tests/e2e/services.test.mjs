@@ -135,7 +135,17 @@ test('a close request goes to the main page, whose guard saves and then finishes
   rmSync(file);
   mkdirSync(path.join(file, 'blocker'), { recursive: true });
   await clickNow('the project name', 'button.lq-project-name');
-  await waitFor('the name field', () => page.evaluate(`document.activeElement?.classList.contains('lq-project-name-field')`));
+  // The field ends its edit when it loses the focus: while it waits, the probe says where the focus is.
+  await waitFor('the name field', async () => {
+    const focus = await page.evaluate(`(() => {
+      const held = document.activeElement;
+      if (held?.classList.contains('lq-project-name-field')) return null;
+      const field = document.querySelector('.lq-project-name-field') ? 'open' : 'closed';
+      return \`the focus is on \${held?.tagName.toLowerCase()}.\${held?.className}, the field is \${field}\`;
+    })()`);
+    if (focus !== null) throw new Error(focus);
+    return true;
+  });
   await page.client.Input.insertText({ text: 'Closing talk' });
   await press('Enter', 'Enter', 13);
   await waitFor('the failed rename', async () => (await notices()).some((n) => n.includes('Could not rename')), 10_000);
