@@ -130,51 +130,6 @@ bool is_executable(const std::filesystem::path& path) {
   return ::access(path.c_str(), X_OK) == 0;
 }
 
-ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                       std::chrono::milliseconds limit, std::stop_token stop) {
-  if (stop.stop_requested()) return {.stopped = true};
-  ProgramRun run;
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return {.start_error = errno};
-  const FileDescriptor out_read(out_pipe[0]);
-  FileDescriptor out_write(out_pipe[1]);
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return {.start_error = errno};
-  const FileDescriptor err_read(err_pipe[0]);
-  FileDescriptor err_write(err_pipe[1]);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
-  posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Its own process group, so a run that overruns is stopped with every child it started.
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-
-  const std::string program_text = program.string();
-  std::vector<char*> argv = argument_vector(program_text, args);
-
-  pid_t pid = -1;
-  const int spawned =
-      ::posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  out_write.close();
-  err_write.close();
-  if (spawned != 0) return {.start_error = spawned};
-
-  capture(pid, out_read.get(), err_read.get(), limit, stop, run);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.exited = WIFEXITED(status);
-  if (run.exited) run.exit_code = WEXITSTATUS(status);
-  return run;
-}
-
 namespace {
 
 // A pipe whose two ends close on exec, or the errno of making it.
@@ -250,6 +205,23 @@ PipedStart start_with_pipes(const std::filesystem::path& program,
 }
 
 }  // namespace
+
+ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       std::chrono::milliseconds limit, std::stop_token stop) {
+  if (stop.stop_requested()) return {.stopped = true};
+  // Its own process group, so a run that overruns is stopped with every child it started.
+  PipedStart started = start_with_pipes(program, args, true, true, false);
+  if (started.start_error != 0) return {.start_error = started.start_error};
+  const auto pid = static_cast<pid_t>(started.pid);
+  ProgramRun run;
+  capture(pid, started.output.get(), started.errors.get(), limit, stop, run);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.exited = WIFEXITED(status);
+  if (run.exited) run.exit_code = WEXITSTATUS(status);
+  return run;
+}
 
 PipedChild start_piped_program(const std::filesystem::path& program,
                                const std::vector<std::string>& args) {

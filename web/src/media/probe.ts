@@ -227,14 +227,7 @@ export function parseProbe(probeText: string, options: ParseOptions = {}): Sourc
     if (typeof video.pix_fmt === 'string' && video.pix_fmt !== '') info.hasAlpha = ALPHA_FORMAT.test(video.pix_fmt);
     const bitrate = positive(video.bit_rate);
     if (bitrate) info.videoBitrate = Math.round(bitrate);
-    const transfer = colourTag(video.color_transfer);
-    if (transfer) info.colorTransfer = transfer;
-    const primaries = colourTag(video.color_primaries);
-    if (primaries) info.colorPrimaries = primaries;
-    const space = colourTag(video.color_space);
-    if (space) info.colorSpace = space;
-    const range = colourRange(video.color_range);
-    if (range) info.colorRange = range;
+    Object.assign(info, streamColourTags(video));
   }
   if (audio) {
     const codec = usable(audio.codec_name, text(audio.codec_name));
@@ -455,7 +448,11 @@ export function readColourTags(probeText: string): ColourTags {
     return {};
   }
   const stream = isObject(report) && Array.isArray(report.streams) ? report.streams[0] : undefined;
-  if (!isObject(stream)) return {};
+  return isObject(stream) ? streamColourTags(stream) : {};
+}
+
+/** The colour tags a probed stream names, each only when it is usable. */
+function streamColourTags(stream: Json): ColourTags {
   const tags: ColourTags = {};
   const transfer = colourTag(stream.color_transfer);
   if (transfer) tags.colorTransfer = transfer;
