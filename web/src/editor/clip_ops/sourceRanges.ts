@@ -9,7 +9,7 @@ import type { ProjectWord } from '../../project/model/transcript';
 import type { ClipSpan } from '../../project/model/wordView';
 import { isFreezeFrame, playbackRate } from '../clipFields';
 import { gapAfter } from './gaps';
-import { idMakerFor } from './ids';
+import { idMakerFor, type ClipIdMaker } from './ids';
 import { clipPiece, minPieceOf } from './pieces';
 
 export interface SourceRange {
@@ -71,7 +71,10 @@ export function removeSourceRanges(
   frameRateOf: (sourceId: string) => number | undefined,
   liftedIds: Iterable<string> = [],
 ): RangeRemoval {
-  const nextId = idMakerFor(clips, liftedIds);
+  // Made at the first piece: most calls (the summary of a removal, ranges in no clip) make none, and
+  // the maker gathers every clip id of the storyline.
+  let maker: ClipIdMaker | undefined;
+  const nextId = () => (maker ??= idMakerFor(clips, liftedIds))();
   const applied = new Set<SourceRange>();
   let skipped = 0;
   let removedSec = 0;

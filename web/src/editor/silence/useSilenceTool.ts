@@ -60,7 +60,7 @@ export type SilenceGroup = {
   handleConfirmSilences(): void;
   /** What the primary source offers the tool. */
   silenceSource: { source: ProjectSource | null; clipCount: number; soundDeletedClips: number };
-  /** The transcript's word gaps at the bar's threshold that land in storyline clips. */
+  /** While the word-gap bar is open, the transcript's word gaps at its threshold that land in storyline clips. */
   auditionGapOffers: readonly WordGapRemoval[];
   wordGapBarOpen: boolean;
   setWordGapBarOpen(open: boolean): void;
@@ -147,9 +147,14 @@ export function useSilenceTool(input: SilenceToolInput): SilenceGroup {
   }, [clips, active, frameRateOf]);
 
   const { speechDocument, trimmedGapIds, wordGapSettings, liftedClips } = input;
+  // Only the open bar shows, marks and skips the gaps; a pass over a long transcript on every edit
+  // would otherwise go to a bar nobody sees.
   const gapOffers = useMemo(
-    () => wordGapCut({ speechDocument, trimmedGapIds, wordGapSettings, sources, clips, liftedClips }, wordGapSettings.autoTrimThresholdSec)?.offers ?? [],
-    [speechDocument, trimmedGapIds, wordGapSettings, sources, clips, liftedClips],
+    () =>
+      gapBarOpen
+        ? (wordGapCut({ speechDocument, trimmedGapIds, wordGapSettings, sources, clips, liftedClips }, wordGapSettings.autoTrimThresholdSec)?.offers ?? [])
+        : [],
+    [gapBarOpen, speechDocument, trimmedGapIds, wordGapSettings, sources, clips, liftedClips],
   );
   // The gaps the bar would remove are marked like silences while the bar is open.
   const gapMarksShown = gapBarOpen && gapPreviewOn;
