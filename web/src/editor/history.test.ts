@@ -7,6 +7,7 @@ import type { AnchoredEntry, UndoHistory } from '../project/model/history';
 import { defaultExportSettings } from '../project/model/output';
 import { normalizeTracks } from '../project/model/tracks';
 import {
+  anchoredTipOf,
   applyAnchored,
   applyClips,
   applyOutput,
@@ -188,6 +189,32 @@ describe('the first transcription', () => {
     expect(isAnchoredMode(history)).toBe(false);
     expect(combined.stack).toHaveLength(4);
     expect(redo(history)).toBe(history);
+  });
+
+  it('carries the clips of a new project into the transcribed edit, and undo and redo keep them', () => {
+    // A new project: nothing on the timeline when it opened, its clips added afterwards.
+    let history = startHistory(documentOf({ sources, clips: [] }), rules);
+    history = applyClips(history, { clips: [clip('c1', 0, 4), clip('c2', 5, 8)] }, rules).history;
+    const ids = (entry: { clips: readonly ProjectClip[] } | undefined) => entry?.clips.map((c) => c.id);
+    // What a transcription reads its audio from is the edit the user sees.
+    expect(ids(anchoredTipOf(history))).toEqual(['c1', 'c2']);
+    expect(anchoredTipOf(history)).toBe(anchoredTipOf(history));
+
+    const transcribedHistory = updateAnchored(
+      history,
+      (tip) => (tip.transcript ? null : { transcript: { words } }),
+      rules,
+    );
+    expect(isAnchoredMode(transcribedHistory)).toBe(true);
+    expect(ids(anchoredTipOf(transcribedHistory))).toEqual(['c1', 'c2']);
+
+    const undone = undo(transcribedHistory);
+    expect(isAnchoredMode(undone)).toBe(false);
+    expect(ids(combinedEntry(combinedHistory(undone)))).toEqual(['c1', 'c2']);
+    const redone = redo(undone);
+    expect(isAnchoredMode(redone)).toBe(true);
+    expect(ids(combinedEntry(combinedHistory(redone)))).toEqual(['c1', 'c2']);
+    expect(anchoredTipOf(redone).transcript).toEqual({ words });
   });
 
   it('makes a document with imported captions start anchored with an empty transcript', () => {

@@ -129,6 +129,39 @@ export interface CombinedHistory {
 export const isAnchoredMode = (history: UndoHistory) =>
   current(history.anchored).transcript !== null;
 
+// Clip edits of the legacy mode land on the legacy stack only, so there the anchored stack's tip
+// still holds the arrangement the project was opened with (nothing, for a new project). What the
+// user sees, and what a first transcription turns into the anchored form, is the legacy tip's.
+const seenTips = new WeakMap<LegacyEntry, { from: AnchoredEntry; entry: AnchoredEntry }>();
+
+/**
+ * The anchored entry of the edit the user sees: the anchored tip in the anchored mode; in the legacy
+ * mode that tip with the legacy tip's clips, upper-track clips and head gap. The same object for the
+ * same two tips, so that what is derived from it is kept.
+ */
+export function anchoredTipOf(history: UndoHistory): AnchoredEntry {
+  const tip = current(history.anchored);
+  if (tip.transcript !== null) return tip;
+  const seen = current(history.legacy);
+  if (
+    tip.clips === seen.clips &&
+    tip.liftedClips === seen.liftedClips &&
+    tip.headGapSec === seen.headGapSec
+  ) {
+    return tip;
+  }
+  const kept = seenTips.get(seen);
+  if (kept?.from === tip) return kept.entry;
+  const entry: AnchoredEntry = {
+    ...tip,
+    clips: seen.clips,
+    liftedClips: seen.liftedClips,
+    headGapSec: seen.headGapSec,
+  };
+  seenTips.set(seen, { from: tip, entry });
+  return entry;
+}
+
 /** What undo, redo and the status see: one history across the first transcription. */
 export function combinedHistory(history: UndoHistory): CombinedHistory {
   const anchored = history.anchored;
@@ -236,7 +269,7 @@ export function applyAnchored(
   patch: AnchoredPatch,
   rules: HistoryRules,
 ): UndoHistory {
-  const entry = anchoredEntryFrom(current(history.anchored), patch, rules);
+  const entry = anchoredEntryFrom(anchoredTipOf(history), patch, rules);
   const anchored: AnchoredStack = pushEntry(history.anchored, entry);
   if (history.anchored.legacyBase) anchored.legacyBase = history.anchored.legacyBase;
   return { ...history, anchored };
@@ -244,15 +277,16 @@ export function applyAnchored(
 
 /**
  * An anchored edit computed from the current entry (null changes nothing). The first transcription
- * lands as two entries, the edit without and then with the transcript, on a fresh anchored stack that
- * rests on the legacy history as it is now, so that undo walks back into the legacy edit.
+ * lands as two entries, the edit the user sees without and then with the transcript, on a fresh
+ * anchored stack that rests on the legacy history as it is now, so that undo walks back into the
+ * legacy edit with its clips and redo brings them back with their words.
  */
 export function updateAnchored(
   history: UndoHistory,
   edit: (tip: AnchoredEntry) => AnchoredPatch | null,
   rules: HistoryRules,
 ): UndoHistory {
-  const tip = current(history.anchored);
+  const tip = anchoredTipOf(history);
   const patch = edit(tip);
   if (!patch) return history;
   if (tip.transcript !== null || !patch.transcript) return applyAnchored(history, patch, rules);

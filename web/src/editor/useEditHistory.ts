@@ -21,6 +21,7 @@ import { undoKeys } from '../shell/shortcuts/shortcutMap';
 import {
   applyAnchored as pushAnchored,
   applyClips as pushClips,
+  anchoredTipOf,
   applyOutput as pushOutput,
   carryOutput,
   combinedHistory,
@@ -322,7 +323,7 @@ export function useEditHistory(options: EditHistoryOptions) {
 
   const { history } = state;
   const anchoredMode = isAnchoredMode(history);
-  const anchoredTip = current(history.anchored);
+  const anchoredTip = anchoredTipOf(history);
   const legacyTip = current(history.legacy);
 
   return {
@@ -330,6 +331,7 @@ export function useEditHistory(options: EditHistoryOptions) {
     /** The stored history has arrived: the page may save and run its clip edits. */
     historyReady: state.ready,
     anchoredMode,
+    /** The anchored entry of the edit the user sees (in the legacy mode, the legacy arrangement). */
     anchoredTip,
     legacyTip,
     /** The tip of the mode the page edits in. */
