@@ -40,7 +40,7 @@ describe('captions of a project', () => {
       ['stop.', undefined],
       ['Now', 'line'],
     ]);
-    expect(placed[2].start).toBeCloseTo(2, 9);
+    expect(placed[2].start).toBeCloseTo(1.6, 9);
     expect(captionWords(view, segments, new Set(['c1']))).toEqual([]);
   });
 
@@ -71,10 +71,10 @@ describe('captions of a project', () => {
     });
     expect(cues.map((c) => [c.text, Number(c.start.toFixed(3)), Number(c.end.toFixed(3))])).toEqual(
       [
-        ['we stop.', 0.5, 2],
-        ['Now', 2, 3.2],
-        ['Before and in', 4, 5],
-        ['Tail', 7, 8],
+        ['we stop.', 0.5, 1.6],
+        ['Now', 1.6, 2.8],
+        ['Before and in', 3.6, 4.6],
+        ['Tail', 6.6, 7.6],
       ],
     );
   });

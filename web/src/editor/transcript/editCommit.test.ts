@@ -213,25 +213,54 @@ describe('cutting words in the anchored mode', () => {
   });
 
   it.each([
-    ['a mask of the wrong length', words, (m: boolean[]) => m.slice(1), idle],
-    ['a busy workspace', words, (m: boolean[]) => m, { busy: true, transcribing: false }],
-    // "a" ends 0.5 s before "c" starts, under the 0.7 s of padding: the pause stays whole.
     [
-      'a cut whose pause the padding keeps whole',
-      [word('a', 1), { ...word('b', 1.5), sourceEnd: 1.7 }, word('c', 1.9)],
+      'a mask of the wrong length',
+      words,
+      (m: boolean[]) => [false, ...m],
+      idle,
+      'The transcript changed before the cut could be applied. Select the words again.',
+    ],
+    [
+      'a busy workspace',
+      words,
+      (m: boolean[]) => m,
+      { busy: true, transcribing: false },
+      'Wait for the current job to finish before cutting words.',
+    ],
+    // "b" takes 0.01 s between two words at 25 fps: the kept words' frames cover all of it.
+    [
+      'a cut of a word shorter than a frame',
+      [{ ...word('a', 1), sourceEnd: 1.4 }, { ...word('b', 1.4), sourceEnd: 1.41 }, word('c', 1.41)],
       (m: boolean[]) => m,
       idle,
+      'Nothing was cut: the selected words are too short to take out of the video.',
     ],
-  ])('ignores %s', (_name, projectWords, shape, jobs) => {
+  ])('refuses %s and says why', (_name, projectWords, shape, jobs, why) => {
     const page = workspace({
       sources,
       clips: [clip('c1', 0, 10)],
       projectTranscript: { words: projectWords },
     });
     const before = page.history();
-    commitAnchoredMask(page.anchored(), shape(page.maskWith({ b: false })), jobs, page.host);
+    const state = { ...page.anchored(), frameRate: () => 25 };
+    commitAnchoredMask(state, shape(page.maskWith({ b: false })), jobs, page.host);
     expect(page.history()).toBe(before);
     expect(page.calls).toEqual([]);
+    expect(page.infos).toEqual([why]);
+  });
+
+  it('cuts a word whose neighbours are closer to it than the padding: its own stretch goes', () => {
+    // "a" ends 0.1 s before "b" and "c" starts 0.2 s after it, well under the 0.7 s of padding:
+    // 0.1 s stays after "a", 0.1 s before "c", and all of "b" goes.
+    const close = [word('a', 1), { ...word('b', 1.5), sourceEnd: 1.7 }, word('c', 1.9)];
+    const page = workspace({ sources, clips: [clip('c1', 0, 10)], projectTranscript: { words: close } });
+    commitAnchoredMask(page.anchored(), page.maskWith({ b: false }), idle, page.host);
+    expect(page.ranges()).toEqual([
+      ['c1', 0, 1.5],
+      ['c2', expect.closeTo(1.8, 9), 10],
+    ]);
+    expect(page.texts()).toEqual(['a', 'c']);
+    expect(page.notices).toEqual(['Cut 1 word']);
   });
 
   it('keeps cutting while a transcription runs', () => {

@@ -187,8 +187,8 @@ function finishCut(
 
 /**
  * Commits a new kept mask in the anchored mode. Turning any cut word back to kept only restores;
- * otherwise the newly cut words are rippled out of every track. A mask of the wrong length, a busy
- * workspace or a cut that removes nothing changes nothing.
+ * otherwise the newly cut words are rippled out of every track. A mask made for another document, a
+ * busy workspace or a cut that removes nothing changes nothing, and a cut says why.
  */
 export function commitAnchoredMask(
   state: AnchoredState,
@@ -197,7 +197,12 @@ export function commitAnchoredMask(
   host: CommitHost,
 ): void {
   const document = state.document;
-  if (mask.length !== document.words.length || jobs.busy) return;
+  const cutting = mask.some((keep, i) => !keep && document.mask[i] !== false);
+  const refuse = (key: string) => {
+    if (cutting) host.showInfo(host.t(`workspaceFeedback.${key}`));
+  };
+  if (mask.length !== document.words.length) return refuse('cutStale');
+  if (jobs.busy) return refuse('waitForCut');
   // One pass over the words: the ones turned back to kept, the ones newly cut, and the flags to cut
   // by, where the words cut before keep their place so that only the new cuts remove time.
   const restored: number[] = [];
@@ -237,7 +242,7 @@ export function commitAnchoredMask(
     frameRate: state.frameRate,
     padding: state.padding,
   });
-  if (!result.changed) return;
+  if (!result.changed) return refuse('nothingToCut');
   const added = unkept.map((i) => cutIdOf(document.words[i]));
   for (const i of result.swept) added.push(cutIdOf(document.words[i]));
   const cuts = sortReferences([...state.cuts, ...added].filter((id) => id !== ''));

@@ -101,10 +101,10 @@ describe('segments', () => {
   });
 
   it.each([
-    [2.0, [0, 2.6], [3.9, 10], 2],
-    // 0.3 s after the first run and 0.05 s before the second fill the room, so both play as one.
-    [0.35, [0, 2.3], [2.3, 10], 1],
-  ])('pads two runs %f s apart', (apart, first, second, count) => {
+    // The padding keeps the 0.05 s of silence on each side of the cut word, and none of the word.
+    [2.0, [0, 2.05], [3.95, 10], 2],
+    [0.35, [0, 2.05], [2.3, 10], 2],
+  ])('pads two runs %f s apart up to the cut word between them', (apart, first, second, count) => {
     const words = [
       word('a', 's1', 1, 2),
       word('b', 's1', 2.05, 2 + apart - 0.05),
@@ -121,10 +121,11 @@ describe('segments', () => {
     );
   });
 
-  it('shares a short room between two runs in proportion to their pads', () => {
-    const words = [word('a', 's1', 3, 4), word('b', 's1', 4.1, 4.3), word('c', 's1', 4.35, 5)];
-    const { view } = build([clip('c1', 's1', 0, 10)], words, ['b'], {
+  it('shares a short trimmed pause between two runs in proportion to their pads', () => {
+    const words = [word('a', 's1', 3, 4), word('c', 's1', 4.35, 5)];
+    const { view } = build([clip('c1', 's1', 0, 10)], words, [], {
       padding: { padIn: 0.2, padOut: 0.2 },
+      trimmed: ['a'],
     });
     const [first, second] = entryWindows(view, undefined, { padIn: 0.2, padOut: 0.2 });
     expect(first.end).toBeCloseTo(4.175, 9);

@@ -70,10 +70,16 @@ describe('the kept ranges of a clip', () => {
     expect(result.kept.map((r) => [r.in, r.out])).toEqual(kept);
   });
 
-  it('shares a short pause 6 : 1 so that nothing is removed', () => {
+  it('keeps padding only in the silence beside a cut word, never in the word', () => {
     const close = [word('a', 1, 1.4), word('b', 1.5, 1.7), word('c', 1.9, 2.3)];
-    const result = clipKeptRanges(clip('c1', 0, 10), close, [true, false, true]);
-    expect(result.removed).toEqual([]);
+    expect(clipKeptRanges(clip('c1', 0, 10), close, [true, false, true]).removed).toEqual([
+      { in: 1.5, out: expect.closeTo(1.8, 9) },
+    ]);
+    // The last word of a clip, spoken right after the one before it.
+    const last = [word('a', 1, 1.4), word('b', 1.45, 1.9)];
+    expect(clipKeptRanges(clip('c1', 0, 3), last, [true, false]).removed).toEqual([
+      { in: 1.45, out: 3 },
+    ]);
   });
 
   it('keeps a clip shorter than a frame whole while it has a kept word', () => {
@@ -114,13 +120,6 @@ describe('the ripple cut', () => {
     });
   });
 
-  it('changes nothing when the padding keeps the whole pause', () => {
-    const close = [word('a', 1, 1.4), word('b', 1.5, 1.7), word('c', 1.9, 2.3)];
-    const clips = [clip('c1', 0, 10)];
-    const result = cut(clips, close, ['b']);
-    expect(result.changed).toBe(false);
-    expect(result.clips).toEqual(clips);
-  });
 
   it('cuts an upper-track clip over the removed time and moves later clips earlier', () => {
     const up = [lifted(clip('u1', 0, 2), 3), lifted(clip('u2', 0, 1), 6)];

@@ -266,17 +266,29 @@ export function entryWindows(
     const total = padIn + padOut;
     return { before: (padIn / total) * room, after: (padOut / total) * room };
   };
+  // The cut word right before or after a run, by its source time: padding keeps silence around
+  // kept words but never any of a cut word, so that every cut removes at least the word's own
+  // stretch. (Shared between two runs, the padding took all of a short word's time in ordinary
+  // speech, and the cut then removed nothing.)
+  const cutWordAt = (span: ClipSpan, k: number, edge: 'start' | 'end') => {
+    if (k < span.wordStart || k >= span.wordEnd || view.keep[k]) return undefined;
+    return toSource(span, view.words[k][edge]);
+  };
   return plan.map((entry, i) => {
     if (entry.kind === 'time') return raw[i];
     const span = spans.get(entry.clipId)!;
     const previous = plan[i - 1]?.clipId === entry.clipId ? raw[i - 1] : undefined;
     const next = plan[i + 1]?.clipId === entry.clipId ? raw[i + 1] : undefined;
+    const cutBefore = cutWordAt(span, entry.wordStart - 1, 'end');
+    const cutAfter = cutWordAt(span, entry.wordEnd, 'start');
     let start = raw[i].start;
     let end = raw[i].end;
     if (entry.holdIn) start = span.in;
+    else if (cutBefore !== undefined) start -= Math.min(padIn, Math.max(0, start - Math.max(span.in, cutBefore)));
     else if (previous) start -= shared(Math.max(0, start - previous.end)).before;
     else start -= Math.min(padIn, Math.max(0, start - span.in));
     if (entry.holdOut) end = span.out;
+    else if (cutAfter !== undefined) end += Math.min(padOut, Math.max(0, Math.min(span.out, cutAfter) - end));
     else if (next) end += shared(Math.max(0, next.start - end)).after;
     else end += Math.min(padOut, Math.max(0, span.out - end));
     return { start, end };
