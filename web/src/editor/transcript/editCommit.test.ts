@@ -263,6 +263,26 @@ describe('cutting words in the anchored mode', () => {
     expect(page.notices).toEqual(['Cut 1 word']);
   });
 
+  it('keeps every word shown as cut and restorable when a cut takes away the piece it lies in', () => {
+    const page = transcribed();
+    commitAnchoredMask(page.anchored(), page.maskWith({ b: false }), idle, page.host);
+    expect(page.ranges().map(([id]) => id)).toEqual(['c1', 'c2']);
+    // Every word after "b" is in the second piece (as its copies "c@@c2", "d@@c2"); cutting them
+    // all takes that piece away.
+    const { document } = page.anchored();
+    expect(document.words.map((w) => w.id)).toEqual(['a', 'c@@c2', 'd@@c2']);
+    commitAnchoredMask(page.anchored(), [true, false, false], idle, page.host);
+    expect(page.ranges().map(([id]) => id)).toEqual(['c1']);
+    expect(page.texts()).toEqual(['a']);
+    const runs = [...page.removed().values()];
+    expect(runs.map((run) => run.text)).toEqual(['b c d']);
+    const [key] = [...page.removed().keys()];
+    restoreRemovedRun(page.anchored(), page.removed(), key, idle, page.host);
+    expect(page.texts()).toEqual(['a', 'b', 'c', 'd']);
+    expect(page.ranges()).toEqual([['c1', 0, 5.4]]);
+    expect(page.cuts()).toEqual([]);
+  });
+
   it('keeps cutting while a transcription runs', () => {
     const page = transcribed();
     const jobs = { busy: false, transcribing: true };

@@ -26,7 +26,7 @@ import type { RemovedWords } from './removedRuns';
 import type { SpeechDocument } from './speechDocument';
 import { segmentTranscript } from './sentences';
 import { keptRangesOfClip, placeTracks, rippleCutWords, subClip, type CutLayout } from './wordCuts';
-import { generatedOwner, instanceClip, wordsById, type SourceFolding } from './wordIds';
+import { generatedOwner, instanceClip, referenceClip, sourceFolding, wordsById, type SourceFolding } from './wordIds';
 import { restoreSourceStretch } from './wordRestore';
 
 /** What the workspace lends a commit: its history step, the timeline's cut signal, notices. */
@@ -124,6 +124,37 @@ function withoutCutsOf(
 function cutIdOf(word: ProjectWord): string {
   const own = !word.id.includes(SHARED_MARK);
   return own && word.originClipId ? `${word.id}${SHARED_MARK}${word.originClipId}` : word.id;
+}
+
+/**
+ * The cut ids with each one whose clip a cut took away whole renamed to a clip that stays and plays
+ * the word's source: the word's origin clip, else the clip of that source nearest to the word. The
+ * word-id rule drops an id whose clip is gone, and the words it cut would then be shown nowhere,
+ * neither kept nor struck nor restorable (cutting a word and then the rest of its piece did that).
+ */
+function cutsNamingLiveClips(
+  cuts: readonly string[],
+  tracks: Tracks,
+  words: readonly ProjectWord[],
+  fold: SourceFolding,
+): string[] {
+  const live = [...tracks.clips, ...tracks.lifted];
+  const sourceOf = new Map(live.map((c) => [c.id, fold(c.sourceId)]));
+  const byId = wordsById(words);
+  return cuts.map((id) => {
+    const word = byId.get(referenceBase(id));
+    const named = referenceClip(id, word);
+    if (!word || named === undefined || sourceOf.has(named)) return id;
+    const source = fold(word.sourceId);
+    const origin = word.originClipId ?? generatedOwner(word.id);
+    let heir = origin !== undefined && sourceOf.get(origin) === source ? origin : undefined;
+    if (heir === undefined) {
+      const distance = (c: ProjectClip) => Math.max(c.in - word.sourceStart, word.sourceStart - c.out, 0);
+      const same = live.filter((c) => fold(c.sourceId) === source).sort((a, b) => distance(a) - distance(b));
+      heir = same[0]?.id;
+    }
+    return heir === undefined ? id : `${word.id}${SHARED_MARK}${heir}`;
+  });
 }
 
 interface Stretch {
@@ -245,7 +276,14 @@ export function commitAnchoredMask(
   if (!result.changed) return refuse('nothingToCut');
   const added = unkept.map((i) => cutIdOf(document.words[i]));
   for (const i of result.swept) added.push(cutIdOf(document.words[i]));
-  const cuts = sortReferences([...state.cuts, ...added].filter((id) => id !== ''));
+  const cuts = sortReferences(
+    cutsNamingLiveClips(
+      [...state.cuts, ...added].filter((id) => id !== ''),
+      result,
+      state.transcript.words,
+      sourceFolding(state.sources),
+    ),
+  );
   const edit = {
     clips: result.clips,
     headGapSec: result.headGap,

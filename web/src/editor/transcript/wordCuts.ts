@@ -517,6 +517,7 @@ export function rippleCutWords(input: RippleInput): RippleResult {
   const reach = reachedStoryline(input.clips, input.headGapSec, stretches);
   const placed = placeTracks(input.clips.slice(reach.from, reach.to), input.lifted, reach.start);
   const out: Placed[] = [];
+  const takenWhole: { clip: ProjectClip; lifted: boolean }[] = [];
   // The storyline piece beside each stretch, which keeps the upper-track clips the stretch takes
   // whole, and the second of its recording that played at a time of the stretch. The piece before a
   // stretch is preferred to the one after it.
@@ -556,6 +557,7 @@ export function rippleCutWords(input: RippleInput): RippleResult {
       layout.removed.push({ clipId: clip.id, sourceIn: range.in, sourceOut: range.out });
     }
     const pieces = complement(clip.in, clip.out, cutOut);
+    if (pieces.length === 0) takenWhole.push({ clip, lifted: p.lifted });
     if (pieces.length === 0 && p.lifted) {
       const within = stretches.find((s) => s.start <= measure + EDGE && measure + length <= s.end + EDGE);
       const anchor = within && anchors.get(within);
@@ -598,6 +600,7 @@ export function rippleCutWords(input: RippleInput): RippleResult {
     });
   }
 
+  reachAcrossTaken(out, takenWhole);
   const rebuilt = rebuildTracks(out);
   const clips = input.clips.slice(0, reach.from).concat(rebuilt.clips, input.clips.slice(reach.to));
   const headGap = reach.from === 0 ? rebuilt.headGap : input.headGapSec;
@@ -625,6 +628,20 @@ export function rippleCutWords(input: RippleInput): RippleResult {
     if (stretches.some((s) => middle > s.start && middle < s.end)) swept.push(i);
   }
   return { clips, lifted: rebuilt.lifted, headGap, changed: true, swept, layout };
+}
+
+/**
+ * A piece a cut took away whole was the rest of a clip an earlier cut split: the pieces beside it
+ * now remember that the cuts reach across it, so that restoring their words brings all of it back.
+ */
+function reachAcrossTaken(out: Placed[], taken: readonly { clip: ProjectClip; lifted: boolean }[]) {
+  for (const gone of taken) {
+    const beside = (p: Placed) => p.lifted === gone.lifted && p.clip.sourceId === gone.clip.sourceId;
+    const before = out.findIndex((p) => beside(p) && p.clip.cutAwayOut !== undefined && Math.abs(p.clip.cutAwayOut - gone.clip.in) <= EDGE);
+    if (before >= 0) out[before] = { ...out[before], clip: { ...out[before].clip, cutAwayOut: gone.clip.cutAwayOut ?? gone.clip.out } };
+    const after = out.findIndex((p) => beside(p) && p.clip.cutAwayIn !== undefined && Math.abs(p.clip.cutAwayIn - gone.clip.out) <= EDGE);
+    if (after >= 0) out[after] = { ...out[after], clip: { ...out[after].clip, cutAwayIn: gone.clip.cutAwayIn ?? gone.clip.in } };
+  }
 }
 
 /**
