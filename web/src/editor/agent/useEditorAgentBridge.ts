@@ -25,7 +25,7 @@ import { agentEncoderChoice, agentExportOutput, agentExportSummary, type AgentEx
 import type { VideoCodec } from '../render/encoderArgs';
 import { exportEncoders, exportSession } from '../export/exportSession';
 import * as fs from '../../core/fs';
-import type { CommandContext, CommandOutcome } from '../timeline/timelineCommands';
+import { spokenWordsOf, type CommandContext, type CommandOutcome } from '../timeline/timelineCommands';
 import { noticeText } from '../timeline/useTimelineCommands';
 import { frameAspect } from '../clip_ops/groups';
 import type { EditHistory } from '../useEditHistory';
@@ -269,6 +269,8 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         selection: [],
         aspect: frameAspect(now.document.output),
       };
+      const spoken = now.transcript.speechDocument;
+      if (spoken) ctx.spokenWords = spokenWordsOf(spoken.words, spoken.owners);
       const refusal = editRefusal(edit, ctx);
       if (refusal !== null) return { ok: false, message: refusal };
       const outcome: ActionOutcome =

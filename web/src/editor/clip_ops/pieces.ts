@@ -75,7 +75,7 @@ export function clipPiece(
 }
 
 /** A split time moved out of a word into the pause nearer to it; other times stay. */
-export function snapSplitToWordGap(words: readonly LegacyWord[], t: number): number {
+export function snapSplitToWordGap(words: readonly Pick<LegacyWord, 'start' | 'end'>[], t: number): number {
   for (let k = 0; k < words.length; k += 1) {
     const word = words[k];
     if (t <= word.start) return t;

@@ -35,6 +35,7 @@ import {
   rippleTrimAtPlayhead,
   SELECT_TO_NUDGE,
   splitAtPlayhead,
+  spokenWordsOf,
   toggleClipGroup,
   TRIM_TOO_NEAR,
   UNGROUP_TO_MOVE,
@@ -42,6 +43,7 @@ import {
   type CommandContext,
 } from './timelineCommands';
 import type { ClipLaneRef } from './timelineModel';
+import { buildSpeechDocument } from '../transcript/speechDocument';
 
 /** Two-second clips "id[:gap][:g<group>][:unlinked]". */
 function storyline(line: string): ProjectClip[] {
@@ -491,6 +493,36 @@ describe('splitAtPlayhead', () => {
     const outcome = splitAtPlayhead(withLifted(selection), 3);
     expect(ids(outcome)).toBe(after);
     expect(outcome && 'notice' in outcome && outcome.notice).toEqual(notice);
+  });
+
+  it('moves a split inside a word of the project transcript to a word gap, so the word stays', () => {
+    // Words of a project-wide transcript: the clips carry none of their own. The playhead is in the
+    // middle of "two" (1.5 to 2.5 s), which goes to the gap after it.
+    const sources = [{ id: 's1', sourcePath: '/v/a.mp4', info: { duration: 10, hasAudio: true, hasVideo: true } }];
+    const words = ['one', 'two', 'three'].map((text, i) => ({
+      id: `w${i}`,
+      text,
+      sourceId: 's1',
+      sourceStart: [0.5, 1.5, 2.7][i]!,
+      sourceEnd: [1.4, 2.5, 3.5][i]!,
+      originClipId: 'c1',
+    }));
+    const clips = [{ ...storyline('c1')[0]!, out: 10 }];
+    const heard = (state: TrackState) =>
+      buildSpeechDocument(state.clips, state.lifted, state.headGapSec, sources, { words }, []).words.map((w) => w.text);
+    const before = buildSpeechDocument(clips, [], 0, sources, { words }, []);
+    const context: CommandContext = { ...ctx('c1'), state: { clips, lifted: [], headGapSec: 0 }, spokenWords: spokenWordsOf(before.words, before.owners) };
+    const outcome = splitAtPlayhead(context, 2);
+    if (!outcome || !('edit' in outcome)) throw new Error('no split');
+    expect(outcome.edit.clips.map((c) => [c.id, c.in, c.out])).toEqual([
+      ['c1', 0, 2.6],
+      ['c2', 2.6, 10],
+    ]);
+    expect(heard(outcome.edit)).toEqual(['one', 'two', 'three']);
+    // Without the words the split stays where the playhead is, and the word is lost.
+    const blind = splitAtPlayhead({ ...context, spokenWords: undefined }, 2);
+    if (!blind || !('edit' in blind)) throw new Error('no split');
+    expect(heard(blind.edit)).toEqual(['one', 'three']);
   });
 
   it('does nothing in a gap or exactly at a cut', () => {

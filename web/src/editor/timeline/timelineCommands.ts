@@ -41,7 +41,7 @@ import { carryGroupMembers, groupIsBlock, ungroup } from '../clip_ops/groups';
 import { trimClipEdge, type ClipEdge, type EdgeLimits } from '../clip_ops/edgeTrim';
 import { withManualLength } from '../clip_ops/zoomEdits';
 import { closeEmptySpace, closeEmptyStretches, emptyStretches, insertGap, resizeGapAfter } from '../clip_ops/emptySpace';
-import { DEFAULT_MIN_PIECE, splitClip, trimClipAtPoint } from '../clip_ops/pieces';
+import { DEFAULT_MIN_PIECE, snapSplitToWordGap, splitClip, trimClipAtPoint } from '../clip_ops/pieces';
 import { insertFreezeFrame } from '../clip_ops/speed';
 import { pasteTimelineClipboard, type ClipboardEntry, type ClipboardPaste, type TimelineClipboardRecord } from '../clip_ops/timelineClipboard';
 import type { ClipLaneRef, Lane } from './timelineModel';
@@ -74,6 +74,33 @@ export interface CommandContext {
   aspect?: number;
   /** Sources with sound and no picture: the sound of their linked clips may leave the storyline's row. */
   soundOnly?: ReadonlySet<string>;
+  /**
+   * The words a clip plays, in source seconds and in order, where they live in the project-wide
+   * transcript rather than on the clip (a split moves out of them into a word gap).
+   */
+  spokenWords?: (clipId: string) => readonly SpokenWord[];
+}
+
+export interface SpokenWord {
+  start: number;
+  end: number;
+}
+
+/** The words each clip plays, from a transcript's placed words and the clip each is heard in. */
+export function spokenWordsOf(
+  words: readonly { sourceStart: number; sourceEnd: number }[],
+  owners: readonly { clip: { id: string } }[],
+): (clipId: string) => readonly SpokenWord[] {
+  const byClip = new Map<string, SpokenWord[]>();
+  words.forEach((word, i) => {
+    const id = owners[i]?.clip.id;
+    if (id === undefined) return;
+    const list = byClip.get(id) ?? [];
+    list.push({ start: word.sourceStart, end: word.sourceEnd });
+    byClip.set(id, list);
+  });
+  for (const list of byClip.values()) list.sort((a, b) => a.start - b.start);
+  return (clipId) => byClip.get(clipId) ?? [];
 }
 
 const trackNotice = (lane: Lane, track: number): Notice => {
@@ -858,12 +885,15 @@ export function splitAtPlayhead(ctx: CommandContext, time: number, minPieceOf: (
   let edit: TrackState = state;
   let split = 0;
   let refusal: string | undefined;
+  // Each clip the playhead was over is split once, its words read from the edit as it was: a split
+  // inside a word moves to the word gap nearer to it, so the word stays whole in one half.
+  const inWordGap = (id: string, at: number) => snapSplitToWordGap(ctx.spokenWords?.(id) ?? [], at);
   for (const id of targets) {
     const index = edit.clips.findIndex((c) => c.id === id);
     if (index >= 0) {
       const clip = edit.clips[index]!;
       const at = clip.in + (time - storylineStarts(edit.clips, edit.headGapSec)[index]!) * playbackRate(clip);
-      const result = splitClip(edit.clips, id, at, minPieceOf(clip), edit.lifted.map((c) => c.id));
+      const result = splitClip(edit.clips, id, inWordGap(id, at), minPieceOf(clip), edit.lifted.map((c) => c.id));
       if (result.halves) {
         edit = withStoryline(edit, result.clips, edit.headGapSec);
         split += 1;
@@ -871,7 +901,7 @@ export function splitAtPlayhead(ctx: CommandContext, time: number, minPieceOf: (
       continue;
     }
     const clip = edit.lifted.find((c) => c.id === id)!;
-    const result = splitLiftedClip(edit, id, clip.in + (time - liftedStart(clip)) * playbackRate(clip), minPieceOf(clip));
+    const result = splitLiftedClip(edit, id, inWordGap(id, clip.in + (time - liftedStart(clip)) * playbackRate(clip)), minPieceOf(clip));
     if ('state' in result) {
       edit = result.state;
       split += 1;

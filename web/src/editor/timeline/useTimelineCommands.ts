@@ -44,6 +44,7 @@ import {
   restoreLane,
   rippleTrimAtPlayhead,
   splitAtPlayhead,
+  spokenWordsOf,
   toggleClipGroup,
   trimEdge,
   type CommandContext,
@@ -62,6 +63,7 @@ export const contextOf = (ws: Workspace): CommandContext => ({
   openGroupId: ws.openGroupId,
   aspect: frameAspect(ws.output),
   soundOnly: soundOnlySources(ws.sources),
+  ...(ws.speechDocument ? { spokenWords: spokenWordsOf(ws.speechDocument.words, ws.speechDocument.owners) } : {}),
 });
 
 /** A command's notice in the editor's words. */
