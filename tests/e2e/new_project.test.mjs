@@ -6,12 +6,16 @@
 // selection bar's Delete lands (struck in the text, the saved storyline shorter by at least the
 // word's stretch) before and after a word-gap removal and after the project is opened again. Two
 // cases wait on faults outside this road: the word-gap finder measured against the footage's own
-// pauses, and a restore through a removed word's Restore offer.
+// pauses, and a restore through a removed word's Restore offer. The tool server's create_project,
+// add_media, add_to_timeline and transcribe_project make a transcribed project in the running
+// application; in it a split at the ruler inside a word keeps the word, and cutting a piece's first
+// word and then every word after it keeps them all shown as cut.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import {
@@ -36,8 +40,13 @@ const LEAD = 0.6;
 const PAUSES = [1.8, 2.4];
 const TAIL = 0.8;
 
+const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
+const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
+const { StdioClientTransport } = await import(pathToFileURL(path.join(sdk, 'client/stdio.js')).href);
+
 let desktop;
 let app;
+let client;
 let page;
 let projectsDir;
 let talkPath;
@@ -98,10 +107,15 @@ const panelWords = () =>
   page.evaluate(`[...document.querySelectorAll('.docEditor .docWord')].map((w) => ({ text: w.textContent, cut: w.classList.contains('cut') }))`);
 
 async function showTranscript() {
-  const shown = await page.evaluate(
-    `document.querySelector('button[title="Transcript panel"]').getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel').hidden`,
-  );
-  if (!shown) await press('the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  const shown = () =>
+    page.evaluate(
+      `document.querySelector('button[title="Transcript panel"]')?.getAttribute('aria-pressed') === 'true' && !document.querySelector('#left-panel').hidden`,
+    );
+  await waitFor('the transcript view', async () => {
+    if (await shown()) return true;
+    await press('the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+    return waitFor('the transcript view shown', shown, 2_000).catch(() => false);
+  });
 }
 
 before(async () => {
@@ -117,11 +131,13 @@ before(async () => {
 });
 
 after(async () => {
+  await client?.close().catch(() => undefined);
   await desktop?.stop();
 });
 
-/** The id of the project New project made, once opened. */
+/** The id of the project New project made, once opened; that of the project the tool server made. */
 let firstId;
+let projectId;
 
 test('a new project with a clip added by "+" is transcribed, keeps its clip, and undo and redo cross the transcription', async () => {
   await waitFor('the New project button', () => page.evaluate(`document.querySelector('button[data-action="new-project"]') !== null`), 30_000);
@@ -297,8 +313,8 @@ test('the word-gap removal finds the two pauses of the footage and takes no spee
   }
 });
 
-// Seen here: the press on a removed word's Restore offer brings nothing back and says nothing.
-test('a removed word comes back by its Restore offer, and cuts land after it', { todo: 'the Restore offer does not restore yet' }, async () => {
+// Seen here: now and then a press on a removed word's Restore offer brings nothing back and says nothing.
+test('a removed word comes back by its Restore offer, and cuts land after it', { todo: 'a press on the Restore offer is lost now and then' }, async () => {
   const first = 'camera';
   // A restore through the removed word's Restore offer puts its stretch back.
   const restoring = readProject(firstId);
@@ -323,4 +339,120 @@ test('a removed word comes back by its Restore offer, and cuts land after it', {
   await waitFor(`"${first}" kept again`, async () => (await panelState()).kept.map(plain).includes(first));
 
   await cutWord('next', 'key');
+});
+
+test("the tool server's create_project, add_media, add_to_timeline and transcribe_project give a transcribed project", async () => {
+  // The real tool server the application installed, started as an assistant's client starts it.
+  client = new Client({ name: 'e2e-client', version: '1.0' });
+  const installed = path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent');
+  await client.connect(new StdioClientTransport({ command: installed, args: [], env: desktop.env, stderr: 'ignore' }));
+  const reply = (result) => result.content.find((c) => c.type === 'text')?.text ?? '';
+  const call = async (name, args) => {
+    const result = await client.callTool({ name, arguments: args }, undefined, { timeout: 120_000 });
+    assert.notEqual(result.isError, true, `${name}: ${reply(result)}`);
+    return reply(result);
+  };
+  const before = new Set(projectIds());
+  await call('create_project', { name: 'Assistant talk' });
+  projectId = await waitFor('the new project file', () => projectIds().find((id) => !before.has(id)));
+  await waitFor('the new project open', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
+  const added = JSON.parse(await call('add_media', { projectId, paths: [talkPath] }));
+  assert.equal(added.sourceIds.length, 1, JSON.stringify(added));
+  await call('add_to_timeline', { projectId, sourceIds: added.sourceIds });
+  await waitFor('the clip in the project file', () => readProject(projectId).clips?.length === 1, 15_000);
+
+  const started = await call('transcribe_project', { projectId });
+  assert.doesNotMatch(started, /no audible audio/i);
+  await waitFor('the run to finish', async () => {
+    const status = JSON.parse(await call('transcription_status', { projectId }));
+    assert.notEqual(status.status, 'failed', JSON.stringify(status));
+    return status.status === 'done' || (status.status === 'idle' && readProject(projectId).projectTranscript?.words?.length > 0);
+  }, 120_000, 500);
+  const saved = await waitFor('the words in the project file', () => {
+    const doc = readProject(projectId);
+    return doc.projectTranscript?.words?.length > 0 && doc;
+  }, 15_000);
+  const heard = saved.projectTranscript.words.map((w) => plain(w.text));
+  const spoken = SENTENCES.join(' ').split(' ');
+  assert.ok(spoken.filter((w) => heard.includes(w)).length * 3 >= spoken.length * 2, `heard "${heard.join(' ')}"`);
+  assert.equal(saved.clips.length, 1);
+  assert.ok(Math.abs(storylineLength(saved) - talk.seconds) < 0.05);
+  assert.equal(await timelineCards(), 1);
+});
+
+const mouseAt = async (x, y) => {
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+    await page.client.Input.dispatchMouseEvent({ type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+};
+const playheadAt = () => page.evaluate(`Number(document.querySelector('.timelinePlayheadCaret')?.getAttribute('aria-valuenow') ?? NaN)`);
+
+test('a split inside a word keeps the word, and cutting a word and every word after it in its piece keeps them all restorable', async () => {
+  assert.ok(projectId, 'the tool server case made the project');
+  await showTranscript();
+  const doc = readProject(projectId);
+  const words = doc.projectTranscript.words;
+  const total = words.length;
+  await waitFor('the words in the panel', async () => (await panelState()).kept.length === total).catch(async (error) => {
+    throw new Error(`${error.message}: ${total} words saved, the panel keeps ${JSON.stringify(await panelState())}`);
+  });
+
+  // The playhead is put in the middle of the longest word by a click on the ruler (its scale read
+  // from two clicks), and S splits there: the split goes to a word gap and the word stays.
+  const longest = words.reduce((a, b) => (b.sourceEnd - b.sourceStart > a.sourceEnd - a.sourceStart ? b : a));
+  const ruler = await page.evaluate(`(() => { const r = document.querySelector('.timelineRuler').getBoundingClientRect(); return { left: r.left, width: r.width, y: r.top + r.height / 2 }; })()`);
+  const at = async (x) => {
+    await mouseAt(x, ruler.y);
+    return waitFor('the playhead moved', async () => {
+      const t = await playheadAt();
+      return Number.isFinite(t) && t;
+    });
+  };
+  const x1 = ruler.left + 20;
+  const x2 = ruler.left + Math.min(ruler.width - 20, 600);
+  const t1 = await at(x1);
+  const t2 = await at(x2);
+  const middle = (longest.sourceStart + longest.sourceEnd) / 2;
+  await at(x1 + ((middle - t1) / (t2 - t1)) * (x2 - x1));
+  const playhead = await playheadAt();
+  assert.ok(playhead > longest.sourceStart + 0.02 && playhead < longest.sourceEnd - 0.02, `playhead ${playhead} in ${JSON.stringify(longest)}`);
+  await key('s', 'KeyS', 83);
+  const split = await waitFor('the split in the project file', () => {
+    const now = readProject(projectId);
+    return now.clips.length === 2 && now;
+  }, 15_000);
+  const point = split.clips[0].out;
+  assert.ok(point <= longest.sourceStart + 1e-6 || point >= longest.sourceEnd - 1e-6, `split at ${point} inside ${JSON.stringify(longest)}`);
+  assert.equal((await panelState()).kept.length, total);
+
+  // In the second piece: its first word, then every word after it, each cut by a drag and Delete.
+  const second = words.filter((w) => w.sourceStart >= split.clips[1].in - 1e-6);
+  assert.ok(second.length >= 4, JSON.stringify(second));
+  const firstIndex = total - second.length;
+  const select = async (from, to) => {
+    const a = await waitFor('the first word', () => transcriptWordBox(page, from));
+    const b = await waitFor('the last word', () => transcriptWordBox(page, to));
+    await dragAcross(page, { x: a.left + 1, y: a.y }, { x: b.right - 1, y: b.y }, 8);
+    await waitFor('the selection', async () => (await panelState()).selected.length === to - from + 1);
+  };
+  await select(firstIndex, firstIndex);
+  await key('Delete', 'Delete', 46);
+  await waitFor('the first cut', () => readProject(projectId).cutIds.length === 1, 15_000);
+  await waitFor('the panel after the first cut', async () => (await panelState()).kept.length === total - 1);
+  await select(firstIndex, total - 2);
+  await key('Delete', 'Delete', 46);
+  const cut = await waitFor('every word of the piece cut', () => {
+    const now = readProject(projectId);
+    return now.cutIds.length === second.length && now;
+  }, 15_000).catch(() => {
+    throw new Error(`the cut ids ${JSON.stringify(readProject(projectId).cutIds)} name ${second.length} words`);
+  });
+  assert.deepEqual(new Set(cut.cutIds.map((id) => id.split('@@')[0])), new Set(second.map((w) => w.id)));
+  // Each cut word is still shown, struck, and no word is lost from the text.
+  const state = await waitFor('the panel after the cuts', async () => {
+    const now = await panelState();
+    return now.kept.length === total - second.length && now;
+  });
+  const shown = [...state.struck, ...state.removed.flatMap((r) => r.split(/\s+/).filter(Boolean))];
+  assert.equal(shown.length, second.length, JSON.stringify(state));
 });
