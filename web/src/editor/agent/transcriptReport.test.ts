@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { SpeechDocument } from '../transcript/speechDocument';
 import type { CleanupPlan } from '../transcript/cleanupCuts';
-import { aiTranscript, cleanupKeys, sourceWordsPage, transcriptLinesPage } from './transcriptReport';
+import type { RemovedWords } from '../transcript/removedRuns';
+import { aiTranscript, cleanupKeys, cutRunsReport, sourceWordsPage, transcriptLinesPage } from './transcriptReport';
 
 const words = ['One.', 'Two', 'more.', 'Three.'].map((text, i) => ({ i, text, start: i + 0.0004, end: i + 0.5 }));
 const document = { transcript: { words }, clipSpans: [] } as unknown as SpeechDocument;
@@ -21,6 +22,20 @@ describe('transcript pages', () => {
     expect(transcriptLinesPage(view, { fromLine: 2, withTimes: true }).lineTimes).toEqual([
       { n: 2, start: 1, end: 2.5 },
       { n: 3, start: 3, end: 3.5 },
+    ]);
+  });
+});
+
+describe('cut runs', () => {
+  it('name the cut words still shown struck in the text as well as those taken out', () => {
+    const run = (text: string, away: number, struck: number[]) => ({ text, words: Array.from({ length: away }, () => ({})), cutWordIndices: struck });
+    const removed = new Map([
+      [1, run('', 0, [1])],
+      [3, run('four five', 2, [3])],
+    ]) as unknown as RemovedWords;
+    expect((cutRunsReport(view, removed).runs as { text: string; words: number }[]).map((r) => [r.text, r.words])).toEqual([
+      ['Two', 1],
+      ['Three. four five', 3],
     ]);
   });
 });

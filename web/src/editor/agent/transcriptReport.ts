@@ -92,7 +92,13 @@ export function cutRunsReport(transcript: AiTranscript, removed: RemovedWords): 
   const runs = [...removed.entries()]
     .sort(([a], [b]) => a - b)
     .slice(0, RUNS_LIMIT)
-    .map(([key, run]) => ({ key: String(key), atSec: seconds(words[key]?.start ?? words[words.length - 1]?.end ?? 0), text: run.text, words: run.words.length }));
+    .map(([key, run]) => {
+      // A cut word that is still heard in a clip is shown struck at its place, not in the run's
+      // words; it is as much a cut word of the run.
+      const struck = run.cutWordIndices.map((i) => words[i]?.text ?? '').filter((text) => text !== '');
+      const text = [...struck, run.text].filter((part) => part !== '').join(' ');
+      return { key: String(key), atSec: seconds(words[key]?.start ?? words[words.length - 1]?.end ?? 0), text, words: struck.length + run.words.length };
+    });
   return { revisionMarker: transcript.marker, runs };
 }
 
