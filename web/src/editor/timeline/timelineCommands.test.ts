@@ -498,7 +498,7 @@ describe('splitAtPlayhead', () => {
   it('moves a split inside a word of the project transcript to a word gap, so the word stays', () => {
     // Words of a project-wide transcript: the clips carry none of their own. The playhead is in the
     // middle of "two" (1.5 to 2.5 s), which goes to the gap after it.
-    const sources = [{ id: 's1', sourcePath: '/v/a.mp4', info: { duration: 10, hasAudio: true, hasVideo: true } }];
+    const sources = [{ id: 's1', sourcePath: '/v/a.mp4', proxyPath: '/v/a.mp4', info: { duration: 10, hasAudio: true, hasVideo: true } }];
     const words = ['one', 'two', 'three'].map((text, i) => ({
       id: `w${i}`,
       text,
