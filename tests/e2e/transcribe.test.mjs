@@ -3,8 +3,8 @@
 // server of the test's own (status, progress, removal); then a project holding one spoken clip
 // rendered by espeak-ng is transcribed from the transcript panel's Transcribe button, which first
 // offers the pack's download in its setup prompt, with its progress shown, and its words land in the transcript with their times; cutting one word there
-// shortens the storyline in the saved project, and transcribing it again moves the cut onto the new
-// words.
+// shortens the storyline in the saved project, and transcribing it again gives new words around the
+// cut word, which stays cut.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -235,10 +235,12 @@ test('Transcribe in the transcript panel puts timed words into the project, and 
   cutState = { list, pick, before, after: storylineLength(cut) };
 });
 
-test('transcribing the project again gives new words and moves the cut onto them', async () => {
+test('transcribing the project again gives new words and keeps the cut', async () => {
   assert.ok(cutState, 'the cut test ran first');
   const { list, pick, before, after: shortened } = cutState;
-  const oldIds = new Set(list.map((w) => w.id));
+  // The cut took the word's whole stretch out, so that stretch is not heard and not transcribed
+  // again: the cut word stays, cut and restorable, under its old id; every other word is new.
+  const oldIds = new Set(list.filter((_, i) => i !== pick).map((w) => w.id));
   await press('the transcript options', '.transcriptToolbar__options button[aria-expanded]');
   await press('Redo transcription', '.transcriptMenu button[data-tx-action="redo"]');
   const again = await waitFor('the new words in the project file', () => {
@@ -252,11 +254,11 @@ test('transcribing the project again gives new words and moves the cut onto them
   // The cut split the clip, so the words come back under the ids of both pieces; under the old
   // clip's id the numbering goes on after its highest old number.
   const highest = Math.max(...list.map((w) => Number(w.id.split(':')[1])));
-  const underOld = words.filter((w) => w.id.startsWith('c1:'));
+  const underOld = words.filter((w) => w.id.startsWith('c1:') && w.id !== list[pick].id);
   assert.ok(underOld.length > 0, JSON.stringify(words.map((w) => w.id)));
   for (const word of underOld) assert.ok(Number(word.id.split(':')[1]) > highest, word.id);
-  // The cut now names the new words inside the old word's stretch of the source, so the storyline
-  // stays as short as it was.
+  // The cut names the words inside the old word's stretch of the source, so the storyline stays as
+  // short as it was.
   const cutWords = again.cutIds.map((id) => words.find((w) => w.id === id.split('@@')[0]));
   assert.ok(cutWords.length > 0 && cutWords.every(Boolean), JSON.stringify(again.cutIds));
   const old = list[pick];
