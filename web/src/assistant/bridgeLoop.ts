@@ -167,13 +167,15 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
     }
   }
 
+  private async freshenPresence(channel: BridgeChannel<R>, every: number): Promise<void> {
+    if (!channel.writePresence || (this.lastPresence !== 0 && Date.now() - this.lastPresence < every)) return;
+    this.lastPresence = Date.now();
+    await channel.writePresence().catch((error: unknown) => console.debug('[agent-bridge] presence', error));
+  }
+
   private async runOne(): Promise<void> {
     const channel = this.channel();
-    const presenceEvery = isAgentActive() ? ACTIVE_PRESENCE_MS : IDLE_PRESENCE_MS;
-    if (channel.writePresence && (this.lastPresence === 0 || Date.now() - this.lastPresence >= presenceEvery)) {
-      this.lastPresence = Date.now();
-      await channel.writePresence().catch((error: unknown) => console.debug('[agent-bridge] presence', error));
-    }
+    await this.freshenPresence(channel, isAgentActive() ? ACTIVE_PRESENCE_MS : IDLE_PRESENCE_MS);
     const raw = await this.files.take(channel.key);
     if (raw === undefined) return;
     noteAgentActivity();
@@ -195,11 +197,14 @@ export class AgentBridgeLoop<R extends { requestId: string }> {
     if (this.stopped) return { ok: false, message: this.files.closed };
     const release = beginAgentRequest();
     if (!release) return { ok: false, message: USER_TOOK_OVER };
+    // A request may run for minutes; the tool server takes a stale presence for a closed app.
+    const presence = setInterval(() => void this.freshenPresence(channel, ACTIVE_PRESENCE_MS), ACTIVE_PRESENCE_MS);
     try {
       return await channel.handle(request);
     } catch (error) {
       return { ok: false, message: errorText(error) };
     } finally {
+      clearInterval(presence);
       release();
     }
   }
