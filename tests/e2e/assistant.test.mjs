@@ -929,9 +929,10 @@ test('the assistant cuts words it read in the transcript, and the export it star
     ['idle', 'idle', 0, true, 10, 'free transcription on this computer', [{ id: 'c1', transcribed: true }]],
   );
 
-  // The transcript saved by the tool server in the formats the editor hands it.
+  // The transcript saved by the tool server in the formats the editor hands it: "text" is the plain
+  // transcript a user saves, without the line numbers and revision marker an assistant reads.
   for (const [format, file, expected] of [
-    ['text', 'talk.txt', first.body],
+    ['text', 'talk.txt', 'Hello world.\nThis is um um the first take.'],
     ['proofread-text', 'talk proofread.txt', 'Hello world.\nThis is um um the first take.'],
   ]) {
     const saved = await client.callTool({ name: 'export_transcript', arguments: { projectId: 'talk', format, path: path.join(mediaFolder, file) } });
