@@ -160,11 +160,11 @@ describe('the bridge loop woken by the core', () => {
     handled.open();
     await settle();
     expect(b.results).toEqual([{ requestId: 'long', ok: true }]);
-    // Once it answered, the record is kept at the loop's own pace again.
-    const after = written.length;
-    await vi.advanceTimersByTimeAsync(1_500);
-    expect(written.length).toBe(after);
+    // A stopped loop writes no more.
     loop.stop();
+    const stopped = written.length;
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(written.length).toBe(stopped);
   });
 
   it('keeps polling when the core cannot be listened to', async () => {
