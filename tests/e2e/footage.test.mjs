@@ -130,10 +130,9 @@ test('scan_folder, the brief and transcribe_footage: the application transcribes
   assert.ok(recall([...spoken['Take.mp4'].words, ...spoken['take.mp4'].words], all) >= 0.5, all.map((w) => w.text).join(' '));
 });
 
-// Found with this suite and not mended here (the transcription pipeline is another part): the run
-// gives words about 0.5 s before their rendered onsets, and the first words of the second file
-// land at the end of the first. Kept as a to-do, so the suite shows it until it is mended.
-test('each take keeps its own words, at the times they were rendered', { todo: 'the footage run shifts words early and into the previous file' }, async () => {
+// Each take is heard on its own: a recogniser that counted only the frames it kept would give every
+// word after a pause too early, and the first words of the second file at the end of the first.
+test('each take keeps its own words, at the times they were rendered', async () => {
   for (const { file } of [UPPER, LOWER]) {
     const heard = (await callJson('get_source_transcript', { folder, file })).words ?? [];
     assert.ok(recall(spoken[file].words, heard) >= 0.5, `${file}: heard "${heard.map((w) => w.text).join(' ')}"`);
@@ -142,8 +141,10 @@ test('each take keeps its own words, at the times they were rendered', { todo: '
     // In the file's own seconds: each word of the script that was heard lies where it was rendered.
     const rendered = spoken[file].phrases.flatMap((phrase) => phrase.words);
     for (const word of heard) {
-      const truth = rendered.find((w) => scriptWords(w.text)[0] === scriptWords(word.text)[0]);
-      if (truth) assert.ok(word.sourceStart < truth.end + 0.2 && word.sourceEnd > truth.start - 0.2, `${JSON.stringify(word)} vs ${JSON.stringify(truth)}`);
+      const same = rendered.filter((w) => scriptWords(w.text)[0] === scriptWords(word.text)[0]);
+      if (same.length === 0) continue;
+      const near = same.some((truth) => word.sourceStart < truth.end + 0.2 && word.sourceEnd > truth.start - 0.2);
+      assert.ok(near, `${JSON.stringify(word)} vs ${JSON.stringify(same)}`);
     }
   }
 });
