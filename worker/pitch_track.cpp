@@ -81,8 +81,8 @@ std::vector<PitchFrame> track_pitch(std::span<const float> samples, const std::v
   for (std::size_t f = 0; f < frames.size() && f < wanted.size(); ++f) {
     const std::size_t start = f * kPitchFrameSamples / 2;
     if (!wanted[f] || start + needed > half.size()) continue;
-    frames[f] = yin(std::span(half).subspan(start, needed), min_lag, max_lag,
-                    settings.dip_threshold);
+    frames[f] =
+        yin(std::span(half).subspan(start, needed), min_lag, max_lag, settings.dip_threshold);
   }
   return frames;
 }

@@ -56,10 +56,8 @@ std::variant<std::vector<bool>, std::string> webrtc_voice_frames(std::span<const
                       webrtc::AudioFrame::kNormalSpeech, webrtc::AudioFrame::kVadUnknown, 1);
     for (std::size_t i = 0; i < kPitchFrameSamples; ++i) {
       const float s = samples[f * kPitchFrameSamples + i];
-      frame.data_[i] =
-          static_cast<std::int16_t>(std::lround(std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) *
-                                                                       32767.0f
-                                                                 : 0.0f));
+      frame.data_[i] = static_cast<std::int16_t>(
+          std::lround(std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) * 32767.0f : 0.0f));
     }
     if (processing->ProcessStream(&frame) != webrtc::AudioProcessing::kNoError) {
       return "the voice activity detector failed on the sound";
@@ -122,9 +120,9 @@ std::vector<double> talk_probabilities(std::span<const float> samples,
       median_glide = *middle;
     }
     const double share = static_cast<double>(voiced_frames) / static_cast<double>(to - from);
-    probability[f] = ramp(share, settings.voiced_share_start, settings.voiced_share_full) *
-                     ramp(median_glide, settings.glide_start_semitones,
-                          settings.glide_full_semitones);
+    probability[f] =
+        ramp(share, settings.voiced_share_start, settings.voiced_share_full) *
+        ramp(median_glide, settings.glide_start_semitones, settings.glide_full_semitones);
   }
   return probability;
 }
