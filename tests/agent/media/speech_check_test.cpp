@@ -308,6 +308,32 @@ TEST_F(SpeechCheck, AMissingWorkerEndsTheCheck) {
   EXPECT_EQ(no_folders.error(), "no folders");
 }
 
+// The built worker beside settings it cannot use: it names the reason, and the check fails with
+// it rather than storing figures from a detector that did not run.
+TEST_F(SpeechCheck, TheBuiltWorkerRefusesSettingsItCannotUse) {
+  const fs::path folder = folder_with({{"tone.mp4", "a.mp4"}});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"likelihood": 7})", "the voice-activity settings need a likelihood of 0, 1, 2 or 3"},
+      {R"({"pitchMinHz": 400, "pitchMaxHz": 60})",
+       "the voice-activity settings need 0 < pitchMinHz < pitchMaxHz <= 4000"},
+      {"[]", "the voice-activity settings are not a JSON object"},
+  };
+  for (const auto& [settings, reason] : cases) {
+    TempDir root{"lq-speech-settings-"};
+    const fs::path dir = root.path() / "resources" / "offline-speech-host";
+    fs::create_directories(dir / "speech");
+    fs::create_symlink(fs::path(LQ_SPEECH_WORKER_DIR) / "offline-speech-host",
+                       dir / "offline-speech-host");
+    write_text(dir / "speech" / "voice_activity.json", settings);
+    const auto summary = agent::check_speech(folder, listing(folder, {"a.mp4"}), [&] {
+      return lq::Result<std::vector<fs::path>>(std::vector<fs::path>{root.path()});
+    });
+    ASSERT_FALSE(summary) << settings;
+    EXPECT_EQ(summary.error(), "The speech check failed (" + reason + ").");
+  }
+  EXPECT_FALSE(fs::exists(folder / ".lumenquill" / "speech.json"));
+}
+
 TEST(SpeechCheckSummary, ContentTypeAndSharesFollowTheTalkingFiles) {
   const auto store_of = [](int talking, double speech, const char* other_label, int others) {
     Json files = Json::object();
