@@ -100,8 +100,12 @@ json speech_line(const std::string& input, const lq::worker::VoiceActivitySettin
   if (const auto* error = std::get_if<std::string>(&samples)) {
     return {{"type", "error"}, {"input", input}, {"message", *error}};
   }
-  const auto activity =
+  const auto measured =
       lq::worker::measure_voice_activity(std::get<std::vector<float>>(samples), settings);
+  if (const auto* error = std::get_if<std::string>(&measured)) {
+    return {{"type", "error"}, {"input", input}, {"message", *error}};
+  }
+  const auto& activity = std::get<lq::worker::VoiceActivity>(measured);
   return {{"type", "result"},
           {"input", input},
           {"durationSec", activity.duration_sec},
