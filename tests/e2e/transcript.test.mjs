@@ -11,7 +11,12 @@
 // into the Proofread dialog is matched, reviewed and applied as one undoable fix, and a Clean Up
 // reply's marked word becomes a cut word of the transcript. A caption laid out in more than two
 // lines is warned about until Ignore keeps it, and the word-gap bar removes the long pauses between
-// words in one undoable step.
+// words in one undoable step. Removed runs come back from the panel: by the Restore offer that
+// stands where it can be pressed (below a run on the top line, over the line under the pointer),
+// by the keyboard focus and Enter, and by a drag inside the removed words; after each gesture the
+// focus stays in the text, and Delete there never takes the clip selected on the timeline. "Show
+// cut words" holds across a reload and a restart; the activity bar's Record opens the record flow
+// and the timeline toolbar names what Split and Delete would do.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -743,7 +748,8 @@ test('a run over two lines has its offer over the line under the pointer; the ke
   assert.equal(b.text, RUN_B.map((i) => RESTORE_TEXTS[i]).join(' '));
   assert.ok(b.lines.length >= 2, `the run wraps: ${JSON.stringify(b.lines)}`);
   const [first, second] = b.lines;
-  await glide({ x: middle(second).x, y: second.bottom + 40 }, middle(second));
+  // In along the second line from its left, so the pointer crosses no other line of the run.
+  await glide({ x: second.left - 6, y: middle(second).y }, middle(second));
   const offer = await waitFor('the Restore offer over the second line', async () => {
     const now = await restoreOffer();
     return now && Math.abs(now.bottom + 10 - second.top) <= 2 && now;
@@ -801,8 +807,8 @@ test('the timeline toolbar names what Split and Delete would do; a drag inside r
   await waitFor('the last clip alone selected', async () => (await cards()).filter((c) => c.selected).map((c) => c.id).join() === last.id);
   await key('Home', 'Home', 36);
   await waitFor('the split title with a clip selected', async () => (await toolTitle('Split clip at playhead')) === 'Put the playhead inside a selected clip to split it');
-  const selectedClip = restoreProject().clips.find((c) => c.id === last.id);
-  assert.ok(selectedClip, 'the selected clip is in the project file');
+  // The undo reaches the project file 700 ms after it.
+  const selectedClip = await waitFor('the selected clip in the project file', () => restoreProject().cutIds.length === RUN_B.length && restoreProject().clips.find((c) => c.id === last.id), 15_000);
 
   // A drag from inside the run's second word to inside its fifth picks those four for Restore.
   const words = await page.evaluate(`[...document.querySelectorAll('.docEditor .docRemoved [data-removed-word]')].map((w) => {

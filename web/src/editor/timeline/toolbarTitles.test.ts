@@ -9,7 +9,7 @@ import { closeAllGaps } from './timelineCommands';
 import type { ClipLaneRef, TimelineClipRange } from './timelineModel';
 import { splitSpot, toolbarTitles, type ToolbarTitleInputs } from './toolbarTitles';
 import { noticeText } from './useTimelineCommands';
-import type { ProjectClip } from '../../project/model/document';
+import type { ProjectClip } from '../../project/model/clips';
 
 let texts: i18n;
 beforeAll(async () => {
@@ -57,7 +57,7 @@ describe('the toolbar titles', () => {
   });
 
   it('close gaps names what it would delete, from the command itself', () => {
-    const clip = (id: string, gapAfterSec: number): ProjectClip => ({ id, sourceId: 's1', in: 0, out: 2, gapAfterSec }) as ProjectClip;
+    const clip = (id: string, gapAfterSec: number): ProjectClip => ({ id, sourceId: 's1', in: 0, out: 2, gapAfterSec, transcript: null, mask: null, trimmedGaps: [] });
     const closing = closeAllGaps({ state: { clips: [clip('c1', 1.5), clip('c2', 0)], lifted: [], headGapSec: 0 }, magnet: false, selection: [] });
     const notice = closing && 'edit' in closing ? (closing.notice ?? null) : null;
     expect(notice).not.toBeNull();

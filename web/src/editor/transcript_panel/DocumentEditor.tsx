@@ -43,7 +43,7 @@ import { TranscriptSearchBar } from './TranscriptSearchBar';
 import { CorrectionDialog, type Correction } from './CorrectionDialog';
 import { WordMenu, type WordMenuItem } from './WordMenu';
 import { browserRemovedEnds, browserSelects, clearBrowserSelection, snappedRange, wordIndexOf } from './browserSelection';
-import { runBeforeWord, wordElement, wordIndex } from './wordElements';
+import { wordElement } from './wordElements';
 import { useSelectionBar } from './useSelectionBar';
 import { useRestoreBar } from './useRestoreBar';
 import './transcriptPanel.css';
