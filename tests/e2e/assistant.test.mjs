@@ -987,6 +987,13 @@ test('the assistant cuts words it read in the transcript, and the export it star
   const { estimatedBytes, ...answer } = toolJson(started);
   assert.deepEqual(answer, { outputPath: output, message: `Export started: ${output}. Follow it with export_status.` });
   assert.ok(estimatedBytes > 0, `the told size ${estimatedBytes}`);
+  // While it renders the edit is held: a timeline edit read against the current revision is refused.
+  const during = toolJson(await client.callTool({ name: 'get_timeline', arguments: { projectId: 'talk' } }));
+  const held = await client.callTool({ name: 'split_at', arguments: { projectId: 'talk', at: 1 } });
+  assert.deepEqual([held.isError, text(held)], [true, 'Lumenquill is busy. Retry when the current operation finishes.']);
+  const running = toolJson(await client.callTool({ name: 'export_status', arguments: { projectId: 'talk' } })).status;
+  assert.ok(['starting', 'rendering'].includes(running), `the refusal came while the export ran (now ${running})`);
+  assert.deepEqual(toolJson(await client.callTool({ name: 'get_timeline', arguments: { projectId: 'talk' } })).clips, during.clips);
   const done = await waitFor('the export to finish', async () => {
     const status = toolJson(await client.callTool({ name: 'export_status', arguments: { projectId: 'talk', waitSec: 20 } }, undefined, { timeout: 60_000 }));
     assert.notEqual(status.status, 'failed', JSON.stringify(status));

@@ -10,6 +10,7 @@ import { bindingText } from '../../shell/shortcuts/binding';
 import { shortcutKeys, useShortcutMap } from '../../shell/shortcuts/shortcutMap';
 import { MagnetButton } from './MagnetButton';
 import { useRememberedTranslation } from '../../i18n/rememberedTexts';
+import type { ToolbarTitles } from './toolbarTitles';
 
 export interface ToolbarProps {
   disabled: boolean;
@@ -44,6 +45,8 @@ export interface ToolbarProps {
   /** Like recording, adding a text follows only its own flag, so it works on an empty timeline. */
   canAddText: boolean;
   onAddText(): void;
+  /** The host's own titles of Split, Delete, close gaps and Text, which replace the defaults. */
+  titles?: ToolbarTitles;
 }
 
 const dropFocus = (event: React.MouseEvent<HTMLButtonElement>) => {
@@ -122,7 +125,7 @@ export function TimelineToolbar(props: ToolbarProps) {
         <MagnetButton on={props.magnetOn} onPress={props.onMagnetPress} />
         {button({
           name: t('timeline.closeGaps'),
-          title: t(props.canCloseGaps ? 'timeline.closeGapsTitle' : 'timeline.closeGapsDisabled'),
+          title: props.titles?.closeGaps ?? t(props.canCloseGaps ? 'timeline.closeGapsTitle' : 'timeline.closeGapsDisabled'),
           enabled: on && props.canCloseGaps,
           action: props.onCloseGaps,
           icon: '⇥⇤',
@@ -133,7 +136,7 @@ export function TimelineToolbar(props: ToolbarProps) {
         <span className="timelineToolSeparator" role="separator" aria-orientation="vertical" />
         {button({
           name: t('timeline.splitName'),
-          title: t(props.canSplit ? 'timeline.splitTitle' : 'timeline.splitDisabled'),
+          title: props.titles?.split ?? t(props.canSplit ? 'timeline.splitTitle' : 'timeline.splitDisabled'),
           enabled: on && props.canSplit,
           action: props.onSplit,
           icon: '✂',
@@ -141,7 +144,7 @@ export function TimelineToolbar(props: ToolbarProps) {
         })}
         {button({
           name: t('timeline.delete'),
-          title: t(props.canDelete ? 'timeline.deleteTitle' : 'timeline.deleteDisabled'),
+          title: props.titles?.delete ?? t(props.canDelete ? 'timeline.deleteTitle' : 'timeline.deleteDisabled'),
           enabled: deleteEnabled,
           action: props.onDelete,
           icon: '🗑',
@@ -166,7 +169,7 @@ export function TimelineToolbar(props: ToolbarProps) {
         </button>
         {button({
           name: t('timeline.text'),
-          title: t(props.canAddText ? 'timeline.addTextTitle' : 'timeline.addTextDisabled'),
+          title: props.titles?.addText ?? t(props.canAddText ? 'timeline.addTextTitle' : 'timeline.addTextDisabled'),
           enabled: props.canAddText,
           action: props.onAddText,
           icon: 'T',
