@@ -76,8 +76,10 @@ export interface CardProps {
   /** This sound is being dragged. */
   audioDragging?: boolean;
   snapped?: boolean;
-  /** Material held over the timeline, not a clip yet: drawn with its name, and nothing acts on it. */
-  poolGhostName?: string;
+  /** The source's file name, shown on a media card (empty when the source is unknown). */
+  fileName: string;
+  /** Material held over the timeline, not a clip yet: nothing acts on it. */
+  poolGhost?: boolean;
 }
 
 export interface CardTransitions {
@@ -297,6 +299,16 @@ function LocateChip(props: { t: TFunction<'editor'>; sourceId: string; lengthSec
   );
 }
 
+/** Over the picture or the waveform, so that the card says which file it plays. */
+function FileName({ name }: { name: string }) {
+  if (!name) return null;
+  return (
+    <span className="timelineClipFileName" aria-hidden="true">
+      {name}
+    </span>
+  );
+}
+
 function MutedBadge() {
   return (
     <span className="timelineClipBadge timelineClipMutedBadge" data-sound-muted="" aria-hidden="true">
@@ -433,6 +445,7 @@ function ClipCardView(props: CardProps) {
   } else if (lane === 'video') {
     content = (
       <>
+        <FileName name={props.fileName} />
         <div className="timelineClipPicture">{props.strip && <Filmstrip card={card} store={props.strip} viewport={props.viewport} />}</div>
         {combined && (
           <div className="timelineClipAudioStrip">
@@ -445,16 +458,16 @@ function ClipCardView(props: CardProps) {
   } else {
     content = (
       <>
+        <FileName name={props.fileName} />
         {showWave && <WaveImage card={card} lane="audio" strip={false} waveform={props.waveform!} detail={props.detail} sourceDuration={props.sourceDuration} viewport={props.viewport} />}
         {card.soundMuted && <MutedBadge />}
       </>
     );
   }
-  if (props.poolGhostName !== undefined) {
+  if (props.poolGhost) {
     return (
       <div className="timelineClipCard timelinePoolGhost" data-lane={lane} data-clip-id={card.clipId} data-pool-source={card.sourceId} data-drop-ghost="" aria-hidden="true" style={style}>
         {content}
-        {props.poolGhostName && <span className="timelinePoolGhostName">{props.poolGhostName}</span>}
       </div>
     );
   }

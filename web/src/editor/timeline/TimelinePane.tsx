@@ -1196,7 +1196,8 @@ export function TimelinePane({ active }: PaneProps) {
         trackDragging={dragState.trackDragging}
         audioDragging={dragState.audioDragging}
         snapped={dragState.snapped}
-        poolGhostName={pool.newIds.includes(c.clipId) ? name : undefined}
+        fileName={name}
+        poolGhost={pool.newIds.includes(c.clipId)}
       />
     );
   };
