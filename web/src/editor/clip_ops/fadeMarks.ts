@@ -120,7 +120,7 @@ export function effectFadeMarks(clips: readonly ProjectClip[], marks: readonly F
     if (clip.fadeEffects === undefined || isElement(clip)) continue;
     for (const edge of ['in', 'out'] as const) {
       const seconds = effectFadeOf(clip, edge);
-      if (seconds > 0 && !taken.has(`${edge}:${clip.id}`)) out.push({ ...loneMark(edge, clip.id, seconds), kept: 'effects' });
+      if (seconds > 0 && !taken.has(`${edge}:${clip.id}`)) out.push({ kind: edge, clipId: clip.id, key: `${edge}:${clip.id}`, duration: seconds, kept: 'effects' });
     }
   }
   return out;

@@ -327,17 +327,37 @@ async function drawFramePicture(context: CanvasRenderingContext2D, layer: HTMLEl
   return true;
 }
 
-/** The picture of the preview's viewport in the given format, or null when nothing shows. */
-export async function captureFrame(viewport: HTMLElement | null, format: FrameFormat): Promise<Blob | null> {
+export interface FrameSize {
+  width: number;
+  height: number;
+}
+
+const isFrameSize = (size: FrameSize | undefined): size is FrameSize =>
+  size !== undefined && Number.isFinite(size.width) && Number.isFinite(size.height) && size.width >= 2 && size.height >= 2;
+
+/**
+ * The picture of the preview's viewport in the given format, or null when nothing shows. With a
+ * size (the project's frame) the picture is drawn at that size, however small the preview shows it;
+ * without one at the preview's own size in device pixels.
+ */
+export async function captureFrame(viewport: HTMLElement | null, format: FrameFormat, size?: FrameSize): Promise<Blob | null> {
   if (!viewport) return null;
   const origin = viewport.getBoundingClientRect();
   if (!(origin.width > 0 && origin.height > 0)) return null;
-  // A zoomed canvas still saves the picture at its fitted size: the zoom is a view, not the frame.
-  const fitted = viewport.closest('.videoCanvasFrame')?.getBoundingClientRect().width ?? 0;
-  const ratio = Math.min(window.devicePixelRatio || 1, 2) * (fitted > 0 ? fitted / origin.width : 1);
   const canvas = document.createElement('canvas');
-  canvas.width = Math.max(2, Math.round(origin.width * ratio));
-  canvas.height = Math.max(2, Math.round(origin.height * ratio));
+  let ratio: number;
+  if (isFrameSize(size)) {
+    // The viewport holds the whole frame, zoomed or not, so its width stands for the frame's.
+    ratio = size.width / origin.width;
+    canvas.width = Math.round(size.width);
+    canvas.height = Math.round(size.height);
+  } else {
+    // A zoomed canvas still saves the picture at its fitted size: the zoom is a view, not the frame.
+    const fitted = viewport.closest('.videoCanvasFrame')?.getBoundingClientRect().width ?? 0;
+    ratio = Math.min(window.devicePixelRatio || 1, 2) * (fitted > 0 ? fitted / origin.width : 1);
+    canvas.width = Math.max(2, Math.round(origin.width * ratio));
+    canvas.height = Math.max(2, Math.round(origin.height * ratio));
+  }
   const context = canvas.getContext('2d');
   if (!context) return null;
   context.fillStyle = '#000';
