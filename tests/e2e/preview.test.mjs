@@ -596,11 +596,9 @@ test('saves the frame at the playhead into the remembered folder without replaci
     const shot = await page.client.Page.captureScreenshot({ format: 'png', clip: { ...corner, width: 2, height: 2, scale: 1 } });
     return isBlue(readPng(Buffer.from(shot.data, 'base64')).pixel);
   }, 10_000);
-  const size = await page.evaluate(`(() => {
-    const r = document.querySelector('.lq-preview-stage').getBoundingClientRect();
-    const ratio = Math.min(window.devicePixelRatio || 1, 2);
-    return { width: Math.max(2, Math.round(r.width * ratio)), height: Math.max(2, Math.round(r.height * ratio)) };
-  })()`);
+  // The project's frame, however small the preview shows it: its 1280 × 720 reads as a canvas of
+  // 1920 × 1080 exported at 720 lines.
+  const size = { width: 1920, height: 1080 };
   const first = path.join(framesDir, 'Colours-frame-00m01-00s.png');
   const second = path.join(framesDir, 'Colours-frame-00m01-00s-2.png');
   await press('Export frame', '.lq-transport-frame', 'Export frame');
@@ -613,7 +611,7 @@ test('saves the frame at the playhead into the remembered folder without replaci
   assert.ok(isRed(png.pixel) || isBlack(png.pixel), JSON.stringify(png.pixel));
 
   // The second one by its key, Shift+E, with the canvas zoomed in: the zoom is a view, and the
-  // frame keeps the fitted size.
+  // frame keeps the project's size.
   await press('the zoom button', '.lq-transport-zoom-button', 'Canvas zoom: Fit');
   await press('the 200 % entry', '.lq-transport-zoom-menu [role="menuitem"]', '200%');
   await waitFor('the zoomed stage', () => page.evaluate(`document.querySelector('.videoPreviewWrap').dataset.canvasZoom === 'on'`));
