@@ -18,6 +18,7 @@ import type { TextStrips, TransitionEdges } from './transitionBlocks';
 import { TransitionBlocks, type CardFades, type TransitionBlockHandlers } from './TransitionBlocks';
 import { canvasWindow, paintColumnsImage, STRIP_WAVE_HEIGHT, WAVE_HEIGHT, waveColumns, type CanvasWindow } from './waveformPaint';
 import { rememberedT } from '../../i18n/rememberedTexts';
+import { TrashIcon } from '../../ui/icons';
 
 export interface CardHandlers extends TransitionBlockHandlers, DiamondHandlers {
   onPointerDown(event: React.PointerEvent, clipId: string, lane: Lane): void;
@@ -540,7 +541,7 @@ function ClipCardView(props: CardProps) {
         <span className="timelineClipBadges">
           {props.threatened && (
             <span className="timelineClipBadge" data-threat-badge="">
-              🗑
+              <TrashIcon />
             </span>
           )}
           {props.groupLead && <span className="timelineClipBadge">{t('timeline.card.group')}</span>}
