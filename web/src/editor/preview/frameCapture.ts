@@ -206,7 +206,7 @@ function drawLayer(context: CanvasRenderingContext2D, element: Drawable, viewpor
     context.translate(-outer.left, -outer.top);
   }
   enter(context, plan);
-  if (style.filter && style.filter !== 'none') context.filter = style.filter;
+  if (style.filter && style.filter !== 'none') context.filter = scaledFilter(style.filter, ratio);
   context.drawImage(element, plan.image.x, plan.image.y, plan.image.width, plan.image.height);
   context.restore();
   return true;
@@ -243,8 +243,15 @@ function dipBelow(context: CanvasRenderingContext2D, opacity: number) {
   context.restore();
 }
 
+/**
+ * A CSS filter for a canvas drawn `ratio` times the size of the screen: a canvas's filter is not
+ * scaled by its transform, so its lengths (a blur's radius, a shadow's offsets) are scaled here.
+ */
+export const scaledFilter = (filter: string, ratio: number) =>
+  ratio === 1 ? filter : filter.replace(/(-?\d*\.?\d+(?:e-?\d+)?)px/gi, (_, value: string) => `${Number(value) * ratio}px`);
+
 /** A colour-grade layer acts on what is drawn below it: the picture so far goes through its backdrop filter. */
-function gradeBelow(context: CanvasRenderingContext2D, layer: HTMLElement) {
+function gradeBelow(context: CanvasRenderingContext2D, layer: HTMLElement, ratio: number) {
   const filter = getComputedStyle(layer).backdropFilter;
   if (!filter || filter === 'none') return;
   const below = document.createElement('canvas');
@@ -253,7 +260,7 @@ function gradeBelow(context: CanvasRenderingContext2D, layer: HTMLElement) {
   below.getContext('2d')?.drawImage(context.canvas, 0, 0);
   context.save();
   context.globalCompositeOperation = 'copy';
-  context.filter = filter;
+  context.filter = scaledFilter(filter, ratio);
   context.drawImage(below, 0, 0);
   context.restore();
 }
@@ -381,7 +388,7 @@ export async function captureFrame(viewport: HTMLElement | null, format: FrameFo
     } else if (!isShown(element, viewport)) continue;
     else if (element.classList.contains('videoGroupDip')) dipBelow(context, opacityOf(element, viewport));
     else if (element.classList.contains('videoTransitionLight')) await drawFramePicture(context, element);
-    else gradeBelow(context, element);
+    else gradeBelow(context, element, ratio);
   }
   if (pair) laidOn(track?.context ?? context, pair, 'lighter', opacityOf(pair.box, viewport));
   if (track) laidOn(context, track);
