@@ -27,9 +27,9 @@ function openDialog(): HTMLElement {
   return dialog;
 }
 
-const key = (key: string, at: number, target: EventTarget = document.body) => {
+const key = (key: string, at: number, target: EventTarget = document.body, init: KeyboardEventInit = {}) => {
   clock = at;
-  target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+  target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
 };
 const pointer = (at: number) => {
   clock = at;
@@ -66,6 +66,21 @@ describe('keys after a dialog goes', () => {
     document.body.append(field);
     key('b', 100, field);
     expect(reached).toEqual(['a', 'b']);
+  });
+
+  it('lets commands through at once: a chord after a close, and keys after a dialog closed by Escape', () => {
+    const dialog = openDialog();
+    key('a', 0, dialog);
+    dialog.remove();
+    key('z', 100, document.body, { ctrlKey: true });
+    key('q', 200);
+    expect(reached).toEqual(['a', 'z', 'q']);
+    const second = openDialog();
+    key('b', 1000, second);
+    key('Escape', 1100, second);
+    second.remove();
+    key('Delete', 1200);
+    expect(reached).toEqual(['a', 'z', 'q', 'b', 'Escape', 'Delete']);
   });
 
   it('leaves keys alone when no dialog was open', () => {

@@ -1,14 +1,20 @@
 // Keys meant for a dialog that has just gone stay away from the page behind it. A dialog can close
 // under a click (or by itself) while the user is still typing into it; the rest of that typing would
 // otherwise land on the editor, where single letters are shortcuts and editable text takes them.
-// A run of input that began while a dialog was open goes on as long as keys follow one another
-// without a pause; while it does and no dialog is open, a key reaches only a text field that has the
-// focus. A press of the pointer outside any dialog, or a pause, ends the run.
+// A run of typing that began while a dialog was open (typed into it, or a press in it) goes on as
+// long as typed keys follow one another without a pause; while it does and no dialog is open, a
+// typed key reaches only a text field that has the focus. Keys that are no typing (a chord with
+// Ctrl, Cmd or Alt, Escape, Enter, the arrows) are the user's deliberate commands: they pass, and
+// end the run, as does a press of the pointer outside any dialog or a pause.
 
 import { isDialogOpen } from './interaction';
 
 /** The longest wait between two keys (or a press and a key) that still counts as one run of typing. */
 export const TYPING_PAUSE_MS = 1200;
+
+/** A key that types: a character, or a deletion, without a command modifier. */
+const isTyping = (event: KeyboardEvent) =>
+  !event.ctrlKey && !event.metaKey && !event.altKey && (event.key.length === 1 || event.key === 'Backspace' || event.key === 'Delete');
 
 const takesOwnTyping = (target: EventTarget | null) =>
   target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement;
@@ -22,12 +28,13 @@ export function installDialogKeyGuard(win: Window = window, now: () => number = 
   };
   const onKeyDown = (event: KeyboardEvent) => {
     const at = now();
+    const typing = isTyping(event);
     if (isDialogOpen()) {
-      lastInput = at;
+      lastInput = typing ? at : null;
       return;
     }
     if (lastInput === null) return;
-    if (at - lastInput > TYPING_PAUSE_MS) {
+    if (!typing || at - lastInput > TYPING_PAUSE_MS) {
       lastInput = null;
       return;
     }
