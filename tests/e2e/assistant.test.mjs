@@ -728,6 +728,8 @@ test('the assistant groups clips and opens the group in place, deletes an empty 
   const saved = await done('export_frame', { path: frame, format: 'png' });
   assert.equal(saved.path, frame);
   assert.deepEqual([...readFileSync(frame).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
+  // The picture has the project's frame size (a new project's 1920 × 1080), not the preview's.
+  assert.deepEqual([readFileSync(frame).readUInt32BE(16), readFileSync(frame).readUInt32BE(20)], [1920, 1080]);
   assert.equal(statSync(frame).size, saved.bytes);
   const again = await call('export_frame', { path: frame, format: 'png' });
   assert.deepEqual([again.isError, text(again)], [true, 'The destination already exists. Pass overwrite:true to replace it.']);

@@ -27,7 +27,7 @@ import { KeyframeMenu, type KeyframeMenuAt } from './KeyframeMenu';
 import { TransitionMenu, type TransitionMenuAt } from './TransitionMenu';
 import { resizeChanges, resizedTotal, textStripNames, transitionEdgesOf, withoutGroupJoins, type TextStrips, type TransitionEdges } from './transitionBlocks';
 import type { CardFades } from './TransitionBlocks';
-import { fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
+import { effectFadeOf, fadeInOf, fadeOutOf } from '../clip_ops/fadeMarks';
 import { clipEdgeFrom, clipEdgeSpan, hasClipEdgeFrom } from './keySelection';
 import { splitSpot, toolbarTitles, type SplitSpot } from './toolbarTitles';
 import { closeAllGaps, deleteThreat, groupIsBlock } from './timelineCommands';
@@ -1093,7 +1093,8 @@ export function TimelinePane({ active }: PaneProps) {
   const ownFades = useMemo(() => {
     const byClip = new Map<string, CardFades>();
     for (const clip of [...ws.clips, ...ws.liftedClips]) {
-      const fades = { in: fadeInOf(clip), out: fadeOutOf(clip) };
+      // A lone fade kept apart in "fadeEffects" is the clip's own fade as much as one in its fields.
+      const fades = { in: effectFadeOf(clip, 'in') || fadeInOf(clip), out: effectFadeOf(clip, 'out') || fadeOutOf(clip) };
       if (fades.in > 0 || fades.out > 0) byClip.set(clip.id, fades);
     }
     return byClip;
@@ -1199,7 +1200,8 @@ export function TimelinePane({ active }: PaneProps) {
         trackDragging={dragState.trackDragging}
         audioDragging={dragState.audioDragging}
         snapped={dragState.snapped}
-        poolGhostName={pool.newIds.includes(c.clipId) ? name : undefined}
+        fileName={name}
+        poolGhost={pool.newIds.includes(c.clipId)}
       />
     );
   };

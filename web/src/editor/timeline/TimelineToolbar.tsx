@@ -5,12 +5,13 @@
 // Buttons show icons; Split, Delete, Voiceover and Text add their words on a wide card. Buttons drop
 // focus after a pointer click.
 
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { bindingText } from '../../shell/shortcuts/binding';
 import { shortcutKeys, useShortcutMap } from '../../shell/shortcuts/shortcutMap';
 import { MagnetButton } from './MagnetButton';
 import { useRememberedTranslation } from '../../i18n/rememberedTexts';
 import type { ToolbarTitles } from './toolbarTitles';
+import { SkipBackIcon, SkipForwardIcon, TrashIcon } from '../../ui/icons';
 
 export interface ToolbarProps {
   disabled: boolean;
@@ -54,7 +55,7 @@ const dropFocus = (event: React.MouseEvent<HTMLButtonElement>) => {
 };
 
 /** An icon, and a text label that only a wide timeline card shows. */
-function ToolContent({ icon, label }: { icon: string; label?: string | undefined }) {
+function ToolContent({ icon, label }: { icon: ReactNode; label?: string | undefined }) {
   return (
     <>
       <span className="timelineToolIcon" aria-hidden="true">
@@ -94,7 +95,7 @@ export function TimelineToolbar(props: ToolbarProps) {
   const { t } = useRememberedTranslation('editor');
   const [bar, wide] = useWide();
   useShortcutMap();
-  const button = (b: { name: string; title: string; enabled: boolean; action: () => void; icon: string; label?: string; hover?: (on: boolean) => void }) => (
+  const button = (b: { name: string; title: string; enabled: boolean; action: () => void; icon: ReactNode; label?: string; hover?: (on: boolean) => void }) => (
     <button
       type="button"
       className="lq-icon-button timelineToolButton"
@@ -147,7 +148,7 @@ export function TimelineToolbar(props: ToolbarProps) {
           title: props.titles?.delete ?? t(props.canDelete ? 'timeline.deleteTitle' : 'timeline.deleteDisabled'),
           enabled: deleteEnabled,
           action: props.onDelete,
-          icon: '🗑',
+          icon: <TrashIcon />,
           label: t('timeline.delete'),
           hover: onDeleteHoverChange,
         })}
@@ -175,8 +176,8 @@ export function TimelineToolbar(props: ToolbarProps) {
           icon: 'T',
           label: t('timeline.text'),
         })}
-        {button({ name: t('timeline.previousClip'), title: t('timeline.previousClip'), enabled: on && props.canPrevious, action: props.onPrevious, icon: '⏮' })}
-        {button({ name: t('timeline.nextClip'), title: t('timeline.nextClip'), enabled: on && props.canNext, action: props.onNext, icon: '⏭' })}
+        {button({ name: t('timeline.previousClip'), title: t('timeline.previousClip'), enabled: on && props.canPrevious, action: props.onPrevious, icon: <SkipBackIcon /> })}
+        {button({ name: t('timeline.nextClip'), title: t('timeline.nextClip'), enabled: on && props.canNext, action: props.onNext, icon: <SkipForwardIcon /> })}
       </div>
       <div className="timelineToolGroup">
         {props.captionLaneShown !== undefined && (
