@@ -381,6 +381,7 @@ test('a take built by the pages for the display and both sounds, with the picked
       const [display] = await R.listDisplays();
       const prefs = R.normaliseRecorderSettings({
         format: 'mkv', resolution: 720, folder: ${JSON.stringify(takes)}, mic: true, desktopAudio: true, layout: 'separate', audioBitrate: 192,
+        micChannels: 'stereo',
       });
       const source = { ...R.screenSourceOf(display, prefs, R.recordingPlatform()), pipeline: ${JSON.stringify(picked)} };
       const forms = await R.ffmpegForms(() => window.__trialRunner.run(['-hide_banner', '-version']));
@@ -392,7 +393,7 @@ test('a take built by the pages for the display and both sounds, with the picked
       return request.outputPath;
     })()`);
     assert.equal(outputPath, path.join(takes, 'Recording 2026-12-14 18-50-34.mkv'));
-    await stopAfterSeconds(started, 3, 'the built take');
+    await stopAfterSeconds(started, 10, 'the built take');
   } finally {
     for (const tone of tones) tone.kill();
   }
@@ -401,10 +402,17 @@ test('a take built by the pages for the display and both sounds, with the picked
   const { streams } = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries',
     'stream=codec_name,width,height,pix_fmt,color_primaries,channels:stream_tags=title', '-of', 'json', outputPath], { encoding: 'utf8' }));
   assert.deepEqual(streams.map((s) => [s.codec_name, s.width ?? s.channels, s.height ?? s.tags?.title]), [
-    ['h264', 1280, 720], ['aac', 1, 'Microphone'], ['aac', 2, 'Computer audio'],
+    ['h264', 1280, 720], ['aac', 2, 'Microphone'], ['aac', 2, 'Computer audio'],
   ]);
   assert.deepEqual([streams[0].pix_fmt, streams[0].color_primaries], ['yuv420p', 'bt709']);
-  assert.ok(videoPackets(outputPath) >= 90);
+  assert.ok(videoPackets(outputPath) >= 300);
+  // Everything captured up to the stop is in the file: both sounds last as long as the picture.
+  // (Both sounds are stereo, so both are mapped straight to the file, the form that lost the take's
+  // last second while the encoder held pictures back.) The sound's clock starts when the capture
+  // graph's first-picture line arrives, a frame or two after the grab, so it ends that much early.
+  const [pictureEnd, ...soundEnds] = streamEnds(outputPath);
+  console.log(`[recording] the built take ends: picture ${pictureEnd} s, sounds ${soundEnds.join(', ')} s`);
+  for (const end of soundEnds) assert.ok(Math.abs(end - pictureEnd) <= 0.1, `a sound track ends at ${end} s, the picture at ${pictureEnd} s`);
   // Both sounds played before the take began, so they are in it from its first moments (its first
   // packet of silence and the coder's start aside).
   const [micSilences, computerSilences] = [silences(outputPath, 0), silences(outputPath, 1)];
