@@ -406,13 +406,13 @@ test('a take built by the pages for the display and both sounds, with the picked
   ]);
   assert.deepEqual([streams[0].pix_fmt, streams[0].color_primaries], ['yuv420p', 'bt709']);
   assert.ok(videoPackets(outputPath) >= 300);
-  // Everything captured up to the stop is in the file: both sounds last as long as the picture.
-  // (Both sounds are stereo, so both are mapped straight to the file, the form that lost the take's
-  // last second while the encoder held pictures back.) The sound's clock starts when the capture
-  // graph's first-picture line arrives, a frame or two after the grab, so it ends that much early.
+  // Everything captured up to the stop is in the file: both sounds last as long as the picture,
+  // to within a frame and the coder's last packet. (Both sounds are stereo, so both are mapped
+  // straight to the file, the form that lost the take's last second while the encoder held
+  // pictures back.)
   const [pictureEnd, ...soundEnds] = streamEnds(outputPath);
   console.log(`[recording] the built take ends: picture ${pictureEnd} s, sounds ${soundEnds.join(', ')} s`);
-  for (const end of soundEnds) assert.ok(Math.abs(end - pictureEnd) <= 0.1, `a sound track ends at ${end} s, the picture at ${pictureEnd} s`);
+  for (const end of soundEnds) assert.ok(Math.abs(end - pictureEnd) <= 0.04, `a sound track ends at ${end} s, the picture at ${pictureEnd} s`);
   // Both sounds played before the take began, so they are in it from its first moments (its first
   // packet of silence and the coder's start aside).
   const [micSilences, computerSilences] = [silences(outputPath, 0), silences(outputPath, 1)];
