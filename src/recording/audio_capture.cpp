@@ -57,7 +57,11 @@ Result<void> capture(const AudioCaptureJob& job, AudioTimeline& timeline, bool& 
   const auto stream = std::move(opened).value();
   std::vector<float> scratch(kScratchFrames * platform::kCaptureChannels);
   auto last_packet = Clock::now();
-  while (!job.stop->load()) {
+  // Once the stream runs it goes on past the stop, until the encoder closes it: the encoder reads
+  // its "q" up to a tenth of a second later and grabs pictures until then, so sound that ended at
+  // the stop would end before the picture. Every poll then writes (sound, or the stall's silence),
+  // so the closed connection ends the loop; a take that is ending hears nothing of that failure.
+  while (!job.stop->load() || timeline.started()) {
     std::this_thread::sleep_for(kPollInterval);
     PacketLevels poll;
     for (;;) {

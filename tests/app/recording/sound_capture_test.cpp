@@ -245,7 +245,7 @@ TEST_F(SoundServer, ASuspendedMicrophoneBecomesSilenceAndStopsAnswerAtOnce) {
                                      .capture_start = capture_start,
                                      .encoder_pid = getpid(),
                                      .sockets = std::make_shared<FeederSockets>()});
-  const FileDescriptor encoder = connect_to(port);
+  FileDescriptor encoder = connect_to(port);
   std::size_t total = 0;
   const auto read_until = [&](Clock::time_point until) {
     char buffer[65536];
@@ -281,10 +281,16 @@ TEST_F(SoundServer, ASuspendedMicrophoneBecomesSilenceAndStopsAnswerAtOnce) {
   const auto stopping = Clock::now();
   end_level_monitor(std::move(monitor));
   EXPECT_LT(Clock::now() - stopping, 500ms) << "the level monitor's stop";
-  const auto joining = Clock::now();
+  // The stream goes on past the stop until the encoder, which grabs pictures until it reads its
+  // "q", closes it; then the thread ends at once.
+  const std::size_t at_stop = total;
   stop->store(true);
+  read_until(Clock::now() + 200ms);
+  EXPECT_GT(total, at_stop) << "the stream after the stop";
+  const auto joining = Clock::now();
+  encoder.close();
   feeder.join();
-  EXPECT_LT(Clock::now() - joining, 500ms) << "the capture thread's stop";
+  EXPECT_LT(Clock::now() - joining, 500ms) << "the capture thread's end";
   pactl("suspend-source mic 0");
   pactl("unload-module " + module);
   // A stall is no failure: nothing was said.
