@@ -1092,6 +1092,12 @@ test('from the home screen: Record, Screen only, Continue, Record; 3, 2, 1; stop
   const duration = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', finished.path],
     { encoding: 'utf8' }).trim());
   assert.ok(duration >= 4.5, `${duration} s recorded`);
+  // The picture's first frame and the sound's first sample are both stamped at the take's start
+  // (an encoder that reorders pictures stamped the first one two frames in).
+  const starts = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,start_time', '-of', 'csv=p=0', finished.path],
+    { encoding: 'utf8' }).trim().split('\n').map((line) => line.split(','));
+  assert.deepEqual(starts.map(([type]) => type).sort(), ['audio', 'video']);
+  for (const [type, start] of starts) assert.ok(Math.abs(Number(start)) < 0.005, `the ${type} starts at ${start} s`);
 
   // The main window makes a project of the take and opens the editor on it.
   const project = await waitFor('a new project holding the recording', () =>
