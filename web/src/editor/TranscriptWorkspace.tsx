@@ -370,6 +370,7 @@ export function TranscriptWorkspace(props: TranscriptWorkspaceProps) {
     tip: tipRef,
     sources,
     applyClips,
+    canvas: () => ({ width: output?.width ?? 0, height: output?.height ?? 0 }),
     setClipSelection,
     importMediaPaths,
     notify,
