@@ -307,6 +307,29 @@ export function wordErrors(reference, heard) {
   return { hits: last.hits, substitutions: last.sub, deletions: last.del, insertions: last.ins, errorRate: last.edits / total, recall: last.hits / total };
 }
 
+/**
+ * Pairs each word of `heard` with the word of `truth` it stands for, along the longest run of
+ * words the two share in order (texts compared as scriptWords spells them): [{heard, truth}].
+ */
+export function alignWords(heard, truth) {
+  const key = (word) => scriptWords(word.text).join(' ');
+  const a = heard.map(key);
+  const b = truth.map(key);
+  const best = Array.from({ length: a.length + 1 }, () => new Array(b.length + 1).fill(0));
+  for (let i = a.length - 1; i >= 0; i -= 1) {
+    for (let j = b.length - 1; j >= 0; j -= 1) {
+      best[i][j] = a[i] === b[j] ? best[i + 1][j + 1] + 1 : Math.max(best[i + 1][j], best[i][j + 1]);
+    }
+  }
+  const pairs = [];
+  for (let i = 0, j = 0; i < a.length && j < b.length; ) {
+    if (a[i] === b[j]) pairs.push({ heard: heard[i++], truth: truth[j++] });
+    else if (best[i + 1][j] >= best[i][j + 1]) i += 1;
+    else j += 1;
+  }
+  return pairs;
+}
+
 if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
   const [command, file, spec] = process.argv.slice(2);
   if (command === 'render' && file && spec) {
