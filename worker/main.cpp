@@ -63,8 +63,8 @@ struct WorkerState {
       write_line({{"type", "progress"}, {"id", id}, {"stage", "loading"}, {"fraction", nullptr}});
       // A load that fails by throwing is answered by the caller; only an exit needs the line.
       struct Pending {
-        explicit Pending(const json& id) {
-          pending_load_failure = error_line(id, lq::worker::kModelLoadFailure).dump();
+        explicit Pending(const json& request_id) {
+          pending_load_failure = error_line(request_id, lq::worker::kModelLoadFailure).dump();
         }
         ~Pending() { pending_load_failure.clear(); }
         Pending(const Pending&) = delete;
