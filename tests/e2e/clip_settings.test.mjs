@@ -1,5 +1,7 @@
-// Every clip its settings, in the real application: a red clip with a tone, a tone with no picture
-// beside it, and a project transcript made in the application. Selecting the sound-only clip shows
+// Every clip its settings, in the real application: two red clips, the first fading in over 1 s, then
+// a red clip with a tone, a tone with no picture beside it, and a project transcript made in the
+// application. A fade to black added at the first join with Ctrl+T keeps the first clip's fade-in
+// drawn, in the preview and in the exported file alike. Selecting the sound-only clip shows
 // its sound sections untabbed (volume, fades, normalise, the AI Audio Enhancer, tone, dynamics,
 // stereo, captions) before its speed; the red clip's Video tab ends with Freeze frame at playhead,
 // which cuts a two-second freeze frame into the clip at the playhead. A section folded by the user
@@ -13,11 +15,12 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseMenuItem, openMenu, press, stagePixel, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
+import { chooseMenuItem, openMenu, press, pressKey, readPng, stagePixel, startDesktop, uncoveredPoint, waitFor, writeProjectFile } from './desktop.mjs';
 
 let desktop;
 let page;
 let projectsDir;
+let exportsDir;
 
 const card = (id) => `.timelineClipCard[data-clip-id="${id}"]`;
 
@@ -50,13 +53,46 @@ const inspector = () =>
     };
   })()`);
 
+/** Moves the playhead through the transport's seek bar. */
+async function seek(time) {
+  await page.evaluate(`(() => {
+    const seek = document.querySelector('.lq-transport-seek');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, ${JSON.stringify(String(time))});
+    seek.dispatchEvent(new Event('input', { bubbles: true }));
+    return true;
+  })()`);
+  // The playhead lands on a frame: the one nearest the time asked for.
+  return waitFor(`the playhead at ${time}`, async () => {
+    const at = await page.evaluate(`Number(document.querySelector('.lq-transport-seek').value)`);
+    return Math.abs(at - time) < 0.02 && { at };
+  }).then((p) => p.at);
+}
+
+/** The red of the preview's picture at its centre, once two reads a moment apart agree. */
+async function previewRed() {
+  let last = -1;
+  return waitFor('a settled preview', async () => {
+    const { r } = await stagePixel(page, 0.5, 0.5);
+    const settled = Math.abs(r - last) <= 2;
+    last = r;
+    return settled && { r };
+  }, 20_000, 300).then((p) => p.r);
+}
+
+/** The red of an exported frame's centre at a time, read by ffmpeg. */
+function exportedRed(file, time) {
+  const png = execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-ss', String(time), '-i', file, '-frames:v', '1', '-vf', 'crop=2:2:iw/2:ih/2', '-f', 'image2pipe', '-vcodec', 'png', '-']);
+  return readPng(png).pixel.r;
+}
+
 const stored = () => JSON.parse(readFileSync(path.join(projectsDir, 'settings.json'), 'utf8')).transcript;
 
 before(async () => {
   desktop = await startDesktop();
   projectsDir = path.join(desktop.appDataDir, 'projects');
   const mediaDir = path.join(desktop.root, 'footage');
-  for (const dir of [projectsDir, mediaDir]) mkdirSync(dir, { recursive: true });
+  exportsDir = path.join(desktop.root, 'exports');
+  for (const dir of [projectsDir, mediaDir, exportsDir]) mkdirSync(dir, { recursive: true });
   const red = path.join(mediaDir, 'red.mp4');
   execFileSync('ffmpeg', [
     '-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=red:s=320x180:r=30:d=4',
@@ -77,25 +113,53 @@ before(async () => {
         { id: 'red', sourcePath: red, proxyPath: red, info: redInfo },
         { id: 'tone', sourcePath: tone, proxyPath: tone, info: toneInfo },
       ],
-      clips: [clip('c1', 'red', 4), clip('c2', 'tone', 3)],
+      clips: [{ ...clip('f1', 'red', 2), fadeInSec: 1 }, { ...clip('f2', 'red', 4), in: 2 }, clip('c1', 'red', 4), clip('c2', 'tone', 3)],
       // Words of the application's own transcription: one transcript for the whole project.
       projectTranscript: { words: [word(1, 'hello', 0.2), word(2, 'there', 0.8), word(3, 'friends', 1.4)] },
       cutIds: [],
       trimmedGapIds: [],
-      output: { width: 640, height: 360 },
+      output: { width: 320, height: 180, fps: 30 },
     },
   });
   const app = await desktop.launch();
   page = await desktop.connect(app.port);
+  await page.evaluate(`localStorage.setItem('ve_export_folder', ${JSON.stringify(exportsDir)}), true`);
   await press(page, 'the project card', 'button.lq-project-name', 'Open Settings');
-  await waitFor('the red picture', async () => {
-    const p = await stagePixel(page, 0.5, 0.5);
-    return p.r > 180 && p.g < 80;
-  }, 30_000);
+  // The seek bar spans the whole edit once the media is read.
+  await waitFor('the edit on the seek bar', () => page.evaluate(`Number(document.querySelector('.lq-transport-seek')?.max ?? 0) > 10`), 30_000);
 });
 
 after(async () => {
   await desktop?.stop();
+});
+
+test('a fade to black added at a join with Ctrl+T keeps the other fade drawn, in the preview and the export alike', async () => {
+  const at = await seek(0.3);
+  const before = await previewRed();
+  assert.ok(before > 30 && before < 130, `under a third into the fade-in the picture is dark red (r ${before})`);
+  await seek(2);
+  await pressKey(page, 't', 'KeyT', 84, 2);
+  await waitFor('the fade to black in the project file', () => {
+    const [f1, f2] = stored().clips;
+    return f1.fadeOutSec > 0 && f2.fadeInSec > 0;
+  });
+  const f1 = stored().clips[0];
+  assert.equal(f1.fadeEffects?.fadeInSec ?? f1.fadeInSec, 1, 'the fade-in the user set is still stored');
+  await seek(0.3);
+  const after = await previewRed();
+  assert.ok(Math.abs(after - before) <= 8, `the preview draws the fade-in as before (r ${before}, now ${after})`);
+
+  await press(page, 'Export in the title bar', 'button.lq-titlebar-export', 'Export');
+  await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2') !== null`));
+  await page.evaluate(`(() => { const f = document.querySelector('.lq-export-file-name'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, 'Fades'); f.dispatchEvent(new Event('input', { bubbles: true })); return true; })()`);
+  await press(page, 'Export MP4', 'button.lq-export-start', 'Export MP4');
+  await waitFor('the finished export', () => page.evaluate(`document.querySelector('.lq-export-done-name')?.textContent ?? null`), 180_000);
+  const exported = exportedRed(path.join(exportsDir, 'Fades.mp4'), at);
+  assert.ok(Math.abs(exported - after) <= 12, `the export draws the fade-in as the preview does (preview r ${after}, export r ${exported})`);
+  // Either side of the join the fade to black reaches black at the cut.
+  assert.ok(exportedRed(path.join(exportsDir, 'Fades.mp4'), 1.99) < 40);
+  await pressKey(page, 'Escape', 'Escape', 27);
+  await waitFor('the dialog closed', () => page.evaluate(`document.querySelector('.lq-export-dialog') === null`));
 });
 
 test('a clip of sound alone shows its sound sections and captions before its speed, with no tabs', async () => {
@@ -121,23 +185,17 @@ test('Freeze frame at playhead in the Video tab holds the frame under the playhe
     return s.sections.includes('freeze_frame') && s;
   });
   assert.equal(shown.sections[shown.sections.length - 1], 'freeze_frame');
-  // The playhead into the clip, at 1 s, through the transport's seek bar.
-  await page.evaluate(`(() => {
-    const seek = document.querySelector('.lq-transport-seek');
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(seek, '1');
-    seek.dispatchEvent(new Event('input', { bubbles: true }));
-    return true;
-  })()`);
-  await waitFor('the playhead at 1 s', () => page.evaluate(`Math.abs(Number(document.querySelector('.lq-transport-seek').value) - 1) < 0.01`));
+  // The playhead a second into the clip.
+  await seek(5);
   await pressShown('Freeze frame at playhead', '[data-inspector-section="freeze_frame"] button', 'Freeze frame at playhead');
   const clips = await waitFor('the freeze frame in the project file', () => {
     const now = stored().clips;
-    return now.length === 4 && now;
+    return now.length === 6 && now;
   });
   const frozen = clips.find((c) => typeof c.freezeSec === 'number');
   assert.equal(frozen.freezeSec, 2);
   assert.ok(Math.abs(frozen.in - 1) < 0.05, JSON.stringify(frozen));
-  assert.deepEqual(clips.map((c) => c.sourceId), ['red', 'red', 'red', 'tone']);
+  assert.deepEqual(clips.map((c) => c.sourceId), ['red', 'red', 'red', 'red', 'red', 'tone']);
 });
 
 test('the Clip menu reveals a section the user folded and opens it', async () => {
