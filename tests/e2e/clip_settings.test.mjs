@@ -198,6 +198,29 @@ test('Freeze frame at playhead in the Video tab holds the frame under the playhe
   assert.deepEqual(clips.map((c) => c.sourceId), ['red', 'red', 'red', 'red', 'red', 'tone']);
 });
 
+test('the Effects tab gives a clip its own fade-out, which the preview draws at the length typed', async () => {
+  await clickCard('c1');
+  await pressShown('the Effects tab', '#right-panel [role="tab"]', 'Effects');
+  const shown = await waitFor('the effects body', async () => {
+    const s = await inspector();
+    return s.sections.includes('fade_in') && s;
+  });
+  assert.deepEqual(shown.sections.slice(0, 2), ['fade_in', 'fade_out']);
+  await pressShown('the Fade out switch', '[data-inspector-section="fade_out"] input[role="switch"]');
+  await waitFor('a one-second fade-out in the project file', () => stored().clips.find((c) => c.id === 'c1')?.fadeEffects?.fadeOutSec === 1);
+  await waitFor('the fade length field', () => page.evaluate(`document.getElementById('inspector-fade-out-c1') !== null`));
+  await page.evaluate(`(() => { const f = document.getElementById('inspector-fade-out-c1'); f.focus(); f.select(); return true; })()`);
+  await page.client.Input.insertText({ text: '0.5' });
+  await pressKey(page, 'Enter', 'Enter', 13);
+  await waitFor('the half-second fade-out in the project file', () => stored().clips.find((c) => c.id === 'c1')?.fadeEffects?.fadeOutSec === 0.5);
+  // The clip plays from 4 s to 5 s: full red before its fade, 40 % of it 0.3 s into the fade.
+  await seek(4.4);
+  assert.ok((await previewRed()) > 230);
+  await seek(4.8);
+  const fading = await previewRed();
+  assert.ok(fading > 70 && fading < 135, `r ${fading}`);
+});
+
 test('the Clip menu reveals a section the user folded and opens it', async () => {
   await clickCard('c1');
   await pressShown('the Video tab', '#right-panel [role="tab"]', 'Video');

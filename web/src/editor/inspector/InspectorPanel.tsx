@@ -40,6 +40,8 @@ import { graphicOfSource } from '../../project/model/graphicsCatalogue';
 import { clipSpeedProps, FreezeFrameButton, FreezeFrameSection, SpeedSection } from './TimingSections';
 import { useTimelineCommands } from '../timeline/useTimelineCommands';
 import { TextInspector } from './TextInspector';
+import { TextAnimationSection } from './TextAnimationSection';
+import { ClipFadeSection } from './ClipFadeSection';
 import { TransitionInspector } from './TransitionInspector';
 import { InspectorSection } from './fields/InspectorSection';
 import { stopStaleRuns } from './enhanceRuns';
@@ -238,13 +240,20 @@ function ClipBody({ ws, clip, lane, lifted, tab, setTab, atLane }: { ws: Workspa
           </>
         )}
         {current === 'audio' && <AudioTab ws={ws} clip={clip} source={source} clock={clock} />}
+        {current === 'animation' && <TextAnimationSection clip={clip as LiftedClip} ops={ws} />}
         {current === 'effects' && (
           <>
-            <BlurredBackgroundSection clips={[clip]} ops={ws} />
+            {!facts.stillOnTrack && (
+              <>
+                <ClipFadeSection clip={clip} edge="in" transitions={ws.transitions} />
+                <ClipFadeSection clip={clip} edge="out" transitions={ws.transitions} />
+              </>
+            )}
             <BackgroundRemovalSection clip={clip} source={source} isDesktop={ws.isDesktop} jobs={ws.backgroundJobs} onSetBackground={(record) => ws.handleSetClipBackground([clip.id], record)} />
             {facts.hasVideo && !source?.info.isImage && (
               <GreenScreenSection clip={clip} source={source} isDesktop={ws.isDesktop} onSetChromaKey={(settings) => ws.handleSetClipChromaKey([clip.id], settings)} />
             )}
+            <BlurredBackgroundSection clips={[clip]} ops={ws} />
           </>
         )}
       </Tabbed>
