@@ -12,7 +12,7 @@ import { groupExtents, limitedFades, normalizeGroupLook, type GroupExtent, type 
 import type { ProjectSource } from '../../project/model/sources';
 import { edgeTransitionsDisabled, fitEdgeTransitions, fitPartnerTransitions, normalizeEdgeTransitions, normalizeTransition, type FittedEdge, type FittedTransition, type TransitionDirection, type TransitionPiece } from '../../project/model/transitions';
 import { transitionBlocks } from './transitionBlend';
-import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, rateText, seconds, staticTransformFilter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
+import { clipVideoChain, fadeFilters, fitToFrameFilter, frameSize, rateText, seconds, staticTransformFilter, toBt709Filter, turnFilter, turnInputArgs, type ClipLookInput, type Fade, type Frame } from './clipFilters';
 import { keyframedTransformFilter, opacityFilter } from './expressions';
 import type { RenderClip, RenderLayer } from './resolveStoryline';
 
@@ -219,6 +219,7 @@ function placedPicture(picture: PlacedPicture, byId: ReadonlyMap<string, Project
   const [first, zero, ...hold] = heldPicture(length, target.fps);
   const head = [
     turnFilter(info),
+    toBt709Filter(info),
     ...(held ? [first, zero] : []),
     'format=yuva420p',
     fitToFrameFilter(target, !held, { transparent: true, sampleAspectRatio: info.sampleAspectRatio }),
