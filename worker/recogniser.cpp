@@ -54,8 +54,11 @@ Recogniser::Recogniser(const std::filesystem::path& model_folder)
   const std::string hmm = model_folder.string();
   const std::string lm = (model_folder / kLanguageModel).string();
   const std::string dict = (model_folder / kDictionary).string();
-  decoder_->config = cmd_ln_init(nullptr, ps_args(), 1, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
-                                 "-dict", dict.c_str(), "-logfn", "/dev/null", nullptr);
+  // Word times are frame numbers of the utterance: with the recogniser's own silence removal (on by
+  // default) the dropped frames are not counted, and every word after a pause comes back early.
+  decoder_->config =
+      cmd_ln_init(nullptr, ps_args(), 1, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
+                  dict.c_str(), "-remove_silence", "no", "-logfn", "/dev/null", nullptr);
   if (decoder_->config == nullptr) throw std::runtime_error("the recogniser refused its settings");
   decoder_->decoder = ps_init(decoder_->config);
   if (decoder_->decoder == nullptr) throw std::runtime_error("the recogniser could not load");

@@ -132,7 +132,7 @@ test('the transcription section keeps the chosen method and downloads, shows and
     return panel?.state === 'missing' && panel;
   });
   assert.equal(missing.buttons.length, 1);
-  assert.match(missing.buttons[0][1], /^Download \(\d+(\.\d)? MB\)$/);
+  assert.match(missing.buttons[0][1], /^Install \(\d+(\.\d)? MB\)$/);
 
   // Choosing an online method is kept in the page's storage and hides the local panel.
   await press('the ElevenLabs row', '.lq-method[data-method="scribe"] input');
@@ -142,7 +142,7 @@ test('the transcription section keeps the chosen method and downloads, shows and
   await waitFor('local chosen again', async () => (await checkedMethod()) === 'local');
   assert.equal(await page.evaluate(`localStorage.getItem('ve_transcription_provider')`), 'local');
 
-  await press('Download', '.lq-local-engine button[data-local-action="install"]');
+  await press('Install', '.lq-local-engine button[data-local-action="install"]');
   const downloading = await waitFor('the download in progress', async () => {
     const panel = await localPanel();
     return (panel?.state === 'downloading' || panel?.state === 'installing') && panel.progress && panel;
@@ -179,8 +179,8 @@ test('Transcribe in the transcript panel puts timed words into the project, and 
   const offer = await waitFor('the setup prompt', () =>
     page.evaluate(`document.querySelector('.lq-local-setup [data-setup-action="install"]')?.textContent ?? null`),
   );
-  assert.equal(offer, 'Download and transcribe');
-  await press('Download and transcribe', '.lq-local-setup [data-setup-action="install"]');
+  assert.equal(offer, 'Install and transcribe');
+  await press('Install and transcribe', '.lq-local-setup [data-setup-action="install"]');
   const progress = await waitFor('the progress', () =>
     page.evaluate(`document.querySelector('[data-empty-state="transcribing"] [data-tx-status], .editorTxSnackbar--progress [data-tx-status]')?.textContent ?? null`),
   90_000, 20);
