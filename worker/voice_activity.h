@@ -1,17 +1,21 @@
 // The worker's voice-activity check: how much of a stretch of 16 kHz mono sound is somebody
-// talking. Each 20 ms frame gets a probability from two cues: how far it rises above the sound's
-// quiet floor, and how much the loudness swings around it, as it does from syllable to syllable in
-// speech and never in a steady hum or tone. Frames above the speech probability form segments
-// (short pauses inside speech bridged, blips dropped).
+// talking. WebRTC's voice activity detector (its Gaussian-mixture model over six sub-bands, as the
+// audio processing library ships it) finds the 10 ms frames that hold voice-like sound. That model
+// answers yes to almost anything loud and changing, music and noise alike, so each frame's
+// probability also asks what sets talk apart: the sound around it is voiced for a share of the
+// time (noise is not), and the pitch of those voiced stretches glides as a speaking voice does,
+// where a tone, a plucked or held note and a chord keep theirs steady. Frames above the speech
+// probability form segments (short pauses inside speech bridged, blips dropped).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "pitch_track.h"
 
 namespace lq::worker {
 
@@ -19,17 +23,20 @@ inline constexpr int kVoiceRate = 16000;
 
 // The detector's settings, read from its settings file; a key left out keeps its default.
 struct VoiceActivitySettings {
-  double frame_ms = 20;
-  // Below this level every frame counts as quiet, however quiet the whole sound is.
-  double floor_db = -45;
-  // Rise above the floor at which the loudness cue starts and at which it is full.
-  double rise_start_db = 6;
-  double rise_full_db = 18;
-  // Loudness swing (standard deviation in dB over `swing_window_ms`) at which the swing cue
-  // starts and at which it is full.
-  double swing_start_db = 1.5;
-  double swing_full_db = 4.5;
-  double swing_window_ms = 340;
+  // WebRTC's likelihood of calling a frame voice, 0 (very low) to 3 (high); the higher ones call
+  // a steady tone voice too.
+  int likelihood = 1;
+  PitchSettings pitch;
+  // Two voiced frames belong to one pitch run while each step between them stays within this.
+  double jump_semitones = 1.5;
+  // The glide of a frame: how far the pitch moved since the frame this long before, in one run.
+  double glide_span_ms = 50;
+  // The stretch around each frame whose voiced share and median glide decide its probability.
+  double window_ms = 500;
+  double voiced_share_start = 0.05;
+  double voiced_share_full = 0.2;
+  double glide_start_semitones = 0.03;
+  double glide_full_semitones = 0.15;
   double speech_probability = 0.5;
   double confident_probability = 0.8;
   double bridge_ms = 300;
@@ -49,8 +56,9 @@ struct VoiceActivity {
   std::uint64_t segments = 0;
 };
 
-VoiceActivity measure_voice_activity(std::span<const float> samples,
-                                     const VoiceActivitySettings& settings);
+// The measure, or the reason the detector could not run.
+std::variant<VoiceActivity, std::string> measure_voice_activity(
+    std::span<const float> samples, const VoiceActivitySettings& settings);
 
 // The samples of a headerless 32-bit float little-endian file, or the reason it cannot be read.
 std::variant<std::vector<float>, std::string> read_f32_samples(const std::filesystem::path& path);

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "common/json_text.h"
+#include "contract/speech_pack.h"
 #include "media/footage_folder.h"
 
 namespace lq::agent {
 
 inline constexpr std::string_view kSpeechFile = "speech.json";
-inline constexpr std::string_view kSpeechModel = "silero-vad-6.2.3";
+inline constexpr std::string_view kSpeechModel = lq::kVoiceActivityDetector;
 inline constexpr std::size_t kMaxSpeechBytes = 16u << 20;
 
 // The stored document, or {"files": {}, "version": 1} for anything unusable. Never fails.

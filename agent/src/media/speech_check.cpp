@@ -50,7 +50,7 @@ Result<SpeechWorker> find_speech_worker(const ProgramFolders& program_folders) {
     for (const fs::path& resources :
          {folder / "resources", folder / ".." / "Resources" / "resources"}) {
       SpeechWorker worker{resources / kWorkerName / kWorkerName,
-                          resources / kWorkerName / "speech" / "silero_vad.onnx"};
+                          resources / kWorkerName / "speech" / "voice_activity.json"};
       if (is_regular(worker.program) && is_regular(worker.model)) return worker;
     }
   }

@@ -334,8 +334,9 @@ TEST(SpeechStore, LabelsAtTheThresholds) {
   }
   Json store{{"files", Json::object()}, {"version", 1}};
   agent::speech_stats(store, "a.mp4", 7, 12.48, Json::parse(R"({"durationSec": 12.5})"));
-  EXPECT_EQ(store["files"]["a.mp4"],
-            Json::parse(R"({"durationSec":12.5,"label":"none","model":"silero-vad-6.2.3",
+  EXPECT_EQ(
+      store["files"]["a.mp4"],
+      Json::parse(R"({"durationSec":12.5,"label":"none","model":"webrtc-vad-0.3+pitch-glide-1",
                             "sizeBytes":7})"));
   agent::speech_stats(store, "a.mp4", 7, 12.48, Json::parse(R"({"durationSec": null})"));
   EXPECT_EQ(store["files"]["a.mp4"]["durationSec"], 12.48);
@@ -354,7 +355,8 @@ TEST(SpeechStore, CurrentLabelsDecideTalkingClipsAndWhatIsTranscribed) {
       << "an empty list, not nothing";
   EXPECT_FALSE(agent::talking_clips(store, {{"talk.mp4", 1}, {"quiet.mp4", 9}}));
   Json other_model = store;
-  other_model["files"]["talk.mp4"]["model"] = "silero-vad-6.2.2";
+  // An entry of the check before this detector is not reused.
+  other_model["files"]["talk.mp4"]["model"] = "silero-vad-6.2.3";
   EXPECT_FALSE(agent::speech_label(other_model, "talk.mp4", 1));
   EXPECT_EQ(agent::speech_label(store, "odd.mp4", 3), "unchecked");
 

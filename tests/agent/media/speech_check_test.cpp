@@ -13,6 +13,7 @@
 
 #include "footage_fixtures.h"
 #include "media/speech.h"
+#include "speech_check_table.h"
 #include "temp_dir.h"
 
 namespace lq::test {
@@ -56,7 +57,7 @@ class ScriptWorker {
   explicit ScriptWorker(const std::string& body) {
     const fs::path dir = root_.path() / "resources" / "offline-speech-host";
     fs::create_directories(dir / "speech");
-    write_text(dir / "speech" / "silero_vad.onnx", "{}");
+    write_text(dir / "speech" / "voice_activity.json", "{}");
     write_text(dir / "offline-speech-host", "#!/bin/sh\n" + body + "\n");
     fs::permissions(dir / "offline-speech-host", fs::perms::owner_all);
   }
@@ -126,7 +127,7 @@ TEST_F(SpeechCheck, TheBuiltWorkerHearsSpokenWordsButNotAToneAndResultsAreReused
 
   const Json store = read_json_file(folder / ".lumenquill" / "speech.json");
   const Json& talking = store["files"]["b.mp4"];
-  EXPECT_EQ(talking["model"], "silero-vad-6.2.3");
+  EXPECT_EQ(talking["model"], "webrtc-vad-0.3+pitch-glide-1");
   EXPECT_EQ(talking["sizeBytes"], files[1].size_bytes);
   EXPECT_GE(talking["confidentSec"].get<double>(), 1.0);
   EXPECT_GT(talking["speechSec"].get<double>(), 3.0);
@@ -149,18 +150,52 @@ TEST_F(SpeechCheck, TheBuiltWorkerHearsSpokenWordsButNotAToneAndResultsAreReused
   EXPECT_EQ(fs::last_write_time(folder / ".lumenquill" / "speech.json"), written);
 }
 
+// The table through ffmpeg and the built worker: each voice is heard for about as long as it
+// reads and no longer, and none of the other sounds counts as a second of talk.
+TEST(SpeechCheckTable, TheBuiltWorkerTellsTwoVoicesFromTonesNotesNoiseChordsAndSilence) {
+  TempDir work{"lq-speech-table-"};
+  const fs::path folder = work.path() / "footage";
+  fs::create_directories(folder);
+  const std::vector<SpeechCheckCase> cases = make_speech_check_table(work.path(), folder);
+  std::vector<std::string> names;
+  Json expected = Json::object();
+  for (const SpeechCheckCase& c : cases) {
+    names.push_back(c.file);
+    expected[c.label].push_back(c.file);
+  }
+  const auto summary = agent::check_speech(folder, listing(folder, names), built_worker());
+  ASSERT_TRUE(summary) << summary.error();
+
+  const Json store = read_json_file(folder / ".lumenquill" / "speech.json");
+  for (const SpeechCheckCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Json& entry = store["files"][c.file];
+    EXPECT_EQ(entry["label"], c.label) << entry.dump();
+    EXPECT_EQ(entry["model"], "webrtc-vad-0.3+pitch-glide-1");
+    const double speech = entry["speechSec"].get<double>();
+    if (c.spoken_sec > 0) {
+      // The clip holds a second of quiet on either side of the voice, which must not count.
+      EXPECT_GE(speech, 0.6 * c.spoken_sec) << entry.dump();
+      EXPECT_LE(speech, c.spoken_sec + 0.3) << entry.dump();
+    } else {
+      EXPECT_LT(speech, 1.0) << entry.dump();
+    }
+  }
+  EXPECT_EQ(summary.value()["clips"], expected);
+}
+
 TEST_F(SpeechCheck, AFileWhoseSizeChangedIsCheckedAgainAndLeftFilesArePruned) {
   const fs::path folder = folder_with({{"silent.mp4", "a.mp4"}, {"silent.mp4", "b.mp4"}});
   Json store{{"files",
               {{"a.mp4",
                 {{"durationSec", 2},
                  {"label", "unchecked"},
-                 {"model", "silero-vad-6.2.3"},
+                 {"model", "webrtc-vad-0.3+pitch-glide-1"},
                  {"sizeBytes", fs::file_size(folder / "a.mp4")}}},
                {"b.mp4",
                 {{"durationSec", 2},
                  {"label", "talking"},
-                 {"model", "silero-vad-6.2.3"},
+                 {"model", "webrtc-vad-0.3+pitch-glide-1"},
                  {"sizeBytes", 1}}},
                {"gone.mp4", {{"label", "none"}}}}},
              {"version", 1}};
@@ -273,6 +308,32 @@ TEST_F(SpeechCheck, AMissingWorkerEndsTheCheck) {
   EXPECT_EQ(no_folders.error(), "no folders");
 }
 
+// The built worker beside settings it cannot use: it names the reason, and the check fails with
+// it rather than storing figures from a detector that did not run.
+TEST_F(SpeechCheck, TheBuiltWorkerRefusesSettingsItCannotUse) {
+  const fs::path folder = folder_with({{"tone.mp4", "a.mp4"}});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"likelihood": 7})", "the voice-activity settings need a likelihood of 0, 1, 2 or 3"},
+      {R"({"pitchMinHz": 400, "pitchMaxHz": 60})",
+       "the voice-activity settings need 0 < pitchMinHz < pitchMaxHz <= 4000"},
+      {"[]", "the voice-activity settings are not a JSON object"},
+  };
+  for (const auto& [settings, reason] : cases) {
+    TempDir root{"lq-speech-settings-"};
+    const fs::path dir = root.path() / "resources" / "offline-speech-host";
+    fs::create_directories(dir / "speech");
+    fs::create_symlink(fs::path(LQ_SPEECH_WORKER_DIR) / "offline-speech-host",
+                       dir / "offline-speech-host");
+    write_text(dir / "speech" / "voice_activity.json", settings);
+    const auto summary = agent::check_speech(folder, listing(folder, {"a.mp4"}), [&] {
+      return lq::Result<std::vector<fs::path>>(std::vector<fs::path>{root.path()});
+    });
+    ASSERT_FALSE(summary) << settings;
+    EXPECT_EQ(summary.error(), "The speech check failed (" + reason + ").");
+  }
+  EXPECT_FALSE(fs::exists(folder / ".lumenquill" / "speech.json"));
+}
+
 TEST(SpeechCheckSummary, ContentTypeAndSharesFollowTheTalkingFiles) {
   const auto store_of = [](int talking, double speech, const char* other_label, int others) {
     Json files = Json::object();
@@ -281,7 +342,7 @@ TEST(SpeechCheckSummary, ContentTypeAndSharesFollowTheTalkingFiles) {
       const std::string name = "f" + std::to_string(i);
       files[name] = {{"durationSec", 60},
                      {"label", i < talking ? "talking" : other_label},
-                     {"model", "silero-vad-6.2.3"},
+                     {"model", "webrtc-vad-0.3+pitch-glide-1"},
                      {"sizeBytes", 1},
                      {"speechSec", i < talking ? speech : 0}};
       listed.push_back({name, 1});

@@ -175,8 +175,10 @@ TEST_F(AnalysisTools, RecordBriefFollowsTheContentTypeAndTheSpeechLabels) {
   write_store(
       "speech.json",
       {{"files",
-        {{"a.mp4", {{"label", "none"}, {"model", "silero-vad-6.2.3"}, {"sizeBytes", 5}}},
-         {"b.mp4", {{"label", "background"}, {"model", "silero-vad-6.2.3"}, {"sizeBytes", 5}}}}},
+        {{"a.mp4",
+          {{"label", "none"}, {"model", "webrtc-vad-0.3+pitch-glide-1"}, {"sizeBytes", 5}}},
+         {"b.mp4",
+          {{"label", "background"}, {"model", "webrtc-vad-0.3+pitch-glide-1"}, {"sizeBytes", 5}}}}},
        {"version", 1}});
   const Json silent = Json::parse(first_text(call("record_brief", {{"contentType", "nonverbal"}})));
   EXPECT_EQ(silent["brief"]["transcribe"], false);

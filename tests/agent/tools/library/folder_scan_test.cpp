@@ -12,6 +12,7 @@
 
 #include "agent_client.h"
 #include "footage_fixtures.h"
+#include "speech_check_table.h"
 #include "temp_dir.h"
 
 namespace lq::test {
@@ -163,6 +164,27 @@ TEST_F(FolderScan, TheUsersBriefStandsAndArgumentsAreChecked) {
   const Json empty = scan({{"folder", footage_.path().string()}});
   EXPECT_EQ(empty["isError"], true);
   EXPECT_EQ(result_text(empty), "Choose a folder with 1 to 300 video files");
+}
+
+// The speech check's table end to end: the tool server's scan decodes each clip, runs the
+// installed worker on them and files every clip under its label, in the folder's order.
+TEST_F(FolderScan, TheSpeechCheckFilesEachClipOfTheTableUnderItsLabel) {
+  TempDir work{"lq-scan-table-"};
+  const fs::path folder = footage_.path() / "table";
+  fs::create_directories(folder);
+  const std::vector<SpeechCheckCase> cases = make_speech_check_table(work.path(), folder);
+  Json expected = Json::object();
+  for (const SpeechCheckCase& c : cases) expected[c.label].push_back(c.file);
+
+  const Json result = scan({{"folder", folder.string()}});
+  ASSERT_FALSE(result["content"].empty()) << result.dump().substr(0, 400);
+  const Json answer = Json::parse(result["content"][0]["text"].get<std::string>());
+  EXPECT_FALSE(answer.contains("speechCheckError")) << answer.dump();
+  EXPECT_EQ(answer["speech"]["clips"], expected);
+  const Json speech = read_json(folder / ".lumenquill" / "speech.json");
+  for (const SpeechCheckCase& c : cases) {
+    EXPECT_EQ(speech["files"][c.file]["model"], "webrtc-vad-0.3+pitch-glide-1") << c.file;
+  }
 }
 
 }  // namespace

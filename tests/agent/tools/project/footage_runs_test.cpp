@@ -56,7 +56,7 @@ class FootageRuns : public ToolCallTest {
     for (const auto& [name, label] : labels.items()) {
       files[name] = {{"durationSec", 1.0},
                      {"label", label},
-                     {"model", "silero-vad-6.2.3"},
+                     {"model", "webrtc-vad-0.3+pitch-glide-1"},
                      {"sizeBytes", fs::file_size(folder_ / name)}};
     }
     write_text(folder_ / ".lumenquill" / "speech.json",
