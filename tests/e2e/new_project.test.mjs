@@ -4,9 +4,9 @@
 // engine installed from the system's model folder. The clip stays on the timeline through the first
 // transcription, and undo and redo cross it. Then the cuts: every word cut by Delete or by the
 // selection bar's Delete lands (struck in the text, the saved storyline shorter by at least the
-// word's stretch) before and after a word-gap removal and after the project is opened again. Two
-// cases wait on faults outside this road: the word-gap finder measured against the footage's own
-// pauses, and a restore through a removed word's Restore offer. The tool server's create_project,
+// word's stretch) before and after a word-gap removal and after the project is opened again; the
+// word-gap removal, measured against the footage's own pauses, finds both and takes no speech, and a
+// removed word comes back by its Restore offer. The tool server's create_project,
 // add_media, add_to_timeline and transcribe_project make a transcribed project in the running
 // application; in it a split at the ruler inside a word keeps the word, and cutting a piece's first
 // word and then every word after it keeps them all shown as cut.
@@ -297,9 +297,7 @@ test('every cut lands: by Delete and by the selection bar, after a word-gap remo
   await cutWord(sixth, 'bar');
 });
 
-// The recogniser's word times are early after pauses until the speech worker's timing is mended, so
-// the pauses it reports are shorter than the footage's and the finder counts one of the two.
-test('the word-gap removal finds the two pauses of the footage and takes no speech', { todo: "the speech worker's word times are early after pauses" }, () => {
+test('the word-gap removal finds the two pauses of the footage and takes no speech', () => {
   assert.ok(gapRemoval.after, 'the cuts case removed the word gaps');
   const times = gapRemoval.before.projectTranscript.words.map((w) => `${w.text}@${w.sourceStart.toFixed(2)}-${w.sourceEnd.toFixed(2)}`).join(' ');
   // Each pause less the 0.1 s kept before a word and the 0.6 s after one is more than 1 s.
@@ -313,8 +311,7 @@ test('the word-gap removal finds the two pauses of the footage and takes no spee
   }
 });
 
-// Seen here: now and then a press on a removed word's Restore offer brings nothing back and says nothing.
-test('a removed word comes back by its Restore offer, and cuts land after it', { todo: 'a press on the Restore offer is lost now and then' }, async () => {
+test('a removed word comes back by its Restore offer, and cuts land after it', async () => {
   const first = 'camera';
   // A restore through the removed word's Restore offer puts its stretch back.
   const restoring = readProject(firstId);
