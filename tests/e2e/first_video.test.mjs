@@ -201,15 +201,21 @@ test('from an empty data folder to an export with exactly the cut words gone', a
   const shown = await page.evaluate(`document.querySelector('button[title="Transcript panel"]')?.getAttribute('aria-pressed') === 'true'`);
   if (!shown) await press('the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
   await press('Transcribe project', '.transcriptCta button[data-tx-action="start"]', 'Transcribe project');
-  await press('Download and transcribe', '.lq-local-setup [data-setup-action="install"]');
-  const outcome = await waitFor('the words or a refusal', () =>
+  // The run refuses, asks to set up the engine first, or goes.
+  const step = () =>
     page.evaluate(`(() => {
       const refusal = document.body.textContent.match(/There is no audible audio to transcribe[^.]*\\./);
       if (refusal) return { refusal: refusal[0] };
+      if (document.querySelector('.lq-local-setup [data-setup-action="install"]')) return { setup: true };
       const words = document.querySelectorAll('.docEditor .docWord').length;
       return words > 0 ? { words } : null;
-    })()`),
-  180_000);
+    })()`);
+  let outcome = await waitFor('the setup prompt, the words or a refusal', step, 60_000);
+  if (outcome.setup) {
+    await press('Download and transcribe', '.lq-local-setup [data-setup-action="install"]');
+    await waitFor('the setup prompt gone', () => page.evaluate(`document.querySelector('.lq-local-setup') === null`), 60_000);
+    outcome = await waitFor('the words or a refusal', step, 180_000);
+  }
   assert.equal(outcome.refusal, undefined, `Transcribe project refused a project with a spoken clip on its timeline: "${outcome.refusal}"`);
   const transcribed = await waitFor('the words in the project file', () => {
     const doc = readProject();
