@@ -204,7 +204,7 @@ test('from an empty data folder to an export with exactly the cut words gone', a
   // The run refuses, asks to set up the engine first, or goes.
   const step = () =>
     page.evaluate(`(() => {
-      const refusal = document.body.textContent.match(/There is no audible audio to transcribe[^.]*\\./);
+      const refusal = document.body.textContent.match(/There is no audible audio to transcribe\\.[^.]*\\./);
       if (refusal) return { refusal: refusal[0] };
       if (document.querySelector('.lq-local-setup [data-setup-action="install"]')) return { setup: true };
       const words = document.querySelectorAll('.docEditor .docWord').length;
