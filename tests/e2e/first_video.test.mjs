@@ -124,7 +124,7 @@ const panel = () =>
   page.evaluate(`(() => ({
     kept: [...document.querySelectorAll('.docEditor .docWord:not(.cut)')].map((w) => w.textContent.trim().toLowerCase()),
     struck: [...document.querySelectorAll('.docEditor .docWord.cut, .docEditor .docRemovedWord')].map((w) => w.textContent.trim().toLowerCase()),
-    selected: [...document.querySelectorAll('.docEditor .docSelection .docWord')].length,
+    selected: [...document.querySelectorAll('.docEditor .docSelection .docWord')].map((w) => w.textContent.trim()),
     cards: document.querySelectorAll('.timelineClipCard[data-lane="video"][data-clip-id]').length,
     emptyTimeline: document.body.textContent.includes('Nothing on the timeline yet'),
   }))()`);
@@ -149,6 +149,15 @@ function wordIndexAt(words, word) {
   });
   assert.ok(best >= 0, `no transcript word over "${word.text}" (${word.start}–${word.end}): ${JSON.stringify(words.map((w) => [w.text, w.sourceStart, w.sourceEnd]))}`);
   return best;
+}
+
+/**
+ * Where the panel shows project word `index` of `doc`: cut words leave the run of shown words for
+ * their removed runs, so a word's place among the shown words counts only the kept words before it.
+ */
+function shownIndex(doc, index) {
+  const cut = new Set((doc.cutIds ?? []).map((id) => id.split('@@')[0]));
+  return doc.projectTranscript.words.slice(0, index).filter((w) => !cut.has(w.id)).length;
 }
 
 before(async () => {
@@ -241,7 +250,7 @@ test('from an empty data folder to an export with exactly the cut words gone', a
   let length = storylineLength(transcribed);
   const garden = trueWord(CUT_WORD);
   const wordIndex = wordIndexAt(words, garden);
-  const box = await waitFor('the word to cut', () => transcriptWordBox(page, wordIndex));
+  const box = await waitFor('the word to cut', () => transcriptWordBox(page, shownIndex(transcribed, wordIndex)));
   const centre = { x: (box.left + box.right) / 2, y: box.y };
   const mouse = (type, clickCount) =>
     page.client.Input.dispatchMouseEvent({ type, x: centre.x, y: centre.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
@@ -250,7 +259,7 @@ test('from an empty data folder to an export with exactly the cut words gone', a
     await mouse('mousePressed', clickCount);
     await mouse('mouseReleased', clickCount);
   }
-  await waitFor('the double-clicked word selected', async () => (await panel()).selected === 1);
+  await waitFor('the double-clicked word selected', async () => JSON.stringify((await panel()).selected) === JSON.stringify([words[wordIndex].text]));
   await key('Delete', 'Delete', 46);
   const wordCut = await nextSave('the word cut in the project file', length);
   const [prevWord, nextWord] = [speech.words[speech.words.indexOf(garden) - 1], speech.words[speech.words.indexOf(garden) + 1]];
@@ -268,10 +277,13 @@ test('from an empty data folder to an export with exactly the cut words gone', a
   const sentence = speech.words.filter((w) => sentenceOf(w) === CUT_SENTENCE);
   const first = wordIndexAt(words, sentence[0]);
   const last = wordIndexAt(words, sentence.at(-1));
-  const from = await waitFor('the sentence\'s first word', () => transcriptWordBox(page, first));
-  const to = await waitFor('the sentence\'s last word', () => transcriptWordBox(page, last));
+  const from = await waitFor('the sentence\'s first word', () => transcriptWordBox(page, shownIndex(wordCut, first)));
+  const to = await waitFor('the sentence\'s last word', () => transcriptWordBox(page, shownIndex(wordCut, last)));
   await dragAcross(page, { x: from.left + 1, y: from.y }, { x: to.right - 1, y: to.y }, 10);
-  await waitFor('the sentence selected', async () => (await panel()).selected === last - first + 1);
+  const sentenceTexts = JSON.stringify(words.slice(first, last + 1).map((w) => w.text));
+  await waitFor('the sentence selected', async () => JSON.stringify((await panel()).selected) === sentenceTexts).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify((await panel()).selected)} selected for ${sentenceTexts}`);
+  });
   await key('Backspace', 'Backspace', 8);
   const sentenceCut = await nextSave('the sentence cut in the project file', length);
   const before = speech.words[speech.words.indexOf(sentence[0]) - 1];
