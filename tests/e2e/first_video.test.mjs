@@ -327,6 +327,7 @@ test('from an empty data folder to an export with exactly the cut words gone', a
   await press('Export in the title bar', 'button.lq-titlebar-export', 'Export');
   await waitFor('the export dialog', () => page.evaluate(`document.querySelector('.lq-export-dialog h2')?.textContent ?? null`));
   await press('Export', 'button.lq-export-start');
+  const exportStarted = Date.now();
   const done = await waitFor('the finished export', () =>
     page.evaluate(`(() => {
       const name = document.querySelector('.lq-export-done-name')?.textContent;
@@ -335,11 +336,12 @@ test('from an empty data folder to an export with exactly the cut words gone', a
     })()`),
   300_000, 250);
   exportPath = path.join(done.folder, done.name);
+  process.stdout.write(`# the export took ${((Date.now() - exportStarted) / 1000).toFixed(1)} s\n`);
 
   // The export against the truth: the source less the removed stretches, to a frame or two.
   const expectedLength = duration - expectGaps.reduce((sum, [a, b]) => sum + (b - a), 0);
   const probed = JSON.parse(
-    execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration:stream=codec_type,duration', '-of', 'json', exportPath], { encoding: 'utf8' }),
+    execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration:stream=codec_type,duration,width,height,r_frame_rate', '-of', 'json', exportPath], { encoding: 'utf8' }),
   );
   const lengths = {
     file: Number(probed.format.duration),
@@ -347,7 +349,11 @@ test('from an empty data folder to an export with exactly the cut words gone', a
     audio: Number(probed.streams.find((s) => s.codec_type === 'audio')?.duration),
   };
   for (const [stream, seconds] of Object.entries(lengths)) {
-    assert.ok(Math.abs(seconds - expectedLength) <= 2 * FRAME, `the export's ${stream} lasts ${seconds} s, the truth ${expectedLength.toFixed(3)} s (${JSON.stringify(lengths)})`);
+    assert.ok(
+      Math.abs(seconds - expectedLength) <= 2 * FRAME,
+      `the export's ${stream} lasts ${seconds} s, the truth ${expectedLength.toFixed(3)} s, the saved storyline ${storylineLength(redone).toFixed(3)} s ` +
+        `(${JSON.stringify({ lengths, streams: probed.streams, clips: redone.clips.map((c) => [c.in, c.out, c.gapAfter ?? 0]), headGap: redone.headGap ?? 0, output: redone.output })})`,
+    );
   }
 
   // Its sound heard again: no cut word, and every kept word the footage itself is heard to say,
