@@ -62,7 +62,6 @@ let speech;
 let heardInSource;
 let duration;
 let projectFile;
-let exportPath;
 
 const press = (what, selector, text) => pressIn(page, what, selector, text);
 const key = (...args) => pressKey(page, ...args);
@@ -335,7 +334,7 @@ test('from an empty data folder to an export with exactly the cut words gone', a
       return name && folder ? { name, folder } : null;
     })()`),
   300_000, 250);
-  exportPath = path.join(done.folder, done.name);
+  const exportPath = path.join(done.folder, done.name);
 
   // The export plays the edit, to a frame or two; the edit itself was held against the truth edge
   // by edge above.
