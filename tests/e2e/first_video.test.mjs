@@ -96,6 +96,12 @@ function union(stretches) {
   return out;
 }
 
+/** The frame of `file` at `seconds` as 64 x 36 grey levels. */
+const smallFrame = (file, seconds) =>
+  execFileSync('ffmpeg', ['-v', 'error', '-ss', seconds.toFixed(3), '-i', file, '-frames:v', '1', '-vf', 'scale=64:36,format=gray', '-f', 'rawvideo', '-']);
+/** The mean difference of two grey frames of the same size. */
+const frameDistance = (a, b) => a.reduce((sum, value, i) => sum + Math.abs(value - b[i]), 0) / a.length;
+
 /** The stretches of the source that no storyline clip plays any more. */
 function removedStretches(doc) {
   const kept = union(doc.clips.map((clip) => [clip.in, clip.out]));
@@ -377,5 +383,16 @@ test('from an empty data folder to an export with exactly the cut words gone', a
     const at = exportTime(word.start);
     const match = heard.find((h) => h.text === word.text && Math.abs(h.start - at) < HEARD_NEAR);
     assert.ok(match, `"${word.text}" should start near ${at.toFixed(2)} s of the export: heard ${JSON.stringify(heard.filter((h) => h.text === word.text))}`);
+  }
+
+  // The picture follows the same edit: in the middle of each kept stretch the export shows the
+  // footage's frame of that moment, nearer to it than to the footage half a second either side.
+  let start = 0;
+  for (const clip of redone.clips) {
+    const middle = (clip.out - clip.in) / 2;
+    const shown = smallFrame(exportPath, start + middle);
+    const [same, earlier, later] = [0, -0.5, 0.5].map((shift) => frameDistance(shown, smallFrame(videoPath, Math.max(0, clip.in + middle + shift))));
+    assert.ok(same < Math.min(earlier, later), `at ${(start + middle).toFixed(2)} s the export shows another moment than ${(clip.in + middle).toFixed(2)} s of the footage: ${JSON.stringify({ same, earlier, later })}`);
+    start += clip.out - clip.in;
   }
 });
