@@ -273,7 +273,8 @@ test('from an empty data folder to an export with exactly the cut words gone', a
   assertRemoved(wordCut, expectWordCut, `cutting "${CUT_WORD}"`);
   await waitFor('the word struck in the panel', async () => {
     const state = await panel();
-    return state.struck.includes(CUT_WORD) && !state.kept.includes(CUT_WORD) && state.cards === wordCut.clips.length;
+    const text = words[wordIndex].text.toLowerCase();
+    return state.struck.includes(text) && !state.kept.includes(text) && state.cards === wordCut.clips.length;
   }).catch(async (error) => {
     throw new Error(`${error.message}: ${JSON.stringify(await panel())}`);
   });
@@ -292,13 +293,14 @@ test('from an empty data folder to an export with exactly the cut words gone', a
   });
   await key('Backspace', 'Backspace', 8);
   const sentenceCut = await nextSave('the sentence cut in the project file', length);
-  const before = speech.words[speech.words.indexOf(sentence[0]) - 1];
+  const beforeSentence = speech.words[speech.words.indexOf(sentence[0]) - 1];
   const afterSentence = speech.words[speech.words.indexOf(sentence.at(-1)) + 1];
-  const expectSentenceCut = union([...expectWordCut, between(before, afterSentence)]);
+  const expectSentenceCut = union([...expectWordCut, between(beforeSentence, afterSentence)]);
   assertRemoved(sentenceCut, expectSentenceCut, 'cutting the third sentence');
   await waitFor('the sentence struck in the panel', async () => {
     const state = await panel();
-    return SENTENCES[CUT_SENTENCE].every((w) => state.struck.includes(w) && !state.kept.includes(w)) && state.cards === sentenceCut.clips.length;
+    const texts = words.slice(first, last + 1).map((w) => w.text.toLowerCase());
+    return texts.every((w) => state.struck.includes(w) && !state.kept.includes(w)) && state.cards === sentenceCut.clips.length;
   }).catch(async (error) => {
     throw new Error(`${error.message}: ${JSON.stringify(await panel())}`);
   });
