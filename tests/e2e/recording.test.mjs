@@ -425,6 +425,76 @@ test('a take built by the pages for the display and both sounds, with the picked
   assert.ok(Math.abs(computer - -6) < 1.5, `the computer sound's tone stands at ${computer} dB`);
 });
 
+// When a take's picture turns white and when its sound turns loud, in seconds of the take: the
+// frames whose mean brightness crosses the middle upwards, and the ends of the sound's silences.
+function flashesAndBeeps(file) {
+  const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-i', file, '-map', '0:v:0',
+    '-vf', 'signalstats,metadata=print:key=lavfi.signalstats.YAVG', '-f', 'null', '-'], { encoding: 'utf8', maxBuffer: 64 << 20 });
+  const flashes = [];
+  let time = null;
+  let bright = false;
+  for (const [, pts, yavg] of stderr.matchAll(/pts_time:(-?[\d.]+)|lavfi\.signalstats\.YAVG=([\d.]+)/g)) {
+    if (pts !== undefined) time = Number(pts);
+    else {
+      if (!bright && Number(yavg) > 128) flashes.push(time);
+      bright = Number(yavg) > 128;
+    }
+  }
+  const beeps = silences(file, 0).map(([, end]) => end).filter((end) => Number.isFinite(end));
+  return { flashes, beeps };
+}
+
+test('a flash and a beep played together are together in an MP4 and an MKV take, to within 20 ms', async () => {
+  assert.ok(picked, 'the trials picked a pipeline');
+  const frame = 1 / 30;
+  for (const format of ['mp4', 'mkv']) {
+    const started = (await events('recording-started')).length;
+    const outputPath = await page.evaluate(`(async () => {
+      const R = window.__lqRecorder;
+      const [display] = await R.listDisplays();
+      const prefs = R.normaliseRecorderSettings({
+        format: ${JSON.stringify(format)}, resolution: 720, folder: ${JSON.stringify(takes)}, mic: false, desktopAudio: true,
+      });
+      const source = { ...R.screenSourceOf(display, prefs, R.recordingPlatform()), pipeline: ${JSON.stringify(picked)} };
+      const forms = await R.ffmpegForms(() => window.__trialRunner.run(['-hide_banner', '-version']));
+      const prepared = await R.prepareRecording({ desktop: prefs.desktopAudio, mic: prefs.mic });
+      const request = await R.buildTakeRequest({
+        take: { kind: 'screen', source }, prefs, prepared, defaultFolder: '/nowhere', forms, at: new Date(2026, 11, 15, 9, 0, ${format === 'mp4' ? 1 : 2}),
+      });
+      await R.startRecording(request);
+      return request.outputPath;
+    })()`);
+    await eventSeen('recording-started', started + 1);
+    // Ten flashes 770 ms apart, so that they fall at every phase of the grab's frames.
+    const source = desktop.start(process.env.LQ_FLASH_BEEP, ['10', '770'], { name: `flash-beep-${format}`, stdio: ['ignore', 'pipe', 'inherit'] });
+    let said = '';
+    source.stdout.on('data', (chunk) => { said += chunk; });
+    const code = await new Promise((resolve) => source.once('exit', resolve));
+    assert.equal(code, 0, `the flash-and-beep source: ${said}`);
+    assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+    await waitFor(`the ${format} take finished`, async () =>
+      (await events('recording-finished')).some((p) => p.path === outputPath) || undefined, 20_000);
+    // The source drew each flash within a millisecond or two of its beep's first sample being played.
+    const drawn = [...said.matchAll(/^flash (\d+) (-?\d+)$/gm)].map(([, , late]) => Number(late) / 1e6);
+    assert.equal(drawn.length, 10, said);
+    for (const late of drawn) assert.ok(Math.abs(late) < 0.003, `a flash drawn ${late} s after its beep: ${said}`);
+
+    const { flashes, beeps } = flashesAndBeeps(outputPath);
+    assert.equal(flashes.length, 10, `flashes at ${flashes}`);
+    assert.equal(beeps.length, 10, `beeps at ${beeps}`);
+    // A flash shows in the first frame grabbed after it was drawn, up to a frame late; with the
+    // flashes spread over the frame's phases, the sound's lead over the picture is each beep's
+    // offset from its flash plus half a frame on average, and lies between the largest offset
+    // and the smallest plus a frame.
+    const offsets = beeps.map((beep, i) => beep - flashes[i]);
+    const lead = offsets.reduce((sum, offset) => sum + offset, 0) / offsets.length + frame / 2;
+    const [low, high] = [Math.max(...offsets), Math.min(...offsets) + frame];
+    console.log(`[recording] ${format}: the sound is ${(lead * 1000).toFixed(1)} ms after the picture (between ${(low * 1000).toFixed(1)} and ${(high * 1000).toFixed(1)}); offsets ${offsets.map((o) => (o * 1000).toFixed(1)).join(' ')} ms`);
+    assert.ok(Math.abs(lead) <= 0.02, `${format}: the sound is ${lead} s after the picture`);
+    assert.ok(low <= 0.02 && high >= -0.02, `${format}: the sound is between ${low} and ${high} s after the picture`);
+  }
+});
+
 test('the sound devices, access and privacy answers of this system', async () => {
   assert.deepEqual(await invoke('list_audio_devices'), { ok: true, value: [{ id: 'mic', name: 'Microphone', isDefault: true }] });
   const outputs = await invoke('list_output_devices');
