@@ -9,7 +9,6 @@
 #include <X11/Xlib.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -39,9 +38,10 @@ struct FlashWindow {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = BlackPixel(display, screen);
-    window = XCreateWindow(display, RootWindow(display, screen), 0, 0, DisplayWidth(display, screen),
-                           DisplayHeight(display, screen), 0, CopyFromParent, InputOutput, CopyFromParent,
-                           CWOverrideRedirect | CWBackPixel, &attributes);
+    window =
+        XCreateWindow(display, RootWindow(display, screen), 0, 0, DisplayWidth(display, screen),
+                      DisplayHeight(display, screen), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XSelectInput(display, window, ExposureMask);
     XMapRaised(display, window);
     XEvent event;
@@ -55,7 +55,8 @@ struct FlashWindow {
   // Fills the window and waits until the server has done it.
   void paint(bool white) {
     const int screen = DefaultScreen(display);
-    XSetWindowBackground(display, window, white ? WhitePixel(display, screen) : BlackPixel(display, screen));
+    XSetWindowBackground(display, window,
+                         white ? WhitePixel(display, screen) : BlackPixel(display, screen));
     XClearWindow(display, window);
     XSync(display, False);
   }
@@ -73,8 +74,8 @@ struct Sound {
     const pa_buffer_attr buffer{static_cast<std::uint32_t>(-1), kBytes, kBytes / 2, kBytes / 4,
                                 static_cast<std::uint32_t>(-1)};
     int error = 0;
-    stream = pa_simple_new(nullptr, "lq-flash-beep", PA_STREAM_PLAYBACK, nullptr, "beeps", &spec, nullptr,
-                           &buffer, &error);
+    stream = pa_simple_new(nullptr, "lq-flash-beep", PA_STREAM_PLAYBACK, nullptr, "beeps", &spec,
+                           nullptr, &buffer, &error);
     if (stream == nullptr) std::fprintf(stderr, "sound server: %s\n", pa_strerror(error));
   }
   ~Sound() {
@@ -119,14 +120,17 @@ int main(int argc, char** argv) {
       const std::int64_t n = at < kLead ? -1 : (at - kLead) / interval;
       const std::int64_t into = at - (n < 0 ? 0 : beepStart(n));
       const bool beeping = n >= 0 && n < count && into < kBeep;
-      chunk[i] = beeping ? 0.5F * static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * into / kRate)) : 0.F;
+      chunk[i] =
+          beeping ? 0.5F * static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * into / kRate))
+                  : 0.F;
     }
     if (!sound.write(chunk)) return 1;
     // The flash waits for the beep's first sample to be played (less than a chunk from now).
     const std::int64_t playing = sound.playing(written + kChunk);
     if (flashed < count && beepStart(flashed) - playing < kChunk) {
       const std::int64_t ahead = beepStart(flashed) - playing;
-      if (ahead > 0) std::this_thread::sleep_for(std::chrono::microseconds(ahead * 1'000'000 / kRate));
+      if (ahead > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(ahead * 1'000'000 / kRate));
       screen.paint(true);
       const std::int64_t late = sound.playing(written + kChunk) - beepStart(flashed);
       std::printf("flash %ld %lld\n", flashed, static_cast<long long>(late * 1'000'000 / kRate));
