@@ -425,6 +425,83 @@ test('a take built by the pages for the display and both sounds, with the picked
   assert.ok(Math.abs(computer - -6) < 1.5, `the computer sound's tone stands at ${computer} dB`);
 });
 
+// When a take's picture turns white and when its sound turns loud, in seconds of the take: the
+// frames whose mean brightness crosses the middle upwards, and the ends of the sound's silences.
+function flashesAndBeeps(file) {
+  const { stderr } = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-i', file, '-map', '0:v:0',
+    '-vf', 'signalstats,metadata=print:key=lavfi.signalstats.YAVG', '-f', 'null', '-'], { encoding: 'utf8', maxBuffer: 64 << 20 });
+  const flashes = [];
+  let time = null;
+  let bright = false;
+  for (const [, pts, yavg] of stderr.matchAll(/pts_time:(-?[\d.]+)|lavfi\.signalstats\.YAVG=([\d.]+)/g)) {
+    if (pts !== undefined) time = Number(pts);
+    else {
+      if (!bright && Number(yavg) > 128) flashes.push(time);
+      bright = Number(yavg) > 128;
+    }
+  }
+  // The sound ends in silence (the source's last beep is over before the take stops): the last
+  // silence's end, if given, is the end of the stream.
+  const beeps = silences(file, 0).slice(0, -1).map(([, end]) => end);
+  return { flashes, beeps };
+}
+
+test('a flash and a beep played together are together in MP4 and MKV takes, to within 20 ms', async () => {
+  if (!(await page.evaluate('!!window.__lqRecorder'))) await loadRecorderPages();
+  const frame = 1 / 30;
+  // libx264, the encoder the recorder picks on a machine without a hardware one, in both containers.
+  const encoder = 'libx264';
+  for (const [n, format] of ['mp4', 'mkv'].entries()) {
+    const started = (await events('recording-started')).length;
+    const outputPath = await page.evaluate(`(async () => {
+      const R = window.__lqRecorder;
+      const [display] = await R.listDisplays();
+      const prefs = R.normaliseRecorderSettings({
+        format: ${JSON.stringify(format)}, resolution: 720, folder: ${JSON.stringify(takes)}, mic: false, desktopAudio: true,
+      });
+      const source = { ...R.screenSourceOf(display, prefs, R.recordingPlatform()), pipeline: { encoder: ${JSON.stringify(encoder)}, path: 'download' } };
+      const forms = await R.ffmpegForms(() => window.__trialRunner.run(['-hide_banner', '-version']));
+      const prepared = await R.prepareRecording({ desktop: prefs.desktopAudio, mic: prefs.mic });
+      const request = await R.buildTakeRequest({
+        take: { kind: 'screen', source }, prefs, prepared, defaultFolder: '/nowhere', forms, at: new Date(2026, 11, 15, 9, 0, ${n}),
+      });
+      await R.startRecording(request);
+      return request.outputPath;
+    })()`);
+    await eventSeen('recording-started', started + 1);
+    // Ten flashes 770 ms apart, so that they fall at every phase of the grab's frames; the last
+    // beep ends 8.03 s after the source starts.
+    const startedAt = (await events('recording-progress')).at(-1)?.elapsedSec ?? 0;
+    const source = desktop.start(process.env.LQ_FLASH_BEEP, ['10', '770'], { name: `flash-beep-${n}`, stdio: ['ignore', 'pipe', 'inherit'] });
+    let said = '';
+    source.stdout.on('data', (chunk) => { said += chunk; });
+    const code = await new Promise((resolve) => source.once('exit', resolve));
+    assert.equal(code, 0, `the flash-and-beep source: ${said}`);
+    // The last beep is well inside the take's picture when it stops, however far the encoder lags.
+    await waitFor('half a second of the take after the last beep', async () =>
+      (await events('recording-progress')).some((p) => p.elapsedSec >= startedAt + 8.5) || undefined, 30_000);
+    assert.deepEqual(await invoke('stop_recording', {}), { ok: true, value: true });
+    await waitFor(`the ${format} take finished`, async () =>
+      (await events('recording-finished')).some((p) => p.path === outputPath) || undefined, 30_000);
+    // The source drew each flash within a frame after its beep's first sample was played (a
+    // busy machine wakes it a few milliseconds late); how late is taken off each flash below.
+    const drawn = [...said.matchAll(/^flash (\d+) (-?\d+)$/gm)].map(([, , late]) => Number(late) / 1e6);
+    assert.equal(drawn.length, 10, said);
+    for (const late of drawn) assert.ok(late > -0.002 && late < frame, `a flash drawn ${late} s after its beep: ${said}`);
+
+    const { flashes, beeps } = flashesAndBeeps(outputPath);
+    assert.equal(flashes.length, 10, `flashes at ${flashes}`);
+    assert.equal(beeps.length, 10, `beeps at ${beeps}; the picture and sound end at ${streamEnds(outputPath)}`);
+    // A flash shows in the first frame grabbed after it was drawn, up to a frame late (more when
+    // a busy machine grabs late); with the flashes spread over the frame's phases, the sound's lag
+    // behind the picture is each beep's offset from its flash plus half a frame on average.
+    const offsets = beeps.map((beep, i) => beep - (flashes[i] - drawn[i]));
+    const lag = offsets.reduce((sum, offset) => sum + offset, 0) / offsets.length + frame / 2;
+    console.log(`[recording] ${format}: the sound is ${(lag * 1000).toFixed(1)} ms behind the picture; offsets ${offsets.map((o) => (o * 1000).toFixed(1)).join(' ')} ms`);
+    assert.ok(Math.abs(lag) <= 0.02, `${format}: the sound is ${lag} s behind the picture; offsets ${offsets}`);
+  }
+});
+
 test('the sound devices, access and privacy answers of this system', async () => {
   assert.deepEqual(await invoke('list_audio_devices'), { ok: true, value: [{ id: 'mic', name: 'Microphone', isDefault: true }] });
   const outputs = await invoke('list_output_devices');
