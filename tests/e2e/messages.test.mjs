@@ -116,6 +116,7 @@ test('a pipe named .mp4 and a WAV claiming one sample a second are refused at on
   const slow = path.join(mediaDir, 'slow.wav');
   oneHertzWav(slow);
   await openProjectCard(page, 'Gone folder');
+  await press('the Media view', '.lq-activity-left .lq-activity-button', 'Media');
   const notice = () => text('.lq-editor-notice p');
   const cases = [
     [fifo, 'pipe.mp4: not a regular file (a pipe, a device or a socket) — skipped'],
