@@ -2,18 +2,25 @@
 // new project follows its footage's frame rate into the export (25 fps footage exports at the
 // nearest of 24, 30 and 60); an export into a folder that is not there or is a file says so before
 // anything renders; a pipe named .mp4 and a WAV whose header claims one sample a second are refused
-// at once with what is wrong with them, and the good file of the same dialog is added.
+// at once with what is wrong with them. Three tool servers edit one project: an undo says which
+// step it took back and that it was an assistant's, not necessarily the caller's.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { answerFileDialog, openProjectCard, press as pressIn, projectFolders, startDesktop, waitFor, writeProjectFile } from './desktop.mjs';
 
+const sdk = path.resolve(import.meta.dirname, '../../bench/mcp_baseline/node_modules/@modelcontextprotocol/sdk/dist/esm');
+const { Client } = await import(pathToFileURL(path.join(sdk, 'client/index.js')).href);
+const { StdioClientTransport } = await import(pathToFileURL(path.join(sdk, 'client/stdio.js')).href);
+
 let desktop;
 let app;
+const clients = [];
 let page;
 let exportsDir;
 let mediaDir;
@@ -74,6 +81,7 @@ before(async () => {
 });
 
 after(async () => {
+  for (const client of clients) await client.close().catch(() => undefined);
   await desktop?.stop();
 });
 
@@ -133,4 +141,33 @@ test('a pipe named .mp4 and a WAV claiming one sample a second are refused at on
     await waitFor('the notice gone', async () => (await notice()) === null);
   }
   assert.deepEqual(readdirSync(exportsDir).filter((n) => n.includes('lumenquill-part')), []);
+});
+
+test("three tool servers on one project: an undo names the step it took back and says it was an assistant's, maybe another's", async () => {
+  const server = path.join(desktop.appDataDir, 'mcp', 'lumenquill-agent');
+  await waitFor('the installed tool server', () => existsSync(server), 30_000);
+  for (const name of ['first', 'second', 'third']) {
+    const client = new Client({ name: `e2e-${name}`, version: '1.0' });
+    await client.connect(new StdioClientTransport({ command: server, args: [], env: desktop.env, stderr: 'ignore' }));
+    clients.push(client);
+  }
+  const reply = async (client, name, args) => {
+    const result = await client.callTool({ name, arguments: args }, undefined, { timeout: 60_000 });
+    const said = result.content.find((c) => c.type === 'text')?.text ?? '';
+    assert.notEqual(result.isError, true, `${name}: ${said}`);
+    return said;
+  };
+  await waitFor('the application to answer', async () => (await clients[0].callTool({ name: 'app_status', arguments: {} })).isError !== true, 30_000, 500);
+  // The project "Gone folder" is open in the editor; each server reads the timeline, then splits it.
+  for (const [i, client] of clients.entries()) {
+    await reply(client, 'get_timeline', { projectId: 'gone' });
+    await reply(client, 'split_at', { projectId: 'gone', at: 0.5 + i * 0.5 });
+  }
+  const undone = JSON.parse(await reply(clients[0], 'undo', { projectId: 'gone' }));
+  assert.deepEqual(undone, {
+    changed: true,
+    message: `Undid one step: "Split a clip", an assistant's edit (this one's or another assistant's on the same project). Redo puts it back.`,
+    undoneBy: 'assistant',
+    undoneStep: 'Split a clip',
+  });
 });
