@@ -3,11 +3,12 @@
 // nearest of 24, 30 and 60); an export into a folder that is not there or is a file says so before
 // anything renders; a pipe named .mp4 and a WAV whose header claims one sample a second are refused
 // at once with what is wrong with them. Three tool servers edit one project: an undo says which
-// step it took back and that it was an assistant's, not necessarily the caller's.
+// step it took back and that it was an assistant's, not necessarily the caller's; the tool server
+// refuses a title past the timeline's end and an export folder with a newline, and a NUL leaves a name.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
@@ -170,4 +171,23 @@ test("three tool servers on one project: an undo names the step it took back and
     undoneBy: 'assistant',
     undoneStep: 'Split a clip',
   });
+});
+
+test('the tool server refuses a title past the end of the timeline and an export folder with a newline, and names lose their NUL', async () => {
+  const [client] = clients;
+  const answer = async (name, args) => {
+    const result = await client.callTool({ name, arguments: args }, undefined, { timeout: 60_000 });
+    return { refused: result.isError === true, said: result.content.find((c) => c.type === 'text')?.text ?? '' };
+  };
+  await answer('get_timeline', { projectId: 'gone' });
+  const late = await answer('add_text', { projectId: 'gone', at: 1e308, text: 'Late' });
+  assert.equal(late.refused, true, late.said);
+  assert.match(late.said, /^at must be within the timeline, from 0 to 3 seconds\.$/);
+  const folder = await answer('export_video', { projectId: 'gone', settings: { folder: `${exportsDir}\nsecond line` } });
+  assert.equal(folder.refused, true, folder.said);
+  assert.match(folder.said, /settings\.folder holds a control character \(such as a newline or a tab\)/);
+  const renamed = await answer('rename_project', { projectId: 'inway', name: 'Clean\u0000 name' });
+  assert.equal(renamed.refused, false, renamed.said);
+  const saved = JSON.parse(readFileSync(path.join(projectFolders(desktop).projectsDir, 'inway.json'), 'utf8'));
+  assert.equal(saved.name, 'Clean name');
 });
