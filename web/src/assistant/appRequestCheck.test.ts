@@ -23,6 +23,10 @@ describe('checkAppRequest', () => {
     [{ command: 'open_project', projectId: 'p-1', build: true }, { command: 'open_project', projectId: 'p-1', build: true }],
     [{ command: 'rename_project', projectId: 'p', name: '  New  ' }, { command: 'rename_project', projectId: 'p', name: 'New' }],
     [{ command: 'create_project', name: '   ' }, { command: 'create_project' }],
+    [{ command: 'rename_project', projectId: 'p', name: 'Ne\u0000w\n' }, { command: 'rename_project', projectId: 'p', name: 'New' }],
+    [{ command: 'create_project', name: 'Tab\tbed\u007f' }, { command: 'create_project', name: 'Tabbed' }],
+    [{ command: 'create_project_folder', name: '\u0000Clips\u001b' }, { command: 'create_project_folder', name: 'Clips' }],
+    [{ command: 'rename_project_folder', folderId: 'f', name: 'Ol\u0000d' }, { command: 'rename_project_folder', folderId: 'f', name: 'Old' }],
     [
       { command: 'assign_projects_to_folder', projectIds: ['a', 'a', 'b'], folderId: null },
       { command: 'assign_projects_to_folder', projectIds: ['a', 'b'], folderId: null },
@@ -45,6 +49,7 @@ describe('checkAppRequest', () => {
   it.each([
     [{ command: 'open_project', projectId: '../etc' }, 'projectId is required (from list_projects).'],
     [{ command: 'rename_project', projectId: 'p', name: ' ' }, 'name must not be empty.'],
+    [{ command: 'create_project_folder', name: '\u0000\n' }, 'name must not be empty.'],
     [{ command: 'set_transcription_method', method: 'cloud' }, 'method must be one of local, gemini, scribe, mai.'],
     [{ command: 'transcribe_files', runId: 'x', files: [] }, 'files must list 1 to 300 probed video files.'],
     [{ command: 'transcribe_files', runId: 'x', files: [{ file: 'a', path: '/a', sizeBytes: 1, durationSec: 0 }] }, 'files must list 1 to 300 probed video files.'],

@@ -1,6 +1,7 @@
 // The check of an application-level request (bridge key "_app"): the envelope, then each
 // command's arguments. A request that passes is cleaned down to what its command reads.
 
+import { safeText } from '../project/model/values';
 import { REQUEST_ID } from './bridgeFiles';
 import type { RequestCheck } from './bridgeLoop';
 
@@ -81,6 +82,8 @@ export const isAbsolutePath = (value: unknown): value is string =>
 
 const isId = (value: unknown): value is string => typeof value === 'string' && ID.test(value);
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : undefined);
+/** A name as project and folder names are kept: control characters (a NUL, a newline) removed, trimmed. */
+const nameText = (value: unknown) => (typeof value === 'string' ? safeText(value, value.length).trim() : undefined);
 const finite = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 
 class Refusal extends Error {}
@@ -133,7 +136,7 @@ function windowArguments(raw: Record<string, unknown>): Record<string, unknown> 
 function commandArguments(command: string, raw: Record<string, unknown>): Record<string, unknown> {
   if (NO_ARGUMENTS.has(command)) return {};
   const projectId = () => (isId(raw.projectId) ? raw.projectId : refuse(PROJECT_ID_REQUIRED));
-  const name = () => text(raw.name) || refuse(NAME_EMPTY);
+  const name = () => nameText(raw.name) || refuse(NAME_EMPTY);
   const action = ACTIONS[command];
   if (action) {
     if (typeof raw.action !== 'string' || !action.actions.includes(raw.action)) refuse(action.refusal);
@@ -148,7 +151,7 @@ function commandArguments(command: string, raw: Record<string, unknown>): Record
     case 'rename_project':
       return { projectId: projectId(), name: name() };
     case 'create_project': {
-      const given = text(raw.name);
+      const given = nameText(raw.name);
       return given ? { name: given } : {};
     }
     case 'set_transcription_method':

@@ -22,6 +22,15 @@ export interface HistoryStatus {
   undoAgentStep?: string;
 }
 
+/**
+ * The tool server's answer to its undo, naming the step it took back: the history is shared by the
+ * user and every assistant on the project, so the step may not be the caller's own.
+ */
+export function undoneMessage(agentStep: string | undefined): string {
+  if (agentStep === undefined) return "Undid one step: the user's own edit in the editor, not an assistant's. Redo puts it back.";
+  return `Undid one step: "${agentStep}", an assistant's edit (this one's or another assistant's on the same project). Redo puts it back.`;
+}
+
 /** How to step back by hand: the user's undo keys, or the menu when undo has none. */
 export const undoHint = (t: Translate, undoKeys?: string) =>
   undoKeys ? t('editHistory.pressKeys', { keys: undoKeys }) : t('editHistory.useMenu');

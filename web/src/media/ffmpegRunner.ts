@@ -225,7 +225,18 @@ export interface FfmpegRunner {
   removeFile(path: string): Promise<void>;
 }
 
-type Outcome = { kind: 'exit'; code: number | null } | { kind: 'grace' };
+/**
+ * How ffmpeg ended: its exit code, or (ended by a signal, so without a code) that it was stopped
+ * from outside, which is no fault of the file and may well work again.
+ */
+function exitSentence(outcome: Extract<Outcome, { kind: 'exit' }>): string {
+  if (outcome.code === null && typeof outcome.signal === 'number') {
+    return `ffmpeg was stopped by signal ${outcome.signal} before it finished (another program or the system ended it). Try again.`;
+  }
+  return `ffmpeg exited with code ${outcome.code ?? 'null'}.`;
+}
+
+type Outcome = { kind: 'exit'; code: number | null; signal?: number | null } | { kind: 'grace' };
 
 interface ProcessRun {
   name: SidecarName;
@@ -280,7 +291,9 @@ export class SidecarFfmpegRunner implements FfmpegRunner {
     if (options.signal?.aborted) throw abortError(FFMPEG_CANCELLED);
     if (outcome.code !== 0) {
       const tail = err.lines().slice(-STDERR_TAIL_LINES).join('\n').trim();
-      throw new FfmpegExitError(`ffmpeg exited with code ${outcome.code ?? 'null'}.\n${tail}`, err.lines());
+      // A process ended from outside left a log that says nothing about why.
+      const killed = outcome.kind === 'exit' && outcome.code === null && typeof outcome.signal === 'number';
+      throw new FfmpegExitError(killed ? exitSentence(outcome) : `${exitSentence(outcome)}\n${tail}`, err.lines());
     }
     return `${out.lines().join('\n')}\n${err.lines().join('\n')}`;
   }
@@ -391,7 +404,7 @@ export class SidecarFfmpegRunner implements FfmpegRunner {
 
       unsubscribe.push(command.on('stdout', (line) => run.onStdout(line)));
       unsubscribe.push(command.on('stderr', (line) => run.onStderr(line)));
-      unsubscribe.push(command.on('close', ({ code }) => finish(() => resolve({ kind: 'exit', code }))));
+      unsubscribe.push(command.on('close', ({ code, signal }) => finish(() => resolve({ kind: 'exit', code, signal }))));
       unsubscribe.push(
         command.on('error', (message) => {
           if (name === 'ffmpeg' || child) kill();

@@ -172,6 +172,54 @@ describe('MediaImporter with the real ffprobe', { timeout: 120_000 }, () => {
   });
 });
 
+describe('files that are not what they claim', { timeout: 120_000 }, () => {
+  /** A 16-bit mono WAV whose header claims one sample a second: its 259,200 bytes of sound "last" 36 hours. */
+  function oneHertzWav(): Buffer {
+    const data = 36 * 3600 * 2;
+    const header = Buffer.alloc(44);
+    header.write('RIFF', 0);
+    header.writeUInt32LE(36 + data, 4);
+    header.write('WAVEfmt ', 8);
+    header.writeUInt32LE(16, 16);
+    header.writeUInt16LE(1, 20);
+    header.writeUInt16LE(1, 22);
+    header.writeUInt32LE(1, 24);
+    header.writeUInt32LE(2, 28);
+    header.writeUInt16LE(2, 32);
+    header.writeUInt16LE(16, 34);
+    header.write('data', 36);
+    header.writeUInt32LE(data, 40);
+    return Buffer.concat([header, Buffer.alloc(data)]);
+  }
+
+  it('refuses each with what is wrong with it, without waiting on a pipe, and adds the good file among them', async () => {
+    const folder = join(node.root, 'claims');
+    await fsp.mkdir(folder, { recursive: true });
+    const good = join(folder, 'good.wav');
+    await fsp.copyFile(tone, good);
+    const fifo = join(folder, 'pipe.mp4');
+    await runTool('mkfifo', [fifo]);
+    const dangling = join(folder, 'link.mp4');
+    await fsp.symlink(join(folder, 'nowhere.mp4'), dangling);
+    const slow = join(folder, 'slow.wav');
+    await fsp.writeFile(slow, oneHertzWav());
+    const latin1 = join(folder, 'caf\uFFFD.mp4');
+    const p = project();
+    const started = Date.now();
+    const ids = await new MediaImporter(p.context()).importPaths([fifo, join(folder, 'gone.mp4'), dangling, latin1, slow, good]);
+    expect(Date.now() - started).toBeLessThan(20_000);
+    expect(ids).toEqual(['s1']);
+    expect(p.sources().map((s) => s.sourcePath)).toEqual([good]);
+    expect(p.shown.errors.join('\n').split('\n')).toEqual([
+      'pipe.mp4: not a regular file (a pipe, a device or a socket) — skipped',
+      'gone.mp4: the file is not there — it was moved or deleted, or it is a link to a file that is gone — skipped',
+      'link.mp4: the file is not there — it was moved or deleted, or it is a link to a file that is gone — skipped',
+      'caf\uFFFD.mp4: its file name is not valid UTF-8 text, so the file cannot be opened — rename it, then add it again',
+      'slow.wav: its header claims a length the file is far too small to hold; it is damaged or mislabelled — skipped',
+    ]);
+  });
+});
+
 describe('describeExternalMediaPaths with the real ffprobe', { timeout: 120_000 }, () => {
   it('describes each usable file of a drag, from the project where it is known', async () => {
     const folder = await folderOf('drag', ['one.wav', 'two.wav']);

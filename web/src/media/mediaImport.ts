@@ -4,7 +4,8 @@
 // Texts are in the "editor" namespace ("mediaImport.*").
 
 import { isDesktop } from '../core';
-import { errorText, fileCreatedAt, fileVersionStamp, listFolder } from '../project/store/files';
+import * as fs from '../core/fs';
+import { errorText, fileCreatedAt, fileVersionStamp, isNotFoundError, listFolder } from '../project/store/files';
 import {
   extension,
   fileBaseName,
@@ -207,6 +208,29 @@ export const sourcesMediaLabel = (sources: readonly ProjectSource[]): string =>
 export interface ExternalMediaFacts {
   thumbUrl: null;
   source: { duration: number; name: string; hasVideo: boolean; hasAudio: boolean };
+}
+
+/** Why a path is no file to probe, as the key of its sentence; undefined for a regular file. */
+async function fileProblem(path: string): Promise<'notFound' | 'unreadableName' | 'notAFile' | undefined> {
+  try {
+    return (await fs.stat(path)).isFile ? undefined : 'notAFile';
+  } catch (error) {
+    // A name in another encoding than UTF-8 reaches the pages with replacement characters, and no
+    // file has that name.
+    if (path.includes('\uFFFD')) return 'unreadableName';
+    return isNotFoundError(error) ? 'notFound' : undefined;
+  }
+}
+
+/**
+ * Fewer bits a second than any recording holds, averaged over the claimed length: a header that
+ * claims more time than the file's bytes can carry (a WAV claiming a sample rate of 1 Hz, say).
+ */
+const LEAST_BITS_PER_SECOND = 500;
+
+function beyondFile(info: MediaInfoResult['info']): boolean {
+  if (info.isImage || info.sizeBytes === undefined || !(info.sizeBytes > 0)) return false;
+  return info.duration > (info.sizeBytes * 8) / LEAST_BITS_PER_SECOND;
 }
 
 /** What a drag over the timeline would add: facts of each usable file, from the project or a probe. */
@@ -440,6 +464,9 @@ export class MediaImporter {
         ? { kind: 'failed', message: t('mediaImport.pathTooLong', { name }), reason: 'unsafe_path' }
         : { kind: 'failed', message: t('mediaImport.unsafePath', { name }), reason: 'unsafe_path' };
     }
+    // Only a regular file is probed: ffprobe would wait on a pipe for its whole time limit.
+    const unusable = await fileProblem(path);
+    if (unusable) return { kind: 'failed', message: t(`mediaImport.${unusable}`, { name }), reason: 'probe_failed' };
     try {
       const [probe, createdAt, stamp] = await Promise.all([
         readMediaInfo(runner, path, { fallbackDuration }),
@@ -449,6 +476,7 @@ export class MediaImporter {
       if (!(Number.isFinite(probe.info.duration) && probe.info.duration > 0)) {
         return { kind: 'failed', message: t('mediaImport.noDuration', { name }), reason: 'no_duration' };
       }
+      if (beyondFile(probe.info)) return { kind: 'failed', message: t('mediaImport.longerThanFile', { name }), reason: 'no_duration' };
       if (stamp !== undefined) probe.info.sourceVersion = stamp;
       return { kind: 'ok', probe, createdAt };
     } catch (error) {

@@ -111,6 +111,10 @@ describe('clip settings and group looks an assistant edits', () => {
     expect(outcomeOf({ action: 'chroma_key', clipId: 'c1', reset: true })).toBeNull();
   });
 
+  it.each([1e308, 1e6])('refuses a title at %d s, past the end of the timeline', (at) => {
+    expect(refusedWith({ action: 'add_text', at, text: 'Late' })).toMatch(/^at must be within the timeline, from 0 to [\d.]+ seconds\.$/);
+  });
+
   it('adds a title from a saved style with the given words, and selects it', () => {
     const saved = saveTextStyle('Loud', { content: 'Saved', color: '#ff0000', fontSize: 140 });
     const outcome = outcomeOf({ action: 'add_text', at: 6, durationSec: 2, presetId: saved.id, text: 'Hello' });

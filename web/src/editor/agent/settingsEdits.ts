@@ -2,7 +2,8 @@
 // animation) and of a linked group's look, as the inspector makes them. The refusals name what the
 // assistant got wrong; an edit that changes nothing answers as the timeline's commands do.
 
-import { timelineToSource, normalizeChromaKey } from '../../project/model/clipLook';
+import { timelineLength, timelineToSource, normalizeChromaKey } from '../../project/model/clipLook';
+import { storylineLength } from '../../project/model/document';
 import { isEffectClip, isTextClip, type LiftedClip, type ProjectClip } from '../../project/model/clips';
 import type { ProjectSource } from '../../project/model/sources';
 import { makeTextClip, type TextStyleWithSettings } from '../../project/model/textClips';
@@ -104,7 +105,14 @@ function presetStyle(id: string | undefined): TextStyleWithSettings | string | u
 /** A checked style's keys as a patch of the text record: a cleared key is taken out. */
 const asPatch = (style: Record<string, unknown>) => Object.fromEntries(Object.entries(style).map(([key, value]) => [key, value === null ? undefined : value]));
 
+/** Where the timeline ends: its storyline, or a clip on another track that reaches further. */
+function timelineEnd(state: TrackState): number {
+  return state.lifted.reduce((end, clip) => Math.max(end, clip.connectStartSec + timelineLength(clip)), storylineLength(state));
+}
+
 function addTextOutcome(edit: TimelineEdit, ctx: CommandContext): CommandOutcome {
+  const end = timelineEnd(ctx.state);
+  if ((edit.at as number) > end) return refused(`at must be within the timeline, from 0 to ${Math.floor(end * 100) / 100} seconds.`);
   const preset = presetStyle(edit.presetId as string | undefined);
   if (typeof preset === 'string') return refused(preset);
   const style = { ...(preset ?? {}), ...asPatch(edit.style as Record<string, unknown>) };

@@ -29,6 +29,7 @@ import { spokenWordsOf, type CommandContext, type CommandOutcome } from '../time
 import { noticeText } from '../timeline/useTimelineCommands';
 import { frameAspect } from '../clip_ops/groups';
 import type { EditHistory } from '../useEditHistory';
+import { undoneMessage } from '../historySteps';
 import { carriesRevision, checkEditorRequest, isGuarded, type EditorRequest, type TimelineEdit } from './editorRequestCheck';
 import { editRefusal, NOTHING_CHANGED, timelineOutcome, type ActionOutcome } from './timelineActions';
 import { mediaReport, timelineReport } from './timelineReport';
@@ -249,10 +250,14 @@ export function useEditorAgentBridge(inputs: EditorAgentInputs): void {
         const status = now.edit.historyStatus;
         const can = edit.action === 'undo' ? status.pos > 0 : status.pos < status.stackLength - 1;
         if (!can) return { ok: true, message: edit.action === 'undo' ? 'Nothing to undo.' : 'Nothing to redo.', data: { changed: false } };
+        // The history is the project's, shared by the user and every assistant: the reply names the
+        // step it took back, so that a caller can tell when that step was not its own.
+        const undone = status.undoAgentStep;
         if (edit.action === 'undo') now.edit.handleUndo();
         else now.edit.handleRedo();
         const changed = await committed(before);
-        return { ok: true, message: edit.action === 'undo' ? 'Undid one step.' : 'Redid one step.', data: { changed } };
+        if (edit.action === 'redo') return { ok: true, message: 'Redid one step.', data: { changed } };
+        return { ok: true, message: undoneMessage(undone), data: { changed, undoneStep: undone ?? null, undoneBy: undone === undefined ? 'user' : 'assistant' } };
       }
       if (now.busy) return { ok: false, message: busySentence };
       const { tip } = now.edit;

@@ -95,6 +95,18 @@ describe('the export settings an assistant gives', () => {
     const none = apply(camera, {});
     expect(typeof none !== 'string' && none.saveFolder).toBeUndefined();
   });
+
+  it.each([
+    ['a newline', '/exports/new\nline', 'control character'],
+    ['a tab', '/exports/\tfolder', 'control character'],
+    ['a ".." part', '/exports/../etc', '".."'],
+    ['a network path', '//server/share', 'network path'],
+    ['blanks', '   ', 'blank'],
+  ])('refuses a folder with %s, saying why', (_, folder, why) => {
+    const refused = apply(camera, { folder }, { saveFolder: '/renders' });
+    expect(typeof refused).toBe('string');
+    expect(refused).toContain(why);
+  });
 });
 
 describe("the assistant's encoder", () => {

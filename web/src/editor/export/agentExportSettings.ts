@@ -4,6 +4,7 @@
 
 import type { ProjectDocument } from '../../project/model/document';
 import type { ExportSettings } from '../../project/model/output';
+import { hasControlCharacter, isSafePath } from '../../project/model/values';
 import { documentExportTarget } from '../render/exportCommand';
 import { codecOf, encoderForCodec, ENCODERS, QUALITY_RANGE, renderSettings, takesEncodeSpeed, type SoundCodec, type VideoCodec } from '../render/encoderArgs';
 import { documentEstimate, documentPresets } from '../render/exportPresets';
@@ -113,6 +114,15 @@ function withCustomSettings(document: ProjectDocument, choices: Choices, ask: Ag
   return { ...choices, preset: 'custom', advanced };
 }
 
+/** Why a folder the assistant names can be no export's folder, in its own words. */
+function folderProblem(folder: string): string | undefined {
+  if (isSafePath(folder, 4096) && folder.trim() !== '') return undefined;
+  if (folder.trim() === '') return 'settings.folder is blank; pass the path of the folder to save the export to.';
+  if (hasControlCharacter(folder)) return 'settings.folder holds a control character (such as a newline or a tab), which no export folder may hold; pass the folder\'s path without it.';
+  if (folder.length > 4096) return 'settings.folder is longer than 4096 characters; pass a shorter path.';
+  return 'settings.folder must be a local folder\'s path without ".." parts (not a network path); pass the folder\'s own path.';
+}
+
 /**
  * The document's export settings with the assistant's applied in the dialog's order (name, folder,
  * format, quality, loudness, subtitle track, size, resolution, frame rate, codec settings, encoding
@@ -123,7 +133,11 @@ export function agentExportOutput(document: ProjectDocument, ask: AgentExportAsk
   const hasPictures = hasPicturesIn(document);
   let choices: Choices = { ...initialChoices(document, projectName, hasPictures), folder: document.output.saveFolder ?? '' };
   if (ask.fileName !== undefined) choices.fileName = ask.fileName;
-  if (ask.folder !== undefined) choices.folder = ask.folder;
+  if (ask.folder !== undefined) {
+    const problem = folderProblem(ask.folder);
+    if (problem) return problem;
+    choices.folder = ask.folder;
+  }
   if (ask.format !== undefined) {
     const audio = (AUDIO_CONTAINERS as readonly string[]).includes(ask.format);
     if (!audio && !hasPictures) return NO_PICTURE_FORMAT;

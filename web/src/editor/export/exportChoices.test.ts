@@ -47,6 +47,28 @@ const advanced = (patch: Partial<AdvancedChoices>): AdvancedChoices => ({
 /** The output the pipeline would apply for the choices: the card's or the custom settings. */
 const applied = (document: ProjectDocument, choices: Choices) => documentPresets({ ...document, output: chosenOutput(document.output, choices) }).output;
 
+describe('a frame rate that follows the footage', () => {
+  const pal = (output: Record<string, unknown>) => {
+    const document = walk(output);
+    return { ...document, sources: document.sources.map((s) => ({ ...s, info: { ...s.info, frameRate: 25 } })) };
+  };
+
+  it("opens at the footage's matched rate and stores it, still following, when left as it is", () => {
+    const document = pal({ matchFootageFps: true });
+    const choices = initialChoices(document, 'Walk', true);
+    expect(choices.fps).toBe(24);
+    expect(chosenOutput(document.output, choices)).toMatchObject({ fps: 24, matchFootageFps: true });
+  });
+
+  it('stops following once another rate is picked, and never follows when the project chose its rate', () => {
+    const document = pal({ matchFootageFps: true });
+    const picked = chosenOutput(document.output, { ...initialChoices(document, 'Walk', true), fps: 60 });
+    expect(picked.fps).toBe(60);
+    expect(picked.matchFootageFps).toBeUndefined();
+    expect(initialChoices(pal({}), 'Walk', true).fps).toBe(30);
+  });
+});
+
 describe('a codec change carries the quality over', () => {
   it.each<[string, Partial<AdvancedChoices>, VideoCodec, Partial<AdvancedChoices>]>([
     ["H.264's balanced tier becomes HEVC's", { quality: 18 }, 'hevc', { quality: 22 }],

@@ -17,6 +17,7 @@ import {
   type QualityTier,
 } from '../../project/model/output';
 import { lastComponent } from '../../project/model/paths';
+import { documentExportTarget } from '../render/exportCommand';
 import {
   ENCODERS,
   PRORES_BY_TIER,
@@ -78,6 +79,8 @@ export interface Choices {
   /** The picture's short edge; null follows the project canvas. */
   shortEdge: number | null;
   fps: number;
+  /** The rate the footage gives when the project's frame rate follows it; another pick ends that. */
+  footageFps?: number;
   /** The frame rate is typed in rather than picked. */
   customFps: boolean;
   speed: (typeof SPEEDS)[number];
@@ -212,6 +215,8 @@ export function initialChoices(document: ProjectDocument, projectName: string, h
   const kind = !hasPictures || format?.kind === 'audio' ? 'audio' : 'video';
   const firstSource = document.sources[0]?.sourcePath;
   const preset = chosenPreset(output);
+  const footageFps = output.matchFootageFps === true ? documentExportTarget(document).fps : undefined;
+  const fps = footageFps ?? output.fps;
   return {
     fileName: output.fileName ?? (cleanExportFileName(projectName) || 'Export'),
     folder: output.saveFolder ?? rememberedFolder() ?? (firstSource ? firstSource.slice(0, firstSource.length - lastComponent(firstSource).length - 1) : ''),
@@ -223,8 +228,9 @@ export function initialChoices(document: ProjectDocument, projectName: string, h
     simplePreset: qualityMode(preset) === 'simple' ? (preset as CardPreset) : 'recommended',
     targetMb: output.exportTargetMb ?? DEFAULT_TARGET_MB,
     shortEdge: output.exportShortEdge ?? null,
-    fps: output.fps,
-    customFps: !(FRAME_RATES as readonly number[]).includes(output.fps),
+    fps,
+    ...(footageFps !== undefined ? { footageFps } : {}),
+    customFps: !(FRAME_RATES as readonly number[]).includes(fps),
     speed: output.encoding?.speed ?? 'balanced',
     advanced: advancedFrom(output, true),
   };
@@ -273,7 +279,7 @@ function customEncoding(advanced: AdvancedChoices, speed: Choices['speed']): Exp
 export function chosenOutput(output: ExportSettings, choices: Choices): ExportSettings {
   // A frame rate picked here is the export's own: it no longer follows the footage.
   const { matchFootageFps, ...rest } = output;
-  const keepsFootageFps = matchFootageFps && choices.fps === output.fps;
+  const keepsFootageFps = matchFootageFps && choices.fps === (choices.footageFps ?? output.fps);
   const { advanced } = choices;
   // A maximum file size that cannot be fitted (sound only, ProRes, lossless sound) keeps the advanced settings.
   const preset = choices.preset === 'size' && !sizeFits(choices) ? 'custom' : choices.preset;

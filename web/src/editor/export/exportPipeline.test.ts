@@ -360,7 +360,9 @@ describe('an export that does not finish', () => {
     });
     const result = await run();
     expect(result.status).toBe('failed');
-    expect((result as { message: string }).message).toMatch(/^ffmpeg exited with code/);
+    expect((result as { message: string }).message).toBe(
+      'ffmpeg was stopped by signal 9 before it finished (another program or the system ended it). Try again.',
+    );
     expect(usage.slice(1)).toEqual([['export_failed', { item: 'sequence' }], ['operation_failure', { item: 'export:sequence' }]]);
     expect(existsSync(`${out}/Talk.mp4`)).toBe(false);
     expect(leftovers()).toEqual(nothingLeft);
@@ -383,8 +385,14 @@ describe('an export that does not finish', () => {
   }, REAL_RUN_LIMIT_MS);
 
   it('a target that cannot be replaced keeps the finished part file and names it', async () => {
-    mkdirSync(`${out}/Talk.mp4/inside`, { recursive: true });
-    const result = await exportOf(project({})).run();
+    // A folder takes the target's place while the export renders, after the checks found it free.
+    const { reports, run } = exportOf(project({}), {
+      onProgress: (p) => {
+        reports.push(p);
+        if (p.exportMessage === '@export:rendering') mkdirSync(`${out}/Talk.mp4/inside`, { recursive: true });
+      },
+    });
+    const result = await run();
     expect(result.status).toBe('failed');
     const [part] = readdirSync(out).filter((name) => name.includes('.lumenquill-part.'));
     expect(part).toMatch(/^Talk\.[0-9a-f-]{36}\.lumenquill-part\.mp4$/);
@@ -393,14 +401,35 @@ describe('an export that does not finish', () => {
   }, REAL_RUN_LIMIT_MS);
 
   it.each([
-    ['the source itself', () => ({ folder: media, fileName: 'talk' }), 'Choose an export path different from the source media.'],
-    ['no folder', () => ({ folder: '' }), 'Choose a folder to save the export to.'],
-    ['no name', () => ({ fileName: '  ' }), 'Give the export a file name.'],
+    ['the source itself', () => ({ folder: media, fileName: 'talk' }), () => 'Choose an export path different from the source media.'],
+    ['no folder', () => ({ folder: '' }), () => 'Choose a folder to save the export to.'],
+    ['no name', () => ({ fileName: '  ' }), () => 'Give the export a file name.'],
+    ['a folder that does not exist', () => ({ folder: `${out}/gone` }), () => `The folder ${out}/gone does not exist. Choose another folder, then export again.`],
+    ['a folder under a file', () => ({ folder: `${out}/plain.txt/sub` }), () => `The folder ${out}/plain.txt/sub does not exist. Choose another folder, then export again.`],
+    ['a file where the folder should be', () => ({ folder: `${out}/plain.txt` }), () => `${out}/plain.txt is a file, not a folder. Choose a folder to save the export to, then export again.`],
+    ['a target that is a folder', () => ({ fileName: 'Taken' }), () => `${out}/Taken.mp4 is a folder. Give the export another file name, then export again.`],
   ])('refuses %s before anything runs', async (_, job, message) => {
+    writeFileSync(`${out}/plain.txt`, 'in the way');
+    mkdirSync(`${out}/Taken.mp4`, { recursive: true });
     const result = await exportOf(project({}), job()).run();
-    expect(result).toEqual({ status: 'failed', message });
+    expect(result).toEqual({ status: 'failed', message: message() });
     expect(node.spawned).toEqual([]);
     expect(leftovers()).toEqual(nothingLeft);
+  });
+
+  it('refuses a read-only folder before anything runs, with the reason', async (context) => {
+    // A read-only memory disk; only root may mount one (and root writes past a folder's mode bits).
+    const locked = join(node.root, 'locked');
+    mkdirSync(locked);
+    if ((await runProgram('mount', ['-t', 'tmpfs', '-o', 'ro,size=64k', 'tmpfs', locked])).code !== 0) context.skip();
+    try {
+      const result = await exportOf(project({}), { folder: locked }).run();
+      expect(result).toMatchObject({ status: 'failed', message: expect.stringMatching(/^The export cannot be saved in .*locked \(it is on a read-only disk\)\. Choose a folder you can save to, then export again\.$/) });
+      expect(node.spawned).toEqual([]);
+      expect(readdirSync(locked)).toEqual([]);
+    } finally {
+      await runProgram('umount', [locked]);
+    }
   });
 });
 

@@ -40,6 +40,10 @@ import type { ProjectSource } from '../../project/model/sources';
 export type ExportUserErrorCode =
   | 'timelineEmpty'
   | 'folderRequired'
+  | 'folderMissing'
+  | 'folderIsFile'
+  | 'folderNotWritable'
+  | 'targetIsFolder'
   | 'fileNameRequired'
   | 'outputPathAliasesSource'
   | 'outputMissing'
@@ -54,6 +58,10 @@ export type ExportUserErrorCode =
 const USER_TEXTS: Record<ExportUserErrorCode, string> = {
   timelineEmpty: 'Timeline is empty.',
   folderRequired: 'Choose a folder to save the export to.',
+  folderMissing: 'The folder {{folder}} does not exist. Choose another folder, then export again.',
+  folderIsFile: '{{folder}} is a file, not a folder. Choose a folder to save the export to, then export again.',
+  folderNotWritable: 'The export cannot be saved in {{folder}} ({{reason}}). Choose a folder you can save to, then export again.',
+  targetIsFolder: '{{path}} is a folder. Give the export another file name, then export again.',
   fileNameRequired: 'Give the export a file name.',
   outputPathAliasesSource: 'Choose an export path different from the source media.',
   outputMissing: 'The export finished without producing an output file: {{path}}.',
@@ -121,6 +129,7 @@ export type ExportResult =
   | { status: 'failed'; message: string };
 
 const REPORT_EVERY_MS = 250;
+const NOT_A_FOLDER = /not a directory|os error 20\b/i;
 const IN_USE = /os error 32|os error 33|sharing violation|lock violation|being used by another process/i;
 
 /** The target of an export and the checks on it; throws the user's error. */
@@ -133,6 +142,37 @@ export function exportDestination(document: ProjectDocument, folder: string, fil
   const base = folder.replace(/[\\/]+$/, '');
   const outputPath = `${base}/${name}.${settings.extension}`;
   return { settings, name, outputPath, partPath: partPathFor(base, name, settings.extension) };
+}
+
+/**
+ * Checks before any rendering that the export can land where it is meant to: the folder exists, is a
+ * folder and takes a new file (the part file is made here, empty, and ffmpeg then overwrites it), and
+ * the target is not a folder. Otherwise ffmpeg would render in full and fail with only its log.
+ */
+async function checkDestination(folder: string, outputPath: string, partPath: string): Promise<void> {
+  let info: fs.FileInfo;
+  try {
+    info = await fs.stat(folder);
+  } catch (error) {
+    if (isNotFoundError(error) || NOT_A_FOLDER.test(errorText(error))) throw new ExportUserError('folderMissing', { folder });
+    throw new ExportUserError('folderNotWritable', { folder, reason: errorText(error) });
+  }
+  if (!info.isDirectory) throw new ExportUserError('folderIsFile', { folder });
+  const target = await fs.stat(outputPath).catch(() => undefined);
+  if (target?.isDirectory) throw new ExportUserError('targetIsFolder', { path: outputPath });
+  try {
+    await fs.writeFile(partPath, new Uint8Array());
+  } catch (error) {
+    throw new ExportUserError('folderNotWritable', { folder, reason: writeFailure(error) });
+  }
+}
+
+/** Why a folder took no file, in the user's words where the system's error is a known one. */
+function writeFailure(error: unknown): string {
+  const text = errorText(error);
+  if (/os error 30\b|read-only file system|EROFS/i.test(text)) return 'it is on a read-only disk';
+  if (/os error 13\b|permission denied|EACCES/i.test(text)) return 'you do not have permission to write there';
+  return text.replace(/[.\s]+$/, '');
 }
 
 // ---- the caption cues of the subtitle track -----------------------------------------------
@@ -274,9 +314,10 @@ export async function runExport(job: ExportJob, env: ExportEnvironment): Promise
       if (sourcePaths.some((path) => samePath(path, outputPath) || samePath(path, partPath))) {
         throw new ExportUserError('outputPathAliasesSource');
       }
-      const replacedExisting = await fs.exists(outputPath).catch(() => false);
       attempt = { scratch: new Set(), partPath, published: false };
       rememberPartFile(partPath);
+      await checkDestination(job.folder.replace(/[\\/]+$/, '') || job.folder, outputPath, partPath);
+      const replacedExisting = await fs.exists(outputPath).catch(() => false);
 
       const video = settings.kind === 'video';
       let encoders: readonly string[] = [];

@@ -440,6 +440,15 @@ describe('export target', () => {
     expect(documentExportTarget(uhd)).toEqual({ width: 3840, height: 2160, fps: 30 });
     expect(buildExportCommand(uhd, request).plan.commands[0].args.join(' ')).toContain('scale=3840:2160');
   });
+
+  it('a frame rate that follows the footage exports at the matched rate, a chosen one at its own', () => {
+    const { document } = projects['cut storyline'];
+    const pal = { ...document, sources: document.sources.map((s) => ({ ...s, info: { ...s.info, frameRate: 25 } })) };
+    const following = { ...pal, output: { ...normalizeExportSettings({ width: 320, height: 180, fps: 30 }), matchFootageFps: true as const } };
+    expect(documentExportTarget(following).fps).toBe(24);
+    expect(buildExportCommand(following, request).plan.commands[0].args.join(' ')).toMatch(/fps=24|r=24/);
+    expect(documentExportTarget({ ...pal, output: normalizeExportSettings({ width: 320, height: 180, fps: 30 }) }).fps).toBe(30);
+  });
 });
 
 describe('export threads', () => {

@@ -7,7 +7,7 @@ import type { ExportSettings } from '../../project/model/output';
 import { containerArguments, encoderForCodec, LOSSLESS_INTERMEDIATE, renderSettings, videoArguments, type EncoderOptions, type RenderSettings } from './encoderArgs';
 import { drawLayers, effectLayers, effectMoveLayers, groupFadeLayers, layerCompositing, redrawWindows, renderGroups, storylineRedraws, type Layer, type LayerPicture } from './layerGraph';
 import type { StorylinePiece } from '../../project/model/timeline';
-import { footageCensus, footageShortEdge, type FootagePiece, type FootageSummary } from './exportEstimates';
+import { footageCensus, footageFrameRate, footageShortEdge, type FootagePiece, type FootageSummary } from './exportEstimates';
 import { resolveStoryline, type RenderLayer } from './resolveStoryline';
 import { BATCHED_ROUTE_MAX_ITEMS, batchedCommands } from './batches';
 import { soundSegmentCommands } from './segments';
@@ -20,17 +20,21 @@ const SIDE_MAX = 16384;
 const even = (v: number) => Math.max(2, Math.round(v / 2) * 2);
 
 /** The output picture: the canvas shape at the export short edge (long edge at most 16384). */
-export function exportTarget(output: ExportSettings, footageEdge?: number): { width: number; height: number; fps: number } {
+export function exportTarget(output: ExportSettings, footageEdge?: number, footageFps?: number): { width: number; height: number; fps: number } {
   const short = Math.min(output.width, output.height);
   const wanted = output.exportShortEdge ?? footageEdge ?? short;
   const scale = Math.min(wanted / short, SIDE_MAX / Math.max(output.width, output.height));
-  return { width: even(output.width * scale), height: even(output.height * scale), fps: output.fps };
+  const fps = output.matchFootageFps === true ? (footageFps ?? output.fps) : output.fps;
+  return { width: even(output.width * scale), height: even(output.height * scale), fps };
 }
 
 /** The pieces of the resolved timeline as the footage census and the read ranges take them. */
 export function documentFootageSummary(document: ProjectDocument, storyline = resolveStoryline(document)): FootageSummary {
   const sources = Object.fromEntries(
-    document.sources.map((source) => [source.id, { hasVideo: source.info.hasVideo, width: source.info.width, height: source.info.height }]),
+    document.sources.map((source) => {
+      const { hasVideo, width, height, frameRate, isImage } = source.info;
+      return [source.id, { hasVideo, width, height, frameRate, isImage: isImage === true }];
+    }),
   );
   const piece = (p: StorylinePiece, look: Record<string, unknown>): FootagePiece => ({
     sourceId: p.sourceId, timelineIn: p.timelineIn, timelineOut: p.timelineOut, sourceIn: p.sourceIn, sourceOut: p.sourceOut, speed: 100,
@@ -52,11 +56,14 @@ export function documentFootage(document: ProjectDocument, storyline: ReturnType
   return { census: footageCensus(summary), sources: summary.sources, canvas: summary.canvas };
 }
 
-/** The export's picture: the chosen short edge, else the one that matches the footage. */
+/**
+ * The export's picture: the chosen short edge, else the one that matches the footage; the chosen
+ * frame rate, else (when it follows the footage) the footage's.
+ */
 export function documentExportTarget(document: ProjectDocument, storyline = resolveStoryline(document)) {
-  if (document.output.exportShortEdge !== undefined) return exportTarget(document.output);
   const { census, sources, canvas } = documentFootage(document, storyline);
-  return exportTarget(document.output, footageShortEdge(census, sources, canvas));
+  const footageEdge = document.output.exportShortEdge === undefined ? footageShortEdge(census, sources, canvas) : undefined;
+  return exportTarget(document.output, footageEdge, footageFrameRate(census, sources));
 }
 
 export interface ExportRequest {

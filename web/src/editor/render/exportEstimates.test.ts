@@ -4,6 +4,7 @@ import {
   coversFrame,
   estimateExportSize,
   footageCensus,
+  footageFrameRate,
   footageShortEdge,
   meanBitrate,
   packetScanArguments,
@@ -118,6 +119,30 @@ describe('the resolution that matches the footage', () => {
     ['between the choices, kept as it is', { 'video:odd': 5 }, 900],
   ])('%s', (_, census, edge) => {
     expect(footageShortEdge(new Map(Object.entries(census)) as never, sources, canvas)).toBe(edge);
+  });
+});
+
+describe('the frame rate that follows the footage', () => {
+  const sources = {
+    pal: { hasVideo: true, frameRate: 25 },
+    film: { hasVideo: true, frameRate: 23.976 },
+    ntsc: { hasVideo: true, frameRate: 29.97 },
+    fast: { hasVideo: true, frameRate: 50 },
+    tie: { hasVideo: true, frameRate: 27 },
+    still: { hasVideo: true, frameRate: 25, isImage: true },
+    sound: { hasVideo: false },
+  };
+  it.each<[string, Record<string, number>, number | undefined]>([
+    ['25 fps footage, nearer 24 than 30', { 'video:pal': 10 }, 24],
+    ['23.976 fps film', { 'video:film': 10 }, 24],
+    ['29.97 fps video', { 'video:ntsc': 10 }, 30],
+    ['50 fps, nearer 60', { 'video:fast': 10 }, 60],
+    ['halfway between 24 and 30, the higher wins', { 'video:tie': 10 }, 30],
+    ['the rate of most seconds, not of most clips', { 'video:pal': 3, 'video:fast': 8 }, 60],
+    ['a still counts for nothing', { 'video:still': 50, 'video:ntsc': 1 }, 30],
+    ['sound only: no rate', { 'audio:sound': 10, 'audio:pal': 5 }, undefined],
+  ])('%s', (_, census, fps) => {
+    expect(footageFrameRate(new Map(Object.entries(census)) as never, sources)).toBe(fps);
   });
 });
 

@@ -151,7 +151,7 @@ export interface FootageSummary {
   sound: FootagePiece[];
   pictures: FootagePiece[];
   canvas: { width: number; height: number };
-  sources: Record<string, { hasVideo?: boolean; width?: number; height?: number }>;
+  sources: Record<string, { hasVideo?: boolean; width?: number; height?: number; frameRate?: number; isImage?: boolean }>;
 }
 
 const identity = (t: FootagePiece['transform']) =>
@@ -338,6 +338,27 @@ export function footageShortEdge(census: ReadonlyMap<CensusKey, number>, sources
   if (median >= 2160) return 2160;
   const snapped = [...RESOLUTION_EDGES].reverse().find((edge) => edge >= median && edge <= 1.03 * median);
   return snapped ?? Math.max(480, Math.round(median / 2) * 2);
+}
+
+/** The rates a frame rate that follows the footage is snapped to. */
+export const MATCHED_FRAME_RATES = [24, 30, 60] as const;
+
+/**
+ * The frame rate that follows the footage: the seconds-weighted median rate of the video sources in
+ * use (stills have no rate of their own), snapped to the nearest of 24, 30 and 60, the higher at a
+ * tie; undefined when no used source has a known rate.
+ */
+export function footageFrameRate(census: ReadonlyMap<CensusKey, number>, sources: FootageSummary['sources']): number | undefined {
+  const rates: Weighted<string>[] = [];
+  for (const [key, seconds] of census) {
+    if (!key.startsWith('video:')) continue;
+    const source = sources[key.slice('video:'.length)];
+    if (!source?.hasVideo || source.isImage || !(source.frameRate && source.frameRate > 0)) continue;
+    rates.push({ value: source.frameRate, seconds, item: key });
+  }
+  const median = weightedMedian(rates)?.value;
+  if (median === undefined) return undefined;
+  return MATCHED_FRAME_RATES.reduce((best, rate) => (Math.abs(rate - median) <= Math.abs(best - median) ? rate : best));
 }
 
 // ---- size estimate --------------------------------------------------------------------------
