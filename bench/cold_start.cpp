@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "median.h"
+#include "rounds.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -108,20 +109,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <lumen_quill> <bare_webengine_page> [rounds]\n", argv[0]);
     return 2;
   }
-  const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 7);
+  const int rounds = lq::bench::rounds_of(argc > 3 ? std::atoi(argv[3]) : 7);
   try {
     std::vector<double> app;
     std::vector<double> bare;
-    for (int round = 0; round < rounds; ++round) {
-      app.push_back(time_to_window(argv[1], "Lumenquill"));
-      bare.push_back(time_to_window(argv[2], "bare page"));
-    }
+    lq::bench::alternate(
+        rounds, [&](int) { app.push_back(time_to_window(argv[1], "Lumenquill")); },
+        [&](int) { bare.push_back(time_to_window(argv[2], "bare page")); });
     const double ours = lq::bench::median(app);
     const double baseline = lq::bench::median(bare);
     std::printf("%-34s %12s %12s %8s   (medians of %d alternating rounds)\n", "measure",
                 "lumen_quill", "bare page", "ratio", rounds);
     std::printf("%-34s %10.1fms %10.1fms %8.2f\n", "cold start to the window shown", ours * 1e3,
                 baseline * 1e3, ours / baseline);
+    // The window is mapped at about the page's first paint, whose goal this is.
+    return lq::bench::judge(ours / baseline <= 1.15, "window shown within 1.15x of the bare page");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cold_start: %s\n", e.what());
     return 1;

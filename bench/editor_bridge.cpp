@@ -20,6 +20,7 @@
 #include "common/helpers.h"
 #include "fake_application.h"
 #include "median.h"
+#include "rounds.h"
 #include "temp_dir.h"
 #include "tools/catalog.h"
 
@@ -82,23 +83,35 @@ int main(int argc, char** argv) {
     app.set_open_project("bench");
     const auto presence = data.path() / "visual-agent" / "editor-presence.json";
 
-    auto started = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
-      if (!lq::agent::editor_project_id()) throw std::runtime_error("presence not seen");
-    }
-    const double checks = seconds_since(started);
-    started = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
-      const auto bytes = lq::agent::read_file_bytes(presence, std::size_t{64} << 10);
-      if (!bytes || !lq::agent::read_json(bytes.value())) throw std::runtime_error("unreadable");
-    }
-    const double reads = seconds_since(started);
+    // The checks and the plain reads take turns in batches of `rounds`; each figure is the median
+    // batch.
+    std::vector<double> checks;
+    std::vector<double> reads;
+    lq::bench::alternate(
+        lq::bench::rounds_of(lq::bench::kMinRounds),
+        [&](int) {
+          const auto started = Clock::now();
+          for (int i = 0; i < rounds; ++i) {
+            if (!lq::agent::editor_project_id()) throw std::runtime_error("presence not seen");
+          }
+          checks.push_back(seconds_since(started));
+        },
+        [&](int) {
+          const auto started = Clock::now();
+          for (int i = 0; i < rounds; ++i) {
+            const auto bytes = lq::agent::read_file_bytes(presence, std::size_t{64} << 10);
+            if (!bytes || !lq::agent::read_json(bytes.value())) {
+              throw std::runtime_error("unreadable");
+            }
+          }
+          reads.push_back(seconds_since(started));
+        });
 
     const int commands = std::max(1, rounds / 100);
     std::vector<double> forwarded;
     std::vector<double> at_once;
     for (int i = 0; i < commands; ++i) {
-      started = Clock::now();
+      auto started = Clock::now();
       const auto answer =
           lq::agent::send_editor_command("bench", lq::agent::Json{{"command", "get_timeline"}}, 10);
       if (!answer) throw std::runtime_error(answer.error());
@@ -108,14 +121,14 @@ int main(int argc, char** argv) {
       at_once.push_back(seconds_since(started));
     }
 
-    started = Clock::now();
+    auto started = Clock::now();
     std::size_t bytes = 0;
     for (int i = 0; i < rounds / 10 + 1; ++i)
       bytes = lq::agent::write_json(lq::agent::tools_list()).size();
     const double catalog = seconds_since(started) / (rounds / 10 + 1);
 
     std::printf("%-36s %12s %12s %8s\n", "measure", "bridge", "baseline", "ratio");
-    row(std::to_string(rounds) + " presence checks", checks, reads);
+    row(std::to_string(rounds) + " presence checks (median batch)", median(checks), median(reads));
     row("forwarded command (median of " + std::to_string(commands) + ")", median(forwarded),
         median(at_once));
     std::printf("%-36s %10.3fms %12s (%zu bytes)\n", "one tool list, built and written",

@@ -1,6 +1,7 @@
 // The export command of a 1080p edit of 10 cuts from two sources, beside what a user would write by
 // hand: plain ffmpeg trimming the same ranges and joining them with the same encoder settings.
-// Run from web/: node_modules/.bin/vite-node ../bench/export_render.ts [programme seconds, 60]
+// The two take turns round by round; each figure is the median of the rounds.
+// Run from web/: node_modules/.bin/vite-node ../bench/export_render.ts [programme seconds, 60] [rounds, 5]
 
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -11,8 +12,10 @@ import { adaptArguments, formsOfVersion } from '../web/src/media/ffmpegForms';
 import { normalizeDocument } from '../web/src/project/model/document';
 import { buildExportCommand } from '../web/src/editor/render/exportCommand';
 import { audioArguments, videoArguments } from '../web/src/editor/render/encoderArgs';
+import { MIN_ROUNDS, alternate, judge, median, roundsOf } from './rounds.mjs';
 
 const total = Number(process.argv[2] ?? 60);
+const rounds = roundsOf(process.argv[3] ?? MIN_ROUNDS);
 const CUTS = 10;
 const piece = total / CUTS;
 const sourceSeconds = Math.ceil((total / 2) * 1.5) + 1;
@@ -77,20 +80,18 @@ async function main(): Promise<void> {
     const baseline = ['-hide_banner', '-y', '-i', join(dir, 'a.mp4'), '-i', join(dir, 'b.mp4'),
       '-filter_complex', `${chains.join(';')};${joined}concat=n=${CUTS}:v=1:a=1[v][a]`, '-map', '[v]', '-map', '[a]',
       ...videoArguments(built.encoder!, options), ...audioArguments(options), join(dir, 'baseline.mp4')];
-    // Alternating runs, best of two each, so that neither side pays alone for cold file caches.
     const builtArgs = adaptArguments(command.args, forms);
-    const best = (a: Timing, b: Timing) => ({ wall: Math.min(a.wall, b.wall), cpu: Math.min(a.cpu, b.cpu) });
-    let baselineTime: Timing = { wall: Infinity, cpu: Infinity };
-    let builtTime: Timing = { wall: Infinity, cpu: Infinity };
-    for (let round = 0; round < 2; round += 1) {
-      baselineTime = best(baselineTime, await timed(baseline));
-      builtTime = best(builtTime, await timed(builtArgs));
-    }
+    const times = await alternate(rounds, { built: () => timed(builtArgs), baseline: () => timed(baseline) });
+    const of = (list: Timing[]): Timing => ({ wall: median(list.map((t) => t.wall)), cpu: median(list.map((t) => t.cpu)) });
+    const builtTime = of(times.built);
+    const baselineTime = of(times.baseline);
     const show = (t: Timing) => `${t.wall.toFixed(2)} s wall, ${t.cpu.toFixed(2)} s processor`;
-    console.log(`export of a ${total} s 1080p edit of ${CUTS} cuts from two sources`);
+    console.log(`export of a ${total} s 1080p edit of ${CUTS} cuts from two sources (medians of ${rounds} alternating rounds)`);
     console.log(`  plain ffmpeg (baseline): ${show(baselineTime)}`);
     console.log(`  built export command:    ${show(builtTime)}`);
-    console.log(`  ratio ${(builtTime.wall / baselineTime.wall).toFixed(3)} wall, ${(builtTime.cpu / baselineTime.cpu).toFixed(3)} processor (goal at most 1.1)`);
+    const ratio = builtTime.wall / baselineTime.wall;
+    console.log(`  ratio ${ratio.toFixed(3)} wall, ${(builtTime.cpu / baselineTime.cpu).toFixed(3)} processor`);
+    judge(ratio <= 1.05, 'the built export at most 1.05x the plain ffmpeg wall time');
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

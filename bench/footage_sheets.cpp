@@ -21,6 +21,7 @@
 
 #include "agent_process.h"
 #include "median.h"
+#include "rounds.h"
 #include "temp_dir.h"
 
 namespace {
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
-  int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
+  int rounds = lq::bench::rounds_of(argc > 3 ? std::atoi(argv[3]) : lq::bench::kMinRounds);
   if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") {
     clip_count = 3;
     seconds = 2;
@@ -169,22 +170,25 @@ int main(int argc, char** argv) {
     make_clips(footage.path(), seconds);
     std::vector<Timings> agent;
     std::vector<Timings> plain;
-    for (int round = 0; round < rounds; ++round) {
-      agent.push_back(measure_agent(argv[1], footage.path()));
-      plain.push_back(measure_plain_ffmpeg(footage.path(), seconds));
-    }
+    lq::bench::alternate(
+        rounds, [&](int) { agent.push_back(measure_agent(argv[1], footage.path())); },
+        [&](int) { plain.push_back(measure_plain_ffmpeg(footage.path(), seconds)); });
     std::printf("%-44s %10s %10s %8s   (medians of %d alternating rounds)\n", "measure", "agent",
                 "ffmpeg", "ratio", rounds);
     const auto row = [&](const std::string& measure, double Timings::*field) {
       const double ours = median(agent, field);
       const double baseline = median(plain, field);
       std::printf("%-44s %9.2fs %9.2fs %8.2f\n", measure.c_str(), ours, baseline, ours / baseline);
+      return ours / baseline;
     };
-    row("contact sheet of " + std::to_string(clip_count) + " clips", &Timings::contact_sheet);
-    row("filmstrips of " + std::to_string(clip_count) + " clips of " + std::to_string(seconds) +
-            " s",
-        &Timings::filmstrips);
+    const double sheet =
+        row("contact sheet of " + std::to_string(clip_count) + " clips", &Timings::contact_sheet);
+    const double strips = row("filmstrips of " + std::to_string(clip_count) + " clips of " +
+                                  std::to_string(seconds) + " s",
+                              &Timings::filmstrips);
     row("processor time of a whole round", &Timings::processor);
+    return lq::bench::judge(sheet <= 0.2 && strips <= 0.35,
+                            "contact sheet at most 0.2x, filmstrips at most 0.35x");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "footage_sheets: %s\n", e.what());
     return 1;

@@ -11,15 +11,10 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
 import { startDesktop } from '../tests/e2e/desktop.mjs';
+import { alternate, judge, median, roundsOf } from './rounds.mjs';
 
 const megabytes = Math.max(1, Number(process.argv[2] ?? 64));
-const rounds = Math.max(1, Number(process.argv[3] ?? 5));
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
+const rounds = roundsOf(process.argv[3] ?? 5);
 
 const desktop = await startDesktop();
 try {
@@ -54,23 +49,25 @@ try {
       return took;
     })()`);
 
-  const times = { plain: [], localFile: [], bridge: [] };
   // Alternating round by round, so neither side gets a warmer cache.
-  for (let round = 0; round < rounds; round += 1) {
-    const started = performance.now();
-    if (readFileSync(file).length !== megabytes << 20) throw new Error('short plain read');
-    times.plain.push(performance.now() - started);
-    times.localFile.push(await pageRead('local-file'));
-    times.bridge.push(await pageRead('bridge'));
-  }
+  const times = await alternate(rounds, {
+    localFile: () => pageRead('local-file'),
+    plain: () => {
+      const started = performance.now();
+      if (readFileSync(file).length !== megabytes << 20) throw new Error('short plain read');
+      return performance.now() - started;
+    },
+    bridge: () => pageRead('bridge'),
+  });
   const plain = median(times.plain);
   const row = (name, values) => {
     const ms = median(values);
     console.log(`${name.padEnd(34)} ${ms.toFixed(1).padStart(9)} ms  ${(ms / plain).toFixed(2)}x`);
+    return ms / plain;
   };
   console.log(`${megabytes} MB read, median of ${rounds} rounds (ratio to the plain read; goal <= 2x)`);
   row('plain file read (baseline)', times.plain);
-  row('page read (local-file address)', times.localFile);
+  const pageRatio = row('page read (local-file address)', times.localFile);
   row('page read (bridge, base64)', times.bridge);
   const bare = process.env.LQ_BARE_SCHEME_READ;
   if (bare) {
@@ -84,6 +81,8 @@ try {
     if (!match) throw new Error(`no median from ${bare}: ${output}`);
     row('bare engine page read (bare scheme)', [Number(match[1])]);
   }
+  // The pages read whole files through the local-file address; the bridge row is for contrast.
+  judge(pageRatio <= 2, 'the page read at most 2x the plain read');
 } finally {
   await desktop.stop();
 }

@@ -1,9 +1,10 @@
 // Preview playback in the real application under Xvfb: a 1080p30 H.264 edit of one file with ten
 // cuts is played by the preview, and its dropped frames and seek latency (a seek until its element
-// has landed and the next frame is drawn) are printed beside a bare video element that plays and seeks the same file
-// in the same page. A second bare element crosses the edit's cuts itself, seeking on from the end of
-// each piece, so that what a cut costs in this page is told apart from what the preview adds to it.
-// Both bare elements play beside the preview's own element, loaded and paused, as the user's page has it.
+// has landed and the next frame is drawn) are printed beside a bare video element in the same page
+// doing the same work: for dropped frames it plays the same pieces, crossing the edit's cuts itself
+// by seeking on from the end of each piece; for seeks it seeks to the same places of the file, the
+// preview's seek and the bare one taking turns, each latency the median of its seeks.
+// The bare element plays beside the preview's own element, loaded and paused, as the user's page has it.
 // Usage: node bench/preview_playback.mjs [seconds of footage, default 60]
 
 import { execFileSync } from 'node:child_process';
@@ -11,6 +12,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
 import { press, sleep, startDesktop, waitFor } from '../tests/e2e/desktop.mjs';
+import { alternate, judge, median } from './rounds.mjs';
 
 const seconds = Math.max(6, Number(process.argv[2] ?? 60));
 const CUTS = 10;
@@ -66,37 +68,6 @@ try {
     set.call(seek, String(${t}));
     seek.dispatchEvent(new Event('input', { bubbles: true }));
   })`);
-  const previewSeeks = [];
-  for (let i = 0; i < SEEKS; i += 1) {
-    previewSeeks.push(await previewSeek(((i * 7 + 3) % SEEKS) * (editLength / SEEKS) + 0.3));
-    await sleep(300);
-  }
-
-  // The bare element: the same file played for the edit's length, then seeked to the same places.
-  const bare = await page.evaluate(`new Promise((resolve) => {
-    const video = document.createElement('video');
-    video.muted = false;
-    video.style.cssText = 'position:fixed;left:0;top:0;width:640px;height:360px;z-index:9999';
-    video.src = ${JSON.stringify(`${'asset://localhost/'}${encodeURIComponent(file)}`)};
-    document.body.append(video);
-    video.addEventListener('loadeddata', () => {
-      video.play();
-      setTimeout(async () => {
-        video.pause();
-        const dropped = video.getVideoPlaybackQuality().droppedVideoFrames;
-        const seeks = [];
-        for (let i = 0; i < ${SEEKS}; i += 1) {
-          const start = performance.now();
-          video.currentTime = ((i * 7 + 3) % ${SEEKS}) * (${seconds} / ${SEEKS}) + 0.3;
-          await new Promise((done) => video.addEventListener('seeked', () => requestAnimationFrame(done), { once: true }));
-          seeks.push(performance.now() - start);
-          await new Promise((done) => setTimeout(done, 300));
-        }
-        video.remove();
-        resolve({ dropped, seeks });
-      }, ${Math.round(editLength * 1000)});
-    }, { once: true });
-  })`);
   // A bare element across the same cuts: each piece's end seeks it on to the next piece's start.
   const bareCuts = await page.evaluate(`new Promise((resolve) => {
     const pieces = ${JSON.stringify(clips.map((c) => [c.in, c.out]))};
@@ -124,14 +95,50 @@ try {
       requestAnimationFrame(watch);
     }, { once: true });
   })`);
-  const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
-  const previewLatency = median(previewSeeks);
-  const bareLatency = median(bare.seeks);
+  // The same places of the file as the preview's seeks land on: edit times mapped through the pieces.
+  const editTimes = Array.from({ length: SEEKS }, (_, i) => ((i * 7 + 3) % SEEKS) * (editLength / SEEKS) + 0.3);
+  const fileTime = (t) => {
+    let rest = t;
+    for (const clip of clips) {
+      if (rest < clip.out - clip.in) return clip.in + rest;
+      rest -= clip.out - clip.in;
+    }
+    return clips.at(-1).out;
+  };
+  await page.evaluate(`new Promise((resolve) => {
+    const video = document.createElement('video');
+    video.style.cssText = 'position:fixed;left:0;top:0;width:640px;height:360px;z-index:9999';
+    video.src = ${JSON.stringify(`${'asset://localhost/'}${encodeURIComponent(file)}`)};
+    document.body.append(video);
+    window.__bareSeeker = video;
+    video.addEventListener('loadeddata', () => resolve(true), { once: true });
+  })`);
+  const bareSeek = (t) => page.evaluate(`new Promise((resolve) => {
+    const video = window.__bareSeeker;
+    const start = performance.now();
+    video.addEventListener('seeked', () => requestAnimationFrame(() => resolve(performance.now() - start)), { once: true });
+    video.currentTime = ${t};
+  })`);
+  const seeks = await alternate(SEEKS, {
+    preview: async (i) => {
+      const ms = await previewSeek(editTimes[i]);
+      await sleep(300);
+      return ms;
+    },
+    bare: async (i) => {
+      const ms = await bareSeek(fileTime(editTimes[i]));
+      await sleep(300);
+      return ms;
+    },
+  });
+  await page.evaluate(`(() => { window.__bareSeeker.remove(); return true; })()`);
+  const previewLatency = median(seeks.preview);
+  const bareLatency = median(seeks.bare);
   console.log(`preview playback: ${editLength.toFixed(1)} s edit, ${CUTS} cuts, 1080p30`);
-  console.log(`dropped frames: preview ${previewDropped}, bare element ${bare.dropped}, bare element crossing the same cuts ${bareCuts}`);
-  console.log(`seek latency (median of ${SEEKS}): preview ${previewLatency.toFixed(1)} ms, bare element ${bareLatency.toFixed(1)} ms, ratio ${(previewLatency / bareLatency).toFixed(2)}`);
-  const ok = previewDropped <= bare.dropped && previewLatency <= 1.5 * bareLatency;
-  console.log(ok ? 'within the goal' : 'outside the goal: no more dropped frames than the bare element, seek latency within 1.5x');
+  console.log(`dropped frames: preview ${previewDropped}, bare element crossing the same cuts ${bareCuts}`);
+  console.log(`seek latency (medians of ${SEEKS} alternating seeks): preview ${previewLatency.toFixed(1)} ms, bare element ${bareLatency.toFixed(1)} ms, ratio ${(previewLatency / bareLatency).toFixed(2)}`);
+  judge(previewDropped <= bareCuts && previewLatency <= 1.5 * bareLatency,
+    'no more dropped frames than the bare element crossing the same cuts, seek latency within 1.5x');
 } finally {
   await desktop.stop();
 }

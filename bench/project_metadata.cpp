@@ -18,6 +18,7 @@
 #include "baseline.h"
 #include "commands/command_table.h"
 #include "platform/system_facts.h"
+#include "rounds.h"
 #include "temp_dir.h"
 
 namespace {
@@ -112,5 +113,5 @@ int main(int argc, char** argv) {
   std::printf("project_list_metadata over %zu files of %zu MB: %.3f of cat's time\n", count,
               megabytes, ratio);
   // "Well under" the baseline: at most a quarter of the time cat needs to read the files whole.
-  return ratio <= 0.25 ? 0 : 1;
+  return lq::bench::judge(ratio <= 0.25, "the project list at most 0.25x cat's time");
 }

@@ -2,12 +2,15 @@
 // own command-line tool (pocketsphinx_continuous) on the same file: ordinary sentences spoken by
 // festival's HTS voice with pauses between them, sent in spans of about 30 seconds cut in pauses
 // and padded by a second, as the pages send them. Both times include the model's load (the tool
-// loads it on every run; ours opens a session and loads it first). Prints both wall-clock times,
+// loads it on every run; ours opens a fresh session and loads it every round too). The two take
+// turns round by round; each figure is the median of the rounds. Prints both wall-clock times,
 // both processor times (the recogniser's process alone for the tool, the worker's for ours), the
-// ratio of each (goal: the processor times' ratio at most 1.1, which other work on the machine does
-// not move as it moves the clock) and each word error rate against the script, for each length.
+// ratio of each (goal: the processor times' ratio at most 1.0, which other work on the machine does
+// not move as it moves the clock, at the tool's word error rate or better) and each word error rate
+// against the script, for each length.
 //   speech_transcription <worker> [--smoke] <seconds of speech>...
-// The smoke pass (--smoke) only checks that both run; the full run fails when a ratio misses.
+// The smoke pass (--smoke or LQ_BENCH_SMOKE, one round) only checks that both run; the full run
+// fails when a goal is missed.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,11 +21,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "median.h"
 #include "os/process.h"
+#include "rounds.h"
 #include "speech/pack_install.h"
 #include "speech/span_transcription.h"
 #include "speech/worker_sessions.h"
@@ -189,60 +195,100 @@ bool measure(Host& app, const lq::test::TempDir& dir, double seconds, bool smoke
   std::vector<std::string> reference;
   for (const auto& word : truth["words"]) reference.push_back(word["text"].get<std::string>());
 
-  const double cpu_before = children_cpu_seconds();
-  auto started = Clock::now();
-  const auto tool =
-      lq::os::run_program("/usr/bin/pocketsphinx_continuous",
-                          {"-infile", wav.string(), "-hmm", (kModel / "en-us").string(), "-lm",
-                           (kModel / "en-us.lm.bin").string(), "-dict",
-                           (kModel / "cmudict-en-us.dict").string(), "-logfn", "/dev/null"},
-                          std::chrono::hours(1));
-  const double tool_seconds = seconds_since(started);
-  const double tool_cpu = children_cpu_seconds() - cpu_before;
-  if (!tool.succeeded()) {
-    std::cerr << "pocketsphinx_continuous failed\n";
-    return false;
-  }
-  // Its output is one line of words per voiced stretch.
-  std::vector<std::string> tool_words;
-  std::istringstream printed(tool.out);
-  for (std::string word; printed >> word;) tool_words.push_back(word);
-
-  std::vector<std::string> ours;
-  started = Clock::now();
-  if (!lq::speech::open_worker_session(app.host, app.engine, app.engine_folder, "bench") ||
-      !lq::speech::load_worker_model(app.host, app.engine, "bench")) {
-    std::cerr << "the worker session did not start\n";
-    return false;
-  }
+  // One transcription's wall and processor seconds and the words it heard.
+  struct Run {
+    double wall = 0;
+    double processor = 0;
+    std::vector<std::string> words;
+  };
+  const auto tool_run = [&]() -> std::optional<Run> {
+    const double cpu_before = children_cpu_seconds();
+    const auto started = Clock::now();
+    const auto tool =
+        lq::os::run_program("/usr/bin/pocketsphinx_continuous",
+                            {"-infile", wav.string(), "-hmm", (kModel / "en-us").string(), "-lm",
+                             (kModel / "en-us.lm.bin").string(), "-dict",
+                             (kModel / "cmudict-en-us.dict").string(), "-logfn", "/dev/null"},
+                            std::chrono::hours(1));
+    Run run{seconds_since(started), children_cpu_seconds() - cpu_before, {}};
+    if (!tool.succeeded()) {
+      std::cerr << "pocketsphinx_continuous failed\n";
+      return std::nullopt;
+    }
+    // Its output is one line of words per voiced stretch.
+    std::istringstream printed(tool.out);
+    for (std::string word; printed >> word;) run.words.push_back(word);
+    return run;
+  };
   const double duration = truth["duration"];
-  for (const auto& [from, to] : spans_of(truth)) {
-    const double start = std::max(0.0, from - 1);
-    const double end = std::min(duration, to + 1);
-    const auto words = lq::speech::transcribe_local_chunk(app.host, app.engine,
-                                                          {"bench", wav.string(), start, end});
-    if (!words) {
-      std::cerr << words.error() << "\n";
-      return false;
+  const auto our_run = [&]() -> std::optional<Run> {
+    Run run;
+    const auto started = Clock::now();
+    if (!lq::speech::open_worker_session(app.host, app.engine, app.engine_folder, "bench") ||
+        !lq::speech::load_worker_model(app.host, app.engine, "bench")) {
+      std::cerr << "the worker session did not start\n";
+      return std::nullopt;
     }
-    for (const auto& word : words.value()) {
-      const double middle = start + (word["start"].get<double>() + word["end"].get<double>()) / 2;
-      if (middle >= from && (middle < to || to == duration)) ours.push_back(word["text"]);
+    for (const auto& [from, to] : spans_of(truth)) {
+      const double start = std::max(0.0, from - 1);
+      const double end = std::min(duration, to + 1);
+      const auto words = lq::speech::transcribe_local_chunk(app.host, app.engine,
+                                                            {"bench", wav.string(), start, end});
+      if (!words) {
+        std::cerr << words.error() << "\n";
+        lq::speech::close_worker_session(app.host, app.engine, "bench");
+        return std::nullopt;
+      }
+      for (const auto& word : words.value()) {
+        const double middle = start + (word["start"].get<double>() + word["end"].get<double>()) / 2;
+        if (middle >= from && (middle < to || to == duration)) run.words.push_back(word["text"]);
+      }
     }
-  }
-  const double our_seconds = seconds_since(started);
-  const double our_cpu = worker_cpu_seconds();
-  lq::speech::close_worker_session(app.host, app.engine, "bench");
+    run.wall = seconds_since(started);
+    run.processor = worker_cpu_seconds();
+    lq::speech::close_worker_session(app.host, app.engine, "bench");
+    return run;
+  };
 
-  const double ratio = our_cpu / tool_cpu;
-  std::printf("audio %.1f s of speech\n", duration);
-  std::printf("  pocketsphinx_continuous %8.3f s wall %8.3f s processor  WER %.3f\n", tool_seconds,
-              tool_cpu, word_error_rate(reference, tool_words));
-  std::printf("  core session + worker   %8.3f s wall %8.3f s processor  WER %.3f\n", our_seconds,
-              our_cpu, word_error_rate(reference, ours));
-  std::printf("  ratio %.2f wall, %.2f processor (goal: processor at most 1.10)\n",
-              our_seconds / tool_seconds, ratio);
-  return smoke || (our_cpu > 0 && ratio <= 1.1);
+  std::vector<Run> tool_runs;
+  std::vector<Run> our_runs;
+  bool ran = true;
+  lq::bench::alternate(
+      smoke ? 1 : lq::bench::kMinRounds,
+      [&](int) {
+        if (auto run = ran ? our_run() : std::nullopt)
+          our_runs.push_back(std::move(*run));
+        else
+          ran = false;
+      },
+      [&](int) {
+        if (auto run = ran ? tool_run() : std::nullopt)
+          tool_runs.push_back(std::move(*run));
+        else
+          ran = false;
+      });
+  if (!ran) return false;
+  // Each figure the median over the rounds; the words are the same every round.
+  const auto of = [](const std::vector<Run>& runs, double Run::*field) {
+    std::vector<double> values;
+    for (const Run& run : runs) values.push_back(run.*field);
+    return lq::bench::median(std::move(values));
+  };
+  const double tool_wer = word_error_rate(reference, tool_runs.front().words);
+  const double our_wer = word_error_rate(reference, our_runs.front().words);
+  const double our_cpu = of(our_runs, &Run::processor);
+  const double ratio = our_cpu / of(tool_runs, &Run::processor);
+  std::printf("audio %.1f s of speech (medians of %zu alternating rounds)\n", duration,
+              our_runs.size());
+  std::printf("  pocketsphinx_continuous %8.3f s wall %8.3f s processor  WER %.3f\n",
+              of(tool_runs, &Run::wall), of(tool_runs, &Run::processor), tool_wer);
+  std::printf("  core session + worker   %8.3f s wall %8.3f s processor  WER %.3f\n",
+              of(our_runs, &Run::wall), our_cpu, our_wer);
+  std::printf("  ratio %.2f wall, %.2f processor\n",
+              of(our_runs, &Run::wall) / of(tool_runs, &Run::wall), ratio);
+  const int status = lq::bench::judge(our_cpu > 0 && ratio <= 1.0 && our_wer <= tool_wer,
+                                      "processor at most 1.00x at the tool's word error or better");
+  return smoke || status == 0;
 }
 
 }  // namespace
@@ -254,7 +300,7 @@ int main(int argc, char** argv) {
   }
   lq::test::TempDir dir("lq-bench-speech-");
   Host app(dir.path(), argv[1]);
-  bool smoke = false;
+  bool smoke = lq::bench::smoke();
   std::vector<double> lengths;
   for (int i = 2; i < argc; ++i) {
     if (std::string(argv[i]) == "--smoke") {

@@ -8,11 +8,12 @@
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 
+import { judge, median, roundsOf } from './rounds.mjs';
 import { dragAcross, press, pressKey, projectFolders, sleep, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from '../tests/e2e/desktop.mjs';
 
 const WORDS_PER_CLIP = 5;
 const clipCount = Math.max(2, Math.round(Number(process.argv[2] ?? 40_000) / WORDS_PER_CLIP));
-const cuts = Math.max(1, Number(process.argv[3] ?? 5));
+const cuts = roundsOf(process.argv[3] ?? 5);
 const FRAME_MS = 1000 / 60;
 
 const desktop = await startDesktop();
@@ -104,13 +105,12 @@ try {
     }
     return intervals;
   })()`);
-  const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   const cutMs = median(results.map((r) => r.ms));
   const longest = median(results.map((r) => r.longest));
   console.log(`word cut in the application: ${words.length.toLocaleString('en')} words in ${clipCount.toLocaleString('en')} clips, opened with every word drawn in ${openMs} ms`);
   console.log(`cut shown after ${cutMs.toFixed(1)} ms (median of ${cuts}; goal one 60 Hz frame, ${FRAME_MS.toFixed(1)} ms, ratio ${(cutMs / FRAME_MS).toFixed(1)}); longest task while it settles ${longest.toFixed(0)} ms`);
   console.log(`scrolling the transcript: a frame every ${median(scrollFrames).toFixed(1)} ms (median of ${scrollFrames.length}), the longest ${Math.max(...scrollFrames).toFixed(1)} ms; one 60 Hz frame ${FRAME_MS.toFixed(1)} ms`);
-  console.log(cutMs <= FRAME_MS ? 'within the goal' : 'outside the goal: the cut shown within one frame');
+  judge(cutMs <= FRAME_MS, 'the cut shown within one 60 Hz frame');
 } finally {
   await desktop.stop();
 }

@@ -63,8 +63,6 @@ function PlainSpans({ count, cut }: { count: number; cut: number }) {
   );
 }
 
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
 async function run(i18n: I18n) {
   const results: Record<string, number[]> = { first: [], marked: [], anchored: [], plainFirst: [], plainMarked: [], plainRemoved: [] };
   const editor = (props: {
@@ -107,7 +105,8 @@ async function run(i18n: I18n) {
     await frame();
     root.unmount();
   }
-  return Object.fromEntries(Object.entries(results).map(([name, values]) => [name, median(values)]));
+  // Each figure's rounds; the runner takes their medians.
+  return results;
 }
 
 englishTexts('editor', editorTexts).then(run).then(
