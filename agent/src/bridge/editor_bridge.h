@@ -82,6 +82,15 @@ Result<Json> send_app_request(Json command, std::uint64_t deadline_seconds);
 Result<Json> send_editor_command(std::string_view project_id, Json command,
                                  std::uint64_t deadline_seconds);
 
+// The file name of the client's session lease in "agent-sessions", which every request then carries
+// as "senderSession" (with "sentAtMs" and "expiresAtMs", the time its sender stops waiting); none
+// while no session is open.
+void set_request_sender_session(std::optional<std::string> lease_name);
+
+// SIGTERM, SIGINT and SIGHUP end the process as before, but a request waiting under the published
+// name is first taken back, so an application started later never carries it out.
+void withdraw_requests_on_signal();
+
 // "<Unix ms>-<process id>-<Unix ns>": unique to one request of one process.
 std::string make_request_id();
 

@@ -5,6 +5,7 @@
 
 import { join, resolveDirectory } from '../core/path';
 import { exists, mkdir, readTextFile, remove, rename, writeTextFile } from '../core/fs';
+import { invoke } from '../core';
 import { KEY_PROVIDERS, readServiceKey } from '../transcription/serviceKeys';
 
 export const BRIDGE_FOLDER = 'visual-agent';
@@ -117,10 +118,37 @@ export interface BridgeArrival {
 export const agentRequestName = (key: string) => AGENT_REQUEST(key).name;
 export const visualPlanName = (projectId: string) => VISUAL_PLAN(projectId).name;
 
-/** The next request of the key, parsed; none when there is none or another claimer won it. */
+function numberField(request: Record<string, unknown>, name: string): number | undefined {
+  const value = request[name];
+  return typeof value === 'number' && Number.isFinite(value) ? value : undefined;
+}
+
+/**
+ * Why nobody waits for the request any more, or null: its sender's deadline has passed, or the
+ * tool server whose session lease it names no longer runs (it was killed). A request left behind that
+ * way is never carried out at the application's next start. One without these fields comes from an
+ * older tool server and is run as before.
+ */
+export async function abandonedRequest(request: unknown, nowMs = Date.now()): Promise<string | null> {
+  if (typeof request !== 'object' || request === null || Array.isArray(request)) return null;
+  const fields = request as Record<string, unknown>;
+  const expires = numberField(fields, 'expiresAtMs');
+  if (expires !== undefined && nowMs > expires) return 'its sender stopped waiting';
+  const session = fields.senderSession;
+  if (session === undefined) return null;
+  if (typeof session !== 'string') return 'it names no session';
+  return (await invoke<boolean>('agent_session_live', { lease: session })) ? null : 'its sender is gone';
+}
+
+/** The next request of the key, parsed; none when there is none, another claimer won it, or nobody waits for it. */
 export async function takeAgentRequest(key: string): Promise<unknown> {
   checkBridgeKey(key);
-  return takeRequest(AGENT_REQUEST(key));
+  const request = await takeRequest(AGENT_REQUEST(key));
+  if (request === undefined) return undefined;
+  const abandoned = await abandonedRequest(request);
+  if (abandoned === null) return request;
+  console.warn(`[visual-agent] dropped an agent request of ${key}: ${abandoned}`);
+  return undefined;
 }
 
 /** The project's waiting visual plan, parsed; none when there is none. */
