@@ -25,8 +25,9 @@ function useProjectStoreView(): ProjectStoreView {
         if (current) await store.rename(current.id, name);
       },
       flushBeforeClose: () => store.flushBeforeClose(),
+      saveFailure: state.saveFailure,
     };
-  }, [state.loading, state.current, state.projects]);
+  }, [state.loading, state.current, state.projects, state.saveFailure]);
 }
 
 appSlots.useProjectStore = useProjectStoreView;

@@ -23,6 +23,8 @@ export interface ProjectStoreView {
   /** Saves the open project now (File > Save, Ctrl+S). */
   saveNow?(): Promise<void>;
   saving?: boolean;
+  /** Why the open project's last save failed; null once a save works again. */
+  saveFailure?: string | null;
 }
 
 export interface ExportActionView {

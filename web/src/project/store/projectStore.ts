@@ -53,6 +53,8 @@ export interface ProjectStoreState {
   /** The open project's stored undo history has been looked for (found or not). */
   historyLoaded: boolean;
   saveState: SaveState;
+  /** The message of the open project's failed save, kept through later tries until one works. */
+  saveFailure: string | null;
 }
 
 export interface StoreOptions {
@@ -122,6 +124,7 @@ export class ProjectStore {
     loadedHistory: null,
     historyLoaded: false,
     saveState: { kind: 'idle' },
+    saveFailure: null,
   };
   private readonly listeners = new Set<() => void>();
   private readonly now: () => number;
@@ -293,7 +296,7 @@ export class ProjectStore {
     this.savedText = loadHistory ? serializeProject(project) : null;
     this.lastError = null;
     this.forgetHistory();
-    this.set({ current: project, loadedHistory: null, historyLoaded: !loadHistory, saveState: { kind: 'idle' } });
+    this.set({ current: project, loadedHistory: null, historyLoaded: !loadHistory, saveState: { kind: 'idle' }, saveFailure: null });
     this.rememberLast(project.id);
     if (!loadHistory) return;
     const stored = await this.backend.loadHistory(project.id).catch(() => undefined);
@@ -433,7 +436,7 @@ export class ProjectStore {
 
     this.cancelTimer();
     this.forgetHistory();
-    this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' } });
+    this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' }, saveFailure: null });
     // The project that took the deleted one's place in the list, then the ones after it.
     const order = [...remaining.slice(Math.max(0, index)), ...remaining.slice(0, Math.max(0, index))];
     for (const next of order) {
@@ -454,7 +457,7 @@ export class ProjectStore {
     await this.flush();
     this.cancelTimer();
     this.forgetHistory();
-    this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' } });
+    this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' }, saveFailure: null });
     this.rememberLast(null);
   }
 
@@ -513,7 +516,7 @@ export class ProjectStore {
     } catch (error) {
       this.lastError = error instanceof Error ? error : new Error(errorText(error));
       if (this.state.current?.id === project.id) {
-        this.set({ saveState: { kind: 'error', message: this.lastError.message } });
+        this.set({ saveState: { kind: 'error', message: this.lastError.message }, saveFailure: this.lastError.message });
       }
       return false;
     }
@@ -529,7 +532,10 @@ export class ProjectStore {
     this.replaceEntry(project);
     if (this.state.current?.id !== project.id) return true;
     this.savedFingerprint = documentFingerprint(serializeDocument(project.transcript));
-    this.set({ saveState: this.state.current === project ? { kind: 'saved', at: this.now() } : { kind: 'dirty' } });
+    this.set({
+      saveState: this.state.current === project ? { kind: 'saved', at: this.now() } : { kind: 'dirty' },
+      saveFailure: null,
+    });
     return true;
   }
 
