@@ -1,10 +1,12 @@
-// Saves that fail are seen: the projects folder is a small file system of its own, filled up while
-// a project is open in the real application; the user's cut answers with a notice that stays until
-// a save works again, and nothing cut while the disk was full is lost.
+// Saves that fail are seen and saves never go over another program's change: the projects folder is
+// a small file system of its own, filled up while a project is open in the real application, and the
+// user's cut answers with a notice that stays until a save works again, with nothing cut while the
+// disk was full lost; then another program replaces the open project's file, the next cut is held
+// and the user is asked, and Reload shows the other program's version.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, rmSync } from 'node:fs';
+import { readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -114,4 +116,31 @@ test('a cut while the disk is full shows that the project was not saved, until a
     return [0, 3, 6].every((i) => !onStoryline(doc, i)) && doc;
   }, 15_000);
   for (const i of [1, 2, 4, 5, 7, 8, 9]) assert.ok(onStoryline(saved, i), `word ${TEXTS[i]} was cut: ${JSON.stringify(saved.clips)}`);
+});
+
+test('an outside change of the open project is not saved over: the user is asked and Reload shows it', async () => {
+  await openProjectCard(page, 'Studio talk').catch(() => undefined);
+  await waitFor('the transcript words', async () => (await shownWords()).length > 0, 30_000);
+  const before = await shownWords();
+  // Another program writes the file whole: a temporary file renamed over it.
+  const file = path.join(projectsDir, 'talk.json');
+  const outside = JSON.parse(readFileSync(file, 'utf8'));
+  const last = outside.transcript.projectTranscript.words.at(-1);
+  last.text = 'finale';
+  writeFileSync(`${file}.outside`, JSON.stringify(outside));
+  renameSync(`${file}.outside`, file);
+
+  await cutWord(1);
+  const CHANGED = 'Another program changed this project while it was open.';
+  await waitFor('the question', async () => (await notices()).some((text) => text.includes(CHANGED)), 20_000);
+  assert.equal(JSON.parse(readFileSync(file, 'utf8')).transcript.projectTranscript.words.at(-1).text, 'finale', 'the outside change was saved over');
+
+  await press(page, 'Reload', '.lq-snackbar-action', 'Reload');
+  const words = await waitFor('the reloaded words', async () => {
+    const shown = await shownWords();
+    return shown.includes('finale') && shown;
+  }, 30_000);
+  assert.equal(words.length, before.length, 'the cut made after the outside change was dropped by the reload');
+  assert.equal(JSON.parse(readFileSync(file, 'utf8')).transcript.projectTranscript.words.at(-1).text, 'finale');
+  assert.equal((await notices()).some((text) => text.includes(CHANGED)), false);
 });

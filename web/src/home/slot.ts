@@ -26,8 +26,10 @@ function useProjectStoreView(): ProjectStoreView {
       },
       flushBeforeClose: () => store.flushBeforeClose(),
       saveFailure: state.saveFailure,
+      changedOutside: state.changedOutside,
+      reloadChangedProject: () => store.reloadChangedProject(),
     };
-  }, [state.loading, state.current, state.projects, state.saveFailure]);
+  }, [state.loading, state.current, state.projects, state.saveFailure, state.changedOutside]);
 }
 
 appSlots.useProjectStore = useProjectStoreView;

@@ -14,7 +14,7 @@ import { useSnackbar } from '../ui/snackbar';
 import { AppLoading } from './AppLoading';
 import { AppTitleBar } from './AppTitleBar';
 import { useMainCloseGuard } from './closeGuard';
-import { useSaveFailureNotice } from './saveFailureNotice';
+import { useSaveNotices } from './saveNotices';
 import {
   closeAiGuide,
   closeConnectAi,
@@ -87,7 +87,7 @@ export function App() {
   const agent = useAgentWork();
   useState(initShortcuts);
   useMainCloseGuard(store);
-  useSaveFailureNotice(store);
+  useSaveNotices(store);
   useEffect(() => {
     if (isDesktop()) void appSlots.startUsageStats?.();
   }, []);
