@@ -159,8 +159,11 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   const fs::path result_path = folder / bridge_result_name(key, request_id);
 
   // Watching starts before the request is out, so an answer that comes at once still wakes us.
+  // The application never answers a request longer than it reads, so none is published.
+  const std::string text = write_json(request);
+  if (text.size() > kMaxRequestBytes) return Failure{std::string(kRequestTooLarge)};
   os::FolderWatch arrivals(folder);
-  if (const int error = write_file_with(staging, kNewFile, write_json(request)); error != 0) {
+  if (const int error = write_file_with(staging, kNewFile, text); error != 0) {
     os::remove_file(staging);
     return Failure{os_error_text(error)};
   }

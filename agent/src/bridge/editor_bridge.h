@@ -44,6 +44,12 @@ inline constexpr std::string_view kRequestNotAnswered =
     "the result (get_timeline, get_transcript or the matching status tool) before retrying, so the "
     "same edit is not made twice.";
 
+// The largest request the application reads (it refuses longer ones unanswered).
+inline constexpr std::size_t kMaxRequestBytes = 2'000'000;
+inline constexpr std::string_view kRequestTooLarge =
+    "This request is too large for Lumenquill (over 2 MB), so it was not sent. Send less at a "
+    "time.";
+
 // The bridge folder, made private to this user when missing (a loose one is tightened); another
 // user's folder is refused ("The bridge folder <path> belongs to another user, so the tool server
 // will not use it. Ask the user to remove it and restart Lumenquill."), anything else with the

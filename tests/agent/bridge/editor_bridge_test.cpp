@@ -223,6 +223,20 @@ TEST_F(EditorBridge, ARequestNamesTheSessionLeaseOfItsSenderWhileOneIsOpen) {
   EXPECT_FALSE(claimed[1].request.contains("senderSession"));
 }
 
+TEST_F(EditorBridge, ARequestLongerThanTheApplicationReadsIsRefusedUnpublished) {
+  app_.set_running(true);
+  // The request's own fields take well under 200 bytes besides the text.
+  const auto at_limit = agent::send_app_request(
+      Json{{"command", "add_text"}, {"text", std::string(1'999'000, 'a')}}, 5);
+  EXPECT_TRUE(at_limit) << at_limit.error();
+  const auto over = agent::send_app_request(
+      Json{{"command", "add_text"}, {"text", std::string(2'000'000, 'a')}}, 5);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), agent::kRequestTooLarge);
+  EXPECT_EQ(app_.claimed().size(), 1u);
+  EXPECT_EQ(app_.file_names(), std::vector<std::string>{"app-presence.json"});
+}
+
 TEST_F(EditorBridge, AnAppCommandKeepsItsOwnProjectId) {
   app_.set_running(true);
   ASSERT_TRUE(agent::send_app_request(Json{{"command", "open_project"}, {"projectId", "x"}}, 5));
