@@ -1,5 +1,6 @@
 #include "assistant/agent_sessions.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <system_error>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "file_io.h"
+#include "os/process.h"
 #include "os_error.h"
 #include "text/unicode_text.h"
 
@@ -50,6 +52,22 @@ std::optional<std::string> string_member(const Json& lease, const char* key) {
 bool recent(std::uint64_t stamp, std::uint64_t now, std::uint64_t window) {
   if (stamp > now + kFutureSlackMs) return false;
   return (stamp > now ? 0 : now - stamp) <= window;
+}
+
+// The process id of a lease name "<pid>-<digits>.json"; none for any other name.
+std::optional<std::uint32_t> lease_process(std::string_view name) {
+  constexpr std::string_view kExtension = ".json";
+  if (name.size() <= kExtension.size() || !name.ends_with(kExtension)) return std::nullopt;
+  const std::string_view stem = name.substr(0, name.size() - kExtension.size());
+  const auto dash = stem.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == stem.size()) {
+    return std::nullopt;
+  }
+  const auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(stem.substr(0, dash)) || !digits(stem.substr(dash + 1))) return std::nullopt;
+  return static_cast<std::uint32_t>(std::stoul(std::string(stem.substr(0, dash))));
 }
 
 std::optional<std::string> bounded_path(const Json& lease, const char* key) {
@@ -156,6 +174,18 @@ Result<std::vector<AgentMcpSession>> read_agent_sessions(const fs::path& folder)
     sessions.push_back(std::move(session));
   }
   return sessions;
+}
+
+bool session_is_live(const fs::path& folder, std::string_view lease_name,
+                     std::chrono::system_clock::time_point now) {
+  const auto process = lease_process(lease_name);
+  if (!process) return false;
+  const FileRead read = read_whole_file(folder / std::string(lease_name), kMaxLeaseBytes);
+  if (!read.ok() || read.bytes.size() >= kMaxLeaseBytes) return false;
+  const Json lease = Json::parse(read.bytes, nullptr, false);
+  if (!lease.is_object()) return false;
+  const auto seen = non_negative_integer(lease, "lastSeenMs");
+  return seen && recent(*seen, now_ms(now), kLiveMs) && os::process_exists(*process);
 }
 
 Json to_json(const AgentMcpSession& session) {

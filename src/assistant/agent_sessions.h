@@ -5,11 +5,13 @@
 // leases are grouped by client name and version, one record per group.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "result.h"
@@ -31,6 +33,13 @@ struct AgentMcpSession {
 // The groups in order of client name, then version (none first), both compared byte by byte. A
 // missing folder gives an empty list; another listing failure its system text.
 Result<std::vector<AgentMcpSession>> read_agent_sessions(const std::filesystem::path& folder);
+
+// True when `lease_name` is a lease file name "<process id>-<digits>.json" in `folder` whose lease
+// was written within the last 10 seconds and whose process still runs: the tool server that sent a
+// request still waits for it. A killed tool server leaves a lease that looks fresh for a while; its
+// process id tells it is gone.
+bool session_is_live(const std::filesystem::path& folder, std::string_view lease_name,
+                     std::chrono::system_clock::time_point now);
 
 // The record as the pages read it: "clientVersion" and "tool" always present (null when absent),
 // "folder" and "file" only when set.

@@ -48,6 +48,18 @@ void register_assistant_commands(CommandRouter& router,
                   list.push_back(assistant::to_json(session));
                 return list;
               }});
+  // Whether the tool server that sent a bridge request still runs and waits for it.
+  router.add(
+      {.name = "agent_session_live", .arm = Arm::kAsync, .body = [data_dir](const Args& args) {
+         const auto lease = args.required<std::string>("lease");
+         std::filesystem::path folder;
+         try {
+           folder = data_dir() / kSessionsFolder;
+         } catch (const std::exception& error) {
+           throw CommandError{error.what()};
+         }
+         return Json(assistant::session_is_live(folder, lease, std::chrono::system_clock::now()));
+       }});
 }
 
 }  // namespace lq

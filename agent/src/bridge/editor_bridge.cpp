@@ -1,8 +1,10 @@
 #include "bridge/editor_bridge.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -57,6 +59,28 @@ class RevisionCache {
 RevisionCache& revision_cache() {
   static RevisionCache cache;
   return cache;
+}
+
+// The lease file name of the client session this process serves, carried in every request so the
+// application can tell a request whose sender has gone. Set and read on the main thread only.
+std::optional<std::string>& sender_session() {
+  static std::optional<std::string> session;
+  return session;
+}
+
+// Set while a request of ours waits under the published name; a termination signal then only
+// marks it, so the wait loop can take the request back before the process ends.
+std::atomic<bool> request_published{false};
+volatile std::sig_atomic_t pending_signal = 0;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void withdraw_then_end(int signal_number) {
+  if (!request_published.load()) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    return;
+  }
+  pending_signal = signal_number;
 }
 
 // Every file of the bridge folder is read whole, so each has a cap: a presence record is one small
@@ -117,6 +141,12 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   const std::string request_id = make_request_id();
   Json request{{"requestId", request_id}, {"version", 1}};
   if (project_id) request["projectId"] = std::string(*project_id);
+  // When it was sent and when its sender stops waiting: the application drops a request it finds
+  // later, so nothing left behind by a killed tool server is carried out at its next start.
+  const std::uint64_t sent_ms = now_unix_ms();
+  request["sentAtMs"] = sent_ms;
+  request["expiresAtMs"] = sent_ms + deadline_seconds * 1000;
+  if (sender_session()) request["senderSession"] = *sender_session();
   if (!command.is_object()) return Failure{std::string(kInvalidEditorCommand)};
   for (auto& [name, value] : command.items()) request[name] = std::move(value);
 
@@ -129,8 +159,11 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   const fs::path result_path = folder / bridge_result_name(key, request_id);
 
   // Watching starts before the request is out, so an answer that comes at once still wakes us.
+  // The application never answers a request longer than it reads, so none is published.
+  const std::string text = write_json(request);
+  if (text.size() > kMaxRequestBytes) return Failure{std::string(kRequestTooLarge)};
   os::FolderWatch arrivals(folder);
-  if (const int error = write_file_with(staging, kNewFile, write_json(request)); error != 0) {
+  if (const int error = write_file_with(staging, kNewFile, text); error != 0) {
     os::remove_file(staging);
     return Failure{os_error_text(error)};
   }
@@ -143,9 +176,13 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   os::remove_file(staging);
   if (link_error == EEXIST) return Failure{std::string(kEditorBusy)};
   if (link_error != 0) return Failure{os_error_text(link_error)};
+  request_published.store(true);
+  struct Unpublished {
+    ~Unpublished() { request_published.store(false); }
+  } unpublished;
 
   const auto deadline = Clock::now() + std::chrono::seconds(deadline_seconds);
-  while (Clock::now() < deadline) {
+  while (Clock::now() < deadline && pending_signal == 0) {
     // The poll interval stays as the fallback where the folder cannot be watched.
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
     arrivals.wait(std::clamp(left, milliseconds(0), kResultPollWait));
@@ -174,7 +211,12 @@ Result<Json> bridge_request(std::string_view key, std::optional<std::string_view
   // The tool server's own private name for a request it takes back.
   const fs::path withdrawn =
       folder / (std::string(key) + "." + request_id + ".agent-request.json.withdrawn");
-  return Failure{std::string(withdraw_request(published, withdrawn, request_id))};
+  const std::string_view outcome = withdraw_request(published, withdrawn, request_id);
+  if (const int signal_number = pending_signal; signal_number != 0) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+  }
+  return Failure{std::string(outcome)};
 }
 
 std::string foreign_folder_text(const fs::path& folder) {
@@ -195,6 +237,16 @@ std::optional<std::string> foreign_bridge_refusal() {
 }
 
 }  // namespace
+
+void set_request_sender_session(std::optional<std::string> lease_name) {
+  sender_session() = std::move(lease_name);
+}
+
+void withdraw_requests_on_signal() {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    std::signal(signal_number, withdraw_then_end);
+  }
+}
 
 Result<fs::path> private_bridge_folder() {
   const auto data = app_data_dir();

@@ -44,6 +44,12 @@ inline constexpr std::string_view kRequestNotAnswered =
     "the result (get_timeline, get_transcript or the matching status tool) before retrying, so the "
     "same edit is not made twice.";
 
+// The largest request the application reads (it refuses longer ones unanswered).
+inline constexpr std::size_t kMaxRequestBytes = 2'000'000;
+inline constexpr std::string_view kRequestTooLarge =
+    "This request is too large for Lumenquill (over 2 MB), so it was not sent. Send less at a "
+    "time.";
+
 // The bridge folder, made private to this user when missing (a loose one is tightened); another
 // user's folder is refused ("The bridge folder <path> belongs to another user, so the tool server
 // will not use it. Ask the user to remove it and restart Lumenquill."), anything else with the
@@ -81,6 +87,15 @@ Result<Json> send_app_request(Json command, std::uint64_t deadline_seconds);
 // the cached one.
 Result<Json> send_editor_command(std::string_view project_id, Json command,
                                  std::uint64_t deadline_seconds);
+
+// The file name of the client's session lease in "agent-sessions", which every request then carries
+// as "senderSession" (with "sentAtMs" and "expiresAtMs", the time its sender stops waiting); none
+// while no session is open.
+void set_request_sender_session(std::optional<std::string> lease_name);
+
+// SIGTERM, SIGINT and SIGHUP end the process as before, but a request waiting under the published
+// name is first taken back, so an application started later never carries it out.
+void withdraw_requests_on_signal();
 
 // "<Unix ms>-<process id>-<Unix ns>": unique to one request of one process.
 std::string make_request_id();

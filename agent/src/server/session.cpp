@@ -138,6 +138,7 @@ std::unique_ptr<AssistantSession> AssistantSession::open(const Json& message) {
 AssistantSession::AssistantSession(std::filesystem::path path, SessionLease record)
     : path_(std::move(path)), shared_(std::make_shared<Shared>()) {
   shared_->record = std::move(record);
+  set_request_sender_session(path_.filename().string());
   {
     std::lock_guard lock(shared_->mutex);
     write_locked();
@@ -152,6 +153,7 @@ AssistantSession::AssistantSession(std::filesystem::path path, SessionLease reco
 }
 
 AssistantSession::~AssistantSession() {
+  set_request_sender_session(std::nullopt);
   {
     std::lock_guard lock(shared_->mutex);
     shared_->stop = true;

@@ -14,6 +14,7 @@
 #include "fake_application.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
+#include "wall_clock.h"
 
 namespace lq::test {
 namespace {
@@ -180,8 +181,10 @@ TEST_F(EditorBridge, TheRequestIsCompactSortedAndTheAnswerIsTheWholeResult) {
   app_.set_responder([](const Json&) -> std::optional<Json> {
     return Json{{"data", {{"n", 1}}}, {"message", "Done"}, {"ok", true}};
   });
+  const std::uint64_t before = now_unix_ms();
   const auto answer =
       agent::send_app_request(Json{{"command", "rename_project"}, {"name", "A b"}}, 5);
+  const std::uint64_t after = now_unix_ms();
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(answer.value()["data"], (Json{{"n", 1}}));
   EXPECT_EQ(answer.value()["message"], "Done");
@@ -190,8 +193,14 @@ TEST_F(EditorBridge, TheRequestIsCompactSortedAndTheAnswerIsTheWholeResult) {
   ASSERT_EQ(claimed.size(), 1u);
   EXPECT_EQ(claimed[0].key, "_app");
   const std::string id = claimed[0].request["requestId"];
-  EXPECT_EQ(claimed[0].text,
-            R"({"command":"rename_project","name":"A b","requestId":")" + id + R"(","version":1})");
+  // When it was sent and when its sender stops waiting, so a request found later is dropped.
+  const std::uint64_t sent = claimed[0].request["sentAtMs"];
+  EXPECT_GE(sent, before);
+  EXPECT_LE(sent, after);
+  EXPECT_EQ(claimed[0].text, R"({"command":"rename_project","expiresAtMs":)" +
+                                 std::to_string(sent + 5000) + R"(,"name":"A b","requestId":")" +
+                                 id + R"(","sentAtMs":)" + std::to_string(sent) +
+                                 R"(,"version":1})");
   // "{unix_ms}-{pid}-{unix_nanos}"
   const auto first = id.find('-');
   const auto second = id.find('-', first + 1);
@@ -199,6 +208,32 @@ TEST_F(EditorBridge, TheRequestIsCompactSortedAndTheAnswerIsTheWholeResult) {
   EXPECT_EQ(id.substr(first + 1, second - first - 1), std::to_string(::getpid()));
   EXPECT_EQ(id.find_first_not_of("0123456789-"), std::string::npos);
   // The result was read and removed; the staging file is gone.
+  EXPECT_EQ(app_.file_names(), std::vector<std::string>{"app-presence.json"});
+}
+
+TEST_F(EditorBridge, ARequestNamesTheSessionLeaseOfItsSenderWhileOneIsOpen) {
+  app_.set_running(true);
+  agent::set_request_sender_session("4242-17.json");
+  ASSERT_TRUE(agent::send_app_request(Json{{"command", "app_status"}}, 5));
+  agent::set_request_sender_session(std::nullopt);
+  ASSERT_TRUE(agent::send_app_request(Json{{"command", "app_status"}}, 5));
+  const auto claimed = app_.claimed();
+  ASSERT_EQ(claimed.size(), 2u);
+  EXPECT_EQ(claimed[0].request["senderSession"], "4242-17.json");
+  EXPECT_FALSE(claimed[1].request.contains("senderSession"));
+}
+
+TEST_F(EditorBridge, ARequestLongerThanTheApplicationReadsIsRefusedUnpublished) {
+  app_.set_running(true);
+  // The request's own fields take well under 200 bytes besides the text.
+  const auto at_limit = agent::send_app_request(
+      Json{{"command", "add_text"}, {"text", std::string(1'999'000, 'a')}}, 5);
+  EXPECT_TRUE(at_limit) << at_limit.error();
+  const auto over = agent::send_app_request(
+      Json{{"command", "add_text"}, {"text", std::string(2'000'000, 'a')}}, 5);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), agent::kRequestTooLarge);
+  EXPECT_EQ(app_.claimed().size(), 1u);
   EXPECT_EQ(app_.file_names(), std::vector<std::string>{"app-presence.json"});
 }
 

@@ -1,6 +1,7 @@
 #include "assistant/agent_sessions.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -177,6 +178,32 @@ TEST_F(AgentSessions, RemovesStaleLeasesAFewAtATime) {
   scan();
   EXPECT_EQ(count(), 3);
   EXPECT_TRUE(fs::exists(folder() / "keep.txt"));
+}
+
+// A tool server killed outright leaves a lease that looks fresh for a while; its process id says
+// it is gone, so a request it left behind is not carried out.
+TEST_F(AgentSessions, ASenderIsLiveOnlyWithAFreshLeaseOfARunningProcess) {
+  const std::string own = std::to_string(::getpid());
+  // The largest process id Linux hands out is below 2^22.
+  const std::string gone = "4194303";
+  lease(own + "-1.json", {{"clientName", "Claude"}, {"lastSeenMs", ago(500)}});
+  lease(own + "-2.json", {{"clientName", "Claude"}, {"lastSeenMs", ago(20'000)}});
+  lease(gone + "-1.json", {{"clientName", "Claude"}, {"lastSeenMs", ago(500)}});
+  lease(own + "-3.json", {{"clientName", "Claude"}});
+  struct Case {
+    std::string name;
+    bool live;
+  };
+  for (const auto& [name, live] : std::vector<Case>{{own + "-1.json", true},
+                                                    {own + "-2.json", false},
+                                                    {gone + "-1.json", false},
+                                                    {own + "-3.json", false},
+                                                    {own + "-9.json", false},
+                                                    {"../" + own + "-1.json", false},
+                                                    {own + ".json", false},
+                                                    {"-1.json", false}}) {
+    EXPECT_EQ(session_is_live(folder(), name, std::chrono::system_clock::now()), live) << name;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 import { join, resolveDirectory } from '../core/path';
 import { exists, mkdir, readTextFile, remove, rename, writeTextFile } from '../core/fs';
+import { invoke } from '../core';
 import { KEY_PROVIDERS, readServiceKey } from '../transcription/serviceKeys';
 
 export const BRIDGE_FOLDER = 'visual-agent';
@@ -15,7 +16,18 @@ export const MAX_REQUEST_CHARS = 2_000_000;
 export const MAX_PLAN_CHARS = 1_000_000;
 export const REQUEST_ID = /^[a-zA-Z0-9_-]{1,80}$/;
 
-export class BridgeRequestError extends Error {}
+export class BridgeRequestError extends Error {
+  /** The id of the request refused, when it could be read: the refusal is then its answer. */
+  constructor(
+    message: string,
+    readonly requestId?: string,
+  ) {
+    super(message);
+  }
+}
+
+/** How much of a refused request is kept for a look afterwards: its head, never the whole. */
+export const QUARANTINE_CHARS = 64 * 1024;
 
 /** The bridge key of a file name: no control characters, separators, ".." or device prefixes. */
 export function checkBridgeKey(key: string): void {
@@ -89,16 +101,21 @@ async function takeRequest(file: RequestFile): Promise<unknown> {
   }
   let value: unknown;
   try {
-    if (text.length > file.limit) throw new BridgeRequestError(file.tooLarge);
+    if (text.length > file.limit) {
+      // Too long to parse, but its sender waits for this id: the refusal answers it.
+      const id = /"requestId":"([a-zA-Z0-9_-]{1,80})"/.exec(text)?.[1];
+      throw new BridgeRequestError(file.tooLarge, id);
+    }
     value = JSON.parse(text);
   } catch (error) {
     const quarantine = `${path}.invalid-${Date.now()}-${crypto.randomUUID()}.json`;
     try {
-      await rename(claimed, quarantine);
-      console.warn(`[visual-agent] ${file.what} invalid, quarantined`, quarantine, error);
-    } catch (renameError) {
-      console.warn(`[visual-agent] ${file.what} invalid, quarantined`, renameError);
+      await writeTextFile(quarantine, text.slice(0, QUARANTINE_CHARS));
+      console.warn(`[visual-agent] ${file.what} invalid, its head quarantined`, quarantine, error);
+    } catch (writeError) {
+      console.warn(`[visual-agent] ${file.what} invalid, not quarantined`, writeError);
     }
+    await remove(claimed).catch(() => undefined);
     throw error;
   }
   await remove(claimed).catch((error: unknown) =>
@@ -117,10 +134,44 @@ export interface BridgeArrival {
 export const agentRequestName = (key: string) => AGENT_REQUEST(key).name;
 export const visualPlanName = (projectId: string) => VISUAL_PLAN(projectId).name;
 
-/** The next request of the key, parsed; none when there is none or another claimer won it. */
+function numberField(request: Record<string, unknown>, name: string): number | undefined {
+  const value = request[name];
+  return typeof value === 'number' && Number.isFinite(value) ? value : undefined;
+}
+
+/**
+ * Why nobody waits for the request any more, or null: its sender's deadline has passed, or the
+ * tool server whose session lease it names no longer runs (it was killed). A request left behind that
+ * way is never carried out at the application's next start. One without these fields comes from an
+ * older tool server and is run as before.
+ */
+export async function abandonedRequest(request: unknown, nowMs = Date.now()): Promise<string | null> {
+  if (typeof request !== 'object' || request === null || Array.isArray(request)) return null;
+  const fields = request as Record<string, unknown>;
+  const expires = numberField(fields, 'expiresAtMs');
+  if (expires !== undefined && nowMs > expires) return 'its sender stopped waiting';
+  const session = fields.senderSession;
+  if (session === undefined) return null;
+  if (typeof session !== 'string') return 'it names no session';
+  return (await invoke<boolean>('agent_session_live', { lease: session })) ? null : 'its sender is gone';
+}
+
+/** The next request of the key, parsed; none when there is none, another claimer won it, or nobody waits for it. */
 export async function takeAgentRequest(key: string): Promise<unknown> {
   checkBridgeKey(key);
-  return takeRequest(AGENT_REQUEST(key));
+  let request: unknown;
+  try {
+    request = await takeRequest(AGENT_REQUEST(key));
+  } catch (error) {
+    if (error instanceof BridgeRequestError && error.requestId !== undefined)
+      await reportAgentResult(key, { requestId: error.requestId, ok: false, message: error.message });
+    throw error;
+  }
+  if (request === undefined) return undefined;
+  const abandoned = await abandonedRequest(request);
+  if (abandoned === null) return request;
+  console.warn(`[visual-agent] dropped an agent request of ${key}: ${abandoned}`);
+  return undefined;
 }
 
 /** The project's waiting visual plan, parsed; none when there is none. */

@@ -25,8 +25,11 @@ function useProjectStoreView(): ProjectStoreView {
         if (current) await store.rename(current.id, name);
       },
       flushBeforeClose: () => store.flushBeforeClose(),
+      saveFailure: state.saveFailure,
+      changedOutside: state.changedOutside,
+      reloadChangedProject: () => store.reloadChangedProject(),
     };
-  }, [state.loading, state.current, state.projects]);
+  }, [state.loading, state.current, state.projects, state.saveFailure, state.changedOutside]);
 }
 
 appSlots.useProjectStore = useProjectStoreView;

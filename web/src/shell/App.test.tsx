@@ -144,6 +144,23 @@ describe('App', () => {
     expect(document.querySelector('.lq-main')).not.toBeNull();
   });
 
+  it('shows a failing save once, with its reason, until a save works', async () => {
+    const sentence = 'Lumenquill could not save your project. Please try again.';
+    const count = () => document.body.textContent?.split(sentence).length ?? 1;
+    storeWith({ projectIds: ['a'], currentProjectId: 'a' });
+    await mount();
+    expect(document.body.textContent).not.toContain(sentence);
+    await setStore({ projectIds: ['a'], currentProjectId: 'a', saveFailure: 'No space left on device' });
+    expect(document.body.textContent).toContain(sentence);
+    expect(document.body.textContent).toContain('No space left on device');
+    // Each later failed try keeps the one notice.
+    await setStore({ projectIds: ['a'], currentProjectId: 'a', saveFailure: 'No space left on device (os error 28)' });
+    expect(count()).toBe(2);
+    await setStore({ projectIds: ['a'], currentProjectId: 'a', saveFailure: null });
+    await actAsync(() => new Promise((resolve) => setTimeout(resolve, 250)));
+    expect(document.body.textContent).not.toContain(sentence);
+  });
+
   it('writes the open project before the main window finishes closing, and stays open when that fails', async () => {
     const fake: FakeCore = installFakeCore({ label: 'main' }).handle('finish_main_window_close', () => null);
     try {

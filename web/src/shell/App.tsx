@@ -14,6 +14,7 @@ import { useSnackbar } from '../ui/snackbar';
 import { AppLoading } from './AppLoading';
 import { AppTitleBar } from './AppTitleBar';
 import { useMainCloseGuard } from './closeGuard';
+import { useSaveNotices } from './saveNotices';
 import {
   closeAiGuide,
   closeConnectAi,
@@ -86,6 +87,7 @@ export function App() {
   const agent = useAgentWork();
   useState(initShortcuts);
   useMainCloseGuard(store);
+  useSaveNotices(store);
   useEffect(() => {
     if (isDesktop()) void appSlots.startUsageStats?.();
   }, []);

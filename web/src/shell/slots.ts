@@ -23,6 +23,12 @@ export interface ProjectStoreView {
   /** Saves the open project now (File > Save, Ctrl+S). */
   saveNow?(): Promise<void>;
   saving?: boolean;
+  /** Why the open project's last save failed; null once a save works again. */
+  saveFailure?: string | null;
+  /** Another program changed the open project; its saves wait for the user. */
+  changedOutside?: boolean;
+  /** Opens the open project again as the other program left it. */
+  reloadChangedProject?(): Promise<void>;
 }
 
 export interface ExportActionView {

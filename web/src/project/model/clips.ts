@@ -18,6 +18,7 @@ import {
   clampNumber,
   isFiniteNumber,
   isPlainObject,
+  LONGEST_MEDIA_SECONDS,
   put,
   roundTo,
   safeText,
@@ -50,7 +51,7 @@ export interface CutAwayLifted {
   clip: LiftedClip;
 }
 
-const DAY = 86400;
+const DAY = LONGEST_MEDIA_SECONDS;
 const MAX_GAP = 3600;
 export const TEXT_SOURCE_ID = 'text';
 export const EFFECT_SOURCE_ID = 'effect';

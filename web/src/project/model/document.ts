@@ -28,7 +28,7 @@ import {
   type LegacyWord,
   type ProjectTranscript,
 } from './transcript';
-import { isFiniteNumber, isPlainObject, safeText, type JsonRecord, sameCanonicalJson } from './values';
+import { isFiniteNumber, isPlainObject, LONGEST_MEDIA_SECONDS, safeText, type JsonRecord, sameCanonicalJson } from './values';
 
 export interface ProjectDocument {
   media: MediaRecord | null;
@@ -86,7 +86,9 @@ function readDocumentLegacy(raw: JsonRecord): DocumentLegacy {
   if (!transcript) return { transcript: null, mask: null, trimmedGaps: [] };
   const lastEnd = transcript.words[transcript.words.length - 1]?.end ?? 0;
   transcript.duration =
-    isFiniteNumber(stored.duration) && stored.duration > 0 ? stored.duration : Math.max(0, lastEnd);
+    isFiniteNumber(stored.duration) && stored.duration > 0 && stored.duration <= LONGEST_MEDIA_SECONDS
+      ? stored.duration
+      : Math.min(LONGEST_MEDIA_SECONDS, Math.max(0, lastEnd));
   const count = transcript.words.length;
   const mask =
     count > 0 && typeof raw.mask === 'string' && decodeMask(raw.mask, count) ? raw.mask : null;
@@ -103,7 +105,8 @@ function legacyClip(
   out: number,
   transcript: LegacyTranscript | null,
 ): ProjectClip {
-  return { id, sourceId, in: 0, out, transcript, mask: null, trimmedGaps: [] };
+  // The same cap as a stored clip's: a day.
+  return { id, sourceId, in: 0, out: Math.min(out, LONGEST_MEDIA_SECONDS), transcript, mask: null, trimmedGaps: [] };
 }
 
 /** Clips of a document that kept one transcript for all its media and no clip list. */

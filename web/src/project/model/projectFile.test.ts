@@ -376,3 +376,39 @@ describe('records and builders', () => {
     expect(projectDuration(parse('{"id":"e"}')!.transcript)).toBeUndefined();
   });
 });
+
+// A project of the old layout (no clip list) makes a clip per source as long as the source says;
+// a hostile length must not become a clip the page sizes its state by.
+describe('old-layout sources of hostile lengths', () => {
+  const DAY = 86_400;
+  const oldLayout = (duration: unknown, transcript?: unknown) =>
+    JSON.stringify({
+      id: 'old',
+      name: 'Old',
+      createdAt: 1,
+      updatedAt: 2,
+      transcript: {
+        kind: 'video',
+        sources: [{ id: 's1', sourcePath: '/media/a.mp4', info: { duration, hasVideo: true, hasAudio: true } }],
+        ...(transcript ? { transcript } : {}),
+      },
+    }).replace('"__INF__"', '1e400');
+  it.each([
+    ['1e308', 1e308],
+    ['1e12', 1e12],
+    ['a number past a double', '__INF__'],
+    ['negative', -5],
+    ['zero', 0],
+    ['text', '60'],
+  ])('a source length of %s gives no clip', (_name, duration) => {
+    expect(parse(oldLayout(duration))?.transcript.clips).toEqual([]);
+  });
+
+  it('keeps a day-long source and caps a document transcript claiming more', () => {
+    expect(parse(oldLayout(DAY))?.transcript.clips.map((c) => c.out)).toEqual([DAY]);
+    const words = [{ text: 'hi', start: 0.5, end: 1 }];
+    const claimed = parse(oldLayout(1e308, { sourceId: 's1', duration: 1e308, words }));
+    expect(claimed?.transcript.clips.every((c) => c.out <= DAY)).toBe(true);
+    expect(claimed?.transcript.clips.length).toBe(1);
+  });
+});

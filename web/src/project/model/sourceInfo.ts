@@ -6,6 +6,7 @@ import {
   integerIn,
   isFiniteNumber,
   isPlainObject,
+  LONGEST_MEDIA_SECONDS,
   numberIn,
   put,
   spacedText,
@@ -132,7 +133,8 @@ export function readSubtitleStreams(value: unknown): SubtitleStreamInfo[] | unde
 /** The normalised facts of a source at `path` (the path decides whether a silent video is a picture). */
 export function normalizeSourceInfo(value: unknown, path: string): SourceInfo {
   const raw = isPlainObject(value) ? value : {};
-  const out: JsonRecord = { duration: numberIn(raw.duration, 0, Infinity, true) ?? 0 };
+  // A duration that is not finite, positive and at most a day is unknown (0).
+  const out: JsonRecord = { duration: numberIn(raw.duration, 0, LONGEST_MEDIA_SECONDS, true) ?? 0 };
   if (raw.audioPresence === 'unknown') out.audioPresence = 'unknown';
   else out.hasAudio = typeof raw.hasAudio === 'boolean' ? raw.hasAudio : false;
   out.hasVideo =

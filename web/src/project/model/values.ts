@@ -34,6 +34,12 @@ export function integerIn(value: unknown, min: number, max: number): number | un
 }
 
 /** A finite number in (min, max] when exclusiveMin, else [min, max]; undefined otherwise. */
+/**
+ * The longest a source or a clip may be: a day. Stored times past it are damaged or hostile, and
+ * the page sizes per-second state by them.
+ */
+export const LONGEST_MEDIA_SECONDS = 86_400;
+
 export function numberIn(
   value: unknown,
   min: number,

@@ -6,6 +6,7 @@ import { decodeHistory, encodeHistory, projectTextFingerprint, type UndoHistory 
 import { fileBackend } from './fileStore';
 import {
   ANOTHER_PROJECT_OPENING,
+  CHANGED_OUTSIDE,
   defaultProjectName,
   newProjectId,
   OPEN_FAILED,
@@ -264,6 +265,38 @@ describe('the save coordinator', () => {
     expect(store.getState().saveState).toMatchObject({ kind: 'error' });
     expect(store.getState().current?.id).toBe(id);
     await expect(store.flushBeforeClose()).rejects.toThrow(/No space left on device/);
+  });
+
+  it.each([
+    ['reloading takes the other program\'s version', true],
+    ['a further change saves the user\'s version over it', false],
+  ])('holds a save over a file another program changed while it was open: %s', async (_name, reload) => {
+    storeProject('p1', 'Mine', T0);
+    const store = await startedStore();
+    await store.open('p1');
+    // Another program writes the file whole (a temporary file renamed over it).
+    storeProject('p1', 'Written by another program', T0 + 1);
+    memory.times.set(`${FOLDER}/p1.json`, { mtime: T0 + 5_000, birthtime: null });
+    store.update('p1', edited('first'));
+    await expect(store.flush()).rejects.toThrow(CHANGED_OUTSIDE);
+    expect(stored('p1')?.name).toBe('Written by another program');
+    expect(store.getState().changedOutside).toBe(true);
+
+    if (reload) {
+      await store.reloadChangedProject();
+      expect(store.getState().current?.name).toBe('Written by another program');
+      expect(store.getState().changedOutside).toBe(false);
+      expect(stored('p1')?.name).toBe('Written by another program');
+    } else {
+      store.update('p1', edited('second'));
+      await store.flush();
+      expect(stored('p1')?.transcript.mediaLabel).toBe('second');
+      expect(store.getState().changedOutside).toBe(false);
+    }
+    // Its own saves since are not taken for another program's.
+    store.update('p1', edited('third'));
+    await store.flush();
+    expect(stored('p1')?.transcript.mediaLabel).toBe('third');
   });
 });
 

@@ -33,6 +33,7 @@ export const SAVE_DELAY_MS = 700;
 export const ANOTHER_PROJECT_OPENING = 'Another project is opening.';
 export const OPEN_FAILED = 'That project could not be opened.';
 export const NOT_SAVED = 'The project could not be saved.';
+export const CHANGED_OUTSIDE = 'Another program changed this project while it was open.';
 const RECENT_LIMIT = 4;
 const RECENT_TTL_MS = 15_000;
 
@@ -53,6 +54,13 @@ export interface ProjectStoreState {
   /** The open project's stored undo history has been looked for (found or not). */
   historyLoaded: boolean;
   saveState: SaveState;
+  /** The message of the open project's failed save, kept through later tries until one works. */
+  saveFailure: string | null;
+  /**
+   * Another program changed the open project's file since this store read or wrote it: saves are
+   * held until the user reloads it or makes a further change (which is then saved over it).
+   */
+  changedOutside: boolean;
 }
 
 export interface StoreOptions {
@@ -122,6 +130,8 @@ export class ProjectStore {
     loadedHistory: null,
     historyLoaded: false,
     saveState: { kind: 'idle' },
+    saveFailure: null,
+    changedOutside: false,
   };
   private readonly listeners = new Set<() => void>();
   private readonly now: () => number;
@@ -142,6 +152,8 @@ export class ProjectStore {
   private writtenHistory: { history: UndoHistory | null; fingerprint: string; text: string } | null = null;
   /** The fingerprint of the open project's document as it is on disk; null while unknown. */
   private savedFingerprint: string | null = null;
+  /** The open project's file revision as this store last read or wrote it; null while unknown. */
+  private diskRevision: string | null = null;
   private summaries: Promise<void> = Promise.resolve();
 
   constructor(
@@ -291,9 +303,10 @@ export class ProjectStore {
   private async becomeCurrent(project: ProjectFile, loadHistory: boolean): Promise<void> {
     this.cancelTimer();
     this.savedText = loadHistory ? serializeProject(project) : null;
+    this.diskRevision = loadHistory ? (this.recent.get(project.id)?.revision ?? null) : null;
     this.lastError = null;
     this.forgetHistory();
-    this.set({ current: project, loadedHistory: null, historyLoaded: !loadHistory, saveState: { kind: 'idle' } });
+    this.set({ current: project, loadedHistory: null, historyLoaded: !loadHistory, saveState: { kind: 'idle' }, saveFailure: null, changedOutside: false });
     this.rememberLast(project.id);
     if (!loadHistory) return;
     const stored = await this.backend.loadHistory(project.id).catch(() => undefined);
@@ -360,8 +373,26 @@ export class ProjectStore {
     const current = this.state.current;
     if (!current || current.id !== id || this.deleted.has(id)) return;
     if (documentsEqual(current.transcript, document)) return;
-    this.set({ current: updatedProjectFile(current, document, this.now()), saveState: { kind: 'dirty' } });
+    // A change made after the user was told of the outside change keeps theirs, as the notice says.
+    if (this.state.changedOutside) {
+      this.diskRevision = null;
+      this.lastError = null;
+    }
+    this.set({ current: updatedProjectFile(current, document, this.now()), saveState: { kind: 'dirty' }, changedOutside: false });
     this.scheduleSave();
+  }
+
+  /** Drops the open project's unsaved edits and opens it again as another program left it. */
+  async reloadChangedProject(): Promise<void> {
+    const current = this.state.current;
+    if (!current || !this.state.changedOutside) return;
+    await this.inFlight.catch(() => undefined);
+    this.cancelTimer();
+    this.forgetHistory();
+    this.recent.delete(current.id);
+    this.lastError = null;
+    this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' }, saveFailure: null, changedOutside: false });
+    await this.open(current.id);
   }
 
   /** Keeps the open project's undo history; it is written after the project it belongs to. */
@@ -433,7 +464,7 @@ export class ProjectStore {
 
     this.cancelTimer();
     this.forgetHistory();
-    this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' } });
+    this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' }, saveFailure: null, changedOutside: false });
     // The project that took the deleted one's place in the list, then the ones after it.
     const order = [...remaining.slice(Math.max(0, index)), ...remaining.slice(0, Math.max(0, index))];
     for (const next of order) {
@@ -454,7 +485,7 @@ export class ProjectStore {
     await this.flush();
     this.cancelTimer();
     this.forgetHistory();
-    this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' } });
+    this.set({ current: null, loadedHistory: null, historyLoaded: false, saveState: { kind: 'idle' }, saveFailure: null, changedOutside: false });
     this.rememberLast(null);
   }
 
@@ -508,12 +539,26 @@ export class ProjectStore {
   /** Whether the project's text is on disk now. */
   private async writeProject(project: ProjectFile, text: string): Promise<boolean> {
     this.set({ saveState: { kind: 'saving' } });
+    const known = this.diskRevision;
+    let changedOutside = false;
     try {
-      await this.enqueue(() => this.backend.saveJson(project, text));
+      await this.enqueue(async () => {
+        // The file as another program left it is never overwritten without a word.
+        if (known !== null && (await this.backend.revision(project.id)) !== known) {
+          changedOutside = true;
+          throw new Error(CHANGED_OUTSIDE);
+        }
+        await this.backend.saveJson(project, text);
+        if (this.state.current?.id === project.id) this.diskRevision = (await this.backend.revision(project.id)) ?? null;
+      });
     } catch (error) {
       this.lastError = error instanceof Error ? error : new Error(errorText(error));
+      if (changedOutside) {
+        if (this.state.current?.id === project.id) this.set({ saveState: { kind: 'dirty' }, changedOutside: true });
+        return false;
+      }
       if (this.state.current?.id === project.id) {
-        this.set({ saveState: { kind: 'error', message: this.lastError.message } });
+        this.set({ saveState: { kind: 'error', message: this.lastError.message }, saveFailure: this.lastError.message });
       }
       return false;
     }
@@ -529,7 +574,10 @@ export class ProjectStore {
     this.replaceEntry(project);
     if (this.state.current?.id !== project.id) return true;
     this.savedFingerprint = documentFingerprint(serializeDocument(project.transcript));
-    this.set({ saveState: this.state.current === project ? { kind: 'saved', at: this.now() } : { kind: 'dirty' } });
+    this.set({
+      saveState: this.state.current === project ? { kind: 'saved', at: this.now() } : { kind: 'dirty' },
+      saveFailure: null,
+    });
     return true;
   }
 

@@ -1,0 +1,146 @@
+// Saves that fail are seen and saves never go over another program's change: the projects folder is
+// a small file system of its own, filled up while a project is open in the real application, and the
+// user's cut answers with a notice that stays until a save works again, with nothing cut while the
+// disk was full lost; then another program replaces the open project's file, the next cut is held
+// and the user is asked, and Reload shows the other program's version.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { dragAcross, makeTestVideo, openProjectCard, press, pressKey, projectFolders, startDesktop, transcriptWordBox, waitFor, writeProjectFile } from './desktop.mjs';
+
+const TEXTS = ['hello', 'world', 'this', 'is', 'the', 'first', 'take', 'of', 'our', 'show'];
+const SECONDS = 11;
+const FAILED = 'Lumenquill could not save your project. Please try again.';
+
+let desktop;
+let app;
+let page;
+let projectsDir;
+let mounted = false;
+
+const readProject = () => JSON.parse(readFileSync(path.join(projectsDir, 'talk.json'), 'utf8')).transcript;
+const notices = () => page.evaluate(`[...document.querySelectorAll('.lq-snackbar-message')].map((m) => m.textContent)`);
+const shownWords = () => page.evaluate(`[...document.querySelectorAll('.docEditor .docWord')].map((w) => w.textContent)`);
+
+/** Selects the shown word `index` (cut words are no longer shown) by a real drag across it and cuts it with Delete. */
+async function cutWord(index) {
+  const box = await waitFor(`word ${index}`, () => transcriptWordBox(page, index));
+  await dragAcross(page, { x: box.left + 2, y: box.y }, { x: box.right - 2, y: box.y });
+  await pressKey(page, 'Delete', 'Delete', 46);
+}
+
+/** Fills the projects folder's file system to the last byte. */
+function fillDisk() {
+  const filler = path.join(projectsDir, 'filler.bin');
+  try {
+    execFileSync('dd', ['if=/dev/zero', `of=${filler}`, 'bs=64k'], { stdio: 'ignore' });
+  } catch {
+    // dd ends with "No space left on device": the disk is full.
+  }
+  return filler;
+}
+
+before(async () => {
+  desktop = await startDesktop();
+  const folders = projectFolders(desktop);
+  projectsDir = folders.projectsDir;
+  try {
+    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=4m', 'tmpfs', projectsDir], { stdio: 'ignore' });
+    mounted = true;
+  } catch {
+    // Only where a small file system can be mounted (as root in the test sandbox).
+  }
+  const videoPath = path.join(folders.mediaDir, 'talk.mp4');
+  makeTestVideo(videoPath, SECONDS);
+  const words = TEXTS.map((text, i) => ({ id: `w${i}`, text, sourceId: 's1', sourceStart: 0.5 + i, sourceEnd: 0.9 + i, originClipId: 'c1' }));
+  writeProjectFile(projectsDir, {
+    id: 'talk',
+    name: 'Studio talk',
+    transcript: {
+      kind: 'video',
+      sources: [{ id: 's1', sourcePath: videoPath, info: { duration: SECONDS, hasAudio: true, hasVideo: true, frameRate: 25, width: 320, height: 180 } }],
+      clips: [{ id: 'c1', sourceId: 's1', in: 0, out: SECONDS, transcript: null, mask: null, trimmedGaps: [] }],
+      projectTranscript: { words },
+      cutIds: [],
+      output: {},
+    },
+  });
+  app = await desktop.launch();
+  page = await desktop.connect(app.port);
+});
+
+after(async () => {
+  // The small file system goes before the desktop's folders are removed, once nothing holds it.
+  if (app) {
+    process.kill(-app.child.pid, 'SIGKILL');
+    await app.exited;
+  }
+  if (mounted) execFileSync('umount', [projectsDir]);
+  await desktop?.stop();
+});
+
+test('a cut while the disk is full shows that the project was not saved, until a save works again', async (t) => {
+  if (!mounted) {
+    t.skip('no small file system can be mounted here');
+    return;
+  }
+  await openProjectCard(page, 'Studio talk');
+  await waitFor('the editor', () => page.evaluate(`document.querySelector('.lq-editor-grid') !== null`), 30_000);
+  const shown = await page.evaluate(`!document.querySelector('#left-panel')?.hidden && document.querySelectorAll('.docEditor .docWord').length > 0`);
+  if (!shown) await press(page, 'the Transcript view', '.lq-activity-left .lq-activity-button', 'Transcript');
+  await waitFor('the transcript words', async () => (await shownWords()).length === TEXTS.length, 20_000);
+
+  const filler = fillDisk();
+  await cutWord(3);
+  const notice = await waitFor('the save failure notice', async () => (await notices()).find((text) => text.includes(FAILED)), 20_000);
+  assert.match(notice, /space/i, `the notice gives the system's reason: ${notice}`);
+  assert.ok(readProject().clips.every((clip) => clip.out - clip.in === SECONDS), 'nothing was saved');
+
+  // A second cut ("take") fails too: still the one notice.
+  await cutWord(5);
+  await waitFor('the second cut shown', async () => (await shownWords()).length === TEXTS.length - 2);
+  assert.equal((await notices()).filter((text) => text.includes(FAILED)).length, 1);
+
+  // Room again: the next save writes both cuts and the notice goes.
+  rmSync(filler);
+  await cutWord(0);
+  await waitFor('the notice gone', async () => !(await notices()).some((text) => text.includes(FAILED)), 20_000);
+  // Each cut word's middle is on no clip of the saved storyline; every other word's still is.
+  const onStoryline = (doc, i) => doc.clips.some((clip) => clip.in < 0.7 + i && 0.7 + i < clip.out);
+  const saved = await waitFor('all three cuts in the file', () => {
+    const doc = readProject();
+    return [0, 3, 6].every((i) => !onStoryline(doc, i)) && doc;
+  }, 15_000);
+  for (const i of [1, 2, 4, 5, 7, 8, 9]) assert.ok(onStoryline(saved, i), `word ${TEXTS[i]} was cut: ${JSON.stringify(saved.clips)}`);
+});
+
+test('an outside change of the open project is not saved over: the user is asked and Reload shows it', async () => {
+  await openProjectCard(page, 'Studio talk').catch(() => undefined);
+  await waitFor('the transcript words', async () => (await shownWords()).length > 0, 30_000);
+  const before = await shownWords();
+  // Another program writes the file whole: a temporary file renamed over it.
+  const file = path.join(projectsDir, 'talk.json');
+  const outside = JSON.parse(readFileSync(file, 'utf8'));
+  const last = outside.transcript.projectTranscript.words.at(-1);
+  last.text = 'finale';
+  writeFileSync(`${file}.outside`, JSON.stringify(outside));
+  renameSync(`${file}.outside`, file);
+
+  await cutWord(1);
+  const CHANGED = 'Another program changed this project while it was open.';
+  await waitFor('the question', async () => (await notices()).some((text) => text.includes(CHANGED)), 20_000);
+  assert.equal(JSON.parse(readFileSync(file, 'utf8')).transcript.projectTranscript.words.at(-1).text, 'finale', 'the outside change was saved over');
+
+  await press(page, 'Reload', '.lq-snackbar-action', 'Reload');
+  const words = await waitFor('the reloaded words', async () => {
+    const shown = await shownWords();
+    return shown.includes('finale') && shown;
+  }, 30_000);
+  assert.equal(words.length, before.length, 'the cut made after the outside change was dropped by the reload');
+  assert.equal(JSON.parse(readFileSync(file, 'utf8')).transcript.projectTranscript.words.at(-1).text, 'finale');
+  assert.equal((await notices()).some((text) => text.includes(CHANGED)), false);
+});
