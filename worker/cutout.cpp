@@ -1,0 +1,287 @@
+#include "cutout.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <opencv2/core.hpp>
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "os/process.h"
+
+namespace lq::worker {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The network's input and output are fixed at this square size.
+constexpr int kSide = 1024;
+constexpr const char* kMissingModel = "Download the background removal model first";
+constexpr const char* kDamagedModel =
+    "The background removal model could not be loaded. Download it again.";
+
+bool parse_count(std::string_view text, std::uint32_t& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// Reads exactly `size` bytes; false at the end of the stream before them.
+bool read_full(int fd, unsigned char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string rate_text(const CutoutRequest& request) {
+  return std::to_string(request.fps_num) + "/" + std::to_string(request.fps_den);
+}
+
+std::vector<std::string> decoder_arguments(const CutoutRequest& request) {
+  const std::string filter = "fps=" + rate_text(request) + ",scale=" +
+                             std::to_string(request.width) + ":" + std::to_string(request.height) +
+                             ":flags=bicubic,format=rgb24";
+  char duration[64];
+  const auto written = std::to_chars(duration, duration + sizeof duration, request.duration,
+                                     std::chars_format::fixed);
+  return {"-hide_banner",
+          "-nostdin",
+          "-loglevel",
+          "error",
+          "-i",
+          request.input.string(),
+          "-t",
+          std::string(duration, written.ptr),
+          "-an",
+          "-sn",
+          "-vf",
+          filter,
+          "-f",
+          "rawvideo",
+          "-pix_fmt",
+          "rgb24",
+          "pipe:1"};
+}
+
+std::vector<std::string> encoder_arguments(const CutoutRequest& request, const fs::path& file) {
+  // VP9 is the codec that carries an alpha plane in WebM; realtime speed keeps the encoder far
+  // ahead of the matte, which is the slow part.
+  return {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-s",
+          std::to_string(request.width) + "x" + std::to_string(request.height), "-framerate",
+          rate_text(request), "-i", "pipe:0", "-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p",
+          "-b:v", "0", "-crf", "30", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
+          "-auto-alt-ref", "0", "-f", "webm", file.string()};
+}
+
+// A started ffmpeg that is ended and reaped however the job leaves.
+struct Ffmpeg {
+  os::PipedChild child;
+  ~Ffmpeg() {
+    if (child.pid <= 0) return;
+    os::kill_process(child.pid);
+    os::reap_child(child.pid);
+  }
+  // Closes its input and waits for it: whether it finished its work.
+  bool finish() {
+    child.input = FileDescriptor(-1);
+    const auto exit = os::wait_for_child_exit(child.pid);
+    os::reap_child(child.pid);
+    child.pid = -1;
+    return exit.exited && exit.exit_code == 0;
+  }
+};
+
+}  // namespace
+
+std::variant<CutoutRequest, std::string> parse_cutout_arguments(int argc, char** argv, int first) {
+  CutoutRequest request;
+  std::string fps;
+  std::string duration;
+  std::string nets;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  for (int i = first; i + 1 < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    const char* value = argv[i + 1];
+    if (flag == "--model") request.model = value;
+    if (flag == "--ffmpeg") request.ffmpeg = value;
+    if (flag == "--input") request.input = value;
+    if (flag == "--output") request.output = value;
+    if (flag == "--width" && !parse_count(value, width)) width = 0;
+    if (flag == "--height" && !parse_count(value, height)) height = 0;
+    if (flag == "--fps") fps = value;
+    if (flag == "--duration") duration = value;
+    if (flag == "--nets") nets = value;
+  }
+  if (request.model.empty() || request.ffmpeg.empty() || request.input.empty() ||
+      request.output.empty()) {
+    return std::string("Background removal was started without its files.");
+  }
+  request.width = width;
+  request.height = height;
+  const auto slash = fps.find('/');
+  if (slash == std::string::npos ||
+      !parse_count(std::string_view(fps).substr(0, slash), request.fps_num) ||
+      !parse_count(std::string_view(fps).substr(slash + 1), request.fps_den) ||
+      request.fps_num == 0 || request.fps_den == 0) {
+    return std::string("Background removal needs a frame rate");
+  }
+  if (width < 4 || height < 4 || width > 4096 || height > 4096 || width % 4 || height % 4) {
+    return std::string(
+        "Background removal needs a frame size between 4 and 4096 pixels, in multiples of 4");
+  }
+  const auto [end, error] =
+      std::from_chars(duration.data(), duration.data() + duration.size(), request.duration);
+  if (error != std::errc() || end != duration.data() + duration.size() ||
+      !std::isfinite(request.duration) || !(request.duration > 0)) {
+    return std::string("Background removal needs a duration");
+  }
+  std::uint32_t count = 0;
+  if (!nets.empty() && parse_count(nets, count)) request.nets = count;
+  return request;
+}
+
+struct Matte::Net {
+  cv::dnn::Net net;
+};
+
+Matte::Matte(std::unique_ptr<Net> net) : net_(std::move(net)) {}
+Matte::Matte(Matte&&) noexcept = default;
+Matte& Matte::operator=(Matte&&) noexcept = default;
+Matte::~Matte() = default;
+
+std::variant<Matte, std::string> Matte::load(const fs::path& model) {
+  std::error_code error;
+  if (!fs::is_regular_file(model, error)) return std::string(kMissingModel);
+  auto net = std::make_unique<Net>();
+  try {
+    net->net = cv::dnn::readNetFromONNX(model.string());
+  } catch (const cv::Exception&) {
+    return std::string(kDamagedModel);
+  }
+  const auto outputs = net->net.getUnconnectedOutLayersNames();
+  if (net->net.empty() || std::find(outputs.begin(), outputs.end(), "output") == outputs.end()) {
+    return std::string(kDamagedModel);
+  }
+  return Matte(std::move(net));
+}
+
+cv::Mat Matte::alpha_of(const cv::Mat& rgb) {
+  // The model takes RGB in 0..1 centred on 0.5, and gives the foreground's share in 0..1.
+  const cv::Mat blob = cv::dnn::blobFromImage(rgb, 1.0 / 255.0, cv::Size(kSide, kSide),
+                                              cv::Scalar(127.5, 127.5, 127.5), false, false);
+  net_->net.setInput(blob);
+  cv::Mat out = net_->net.forward("output");
+  const cv::Mat square(kSide, kSide, CV_32F, out.ptr<float>());
+  cv::Mat sized;
+  cv::resize(square, sized, rgb.size(), 0, 0, cv::INTER_LINEAR);
+  cv::Mat alpha;
+  sized.convertTo(alpha, CV_8U, 255.0);
+  return alpha;
+}
+
+unsigned default_cutout_nets() {
+  // Measured on 13 to 15 cores: two frames in flight keep every core busier than one network's
+  // own threads do, and a third adds memory (about 1.5 GB a copy) without speed.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return cores >= 8 ? 2 : 1;
+}
+
+std::string run_cutout(const CutoutRequest& request, const std::function<void(double)>& progress) {
+  if (request.ffmpeg.empty() || !os::is_executable(request.ffmpeg)) {
+    return "Background removal needs ffmpeg, which was not found.";
+  }
+  const unsigned count = request.nets == 0 ? default_cutout_nets() : request.nets;
+  std::vector<Matte> nets;
+  for (unsigned i = 0; i < count; ++i) {
+    auto loaded = Matte::load(request.model);
+    if (auto* failure = std::get_if<std::string>(&loaded)) return *failure;
+    nets.push_back(std::move(std::get<Matte>(loaded)));
+  }
+
+  // Written beside the output under a partial name the application clears away, so that a job
+  // ended midway never leaves a file under the output's own name.
+  const fs::path writing = request.output.string() + ".part.webm";
+  struct RemoveUnlessKept {
+    const fs::path& file;
+    bool keep = false;
+    ~RemoveUnlessKept() {
+      std::error_code ignored;
+      if (!keep) fs::remove(file, ignored);
+    }
+  } cleanup{writing};
+
+  Ffmpeg decoder{os::start_piped_program(request.ffmpeg, decoder_arguments(request))};
+  if (decoder.child.start_error != 0) return "ffmpeg could not start to read the clip.";
+  decoder.child.input = FileDescriptor(-1);
+  Ffmpeg encoder{os::start_piped_program(request.ffmpeg, encoder_arguments(request, writing))};
+  if (encoder.child.start_error != 0) return "ffmpeg could not start to write the cutout.";
+
+  const int width = static_cast<int>(request.width);
+  const int height = static_cast<int>(request.height);
+  const double expected =
+      std::max(1.0, std::round(request.duration * request.fps_num / request.fps_den));
+  std::vector<cv::Mat> frames(count);
+  std::vector<cv::Mat> rgba(count);
+  std::vector<std::string> failures(count);
+  std::size_t done = 0;
+  for (bool more = true; more;) {
+    std::size_t batch = 0;
+    for (; batch < count; ++batch) {
+      frames[batch].create(height, width, CV_8UC3);
+      if (!read_full(decoder.child.output.get(), frames[batch].data,
+                     frames[batch].total() * frames[batch].elemSize())) {
+        more = false;
+        break;
+      }
+    }
+    {
+      std::vector<std::jthread> running;
+      for (std::size_t i = 0; i < batch; ++i) {
+        running.emplace_back([&, i] {
+          try {
+            const cv::Mat alpha = nets[i].alpha_of(frames[i]);
+            std::vector<cv::Mat> channels;
+            cv::split(frames[i], channels);
+            channels.push_back(alpha);
+            cv::merge(channels, rgba[i]);
+          } catch (const cv::Exception& error) {
+            failures[i] = error.what();
+          }
+        });
+      }
+    }
+    for (std::size_t i = 0; i < batch; ++i) {
+      if (!failures[i].empty()) return "Background removal failed on a frame: " + failures[i];
+      const std::string_view bytes(reinterpret_cast<const char*>(rgba[i].data),
+                                   rgba[i].total() * rgba[i].elemSize());
+      if (os::write_to_pipe(encoder.child.input.get(), bytes) != 0) {
+        return "ffmpeg stopped while writing the cutout.";
+      }
+      ++done;
+      progress(std::min(1.0, static_cast<double>(done) / expected));
+    }
+  }
+  const bool decoded = decoder.finish();
+  const bool encoded = encoder.finish();
+  if (!decoded || done == 0) return "The clip's picture could not be read.";
+  if (!encoded) return "ffmpeg could not write the cutout.";
+  std::error_code error;
+  fs::rename(writing, request.output, error);
+  if (error) return "The cutout could not be saved: " + error.message();
+  cleanup.keep = true;
+  return {};
+}
+
+}  // namespace lq::worker
