@@ -49,39 +49,59 @@ std::string rate_text(const CutoutRequest& request) {
 }
 
 std::vector<std::string> decoder_arguments(const CutoutRequest& request) {
-  const std::string filter = "fps=" + rate_text(request) + ",scale=" +
-                             std::to_string(request.width) + ":" + std::to_string(request.height) +
-                             ":flags=bicubic,format=rgb24";
+  const std::string filter = "fps=" + rate_text(request) +
+                             ",scale=" + std::to_string(request.width) + ":" +
+                             std::to_string(request.height) + ":flags=bicubic,format=rgb24";
   char duration[64];
   const auto written = std::to_chars(duration, duration + sizeof duration, request.duration,
                                      std::chars_format::fixed);
-  return {"-hide_banner",
-          "-nostdin",
-          "-loglevel",
-          "error",
-          "-i",
-          request.input.string(),
-          "-t",
-          std::string(duration, written.ptr),
-          "-an",
-          "-sn",
-          "-vf",
-          filter,
-          "-f",
-          "rawvideo",
-          "-pix_fmt",
-          "rgb24",
+  return {"-hide_banner", "-nostdin",
+          "-loglevel",    "error",
+          "-i",           request.input.string(),
+          "-t",           std::string(duration, written.ptr),
+          "-an",          "-sn",
+          "-vf",          filter,
+          "-f",           "rawvideo",
+          "-pix_fmt",     "rgb24",
           "pipe:1"};
 }
 
 std::vector<std::string> encoder_arguments(const CutoutRequest& request, const fs::path& file) {
   // VP9 is the codec that carries an alpha plane in WebM; realtime speed keeps the encoder far
   // ahead of the matte, which is the slow part.
-  return {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-s",
-          std::to_string(request.width) + "x" + std::to_string(request.height), "-framerate",
-          rate_text(request), "-i", "pipe:0", "-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p",
-          "-b:v", "0", "-crf", "30", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
-          "-auto-alt-ref", "0", "-f", "webm", file.string()};
+  return {"-hide_banner",
+          "-loglevel",
+          "error",
+          "-y",
+          "-f",
+          "rawvideo",
+          "-pix_fmt",
+          "rgba",
+          "-s",
+          std::to_string(request.width) + "x" + std::to_string(request.height),
+          "-framerate",
+          rate_text(request),
+          "-i",
+          "pipe:0",
+          "-c:v",
+          "libvpx-vp9",
+          "-pix_fmt",
+          "yuva420p",
+          "-b:v",
+          "0",
+          "-crf",
+          "30",
+          "-deadline",
+          "realtime",
+          "-cpu-used",
+          "8",
+          "-row-mt",
+          "1",
+          "-auto-alt-ref",
+          "0",
+          "-f",
+          "webm",
+          file.string()};
 }
 
 // A started ffmpeg that is ended and reaped however the job leaves.

@@ -192,9 +192,10 @@ int cutout(int argc, char** argv) {
     return 2;
   }
   write_line({{"type", "progress"}, {"fraction", 0}});
-  const std::string failure = lq::worker::run_cutout(
-      std::get<lq::worker::CutoutRequest>(request),
-      [](double fraction) { write_line({{"type", "progress"}, {"fraction", fraction}}); });
+  const std::string failure =
+      lq::worker::run_cutout(std::get<lq::worker::CutoutRequest>(request), [](double fraction) {
+        write_line({{"type", "progress"}, {"fraction", fraction}});
+      });
   if (!failure.empty()) {
     write_line({{"type", "error"}, {"message", failure}});
     return 1;
