@@ -1,5 +1,6 @@
 #include "cutout.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,22 +231,22 @@ std::string run_cutout(const CutoutRequest& request, const std::function<void(do
     nets.push_back(std::move(std::get<Matte>(loaded)));
   }
 
-  // Written beside the output under a partial name the application clears away, so that a job
-  // ended midway never leaves a file under the output's own name.
-  const fs::path writing = request.output.string() + ".part.webm";
-  struct RemoveUnlessKept {
-    const fs::path& file;
-    bool keep = false;
-    ~RemoveUnlessKept() {
-      std::error_code ignored;
-      if (!keep) fs::remove(file, ignored);
-    }
-  } cleanup{writing};
+  // The encoder writes into a file without a name in the output's folder, which takes the output's
+  // name only when complete: a job ended midway, even by a kill, leaves nothing behind.
+  std::error_code error;
+  FileDescriptor unnamed(
+      ::open(request.output.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
+  if (unnamed.get() < 0)
+    return "The cutout could not be written: " + std::generic_category().message(errno);
+  const fs::path writing = "/proc/self/fd/" + std::to_string(unnamed.get());
 
   Ffmpeg decoder{os::start_piped_program(request.ffmpeg, decoder_arguments(request))};
   if (decoder.child.start_error != 0) return "ffmpeg could not start to read the clip.";
   decoder.child.input = FileDescriptor(-1);
-  Ffmpeg encoder{os::start_piped_program(request.ffmpeg, encoder_arguments(request, writing))};
+  // ffmpeg reopens the unnamed file through the worker's descriptor, so it can seek to finish it.
+  const fs::path reopened =
+      "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(unnamed.get());
+  Ffmpeg encoder{os::start_piped_program(request.ffmpeg, encoder_arguments(request, reopened))};
   if (encoder.child.start_error != 0) return "ffmpeg could not start to write the cutout.";
 
   const int width = static_cast<int>(request.width);
@@ -276,8 +277,8 @@ std::string run_cutout(const CutoutRequest& request, const std::function<void(do
             cv::split(frames[i], channels);
             channels.push_back(alpha);
             cv::merge(channels, rgba[i]);
-          } catch (const cv::Exception& error) {
-            failures[i] = error.what();
+          } catch (const cv::Exception& failure) {
+            failures[i] = failure.what();
           }
         });
       }
@@ -297,10 +298,12 @@ std::string run_cutout(const CutoutRequest& request, const std::function<void(do
   const bool encoded = encoder.finish();
   if (!decoded || done == 0) return "The clip's picture could not be read.";
   if (!encoded) return "ffmpeg could not write the cutout.";
-  std::error_code error;
-  fs::rename(writing, request.output, error);
-  if (error) return "The cutout could not be saved: " + error.message();
-  cleanup.keep = true;
+  // A finished cutout of the same name is replaced, as a rename would.
+  fs::remove(request.output, error);
+  if (::linkat(AT_FDCWD, writing.c_str(), AT_FDCWD, request.output.c_str(), AT_SYMLINK_FOLLOW) !=
+      0) {
+    return "The cutout could not be saved: " + std::generic_category().message(errno);
+  }
   return {};
 }
 

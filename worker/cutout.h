@@ -54,7 +54,7 @@ class Matte {
 unsigned default_cutout_nets();
 
 // Runs the job, reporting the share done; empty on success, else the sentence for the user. The
-// output appears under its name only when complete: it is written beside it first.
+// output appears under its name only when complete.
 std::string run_cutout(const CutoutRequest& request, const std::function<void(double)>& progress);
 
 }  // namespace lq::worker

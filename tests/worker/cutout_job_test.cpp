@@ -109,7 +109,10 @@ TEST_F(CutoutJob, TheMatteCoversTheFigureOnEveryFrame) {
     last = lines[i]["fraction"].get<double>();
   }
   EXPECT_DOUBLE_EQ(last, 1.0);
-  EXPECT_FALSE(fs::exists(output.string() + ".part.webm"));
+  // Nothing but the output was left in its folder.
+  for (const auto& entry : fs::directory_iterator(output.parent_path())) {
+    EXPECT_TRUE(entry.path() == output || entry.path() == clip_) << entry.path();
+  }
 
   // The WebM's alpha plane, read back by the decoder that keeps it.
   const auto decoded = lq::os::run_program(
@@ -137,7 +140,7 @@ TEST_F(CutoutJob, TheMatteCoversTheFigureOnEveryFrame) {
   }
 }
 
-TEST_F(CutoutJob, ACancelMidwayLeavesNothingUnderTheOutputsName) {
+TEST_F(CutoutJob, ACancelMidwayLeavesNoFileBehind) {
   const fs::path output = folder_->path() / "cutout-b.part.webm";
   // Started as the application starts it: in a group of its own, which the cancel ends whole.
   auto child = lq::os::start_job_program(kWorker, job_arguments(kModel, clip_, output));
@@ -157,7 +160,10 @@ TEST_F(CutoutJob, ACancelMidwayLeavesNothingUnderTheOutputsName) {
   ASSERT_TRUE(midway) << seen;
   lq::os::kill_process_group(child.pid);
   lq::os::reap_child(child.pid);
-  EXPECT_FALSE(fs::exists(output));
+  // Not the output, nor any part of it under another name.
+  for (const auto& entry : fs::directory_iterator(output.parent_path())) {
+    EXPECT_NE(entry.path().extension(), ".webm") << entry.path();
+  }
   // Nothing of the group, its ffmpeg processes included, runs on.
   for (int i = 0; i < 100 && ::kill(static_cast<pid_t>(-child.pid), 0) == 0; ++i) {
     std::this_thread::sleep_for(20ms);
