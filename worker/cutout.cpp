@@ -253,47 +253,70 @@ std::string run_cutout(const CutoutRequest& request, const std::function<void(do
   const int height = static_cast<int>(request.height);
   const double expected =
       std::max(1.0, std::round(request.duration * request.fps_num / request.fps_den));
-  std::vector<cv::Mat> frames(count);
-  std::vector<cv::Mat> rgba(count);
-  std::vector<std::string> failures(count);
-  std::size_t done = 0;
-  for (bool more = true; more;) {
-    std::size_t batch = 0;
-    for (; batch < count; ++batch) {
-      frames[batch].create(height, width, CV_8UC3);
-      if (!read_full(decoder.child.output.get(), frames[batch].data,
-                     frames[batch].total() * frames[batch].elemSize())) {
-        more = false;
+  // Two batches of frames take turns: while the networks matte one, this thread hands the one
+  // before to the encoder and reads the next from the decoder.
+  struct Batch {
+    std::vector<cv::Mat> frames;
+    std::vector<cv::Mat> rgba;
+    std::vector<std::string> failures;
+    std::size_t size = 0;
+  };
+  const auto read_batch = [&](Batch& batch) {
+    batch.frames.resize(count);
+    batch.rgba.resize(count);
+    batch.failures.assign(count, {});
+    for (batch.size = 0; batch.size < count; ++batch.size) {
+      cv::Mat& frame = batch.frames[batch.size];
+      frame.create(height, width, CV_8UC3);
+      if (!read_full(decoder.child.output.get(), frame.data, frame.total() * frame.elemSize())) {
         break;
       }
     }
-    {
-      std::vector<std::jthread> running;
-      for (std::size_t i = 0; i < batch; ++i) {
-        running.emplace_back([&, i] {
-          try {
-            const cv::Mat alpha = nets[i].alpha_of(frames[i]);
-            std::vector<cv::Mat> channels;
-            cv::split(frames[i], channels);
-            channels.push_back(alpha);
-            cv::merge(channels, rgba[i]);
-          } catch (const cv::Exception& failure) {
-            failures[i] = failure.what();
-          }
-        });
+  };
+  std::size_t done = 0;
+  const auto write_batch = [&](const Batch& batch) -> std::string {
+    for (std::size_t i = 0; i < batch.size; ++i) {
+      if (!batch.failures[i].empty()) {
+        return "Background removal failed on a frame: " + batch.failures[i];
       }
-    }
-    for (std::size_t i = 0; i < batch; ++i) {
-      if (!failures[i].empty()) return "Background removal failed on a frame: " + failures[i];
-      const std::string_view bytes(reinterpret_cast<const char*>(rgba[i].data),
-                                   rgba[i].total() * rgba[i].elemSize());
+      const std::string_view bytes(reinterpret_cast<const char*>(batch.rgba[i].data),
+                                   batch.rgba[i].total() * batch.rgba[i].elemSize());
       if (os::write_to_pipe(encoder.child.input.get(), bytes) != 0) {
         return "ffmpeg stopped while writing the cutout.";
       }
       ++done;
       progress(std::min(1.0, static_cast<double>(done) / expected));
     }
+    return {};
+  };
+  Batch current;
+  Batch other;
+  read_batch(current);
+  while (current.size > 0) {
+    std::string failure;
+    {
+      std::vector<std::jthread> running;
+      for (std::size_t i = 0; i < current.size; ++i) {
+        running.emplace_back([&, i] {
+          try {
+            const cv::Mat alpha = nets[i].alpha_of(current.frames[i]);
+            std::vector<cv::Mat> channels;
+            cv::split(current.frames[i], channels);
+            channels.push_back(alpha);
+            cv::merge(channels, current.rgba[i]);
+          } catch (const cv::Exception& thrown) {
+            current.failures[i] = thrown.what();
+          }
+        });
+      }
+      failure = write_batch(other);
+      if (failure.empty()) read_batch(other);
+    }
+    if (!failure.empty()) return failure;
+    // The matted batch is written next; the frames just read are matted next.
+    std::swap(current, other);
   }
+  if (const auto failure = write_batch(other); !failure.empty()) return failure;
   const bool decoded = decoder.finish();
   const bool encoded = encoder.finish();
   if (!decoded || done == 0) return "The clip's picture could not be read.";

@@ -1278,13 +1278,17 @@ test("the assistant runs the editor's own speech enhancement and background remo
   const kept = new Set([first.path, first.denoisedPath, second.path, second.denoisedPath].filter(Boolean).map((p) => path.basename(p)));
   assert.deepEqual(readdirSync(path.dirname(first.path)).filter((f) => !kept.has(f)), []);
 
-  // Background removal is the same job the inspector runs: this build's worker refuses it in its own words.
+  // Background removal is the same job the inspector runs: the worker runs it on the shipped model,
+  // and the assistant's cancel stops it midway, leaving no cutout behind.
   assert.equal((await done('start_background_removal', { clipId: 'c1' })).message, 'Background removal started.');
-  const removal = await waitFor('the removal to stop', async () => {
+  await waitFor('the removal under way', async () => {
     const status = await done('background_removal_status', { clipId: 'c1' });
-    return status.error !== null && status;
-  }, 60_000);
-  assert.deepEqual(removal, { job: null, error: 'Background removal is not included in this build of the speech worker.', errorCode: null, result: null });
+    return status.job?.display?.code === 'removingBackground' && status.job.display.percent > 0;
+  }, 120_000);
+  assert.deepEqual(await done('cancel_background_removal', { clipId: 'c1' }), { cancelled: true });
+  assert.deepEqual(await done('background_removal_status', { clipId: 'c1' }), { job: null, error: null, errorCode: null, result: null });
+  const cutouts = path.join(desktop.appDataDir, 'projects', 'cutouts');
+  await waitFor('no cutout left', () => !existsSync(cutouts) || readdirSync(cutouts).length === 0, 30_000);
   assert.equal(await refusal('cancel_background_removal', { clipId: 'c1' }), 'No background-removal job is running for this clip.');
   assert.equal(await refusal('bypass_background_removal', { clipId: 'c1', bypassed: true }), 'This clip has no valid video background-removal result.');
   assert.equal(savedClip().backgroundRemoval, undefined);
