@@ -213,8 +213,9 @@ cv::Mat Matte::alpha_of(const cv::Mat& rgb) {
 }
 
 unsigned default_cutout_nets() {
-  // Measured on 13 to 15 cores: two frames in flight keep every core busier than one network's
-  // own threads do, and a third adds memory (about 1.5 GB a copy) without speed.
+  // OpenCV's own threads leave cores idle between layers, which a second frame in flight can use.
+  // Each copy of the network holds about 0.9 GB while it runs; on a busy 15-core machine eight
+  // 720p frames took 37 s with one or two copies and 41 s with three, so no more than two.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   return cores >= 8 ? 2 : 1;
 }
